@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every package Reelcask needs on Debian 12. Idempotent: does nothing
+# (and says nothing) when everything is already there.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
+  qcoro-qt6-dev
+  libsqlite3-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  libexiv2-dev libplist-dev libgeonames-dev
+  libbenchmark-dev
+  ffmpeg xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,97 @@
+#include "core/Debouncer.h"
+
+namespace rc {
+namespace {
+
+// Sleeps, then calls back unless the owner went away or the wait was cancelled.
+QCoro::Task<> runAfter(Clock &clock, std::chrono::milliseconds delay, CancellationToken token,
+                       std::weak_ptr<bool> alive, std::function<void()> callback)
+{
+    const bool slept = co_await clock.sleep(delay, token);
+    if (!slept || alive.expired())
+        co_return;
+    callback();
+}
+
+} // namespace
+
+Debouncer::Debouncer(std::chrono::milliseconds delay, std::function<void()> action, Clock &clock)
+    : m_delay(delay), m_action(std::move(action)), m_clock(clock)
+{
+}
+
+Debouncer::~Debouncer()
+{
+    m_alive.reset();
+    m_token.cancel();
+}
+
+void Debouncer::schedule()
+{
+    m_token.cancel();
+    m_token = CancellationToken();
+    m_pending = true;
+    runAfter(m_clock, m_delay, m_token, m_alive, [this] { run(); });
+}
+
+void Debouncer::cancel()
+{
+    m_token.cancel();
+    m_pending = false;
+}
+
+void Debouncer::flush()
+{
+    if (!m_pending)
+        return;
+    m_token.cancel();
+    run();
+}
+
+void Debouncer::run()
+{
+    m_pending = false;
+    m_action();
+}
+
+Throttler::Throttler(std::chrono::milliseconds interval, std::function<void()> action, Clock &clock)
+    : m_interval(interval), m_action(std::move(action)), m_clock(clock)
+{
+}
+
+Throttler::~Throttler()
+{
+    m_alive.reset();
+    m_token.cancel();
+}
+
+void Throttler::trigger()
+{
+    if (m_pending)
+        return;
+    const qint64 now = m_clock.monotonicMs();
+    const qint64 since = now - m_lastRunMs;
+    if (!m_hasRun || since >= m_interval.count()) {
+        run();
+        return;
+    }
+    m_pending = true;
+    m_token = CancellationToken();
+    runAfter(m_clock, std::chrono::milliseconds(m_interval.count() - since), m_token, m_alive, [this] { run(); });
+}
+
+void Throttler::cancel()
+{
+    m_token.cancel();
+    m_pending = false;
+}
+
+void Throttler::run()
+{
+    m_pending = false;
+    m_hasRun = true;
+    m_lastRunMs = m_clock.monotonicMs();
+    m_action();
+}
+
+} // namespace rc

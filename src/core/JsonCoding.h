@@ -1,0 +1,465 @@
+#pragma once
+
+// The one JSON coder of the system. Records give a toJson() and a static
+// fromJson(); this file turns Qt values into their keyed-JSON forms and back
+// with one set of rules, shared by every store:
+//  - dates: ISO-8601 in UTC with whole seconds ("2024-05-01T09:30:00Z");
+//  - UUIDs: 36 upper-case characters, no braces;
+//  - byte data: Base64; URLs: their absolute text;
+//  - a number that is not finite cannot be written (the whole value fails);
+//  - optional members: left out when absent; missing or null reads as absent;
+//  - a required member that is missing, null or mistyped fails the record.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <array>
+#include <concepts>
+#include <expected>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace rc::json {
+
+struct DecodeError {
+    enum class Kind { InvalidJson, MissingKey, TypeMismatch, DataCorrupted };
+    Kind kind = Kind::DataCorrupted;
+    QString path;   // "folders[3].files[0].url"
+    QString detail;
+    QString toString() const;
+};
+
+struct EncodeError {
+    QString path;
+    QString detail;
+    QString toString() const;
+};
+
+template<typename T>
+using Decoded = std::expected<T, DecodeError>;
+
+DecodeError missingKey(const QString &path);
+DecodeError typeMismatch(const QString &path, const QString &expected);
+DecodeError corrupted(const QString &path, const QString &detail);
+QString joinPath(const QString &path, const QString &key);
+QString joinPath(const QString &path, qsizetype index);
+
+// ---- value forms -----------------------------------------------------------
+
+QString dateText(const QDateTime &date);                 // truncated to the second
+std::optional<QDateTime> parseDateText(const QString &text);
+QDateTime truncatedToSecond(const QDateTime &date);
+QString uuidText(const QUuid &uuid);                     // upper case, no braces
+std::optional<QUuid> parseUuidText(const QString &text);
+
+// ---- the codec trait ---------------------------------------------------------
+// ValueCodec<T>::encode(const T&) -> QJsonValue and
+// ValueCodec<T>::decode(const QJsonValue&, path) -> Decoded<T>.
+// Records are picked up through their own toJson()/fromJson(); enumerations
+// through EnumTexts (raw text values) or EnumCases (cases without raw values).
+
+template<typename T, typename = void>
+struct ValueCodec;
+
+template<typename T>
+concept JsonRecord = requires(const T &t, const QJsonValue &v, const QString &p) {
+    { t.toJson() } -> std::convertible_to<QJsonValue>;
+    { T::fromJson(v, p) } -> std::same_as<Decoded<T>>;
+};
+
+// Specialize with `static constexpr std::array<std::pair<E, const char *>, N> values`.
+template<typename E>
+struct EnumTexts;
+// Same shape; the enumeration is written as {"caseName":{}}.
+template<typename E>
+struct EnumCases;
+
+template<typename E>
+concept TextEnum = std::is_enum_v<E> && requires { EnumTexts<E>::values; };
+template<typename E>
+concept CaseEnum = std::is_enum_v<E> && requires { EnumCases<E>::values; };
+
+template<TextEnum E>
+QString enumText(E value)
+{
+    for (const auto &[v, text] : EnumTexts<E>::values)
+        if (v == value)
+            return QString::fromUtf8(text);
+    return {};
+}
+
+template<TextEnum E>
+std::optional<E> enumFromText(const QString &text)
+{
+    for (const auto &[v, t] : EnumTexts<E>::values)
+        if (text == QLatin1StringView(t))
+            return v;
+    return std::nullopt;
+}
+
+template<>
+struct ValueCodec<bool> {
+    static QJsonValue encode(bool v) { return v; }
+    static Decoded<bool> decode(const QJsonValue &v, const QString &path);
+};
+template<>
+struct ValueCodec<qint64> {
+    static QJsonValue encode(qint64 v) { return v; }
+    static Decoded<qint64> decode(const QJsonValue &v, const QString &path);
+};
+template<>
+struct ValueCodec<int> {
+    static QJsonValue encode(int v) { return v; }
+    static Decoded<int> decode(const QJsonValue &v, const QString &path);
+};
+template<>
+struct ValueCodec<double> {
+    static QJsonValue encode(double v) { return v; }
+    static Decoded<double> decode(const QJsonValue &v, const QString &path);
+};
+template<>
+struct ValueCodec<QString> {
+    static QJsonValue encode(const QString &v) { return v; }
+    static Decoded<QString> decode(const QJsonValue &v, const QString &path);
+};
+template<>
+struct ValueCodec<QDateTime> {
+    static QJsonValue encode(const QDateTime &v) { return dateText(v); }
+    static Decoded<QDateTime> decode(const QJsonValue &v, const QString &path);
+};
+template<>
+struct ValueCodec<QUuid> {
+    static QJsonValue encode(const QUuid &v) { return uuidText(v); }
+    static Decoded<QUuid> decode(const QJsonValue &v, const QString &path);
+};
+template<>
+struct ValueCodec<QByteArray> {
+    static QJsonValue encode(const QByteArray &v) { return QString::fromLatin1(v.toBase64()); }
+    static Decoded<QByteArray> decode(const QJsonValue &v, const QString &path);
+};
+template<>
+struct ValueCodec<QUrl> {
+    static QJsonValue encode(const QUrl &v) { return v.toString(QUrl::FullyEncoded); }
+    static Decoded<QUrl> decode(const QJsonValue &v, const QString &path);
+};
+
+template<JsonRecord T>
+struct ValueCodec<T> {
+    static QJsonValue encode(const T &v) { return v.toJson(); }
+    static Decoded<T> decode(const QJsonValue &v, const QString &path) { return T::fromJson(v, path); }
+};
+
+template<TextEnum E>
+struct ValueCodec<E> {
+    static QJsonValue encode(E v) { return enumText(v); }
+    static Decoded<E> decode(const QJsonValue &v, const QString &path)
+    {
+        if (!v.isString())
+            return std::unexpected(typeMismatch(path, QStringLiteral("string")));
+        if (auto e = enumFromText<E>(v.toString()))
+            return *e;
+        return std::unexpected(corrupted(path, QStringLiteral("no case named \"%1\"").arg(v.toString())));
+    }
+};
+
+template<CaseEnum E>
+struct ValueCodec<E> {
+    static QJsonValue encode(E value)
+    {
+        for (const auto &[v, name] : EnumCases<E>::values)
+            if (v == value)
+                return QJsonObject{{QString::fromUtf8(name), QJsonObject{}}};
+        return QJsonObject{};
+    }
+    static Decoded<E> decode(const QJsonValue &v, const QString &path)
+    {
+        if (!v.isObject())
+            return std::unexpected(typeMismatch(path, QStringLiteral("object")));
+        const QJsonObject object = v.toObject();
+        if (object.size() != 1)
+            return std::unexpected(corrupted(path, QStringLiteral("expected exactly one case member")));
+        const QString key = object.begin().key();
+        for (const auto &[e, name] : EnumCases<E>::values)
+            if (key == QLatin1StringView(name))
+                return e;
+        return std::unexpected(corrupted(path, QStringLiteral("no case named \"%1\"").arg(key)));
+    }
+};
+
+template<typename T>
+struct ValueCodec<QList<T>> {
+    static QJsonValue encode(const QList<T> &list)
+    {
+        QJsonArray array;
+        for (const T &item : list)
+            array.append(ValueCodec<T>::encode(item));
+        return array;
+    }
+    static Decoded<QList<T>> decode(const QJsonValue &v, const QString &path)
+    {
+        if (!v.isArray())
+            return std::unexpected(typeMismatch(path, QStringLiteral("array")));
+        const QJsonArray array = v.toArray();
+        QList<T> out;
+        out.reserve(array.size());
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            auto item = ValueCodec<T>::decode(array.at(i), joinPath(path, i));
+            if (!item)
+                return std::unexpected(item.error());
+            out.append(std::move(*item));
+        }
+        return out;
+    }
+};
+
+// Text-keyed dictionaries are JSON objects.
+template<typename V>
+struct ValueCodec<QHash<QString, V>> {
+    static QJsonValue encode(const QHash<QString, V> &hash)
+    {
+        QJsonObject object;
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            object.insert(it.key(), ValueCodec<V>::encode(it.value()));
+        return object;
+    }
+    static Decoded<QHash<QString, V>> decode(const QJsonValue &v, const QString &path)
+    {
+        if (!v.isObject())
+            return std::unexpected(typeMismatch(path, QStringLiteral("object")));
+        const QJsonObject object = v.toObject();
+        QHash<QString, V> out;
+        out.reserve(object.size());
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            auto item = ValueCodec<V>::decode(it.value(), joinPath(path, it.key()));
+            if (!item)
+                return std::unexpected(item.error());
+            out.insert(it.key(), std::move(*item));
+        }
+        return out;
+    }
+};
+
+// Dictionaries with any other key (UUIDs) are one array alternating key and
+// value, as the files written on the Mac hold them.
+template<typename K, typename V>
+    requires(!std::is_same_v<K, QString>)
+struct ValueCodec<QHash<K, V>> {
+    static QJsonValue encode(const QHash<K, V> &hash)
+    {
+        QJsonArray array;
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it) {
+            array.append(ValueCodec<K>::encode(it.key()));
+            array.append(ValueCodec<V>::encode(it.value()));
+        }
+        return array;
+    }
+    static Decoded<QHash<K, V>> decode(const QJsonValue &v, const QString &path)
+    {
+        if (!v.isArray())
+            return std::unexpected(typeMismatch(path, QStringLiteral("array")));
+        const QJsonArray array = v.toArray();
+        if (array.size() % 2 != 0)
+            return std::unexpected(corrupted(path, QStringLiteral("odd number of key and value items")));
+        QHash<K, V> out;
+        out.reserve(array.size() / 2);
+        for (qsizetype i = 0; i < array.size(); i += 2) {
+            auto key = ValueCodec<K>::decode(array.at(i), joinPath(path, i));
+            if (!key)
+                return std::unexpected(key.error());
+            auto value = ValueCodec<V>::decode(array.at(i + 1), joinPath(path, i + 1));
+            if (!value)
+                return std::unexpected(value.error());
+            out.insert(std::move(*key), std::move(*value));
+        }
+        return out;
+    }
+};
+
+template<typename T>
+QJsonValue encodeValue(const T &value)
+{
+    return ValueCodec<T>::encode(value);
+}
+
+template<typename T>
+Decoded<T> decodeValue(const QJsonValue &value, const QString &path = {})
+{
+    return ValueCodec<T>::decode(value, path);
+}
+
+// ---- building and reading keyed objects -----------------------------------
+
+// Writes members in the order they are put; optional members only when present.
+class ObjectWriter
+{
+public:
+    template<typename T>
+    ObjectWriter &put(const QString &key, const T &value)
+    {
+        m_object.insert(key, ValueCodec<T>::encode(value));
+        return *this;
+    }
+    template<typename T>
+    ObjectWriter &put(const QString &key, const std::optional<T> &value)
+    {
+        if (value)
+            m_object.insert(key, ValueCodec<T>::encode(*value));
+        return *this;
+    }
+    ObjectWriter &putRaw(const QString &key, const QJsonValue &value)
+    {
+        m_object.insert(key, value);
+        return *this;
+    }
+    QJsonObject object() const { return m_object; }
+    operator QJsonValue() const { return m_object; }
+
+private:
+    QJsonObject m_object;
+};
+
+// Reads members of one object and remembers the first failure, so a record's
+// fromJson reads like its field list:
+//   ObjectReader r(value, path);
+//   Record rec{r.required<QString>("name"), r.optional<qint64>("size")};
+//   return r.finish(std::move(rec));
+class ObjectReader
+{
+public:
+    ObjectReader(const QJsonValue &value, QString path);
+
+    bool ok() const { return !m_error.has_value(); }
+    const QJsonObject &object() const { return m_object; }
+    const QString &path() const { return m_path; }
+
+    template<typename T>
+    T required(const QString &key)
+    {
+        if (!ok())
+            return T{};
+        const QJsonValue v = m_object.value(key);
+        if (v.isUndefined() || v.isNull()) {
+            m_error = missingKey(joinPath(m_path, key));
+            return T{};
+        }
+        auto decoded = ValueCodec<T>::decode(v, joinPath(m_path, key));
+        if (!decoded) {
+            m_error = decoded.error();
+            return T{};
+        }
+        return std::move(*decoded);
+    }
+
+    template<typename T>
+    std::optional<T> optional(const QString &key)
+    {
+        if (!ok())
+            return std::nullopt;
+        const QJsonValue v = m_object.value(key);
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        auto decoded = ValueCodec<T>::decode(v, joinPath(m_path, key));
+        if (!decoded) {
+            m_error = decoded.error();
+            return std::nullopt;
+        }
+        return std::move(*decoded);
+    }
+
+    // A member the record accepts missing (or null), with its stated default;
+    // a present member of the wrong type still fails.
+    template<typename T>
+    T withDefault(const QString &key, T fallback)
+    {
+        auto v = optional<T>(key);
+        return v ? std::move(*v) : std::move(fallback);
+    }
+
+    bool has(const QString &key) const
+    {
+        const QJsonValue v = m_object.value(key);
+        return !v.isUndefined() && !v.isNull();
+    }
+
+    void fail(DecodeError error)
+    {
+        if (ok())
+            m_error = std::move(error);
+    }
+
+    template<typename T>
+    Decoded<T> finish(T &&record)
+    {
+        if (m_error)
+            return std::unexpected(*m_error);
+        return std::forward<T>(record);
+    }
+
+    DecodeError error() const { return m_error.value_or(DecodeError{}); }
+
+private:
+    QJsonObject m_object;
+    QString m_path;
+    std::optional<DecodeError> m_error;
+};
+
+// ---- the shared coder --------------------------------------------------------
+
+class JSONEncoder
+{
+public:
+    // Compact JSON bytes, or the first non-finite number's path.
+    std::expected<QByteArray, EncodeError> encodeJson(const QJsonValue &value) const;
+
+    template<typename T>
+    std::expected<QByteArray, EncodeError> encode(const T &value) const
+    {
+        return encodeJson(ValueCodec<T>::encode(value));
+    }
+};
+
+class JSONDecoder
+{
+public:
+    Decoded<QJsonValue> parse(const QByteArray &bytes) const;
+
+    template<typename T>
+    Decoded<T> decode(const QByteArray &bytes) const
+    {
+        auto root = parse(bytes);
+        if (!root)
+            return std::unexpected(root.error());
+        return ValueCodec<T>::decode(*root, QString());
+    }
+};
+
+const JSONEncoder &sharedJSONEncoder();
+const JSONDecoder &sharedJSONDecoder();
+
+// Decodes a JSON array entry by entry: an entry that fails costs that entry
+// alone. `skipped` receives each failure for the caller's log line.
+template<typename T>
+QList<T> decodeEach(const QJsonArray &array, const QString &path, QList<DecodeError> *skipped = nullptr)
+{
+    QList<T> out;
+    out.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        auto item = ValueCodec<T>::decode(array.at(i), joinPath(path, i));
+        if (item)
+            out.append(std::move(*item));
+        else if (skipped)
+            skipped->append(item.error());
+    }
+    return out;
+}
+
+} // namespace rc::json
