@@ -180,18 +180,30 @@ struct ValueCodec<E> {
                 return QJsonObject{{QString::fromUtf8(name), QJsonObject{}}};
         return QJsonObject{};
     }
+    // Members that name no case are ignored; exactly one that names a case
+    // must be there, and its value must be an object (its members ignored).
     static Decoded<E> decode(const QJsonValue &v, const QString &path)
     {
         if (!v.isObject())
             return std::unexpected(typeMismatch(path, QStringLiteral("object")));
         const QJsonObject object = v.toObject();
-        if (object.size() != 1)
-            return std::unexpected(corrupted(path, QStringLiteral("expected exactly one case member")));
-        const QString key = object.begin().key();
-        for (const auto &[e, name] : EnumCases<E>::values)
-            if (key == QLatin1StringView(name))
-                return e;
-        return std::unexpected(corrupted(path, QStringLiteral("no case named \"%1\"").arg(key)));
+        std::optional<E> found;
+        QString foundKey;
+        int recognised = 0;
+        for (const auto &[e, name] : EnumCases<E>::values) {
+            const QString key = QString::fromUtf8(name);
+            if (object.contains(key)) {
+                ++recognised;
+                found = e;
+                foundKey = key;
+            }
+        }
+        if (recognised != 1)
+            return std::unexpected(DecodeError{DecodeError::Kind::TypeMismatch, path,
+                                               QStringLiteral("Invalid number of keys found, expected one.")});
+        if (!object.value(foundKey).isObject())
+            return std::unexpected(typeMismatch(joinPath(path, foundKey), QStringLiteral("object")));
+        return *found;
     }
 };
 

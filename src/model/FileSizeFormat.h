@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+namespace rc {
+
+// The size text of a byte count, as the Finder writes it: decimal units
+// (1 KB = 1000 bytes), "bytes" below 1000, KB without decimals, MB with one,
+// GB and above with two (trailing zeros dropped), numbers in the user's
+// locale; then "바이트" becomes "Byte" and one blank goes between the first
+// digit that is directly followed by a Latin letter.
+QString formatFileSize(qint64 bytes, const QLocale &locale = QLocale());
+
+} // namespace rc

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace rc::platform {
+
+// What the file system says about the volume that holds a path. The real
+// provider reads the mount table (statfs/QStorageInfo); tests install a fake.
+class VolumeInfoProvider
+{
+public:
+    virtual ~VolumeInfoProvider() = default;
+
+    // The volume's name for a path that exists: its label, or the mount
+    // folder's name when it has none; the internal disk's name for the volume
+    // of "/". Nothing when the path does not exist or cannot be queried.
+    virtual std::optional<QString> volumeName(const QString &path) const = 0;
+
+    // Whether the volume holding an existing path is local (network file
+    // systems are not). Nothing when the path cannot be queried.
+    virtual std::optional<bool> volumeIsLocal(const QString &path) const = 0;
+
+    // "/Volumes", or the folder named by REELCASK_VOLUMES_DIR. No trailing slash.
+    virtual QString volumesFolder() const = 0;
+
+    // The name the internal disk (the volume of "/") goes by.
+    virtual QString internalDiskName() const = 0;
+};
+
+// The provider the process uses: the real one unless a test installed another.
+VolumeInfoProvider &volumeInfo();
+// Installs `provider` (not owned) for the whole process; nullptr restores the real one.
+void setVolumeInfoForTesting(VolumeInfoProvider *provider);
+
+} // namespace rc::platform
