@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/JsonCoding.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace rc {
+
+// The three kinds of media file. Which kind a file is follows from its
+// extension alone (core/MediaExtensions.h).
+enum class MediaKind { video, audio, image };
+
+// The kind whose set holds the extension (lower-cased here); nothing when the
+// file is not media.
+std::optional<MediaKind> mediaKindForExtension(const QString &extension);
+// "video", "audio" or "image" (the form the index database stores).
+QString mediaKindName(MediaKind kind);
+std::optional<MediaKind> mediaKindFromName(const QString &name);
+
+inline size_t qHash(MediaKind kind, size_t seed = 0) noexcept { return ::qHash(int(kind), seed); }
+
+} // namespace rc
+
+template<>
+struct rc::json::EnumCases<rc::MediaKind> {
+    static constexpr std::array<std::pair<rc::MediaKind, const char *>, 3> values{
+        {{rc::MediaKind::video, "video"}, {rc::MediaKind::audio, "audio"}, {rc::MediaKind::image, "image"}}};
+};
