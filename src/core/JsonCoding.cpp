@@ -194,6 +194,33 @@ Decoded<QUrl> ValueCodec<QUrl>::decode(const QJsonValue &v, const QString &path)
     return url;
 }
 
+QString fileURLText(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+std::optional<QString> parseFileURLText(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid() || !url.isLocalFile())
+        return std::nullopt;
+    QString path = url.toLocalFile();
+    if (path.isEmpty() || !path.startsWith(u'/'))
+        return std::nullopt;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+Decoded<FileURL> ValueCodec<FileURL>::decode(const QJsonValue &v, const QString &path)
+{
+    if (!v.isString())
+        return std::unexpected(typeMismatch(path, QStringLiteral("URL string")));
+    if (auto local = parseFileURLText(v.toString()))
+        return FileURL{*local};
+    return std::unexpected(corrupted(path, QStringLiteral("not a file URL")));
+}
+
 // ---- object reader -------------------------------------------------------------
 
 ObjectReader::ObjectReader(const QJsonValue &value, QString path) : m_path(std::move(path))

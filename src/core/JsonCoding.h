@@ -152,6 +152,22 @@ struct ValueCodec<QUrl> {
     static Decoded<QUrl> decode(const QJsonValue &v, const QString &path);
 };
 
+// A file URL that the record keeps as its absolute path (records hold paths,
+// the files hold URL texts such as "file:///Volumes/Media/a%20b.mov").
+// Written as the file URL text; read from a "file:" URL, a trailing slash
+// (the form the Mac writes for folders) dropped. Any other URL fails.
+struct FileURL {
+    QString path;
+};
+QString fileURLText(const QString &path);
+std::optional<QString> parseFileURLText(const QString &text);
+
+template<>
+struct ValueCodec<FileURL> {
+    static QJsonValue encode(const FileURL &v) { return fileURLText(v.path); }
+    static Decoded<FileURL> decode(const QJsonValue &v, const QString &path);
+};
+
 template<JsonRecord T>
 struct ValueCodec<T> {
     static QJsonValue encode(const T &v) { return v.toJson(); }

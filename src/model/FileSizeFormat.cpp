@@ -53,7 +53,11 @@ QString byteCountText(qint64 bytes, const QLocale &locale)
 
 QString formatFileSize(qint64 bytes, const QLocale &locale)
 {
-    QString text = byteCountText(bytes, locale);
+    return adjustedByteCountText(byteCountText(bytes, locale));
+}
+
+QString adjustedByteCountText(QString text)
+{
     text.replace(QStringLiteral("바이트"), QStringLiteral("Byte"));
     static const QRegularExpression digitThenLetter(QStringLiteral("(?<=[0-9])(?=[A-Za-z])"));
     const auto match = digitThenLetter.match(text);

@@ -12,4 +12,8 @@ namespace rc {
 // digit that is directly followed by a Latin letter.
 QString formatFileSize(qint64 bytes, const QLocale &locale = QLocale());
 
+// The two adjustments alone, applied to a formatter's text: "바이트" becomes
+// "Byte", then one blank at the first digit directly followed by a Latin letter.
+QString adjustedByteCountText(QString text);
+
 } // namespace rc

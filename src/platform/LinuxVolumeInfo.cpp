@@ -1,45 +1,118 @@
 #include "platform/LinuxVolumeInfo.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
 namespace rc::platform {
 
-LinuxVolumeInfo::LinuxVolumeInfo()
+LinuxVolumeInfo::LinuxVolumeInfo(QString mountInfoPath) : m_mountInfoPath(std::move(mountInfoPath)) {}
+
+QString LinuxVolumeInfo::volumesFolderFromEnvironment()
 {
     const QByteArray env = qgetenv("REELCASK_VOLUMES_DIR");
-    m_volumesFolder = env.isEmpty() ? QStringLiteral("/Volumes") : QDir::cleanPath(QString::fromLocal8Bit(env));
+    return env.isEmpty() ? QStringLiteral("/Volumes") : QDir::cleanPath(QFile::decodeName(env));
+}
+
+bool LinuxVolumeInfo::isNetworkFileSystem(const QString &type)
+{
+    static const QStringList network{QStringLiteral("nfs"),   QStringLiteral("nfs4"),       QStringLiteral("cifs"),
+                                     QStringLiteral("smb3"),  QStringLiteral("smbfs"),      QStringLiteral("afpfs"),
+                                     QStringLiteral("fuse.sshfs"), QStringLiteral("davfs")};
+    return network.contains(type);
+}
+
+QList<MountEntry> LinuxVolumeInfo::mountTable() const
+{
+    QFile file(m_mountInfoPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return parseMountInfo(file.readAll());
+}
+
+std::optional<QString> LinuxVolumeInfo::rootInVolumesFolder(const QString &cleanPath) const
+{
+    const QString prefix = volumesFolder() + u'/';
+    if (!cleanPath.startsWith(prefix) || cleanPath.size() == prefix.size())
+        return std::nullopt;
+    const qsizetype slash = cleanPath.indexOf(u'/', prefix.size());
+    return slash < 0 ? cleanPath : cleanPath.left(slash);
+}
+
+bool LinuxVolumeInfo::isVolumeMounted(const QString &root) const
+{
+    const QString clean = QDir::cleanPath(root);
+    if (rootInVolumesFolder(clean) != clean)
+        return QFileInfo::exists(clean);
+    const QString folder = volumesFolder();
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString name = QFileInfo(clean).fileName();
+    for (const MountEntry &entry : mountTable()) {
+        if (entry.mountPoint == clean || (!canonicalFolder.isEmpty() && entry.mountPoint == canonicalFolder + u'/' + name))
+            return true;
+    }
+    const QFileInfo info(clean);
+    if (!info.exists())
+        return false;
+    // Where the volumes folder links to the folder drives mount in, a folder
+    // there that is not in the mount table is what an unmount left behind; an
+    // empty one must never pass for a mounted, empty volume (a scan would
+    // conclude that every file on it was deleted). A plain volumes folder
+    // holds volumes as folders, and those count as soon as they exist.
+    if (info.isDir() && QFileInfo(folder).isSymLink()
+        && QDir(clean).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        return false;
+    return true;
 }
 
 std::optional<QString> LinuxVolumeInfo::volumeName(const QString &path) const
 {
-    if (!QFileInfo::exists(path))
+    if (path.isEmpty())
         return std::nullopt;
-    const QStorageInfo storage(path);
-    if (!storage.isValid())
+    const QString clean = QDir::cleanPath(path);
+    if (const auto root = rootInVolumesFolder(clean)) {
+        if (!isVolumeMounted(*root) || !QFileInfo::exists(clean))
+            return std::nullopt;
+        return QFileInfo(*root).fileName();
+    }
+    const QFileInfo info(clean);
+    if (!info.exists())
         return std::nullopt;
-    if (storage.isRoot())
+    const std::optional<MountEntry> mount = mountHolding(mountTable(), info.canonicalFilePath());
+    const QString mountPoint = mount ? mount->mountPoint : QStorageInfo(clean).rootPath();
+    if (mountPoint.isEmpty())
+        return std::nullopt;
+    if (mountPoint == u'/')
         return internalDiskName();
-    QString name = storage.name();
-    if (name.isEmpty())
-        name = QFileInfo(storage.rootPath()).fileName();
-    return name;
+    const QString label = QStorageInfo(mountPoint).name();
+    return label.isEmpty() ? QFileInfo(mountPoint).fileName() : label;
 }
 
 std::optional<bool> LinuxVolumeInfo::volumeIsLocal(const QString &path) const
 {
-    if (!QFileInfo::exists(path))
+    if (path.isEmpty())
         return std::nullopt;
-    const QStorageInfo storage(path);
+    const QString clean = QDir::cleanPath(path);
+    if (const auto root = rootInVolumesFolder(clean); root && !isVolumeMounted(*root))
+        return std::nullopt;
+    const QFileInfo info(clean);
+    if (!info.exists())
+        return std::nullopt;
+    // The file system that really holds the path: a folder-volume takes the
+    // flag of whatever disk it sits on.
+    if (const auto mount = mountHolding(mountTable(), info.canonicalFilePath()))
+        return !isNetworkFileSystem(mount->fileSystemType);
+    const QStorageInfo storage(clean);
     if (!storage.isValid())
         return std::nullopt;
-    static const QList<QByteArray> network{"nfs", "nfs4", "cifs", "smb3", "smbfs", "afpfs", "fuse.sshfs", "davfs"};
-    return !network.contains(storage.fileSystemType());
+    return !isNetworkFileSystem(QString::fromLatin1(storage.fileSystemType()));
 }
 
 QString LinuxVolumeInfo::internalDiskName() const
 {
+    // Without a label, the Mac's default name keeps volume keys of the
+    // internal disk the same as those written on a Mac.
     const QStorageInfo root = QStorageInfo::root();
     return root.name().isEmpty() ? QStringLiteral("Macintosh HD") : root.name();
 }

@@ -1,20 +1,42 @@
 #pragma once
 
+#include "platform/MountTable.h"
 #include "platform/VolumeInfo.h"
 
 namespace rc::platform {
 
+// Volumes as the mount table and the volumes folder show them.
+//
+// A path inside the volumes folder ("/Volumes/Media/x") belongs to the volume
+// "<volumes folder>/Media", named after that folder, whether it is a mount
+// (the folder /Volumes links to holds the mount points) or a plain folder (how
+// tests make volumes). Any other path belongs to the mount that holds it,
+// named by its label or, without one, by its mount folder; "/" is the
+// internal disk.
 class LinuxVolumeInfo final : public VolumeInfoProvider
 {
 public:
-    LinuxVolumeInfo();
+    explicit LinuxVolumeInfo(QString mountInfoPath = QStringLiteral("/proc/self/mountinfo"));
+
     std::optional<QString> volumeName(const QString &path) const override;
     std::optional<bool> volumeIsLocal(const QString &path) const override;
-    QString volumesFolder() const override { return m_volumesFolder; }
+    QString volumesFolder() const override { return volumesFolderFromEnvironment(); }
     QString internalDiskName() const override;
+    bool isVolumeMounted(const QString &root) const override;
+
+    // "/Volumes", or the folder REELCASK_VOLUMES_DIR names, read at each call
+    // so a test that sets the variable is seen by a provider made earlier.
+    static QString volumesFolderFromEnvironment();
+
+    // Whether a mount of this file-system type lives on another machine.
+    static bool isNetworkFileSystem(const QString &type);
 
 private:
-    QString m_volumesFolder;
+    // "<volumes folder>/NAME" for a path at or below it, else nothing.
+    std::optional<QString> rootInVolumesFolder(const QString &cleanPath) const;
+    QList<MountEntry> mountTable() const;
+
+    QString m_mountInfoPath;
 };
 
 } // namespace rc::platform

@@ -27,6 +27,11 @@ public:
 
     // The name the internal disk (the volume of "/") goes by.
     virtual QString internalDiskName() const = 0;
+
+    // Whether the volume whose root is `root` (a folder directly under the
+    // volumes folder) is there now. The default asks whether anything exists
+    // at the root; the real provider also refuses a leftover mount point.
+    virtual bool isVolumeMounted(const QString &root) const;
 };
 
 // The provider the process uses: the real one unless a test installed another.

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/AnalysisOwner.h"
+#include "core/CancellationToken.h"
+#include "core/Clock.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace rc {
+
+// One step of an analysis pipeline. The handler reports its own fraction
+// through AnalysisTaskManager::updateStepProgress; only the ratio of the
+// weight to the pipeline's sum matters.
+struct PipelineStep {
+    QString name; // already localized by the caller
+    double weight = 0;
+    std::function<QCoro::Task<>()> handler;
+};
+
+// Weighted progress of the pages' long analyses, one slot per owning page,
+// and one combined display for the screens. Bound to the main thread.
+//
+// Reports can arrive for every file of a large folder, so an owner's progress
+// takes at most one report per 0.3 s (boundaries excepted) and the published
+// fields are recomputed at most once per 0.3 s, with at most one deferred
+// refresh pending; cancellation and completion refresh at once.
+class AnalysisTaskManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct OwnerState {
+        bool isAnalyzing = false;
+        QString currentTask;
+        double progress = 0;
+        // Monotonic clock milliseconds of the last applied progress report;
+        // absent is "the distant past". Measured on the steady clock so that a
+        // wall-clock jump cannot hold the throttle shut.
+        std::optional<qint64> lastProgressUpdateMs;
+        qint64 currentStepIndex = 0;
+        double completedStepWeight = 0;
+        double totalStepWeight = 0;
+        std::optional<QList<double>> pipelineStepWeights; // absent when no pipeline runs
+    };
+
+    static constexpr std::chrono::milliseconds progressThrottleInterval{300};
+
+    explicit AnalysisTaskManager(Clock &clock, QObject *parent = nullptr);
+    ~AnalysisTaskManager() override;
+    Q_DISABLE_COPY_MOVE(AnalysisTaskManager)
+
+    static AnalysisTaskManager &shared();
+
+    void runPipeline(AnalysisOwner owner, const QString &name, QList<PipelineStep> steps);
+    void updateStepProgress(AnalysisOwner owner, double fraction);
+    void updateProgress(qint64 current, qint64 total, AnalysisOwner owner);
+    void setAnalyzing(bool analyzing, AnalysisOwner owner);
+    void cancelAnalysis(AnalysisOwner owner);
+    void cancelAll();
+    void scheduleRefresh(std::optional<AnalysisOwner> owner = std::nullopt, bool force = false);
+    void refreshPublishedState(std::optional<AnalysisOwner> preferredOwner = std::nullopt);
+
+    // Direct state access. A change for an owner that has no state does
+    // nothing; callers follow it with scheduleRefresh().
+    const QMap<AnalysisOwner, OwnerState> &ownerStates() const { return m_ownerStates; }
+    std::optional<OwnerState> ownerState(AnalysisOwner owner) const;
+    void changeOwnerState(AnalysisOwner owner, const std::function<void(OwnerState &)> &change);
+
+    // Whether the owner holds a pipeline task (running or finished).
+    bool hasAnalysisTask(AnalysisOwner owner) const { return m_analysisTasks.contains(owner); }
+    bool hasPendingRefresh() const { return m_refreshThrottle.has_value(); }
+
+    // Published state.
+    bool isAnalyzing() const { return m_isAnalyzing; }
+    std::optional<AnalysisOwner> displayOwner() const { return m_displayOwner; }
+    QString currentTask() const { return m_currentTask; }
+    double progress() const { return m_progress; }
+    int progressPercent() const { return int(m_progress * 100); }
+
+signals:
+    // Emitted on every assignment, also when the value stays the same.
+    void isAnalyzingChanged();
+    void displayOwnerChanged();
+    void currentTaskChanged();
+    void progressChanged();
+
+private:
+    struct PipelineTask {
+        CancellationToken token;
+    };
+
+    QCoro::Task<> runSteps(AnalysisOwner owner, QList<PipelineStep> steps, CancellationToken token,
+                           quint64 generation);
+    void changePipelineState(AnalysisOwner owner, quint64 generation,
+                             const std::function<void(OwnerState &)> &change);
+    bool throttled(const std::optional<qint64> &lastMs) const;
+    void cancelPendingRefresh();
+    void cancelTaskAndFlag(AnalysisOwner owner);
+
+    void setPublishedAnalyzing(bool value);
+    void setPublishedDisplayOwner(std::optional<AnalysisOwner> value);
+    void setPublishedCurrentTask(const QString &value);
+    void setPublishedProgress(double value);
+
+    Clock &m_clock;
+    QMap<AnalysisOwner, OwnerState> m_ownerStates;
+    QMap<AnalysisOwner, PipelineTask> m_analysisTasks;
+    // Raised each time runPipeline replaces an owner's state; a pipeline only
+    // writes the state of its own generation (see runSteps).
+    QMap<AnalysisOwner, quint64> m_stateGenerations;
+    quint64 m_nextGeneration = 1;
+
+    bool m_isAnalyzing = false;
+    std::optional<AnalysisOwner> m_displayOwner;
+    QString m_currentTask;
+    double m_progress = 0;
+
+    std::optional<CancellationToken> m_refreshThrottle; // the one pending deferred refresh
+    std::optional<qint64> m_lastRefreshMs;              // absent: the distant past
+};
+
+} // namespace rc

@@ -1,0 +1,88 @@
+#include "core/BookmarkResolution.h"
+
+#include "core/Log.h"
+#include "platform/BookmarkData.h"
+#include "platform/VolumeInfo.h"
+
+#include <QCryptographicHash>
+
+namespace rc {
+namespace {
+
+// Empty data and data of a departed volume are answered without asking the
+// platform and without a log line.
+bool shouldNotTry(const QByteArray &data)
+{
+    return data.isEmpty() || isBookmarkOnUnmountedVolume(data);
+}
+
+} // namespace
+
+bool isBookmarkOnUnmountedVolume(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return false;
+    const auto path = platform::bookmarkRecordedPath(data);
+    if (!path)
+        return false;
+    const QString prefix = platform::volumeInfo().volumesFolder() + u'/';
+    if (!path->startsWith(prefix))
+        return false;
+    // The recorded path is in standard form (the reader refuses any other),
+    // so the volume's name runs up to the next slash and is never empty.
+    const qsizetype slash = path->indexOf(u'/', prefix.size());
+    const QString name = path->mid(prefix.size(), slash < 0 ? -1 : slash - prefix.size());
+    if (name.isEmpty())
+        return false;
+    return !platform::volumeInfo().isVolumeMounted(prefix + name);
+}
+
+BookmarkResolution resolveSecurityScopedBookmark(const QByteArray &data)
+{
+    if (shouldNotTry(data))
+        return {};
+    // A Mac tries with security scope first and, when that throws, once more
+    // without it, for data that was created without a scope. Linux has no
+    // security scope: our bookmark data carries none, and resolving it is the
+    // same with or without one. So one resolution stands for both attempts;
+    // whatever the first would refuse the second refuses alike, and its
+    // failure is reported as the second attempt's.
+    auto resolved = platform::resolveBookmarkData(data);
+    if (!resolved) {
+        logLine(QStringLiteral("Bookmark 복원 실패: ") + resolved.error().description);
+        return {};
+    }
+    return {resolved->path, resolved->isStale};
+}
+
+BookmarkResolution resolvePlainBookmark(const QByteArray &data)
+{
+    if (shouldNotTry(data))
+        return {};
+    auto resolved = platform::resolveBookmarkData(data);
+    if (!resolved) {
+        logLine(QStringLiteral("Bookmark 복원 실패(plain): ") + resolved.error().description);
+        return {};
+    }
+    return {resolved->path, resolved->isStale};
+}
+
+QStringList digestHexBytes(const QByteArray &digest)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    QStringList out;
+    out.reserve(digest.size());
+    for (const char byte : digest) {
+        const auto b = quint8(byte);
+        const QChar pair[2] = {QChar::fromLatin1(digits[b >> 4]), QChar::fromLatin1(digits[b & 0xF])};
+        out.append(QString(pair, 2));
+    }
+    return out;
+}
+
+QString sha256Hex(const QString &text)
+{
+    return digestHexBytes(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256)).join(QString());
+}
+
+} // namespace rc

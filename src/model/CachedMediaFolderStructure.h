@@ -1,0 +1,73 @@
+#pragma once
+
+// The stored snapshot of a media folder's tree, written per folder into
+// "folder_structures/<FOLDER-ID>.json" after a scan, so the tree can be shown
+// and restored without walking the folder again. No identity or equality;
+// lists keep the order of the tree they were made from.
+
+#include "core/JsonCoding.h"
+#include "model/MediaKind.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace rc {
+
+struct CachedMediaFile {
+    QString name;
+    QString filePath;     // absolute
+    QString relativePath; // as the MediaFile had it
+    qint64 sizeBytes = 0;
+    std::optional<QString> sizeDisplay; // the size text shown, when kept
+    MediaKind mediaType = MediaKind::video;
+    bool isUsed = false;
+    std::optional<QDateTime> creationDate;
+    std::optional<QDateTime> modificationDate;
+
+    // The text a rebuilt MediaFile shows: the kept text as it is, "-" below
+    // one byte, else the formatted byte count. Formats only when needed.
+    QString sizeText() const;
+
+    QJsonValue toJson() const;
+    static json::Decoded<CachedMediaFile> fromJson(const QJsonValue &value, const QString &path);
+};
+
+struct CachedMediaSubfolder {
+    QString name;
+    QString folderPath; // absolute
+    // Written for the record's sake but never read back: the page 2
+    // expansion state lives elsewhere, so a read subfolder is collapsed.
+    bool isExpanded = false;
+    QList<CachedMediaSubfolder> subfolders;
+    QList<CachedMediaFile> files;
+    std::optional<QDateTime> modificationDate;
+    std::optional<QDateTime> creationDate;
+
+    QJsonValue toJson() const;
+    static json::Decoded<CachedMediaSubfolder> fromJson(const QJsonValue &value, const QString &path);
+};
+
+struct CachedMediaFolderStructure {
+    qint64 version = 1;
+    QUuid folderId;
+    // Both absent when the writer found no mount point for the folder; with
+    // them the folder is found again on a volume mounted elsewhere.
+    std::optional<QString> volumeName;
+    std::optional<QString> relativePath;
+    QString folderPath; // absolute, when written
+    QDateTime lastScanDate;
+    QList<CachedMediaSubfolder> subfolders;
+    QList<CachedMediaFile> files;
+    // Entries of any kind directly inside the folder when written (hidden ones
+    // included); absent when listing failed. Compared to decide on a rescan.
+    std::optional<qint64> rootItemCount;
+
+    QJsonValue toJson() const;
+    static json::Decoded<CachedMediaFolderStructure> fromJson(const QJsonValue &value, const QString &path);
+};
+
+} // namespace rc

@@ -1,0 +1,147 @@
+#include "model/TransferResultData.h"
+
+#include "core/UnicodeText.h"
+
+
+namespace rc {
+namespace {
+
+using Data = TransferResultData;
+
+Data::Status statusOf(bool cancelled, qint64 failedCount)
+{
+    if (cancelled)
+        return Data::Status::cancelled;
+    return failedCount != 0 ? Data::Status::partial : Data::Status::success;
+}
+
+UiText sourceNameOf(const QStringList &paths)
+{
+    if (auto name = Data::commonSourceName(paths))
+        return UiText::plain(*name);
+    return UiText::fromKey(QStringLiteral("transfer_result_source_generic"));
+}
+
+Data::SummaryRow row(const char *icon, Data::RowTint tint, UiText text)
+{
+    return {QUuid::createUuid(), QString::fromLatin1(icon), tint, std::move(text)};
+}
+
+QString parentPath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString lastComponent(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    if (trimmed == QLatin1String("/"))
+        return {};
+    return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
+}
+
+} // namespace
+
+std::optional<QString> TransferResultData::commonSourceName(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return std::nullopt;
+    // Equivalent spellings of one folder are one folder; its name is shown
+    // as the first path spells it.
+    const QString parent = parentPath(paths.first());
+    const QString canonicalParent = canonicalText(parent);
+    for (const QString &path : paths)
+        if (canonicalText(parentPath(path)) != canonicalParent)
+            return std::nullopt;
+    if (parent.isEmpty())
+        return std::nullopt;
+    const QString name = lastComponent(parent);
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+TransferResultData TransferResultData::fromLibraryEmbed(const LibraryEmbedSummary &s)
+{
+    Data d;
+    d.id = QUuid::createUuid();
+    d.status = statusOf(s.wasCancelled, s.failedCount);
+    d.title = UiText::fromKey(s.wasCancelled ? QStringLiteral("library_embed_result_cancelled")
+                                             : QStringLiteral("library_embed_result_completed"));
+    if (s.deletedCount >= 1)
+        d.extraRows.append(row("trash", RowTint::neutral,
+                               UiText::fromKey(QStringLiteral("library_embed_result_deleted_count %lld"),
+                                               {s.deletedCount})));
+    if (s.failedDeletionCount >= 1)
+        d.extraRows.append(row("exclamationmark.triangle", RowTint::warning,
+                               UiText::fromKey(QStringLiteral("library_embed_result_delete_failed_count %lld"),
+                                               {s.failedDeletionCount})));
+    if (s.keptByPolicyCount >= 1)
+        d.extraRows.append(row("shield", RowTint::neutral,
+                               UiText::fromKey(QStringLiteral("library_embed_result_kept_by_policy_count %lld"),
+                                               {s.keptByPolicyCount})));
+
+    QStringList successPaths;
+    for (const LibraryEmbedSummaryItem &item : s.successItems) {
+        successPaths.append(item.path);
+        d.successItems.append({item.id, item.name, item.path, std::nullopt});
+    }
+    for (const LibraryEmbedSummaryItem &item : s.failedItems)
+        d.failedItems.append({item.id, item.name, item.path, item.error});
+
+    d.sourceName = sourceNameOf(successPaths);
+    d.sourceIcon = DestinationIcon::folder(FolderTint::purple);
+    d.destinationIcon = DestinationIcon::libraryFile(s.libraryURL);
+    d.destinationName = s.libraryDisplayName;
+    d.destinationURL = s.libraryURL;
+    d.totalBytes = s.totalBytes;
+    d.successCount = s.successCount;
+    d.failedCount = s.failedCount;
+    d.reanalysis = Reanalysis::library(s.libraryURL);
+    return d;
+}
+
+TransferResultData TransferResultData::fromPage3External(const ExternalCopySummary &s)
+{
+    Data d;
+    d.id = QUuid::createUuid();
+    d.status = statusOf(s.wasCancelled, s.failedCount);
+    if (s.wasCancelled)
+        d.title = UiText::fromKey(QStringLiteral("page3_external_cancelled"));
+    else if (s.mode == TransferMode::move)
+        d.title = UiText::fromKey(QStringLiteral("page3_external_result_title"));
+    else
+        d.title = UiText::fromKey(QStringLiteral("page3_external_result_title_copy"));
+
+    if (s.relinkedSymlinkCount >= 1)
+        d.extraRows.append(row("link", RowTint::info,
+                               UiText::fromKey(QStringLiteral("page3_external_result_relinked %lld %lld"),
+                                               {s.relinkedSymlinkCount, s.affectedLibraryCount})));
+
+    QStringList oldPaths;
+    for (const ExternalTransferResult &r : s.results) {
+        oldPaths.append(r.oldPath);
+        if (r.success)
+            d.successItems.append({r.id, r.fileName, r.newPath.value_or(r.oldPath), std::nullopt});
+        else
+            d.failedItems.append({r.id, r.fileName, r.oldPath, r.error});
+    }
+
+    d.sourceName = sourceNameOf(oldPaths);
+    d.sourceIcon = DestinationIcon::folder(FolderTint::indigo);
+    d.destinationIcon = DestinationIcon::folder(FolderTint::indigo);
+    d.destinationName = s.destinationName;
+    d.destinationURL = s.destinationURL;
+    d.totalBytes = s.totalBytes;
+    d.successCount = s.successCount;
+    d.failedCount = s.failedCount;
+    d.reanalysis = Reanalysis::none();
+    return d;
+}
+
+} // namespace rc

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace rc {
+
+// A text for the screen, kept as its catalog key and 64-bit arguments until
+// the view shows it in the current locale, or a text shown as it is (a
+// folder's name). The key of a text that carries numbers is its fixed text
+// with one "%lld" per argument, in argument order.
+struct UiText {
+    QString key;
+    QList<qint64> arguments;
+    std::optional<QString> verbatim;
+
+    static UiText fromKey(QString key, QList<qint64> arguments = {})
+    {
+        return {std::move(key), std::move(arguments), std::nullopt};
+    }
+    static UiText plain(QString text) { return {{}, {}, std::move(text)}; }
+
+    bool isVerbatim() const { return verbatim.has_value(); }
+    // The text in the user's language, each "%lld" replaced by its argument.
+    QString text() const;
+    bool operator==(const UiText &other) const = default;
+};
+
+} // namespace rc

@@ -1,0 +1,138 @@
+#include "model/VolumeNames.h"
+
+#include "platform/VolumeInfo.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QStringList>
+
+namespace rc {
+namespace {
+
+QString volumesPrefix()
+{
+    return platform::volumeInfo().volumesFolder() + u'/';
+}
+
+// The name part of a path that starts with the prefix: up to the next "/".
+std::optional<QString> namePartAfterPrefix(const QString &path)
+{
+    const QString prefix = volumesPrefix();
+    if (!path.startsWith(prefix))
+        return std::nullopt;
+    const qsizetype slash = path.indexOf(u'/', prefix.size());
+    return path.mid(prefix.size(), slash < 0 ? -1 : slash - prefix.size());
+}
+
+QString withoutTrailingSlashes(QString text)
+{
+    while (text.size() >= 2 && text.endsWith(u'/'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+QString internalVolumeName()
+{
+    // A function-local static is initialised once even under concurrent first use.
+    static const QString name = [] {
+        const std::optional<QString> fromPlatform = platform::volumeInfo().volumeName(QStringLiteral("/"));
+        return fromPlatform && !fromPlatform->isEmpty() ? *fromPlatform : QStringLiteral("Macintosh HD");
+    }();
+    return name;
+}
+
+std::optional<QString> volumeNameFromComponents(const QString &path)
+{
+    const QStringList folder = platform::volumeInfo().volumesFolder().split(u'/', Qt::SkipEmptyParts);
+    const QStringList pieces = path.split(u'/', Qt::SkipEmptyParts);
+    if (pieces.size() <= folder.size())
+        return std::nullopt;
+    for (qsizetype i = 0; i < folder.size(); ++i)
+        if (pieces.at(i) != folder.at(i))
+            return std::nullopt;
+    return pieces.at(folder.size());
+}
+
+std::optional<QString> resolveVolumeName(const std::optional<QString> &path)
+{
+    if (!path)
+        return std::nullopt;
+    if (auto name = volumeNameFromComponents(*path))
+        return name;
+    if (*path != QLatin1String("/")) {
+        const QStringList pieces = path->split(u'/', Qt::SkipEmptyParts);
+        const QStringList folder = platform::volumeInfo().volumesFolder().split(u'/', Qt::SkipEmptyParts);
+        // No components at all, or the volumes folder itself: no volume to name.
+        if (pieces.isEmpty() || pieces == folder)
+            return std::nullopt;
+    }
+    std::optional<QString> name = platform::volumeInfo().volumeName(*path);
+    if (name && name->isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+bool isVolumeRootPath(const std::optional<QString> &path)
+{
+    if (!path)
+        return false;
+    const QString trimmed = withoutTrailingSlashes(*path);
+    if (trimmed == QLatin1String("/"))
+        return true;
+    const QString prefix = volumesPrefix();
+    if (!trimmed.startsWith(prefix))
+        return false;
+    const QString rest = trimmed.mid(prefix.size());
+    return !rest.isEmpty() && !rest.contains(u'/');
+}
+
+std::optional<QString> volumeSymbolName(const std::optional<QString> &path, bool isNetwork)
+{
+    if (!isVolumeRootPath(path))
+        return std::nullopt;
+    if (isNetwork)
+        return QStringLiteral("network");
+    if (withoutTrailingSlashes(*path) == QLatin1String("/"))
+        return QStringLiteral("internaldrive");
+    return QStringLiteral("externaldrive");
+}
+
+QString volumeNameFromPath(const QString &path)
+{
+    const std::optional<QString> name = namePartAfterPrefix(path);
+    return name && !name->isEmpty() ? *name : internalVolumeName();
+}
+
+QString volumeMountPathFromPath(const QString &path)
+{
+    const std::optional<QString> name = namePartAfterPrefix(path);
+    return name && !name->isEmpty() ? volumesPrefix() + *name : QStringLiteral("/");
+}
+
+QString volumePrefixedDisplayPath(const QString &path)
+{
+    const QString prefix = volumesPrefix();
+    if (path.startsWith(prefix))
+        return path.mid(prefix.size());
+
+    // Never cleared: the set of internal-disk paths a session shows is bounded
+    // by what the lists hold, and the text never changes within a process.
+    static QMutex lock;
+    static QHash<QString, QString> cache;
+    {
+        QMutexLocker locker(&lock);
+        const auto hit = cache.constFind(path);
+        if (hit != cache.cend())
+            return hit.value();
+    }
+    // Computed outside the lock: the first call may ask the platform for the
+    // internal disk's name, and readers must not wait for that.
+    const QString display = path == QLatin1String("/") ? internalVolumeName() : internalVolumeName() + path;
+    QMutexLocker locker(&lock);
+    cache.insert(path, display);
+    return display;
+}
+
+} // namespace rc

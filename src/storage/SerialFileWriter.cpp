@@ -1,0 +1,51 @@
+#include "storage/SerialFileWriter.h"
+
+#include "storage/StorageFacade.h"
+#include "storage/StoreFile.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace rc {
+
+SerialFileWriter::SerialFileWriter(QString path) : m_path(std::move(path))
+{
+    m_pool.setMaxThreadCount(1);
+}
+
+SerialFileWriter::~SerialFileWriter()
+{
+    m_pool.waitForDone();
+}
+
+QFuture<SerialFileWriter::Result> SerialFileWriter::writeAsync(Encoder encode)
+{
+    return QtConcurrent::run(&m_pool, [path = m_path, encode = std::move(encode)] { return writeEncoded(path, encode); });
+}
+
+SerialFileWriter::Result SerialFileWriter::writeNow(const QByteArray &bytes)
+{
+    return writeNow([bytes]() -> std::expected<QByteArray, QString> { return bytes; });
+}
+
+SerialFileWriter::Result SerialFileWriter::writeNow(const Encoder &encode)
+{
+    waitForIdle();
+    return writeEncoded(m_path, encode);
+}
+
+void SerialFileWriter::waitForIdle()
+{
+    m_pool.waitForDone();
+}
+
+SerialFileWriter::Result SerialFileWriter::writeEncoded(const QString &path, const Encoder &encode)
+{
+    if (auto made = ensureStorageDirectory(); !made)
+        return std::unexpected(made.error());
+    auto bytes = encode();
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    return writeFileAtomically(path, *bytes);
+}
+
+} // namespace rc

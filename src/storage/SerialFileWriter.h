@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+#include <QThreadPool>
+
+#include <expected>
+#include <functional>
+
+namespace rc {
+
+// Writes one store file off the main thread, one write after another in the
+// order they were asked for, so an older snapshot never lands after a newer
+// one. Each write makes sure the storage folder exists, encodes (on the
+// writer thread) and replaces the file atomically.
+class SerialFileWriter
+{
+public:
+    using Encoder = std::function<std::expected<QByteArray, QString>()>;
+    using Result = std::expected<void, QString>;
+
+    explicit SerialFileWriter(QString path);
+    ~SerialFileWriter();
+    SerialFileWriter(const SerialFileWriter &) = delete;
+    SerialFileWriter &operator=(const SerialFileWriter &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    // The encoder runs on the writer thread: give it a snapshot (the records'
+    // containers are implicitly shared, so copying them is cheap).
+    QFuture<Result> writeAsync(Encoder encode);
+
+    // Waits for the writes already asked for, then writes on this thread.
+    Result writeNow(const QByteArray &bytes);
+    Result writeNow(const Encoder &encode);
+
+    // Waits until every write asked for so far has ended.
+    void waitForIdle();
+
+private:
+    static Result writeEncoded(const QString &path, const Encoder &encode);
+
+    QString m_path;
+    QThreadPool m_pool;
+};
+
+} // namespace rc

@@ -1,0 +1,60 @@
+#include "storage/StorageFacade.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QStandardPaths>
+
+namespace rc {
+namespace {
+
+QMutex &resetFlagLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+bool g_factoryReset = false;
+
+} // namespace
+
+QString storageFolderPath()
+{
+    // Read each time: tests point XDG_DATA_HOME at a temporary folder.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/com.Quillmoor.reelcask");
+}
+
+QString storageFileURL(const QString &fileName)
+{
+    return storageFolderPath() + u'/' + fileName;
+}
+
+std::expected<void, QString> ensureStorageDirectory()
+{
+    if (globalFactoryResetInProgress())
+        return {};
+    const QString folder = storageFolderPath();
+    if (QDir().mkpath(folder) && QFileInfo(folder).isDir())
+        return {};
+    return std::unexpected(QStringLiteral("could not create the storage folder ") + folder);
+}
+
+bool globalFactoryResetInProgress()
+{
+    QMutexLocker lock(&resetFlagLock());
+    return g_factoryReset;
+}
+
+void setGlobalFactoryResetInProgress()
+{
+    QMutexLocker lock(&resetFlagLock());
+    g_factoryReset = true;
+}
+
+void resetGlobalFactoryResetFlagForTesting()
+{
+    QMutexLocker lock(&resetFlagLock());
+    g_factoryReset = false;
+}
+
+} // namespace rc

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <expected>
+
+namespace rc {
+
+// The application's storage folder: the user's data folder (XDG_DATA_HOME,
+// Application Support on the Mac) + "com.Quillmoor.reelcask". Every JSON file
+// and the database live in it.
+QString storageFolderPath();
+
+// The path of a file in the storage folder. Only composes it: creates and
+// checks nothing.
+QString storageFileURL(const QString &fileName);
+
+// Creates the storage folder (with missing parents) on every call; an existing
+// folder is no error. Does nothing while a factory reset is in progress. The
+// error text describes why the folder could not be made.
+std::expected<void, QString> ensureStorageDirectory();
+
+// Raised by the factory reset before it resets any store; never cleared. While
+// it is set the store writers write nothing and the storage folder is not
+// created again. Thread-safe.
+bool globalFactoryResetInProgress();
+void setGlobalFactoryResetInProgress();
+// Tests only: lower the flag again.
+void resetGlobalFactoryResetFlagForTesting();
+
+} // namespace rc

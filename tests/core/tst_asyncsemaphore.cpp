@@ -1,0 +1,209 @@
+#include "core/AsyncSemaphore.h"
+#include "support/FakeClock.h"
+
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace rc;
+
+namespace {
+
+// Free coroutine with arguments by value: it outlives the statement that starts it.
+QCoro::Task<> waitAndRecord(AsyncSemaphore *semaphore, CancellationToken token, QString name, QStringList *order,
+                            std::optional<bool> *result)
+{
+    const bool granted = co_await semaphore->wait(token);
+    *result = granted;
+    order->append(name);
+}
+
+// How scans use the semaphore: work and signal only after a grant.
+QCoro::Task<> scanLike(AsyncSemaphore *semaphore, CancellationToken token, int *granted)
+{
+    const bool holdsPermit = co_await semaphore->wait(token);
+    if (!holdsPermit)
+        co_return;
+    ++*granted;
+    semaphore->signal();
+}
+
+} // namespace
+
+class TestAsyncSemaphore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void freePermitsAreTakenAtOnceAndTheRestWait()
+    {
+        AsyncSemaphore semaphore(2);
+        QStringList order;
+        std::optional<bool> a, b, c;
+        waitAndRecord(&semaphore, CancellationToken::none(), "A", &order, &a);
+        waitAndRecord(&semaphore, CancellationToken::none(), "B", &order, &b);
+        waitAndRecord(&semaphore, CancellationToken::none(), "C", &order, &c);
+        QCOMPARE(order, (QStringList{"A", "B"}));
+        QCOMPARE(a, std::optional<bool>(true));
+        QCOMPARE(b, std::optional<bool>(true));
+        QVERIFY(!c);
+        QCOMPARE(semaphore.waiterCount(), 1);
+
+        semaphore.signal();
+        test::drainEvents();
+        QCOMPARE(c, std::optional<bool>(true));
+        QCOMPARE(semaphore.availablePermits(), 0);
+        QCOMPARE(semaphore.waiterCount(), 0);
+    }
+
+    void waitersAreServedFirstInFirstOut()
+    {
+        AsyncSemaphore semaphore(0);
+        QStringList order;
+        std::optional<bool> a, b, c;
+        waitAndRecord(&semaphore, CancellationToken::none(), "A", &order, &a);
+        waitAndRecord(&semaphore, CancellationToken::none(), "B", &order, &b);
+        waitAndRecord(&semaphore, CancellationToken::none(), "C", &order, &c);
+        for (const QStringList &expected : {QStringList{"A"}, QStringList{"A", "B"}, QStringList{"A", "B", "C"}}) {
+            semaphore.signal();
+            test::drainEvents();
+            QCOMPARE(order, expected);
+        }
+        QCOMPARE(semaphore.availablePermits(), 0);
+    }
+
+    void cancelledWaiterLeavesAtOnceWithoutAPermit()
+    {
+        AsyncSemaphore semaphore(0);
+        QStringList order;
+        std::optional<bool> a, b, c;
+        CancellationToken tokenB;
+        waitAndRecord(&semaphore, CancellationToken::none(), "A", &order, &a);
+        waitAndRecord(&semaphore, tokenB, "B", &order, &b);
+        waitAndRecord(&semaphore, CancellationToken::none(), "C", &order, &c);
+
+        tokenB.cancel();
+        QCOMPARE(semaphore.waiterCount(), 2); // removed before any event runs
+        test::drainEvents();
+        QCOMPARE(order, QStringList{"B"});
+        QCOMPARE(b, std::optional<bool>(false));
+
+        semaphore.signal();
+        semaphore.signal();
+        test::drainEvents();
+        QCOMPARE(order, (QStringList{"B", "A", "C"}));
+        QCOMPARE(a, std::optional<bool>(true));
+        QCOMPARE(c, std::optional<bool>(true));
+        QCOMPARE(semaphore.availablePermits(), 0);
+    }
+
+    void alreadyCancelledTokenGetsNoPermitUnlessOneIsFree()
+    {
+        CancellationToken cancelled;
+        cancelled.cancel();
+        QStringList order;
+
+        AsyncSemaphore empty(0);
+        std::optional<bool> queued;
+        waitAndRecord(&empty, cancelled, "queued", &order, &queued);
+        test::drainEvents();
+        QCOMPARE(queued, std::optional<bool>(false));
+        QCOMPARE(empty.waiterCount(), 0);
+        QCOMPARE(empty.availablePermits(), 0);
+
+        // A free permit is taken before the token is looked at; the caller
+        // holds it and gives it back as usual.
+        AsyncSemaphore free(1);
+        std::optional<bool> taken;
+        waitAndRecord(&free, cancelled, "taken", &order, &taken);
+        QCOMPARE(taken, std::optional<bool>(true));
+        QCOMPARE(free.availablePermits(), 0);
+    }
+
+    void cancelAfterTheGrantKeepsThePermit()
+    {
+        AsyncSemaphore semaphore(0);
+        QStringList order;
+        std::optional<bool> result;
+        CancellationToken token;
+        waitAndRecord(&semaphore, token, "A", &order, &result);
+        semaphore.signal(); // granted; the waiter has not run yet
+        token.cancel();
+        test::drainEvents();
+        QCOMPARE(result, std::optional<bool>(true));
+        QCOMPARE(semaphore.availablePermits(), 0);
+        QCOMPARE(semaphore.waiterCount(), 0);
+        semaphore.cancelWaiter(QUuid::createUuid()); // unknown id: nothing
+        QCOMPARE(semaphore.availablePermits(), 0);
+    }
+
+    void signalWithoutWaitersRaisesPermitsPastTheStart()
+    {
+        AsyncSemaphore semaphore(1);
+        semaphore.signal();
+        semaphore.signal();
+        QCOMPARE(semaphore.availablePermits(), 3);
+    }
+
+    void cancelledScansDoNotWearTheLimitAway()
+    {
+        AsyncSemaphore semaphore(1);
+        QStringList order;
+        std::optional<bool> holder;
+        waitAndRecord(&semaphore, CancellationToken::none(), "holder", &order, &holder);
+        QCOMPARE(holder, std::optional<bool>(true));
+
+        int granted = 0;
+        for (int i = 0; i < 5; ++i) {
+            CancellationToken token;
+            scanLike(&semaphore, token, &granted);
+            token.cancel();
+            test::drainEvents();
+        }
+        semaphore.signal(); // the holder's work ends
+        QCOMPARE(granted, 0);
+        QCOMPARE(semaphore.availablePermits(), 1);
+    }
+
+    // Signals and cancels from another thread race the main thread's waiters:
+    // every permit given must end up either held by a granted waiter or free,
+    // never lost and never doubled.
+    void racingSignalsAndCancelsConservePermits()
+    {
+        constexpr int waiterCount = 200;
+        constexpr int signalCount = 120;
+        AsyncSemaphore semaphore(0);
+        std::vector<CancellationToken> tokens(waiterCount);
+        std::vector<std::optional<bool>> results(waiterCount);
+        QStringList order;
+        for (int i = 0; i < waiterCount; ++i)
+            waitAndRecord(&semaphore, tokens[size_t(i)], QString::number(i), &order, &results[size_t(i)]);
+
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            for (int i = 0; i < waiterCount; ++i) {
+                if (i < signalCount)
+                    semaphore.signal();
+                tokens[size_t((i * 7) % waiterCount)].cancel();
+            }
+        }));
+        worker->start();
+        while (!worker->wait(1))
+            test::drainEvents();
+        test::drainEvents();
+
+        int grantedCount = 0;
+        for (const auto &r : results) {
+            QVERIFY(r.has_value());
+            grantedCount += *r ? 1 : 0;
+        }
+        QCOMPARE(semaphore.waiterCount(), 0);
+        QCOMPARE(grantedCount + semaphore.availablePermits(), qint64(signalCount));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAsyncSemaphore)
+#include "tst_asyncsemaphore.moc"

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/VolumeInfo.h"
+
+#include <QHash>
+#include <QMutex>
+
+namespace rc::test {
+
+// A volume provider whose answers the test sets per volume root. A path is
+// answered by the longest set root that is the path or holds it ("/" holds
+// every absolute path); the file system is never asked. A root with a name
+// counts as mounted unless the test says otherwise; a root never set does not.
+//
+//   FakeVolumeInfo volumes;                 // volumes folder "/Volumes"
+//   volumes.setVolume("/Volumes/NAS", "NAS", false);
+//   volumes.install();                      // until destroyed or uninstall()
+class FakeVolumeInfo final : public platform::VolumeInfoProvider
+{
+public:
+    explicit FakeVolumeInfo(QString volumesFolder = QStringLiteral("/Volumes"),
+                            QString internalDiskName = QStringLiteral("Macintosh HD"));
+    ~FakeVolumeInfo() override;
+    FakeVolumeInfo(const FakeVolumeInfo &) = delete;
+    FakeVolumeInfo &operator=(const FakeVolumeInfo &) = delete;
+
+    void install();
+    void uninstall();
+
+    void setVolume(const QString &root, const QString &name, bool isLocal = true);
+    // Nothing makes the query fail for paths of that root.
+    void setVolumeName(const QString &root, std::optional<QString> name);
+    void setVolumeIsLocal(const QString &root, std::optional<bool> isLocal);
+    void setMounted(const QString &root, bool mounted);
+    void removeVolume(const QString &root);
+    void setVolumesFolder(const QString &folder);
+    void setInternalDiskName(const QString &name);
+
+    // How often each question was asked (cache tests: once per root).
+    int volumeNameQueries() const;
+    int volumeIsLocalQueries() const;
+
+    std::optional<QString> volumeName(const QString &path) const override;
+    std::optional<bool> volumeIsLocal(const QString &path) const override;
+    QString volumesFolder() const override;
+    QString internalDiskName() const override;
+    bool isVolumeMounted(const QString &root) const override;
+
+private:
+    struct Volume {
+        std::optional<QString> name;
+        std::optional<bool> isLocal;
+        std::optional<bool> mounted;
+    };
+    // The entry answering for `path`, or nullptr. Call under m_mutex.
+    const Volume *volumeFor(const QString &path) const;
+
+    mutable QMutex m_mutex;
+    QHash<QString, Volume> m_volumes;
+    QString m_volumesFolder;
+    QString m_internalDiskName;
+    mutable int m_nameQueries = 0;
+    mutable int m_isLocalQueries = 0;
+    bool m_installed = false;
+};
+
+} // namespace rc::test
