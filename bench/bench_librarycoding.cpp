@@ -82,6 +82,9 @@ const QByteArray &encodedBytes()
 void BM_Encode(benchmark::State &state)
 {
     const LibraryRecord &rec = record();
+    // The coder must write exactly what Qt's writer writes.
+    if (encodedBytes() != QJsonDocument(rec.toJson().toObject()).toJson(QJsonDocument::Compact))
+        state.SkipWithError("coder output differs from QJsonDocument's");
     qint64 bytes = 0;
     for (auto _ : state) {
         auto out = json::sharedJSONEncoder().encode(rec);
@@ -89,6 +92,7 @@ void BM_Encode(benchmark::State &state)
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(bytes);
+    state.counters["MB"] = double(encodedBytes().size()) / 1e6;
 }
 
 void BM_Decode(benchmark::State &state)

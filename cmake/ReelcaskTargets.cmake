@@ -29,6 +29,7 @@ function(rc_add_qtests)
     target_compile_options(${_target} PRIVATE ${RC_WARNINGS})
     target_link_libraries(${_target} PRIVATE ${ARG_LINKS} rc_testsupport Qt6::Test)
     add_test(NAME ${_folder}/${_base} COMMAND ${_target})
+    set_property(GLOBAL APPEND PROPERTY RC_TESTS_${_folder} ${_target})
     set_tests_properties(${_folder}/${_base} PROPERTIES
       LABELS ${_folder} TIMEOUT 300
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false")

@@ -2,8 +2,11 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLocale>
+#include <QVariant>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -61,33 +64,91 @@ QDateTime truncatedToSecond(const QDateTime &date)
     return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
 }
 
+namespace {
+
+inline void putDigits(char16_t *out, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+}
+
+// The ASCII digits at text[from, from + count), or -1.
+inline int digitsAt(QStringView text, qsizetype from, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[from + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
 QString dateText(const QDateTime &date)
 {
-    return truncatedToSecond(date).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + u'Z';
+    const QDateTime utc = truncatedToSecond(date).toUTC();
+    const QDate day = utc.date();
+    const QTime time = utc.time();
+    if (!utc.isValid() || day.year() < 0 || day.year() > 9999)
+        return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + u'Z';
+    // Built by hand: this runs for every date of every stored record.
+    QString text(20, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    putDigits(out, day.year(), 4);
+    out[4] = u'-';
+    putDigits(out + 5, day.month(), 2);
+    out[7] = u'-';
+    putDigits(out + 8, day.day(), 2);
+    out[10] = u'T';
+    putDigits(out + 11, time.hour(), 2);
+    out[13] = u':';
+    putDigits(out + 14, time.minute(), 2);
+    out[16] = u':';
+    putDigits(out + 17, time.second(), 2);
+    out[19] = u'Z';
+    return text;
 }
 
 std::optional<QDateTime> parseDateText(const QString &text)
 {
     // The internet date-time form: no fraction of a second, a zone that is
-    // "Z" or a numeric offset.
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(Z|([+-])(\d{2}):?(\d{2}))$)"));
-    const auto m = pattern.match(text);
-    if (!m.hasMatch())
+    // "Z" or a numeric offset ("+09:00" or "+0900").
+    const qsizetype n = text.size();
+    if (n != 20 && n != 24 && n != 25)
         return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), dayOfMonth = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2), second = digitsAt(text, 17, 2);
+    if (year < 0 || month < 0 || dayOfMonth < 0 || hour < 0 || minute < 0 || second < 0 || text[4] != u'-' ||
+        text[7] != u'-' || text[10] != u'T' || text[13] != u':' || text[16] != u':')
+        return std::nullopt;
+    int offset = 0;
+    if (n == 20) {
+        if (text[19] != u'Z')
+            return std::nullopt;
+    } else {
+        const QChar sign = text[19];
+        if (sign != u'+' && sign != u'-')
+            return std::nullopt;
+        const int hours = digitsAt(text, 20, 2);
+        if (n == 25 && text[22] != u':')
+            return std::nullopt;
+        const int minutes = digitsAt(text, n == 25 ? 23 : 22, 2);
+        if (hours < 0 || minutes < 0 || hours > 23 || minutes > 59)
+            return std::nullopt;
+        offset = (hours * 3600 + minutes * 60) * (sign == u'-' ? -1 : 1);
+    }
+    const QDate date(year, month, dayOfMonth);
+    const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     QDateTime result(date, time, Qt::UTC);
-    if (m.captured(7) != QLatin1String("Z")) {
-        const int hours = m.captured(9).toInt();
-        const int minutes = m.captured(10).toInt();
-        if (hours > 23 || minutes > 59)
-            return std::nullopt;
-        const int offset = (hours * 3600 + minutes * 60) * (m.captured(8) == QLatin1String("-") ? -1 : 1);
+    if (offset != 0)
         result = result.addSecs(-offset);
-    }
     return result;
 }
 
@@ -95,7 +156,18 @@ std::optional<QDateTime> parseDateText(const QString &text)
 
 QString uuidText(const QUuid &uuid)
 {
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
+    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    const QByteArray bytes = uuid.toRfc4122();
+    QString text(36, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (int i = 0, o = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out[o++] = u'-';
+        const uchar b = uchar(bytes[i]);
+        out[o++] = hex[b >> 4];
+        out[o++] = hex[b & 0xF];
+    }
+    return text;
 }
 
 std::optional<QUuid> parseUuidText(const QString &text)
@@ -194,17 +266,106 @@ Decoded<QUrl> ValueCodec<QUrl>::decode(const QJsonValue &v, const QString &path)
     return url;
 }
 
+namespace {
+
+// Characters a URL path carries as they are (unreserved, sub-delims, ":",
+// "@", "/", and "[" "]", which QUrl also leaves in paths); everything else is
+// percent-encoded.
+inline bool isPlainPathChar(char16_t c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+        return true;
+    switch (c) {
+    case u'-': case u'.': case u'_': case u'~': case u'!': case u'$': case u'&': case u'\'': case u'(':
+    case u')': case u'*': case u'+': case u',': case u';': case u'=': case u':': case u'@': case u'/':
+    case u'[': case u']':
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline int hexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
+// The common absolute path ("/Volumes/Media/A 001.mov") without QUrl's
+// parser; nothing when the path needs QUrl's full rules.
+std::optional<QString> fastFileURLText(const QString &path)
+{
+    if (!path.startsWith(u'/') || path.startsWith(QLatin1StringView("//")))
+        return std::nullopt;
+    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    QString out;
+    out.reserve(path.size() + 16);
+    out += QLatin1StringView("file://");
+    for (QChar qc : path) {
+        const char16_t c = qc.unicode();
+        if (isPlainPathChar(c)) {
+            out += qc;
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += u'%';
+            out += QChar(hex[c >> 4]);
+            out += QChar(hex[c & 0xF]);
+        } else {
+            return std::nullopt; // non-ASCII and controls: QUrl's encoding
+        }
+    }
+    return out;
+}
+
+// "file:///..." whose path is plain characters and %XX of printable ASCII.
+std::optional<QString> fastParseFileURLText(const QString &text)
+{
+    static const QLatin1StringView scheme("file:///");
+    if (!text.startsWith(scheme))
+        return std::nullopt;
+    QString path;
+    path.reserve(text.size() - scheme.size() + 1);
+    for (qsizetype i = scheme.size() - 1; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (isPlainPathChar(c)) {
+            path += QChar(c);
+        } else if (c == u'%' && i + 2 < text.size()) {
+            const int hi = hexValue(text[i + 1].unicode()), lo = hexValue(text[i + 2].unicode());
+            const int byte = hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+            if (byte < 0x20 || byte >= 0x7F)
+                return std::nullopt;
+            path += QChar(byte);
+            i += 2;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return path;
+}
+
+} // namespace
+
 QString fileURLText(const QString &path)
 {
+    if (auto fast = fastFileURLText(path))
+        return *fast;
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }
 
 std::optional<QString> parseFileURLText(const QString &text)
 {
-    const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid() || !url.isLocalFile())
-        return std::nullopt;
-    QString path = url.toLocalFile();
+    std::optional<QString> parsed = fastParseFileURLText(text);
+    if (!parsed) {
+        const QUrl url(text, QUrl::StrictMode);
+        if (text.isEmpty() || !url.isValid() || !url.isLocalFile())
+            return std::nullopt;
+        parsed = url.toLocalFile();
+    }
+    QString path = std::move(*parsed);
     if (path.isEmpty() || !path.startsWith(u'/'))
         return std::nullopt;
     while (path.size() > 1 && path.endsWith(u'/'))
@@ -263,17 +424,182 @@ std::optional<EncodeError> findNonFinite(const QJsonValue &value, const QString 
 
 } // namespace
 
+namespace {
+
+// Compact JSON text, byte for byte what QJsonDocument::toJson(Compact)
+// writes (members in key order, the same escapes and number forms), written
+// in one pass into one buffer. Qt's writer is the slow half of saving the
+// library store. Stops at the first number that is not finite.
+class CompactWriter
+{
+public:
+    explicit CompactWriter(QByteArray &out) : m_out(out) {}
+
+    bool write(const QJsonValue &value)
+    {
+        switch (value.type()) {
+        case QJsonValue::Null:
+        case QJsonValue::Undefined:
+            m_out += "null";
+            return true;
+        case QJsonValue::Bool:
+            m_out += value.toBool() ? "true" : "false";
+            return true;
+        case QJsonValue::Double:
+            return writeNumber(value);
+        case QJsonValue::String:
+            writeString(value.toString());
+            return true;
+        case QJsonValue::Array:
+            return writeArray(value.toArray());
+        case QJsonValue::Object:
+            return writeObject(value.toObject());
+        }
+        return true;
+    }
+
+private:
+    bool writeNumber(const QJsonValue &value)
+    {
+        // Integers keep all 64 bits; doubles take the shortest exact form.
+        const QVariant variant = value.toVariant();
+        if (variant.typeId() == QMetaType::LongLong) {
+            appendInteger(variant.toLongLong());
+            return true;
+        }
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return false;
+        m_out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return true;
+    }
+
+    void appendInteger(qint64 v)
+    {
+        char buffer[24];
+        char *end = buffer + sizeof buffer;
+        char *p = end;
+        quint64 magnitude = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+        do {
+            *--p = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        if (v < 0)
+            *--p = '-';
+        m_out.append(p, end - p);
+    }
+
+    bool writeArray(const QJsonArray &array)
+    {
+        m_out += '[';
+        bool first = true;
+        for (const QJsonValue &element : array) {
+            if (!first)
+                m_out += ',';
+            first = false;
+            if (!write(element))
+                return false;
+        }
+        m_out += ']';
+        return true;
+    }
+
+    bool writeObject(const QJsonObject &object)
+    {
+        m_out += '{';
+        bool first = true;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (!first)
+                m_out += ',';
+            first = false;
+            writeString(it.key());
+            m_out += ':';
+            if (!write(it.value()))
+                return false;
+        }
+        m_out += '}';
+        return true;
+    }
+
+    void writeString(const QString &text)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        // Room for the worst case of the common path (3 bytes per unit).
+        const qsizetype start = m_out.size();
+        const qsizetype needed = start + 2 + text.size() * 6;
+        if (needed > m_out.capacity())
+            m_out.reserve(std::max(needed, m_out.capacity() * 2));
+        m_out.resize(needed);
+        char *out = m_out.data() + start;
+        char *const begin = out;
+        *out++ = '"';
+        const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
+        const char16_t *const end = src + text.size();
+        while (src != end) {
+            const char16_t u = *src++;
+            if (u < 0x80) {
+                if (u >= 0x20 && u != '"' && u != '\\') {
+                    *out++ = char(u);
+                    continue;
+                }
+                *out++ = '\\';
+                switch (u) {
+                case '"': *out++ = '"'; break;
+                case '\\': *out++ = '\\'; break;
+                case 0x08: *out++ = 'b'; break;
+                case 0x0C: *out++ = 'f'; break;
+                case 0x0A: *out++ = 'n'; break;
+                case 0x0D: *out++ = 'r'; break;
+                case 0x09: *out++ = 't'; break;
+                default:
+                    *out++ = 'u';
+                    *out++ = '0';
+                    *out++ = '0';
+                    *out++ = hex[u >> 4];
+                    *out++ = hex[u & 0xF];
+                }
+            } else if (u < 0x800) {
+                *out++ = char(0xC0 | (u >> 6));
+                *out++ = char(0x80 | (u & 0x3F));
+            } else if (!QChar::isSurrogate(u)) {
+                *out++ = char(0xE0 | (u >> 12));
+                *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                *out++ = char(0x80 | (u & 0x3F));
+            } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
+                const char32_t c = QChar::surrogateToUcs4(u, *src++);
+                *out++ = char(0xF0 | (c >> 18));
+                *out++ = char(0x80 | ((c >> 12) & 0x3F));
+                *out++ = char(0x80 | ((c >> 6) & 0x3F));
+                *out++ = char(0x80 | (c & 0x3F));
+            } else {
+                // A lone surrogate has no UTF-8 form: written as an escape.
+                *out++ = '\\';
+                *out++ = 'u';
+                *out++ = hex[(u >> 12) & 0xF];
+                *out++ = hex[(u >> 8) & 0xF];
+                *out++ = hex[(u >> 4) & 0xF];
+                *out++ = hex[u & 0xF];
+            }
+        }
+        *out++ = '"';
+        m_out.resize(start + (out - begin));
+    }
+
+    QByteArray &m_out;
+};
+
+} // namespace
+
 std::expected<QByteArray, EncodeError> JSONEncoder::encodeJson(const QJsonValue &value) const
 {
-    if (auto error = findNonFinite(value, QString()))
-        return std::unexpected(*error);
-    if (value.isObject())
-        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    if (value.isArray())
-        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    // A bare scalar at the top level: wrap and unwrap to reuse Qt's writer.
-    QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
+    QByteArray out;
+    out.reserve(1 << 16);
+    if (!CompactWriter(out).write(value)) {
+        if (auto error = findNonFinite(value, QString()))
+            return std::unexpected(*error);
+        return std::unexpected(EncodeError{{}, QStringLiteral("unable to encode a number that is not finite")});
+    }
+    return out;
 }
 
 Decoded<QJsonValue> JSONDecoder::parse(const QByteArray &bytes) const

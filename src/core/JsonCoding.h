@@ -207,7 +207,7 @@ struct ValueCodec<E> {
         QString foundKey;
         int recognised = 0;
         for (const auto &[e, name] : EnumCases<E>::values) {
-            const QString key = QString::fromUtf8(name);
+            const QLatin1StringView key(name);
             if (object.contains(key)) {
                 ++recognised;
                 found = e;
@@ -222,6 +222,16 @@ struct ValueCodec<E> {
         return *found;
     }
 };
+
+// Codecs of plain values use the path only for the error they return, so a
+// caller may decode with an empty path first and build the real path only
+// when that fails (the hot path of large files: no path text per member).
+template<typename T>
+inline constexpr bool kPathOnlyInErrors =
+    std::is_same_v<T, bool> || std::is_same_v<T, qint64> || std::is_same_v<T, int> || std::is_same_v<T, double> ||
+    std::is_same_v<T, QString> || std::is_same_v<T, QDateTime> || std::is_same_v<T, QUuid> ||
+    std::is_same_v<T, QByteArray> || std::is_same_v<T, QUrl> || std::is_same_v<T, FileURL> || TextEnum<T> ||
+    CaseEnum<T>;
 
 template<typename T>
 struct ValueCodec<QList<T>> {
@@ -240,10 +250,18 @@ struct ValueCodec<QList<T>> {
         QList<T> out;
         out.reserve(array.size());
         for (qsizetype i = 0; i < array.size(); ++i) {
-            auto item = ValueCodec<T>::decode(array.at(i), joinPath(path, i));
-            if (!item)
-                return std::unexpected(item.error());
-            out.append(std::move(*item));
+            const QJsonValue element = array.at(i);
+            if constexpr (kPathOnlyInErrors<T>) {
+                auto item = ValueCodec<T>::decode(element, QString());
+                if (!item)
+                    return std::unexpected(ValueCodec<T>::decode(element, joinPath(path, i)).error());
+                out.append(std::move(*item));
+            } else {
+                auto item = ValueCodec<T>::decode(element, joinPath(path, i));
+                if (!item)
+                    return std::unexpected(item.error());
+                out.append(std::move(*item));
+            }
         }
         return out;
     }
@@ -326,6 +344,16 @@ Decoded<T> decodeValue(const QJsonValue &value, const QString &path = {})
 
 // ---- building and reading keyed objects -----------------------------------
 
+// Literal keys are read as Latin-1 views (no QString built per member) when
+// they are ASCII, which every record key is; anything else goes through UTF-8.
+inline bool isAsciiKey(const char *key, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(key[i]) >= 0x80)
+            return false;
+    return true;
+}
+
 // Writes members in the order they are put; optional members only when present.
 class ObjectWriter
 {
@@ -343,6 +371,20 @@ public:
             m_object.insert(key, ValueCodec<T>::encode(*value));
         return *this;
     }
+    // Literal keys (all of the records' keys) skip building a QString.
+    template<typename T, size_t N>
+    ObjectWriter &put(const char (&key)[N], const T &value)
+    {
+        insertLiteral(key, N - 1, ValueCodec<T>::encode(value));
+        return *this;
+    }
+    template<typename T, size_t N>
+    ObjectWriter &put(const char (&key)[N], const std::optional<T> &value)
+    {
+        if (value)
+            insertLiteral(key, N - 1, ValueCodec<T>::encode(*value));
+        return *this;
+    }
     ObjectWriter &putRaw(const QString &key, const QJsonValue &value)
     {
         m_object.insert(key, value);
@@ -352,6 +394,14 @@ public:
     operator QJsonValue() const { return m_object; }
 
 private:
+    void insertLiteral(const char *key, qsizetype size, const QJsonValue &value)
+    {
+        if (isAsciiKey(key, size))
+            m_object.insert(QLatin1StringView(key, size), value);
+        else
+            m_object.insert(QString::fromUtf8(key, size), value);
+    }
+
     QJsonObject m_object;
 };
 
@@ -372,41 +422,39 @@ public:
     template<typename T>
     T required(const QString &key)
     {
-        if (!ok())
-            return T{};
-        const QJsonValue v = m_object.value(key);
-        if (v.isUndefined() || v.isNull()) {
-            m_error = missingKey(joinPath(m_path, key));
-            return T{};
-        }
-        auto decoded = ValueCodec<T>::decode(v, joinPath(m_path, key));
-        if (!decoded) {
-            m_error = decoded.error();
-            return T{};
-        }
-        return std::move(*decoded);
+        return requiredAt<T>(key);
+    }
+    template<typename T, size_t N>
+    T required(const char (&key)[N])
+    {
+        if (!isAsciiKey(key, N - 1))
+            return requiredAt<T>(QString::fromUtf8(key, N - 1));
+        return requiredAt<T>(QLatin1StringView(key, N - 1));
     }
 
     template<typename T>
     std::optional<T> optional(const QString &key)
     {
-        if (!ok())
-            return std::nullopt;
-        const QJsonValue v = m_object.value(key);
-        if (v.isUndefined() || v.isNull())
-            return std::nullopt;
-        auto decoded = ValueCodec<T>::decode(v, joinPath(m_path, key));
-        if (!decoded) {
-            m_error = decoded.error();
-            return std::nullopt;
-        }
-        return std::move(*decoded);
+        return optionalAt<T>(key);
+    }
+    template<typename T, size_t N>
+    std::optional<T> optional(const char (&key)[N])
+    {
+        if (!isAsciiKey(key, N - 1))
+            return optionalAt<T>(QString::fromUtf8(key, N - 1));
+        return optionalAt<T>(QLatin1StringView(key, N - 1));
     }
 
     // A member the record accepts missing (or null), with its stated default;
     // a present member of the wrong type still fails.
     template<typename T>
     T withDefault(const QString &key, T fallback)
+    {
+        auto v = optionalAt<T>(key);
+        return v ? std::move(*v) : std::move(fallback);
+    }
+    template<typename T, size_t N>
+    T withDefault(const char (&key)[N], T fallback)
     {
         auto v = optional<T>(key);
         return v ? std::move(*v) : std::move(fallback);
@@ -435,6 +483,54 @@ public:
     DecodeError error() const { return m_error.value_or(DecodeError{}); }
 
 private:
+    static QString keyText(const QString &key) { return key; }
+    static QString keyText(QLatin1StringView key) { return QString(key); }
+
+    template<typename T, typename K>
+    Decoded<T> decodeMember(const QJsonValue &v, K key) const
+    {
+        if constexpr (kPathOnlyInErrors<T>) {
+            auto decoded = ValueCodec<T>::decode(v, QString());
+            if (decoded)
+                return decoded;
+        }
+        return ValueCodec<T>::decode(v, joinPath(m_path, keyText(key)));
+    }
+
+    template<typename T, typename K>
+    T requiredAt(K key)
+    {
+        if (!ok())
+            return T{};
+        const QJsonValue v = m_object.value(key);
+        if (v.isUndefined() || v.isNull()) {
+            m_error = missingKey(joinPath(m_path, keyText(key)));
+            return T{};
+        }
+        auto decoded = decodeMember<T>(v, key);
+        if (!decoded) {
+            m_error = decoded.error();
+            return T{};
+        }
+        return std::move(*decoded);
+    }
+
+    template<typename T, typename K>
+    std::optional<T> optionalAt(K key)
+    {
+        if (!ok())
+            return std::nullopt;
+        const QJsonValue v = m_object.value(key);
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        auto decoded = decodeMember<T>(v, key);
+        if (!decoded) {
+            m_error = decoded.error();
+            return std::nullopt;
+        }
+        return std::move(*decoded);
+    }
+
     QJsonObject m_object;
     QString m_path;
     std::optional<DecodeError> m_error;

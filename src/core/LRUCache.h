@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace rc {
@@ -78,6 +79,17 @@ public:
         m_cache.clear();
         m_accessCounter = 0;
         m_currentMemoryBytes = 0;
+    }
+
+    // Every (key, value), in no particular order; not an access.
+    QList<std::pair<Key, Value>> allEntries() const
+    {
+        QMutexLocker lock(&m_lock);
+        QList<std::pair<Key, Value>> out;
+        out.reserve(m_cache.size());
+        for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it)
+            out.append({it.key(), it->value});
+        return out;
     }
 
     // Inspection; none of these counts as an access.

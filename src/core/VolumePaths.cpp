@@ -74,16 +74,16 @@ QStringView rootOf(QStringView path, QStringView volumesFolder, QString &built)
 }
 
 // Steps 2 and 3 of volumeRelativePath on texts as they are.
-QString relativePart(QStringView path, QStringView root)
+QStringView relativeView(QStringView path, QStringView root)
 {
     if (!path.startsWith(root))
-        return path.toString();
+        return path;
     const QStringView rest = path.sliced(root.size());
     if (rest.startsWith(u'/'))
-        return rest.sliced(1).toString();
+        return rest.sliced(1);
     if (rest.isEmpty())
-        return QStringLiteral("/");
-    return rest.toString();
+        return u"/";
+    return rest;
 }
 
 std::optional<bool> lookUpIsLocal(const QString &root)
@@ -106,17 +106,10 @@ std::optional<QString> lookUpName(const QString &root)
     });
 }
 
-// name + ":" + relativePart(path, root), built in one allocation.
-QString volumeKeyText(const QString &prefix, QStringView path, QStringView root)
+// name + ":" + the relative part, built in one allocation.
+QString volumeKeyText(QStringView prefix, QStringView path, QStringView root)
 {
-    QStringView rest = path;
-    if (path.startsWith(root)) {
-        rest = path.sliced(root.size());
-        if (rest.startsWith(u'/'))
-            rest = rest.sliced(1);
-        else if (rest.isEmpty())
-            rest = u"/";
-    }
+    const QStringView rest = relativeView(path, root);
     QString key;
     key.reserve(prefix.size() + rest.size());
     key.append(prefix).append(rest);
@@ -173,7 +166,7 @@ std::optional<QString> volumeRootURL(const QString &path)
 
 QString volumeRelativePath(const QString &path, const QString &root)
 {
-    return relativePart(standardizedPath(path), standardizedPath(root));
+    return relativeView(standardizedPath(path), standardizedPath(root)).toString();
 }
 
 bool isURLWithinOrEqual(const QString &path, const QString &base)
@@ -228,7 +221,7 @@ std::optional<QString> makeVolumeKey(const QString &path)
     const std::optional<QString> root = volumeRootURL(standard);
     if (!root)
         return std::nullopt;
-    return *name + u':' + relativePart(standard, *root);
+    return volumeKeyText(*name + u':', standard, *root);
 }
 
 QCoro::Task<QHash<QString, QString>> makeVolumeKeys(QStringList paths, bool skipExistenceCheck)

@@ -54,7 +54,9 @@ std::optional<QString> makeVolumeKey(const QString &path);
 // false so are paths with no file. The result is not cached: pass it to
 // storeVolumeKeys. Must be awaited on a thread with an event loop.
 QCoro::Task<QHash<QString, QString>> makeVolumeKeys(QStringList paths, bool skipExistenceCheck);
-// Posts one write that puts every entry into the volume-key cache.
+// Posts one write that puts every entry into the volume-key cache (a null
+// key text is remembered as an absence), then empties the cache if it holds
+// more than 100000 entries.
 void storeVolumeKeys(const QHash<QString, QString> &keys);
 
 // The volume-key cache's three answers.

@@ -47,7 +47,10 @@ json::Decoded<TransferDestination> TransferDestination::fromJson(const QJsonValu
     d.id = r.required<QUuid>("id");
     d.bookmarkData = r.required<QByteArray>("bookmarkData");
     d.name = r.required<QString>("name");
-    d.lastKnownPath = r.optional<QString>("lastKnownPath");
+    // Assigned through the value: GCC 12 warns (wrongly) about moving one
+    // optional<QString> over another here.
+    if (auto known = r.optional<QString>("lastKnownPath"))
+        d.lastKnownPath.emplace(std::move(*known));
     // The run-time fields keep their starting values: not accessible, "/",
     // expanded, idle, nothing assigned.
     return r.finish(std::move(d));

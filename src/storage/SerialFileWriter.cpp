@@ -33,6 +33,17 @@ SerialFileWriter::Result SerialFileWriter::writeNow(const Encoder &encode)
     return writeEncoded(m_path, encode);
 }
 
+QFuture<SerialFileWriter::Result> SerialFileWriter::runAsync(Job job)
+{
+    return QtConcurrent::run(&m_pool, [path = m_path, job = std::move(job)] { return job(path); });
+}
+
+SerialFileWriter::Result SerialFileWriter::runNow(const Job &job)
+{
+    waitForIdle();
+    return job(m_path);
+}
+
 void SerialFileWriter::waitForIdle()
 {
     m_pool.waitForDone();

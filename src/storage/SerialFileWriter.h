@@ -35,6 +35,13 @@ public:
     Result writeNow(const QByteArray &bytes);
     Result writeNow(const Encoder &encode);
 
+    // Any other job on the file (moving it aside, removing it), run on the
+    // writer thread in order with the writes; the job gets the file's path.
+    using Job = std::function<Result(const QString &path)>;
+    QFuture<Result> runAsync(Job job);
+    // Waits for the jobs already asked for, then runs `job` on this thread.
+    Result runNow(const Job &job);
+
     // Waits until every write asked for so far has ended.
     void waitForIdle();
 

@@ -1,0 +1,203 @@
+// The library store at the size of a large installation: 50 libraries of
+// 20,000 media files each (half of them links with targets).
+//
+// The parent process writes library_storage.json once into a temporary
+// storage folder, then runs itself again with --measure so that the cold load
+// starts in a fresh process: its memory figures (VmRSS, VmHWM of
+// /proc/self/status) then belong to the load alone, not to building the data.
+
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/P2RestartProfiler.h"
+#include "storage/StorageFacade.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace rc;
+
+namespace {
+
+constexpr int kLibraries = 50;
+constexpr int kFilesPerLibrary = 20000;
+
+// kB figures of /proc/self/status.
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+StoredLibraryData makeLibrary(int index)
+{
+    const QString path = QStringLiteral("/Volumes/Media %1/Projects/Feature %1.fcpbundle").arg(index);
+    const QDateTime stamp(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+    StoredLibraryData record;
+    record.info.id = QUuid::createUuid();
+    record.info.name = QStringLiteral("Feature %1").arg(index);
+    record.info.url = path;
+    record.info.totalSize = "2.1 TB";
+    record.info.totalSizeBytes = 2100000000000;
+    record.info.originalMediaSize = "1.9 TB";
+    record.info.modificationDate = stamp;
+    record.libraryModificationDate = stamp;
+    record.storedAt = stamp;
+    QList<FCPMediaFile> originals, links;
+    originals.reserve(kFilesPerLibrary / 2);
+    links.reserve(kFilesPerLibrary / 2);
+    QSet<QString> broken;
+    for (int i = 0; i < kFilesPerLibrary; ++i) {
+        FCPMediaFile file;
+        file.id = QUuid::createUuid();
+        file.name = QStringLiteral("A%1_C%2_260101.mov").arg(i % 100, 3, 10, QChar('0')).arg(i, 6, 10, QChar('0'));
+        file.url = path + QStringLiteral("/Day %1/Original Media/").arg(i % 20 + 1) + file.name;
+        file.sizeBytes = 1000000000 + i;
+        file.size = "1 GB";
+        file.modificationDate = stamp.addSecs(i);
+        file.creationDate = stamp;
+        if (i % 2 == 1) {
+            file.isSymlink = true;
+            file.symlinkTarget = QStringLiteral("/Volumes/Footage %1/Card %2/").arg(index).arg(i % 40) + file.name;
+            if (i % 97 == 1)
+                broken.insert(json::uuidText(file.id));
+            links.append(file);
+        } else {
+            originals.append(file);
+        }
+    }
+    record.originalFiles = originals;
+    record.symbolicLinkFiles = links;
+    record.validSymlinkCount = links.size() - broken.size();
+    record.resolutionSummary = LinkResolutionSummary{links.size() - broken.size(), 0, broken.size(), 0, 0};
+    record.brokenSymlinkIds = broken;
+    record.enrichmentVersion = 6;
+    return record;
+}
+
+QString storePath()
+{
+    return storageFileURL(QString::fromLatin1(FCPLibraryStorageManager::kStorageFileName));
+}
+
+// ---- the measuring process ------------------------------------------------------
+
+std::unique_ptr<FCPLibraryStorageManager> g_store;
+P2RestartProfiler *g_profiler = nullptr;
+
+void BM_ColdLoad(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const qint64 rssBefore = statusKb("VmRSS");
+        g_store = std::make_unique<FCPLibraryStorageManager>(Clock::system(), g_profiler);
+        QElapsedTimer timer;
+        timer.start();
+        const auto records = QCoro::waitFor(g_store->loadAsync());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (records.size() != kLibraries)
+            state.SkipWithError("the load did not give every library");
+        const qint64 hwm = statusKb("VmHWM");
+        const qint64 rssAfter = statusKb("VmRSS");
+        const double fileMB = double(QFileInfo(storePath()).size()) / 1e6;
+        state.counters["file_MB"] = fileMB;
+        state.counters["rss_before_MB"] = double(rssBefore) / 1e3;
+        state.counters["rss_loaded_MB"] = double(rssAfter) / 1e3;
+        state.counters["hwm_MB"] = double(hwm) / 1e3;
+        state.counters["peak_over_file"] = (double(hwm - rssBefore) / 1e3) / fileMB;
+        state.counters["resident_over_file"] = (double(rssAfter - rssBefore) / 1e3) / fileMB;
+    }
+}
+
+// One debounced save: the snapshot is taken on the main thread, the encoding
+// and the atomic write of the whole file run on the store's writer thread.
+void BM_DebouncedSave(benchmark::State &state)
+{
+    int round = 0;
+    double mainThreadMs = 0;
+    for (auto _ : state) {
+        const QString key = g_store->allLibraryData().keys().value(0);
+        StoredLibraryData record = *g_store->libraryData(key);
+        record.storedAt = record.storedAt.addSecs(++round);
+        g_store->saveLibraryData(key, record);
+        QElapsedTimer timer;
+        timer.start();
+        auto flush = g_store->flushPendingPersist(); // what the debounce runs when it falls due
+        mainThreadMs += double(timer.nsecsElapsed()) / 1e6;
+        QCoro::waitFor(flush);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["main_thread_ms"] = mainThreadMs / double(state.iterations());
+    state.counters["file_MB"] = double(QFileInfo(storePath()).size()) / 1e6;
+    state.counters["hwm_MB"] = double(statusKb("VmHWM")) / 1e3;
+}
+
+// Cold load first: it must run in the fresh process.
+BENCHMARK(BM_ColdLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DebouncedSave)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int measure(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    P2RestartProfiler profiler;
+    g_profiler = &profiler;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_store.reset();
+    return 0;
+}
+
+// ---- the parent --------------------------------------------------------------
+
+int prepareAndMeasure(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+    {
+        FCPLibraryStorageManager::Records records;
+        for (int i = 0; i < kLibraries; ++i) {
+            const StoredLibraryData record = makeLibrary(i);
+            records.insert(record.info.url, record);
+        }
+        P2RestartProfiler profiler;
+        FCPLibraryStorageManager writer(Clock::system(), &profiler);
+        if (!ensureStorageDirectory() || !writer.writeToDisk(records))
+            return 1;
+    }
+    QStringList arguments{QStringLiteral("--measure")};
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    return child.exitCode();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) {
+        argv[1] = argv[0];
+        return measure(argc - 1, argv + 1);
+    }
+    return prepareAndMeasure(argc, argv);
+}

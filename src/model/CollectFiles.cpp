@@ -1,0 +1,13 @@
+#include "model/CollectFiles.h"
+
+namespace rc {
+
+void collectFiles(const QList<MediaSubfolder> &subfolders, QList<MediaFile> &files)
+{
+    for (const MediaSubfolder &subfolder : subfolders) {
+        files.append(subfolder.files);
+        collectFiles(subfolder.subfolders, files);
+    }
+}
+
+} // namespace rc

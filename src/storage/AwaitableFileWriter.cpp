@@ -1,0 +1,118 @@
+#include "storage/AwaitableFileWriter.h"
+
+#include "core/Log.h"
+#include "storage/StorageFacade.h"
+#include "storage/StoreFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace rc {
+
+struct AwaitableFileWriter::Outcome {
+    bool blocked = false; // refused by the factory reset: not a failure
+};
+
+AwaitableFileWriter::AwaitableFileWriter(QString path, QString tag, QString failurePrefix)
+    : m_tag(std::move(tag)), m_failurePrefix(std::move(failurePrefix)), m_writer(std::move(path))
+{
+}
+
+namespace {
+
+// The unreadable file goes aside before anything replaces or removes it.
+SerialFileWriter::Result keepUnreadable(const QString &path, const QString &tag, std::atomic<bool> &keep)
+{
+    if (keep.load() && QFileInfo::exists(path) && !moveUnreadableFileAside(path, tag))
+        return std::unexpected(QStringLiteral("the unreadable file %1 could not be moved aside").arg(path));
+    keep.store(false);
+    return {};
+}
+
+} // namespace
+
+SerialFileWriter::Job AwaitableFileWriter::writeJob(SerialFileWriter::Encoder encode,
+                                                    std::shared_ptr<Outcome> outcome) const
+{
+    return [encode = std::move(encode), outcome = std::move(outcome), keep = m_keepUnreadable,
+            tag = m_tag](const QString &path) -> SerialFileWriter::Result {
+        if (globalFactoryResetInProgress()) {
+            outcome->blocked = true;
+            return std::unexpected(QString());
+        }
+        if (auto made = ensureStorageDirectory(); !made)
+            return std::unexpected(made.error());
+        if (auto kept = keepUnreadable(path, tag, *keep); !kept)
+            return kept;
+        auto bytes = encode();
+        if (!bytes)
+            return std::unexpected(bytes.error());
+        return writeFileAtomically(path, *bytes);
+    };
+}
+
+SerialFileWriter::Job AwaitableFileWriter::removeJob(std::shared_ptr<Outcome> outcome) const
+{
+    return [outcome = std::move(outcome), keep = m_keepUnreadable,
+            tag = m_tag](const QString &path) -> SerialFileWriter::Result {
+        if (globalFactoryResetInProgress()) {
+            outcome->blocked = true;
+            return std::unexpected(QString());
+        }
+        if (auto kept = keepUnreadable(path, tag, *keep); !kept)
+            return kept;
+        QFile file(path);
+        if (file.exists() && !file.remove())
+            return std::unexpected(file.errorString());
+        return {};
+    };
+}
+
+bool AwaitableFileWriter::finish(const SerialFileWriter::Result &result, const Outcome &outcome) const
+{
+    if (result)
+        return true;
+    if (!outcome.blocked)
+        logLine(m_failurePrefix + result.error());
+    return false;
+}
+
+QFuture<bool> AwaitableFileWriter::writeAsync(SerialFileWriter::Encoder encode)
+{
+    auto outcome = std::make_shared<Outcome>();
+    return m_writer.runAsync(writeJob(std::move(encode), outcome))
+        .then([outcome, prefix = m_failurePrefix](const SerialFileWriter::Result &result) {
+            if (result)
+                return true;
+            if (!outcome->blocked)
+                logLine(prefix + result.error());
+            return false;
+        });
+}
+
+bool AwaitableFileWriter::writeNow(const SerialFileWriter::Encoder &encode)
+{
+    auto outcome = std::make_shared<Outcome>();
+    return finish(m_writer.runNow(writeJob(encode, outcome)), *outcome);
+}
+
+QFuture<bool> AwaitableFileWriter::removeAsync()
+{
+    auto outcome = std::make_shared<Outcome>();
+    return m_writer.runAsync(removeJob(outcome)).then([outcome, prefix = m_failurePrefix](
+                                                          const SerialFileWriter::Result &result) {
+        if (result)
+            return true;
+        if (!outcome->blocked)
+            logLine(prefix + result.error());
+        return false;
+    });
+}
+
+bool AwaitableFileWriter::removeNow()
+{
+    auto outcome = std::make_shared<Outcome>();
+    return finish(m_writer.runNow(removeJob(outcome)), *outcome);
+}
+
+} // namespace rc

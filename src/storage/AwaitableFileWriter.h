@@ -1,0 +1,56 @@
+#pragma once
+
+#include "storage/SerialFileWriter.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+namespace rc {
+
+// A store file's writer for stores that must know how a write ended (they
+// prune what a successful write made obsolete) and that also write on the
+// calling thread (termination) and remove the file in order with the writes.
+// On top of SerialFileWriter's ordering:
+//  - nothing is written or removed once the factory reset has begun, also by
+//    jobs asked for before it (they check the flag when they run); such a job
+//    ends as not done, silently;
+//  - a file the store could not read is moved aside before the first job
+//    replaces or removes it;
+//  - a failure is logged as `failurePrefix` + the reason and not retried.
+// Results: true when the file was written (or removed), false otherwise.
+class AwaitableFileWriter
+{
+public:
+    AwaitableFileWriter(QString path, QString tag, QString failurePrefix);
+    AwaitableFileWriter(const AwaitableFileWriter &) = delete;
+    AwaitableFileWriter &operator=(const AwaitableFileWriter &) = delete;
+
+    const QString &path() const { return m_writer.path(); }
+
+    void markFileUnreadable() { m_keepUnreadable->store(true); }
+    void forgetUnreadableFile() { m_keepUnreadable->store(false); }
+
+    QFuture<bool> writeAsync(SerialFileWriter::Encoder encode);
+    bool writeNow(const SerialFileWriter::Encoder &encode);
+    // Removing a missing file is done, not an error.
+    QFuture<bool> removeAsync();
+    bool removeNow();
+
+    void waitForIdle() { m_writer.waitForIdle(); }
+
+private:
+    struct Outcome;
+    SerialFileWriter::Job writeJob(SerialFileWriter::Encoder encode, std::shared_ptr<Outcome> outcome) const;
+    SerialFileWriter::Job removeJob(std::shared_ptr<Outcome> outcome) const;
+    bool finish(const SerialFileWriter::Result &result, const Outcome &outcome) const;
+
+    std::shared_ptr<std::atomic<bool>> m_keepUnreadable = std::make_shared<std::atomic<bool>>(false);
+    QString m_tag;
+    QString m_failurePrefix;
+    SerialFileWriter m_writer;
+};
+
+} // namespace rc

@@ -1,0 +1,232 @@
+#include "storage/DuplicateFileStorageManager.h"
+
+#include "core/Log.h"
+#include "storage/StorageFacade.h"
+#include "storage/VolumeKeyedRecords.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+
+DuplicateFileStorageManager &DuplicateFileStorageManager::shared()
+{
+    static DuplicateFileStorageManager instance(Clock::system());
+    return instance;
+}
+
+QString DuplicateFileStorageManager::storageFileName()
+{
+    return QStringLiteral("duplicate_files_storage.json");
+}
+
+DuplicateFileStorageManager::DuplicateFileStorageManager(Clock &clock, QObject *parent)
+    : QObject(parent),
+      m_clock(clock),
+      m_path(storageFileURL(storageFileName())),
+      m_writer(m_path, QStringLiteral("DuplicateFileStorage"), QStringLiteral("중복 파일 저장소 저장 실패: "))
+{
+}
+
+DuplicateFileStorageManager::~DuplicateFileStorageManager()
+{
+    m_writer.waitForIdle();
+    QMutexLocker lock(&m_lock);
+    if (m_inFlightLoadId != 0)
+        m_inFlightLoad.waitForFinished();
+}
+
+// ---- loading -------------------------------------------------------------------
+
+DuplicateFileStorageManager::LoadOutcome DuplicateFileStorageManager::loadFromDisk(const QString &path,
+                                                                                   LoadRoad road)
+{
+    LoadOutcome outcome;
+    outcome.read =
+        readRecordFile<StoredDuplicateFileInfo>(path, [](const QString &key, const json::DecodeError &error) {
+            logLine(QStringLiteral("⚠️ 중복 파일 저장소 항목 건너뜀: %1 (%2)").arg(key, error.toString()));
+        });
+    if (outcome.read.status == RecordFileRead<StoredDuplicateFileInfo>::Status::unreadable) {
+        logLine((road == LoadRoad::synchronous ? QStringLiteral("중복 파일 저장소 로드 실패: ")
+                                               : QStringLiteral("중복 파일 저장소 비동기 로드 실패: "))
+                + outcome.read.error);
+        return outcome;
+    }
+    outcome.migrated =
+        migrateToVolumeKeys(outcome.read.records, QStringLiteral("🔄 중복 파일 저장소 마이그레이션 완료: "));
+    outcome.keysChanged = keysChanged(outcome.read.records, outcome.migrated);
+    return outcome;
+}
+
+void DuplicateFileStorageManager::installLoadedLocked(const LoadOutcome &outcome)
+{
+    if (outcome.read.status == RecordFileRead<StoredDuplicateFileInfo>::Status::unreadable)
+        m_writer.markFileUnreadable();
+    m_memory = outcome.migrated;
+    m_hasLoadedFromDisk = true;
+}
+
+void DuplicateFileStorageManager::loadSynchronouslyLocked()
+{
+    if (m_inFlightLoadId != 0 && m_inFlightGeneration == m_generation) {
+        // The background load is reading the file: wait for it instead of
+        // reading again, so the two never both install their result.
+        QFuture<LoadOutcome> load = m_inFlightLoad;
+        load.waitForFinished();
+        m_inFlightLoadId = 0;
+        installLoadedLocked(load.result());
+        return;
+    }
+    const LoadOutcome outcome = loadFromDisk(m_path, LoadRoad::synchronous);
+    installLoadedLocked(outcome);
+    if (outcome.keysChanged && !m_factoryResetInProgress.load())
+        startWriteLocked();
+}
+
+QCoro::Task<StoredDuplicateFiles> DuplicateFileStorageManager::loadAsync()
+{
+    QPointer<DuplicateFileStorageManager> self(this);
+    for (;;) {
+        QFuture<LoadOutcome> load;
+        quint64 loadId = 0;
+        quint64 generation = 0;
+        {
+            QMutexLocker lock(&m_lock);
+            if (m_hasLoadedFromDisk && m_memory) {
+                // QCoro's return_value moves from a non-const lvalue: hand it a copy.
+                StoredDuplicateFiles copy = *m_memory;
+                co_return copy;
+            }
+            if (m_inFlightLoadId == 0 || m_inFlightGeneration != m_generation) {
+                m_inFlightLoad = QtConcurrent::run(&DuplicateFileStorageManager::loadFromDisk, m_path,
+                                                   LoadRoad::background);
+                m_inFlightLoadId = ++m_nextLoadId;
+                m_inFlightGeneration = m_generation;
+            }
+            load = m_inFlightLoad;
+            loadId = m_inFlightLoadId;
+            generation = m_inFlightGeneration;
+        }
+        const LoadOutcome outcome = co_await load;
+        if (!self)
+            co_return StoredDuplicateFiles{};
+        QMutexLocker lock(&m_lock);
+        if (m_inFlightLoadId == loadId)
+            m_inFlightLoadId = 0;
+        if (generation != m_generation)
+            continue; // deleted or reset while reading: what was read is gone
+        // A save that came first already took this load's result (and added
+        // its record): installing it again would drop that record.
+        if (!m_hasLoadedFromDisk)
+            installLoadedLocked(outcome);
+        co_return m_memory.value_or(outcome.migrated);
+    }
+}
+
+// ---- writing ---------------------------------------------------------------------
+
+void DuplicateFileStorageManager::startWriteLocked()
+{
+    // Queued under the lock, so a deletion never sees the file come back.
+    m_writer.write([snapshot = m_memory.value_or(StoredDuplicateFiles{})] { return encodeRecordFile(snapshot); });
+}
+
+void DuplicateFileStorageManager::waitForPendingWrites()
+{
+    m_writer.waitForIdle();
+}
+
+// ---- saving and lookups ------------------------------------------------------------
+
+void DuplicateFileStorageManager::saveDuplicates(const QString &fileURL, const QDateTime &fileModificationDate,
+                                                 const QList<DuplicateFileInfo> &duplicates)
+{
+    if (m_factoryResetInProgress.load())
+        return;
+    {
+        QMutexLocker lock(&m_lock);
+        if (!m_memory)
+            loadSynchronouslyLocked();
+    }
+    const QString key = volumeKeyOrPath(fileURL);
+    logLine(QStringLiteral("📦 중복 파일 저장소 키 생성: ") + key);
+    const VolumeFields volume = volumeFieldsOf(fileURL);
+    StoredDuplicateFileInfo record;
+    record.volumeName = volume.volumeName;
+    record.relativePath = volume.relativePath;
+    record.filePath = fileURL;
+    record.fileModificationDate = fileModificationDate;
+    record.storedAt = m_clock.now();
+    record.duplicates = duplicates;
+
+    QMutexLocker lock(&m_lock);
+    if (!m_memory)
+        m_memory = StoredDuplicateFiles{};
+    m_memory->insert(key, std::move(record));
+    if (!m_factoryResetInProgress.load())
+        startWriteLocked();
+}
+
+std::optional<StoredDuplicateFileInfo> DuplicateFileStorageManager::validRecordUnder(const QString &key,
+                                                                                     const QDateTime &date) const
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_memory)
+        return std::nullopt;
+    const auto it = m_memory->constFind(key);
+    if (it == m_memory->cend())
+        return std::nullopt;
+    const StoredDuplicateFileInfo &record = *it;
+    if (record.version < StoredDuplicateFileInfo::kCurrentVersion)
+        return std::nullopt;
+    // msecsTo of an invalid date is 0, which would pass any record.
+    if (!date.isValid() || !record.fileModificationDate.isValid())
+        return std::nullopt;
+    if (qAbs(record.fileModificationDate.msecsTo(date)) >= 1000)
+        return std::nullopt;
+    return record;
+}
+
+std::optional<StoredDuplicateFileInfo> DuplicateFileStorageManager::storedDuplicates(
+    const QString &fileURL, const QDateTime &currentModificationDate) const
+{
+    {
+        QMutexLocker lock(&m_lock);
+        if (!m_hasLoadedFromDisk)
+            return std::nullopt;
+    }
+    if (const std::optional<QString> key = makeVolumeKey(fileURL)) {
+        if (auto record = validRecordUnder(*key, currentModificationDate))
+            return record;
+    }
+    return validRecordUnder(fileURL, currentModificationDate);
+}
+
+// ---- clearing ---------------------------------------------------------------------
+
+void DuplicateFileStorageManager::deleteStorageFile()
+{
+    QMutexLocker lock(&m_lock);
+    m_memory.reset();
+    m_hasLoadedFromDisk = false;
+    ++m_generation;
+    m_inFlightLoadId = 0;
+    // A write already queued would put the file back after the removal.
+    m_writer.waitForIdle();
+    m_writer.forgetUnreadableFile();
+    QFile::remove(m_path);
+}
+
+void DuplicateFileStorageManager::prepareForFactoryReset()
+{
+    QMutexLocker lock(&m_lock);
+    m_factoryResetInProgress.store(true);
+    m_memory.reset();
+    m_hasLoadedFromDisk = false;
+    ++m_generation;
+}
+
+} // namespace rc

@@ -1,0 +1,470 @@
+#include "storage/FCPLibraryStorageManager.h"
+
+#include "core/Log.h"
+#include "storage/P2RestartProfiler.h"
+#include "storage/RecordFile.h"
+#include "storage/StorageFacade.h"
+#include "storage/StoreFile.h"
+#include "storage/TerminationFlush.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+namespace {
+
+const QString kTag = QStringLiteral("FCPLibraryStorage");
+
+QString decimal(qint64 n)
+{
+    return QString::number(n);
+}
+
+// The bundle's name with its extension, also for a path that ends with "/".
+QString lastPathComponent(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    return trimmed.section(u'/', -1);
+}
+
+// Lexical: "." and ".." segments go, symbolic links stay unresolved.
+QString standardizedPath(const QString &path)
+{
+    return QDir::cleanPath(path);
+}
+
+QByteArray jsonStringLiteral(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// The file is one object of records. Encoding record by record keeps the
+// peak at the bytes plus one record's JSON tree instead of a tree of the
+// whole file (tens of thousands of media files per library).
+std::expected<QByteArray, QString> encodeLibraryFile(const FCPLibraryStorageManager::Records &records)
+{
+    QByteArray out;
+    out.append('{');
+    bool first = true;
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        auto bytes = json::sharedJSONEncoder().encode(it.value());
+        if (!bytes)
+            return std::unexpected(bytes.error().toString());
+        if (!first)
+            out.append(',');
+        first = false;
+        out.append(jsonStringLiteral(it.key()));
+        out.append(':');
+        out.append(*bytes);
+    }
+    out.append('}');
+    return out;
+}
+
+} // namespace
+
+FCPLibraryStorageManager &FCPLibraryStorageManager::shared()
+{
+    static FCPLibraryStorageManager store;
+    return store;
+}
+
+FCPLibraryStorageManager::FCPLibraryStorageManager(Clock &clock, P2RestartProfiler *profiler, QObject *parent)
+    : QObject(parent),
+      m_profiler(profiler),
+      m_persistDebouncer(
+          kPersistDelay, [this] { flushPendingPersist(); }, clock),
+      m_writer(storageFileURL(QString::fromLatin1(kStorageFileName)))
+{
+    // The loaded dictionary is written once more at termination, also when
+    // nothing is pending.
+    TerminationFlush::shared().add(this, [this] {
+        if (m_terminationFlushRegistered && !m_factoryResetInProgress)
+            flushNow();
+    });
+}
+
+FCPLibraryStorageManager::~FCPLibraryStorageManager()
+{
+    m_hydrationToken.cancel();
+}
+
+P2RestartProfiler &FCPLibraryStorageManager::profiler() const
+{
+    return m_profiler ? *m_profiler : P2RestartProfiler::shared();
+}
+
+QString FCPLibraryStorageManager::storagePath() const
+{
+    return m_writer.path();
+}
+
+// ---- loading ------------------------------------------------------------------
+
+FCPLibraryStorageManager::LoadResult FCPLibraryStorageManager::readAndDecode(const QString &path)
+{
+    LoadResult out;
+    const QString failure = QStringLiteral("저장소 로드 실패 (async): ");
+    // The records are independent: one that does not decode (an old version,
+    // a damaged member) costs that record alone.
+    auto read = readRecordFile<StoredLibraryData>(path, [&](const QString &, const json::DecodeError &error) {
+        logLine(failure + error.toString());
+        out.keepFileAside = true;
+    });
+    if (read.status == RecordFileRead<StoredLibraryData>::Status::unreadable) {
+        logLine(failure + read.error);
+        out.keepFileAside = true;
+        return out;
+    }
+    out.records = std::move(read.records);
+    return out;
+}
+
+void FCPLibraryStorageManager::startLoadIfNeeded()
+{
+    if (m_loadInFlight)
+        return;
+    profiler().mark(QStringLiteral("loadAsync.fcpLibrary.start"));
+    m_loadInFlight = std::make_shared<QFuture<LoadResult>>(QtConcurrent::run(&readAndDecode, storagePath()));
+}
+
+void FCPLibraryStorageManager::installLoad(const std::shared_ptr<QFuture<LoadResult>> &load, const LoadResult &result)
+{
+    if (m_loadInFlight == load)
+        m_loadInFlight.reset();
+    // Whoever resumes first installs; a dictionary installed meanwhile (an
+    // earlier waiter, deleteStorageFile) holds newer saves and stays. After a
+    // factory reset nothing comes back.
+    if (m_memoryStorage || m_factoryResetInProgress)
+        return;
+    profiler().mark(QStringLiteral("loadAsync.fcpLibrary.decoded"),
+                    {{QStringLiteral("entries"), decimal(result.records.size())}});
+    m_memoryStorage = result.records;
+    m_hasLoadedFromDisk = true;
+    if (result.keepFileAside)
+        m_keepFileAside->store(true);
+}
+
+QCoro::Task<FCPLibraryStorageManager::Records> FCPLibraryStorageManager::loadAsync()
+{
+    if (m_memoryStorage)
+        co_return *m_memoryStorage;
+    startLoadIfNeeded();
+    const auto load = m_loadInFlight;
+    QPointer<FCPLibraryStorageManager> self(this);
+    const QFuture<LoadResult> future = *load;
+    const LoadResult result = co_await future;
+    if (!self)
+        co_return result.records;
+    installLoad(load, result);
+    co_return m_memoryStorage.value_or(Records());
+}
+
+void FCPLibraryStorageManager::loadNowBeforeRemoval()
+{
+    if (m_memoryStorage || m_factoryResetInProgress)
+        return;
+    startLoadIfNeeded();
+    const auto load = m_loadInFlight;
+    // Blocking the main thread like the removal's own write does; the read
+    // runs on a pool thread and needs nothing from this one.
+    load->waitForFinished();
+    installLoad(load, load->result());
+    mergePendingUpdates();
+}
+
+QCoro::Task<> FCPLibraryStorageManager::preloadAsync()
+{
+    P2RestartProfiler &prof = profiler();
+    if (m_memoryStorage && m_hasLoadedFromDisk) {
+        prof.mark(QStringLiteral("preload.fcpLibrary.skip"),
+                  {{QStringLiteral("entries"), decimal(m_memoryStorage->size())}});
+        co_return;
+    }
+    prof.begin(QStringLiteral("preload.fcpLibrary"));
+    QPointer<FCPLibraryStorageManager> self(this);
+    const Records loaded = co_await loadAsync();
+    if (!self)
+        co_return;
+    profiler().end(QStringLiteral("preload.fcpLibrary"), {{QStringLiteral("entries"), decimal(loaded.size())}});
+}
+
+// ---- hydration -----------------------------------------------------------------
+
+void FCPLibraryStorageManager::startHydrationIfNeeded()
+{
+    if (m_hydrating)
+        return;
+    m_hydrating = true;
+    hydrateFromDisk(); // detached; ends on its own
+}
+
+QCoro::Task<> FCPLibraryStorageManager::hydrateFromDisk()
+{
+    QPointer<FCPLibraryStorageManager> self(this);
+    const CancellationToken token = m_hydrationToken;
+    co_await loadAsync();
+    if (!self || token.isCancelled())
+        co_return;
+    mergePendingUpdates();
+    m_hydrating = false;
+}
+
+void FCPLibraryStorageManager::mergePendingUpdates()
+{
+    if (m_pendingUpdates.isEmpty() || !m_memoryStorage)
+        return;
+    // From the dictionary held now, not the one the load returned: saves that
+    // reached memory after the install already dropped their pending record.
+    Records merged = *m_memoryStorage;
+    for (auto it = m_pendingUpdates.cbegin(); it != m_pendingUpdates.cend(); ++it)
+        merged.insert(it.key(), it.value());
+    m_pendingUpdates.clear();
+    replaceAllLibraryData(std::move(merged));
+}
+
+void FCPLibraryStorageManager::replaceAllLibraryData(Records records)
+{
+    if (m_factoryResetInProgress)
+        return;
+    cancelPendingPersist();
+    QList<LRUCache<QString, StoredLibraryData>::Item> changed;
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        if (m_memoryStorage) {
+            const auto old = m_memoryStorage->constFind(it.key());
+            if (old != m_memoryStorage->cend() && old->storedAt == it->storedAt)
+                continue;
+        }
+        changed.append({it.key(), it.value(), kLruCost});
+    }
+    m_memoryStorage = std::move(records);
+    const bool anyChanged = !changed.isEmpty();
+    m_lruCache.setValues(std::move(changed));
+    if (anyChanged && !writeToDisk(*m_memoryStorage))
+        logLine(QStringLiteral("🔴 JSON 저장소 저장 실패: 메모리 저장소만 유지됨"));
+}
+
+// ---- saves and lookups ---------------------------------------------------------
+
+void FCPLibraryStorageManager::saveLibraryData(const QString &path, const StoredLibraryData &record)
+{
+    if (m_factoryResetInProgress)
+        return;
+    m_lruCache.setValue(path, record, kLruCost);
+    if (m_memoryStorage) {
+        m_memoryStorage->insert(path, record);
+        // Between a load's install and the hydration merge a pending record of
+        // this path is older than this one; the merge must not bring it back.
+        m_pendingUpdates.remove(path);
+        schedulePersist(path);
+    } else {
+        m_pendingUpdates.insert(path, record);
+        startHydrationIfNeeded();
+    }
+}
+
+std::optional<StoredLibraryData> FCPLibraryStorageManager::libraryData(const QString &path)
+{
+    if (const auto it = m_pendingUpdates.constFind(path); it != m_pendingUpdates.cend())
+        return *it;
+    if (m_memoryStorage) {
+        if (const auto it = m_memoryStorage->constFind(path); it != m_memoryStorage->cend())
+            return *it;
+    }
+    if (auto cached = m_lruCache.value(path))
+        return cached;
+    if (!m_hasLoadedFromDisk)
+        startHydrationIfNeeded();
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<StoredLibraryData>> FCPLibraryStorageManager::libraryDataAsync(QString path)
+{
+    if (const auto it = m_pendingUpdates.constFind(path); it != m_pendingUpdates.cend())
+        co_return *it;
+    if (m_memoryStorage) {
+        if (const auto it = m_memoryStorage->constFind(path); it != m_memoryStorage->cend())
+            co_return *it;
+    }
+    if (auto cached = m_lruCache.value(path))
+        co_return cached;
+    const Records loaded = co_await loadAsync();
+    if (const auto it = loaded.constFind(path); it != loaded.cend())
+        co_return *it;
+    co_return std::nullopt;
+}
+
+FCPLibraryStorageManager::Records FCPLibraryStorageManager::allLibraryData()
+{
+    if (m_memoryStorage)
+        return *m_memoryStorage;
+    if (!m_hasLoadedFromDisk)
+        startHydrationIfNeeded();
+    return m_pendingUpdates;
+}
+
+// ---- persisting ------------------------------------------------------------------
+
+void FCPLibraryStorageManager::cancelPendingPersist()
+{
+    m_persistDebouncer.cancel();
+    m_pendingPersistKeys.clear();
+}
+
+void FCPLibraryStorageManager::schedulePersist(const QString &path)
+{
+    if (m_factoryResetInProgress)
+        return;
+    m_pendingPersistKeys.insert(path);
+    m_persistDebouncer.schedule();
+    profiler().mark(QStringLiteral("persist.fcpLibrary.scheduled"), {{QStringLiteral("key"), lastPathComponent(path)}});
+}
+
+SerialFileWriter::Encoder FCPLibraryStorageManager::encoderFor(Records snapshot) const
+{
+    return [snapshot = std::move(snapshot), path = storagePath(),
+            keepAside = m_keepFileAside]() -> std::expected<QByteArray, QString> {
+        // Runs on the writer thread right before the file is replaced, so the
+        // move is ordered with every other write of this file.
+        if (keepAside->load()) {
+            if (QFileInfo::exists(path) && !moveUnreadableFileAside(path, kTag))
+                return std::unexpected(QStringLiteral("the unreadable file could not be kept: ") + path);
+            keepAside->store(false);
+        }
+        return encodeLibraryFile(snapshot);
+    };
+}
+
+QCoro::Task<> FCPLibraryStorageManager::flushPendingPersist()
+{
+    if (m_pendingPersistKeys.isEmpty())
+        co_return;
+    // Nothing loaded (a caller scheduled a key without a dictionary): writing
+    // now could only replace the file with less than it holds.
+    if (!m_memoryStorage)
+        co_return;
+    const Records snapshot = *m_memoryStorage;
+    const qsizetype keyCount = m_pendingPersistKeys.size();
+    m_pendingPersistKeys.clear();
+    QPointer<FCPLibraryStorageManager> self(this);
+    const QFuture<SerialFileWriter::Result> write = m_writer.writeAsync(encoderFor(snapshot));
+    const SerialFileWriter::Result result = co_await write;
+    if (!result)
+        logLine(QStringLiteral("JSON 저장소 저장 실패 (debounce flush): ") + result.error());
+    if (!self)
+        co_return; // an injected profiler need not outlive its store
+    profiler().mark(QStringLiteral("persist.fcpLibrary.flushed"), {{QStringLiteral("keys"), decimal(keyCount)},
+                                                              {QStringLiteral("totalEntries"), decimal(snapshot.size())}});
+}
+
+void FCPLibraryStorageManager::flushNow()
+{
+    cancelPendingPersist();
+    if (m_memoryStorage)
+        writeToDisk(*m_memoryStorage);
+}
+
+bool FCPLibraryStorageManager::writeToDisk(const Records &records)
+{
+    const SerialFileWriter::Result result = m_writer.writeNow(encoderFor(records));
+    if (!result) {
+        logLine(QStringLiteral("JSON 저장소 저장 실패: ") + result.error());
+        return false;
+    }
+    return true;
+}
+
+// ---- removals --------------------------------------------------------------------
+
+void FCPLibraryStorageManager::removeLibraryData(const QString &path)
+{
+    cancelPendingPersist();
+    // Before the first load the file's records are not known yet: writing now
+    // would drop them, and the load would bring the removed record back.
+    loadNowBeforeRemoval();
+    m_pendingUpdates.remove(path);
+    m_lruCache.removeValue(path);
+    if (!m_memoryStorage)
+        return;
+    m_memoryStorage->remove(path);
+    writeToDisk(*m_memoryStorage);
+}
+
+QList<FCPLibraryStorageManager::RemovedLibrary> FCPLibraryStorageManager::removeLibraries(const QString &folderPath)
+{
+    cancelPendingPersist();
+    QList<RemovedLibrary> removed;
+    if (folderPath.isEmpty())
+        return removed; // "" would be a prefix of every path
+    loadNowBeforeRemoval();
+    const QString folder = standardizedPath(folderPath);
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    const auto matches = [&](const QString &key, const StoredLibraryData &record) {
+        const QString libraryPath = standardizedPath(record.info.url);
+        return key == folder || key.startsWith(prefix) || libraryPath == folder || libraryPath.startsWith(prefix);
+    };
+    const auto take = [&](Records &records) {
+        for (auto it = records.begin(); it != records.end();) {
+            if (matches(it.key(), it.value())) {
+                m_lruCache.removeValue(it.key());
+                removed.append({it.key(), it.value()});
+                it = records.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    if (m_memoryStorage)
+        take(*m_memoryStorage);
+    // Pending records outlive the load only after a factory reset; still,
+    // none of them may come back.
+    take(m_pendingUpdates);
+    if (!removed.isEmpty() && m_memoryStorage)
+        writeToDisk(*m_memoryStorage);
+    return removed;
+}
+
+void FCPLibraryStorageManager::deleteStorageFile()
+{
+    cancelPendingPersist();
+    m_renderCacheValidatedThisLaunch.clear();
+    m_memoryStorage = Records();
+    m_hasLoadedFromDisk = false;
+    m_lruCache.removeAll();
+    // After the writes already asked for, so none of them brings the file back.
+    m_writer.runNow([](const QString &path) -> SerialFileWriter::Result {
+        QFile::remove(path);
+        return {};
+    });
+    // The user asked for the cache to go, unreadable or not.
+    m_keepFileAside->store(false);
+    if (const auto made = ensureStorageDirectory(); !made)
+        logLine(QStringLiteral("저장소 디렉토리 재생성 실패: ") + made.error());
+}
+
+void FCPLibraryStorageManager::prepareForFactoryReset()
+{
+    m_factoryResetInProgress = true;
+    m_terminationFlushRegistered = false;
+    m_hydrationToken.cancel();
+    m_hydrationToken = CancellationToken();
+    m_hydrating = false;
+    cancelPendingPersist();
+    m_renderCacheValidatedThisLaunch.clear();
+    m_memoryStorage.reset();
+    m_pendingUpdates.clear();
+    m_lruCache.removeAll();
+    m_hasLoadedFromDisk = false;
+}
+
+} // namespace rc

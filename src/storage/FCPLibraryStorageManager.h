@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/CancellationToken.h"
+#include "core/Clock.h"
+#include "core/Debouncer.h"
+#include "core/LRUCache.h"
+#include "storage/SerialFileWriter.h"
+#include "storage/StoredLibraryData.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace rc {
+
+class P2RestartProfiler;
+
+// The analysis record of every known library, keyed by the library's path
+// exactly as the caller gives it, in memory and in "library_storage.json".
+// Main thread only; reading + decoding the file and the debounced encoding +
+// writing run off it and touch no field of the store.
+//
+// Saves may come before the file has been read: they wait in the pending
+// records, a hydration loads the file and the pending records are merged
+// over it. Lookups go pending -> loaded -> LRU. A burst of saves costs one
+// whole-file write 300 ms after the last one; removals, the merge and the
+// termination flush write at once on the main thread.
+//
+// Invariants the order of the code keeps:
+//  - one load at a time: every caller (preload, hydration, async lookups,
+//    removals) waits on the load in flight, and a load's result is installed
+//    only when no dictionary is installed yet;
+//  - the file is never written from pending records alone: removals before
+//    the first load wait for it, and a persist with nothing loaded writes
+//    nothing;
+//  - a file that could not be read (or lost records while read) is moved
+//    aside before the first write replaces it.
+class FCPLibraryStorageManager : public QObject
+{
+    Q_OBJECT
+public:
+    using Records = QHash<QString, StoredLibraryData>;
+    struct RemovedLibrary {
+        QString key;
+        StoredLibraryData oldData;
+    };
+
+    static constexpr const char *kStorageFileName = "library_storage.json";
+    static constexpr qint64 kLruCost = 2048;
+    static constexpr std::chrono::milliseconds kPersistDelay{300};
+
+    static FCPLibraryStorageManager &shared();
+
+    // `profiler` null means the process-wide one.
+    explicit FCPLibraryStorageManager(Clock &clock = Clock::system(), P2RestartProfiler *profiler = nullptr,
+                                      QObject *parent = nullptr);
+    ~FCPLibraryStorageManager() override;
+    Q_DISABLE_COPY(FCPLibraryStorageManager)
+
+    void prepareForFactoryReset();
+    void replaceAllLibraryData(Records records);
+    QCoro::Task<Records> loadAsync();
+    void saveLibraryData(const QString &path, const StoredLibraryData &record);
+    std::optional<StoredLibraryData> libraryData(const QString &path);
+    void startHydrationIfNeeded();
+    void removeLibraryData(const QString &path);
+    QList<RemovedLibrary> removeLibraries(const QString &folderPath);
+    void deleteStorageFile();
+    QCoro::Task<std::optional<StoredLibraryData>> libraryDataAsync(QString path);
+    void schedulePersist(const QString &path);
+    QCoro::Task<> flushPendingPersist();
+    void flushNow();
+    QCoro::Task<> preloadAsync();
+    bool writeToDisk(const Records &records);
+
+    // The loaded dictionary; before the load, the saves waiting for it (and
+    // asking starts the hydration).
+    Records allLibraryData();
+
+    // The loaded dictionary, which the start-up bootstrap edits in place
+    // (then calls schedulePersist); null while nothing is loaded.
+    Records *memoryStorage() { return m_memoryStorage ? &*m_memoryStorage : nullptr; }
+    bool hasLoadedFromDisk() const { return m_hasLoadedFromDisk; }
+    bool isHydrating() const { return m_hydrating; }
+    qsizetype pendingUpdateCount() const { return m_pendingUpdates.size(); }
+    LRUCache<QString, StoredLibraryData> &lruCache() { return m_lruCache; }
+    // Libraries whose render cache was validated in this run; never stored.
+    QSet<QString> &renderCacheValidatedThisLaunch() { return m_renderCacheValidatedThisLaunch; }
+
+    // Waits until every write asked for so far has ended (termination, tests).
+    void waitForWrites() { m_writer.waitForIdle(); }
+
+private:
+    struct LoadResult {
+        Records records;
+        bool keepFileAside = false; // unreadable, or records were dropped
+    };
+    static LoadResult readAndDecode(const QString &path);
+
+    QString storagePath() const;
+    void startLoadIfNeeded();
+    void installLoad(const std::shared_ptr<QFuture<LoadResult>> &load, const LoadResult &result);
+    void loadNowBeforeRemoval();
+    void mergePendingUpdates();
+    QCoro::Task<> hydrateFromDisk();
+    void cancelPendingPersist();
+    SerialFileWriter::Encoder encoderFor(Records snapshot) const;
+    P2RestartProfiler &profiler() const;
+
+    P2RestartProfiler *m_profiler;
+    std::optional<Records> m_memoryStorage;
+    Records m_pendingUpdates;
+    bool m_hydrating = false;
+    CancellationToken m_hydrationToken;
+    bool m_hasLoadedFromDisk = false;
+    LRUCache<QString, StoredLibraryData> m_lruCache{100, 524288000};
+    QSet<QString> m_pendingPersistKeys;
+    Debouncer m_persistDebouncer;
+    QSet<QString> m_renderCacheValidatedThisLaunch;
+    bool m_terminationFlushRegistered = true;
+    bool m_factoryResetInProgress = false;
+
+    // From the read's start until a waiter installs it; every loader joins it.
+    std::shared_ptr<QFuture<LoadResult>> m_loadInFlight;
+    // Shared with the writer thread, which clears it once the file is moved.
+    std::shared_ptr<std::atomic<bool>> m_keepFileAside = std::make_shared<std::atomic<bool>>(false);
+    SerialFileWriter m_writer;
+};
+
+} // namespace rc

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "storage/GuardedFileWriter.h"
+#include "storage/RecordFile.h"
+#include "storage/StoredFileAnalysis.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+namespace rc {
+
+// One file of a folder's batch analysis.
+struct FileAnalysisBatchItem {
+    QString fileURL; // the file's absolute path
+    QString stableKey;
+    FolderAnalysisResult result;
+    // The file's own modification date; absent: the batch's time stands in
+    // (such a record matches no real file and is simply never reused).
+    std::optional<QDateTime> fileModificationDate;
+};
+
+// Per-file analysis results, reused while the file is unchanged and no
+// library has been stored since. Records live in memory and in
+// "file_analysis_storage.json"; every save and removal writes the whole file
+// at once (off the calling thread, one write after another), a batch save
+// changes memory only.
+//
+// Thread-safe: every operation but loadAsync and removeAnalysesAsync may be
+// called from any thread (those two need a thread with an event loop). The
+// object itself lives on the main thread, where the library store is read.
+class FileAnalysisStorageManager : public QObject
+{
+    Q_OBJECT
+public:
+    // The newest `storedAt` of the library store's records (nothing: no
+    // records). Called on the main thread only.
+    using LibraryStampReader = std::function<std::optional<QDateTime>()>;
+
+    static FileAnalysisStorageManager &shared();
+    static QString storageFileName();
+
+    explicit FileAnalysisStorageManager(Clock &clock, LibraryStampReader libraryStamp = {},
+                                        QObject *parent = nullptr);
+    ~FileAnalysisStorageManager() override;
+
+    void saveAnalysis(const QString &fileURL, const QDateTime &fileModificationDate,
+                      const FolderAnalysisResult &result);
+    void saveAnalysesBatch(const QList<FileAnalysisBatchItem> &items);
+
+    // Loads the file once; callers that overlap share one load, and a first
+    // save or removal made meanwhile waits for that same load.
+    QCoro::Task<StoredFileAnalyses> loadAsync();
+
+    // Nothing until a load has run; never starts one.
+    std::optional<StoredFileAnalysis> validAnalysis(const QString &fileURL, const QDateTime &currentModificationDate);
+
+    // Version 2 or later, modification dates less than 1 s apart, and stored
+    // at or after `referenceDate`, or, without one, not older than any record
+    // of the library store. Any thread: off the main thread the library
+    // store's newest date is the one last read on the main thread (a read is
+    // then asked for); before any such read the record counts as not valid.
+    bool isRecordValid(const StoredFileAnalysis &record, const QDateTime &currentModificationDate,
+                       const std::optional<QDateTime> &referenceDate = std::nullopt);
+
+    void removeAnalysis(const QString &fileURL);
+    void removeAnalyses(const QString &folderPath);
+    QCoro::Task<> removeAnalysesAsync(QString folderPath);
+
+    void deleteStorageFile();
+    void prepareForFactoryReset();
+
+    // Main thread: reads the library store's newest record date again.
+    void refreshLibraryStamp();
+
+    // Waits until every write asked for so far has ended (tests, shutdown).
+    void waitForPendingWrites();
+
+private:
+    struct LoadOutcome {
+        RecordFileRead<StoredFileAnalysis> read;
+        StoredFileAnalyses migrated;
+        bool keysChanged = false;
+    };
+    enum class LoadRoad { synchronous, background };
+
+    static LoadOutcome loadFromDisk(const QString &path, LoadRoad road);
+    void ensureLoadedLocked();
+    void mergeLoadedLocked(const LoadOutcome &outcome);
+    void startWriteLocked();
+    std::optional<StoredFileAnalysis> recordUnder(const QString &key) const;
+    qsizetype removeUnderFolderLocked(const QString &folderPath);
+    // Outer nothing: not known on this thread yet.
+    std::optional<std::optional<QDateTime>> libraryStampForThisThread();
+
+    Clock &m_clock;
+    LibraryStampReader m_readLibraryStamp;
+    QString m_path;
+    GuardedFileWriter m_writer;
+
+    mutable QMutex m_lock; // the store's one lock: everything below up to the flag
+    std::optional<StoredFileAnalyses> m_memory;
+    bool m_hasLoadedFromDisk = false;
+    QFuture<LoadOutcome> m_inFlightLoad;
+    quint64 m_inFlightLoadId = 0; // 0: none
+    quint64 m_inFlightGeneration = 0;
+    quint64 m_nextLoadId = 0;
+    // Raised by deleteStorageFile and the factory reset: a load that read the
+    // file before them must not bring its records back.
+    quint64 m_generation = 0;
+    std::atomic<bool> m_factoryResetInProgress{false};
+
+    QMutex m_stampLock;
+    bool m_stampKnown = false;
+    std::optional<QDateTime> m_libraryStamp;
+    std::atomic<bool> m_stampRefreshPosted{false};
+};
+
+} // namespace rc

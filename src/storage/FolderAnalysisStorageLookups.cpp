@@ -1,0 +1,318 @@
+#include "storage/FolderAnalysisStorageManager.h"
+
+#include "core/Log.h"
+#include "core/StandardizedPath.h"
+#include "core/VolumePaths.h"
+#include "model/CollectFiles.h"
+#include "storage/MediaFolderRegistryView.h"
+#include "storage/P2RestartProfiler.h"
+#include "storage/ReverseIndexView.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <cmath>
+
+namespace rc {
+namespace {
+
+// A volume key from the volume-key cache only: never touches the disk.
+std::optional<QString> cachedKeyOf(const QString &path)
+{
+    return PathCacheQueue::shared().sync([&] { return knownVolumeKey(path); });
+}
+
+QString folderNameOf(const QString &folderURL)
+{
+    return QFileInfo(folderURL).fileName();
+}
+
+// A Double as the log lines have always printed it: the shortest text that
+// reads back as the same number, with ".0" on whole numbers ("61.0").
+QString decimalText(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+} // namespace
+
+std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::findInMemoryLocked(const QString &key) const
+{
+    if (m_memoryStorage) {
+        const auto it = m_memoryStorage->constFind(key);
+        if (it != m_memoryStorage->cend())
+            return *it;
+    }
+    return std::nullopt;
+}
+
+std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::getFromMemory(const QString &folderURL, bool noDiskIO)
+{
+    const QString folder = folderNameOf(folderURL);
+    auto hit = [&](const QString &via, const QString &mappedKey = QString()) {
+        ProfileContext context{{QStringLiteral("folder"), folder}, {QStringLiteral("via"), via}};
+        if (!mappedKey.isNull())
+            context.insert(QStringLiteral("mappedKey"), mappedKey);
+        m_profiler.mark(QStringLiteral("cache.getFromMemory.hit"), context);
+    };
+    // Memory first, then the cache (whose record comes back into memory);
+    // each look is its own lock section.
+    auto lookUp = [this](const QString &key, bool *fromCache) -> std::optional<StoredFolderAnalysis> {
+        {
+            QMutexLocker lock(&m_lock);
+            *fromCache = false;
+            if (auto found = findInMemoryLocked(key))
+                return found;
+        }
+        QMutexLocker lock(&m_lock);
+        if (auto cached = m_lruCache->value(key)) {
+            promoteToMemoryLocked(key, *cached);
+            *fromCache = true;
+            return cached;
+        }
+        return std::nullopt;
+    };
+
+    const std::optional<QString> stableKey = noDiskIO ? cachedKeyOf(folderURL) : makeVolumeKey(folderURL);
+    bool fromCache = false;
+    if (stableKey) {
+        if (auto found = lookUp(*stableKey, &fromCache)) {
+            hit(fromCache ? QStringLiteral("stableKey+LRU") : QStringLiteral("stableKey"));
+            return found;
+        }
+    }
+    if (auto found = lookUp(folderURL, &fromCache)) {
+        hit(fromCache ? QStringLiteral("absolutePath+LRU") : QStringLiteral("absolutePath"));
+        return found;
+    }
+    std::optional<QString> mapped;
+    {
+        QMutexLocker lock(&m_lock);
+        const auto it = m_pathToStableKeyIndex.constFind(folderURL);
+        if (it != m_pathToStableKeyIndex.cend())
+            mapped = *it;
+    }
+    if (mapped) {
+        if (auto found = lookUp(*mapped, &fromCache)) {
+            hit(fromCache ? QStringLiteral("reverseIndex+LRU") : QStringLiteral("reverseIndex"), *mapped);
+            return found;
+        }
+    }
+    std::optional<qsizetype> count;
+    qsizetype indexCount = 0;
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_memoryStorage)
+            count = m_memoryStorage->size();
+        indexCount = m_pathToStableKeyIndex.size();
+    }
+    m_profiler.mark(QStringLiteral("cache.getFromMemory.miss"),
+                    {{QStringLiteral("folder"), folder},
+                     {QStringLiteral("stableKey"), stableKey.value_or(QStringLiteral("nil"))},
+                     {QStringLiteral("memoryStorageCount"), count ? QString::number(*count) : QStringLiteral("nil")},
+                     {QStringLiteral("pathIndexCount"), QString::number(indexCount)},
+                     {QStringLiteral("noDiskIO"), noDiskIO ? QStringLiteral("true") : QStringLiteral("false")}});
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<StoredFolderAnalysis>> FolderAnalysisStorageManager::getStoredAsync(QString folderURL)
+{
+    const QString folder = folderNameOf(folderURL);
+    QPointer<FolderAnalysisStorageManager> self(this);
+    std::optional<StoredFolderAnalysis> found = getFromMemory(folderURL, true);
+    if (found && found->version == StoredFolderAnalysis::kCurrentVersion) {
+        m_profiler.mark(QStringLiteral("cache.getStoredAsync.hit"),
+                        {{QStringLiteral("folder"), folder}, {QStringLiteral("via"), QStringLiteral("memoryPreCheck")}});
+    } else {
+        found.reset();
+        const bool loadedBefore = isLoaded();
+        if (!loadedBefore) {
+            m_profiler.begin(QStringLiteral("cache.getStoredAsync.loadAsync"), {{QStringLiteral("folder"), folder}});
+            co_await loadAsync();
+            if (!self)
+                co_return std::nullopt;
+            m_profiler.end(QStringLiteral("cache.getStoredAsync.loadAsync"));
+        }
+        auto accept = [&](const QString &key, const QString &via, bool withMappedKey) {
+            std::optional<StoredFolderAnalysis> r = storedRecord(key);
+            if (!r || r->version != StoredFolderAnalysis::kCurrentVersion)
+                return false;
+            ProfileContext context{{QStringLiteral("folder"), folder}, {QStringLiteral("via"), via}};
+            if (withMappedKey)
+                context.insert(QStringLiteral("mappedKey"), key);
+            m_profiler.mark(QStringLiteral("cache.getStoredAsync.hit"), context);
+            found = std::move(r);
+            return true;
+        };
+        const std::optional<QString> stableKey = makeVolumeKey(folderURL);
+        bool done = stableKey && accept(*stableKey, QStringLiteral("stableKey"), false);
+        if (!done)
+            done = accept(folderURL, QStringLiteral("absolutePath"), false);
+        if (!done) {
+            std::optional<QString> mapped;
+            {
+                QMutexLocker lock(&m_lock);
+                const auto it = m_pathToStableKeyIndex.constFind(folderURL);
+                if (it != m_pathToStableKeyIndex.cend())
+                    mapped = *it;
+            }
+            done = mapped && accept(*mapped, QStringLiteral("reverseIndex"), true);
+        }
+        if (!done) {
+            const std::optional<qsizetype> count = memoryStorageCount();
+            m_profiler.mark(
+                QStringLiteral("cache.getStoredAsync.miss"),
+                {{QStringLiteral("folder"), folder},
+                 {QStringLiteral("memoryStorageCount"), count ? QString::number(*count) : QStringLiteral("nil")},
+                 {QStringLiteral("shouldLoad"), loadedBefore ? QStringLiteral("false") : QStringLiteral("true")}});
+            co_return std::nullopt;
+        }
+    }
+    if (auto refreshed = refreshForCurrentSnapshot(*found, folderURL))
+        co_return refreshed;
+    co_return found;
+}
+
+std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::validAnalysis(const QString &folderURL,
+                                                                                const QDateTime &modificationDate)
+{
+    if (const std::optional<QString> key = makeVolumeKey(folderURL)) {
+        const auto r = storedRecord(*key);
+        if (r && isStoredAnalysisValid(*r, modificationDate))
+            return r;
+    }
+    if (const auto r = storedRecord(folderURL); r && isStoredAnalysisValid(*r, modificationDate))
+        return r;
+    std::optional<QString> mapped;
+    {
+        QMutexLocker lock(&m_lock);
+        const auto it = m_pathToStableKeyIndex.constFind(folderURL);
+        if (it != m_pathToStableKeyIndex.cend())
+            mapped = *it;
+    }
+    if (!mapped)
+        return std::nullopt;
+    if (const auto r = storedRecord(*mapped); r && isStoredAnalysisValid(*r, modificationDate))
+        return r;
+    return std::nullopt;
+}
+
+bool FolderAnalysisStorageManager::isStoredAnalysisValid(const StoredFolderAnalysis &record,
+                                                         const QDateTime &modificationDate) const
+{
+    if (record.version != StoredFolderAnalysis::kCurrentVersion) {
+        logLine(QStringLiteral("⚠️ [StorageManager] 저장소 버전 불일치: %1 (현재: %2)")
+                    .arg(record.version)
+                    .arg(StoredFolderAnalysis::kCurrentVersion));
+        return false;
+    }
+    if (record.librarySnapshotID) {
+        const ReverseIndexView *index = reverseIndexView();
+        if (index && index->isIndexReady()) {
+            const QString current = index->currentSnapshotID().hash;
+            if (!current.isEmpty() && current != record.librarySnapshotID->hash)
+                return false;
+        }
+    }
+    const double difference = std::abs(double(record.folderModificationDate.msecsTo(modificationDate))) / 1000.0;
+    if (difference <= kModificationDateTolerance)
+        return true;
+    logLine(QStringLiteral("⚠️ [StorageManager] 수정일 차이 큼: ") + decimalText(difference) + QStringLiteral("초"));
+    return false;
+}
+
+std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::refreshForCurrentSnapshot(
+    const StoredFolderAnalysis &record, const QString &folderURL)
+{
+    const ReverseIndexView *index = reverseIndexView();
+    if (!record.librarySnapshotID || !index || !index->isIndexReady())
+        return std::nullopt;
+    const QString current = index->currentSnapshotID().hash;
+    if (current.isEmpty() || current == record.librarySnapshotID->hash)
+        return std::nullopt;
+
+    const MediaFolderRegistryView *registry = mediaFolderRegistryView();
+    if (!registry)
+        return std::nullopt;
+    const QString wanted = standardizedPath(folderURL);
+    const QList<MediaFolder> folders = registry->folders();
+    const auto folder = std::find_if(folders.cbegin(), folders.cend(), [&](const MediaFolder &f) {
+        return f.resolvedURL && standardizedPath(*f.resolvedURL) == wanted;
+    });
+    if (folder == folders.cend())
+        return std::nullopt; // not a registered root folder (a subfolder, say)
+    QList<MediaFile> files = folder->files;
+    collectFiles(folder->subfolders, files);
+    if (files.isEmpty())
+        return std::nullopt;
+
+    const MediaSourceReferenceIndex primary = index->primaryIndex();
+    const MediaSourceReferenceIndex byStableKey = index->stableKeyIndex();
+    QSet<QString> used;
+    QHash<QString, QPair<QString, QList<MatchedFile>>> byLibrary;
+    for (const MediaFile &file : std::as_const(files)) {
+        const QString &path = file.url;
+        QList<MediaSourceReference> references;
+        if (const auto it = primary.constFind(path); it != primary.cend()) {
+            references = *it;
+        } else if (const std::optional<QString> key = cachedKeyOf(path)) {
+            references = byStableKey.value(*key);
+        }
+        if (references.isEmpty())
+            continue;
+        used.insert(path);
+        for (const MediaSourceReference &ref : std::as_const(references)) {
+            auto entry = byLibrary.find(ref.libraryPath);
+            if (entry == byLibrary.end())
+                entry = byLibrary.insert(ref.libraryPath, {ref.libraryName, {}});
+            entry->second.append(MatchedFile{QUuid::createUuid(), path, ref.fileName, ref.matchType, ref.sizeBytes,
+                                             ref.mediaType, analysisSizeText(ref.sizeBytes)});
+        }
+    }
+    FolderAnalysisResult result = record.analysisResult;
+    result.usedFiles = used.size();
+    result.libraryMatches = makeLibraryMatches(byLibrary);
+    const std::optional<UpdatedEntry> stored = storeUpdatedRecord(folderURL, result);
+    if (!stored)
+        return std::nullopt;
+    if (!m_factoryResetInProgress.load())
+        scheduleJSONSave();
+    return stored->stored;
+}
+
+QSet<QString> FolderAnalysisStorageManager::allMatchedFilePaths() const
+{
+    // The cache holds what the memory bound moved out: a file used only by
+    // such a folder is still used.
+    const StoredFolderAnalyses records = makeSaveSnapshot();
+    QSet<QString> paths;
+    for (const StoredFolderAnalysis &record : records)
+        for (const LibraryMatch &match : record.analysisResult.libraryMatches)
+            for (const MatchedFile &file : match.matchedFiles)
+                paths.insert(file.filePath);
+    return paths;
+}
+
+QSet<QString> FolderAnalysisStorageManager::folderUsageStatuses() const
+{
+    const StoredFolderAnalyses records = makeSaveSnapshot();
+    QSet<QString> paths;
+    for (const StoredFolderAnalysis &record : records)
+        for (const QString &path : record.analysisResult.reusableFilePaths)
+            paths.insert(path);
+    return paths;
+}
+
+QList<LibraryMatch> makeLibraryMatches(const QHash<QString, QPair<QString, QList<MatchedFile>>> &byLibrary)
+{
+    QList<LibraryMatch> matches;
+    matches.reserve(byLibrary.size());
+    for (auto it = byLibrary.cbegin(); it != byLibrary.cend(); ++it)
+        matches.append(LibraryMatch{QUuid::createUuid(), it.key(), it->first, it->second});
+    return matches;
+}
+
+} // namespace rc

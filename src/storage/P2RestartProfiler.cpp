@@ -1,0 +1,143 @@
+#include "storage/P2RestartProfiler.h"
+
+#include "core/Log.h"
+#include "storage/StorageFacade.h"
+#include "storage/StoreFile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+namespace rc {
+
+QJsonValue ProfileEvent::toJson() const
+{
+    return json::ObjectWriter()
+        .put("timestamp", timestamp)
+        .put("elapsed", elapsed)
+        .put("type", type)
+        .put("name", name)
+        .put("duration", duration)
+        .put("context", context);
+}
+
+QJsonValue ProfileReport::toJson() const
+{
+    // The file is written only, never read back: the events have no decoder.
+    QJsonArray eventArray;
+    for (const ProfileEvent &event : events)
+        eventArray.append(event.toJson());
+    return json::ObjectWriter()
+        .put("sessionId", sessionId)
+        .put("sessionStart", sessionStart)
+        .put("totalDuration", totalDuration)
+        .put("eventCount", eventCount)
+        .putRaw(QStringLiteral("events"), eventArray);
+}
+
+P2RestartProfiler &P2RestartProfiler::shared()
+{
+    static P2RestartProfiler profiler;
+    return profiler;
+}
+
+P2RestartProfiler::P2RestartProfiler(Clock &clock)
+    : m_clock(clock),
+      m_sessionId(json::uuidText(QUuid::createUuid()).left(8)),
+      m_sessionStart(clock.now()),
+      m_sessionStartMs(clock.monotonicMs())
+{
+}
+
+double P2RestartProfiler::secondsSinceStart(qint64 monotonicMs) const
+{
+    return double(monotonicMs - m_sessionStartMs) / 1000.0;
+}
+
+void P2RestartProfiler::record(ProfileEvent::EventType type, const QString &name, const ProfileContext &context,
+                               std::optional<double> duration, qint64 nowMs)
+{
+    ProfileEvent event;
+    event.timestamp = m_clock.now();
+    event.elapsed = secondsSinceStart(nowMs);
+    event.type = type;
+    event.name = name;
+    event.duration = duration;
+    if (!context.isEmpty())
+        event.context = context;
+    QMutexLocker lock(&m_lock);
+    m_events.append(std::move(event));
+}
+
+void P2RestartProfiler::mark(const QString &name, const ProfileContext &context)
+{
+    record(ProfileEvent::EventType::Mark, name, context, std::nullopt, m_clock.monotonicMs());
+}
+
+void P2RestartProfiler::begin(const QString &name, const ProfileContext &context)
+{
+    const qint64 nowMs = m_clock.monotonicMs();
+    {
+        QMutexLocker lock(&m_lock);
+        // A span begun again before its end restarts from the new time.
+        m_spans.insert(name, nowMs);
+    }
+    record(ProfileEvent::EventType::Begin, name, context, std::nullopt, nowMs);
+}
+
+void P2RestartProfiler::end(const QString &name, const ProfileContext &context)
+{
+    const qint64 nowMs = m_clock.monotonicMs();
+    std::optional<qint64> startMs;
+    {
+        QMutexLocker lock(&m_lock);
+        const auto it = m_spans.constFind(name);
+        if (it != m_spans.cend()) {
+            startMs = *it;
+            m_spans.erase(it);
+        }
+    }
+    std::optional<double> duration;
+    if (startMs)
+        duration = double(nowMs - *startMs) / 1000.0;
+    record(ProfileEvent::EventType::End, name, context, duration, nowMs);
+}
+
+QList<ProfileEvent> P2RestartProfiler::events() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_events;
+}
+
+void P2RestartProfiler::flush()
+{
+    if (globalFactoryResetInProgress())
+        return;
+    ProfileReport report;
+    {
+        QMutexLocker lock(&m_lock);
+        report.events = m_events;
+    }
+    if (report.events.isEmpty())
+        return;
+    report.sessionId = m_sessionId;
+    report.sessionStart = m_sessionStart;
+    report.totalDuration = secondsSinceStart(m_clock.monotonicMs());
+    report.eventCount = report.events.size();
+
+    // QJsonObject keeps its keys sorted, so the indented form is both pretty
+    // and key-sorted.
+    const QByteArray bytes = QJsonDocument(report.toJson().toObject()).toJson(QJsonDocument::Indented);
+    const auto fail = [](const QString &description) {
+        logLine(QStringLiteral("⚠️ [P2RestartProfiler] flush 실패: ") + description);
+    };
+    if (const auto made = ensureStorageDirectory(); !made) {
+        fail(made.error());
+        return;
+    }
+    if (const auto written = writeFileAtomically(storageFileURL(QString::fromLatin1(kFileName)), bytes); !written)
+        fail(written.error());
+}
+
+} // namespace rc

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/JsonCoding.h"
+#include "storage/StoredFileMetadata.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <expected>
+#include <utility>
+
+namespace rc {
+
+// The whole content of "global_file_metadata_cache.json": every record under
+// its key, the format version and the time of writing.
+struct StoredGlobalFileMetadataCache {
+    static constexpr qint64 currentVersion = 1;
+
+    qint64 version = currentVersion;
+    QHash<QString, StoredFileMetadata> files;
+    QDateTime storedAt;
+
+    // What a decode left behind: the records the file held (those that
+    // decoded, or, when only the newest were kept, those with a readable
+    // date) and each record that was skipped, with its key.
+    struct DecodeReport {
+        qsizetype recordsInFile = 0;
+        QList<std::pair<QString, json::DecodeError>> skipped;
+    };
+
+    QJsonValue toJson() const;
+
+    // The records are independent: one that does not decode costs itself
+    // alone and is listed in `report`. "version", "files" and "storedAt" are
+    // the file's own members and fail the whole decode. Any version is read.
+    static json::Decoded<StoredGlobalFileMetadataCache> fromJson(const QJsonValue &value, const QString &path,
+                                                                 DecodeReport *report = nullptr);
+
+    // The same, keeping only the `keepNewest` records with the newest
+    // modification dates. Only those are decoded in full, so a large file
+    // costs one pass over its dates plus `keepNewest` record decodes.
+    static json::Decoded<StoredGlobalFileMetadataCache> fromJsonKeepingNewest(const QJsonValue &value,
+                                                                              const QString &path,
+                                                                              qsizetype keepNewest,
+                                                                              DecodeReport *report = nullptr);
+
+    // The file's bytes (compact JSON). Written record by record into one
+    // buffer, so a save of many records never holds a second tree of them all.
+    std::expected<QByteArray, json::EncodeError> encodeFile() const;
+};
+
+} // namespace rc

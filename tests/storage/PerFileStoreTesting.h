@@ -1,0 +1,126 @@
+#pragma once
+
+// Fixtures shared by the tests of the per-file stores (file analysis and
+// duplicate files): the store file as JSON, unreadable files moved aside, a
+// storage folder that refuses writes.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSemaphore>
+#include <QStringList>
+#include <QThreadPool>
+
+namespace rc::test {
+
+inline void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+inline QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void writeJsonFile(const QString &path, const QJsonObject &object)
+{
+    writeBytes(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+inline QJsonObject readJsonFile(const QString &path)
+{
+    return QJsonDocument::fromJson(readBytes(path)).object();
+}
+
+// The files that a store moved aside beside `path`.
+inline QStringList movedAsideFiles(const QString &path)
+{
+    const QFileInfo info(path);
+    QStringList out;
+    for (const QString &name : QDir(info.absolutePath()).entryList(QDir::Files))
+        if (name.startsWith(info.fileName() + QStringLiteral(".unreadable-")))
+            out.append(info.absolutePath() + u'/' + name);
+    return out;
+}
+
+// Ways to make every write into the storage folder fail.
+enum class UnwritableBy { readOnlyFolder, fileInPlaceOfFolder };
+
+// Gives false when the way does not stop writes here (a read-only folder does
+// not stop root): the caller skips.
+inline bool makeStorageUnwritable(const QString &storageFolder, UnwritableBy how)
+{
+    if (how == UnwritableBy::fileInPlaceOfFolder) {
+        QDir(storageFolder).removeRecursively();
+        writeBytes(storageFolder, "not a folder");
+        return true;
+    }
+    QDir().mkpath(storageFolder);
+    QFile::setPermissions(storageFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile probe(storageFolder + QStringLiteral("/probe"));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.close();
+        probe.remove();
+        return false;
+    }
+    return true;
+}
+
+inline void makeStorageWritableAgain(const QString &storageFolder)
+{
+    QFileInfo info(storageFolder);
+    if (info.isDir())
+        QFile::setPermissions(storageFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    else if (info.exists())
+        QFile::remove(storageFolder);
+}
+
+// Keeps every thread of the global pool busy while it lives, so that work
+// started meanwhile (a store's background read) stays queued: "the load has
+// not finished yet" without any timing. A wait for such work runs it on the
+// waiting thread.
+class GlobalPoolBlocker
+{
+public:
+    GlobalPoolBlocker() : m_count(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_count; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_gate.acquire();
+                m_finished.release();
+            });
+        m_started.acquire(m_count);
+    }
+    // Waits for the blocking tasks to end: they use the semaphores.
+    ~GlobalPoolBlocker()
+    {
+        release();
+        m_finished.acquire(m_count);
+    }
+    GlobalPoolBlocker(const GlobalPoolBlocker &) = delete;
+    GlobalPoolBlocker &operator=(const GlobalPoolBlocker &) = delete;
+
+    void release()
+    {
+        if (!m_released)
+            m_gate.release(m_count);
+        m_released = true;
+    }
+
+private:
+    int m_count;
+    bool m_released = false;
+    QSemaphore m_started;
+    QSemaphore m_gate;
+    QSemaphore m_finished;
+};
+
+} // namespace rc::test
