@@ -23,6 +23,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 
 using namespace rc;
@@ -121,6 +122,8 @@ void BM_ColdLoad(benchmark::State &state)
         state.counters["hwm_MB"] = double(hwm) / 1e3;
         state.counters["peak_over_file"] = (double(hwm - rssBefore) / 1e3) / fileMB;
         state.counters["resident_over_file"] = (double(rssAfter - rssBefore) / 1e3) / fileMB;
+        // What the records hold, without what the allocator keeps for reuse.
+        state.counters["heap_in_use_MB"] = double(mallinfo2().uordblks) / 1e6;
     }
 }
 

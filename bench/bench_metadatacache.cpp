@@ -144,9 +144,37 @@ void BM_BatchSave(benchmark::State &state)
     state.counters["records"] = double(g_cache->memoryCount());
 }
 
+// The everyday write: a store outside batch mode rewrites memory's 5000
+// records (the bound outside batches).
+void BM_StoreSave(benchmark::State &state)
+{
+    g_cache.reset();
+    GlobalFileMetadataCache cache(Clock::system());
+    cache.deleteStorageFile(); // start from an empty file, not the 100,000 above
+    cache.beginBatchProcessing();
+    for (int i = 0; i < GlobalFileMetadataCache::maxMemoryEntries - 1; ++i)
+        cache.storeMetadata(clipPath(i), 1000000000 + i, modificationDate(i), clipMetadata(i));
+    cache.endBatchProcessing();
+    cache.waitUntilWritten();
+    double mainThreadMs = 0;
+    int round = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        cache.storeMetadata(clipPath(0), 1000000000 + ++round, modificationDate(0), clipMetadata(0));
+        mainThreadMs += double(timer.nsecsElapsed()) / 1e6;
+        cache.waitUntilWritten();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["main_thread_ms"] = mainThreadMs / double(state.iterations());
+    state.counters["file_MB"] = double(QFileInfo(storePath()).size()) / 1e6;
+    state.counters["records"] = double(cache.memoryCount());
+}
+
 // Cold load first: it must run in the fresh process.
 BENCHMARK(BM_ColdLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchSave)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreSave)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int measure(int argc, char **argv)
 {

@@ -80,14 +80,10 @@ bool AwaitableFileWriter::finish(const SerialFileWriter::Result &result, const O
 QFuture<bool> AwaitableFileWriter::writeAsync(SerialFileWriter::Encoder encode)
 {
     auto outcome = std::make_shared<Outcome>();
+    // The continuation runs on the writer thread, which the writer's
+    // destructor waits for, so `this` outlives it.
     return m_writer.runAsync(writeJob(std::move(encode), outcome))
-        .then([outcome, prefix = m_failurePrefix](const SerialFileWriter::Result &result) {
-            if (result)
-                return true;
-            if (!outcome->blocked)
-                logLine(prefix + result.error());
-            return false;
-        });
+        .then([this, outcome](const SerialFileWriter::Result &result) { return finish(result, *outcome); });
 }
 
 bool AwaitableFileWriter::writeNow(const SerialFileWriter::Encoder &encode)
@@ -99,14 +95,8 @@ bool AwaitableFileWriter::writeNow(const SerialFileWriter::Encoder &encode)
 QFuture<bool> AwaitableFileWriter::removeAsync()
 {
     auto outcome = std::make_shared<Outcome>();
-    return m_writer.runAsync(removeJob(outcome)).then([outcome, prefix = m_failurePrefix](
-                                                          const SerialFileWriter::Result &result) {
-        if (result)
-            return true;
-        if (!outcome->blocked)
-            logLine(prefix + result.error());
-        return false;
-    });
+    return m_writer.runAsync(removeJob(outcome))
+        .then([this, outcome](const SerialFileWriter::Result &result) { return finish(result, *outcome); });
 }
 
 bool AwaitableFileWriter::removeNow()

@@ -1,8 +1,10 @@
 #include "storage/FCPLibraryStorageManager.h"
 
+#include <utility>
+
 #include "core/Log.h"
+#include "storage/LibraryStoreFile.h"
 #include "storage/P2RestartProfiler.h"
-#include "storage/RecordFile.h"
 #include "storage/StorageFacade.h"
 #include "storage/StoreFile.h"
 #include "storage/TerminationFlush.h"
@@ -10,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -40,35 +40,6 @@ QString lastPathComponent(const QString &path)
 QString standardizedPath(const QString &path)
 {
     return QDir::cleanPath(path);
-}
-
-QByteArray jsonStringLiteral(const QString &text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
-
-// The file is one object of records. Encoding record by record keeps the
-// peak at the bytes plus one record's JSON tree instead of a tree of the
-// whole file (tens of thousands of media files per library).
-std::expected<QByteArray, QString> encodeLibraryFile(const FCPLibraryStorageManager::Records &records)
-{
-    QByteArray out;
-    out.append('{');
-    bool first = true;
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        auto bytes = json::sharedJSONEncoder().encode(it.value());
-        if (!bytes)
-            return std::unexpected(bytes.error().toString());
-        if (!first)
-            out.append(',');
-        first = false;
-        out.append(jsonStringLiteral(it.key()));
-        out.append(':');
-        out.append(*bytes);
-    }
-    out.append('}');
-    return out;
 }
 
 } // namespace
@@ -115,18 +86,26 @@ FCPLibraryStorageManager::LoadResult FCPLibraryStorageManager::readAndDecode(con
 {
     LoadResult out;
     const QString failure = QStringLiteral("저장소 로드 실패 (async): ");
-    // The records are independent: one that does not decode (an old version,
-    // a damaged member) costs that record alone.
-    auto read = readRecordFile<StoredLibraryData>(path, [&](const QString &, const json::DecodeError &error) {
-        logLine(failure + error.toString());
-        out.keepFileAside = true;
-    });
-    if (read.status == RecordFileRead<StoredLibraryData>::Status::unreadable) {
-        logLine(failure + read.error);
+    QFile file(path);
+    if (!file.exists())
+        return out; // a first start: nothing to say
+    if (!file.open(QIODevice::ReadOnly)) {
+        logLine(failure + file.errorString());
         out.keepFileAside = true;
         return out;
     }
-    out.records = std::move(read.records);
+    auto content = decodeLibraryFile(file);
+    if (!content) {
+        logLine(failure + content.error().toString());
+        out.keepFileAside = true;
+        return out;
+    }
+    // A record that does not decode (an old version, a damaged member) costs
+    // itself alone; the file keeps it aside until it is replaced.
+    for (const json::DecodeError &error : content->skipped)
+        logLine(failure + error.toString());
+    out.keepFileAside = !content->skipped.isEmpty();
+    out.records = std::move(content->records);
     return out;
 }
 
@@ -157,8 +136,10 @@ void FCPLibraryStorageManager::installLoad(const std::shared_ptr<QFuture<LoadRes
 
 QCoro::Task<FCPLibraryStorageManager::Records> FCPLibraryStorageManager::loadAsync()
 {
+    // as_const: QCoro 0.8 moves from a non-const lvalue given to co_return,
+    // which would empty the store's own dictionary.
     if (m_memoryStorage)
-        co_return *m_memoryStorage;
+        co_return std::as_const(*m_memoryStorage);
     startLoadIfNeeded();
     const auto load = m_loadInFlight;
     QPointer<FCPLibraryStorageManager> self(this);

@@ -28,15 +28,16 @@ QString folderPrefix(const QString &folder)
 
 FileAnalysisStorageManager &FileAnalysisStorageManager::shared()
 {
-    static FileAnalysisStorageManager *instance = [] {
-        auto *store = new FileAnalysisStorageManager(Clock::system(), newestLibraryStoredAt);
-        // First use may come from a worker; the library store is read on the
-        // main thread, so that is where the store lives.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            store->moveToThread(app->thread());
-        return store;
+    static FileAnalysisStorageManager instance(Clock::system(), newestLibraryStoredAt);
+    // First use may come from a worker; the library store is read on the
+    // main thread, so that is where the store lives.
+    static const bool onMainThread = [] {
+        if (QCoreApplication *app = QCoreApplication::instance(); app && instance.thread() != app->thread())
+            instance.moveToThread(app->thread());
+        return true;
     }();
-    return *instance;
+    Q_UNUSED(onMainThread);
+    return instance;
 }
 
 QString FileAnalysisStorageManager::storageFileName()

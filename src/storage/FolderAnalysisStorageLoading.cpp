@@ -11,6 +11,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <utility>
+
 namespace rc {
 
 // The one load of the file: whoever needs the records first starts it, and
@@ -152,8 +154,10 @@ QCoro::Task<StoredFolderAnalyses> FolderAnalysisStorageManager::loadAsync()
     QFuture<void> load;
     {
         QMutexLocker lock(&m_lock);
+        // as_const: QCoro 0.8 moves from a non-const lvalue given to
+        // co_return, which would empty the store's own dictionary.
         if (isLoadedLocked())
-            co_return *m_memoryStorage;
+            co_return std::as_const(*m_memoryStorage);
         load = startLoadLocked();
     }
     QPointer<FolderAnalysisStorageManager> self(this);

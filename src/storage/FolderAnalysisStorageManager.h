@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QThreadPool>
 
+#include <atomic>
+
 #include <qcoro/qcorotask.h>
 
 #include <chrono>

@@ -32,7 +32,7 @@ QCoro::Task<> FolderAnalysisStorageManager::recordTombstones(QList<RemovedMatch>
     // On the next whole second (see storedAtNowLocked): every record built
     // before now is older than the tombstone, in memory and on disk alike.
     const QDateTime now = m_clock.now();
-    const QDateTime recordedAt = now;
+    const QDateTime recordedAt = json::truncatedToSecond(now).addSecs(1);
 
     QStringList folderOrder;
     QHash<QString, QStringList> pathsByFolder;

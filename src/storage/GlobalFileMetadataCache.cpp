@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QElapsedTimer>
 #include <QPromise>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -284,30 +283,21 @@ void GlobalFileMetadataCache::forgetChangesBeforeMerge()
 GlobalFileMetadataCache::LoadedFile GlobalFileMetadataCache::readFile(const QString &path, qsizetype keepNewest)
 {
     LoadedFile loaded;
-    QElapsedTimer t; t.start();
-    auto content = readStoreFile(path);
-    qWarning("read %lld", t.restart());
-    if (!content) {
-        loaded.unreadable = content.error();
+    // Read through the decoder's chunks rather than whole: the file's text is
+    // never held in memory at once.
+    QFile device(path);
+    if (!device.exists())
         return loaded;
-    }
-    if (!content->exists)
-        return loaded;
-    auto root = json::sharedJSONDecoder().parse(content->bytes);
-    // The tree holds everything needed from here on; the text can go.
-    content->bytes.clear();
-    qWarning("parse %lld", t.restart());
-    if (!root) {
-        loaded.unreadable = root.error().toString();
+    if (!device.open(QIODevice::ReadOnly)) {
+        loaded.unreadable = device.errorString();
         return loaded;
     }
     StoredGlobalFileMetadataCache::DecodeReport report;
-    auto file = StoredGlobalFileMetadataCache::fromJsonKeepingNewest(*root, QString(), keepNewest, &report);
+    auto file = StoredGlobalFileMetadataCache::decodeFile(device, keepNewest, &report);
     if (!file) {
         loaded.unreadable = file.error().toString();
         return loaded;
     }
-    qWarning("decode %lld", t.restart());
     loaded.records = std::move(file->files);
     loaded.recordsInFile = report.recordsInFile;
     loaded.skipped = std::move(report.skipped);

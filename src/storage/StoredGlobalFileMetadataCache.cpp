@@ -1,6 +1,13 @@
 #include "storage/StoredGlobalFileMetadataCache.h"
 
+#include <QBuffer>
+#include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace rc {
@@ -8,36 +15,19 @@ namespace {
 
 using Cache = StoredGlobalFileMetadataCache;
 
-struct Envelope {
-    qint64 version = 0;
-    QDateTime storedAt;
-    QJsonObject files;
-};
+const QString kFiles = QStringLiteral("files");
 
-json::Decoded<Envelope> readEnvelope(const QJsonValue &value, const QString &path)
+// Decodes one record into `out`, or lists it as skipped.
+bool takeRecord(const QString &key, const json::Decoded<QJsonValue> &value, Cache &out, Cache::DecodeReport &report)
 {
-    json::ObjectReader r(value, path);
-    Envelope envelope;
-    envelope.version = r.required<qint64>("version");
-    const QString filesPath = json::joinPath(path, QStringLiteral("files"));
-    const QJsonValue files = r.object().value(QLatin1StringView("files"));
-    if (r.ok()) {
-        if (files.isUndefined() || files.isNull())
-            r.fail(json::missingKey(filesPath));
-        else if (!files.isObject())
-            r.fail(json::typeMismatch(filesPath, QStringLiteral("object")));
-        else
-            envelope.files = files.toObject();
+    const QString path = json::joinPath(kFiles, key);
+    if (!value) {
+        json::DecodeError error = value.error();
+        error.path = path;
+        report.skipped.append({key, error});
+        return false;
     }
-    envelope.storedAt = r.required<QDateTime>("storedAt");
-    return r.finish(std::move(envelope));
-}
-
-// Decodes one member of "files" into `out`, or lists it as skipped.
-bool decodeMember(const QString &key, const QJsonValue &value, const QString &filesPath, Cache &out,
-                  Cache::DecodeReport &report)
-{
-    auto record = StoredFileMetadata::fromJson(value, json::joinPath(filesPath, key));
+    auto record = StoredFileMetadata::fromJson(*value, path);
     if (!record) {
         report.skipped.append({key, record.error()});
         return false;
@@ -46,57 +36,311 @@ bool decodeMember(const QString &key, const QJsonValue &value, const QString &fi
     return true;
 }
 
-json::Decoded<Cache> decode(const QJsonValue &value, const QString &path, qsizetype keepNewest,
-                            Cache::DecodeReport *reportOut)
+// ---- the scan of the file's text ------------------------------------------------
+// Reads the file in chunks and notes, for every member of "files", where its
+// key and value lie and the date its "modificationDate" names, without
+// keeping the text or building a tree: a tree of the whole file costs several
+// times its size, and most records are dropped by the cut anyway. Only the
+// records kept are read again and parsed in full. Strings, nesting and the
+// separators between members are checked here; the text inside a record is
+// checked when the record is parsed.
+
+struct Range {
+    qint64 begin = -1;
+    qint64 end = -1;
+    bool isNull() const { return begin < 0; }
+};
+
+// The text of a JSON string's raw contents (between the quotes).
+QString unescaped(const QByteArray &raw)
 {
-    auto envelope = readEnvelope(value, path);
-    if (!envelope)
-        return std::unexpected(envelope.error());
-    Cache::DecodeReport local;
-    Cache::DecodeReport &report = reportOut ? *reportOut : local;
-    report = {};
-    Cache out;
-    out.version = envelope->version;
-    out.storedAt = envelope->storedAt;
-    const QJsonObject &files = envelope->files;
-    const QString filesPath = json::joinPath(path, QStringLiteral("files"));
+    if (!raw.contains('\\'))
+        return QString::fromUtf8(raw);
+    return QJsonDocument::fromJson("[\"" + raw + "\"]").array().at(0).toString();
+}
 
-    if (keepNewest < 0 || files.size() <= keepNewest) {
-        out.files.reserve(files.size());
-        for (auto it = files.begin(); it != files.end(); ++it)
-            if (decodeMember(it.key(), it.value(), filesPath, out, report))
-                ++report.recordsInFile;
-        return out;
-    }
+bool rawEquals(const QByteArray &raw, QLatin1StringView text)
+{
+    if (raw == QByteArrayView(text.data(), text.size()))
+        return true;
+    return raw.contains('\\') && unescaped(raw) == text;
+}
 
-    // Rank by date first; a record whose date cannot be read cannot be ranked
-    // and is skipped (its full decode names the fault).
-    struct Candidate {
-        qint64 msecs;
-        QJsonObject::const_iterator it;
+class ChunkedScanner
+{
+public:
+    struct Member {
+        Range key; // the contents between the quotes
+        Range value;
+        std::optional<qint64> dateMsecs;
     };
-    std::vector<Candidate> candidates;
-    candidates.reserve(size_t(files.size()));
-    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-        const QJsonValue date = it.value().toObject().value(QLatin1StringView("modificationDate"));
-        const auto parsed = date.isString() ? json::parseDateText(date.toString()) : std::nullopt;
-        if (parsed)
-            candidates.push_back({parsed->toMSecsSinceEpoch(), it});
-        else
-            decodeMember(it.key(), it.value(), filesPath, out, report);
+
+    ChunkedScanner(QIODevice &device, qsizetype chunkSize) : m_device(device), m_buffer(chunkSize, Qt::Uninitialized)
+    {
+        m_p = m_end = m_buffer.constData();
     }
-    report.recordsInFile = qsizetype(candidates.size());
-    std::sort(candidates.begin(), candidates.end(),
-              [](const Candidate &a, const Candidate &b) { return a.msecs > b.msecs; });
-    out.files.reserve(keepNewest);
-    // A ranked record that still fails gives its place to the next one.
-    for (const Candidate &c : candidates) {
-        if (out.files.size() >= keepNewest)
-            break;
-        if (!decodeMember(c.it.key(), c.it.value(), filesPath, out, report))
-            --report.recordsInFile;
+
+    std::optional<json::DecodeError> scanFile()
+    {
+        skipWs();
+        if (!consume('{'))
+            return fail("the file is not a JSON object");
+        skipWs();
+        if (consume('}'))
+            return atEnd();
+        for (;;) {
+            QByteArray key;
+            skipWs();
+            if (!scanString(&key))
+                return fail("a member name was expected");
+            skipWs();
+            if (!consume(':'))
+                return fail("':' was expected");
+            skipWs();
+            const bool isFiles = rawEquals(key, QLatin1StringView("files"));
+            if (isFiles && peek() == '{') {
+                filesFound = true;
+                if (!scanFiles())
+                    return fail("the records are cut short or malformed");
+            } else {
+                const qint64 begin = offset();
+                if (!skipValue())
+                    return fail("a value was expected");
+                const Range value{begin, offset()};
+                if (isFiles)
+                    filesValue = value;
+                else if (rawEquals(key, QLatin1StringView("version")))
+                    version = value;
+                else if (rawEquals(key, QLatin1StringView("storedAt")))
+                    storedAt = value;
+            }
+            skipWs();
+            if (consume(','))
+                continue;
+            if (consume('}'))
+                return atEnd();
+            return fail("',' or '}' was expected");
+        }
     }
-    return out;
+
+    bool filesFound = false;
+    Range filesValue; // a "files" that is not an object
+    Range version;
+    Range storedAt;
+    std::vector<Member> members;
+
+private:
+    static constexpr qsizetype kCaptureLimit = 64; // member names and dates looked at are short
+
+    bool fill()
+    {
+        if (m_eof)
+            return false;
+        m_bufferStart += m_end - m_buffer.constData();
+        const qint64 n = m_device.read(m_buffer.data(), m_buffer.size());
+        m_p = m_buffer.constData();
+        m_end = m_p + std::max<qint64>(n, 0);
+        m_eof = n <= 0;
+        return !m_eof;
+    }
+    int peek()
+    {
+        if (m_p == m_end && !fill())
+            return -1;
+        return static_cast<unsigned char>(*m_p);
+    }
+    bool consume(char c)
+    {
+        if (peek() != static_cast<unsigned char>(c))
+            return false;
+        ++m_p;
+        return true;
+    }
+    qint64 offset() const { return m_bufferStart + (m_p - m_buffer.constData()); }
+    void skipWs()
+    {
+        for (int c = peek(); c == ' ' || c == '\n' || c == '\r' || c == '\t'; c = peek())
+            ++m_p;
+    }
+    std::optional<json::DecodeError> fail(const char *what) const
+    {
+        return json::DecodeError{json::DecodeError::Kind::InvalidJson, {},
+                                 QString::fromLatin1(what) + QStringLiteral(" at offset ") + QString::number(offset())};
+    }
+    std::optional<json::DecodeError> atEnd()
+    {
+        skipWs();
+        if (peek() != -1)
+            return fail("text follows the file's object");
+        return std::nullopt;
+    }
+
+    static void capture(QByteArray *out, const char *from, qsizetype n)
+    {
+        if (out && out->size() < kCaptureLimit)
+            out->append(from, std::min(n, kCaptureLimit - out->size()));
+    }
+
+    // The raw contents (escapes kept) go to `contents`, cut at kCaptureLimit.
+    bool scanString(QByteArray *contents)
+    {
+        if (!consume('"'))
+            return false;
+        for (;;) {
+            if (m_p == m_end && !fill())
+                return false;
+            const qsizetype n = m_end - m_p;
+            const char *quote = static_cast<const char *>(std::memchr(m_p, '"', size_t(n)));
+            const char *limit = quote ? quote : m_end;
+            const char *escape = static_cast<const char *>(std::memchr(m_p, '\\', size_t(limit - m_p)));
+            const char *stop = escape ? escape : limit;
+            capture(contents, m_p, stop - m_p);
+            m_p = stop;
+            if (m_p == m_end)
+                continue;
+            if (*m_p == '"') {
+                ++m_p;
+                return true;
+            }
+            capture(contents, m_p, 1); // the backslash, then the character it escapes
+            ++m_p;
+            if (m_p == m_end && !fill())
+                return false;
+            capture(contents, m_p, 1);
+            ++m_p;
+        }
+    }
+
+    static bool endsScalar(int c)
+    {
+        return c < 0 || c == ',' || c == '}' || c == ']' || c == ':' || c == ' ' || c == '\n' || c == '\r' ||
+               c == '\t' || c == '"' || c == '{' || c == '[';
+    }
+
+    bool skipValue()
+    {
+        int c = peek();
+        if (c == '"')
+            return scanString(nullptr);
+        if (c != '{' && c != '[') {
+            qsizetype length = 0;
+            for (; !endsScalar(c); c = peek(), ++length)
+                ++m_p;
+            return length > 0;
+        }
+        QVarLengthArray<char, 16> closers;
+        for (c = peek(); c >= 0; c = peek()) {
+            if (c == '"') {
+                if (!scanString(nullptr))
+                    return false;
+                continue;
+            }
+            ++m_p;
+            if (c == '{' || c == '[') {
+                closers.append(c == '{' ? '}' : ']');
+            } else if (c == '}' || c == ']') {
+                if (closers.isEmpty() || closers.last() != c)
+                    return false;
+                closers.removeLast();
+                if (closers.isEmpty())
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // One record's object, noting the date its "modificationDate" names.
+    bool scanRecord(Member &member)
+    {
+        if (peek() != '{')
+            return skipValue(); // not a record: its decode says why
+        ++m_p;
+        skipWs();
+        if (consume('}'))
+            return true;
+        for (;;) {
+            QByteArray key;
+            skipWs();
+            if (!scanString(&key))
+                return false;
+            skipWs();
+            if (!consume(':'))
+                return false;
+            skipWs();
+            if (peek() == '"' && rawEquals(key, QLatin1StringView("modificationDate"))) {
+                QByteArray date;
+                if (!scanString(&date))
+                    return false;
+                const auto parsed = date.size() < kCaptureLimit ? json::parseDateText(unescaped(date)) : std::nullopt;
+                member.dateMsecs = parsed ? std::optional(parsed->toMSecsSinceEpoch()) : std::nullopt;
+            } else if (!skipValue()) {
+                return false;
+            }
+            skipWs();
+            if (consume(','))
+                continue;
+            return consume('}');
+        }
+    }
+
+    bool scanFiles()
+    {
+        ++m_p; // '{'
+        skipWs();
+        if (consume('}'))
+            return true;
+        for (;;) {
+            Member member;
+            skipWs();
+            if (peek() != '"')
+                return false;
+            member.key.begin = offset() + 1;
+            if (!scanString(nullptr))
+                return false;
+            member.key.end = offset() - 1;
+            skipWs();
+            if (!consume(':'))
+                return false;
+            skipWs();
+            member.value.begin = offset();
+            if (!scanRecord(member))
+                return false;
+            member.value.end = offset();
+            members.push_back(member);
+            skipWs();
+            if (consume(','))
+                continue;
+            return consume('}');
+        }
+    }
+
+    QIODevice &m_device;
+    QByteArray m_buffer;
+    qint64 m_bufferStart = 0;
+    const char *m_p = nullptr;
+    const char *m_end = nullptr;
+    bool m_eof = false;
+};
+
+QByteArray readRange(QIODevice &device, Range range)
+{
+    if (!device.seek(range.begin))
+        return {};
+    return device.read(range.end - range.begin);
+}
+
+// A member of the file's own object, read with the shared codec.
+template<typename T>
+json::Decoded<T> envelopeMember(QIODevice &device, Range range, const QString &key)
+{
+    if (range.isNull())
+        return std::unexpected(json::missingKey(key));
+    auto value = json::sharedJSONDecoder().parse(readRange(device, range));
+    if (!value)
+        return std::unexpected(json::corrupted(key, value.error().detail));
+    if (value->isNull())
+        return std::unexpected(json::missingKey(key));
+    return json::decodeValue<T>(*value, key);
 }
 
 } // namespace
@@ -108,24 +352,117 @@ QJsonValue StoredGlobalFileMetadataCache::toJson() const
 
 json::Decoded<StoredGlobalFileMetadataCache> StoredGlobalFileMetadataCache::fromJson(const QJsonValue &value,
                                                                                      const QString &path,
-                                                                                     DecodeReport *report)
+                                                                                     DecodeReport *reportOut)
 {
-    return decode(value, path, -1, report);
+    json::ObjectReader r(value, path);
+    Cache out;
+    out.version = r.required<qint64>("version");
+    const QString filesPath = json::joinPath(path, kFiles);
+    const QJsonValue files = r.object().value(QLatin1StringView("files"));
+    if (r.ok()) {
+        if (files.isUndefined() || files.isNull())
+            r.fail(json::missingKey(filesPath));
+        else if (!files.isObject())
+            r.fail(json::typeMismatch(filesPath, QStringLiteral("object")));
+    }
+    out.storedAt = r.required<QDateTime>("storedAt");
+    if (!r.ok())
+        return std::unexpected(r.error());
+
+    DecodeReport local;
+    DecodeReport &report = reportOut ? *reportOut : local;
+    report = {};
+    const QJsonObject object = files.toObject();
+    out.files.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        auto record = StoredFileMetadata::fromJson(it.value(), json::joinPath(filesPath, it.key()));
+        if (!record) {
+            report.skipped.append({it.key(), record.error()});
+            continue;
+        }
+        out.files.insert(it.key(), std::move(*record));
+        ++report.recordsInFile;
+    }
+    return out;
 }
 
 json::Decoded<StoredGlobalFileMetadataCache>
-StoredGlobalFileMetadataCache::fromJsonKeepingNewest(const QJsonValue &value, const QString &path,
-                                                     qsizetype keepNewest, DecodeReport *report)
+StoredGlobalFileMetadataCache::decodeFile(const QByteArray &bytes, qsizetype keepNewest, DecodeReport *report)
 {
-    return decode(value, path, std::max<qsizetype>(keepNewest, 0), report);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeFile(buffer, keepNewest, report);
+}
+
+json::Decoded<StoredGlobalFileMetadataCache> StoredGlobalFileMetadataCache::decodeFile(QIODevice &device,
+                                                                                       qsizetype keepNewest,
+                                                                                       DecodeReport *reportOut,
+                                                                                       qsizetype chunkSize)
+{
+    ChunkedScanner scan(device, std::max<qsizetype>(chunkSize, 1));
+    if (auto error = scan.scanFile())
+        return std::unexpected(*error);
+    auto version = envelopeMember<qint64>(device, scan.version, QStringLiteral("version"));
+    if (!version)
+        return std::unexpected(version.error());
+    if (!scan.filesFound) {
+        const bool isNull = scan.filesValue.isNull() || readRange(device, scan.filesValue) == "null";
+        return std::unexpected(isNull ? json::missingKey(kFiles) : json::typeMismatch(kFiles, QStringLiteral("object")));
+    }
+    auto storedAt = envelopeMember<QDateTime>(device, scan.storedAt, QStringLiteral("storedAt"));
+    if (!storedAt)
+        return std::unexpected(storedAt.error());
+    Cache out;
+    out.version = *version;
+    out.storedAt = *storedAt;
+
+    DecodeReport local;
+    DecodeReport &report = reportOut ? *reportOut : local;
+    report = {};
+    using Member = ChunkedScanner::Member;
+    auto take = [&](const Member &m) {
+        const QString key = unescaped(readRange(device, m.key));
+        return takeRecord(key, json::sharedJSONDecoder().parse(readRange(device, m.value)), out, report);
+    };
+    const qsizetype count = qsizetype(scan.members.size());
+
+    if (keepNewest < 0 || count <= keepNewest) {
+        out.files.reserve(count);
+        for (const Member &m : scan.members)
+            if (take(m))
+                ++report.recordsInFile;
+        return out;
+    }
+
+    // Rank by date first; a record whose date cannot be read cannot be ranked
+    // and is skipped (its full decode names the fault).
+    std::vector<const Member *> ranked;
+    ranked.reserve(size_t(count));
+    for (const Member &m : scan.members) {
+        if (m.dateMsecs)
+            ranked.push_back(&m);
+        else
+            take(m);
+    }
+    report.recordsInFile = qsizetype(ranked.size());
+    std::sort(ranked.begin(), ranked.end(),
+              [](const Member *a, const Member *b) { return *a->dateMsecs > *b->dateMsecs; });
+    out.files.reserve(keepNewest);
+    // A ranked record that still fails gives its place to the next one.
+    for (const Member *m : ranked) {
+        if (out.files.size() >= keepNewest)
+            break;
+        if (!take(*m))
+            --report.recordsInFile;
+    }
+    return out;
 }
 
 std::expected<QByteArray, json::EncodeError> StoredGlobalFileMetadataCache::encodeFile() const
 {
     const json::JSONEncoder &encoder = json::sharedJSONEncoder();
     QByteArray out;
-    // Records of this cache run to a few hundred bytes each.
-    out.reserve(64 + files.size() * 512);
     out += "{\"version\":";
     out += QByteArray::number(version);
     out += ",\"files\":{";
@@ -134,10 +471,14 @@ std::expected<QByteArray, json::EncodeError> StoredGlobalFileMetadataCache::enco
         auto key = encoder.encodeJson(QJsonValue(it.key()));
         auto record = encoder.encodeJson(it.value().toJson());
         if (!record)
-            return std::unexpected(json::EncodeError{json::joinPath(QStringLiteral("files"), it.key()) +
+            return std::unexpected(json::EncodeError{json::joinPath(kFiles, it.key()) +
                                                          (record.error().path.isEmpty() ? QString()
                                                                                         : u'.' + record.error().path),
                                                      record.error().detail});
+        // Sized once from the first record: growing a buffer of tens of
+        // megabytes step by step copies it over and over.
+        if (first)
+            out.reserve(out.size() + 64 + (key->size() + record->size() + 1) * files.size() * 5 / 4);
         if (!first)
             out += ',';
         first = false;

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -38,13 +39,19 @@ struct StoredGlobalFileMetadataCache {
     static json::Decoded<StoredGlobalFileMetadataCache> fromJson(const QJsonValue &value, const QString &path,
                                                                  DecodeReport *report = nullptr);
 
-    // The same, keeping only the `keepNewest` records with the newest
-    // modification dates. Only those are decoded in full, so a large file
-    // costs one pass over its dates plus `keepNewest` record decodes.
-    static json::Decoded<StoredGlobalFileMetadataCache> fromJsonKeepingNewest(const QJsonValue &value,
-                                                                              const QString &path,
-                                                                              qsizetype keepNewest,
-                                                                              DecodeReport *report = nullptr);
+    // The file decoded the same way, keeping only the `keepNewest` records
+    // with the newest modification dates (all of them when `keepNewest` is
+    // negative). The text is read once, in chunks of `chunkSize` bytes, for
+    // each record's place and date; it is neither kept nor built into a tree,
+    // and only the records kept are read again and decoded in full (the
+    // device must be seekable). A record that cannot be ranked (no readable
+    // date) or does not decode is skipped; text that is not one JSON object
+    // fails the whole decode.
+    static json::Decoded<StoredGlobalFileMetadataCache> decodeFile(QIODevice &device, qsizetype keepNewest,
+                                                                   DecodeReport *report = nullptr,
+                                                                   qsizetype chunkSize = 1 << 20);
+    static json::Decoded<StoredGlobalFileMetadataCache> decodeFile(const QByteArray &bytes, qsizetype keepNewest,
+                                                                   DecodeReport *report = nullptr);
 
     // The file's bytes (compact JSON). Written record by record into one
     // buffer, so a save of many records never holds a second tree of them all.

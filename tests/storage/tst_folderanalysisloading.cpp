@@ -168,6 +168,17 @@ private slots:
         QCOMPARE(loaded.value("Media:A").analysisResult.totalFiles, 2);
     }
 
+    void loadingALoadedStoreLeavesItsRecordsInPlace()
+    {
+        auto store = w->makeStore();
+        QVERIFY(QCoro::waitFor(store->loadAsync()).isEmpty());
+        store->saveAnalysis(folder("A"), w->clock.now(), makeResult(2));
+        // A second load hands out the loaded dictionary; it must stay in the store.
+        QCOMPARE(QCoro::waitFor(store->loadAsync()).size(), 1);
+        QCOMPARE(QCoro::waitFor(store->loadAsync()).size(), 1);
+        QCOMPARE(store->memoryStorageCount(), std::optional<qsizetype>(1));
+    }
+
     void preloadSkipsALoadedStore()
     {
         auto store = w->makeStore();

@@ -5,6 +5,7 @@
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
 #include "support/FakeClock.h"
+#include "support/GlobalPoolBlocker.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
@@ -94,28 +95,6 @@ QCoro::Task<> loadThenSave(FCPLibraryStorageManager *store, QString path, Stored
     store->saveLibraryData(path, record);
 }
 
-// Keeps every thread of the global pool busy, so a background read queued
-// meanwhile waits: the test decides when the load may finish.
-class PoolBlocker
-{
-public:
-    PoolBlocker() : m_count(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        for (int i = 0; i < m_count; ++i)
-            QThreadPool::globalInstance()->start([this] { m_gate.acquire(); });
-    }
-    ~PoolBlocker() { release(); }
-    void release()
-    {
-        m_gate.release(m_count);
-        m_count = 0;
-    }
-
-private:
-    QSemaphore m_gate;
-    int m_count;
-};
-
 bool runningAsRoot()
 {
     return ::geteuid() == 0;
@@ -183,6 +162,18 @@ private slots:
         QCOMPARE(loaded[kLibA].originalFiles->size(), 3);
         QCOMPARE(loaded[kLibA].info.url, kLibA);
         QVERIFY(again->hasLoadedFromDisk());
+    }
+
+    void loadingALoadedStoreLeavesItsRecordsInPlace()
+    {
+        auto store = newStore();
+        QVERIFY(load(*store).isEmpty());
+        store->saveLibraryData(kLibA, test::makeLibraryRecord(kLibA, kNew, 2));
+        // A second load hands out the loaded dictionary; it must stay in the store.
+        QCOMPARE(load(*store).size(), 1);
+        QCOMPARE(load(*store).size(), 1);
+        QCOMPARE(store->allLibraryData().size(), 1);
+        QVERIFY(store->libraryData(kLibA));
     }
 
     void unreadableContent_data()
@@ -284,7 +275,7 @@ private slots:
         writeStoreFile(fileOf({{kLibA, test::makeLibraryRecord(kLibA, kOld)},
                                {kLibB, test::makeLibraryRecord(kLibB, kOld)}}));
         auto store = newStore();
-        PoolBlocker blocker;
+        test::GlobalPoolBlocker blocker;
         store->saveLibraryData(kLibA, test::makeLibraryRecord(kLibA, kNew));
         QVERIFY(store->isHydrating());
         QCOMPARE(store->pendingUpdateCount(), 1);
@@ -323,7 +314,7 @@ private slots:
     {
         writeStoreFile(fileOf({{kLibB, test::makeLibraryRecord(kLibB, kOld)}}));
         auto store = newStore();
-        PoolBlocker blocker;
+        test::GlobalPoolBlocker blocker;
         // This waiter resumes first, installs the load and saves the newest
         // record of A before the hydration gets to merge its older one.
         auto first = loadThenSave(store.get(), kLibA, test::makeLibraryRecord(kLibA, kNew));
@@ -343,7 +334,7 @@ private slots:
     {
         writeStoreFile(fileOf({{kLibA, test::makeLibraryRecord(kLibA, kOld)}}));
         auto store = newStore();
-        PoolBlocker blocker;
+        test::GlobalPoolBlocker blocker;
         auto preload = store->preloadAsync();
         auto lookup = store->libraryDataAsync(kLibA);
         auto plain = store->loadAsync();
@@ -483,7 +474,7 @@ private slots:
         writeStoreFile(fileOf({{kLibA, test::makeLibraryRecord(kLibA, kOld)},
                                {kLibB, test::makeLibraryRecord(kLibB, kOld)}}));
         auto store = newStore();
-        PoolBlocker blocker; // the removal finds the load still queued
+        test::GlobalPoolBlocker blocker; // the removal finds the load still queued
         store->saveLibraryData(kLibC, test::makeLibraryRecord(kLibC, kNew)); // starts the hydration
         store->saveLibraryData(kLibA, test::makeLibraryRecord(kLibA, kNew)); // pending, then removed
         if (byFolder) {

@@ -167,16 +167,78 @@ private slots:
         QFETCH(QJsonObject, json);
         QFETCH(bool, decodes);
         QFETCH(QStringList, keys);
-        StoredGlobalFileMetadataCache::DecodeReport report;
-        const auto file = StoredGlobalFileMetadataCache::fromJson(json, {}, &report);
-        QCOMPARE(file.has_value(), decodes);
-        if (!decodes)
+        // The tree and the scan of the file's text agree.
+        StoredGlobalFileMetadataCache::DecodeReport treeReport, textReport;
+        const auto tree = StoredGlobalFileMetadataCache::fromJson(json, {}, &treeReport);
+        const auto text = StoredGlobalFileMetadataCache::decodeFile(QJsonDocument(json).toJson(), -1, &textReport);
+        QCOMPARE(tree.has_value(), decodes);
+        QCOMPARE(text.has_value(), decodes);
+        if (!decodes) {
+            QCOMPARE(text.error().kind, tree.error().kind);
             return;
-        QStringList got = file->files.keys();
+        }
+        QStringList got = tree->files.keys();
         got.sort();
         QCOMPARE(got, keys);
-        QCOMPARE(report.recordsInFile, keys.size());
-        QVERIFY(report.skipped.isEmpty());
+        QCOMPARE(text->files, tree->files);
+        QCOMPARE(text->version, tree->version);
+        QCOMPARE(treeReport.recordsInFile, keys.size());
+        QCOMPARE(textReport.recordsInFile, keys.size());
+        QVERIFY(treeReport.skipped.isEmpty() && textReport.skipped.isEmpty());
+    }
+
+    // Keys and values that hold the scan's own delimiters.
+    void scanReadsAwkwardText()
+    {
+        StoredGlobalFileMetadataCache cache;
+        cache.storedAt = utc(2024, 6, 1, 8, 0, 0);
+        for (const QString &path : {QStringLiteral("/Volumes/a \"quoted\" {x}.mov"), QStringLiteral("/Volumes/b,[c]:d.mov"),
+                                    QStringLiteral("/Volumes/촬영 원본/클립.mov"), QStringLiteral("/Volumes/back\\slash.mov")}) {
+            StoredFileMetadata record = videoRecord(path);
+            record.metadata = MediaMetadata::error(QStringLiteral("failed: \"}\" ] \n\t"));
+            cache.files.insert(path, record);
+        }
+        for (const QByteArray &bytes : {*cache.encodeFile(), QJsonDocument(cache.toJson().toObject()).toJson(QJsonDocument::Indented)}) {
+            // Small chunks put every delimiter and escape on a chunk's edge.
+            for (qsizetype chunk : {1, 2, 7, 1 << 20}) {
+                QBuffer buffer;
+                buffer.setData(bytes);
+                buffer.open(QIODevice::ReadOnly);
+                const auto back = StoredGlobalFileMetadataCache::decodeFile(buffer, -1, nullptr, chunk);
+                QVERIFY2(back.has_value(), qPrintable(QString::number(chunk)));
+                QCOMPARE(back->files, cache.files);
+            }
+        }
+    }
+
+    void scanRefusesBrokenText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        StoredGlobalFileMetadataCache cache;
+        cache.storedAt = utc(2024, 6, 1, 8, 0, 0);
+        cache.files.insert("/a.mov", videoRecord("/a.mov"));
+        cache.files.insert("/b.mov", videoRecord("/b.mov"));
+        const QByteArray whole = *cache.encodeFile();
+        for (int cut : {1, 20, int(whole.size() / 2), int(whole.size() - 30), int(whole.size() - 1)})
+            QTest::newRow(qPrintable(QStringLiteral("cut at %1").arg(cut))) << whole.left(cut);
+        QTest::newRow("text after the object") << whole + " {}";
+        QTest::newRow("an array") << QByteArray("[]");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("unclosed string") << QByteArray("{\"version\":1,\"files\":{\"/a.mov");
+        QTest::newRow("mismatched brackets") << QByteArray("{\"version\":1,\"files\":{\"/a\":{\"x\":[}}},\"storedAt\":\"2024-06-01T08:00:00Z\"}");
+    }
+
+    void scanRefusesBrokenText()
+    {
+        QFETCH(QByteArray, bytes);
+        for (qsizetype chunk : {3, 1 << 20}) {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            const auto file = StoredGlobalFileMetadataCache::decodeFile(buffer, -1, nullptr, chunk);
+            QVERIFY(!file.has_value());
+            QCOMPARE(file.error().kind, DecodeError::Kind::InvalidJson);
+        }
     }
 
     // One record that does not decode costs that record alone; the file's
@@ -209,7 +271,7 @@ private slots:
         // No readable date: it cannot be ranked and is skipped.
         files.insert("/f0.mov", withMember(files.value("/f0.mov").toObject(), "modificationDate", "soon"));
         StoredGlobalFileMetadataCache::DecodeReport report;
-        const auto file = StoredGlobalFileMetadataCache::fromJsonKeepingNewest(fileWith(files), {}, 3, &report);
+        const auto file = StoredGlobalFileMetadataCache::decodeFile(QJsonDocument(fileWith(files)).toJson(), 3, &report);
         QVERIFY(file.has_value());
         QStringList got = file->files.keys();
         got.sort();

@@ -1,0 +1,316 @@
+#include "crossindex/CrossAnalysisService.h"
+
+#include "core/Log.h"
+#include "core/VolumePaths.h"
+#include "crossindex/ReverseIndexBuilder.h"
+#include "crossindex/ReverseIndexPersistence.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/StorageFacade.h"
+#include "storage/TerminationFlush.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+namespace {
+
+QCoro::Task<> runInTurn(AsyncSemaphore &turn, QPointer<QObject> owner, std::function<void()> change)
+{
+    const bool granted = co_await turn.wait();
+    Q_UNUSED(granted);
+    if (!owner)
+        co_return;
+    change();
+    turn.signal();
+}
+
+QString elapsedText(const QElapsedTimer &timer, const char *format)
+{
+    return QString::asprintf(format, double(timer.nsecsElapsed()) / 1e6);
+}
+
+} // namespace
+
+CrossAnalysisService &CrossAnalysisService::shared()
+{
+    static CrossAnalysisService *service = new CrossAnalysisService(); // kept until exit
+    return *service;
+}
+
+CrossAnalysisService::CrossAnalysisService(Clock &clock, FCPLibraryStorageManager *libraryStore, QObject *parent)
+    : QObject(parent), m_clock(clock), m_libraryStore(libraryStore), m_writer(storageFileURL(kIndexFileName))
+{
+    TerminationFlush::shared().add(this, [this] {
+        if (m_flushAtTermination)
+            flushNow();
+    });
+    installReverseIndexView(this);
+}
+
+CrossAnalysisService::~CrossAnalysisService()
+{
+    if (reverseIndexView() == this)
+        installReverseIndexView(nullptr);
+    if (m_persistToken)
+        m_persistToken->cancel();
+    m_writer.waitForIdle();
+}
+
+FCPLibraryStorageManager &CrossAnalysisService::libraryStore() const
+{
+    return m_libraryStore ? *m_libraryStore : FCPLibraryStorageManager::shared();
+}
+
+CrossAnalysisService::Libraries CrossAnalysisService::currentStoredLibraries()
+{
+    return libraryStore().allLibraryData();
+}
+
+LibrarySnapshotID CrossAnalysisService::currentSnapshotID() const
+{
+    QMutexLocker lock(&m_snapshotLock);
+    return m_currentSnapshotID;
+}
+
+void CrossAnalysisService::setSnapshotID(const LibrarySnapshotID &id)
+{
+    QMutexLocker lock(&m_snapshotLock);
+    m_currentSnapshotID = id;
+}
+
+void CrossAnalysisService::applySerially(std::function<void()> change)
+{
+    // Runs at once when no other change holds the turn.
+    runInTurn(m_turn, this, std::move(change));
+}
+
+QCoro::Task<> CrossAnalysisService::waitForIndexChanges()
+{
+    const bool granted = co_await m_turn.wait();
+    Q_UNUSED(granted);
+    m_turn.signal();
+}
+
+// ---- building ---------------------------------------------------------------
+
+void CrossAnalysisService::installIndex(ReverseIndexData data, const LibrarySnapshotID &snapshot)
+{
+    m_index = std::move(data);
+    setSnapshotID(snapshot);
+    m_isIndexReady = true;
+    m_hasMeaningfulIndex = !m_index.primaryIndex().isEmpty();
+}
+
+QCoro::Task<> CrossAnalysisService::buildIndexAsync(Libraries libraries)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const bool granted = co_await m_turn.wait();
+    Q_UNUSED(granted);
+
+    // Futures are named before they are awaited: GCC 12 destroys a lambda
+    // temporary of a co_await expression twice, dropping a shared count of
+    // what it captured.
+    // The snapshot id and the index are independent: computed side by side.
+    QFuture<LibrarySnapshotID> hashing = QtConcurrent::run([libraries] { return LibrarySnapshotID::compute(libraries); });
+    QFuture<ReverseIndexData> building = QtConcurrent::run([libraries] { return ReverseIndexBuilder::build(libraries); });
+    ReverseIndexData built = co_await building;
+    const LibrarySnapshotID snapshot = co_await hashing;
+    // The future's result store would share the dictionaries for as long as
+    // this frame lives, and the first update would then copy them whole.
+    building = QFuture<ReverseIndexData>();
+    installIndex(std::move(built), snapshot);
+    m_indexedLibraryPaths = QSet<QString>(libraries.keyBegin(), libraries.keyEnd());
+    const QStringList paths = m_index.primaryIndex().keys();
+    logLine(QStringLiteral("📇 [CrossAnalysis] 역인덱스 async 빌드 완료: ") + QString::number(paths.size()) +
+            QStringLiteral("개 경로, ") + QString::number(m_index.referenceCount()) + QStringLiteral("개 참조 (") +
+            elapsedText(timer, "%.1f") + QStringLiteral("ms)"));
+    m_turn.signal();
+
+    if (m_hasMeaningfulIndex)
+        schedulePersist();
+    // Not awaited, and started from the event loop: grouping a million paths
+    // by volume is not part of the build the caller waits for.
+    QMetaObject::invokeMethod(this, [this, paths] { completeStableKeys(paths); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> CrossAnalysisService::completeStableKeys(QStringList paths)
+{
+    QPointer<CrossAnalysisService> self(this);
+    const QHash<QString, QString> keys = co_await makeVolumeKeys(std::move(paths), true);
+    storeVolumeKeys(keys);
+    if (!self)
+        co_return;
+    applySerially([this, keys] { applyStableKeys(keys); });
+}
+
+void CrossAnalysisService::applyStableKeys(const QHash<QString, QString> &volumeKeys)
+{
+    // Taken from the live primary index, not from a copy made at the end of
+    // the build: an update applied since then must not come back here.
+    int added = 0;
+    for (auto it = volumeKeys.cbegin(); it != volumeKeys.cend(); ++it) {
+        if (it.value().isEmpty() || m_index.stableKeyIndex().contains(it.value()))
+            continue;
+        const auto found = m_index.primaryIndex().constFind(it.key());
+        if (found == m_index.primaryIndex().cend())
+            continue;
+        m_index.addStableKey(it.value(), found.value());
+        ++added;
+    }
+    if (added > 0)
+        logLine(QStringLiteral("📇 [CrossAnalysis] stableKeyIndex 보강: +") + QString::number(added) +
+                QStringLiteral("개 키 (총 ") + QString::number(m_index.stableKeyIndex().size()) +
+                QStringLiteral("개)"));
+}
+
+std::optional<QList<MediaSourceReference>> CrossAnalysisService::references(const QString &path) const
+{
+    const auto found = m_index.primaryIndex().constFind(path);
+    if (found != m_index.primaryIndex().cend())
+        return found.value();
+    const std::optional<QString> volumeKey = PathCacheQueue::shared().sync([&path] { return knownVolumeKey(path); });
+    if (!volumeKey)
+        return std::nullopt;
+    const auto stable = m_index.stableKeyIndex().constFind(*volumeKey);
+    if (stable == m_index.stableKeyIndex().cend())
+        return std::nullopt;
+    return stable.value();
+}
+
+std::optional<QList<MediaSourceReference>>
+CrossAnalysisService::lookupReferences(const QString &path, const std::optional<QString> &volumeKey,
+                                       const MediaSourceReferenceIndex &primary,
+                                       const MediaSourceReferenceIndex &stable)
+{
+    if (const auto found = primary.constFind(path); found != primary.cend())
+        return found.value();
+    if (!volumeKey)
+        return std::nullopt;
+    if (const auto found = stable.constFind(*volumeKey); found != stable.cend())
+        return found.value();
+    return std::nullopt;
+}
+
+// ---- persistence ------------------------------------------------------------
+
+QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QString expectedHash, QSet<QString> libraryPaths)
+{
+    const bool granted = co_await m_turn.wait();
+    Q_UNUSED(granted);
+    const QString path = m_writer.path();
+    QFuture<std::optional<StoredCrossAnalysisIndex>> reading =
+        QtConcurrent::run([path] { return ReverseIndexPersistence::readSavedIndex(path); });
+    const std::optional<StoredCrossAnalysisIndex> saved = co_await reading;
+    if (!saved || saved->snapshotHash != expectedHash) {
+        m_turn.signal();
+        co_return false;
+    }
+
+    Libraries stored = currentStoredLibraries();
+    stored.removeIf([&libraryPaths](const auto &it) { return !libraryPaths.contains(it.key()); });
+    QFuture<ReverseIndexData> adopting = QtConcurrent::run([saved, stored] {
+        QList<LibraryContribution> libraries;
+        libraries.reserve(stored.size());
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            libraries.append(ReverseIndexBuilder::contribution(it.key(), it.value(), false));
+        return ReverseIndexData::fromSaved(saved->primaryIndex, saved->stableKeyIndex, libraries);
+    });
+    ReverseIndexData data = co_await adopting;
+    adopting = QFuture<ReverseIndexData>(); // see buildIndexAsync
+    installIndex(std::move(data), LibrarySnapshotID{saved->snapshotHash});
+    m_indexedLibraryPaths = libraryPaths;
+    logLine(QStringLiteral("📇 [CrossAnalysis:Phase-C] 디스크 인덱스 로드 성공: ") +
+            QString::number(m_index.primaryIndex().size()) + QStringLiteral("개 경로, ") +
+            QString::number(m_index.referenceCount()) + QStringLiteral("개 참조 (snapshot=") +
+            saved->snapshotHash.left(8) + QStringLiteral("...)"));
+    m_turn.signal();
+    co_return true;
+}
+
+void CrossAnalysisService::schedulePersist()
+{
+    if (m_factoryResetInProgress)
+        return;
+    if (m_persistToken)
+        m_persistToken->cancel();
+    m_persistToken = CancellationToken();
+    debouncedPersist(this, m_clock, *m_persistToken);
+}
+
+QCoro::Task<> CrossAnalysisService::debouncedPersist(QPointer<CrossAnalysisService> self, Clock &clock,
+                                                     CancellationToken token)
+{
+    const bool slept = co_await clock.sleep(kPersistDelay, token);
+    if (!slept || token.isCancelled() || !self)
+        co_return;
+    if (self->m_persistToken == token)
+        self->m_persistToken.reset();
+    co_await self->persistIndex();
+}
+
+QCoro::Task<> CrossAnalysisService::persistIndex()
+{
+    // An update after the factory reset makes the index meaningful again;
+    // writing it then would bring back a file the reset removes.
+    if (!m_hasMeaningfulIndex || m_factoryResetInProgress)
+        co_return;
+    const ReverseIndexPersistence::Snapshot snapshot{m_index.primaryIndex(), m_index.stableKeyIndex(),
+                                                     m_index.indexedLibraries(), m_clock.now()};
+    SerialFileWriter::Encoder encoder = [snapshot] { return ReverseIndexPersistence::encode(snapshot); };
+    QFuture<SerialFileWriter::Result> writing = m_writer.writeAsync(std::move(encoder));
+    const SerialFileWriter::Result result = co_await writing;
+    if (!result)
+        logLine(QStringLiteral("❌ [CrossAnalysis:Phase-C] persist 실패: ") + result.error());
+}
+
+void CrossAnalysisService::flushNow()
+{
+    if (m_persistToken) {
+        m_persistToken->cancel();
+        m_persistToken.reset();
+    }
+    if (!m_hasMeaningfulIndex || m_factoryResetInProgress)
+        return;
+    const ReverseIndexPersistence::Snapshot snapshot{m_index.primaryIndex(), m_index.stableKeyIndex(),
+                                                     m_index.indexedLibraries(), m_clock.now()};
+    const SerialFileWriter::Result result =
+        m_writer.writeNow([&snapshot] { return ReverseIndexPersistence::encode(snapshot); });
+    if (!result)
+        logLine(QStringLiteral("❌ [CrossAnalysis:Phase-C] willTerminate flush 실패: ") + result.error());
+}
+
+void CrossAnalysisService::prepareForFactoryReset()
+{
+    m_hasMeaningfulIndex = false;
+    m_factoryResetInProgress = true;
+    if (m_persistToken) {
+        m_persistToken->cancel();
+        m_persistToken.reset();
+    }
+    m_flushAtTermination = false;
+}
+
+void CrossAnalysisService::clearIndex()
+{
+    if (m_persistToken) {
+        m_persistToken->cancel();
+        m_persistToken.reset();
+    }
+    applySerially([this] {
+        m_index = ReverseIndexData();
+        setSnapshotID({});
+        m_hasMeaningfulIndex = false;
+        // In order with the writes already asked for, so none lands after it.
+        m_writer.runAsync([](const QString &path) -> SerialFileWriter::Result {
+            QFile::remove(path);
+            return {};
+        });
+    });
+}
+
+} // namespace rc

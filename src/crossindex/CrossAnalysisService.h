@@ -1,0 +1,134 @@
+#pragma once
+
+#include "core/AsyncSemaphore.h"
+#include "core/CancellationToken.h"
+#include "core/Clock.h"
+#include "crossindex/ReverseIndexData.h"
+#include "model/FolderAnalysisResult.h"
+#include "model/LibrarySnapshotID.h"
+#include "storage/ReverseIndexView.h"
+#include "storage/SerialFileWriter.h"
+#include "storage/StoredLibraryData.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace rc {
+
+class FCPLibraryStorageManager;
+
+// The cross-library reverse index: for a file path (or its volume key), which
+// libraries use the file and how. Bound to the main thread; heavy work (the
+// build, one library's pairs, encoding the saved file) runs on copies off it.
+//
+// Every change of the index goes through one serial path: the start-up build
+// or load, each library update, removal, stable-key completion and clearing
+// take their turn in call order and apply to the live index, so an update
+// that arrives while the start-up build runs is applied after the build is
+// installed, and two updates of one library land in the order they were
+// asked for.
+//
+// Installs itself as the stores' ReverseIndexView while it lives.
+class CrossAnalysisService : public QObject, public ReverseIndexView
+{
+    Q_OBJECT
+public:
+    using Libraries = QHash<QString, StoredLibraryData>;
+
+    static constexpr const char *kIndexFileName = "cross_analysis_index.json";
+    static constexpr std::chrono::milliseconds kPersistDelay{5000};
+
+    static CrossAnalysisService &shared();
+
+    // `libraryStore` null means the process-wide one.
+    explicit CrossAnalysisService(Clock &clock = Clock::system(), FCPLibraryStorageManager *libraryStore = nullptr,
+                                  QObject *parent = nullptr);
+    ~CrossAnalysisService() override;
+    Q_DISABLE_COPY(CrossAnalysisService)
+
+    // ---- ReverseIndexView ----
+    LibrarySnapshotID currentSnapshotID() const override;
+    bool isIndexReady() const override { return m_isIndexReady; }
+    MediaSourceReferenceIndex primaryIndex() const override { return m_index.primaryIndex(); }
+    MediaSourceReferenceIndex stableKeyIndex() const override { return m_index.stableKeyIndex(); }
+
+    // ---- building and reading ----
+    QCoro::Task<> buildIndexAsync(Libraries libraries);
+    std::optional<QList<MediaSourceReference>> references(const QString &path) const;
+    static std::optional<QList<MediaSourceReference>> lookupReferences(const QString &path,
+                                                                       const std::optional<QString> &volumeKey,
+                                                                       const MediaSourceReferenceIndex &primary,
+                                                                       const MediaSourceReferenceIndex &stable);
+
+    // ---- updates and usage queries ----
+    QCoro::Task<> updateIndex(QString libraryPath, StoredLibraryData data);
+    void removeLibraryEntries(const QString &libraryPath);
+    QCoro::Task<> recomputeSnapshotIDAsync();
+    static FolderAnalysisResult libraryMatches(const QString &filePath, const QList<MediaSourceReference> &refs);
+    static LibraryMatch makeLibraryMatch(const QString &libraryPath, const QList<MediaSourceReference> &refs,
+                                         const QString &filePath);
+    // Every indexed library file with this name (letter case aside) and size;
+    // nothing below 1 byte. Looked up by name-size key, not by a scan.
+    QList<MediaSourceReference> libraryUsages(const QString &fileName, qint64 sizeBytes) const;
+
+    // ---- persistence ----
+    QCoro::Task<bool> loadIndexFromDisk(QString expectedHash, QSet<QString> libraryPaths);
+    void schedulePersist();
+    QCoro::Task<> persistIndex();
+    void flushNow();
+    void prepareForFactoryReset();
+    void clearIndex();
+
+    // ---- state ----
+    const QSet<QString> &indexedLibraryPaths() const { return m_indexedLibraryPaths; }
+    // Name-size keys of every file of every indexed library now.
+    const QSet<QString> &libraryRefKeys() const { return m_index.libraryRefKeys(); }
+    bool hasMeaningfulIndex() const { return m_hasMeaningfulIndex; }
+    bool factoryResetInProgress() const { return m_factoryResetInProgress; }
+    bool hasPendingPersist() const { return m_persistToken.has_value(); }
+    QString indexFilePath() const { return m_writer.path(); }
+    // Resolves once every change asked for so far has been applied (tests).
+    QCoro::Task<> waitForIndexChanges();
+    // Waits until every write asked for so far has ended.
+    void waitForWrites() { m_writer.waitForIdle(); }
+
+private:
+    QCoro::Task<> completeStableKeys(QStringList paths);
+    void applyStableKeys(const QHash<QString, QString> &volumeKeys);
+    void applySerially(std::function<void()> change);
+    void installIndex(ReverseIndexData data, const LibrarySnapshotID &snapshot);
+    void setSnapshotID(const LibrarySnapshotID &id);
+    Libraries currentStoredLibraries();
+    FCPLibraryStorageManager &libraryStore() const;
+    static QCoro::Task<> debouncedPersist(QPointer<CrossAnalysisService> self, Clock &clock,
+                                          CancellationToken token);
+
+    Clock &m_clock;
+    FCPLibraryStorageManager *m_libraryStore;
+
+    ReverseIndexData m_index;
+    bool m_isIndexReady = false;
+    QSet<QString> m_indexedLibraryPaths;
+    mutable QMutex m_snapshotLock; // the stores read the snapshot from any thread
+    LibrarySnapshotID m_currentSnapshotID;
+    bool m_hasMeaningfulIndex = false;
+    bool m_factoryResetInProgress = false;
+    bool m_flushAtTermination = true;
+    std::optional<CancellationToken> m_persistToken;
+
+    // One turn at a time: the serial path of every index change.
+    AsyncSemaphore m_turn{1};
+    SerialFileWriter m_writer;
+};
+
+} // namespace rc

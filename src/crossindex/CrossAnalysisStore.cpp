@@ -1,0 +1,108 @@
+#include "crossindex/CrossAnalysisStore.h"
+
+#include "crossindex/FirstPaintGateView.h"
+#include "storage/StorageFacade.h"
+
+namespace rc {
+
+namespace {
+constexpr qint64 kChunkYieldCapMs = 500;
+} // namespace
+
+QString sqlPlaceholders(qsizetype count)
+{
+    QString text;
+    text.reserve(count * 2);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += QLatin1Char('?');
+    }
+    return text;
+}
+
+QString sqlRowGroups(qsizetype rows, qsizetype columns)
+{
+    const QString group = QLatin1Char('(') + sqlPlaceholders(columns) + QLatin1Char(')');
+    QString text;
+    text.reserve(rows * (group.size() + 1));
+    for (qsizetype i = 0; i < rows; ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += group;
+    }
+    return text;
+}
+
+CrossAnalysisStore::CrossAnalysisStore(QString dbPath, Clock &clock, CrossStoreDirtyQueue &queue)
+    : m_db(std::move(dbPath)), m_clock(clock), m_queue(queue)
+{
+}
+
+CrossAnalysisStore &CrossAnalysisStore::shared()
+{
+    static CrossAnalysisStore store(storageFileURL(QStringLiteral("cross.sqlite")), Clock::system(),
+                                    CrossStoreDirtyQueue::shared());
+    return store;
+}
+
+double CrossAnalysisStore::nowSeconds() const
+{
+    return double(m_clock.now().toMSecsSinceEpoch()) / 1000.0;
+}
+
+QCoro::Task<> CrossAnalysisStore::yieldToFirstPaint()
+{
+    co_await yieldToPage3FirstPaint(m_clock, kChunkYieldCapMs);
+}
+
+QCoro::Task<> CrossAnalysisStore::lock()
+{
+    (void)co_await m_permit.wait();
+}
+
+QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::forEachIdChunk(QStringList ids, ChunkBody body)
+{
+    for (qsizetype start = 0; start < ids.size(); start += kChunkSize) {
+        co_await yieldToFirstPaint();
+        const qsizetype count = std::min(kChunkSize, ids.size() - start);
+        QList<SqliteValue> chunk;
+        chunk.reserve(count);
+        for (qsizetype i = start; i < start + count; ++i)
+            chunk.append(ids[i]);
+        const Result done = body(chunk, sqlPlaceholders(count));
+        if (!done)
+            co_return done;
+    }
+    co_return Result{};
+}
+
+QSet<QString> CrossAnalysisStore::assetRefIDs(const QString &libraryPath)
+{
+    QSet<QString> ids;
+    const auto rows = m_db.query(QStringLiteral("SELECT ref_stable_id FROM cross_library_asset_ref WHERE library_path = ?"),
+                                 {libraryPath});
+    if (!rows)
+        return ids;
+    for (const SqliteRow &row : *rows) {
+        if (auto id = sqliteText(row.value(QStringLiteral("ref_stable_id"))))
+            ids.insert(*id);
+    }
+    return ids;
+}
+
+QSet<QString> CrossAnalysisStore::mediaAssetIDs(const QString &folderPath)
+{
+    QSet<QString> ids;
+    const auto rows = m_db.query(QStringLiteral("SELECT asset_row_id FROM cross_media_asset WHERE root_folder_path = ?"),
+                                 {folderPath});
+    if (!rows)
+        return ids;
+    for (const SqliteRow &row : *rows) {
+        if (auto id = sqliteText(row.value(QStringLiteral("asset_row_id"))))
+            ids.insert(*id);
+    }
+    return ids;
+}
+
+} // namespace rc

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "core/AsyncSemaphore.h"
+#include "core/Clock.h"
+#include "crossindex/CrossStoreDirtyQueue.h"
+#include "crossindex/DatabaseActor.h"
+#include "crossindex/LibraryAssetRefRow.h"
+#include "crossindex/MediaAssetInput.h"
+
+#include <QSet>
+
+#include <expected>
+#include <functional>
+#include <optional>
+
+namespace rc {
+
+// The writer of the cross-library database. Every public operation holds the
+// store's one permit for its whole run, so operations never interleave, not
+// even at the waits for page 3's first paint inside a sync: a caller that
+// comes in meanwhile (the cache clearing) waits for the running one instead
+// of joining its transaction. Bound to the thread it is used on.
+//
+// Database failures are not reported: a sync rolls back and returns false, a
+// removal drops its failure.
+class CrossAnalysisStore
+{
+public:
+    using Result = std::expected<void, DatabaseError>;
+
+    static constexpr qsizetype kChunkSize = 256; // ids in one IN list
+    static constexpr qsizetype kRowBatch = 64;   // rows in one INSERT
+
+    CrossAnalysisStore(QString dbPath, Clock &clock, CrossStoreDirtyQueue &queue);
+    CrossAnalysisStore(const CrossAnalysisStore &) = delete;
+    CrossAnalysisStore &operator=(const CrossAnalysisStore &) = delete;
+
+    // "cross.sqlite" in the storage folder, the system clock, the shared queue.
+    static CrossAnalysisStore &shared();
+
+    DatabaseActor &db() { return m_db; }
+
+    // Replace everything the database knows of one library or folder in one
+    // transaction. True when it committed; false leaves the rows as they were.
+    QCoro::Task<bool> syncLibraryScan(QString libraryPath, QString libraryName, QDateTime libraryModified,
+                                      QList<LibraryAssetRefRow> rows);
+    QCoro::Task<bool> syncMediaScan(QString folderPath, QString folderName, QDateTime folderModified,
+                                    QList<MediaAssetInput> inputs);
+
+    QCoro::Task<bool> removeLibraryScan(QString libraryPath);
+    QCoro::Task<bool> removeMediaScan(QString folderPath);
+
+    QCoro::Task<std::expected<std::optional<QString>, DatabaseError>> metaValue(QString key);
+    QCoro::Task<Result> setMetaValue(QString key, QString value);
+
+    // Start-up: clears and queues the half whose snapshot id or signature
+    // changed. The new id and signature are stored only once every path
+    // queued for that half was synced (entryFinished), so a quit before that
+    // is seen as a change again at the next start.
+    QCoro::Task<bool> reconcileSnapshotMeta(QStringList libraryPaths, QStringList folderPaths,
+                                            QString librarySnapshotID, QString mediaSignature);
+
+    // The idle worker reports each entry it carried out, successful or not.
+    QCoro::Task<> entryFinished(CrossStoreDirtyQueue::Kind kind, QString path, bool succeeded);
+
+    // The settings window's cache clearing (the worker is stopped first):
+    // empties both scan tables, and with them every other table but
+    // cross_meta, after any running operation has finished.
+    QCoro::Task<> clearScanTables();
+
+    QSet<QString> assetRefIDs(const QString &libraryPath);
+    QSet<QString> mediaAssetIDs(const QString &folderPath);
+
+private:
+    struct PendingSnapshot {
+        QString value;
+        QSet<QString> paths;
+    };
+
+    double nowSeconds() const;
+    QCoro::Task<> yieldToFirstPaint();
+    // Waits for the store's permit; give it back with a PermitRelease.
+    QCoro::Task<> lock();
+
+    QCoro::Task<Result> upsertAssetRefs(const QList<LibraryAssetRefRow> &rows, const QString &libraryPath,
+                                        double time);
+    QCoro::Task<Result> deleteAssetRefs(const QStringList &ids);
+    QCoro::Task<Result> rebuildEdgesForRefs(const QStringList &ids);
+    Result rebuildLibrarySummary(const QString &libraryPath, double time);
+
+    QCoro::Task<Result> upsertMediaAssets(const QList<MediaAssetInput> &inputs, const QString &folderPath,
+                                          double time);
+    QCoro::Task<Result> deleteMediaAssets(const QStringList &ids);
+    QCoro::Task<Result> rebuildEdgesForAssets(const QStringList &ids);
+    Result rebuildFolderSummary(const QString &folderPath, double time);
+
+    // Calls body for each chunk of at most kChunkSize ids with the chunk's
+    // placeholder list, giving way before each; stops at the first failure.
+    using ChunkBody = std::function<Result(const QList<SqliteValue> &ids, const QString &placeholders)>;
+    QCoro::Task<Result> forEachIdChunk(QStringList ids, ChunkBody body);
+
+    QCoro::Task<Result> recordFinishedSnapshots();
+    Result setMeta(const QString &key, const QString &value);
+    std::expected<std::optional<QString>, DatabaseError> readMeta(const QString &key);
+
+    DatabaseActor m_db;
+    Clock &m_clock;
+    CrossStoreDirtyQueue &m_queue;
+    AsyncSemaphore m_permit{1};
+    std::optional<PendingSnapshot> m_pendingLibrarySnapshot;
+    std::optional<PendingSnapshot> m_pendingMediaSignature;
+};
+
+// "?,?,?" for n ids.
+QString sqlPlaceholders(qsizetype count);
+// m groups "(?,...,?)" of k marks, joined by ",".
+QString sqlRowGroups(qsizetype rows, qsizetype columns);
+
+} // namespace rc

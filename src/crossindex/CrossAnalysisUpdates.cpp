@@ -1,0 +1,109 @@
+// CrossAnalysisService: one library's updates and the per-file usage queries.
+
+#include "crossindex/CrossAnalysisService.h"
+
+#include "core/Log.h"
+#include "crossindex/FirstPaintGateView.h"
+#include "crossindex/Page1FirstPaintGateView.h"
+#include "crossindex/ReverseIndexBuilder.h"
+
+#include <QElapsedTimer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+namespace {
+constexpr qint64 kFirstPaintCapMs = 1000;
+}
+
+QCoro::Task<> CrossAnalysisService::updateIndex(QString libraryPath, StoredLibraryData data)
+{
+    QElapsedTimer timer;
+    timer.start();
+    // The turn is taken before anything is computed, so updates apply in the
+    // order they were asked for, each to the index the one before left.
+    const bool granted = co_await m_turn.wait();
+    Q_UNUSED(granted);
+    // Named before it is awaited (GCC 12 and lambda temporaries in co_await).
+    QFuture<LibraryContribution> computing =
+        QtConcurrent::run([libraryPath, data] { return ReverseIndexBuilder::contribution(libraryPath, data); });
+    const LibraryContribution contribution = co_await computing;
+    co_await yieldToPage3FirstPaint(m_clock, kFirstPaintCapMs);
+    co_await yieldToPage1FirstPaint(m_clock, kFirstPaintCapMs);
+
+    m_index.replaceLibrary(contribution);
+    m_indexedLibraryPaths.insert(libraryPath);
+    m_hasMeaningfulIndex = !m_index.primaryIndex().isEmpty();
+    if (m_hasMeaningfulIndex)
+        schedulePersist();
+    logLine(QStringLiteral("⚡️ [CrossAnalysis] 인덱스 갱신 (") +
+            QString::asprintf("%.2f", double(timer.nsecsElapsed()) / 1e6) + QStringLiteral("ms)"));
+    m_turn.signal();
+}
+
+void CrossAnalysisService::removeLibraryEntries(const QString &libraryPath)
+{
+    applySerially([this, libraryPath] {
+        m_indexedLibraryPaths.remove(libraryPath);
+        m_index.removeLibrary(libraryPath); // its name-size keys leave with it
+    });
+}
+
+QCoro::Task<> CrossAnalysisService::recomputeSnapshotIDAsync()
+{
+    const Libraries libraries = currentStoredLibraries();
+    QFuture<LibrarySnapshotID> computing =
+        QtConcurrent::run([libraries] { return LibrarySnapshotID::compute(libraries); });
+    const LibrarySnapshotID id = co_await computing;
+    setSnapshotID(id);
+    logLine(QStringLiteral("📇 [CrossAnalysis] snapshotID 비동기 재계산 완료: ") + id.hash.left(12) +
+            QStringLiteral("..."));
+}
+
+LibraryMatch CrossAnalysisService::makeLibraryMatch(const QString &libraryPath,
+                                                    const QList<MediaSourceReference> &refs,
+                                                    const QString &filePath)
+{
+    LibraryMatch match;
+    match.id = QUuid::createUuid();
+    match.libraryPath = libraryPath;
+    match.libraryName = refs.isEmpty() ? QString() : refs.first().libraryName;
+    match.matchedFiles.reserve(refs.size());
+    for (const MediaSourceReference &ref : refs)
+        match.matchedFiles.append(MatchedFile{QUuid::createUuid(), filePath, ref.fileName, ref.matchType,
+                                              ref.sizeBytes, ref.mediaType, analysisSizeText(ref.sizeBytes)});
+    return match;
+}
+
+FolderAnalysisResult CrossAnalysisService::libraryMatches(const QString &filePath,
+                                                          const QList<MediaSourceReference> &refs)
+{
+    QStringList order; // libraries in the order they first appear
+    QHash<QString, QList<MediaSourceReference>> byLibrary;
+    for (const MediaSourceReference &ref : refs) {
+        auto it = byLibrary.find(ref.libraryPath);
+        if (it == byLibrary.end()) {
+            order.append(ref.libraryPath);
+            it = byLibrary.insert(ref.libraryPath, {});
+        }
+        it->append(ref);
+    }
+    FolderAnalysisResult result;
+    result.totalFiles = 1;
+    for (const QString &library : std::as_const(order))
+        result.libraryMatches.append(makeLibraryMatch(library, byLibrary.value(library), filePath));
+    result.usedFiles = result.libraryMatches.isEmpty() ? 0 : 1;
+    return result;
+}
+
+QList<MediaSourceReference> CrossAnalysisService::libraryUsages(const QString &fileName, qint64 sizeBytes) const
+{
+    const std::optional<QString> key = ReverseIndexBuilder::nameSizeKey(fileName, sizeBytes);
+    if (!key)
+        return {};
+    return m_index.nameSizeIndex().value(*key);
+}
+
+} // namespace rc

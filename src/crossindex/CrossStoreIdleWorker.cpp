@@ -1,0 +1,202 @@
+#include "crossindex/CrossStoreIdleWorker.h"
+
+#include "core/Continuation.h"
+#include "crossindex/CrossStoreRowBuilding.h"
+#include "crossindex/FirstPaintGateView.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/MediaFolderRegistryView.h"
+
+#include <QFileInfo>
+
+namespace rc {
+
+namespace {
+constexpr qint64 kEntryYieldCapMs = 1000;
+using Kind = CrossStoreDirtyQueue::Kind;
+} // namespace
+
+struct CrossStoreIdleWorker::State {
+    CrossStoreDirtyQueue &queue;
+    CrossAnalysisStore &store;
+    Clock &clock;
+    Sources sources;
+    bool isRunning = false;
+    quint64 debounceID = 0;
+    std::optional<Continuation> wakeContinuation;
+    std::optional<QCoro::Task<>> runTask;
+};
+
+std::optional<MediaFolder> registeredFolderAtPath(const QString &path)
+{
+    const MediaFolderRegistryView *registry = mediaFolderRegistryView();
+    if (!registry)
+        return std::nullopt;
+    for (const MediaFolder &folder : registry->folders()) {
+        if (folder.resolvedURL == path || folder.lastKnownPath == path)
+            return folder;
+    }
+    return std::nullopt;
+}
+
+CrossStoreIdleWorker::CrossStoreIdleWorker(CrossStoreDirtyQueue &queue, CrossAnalysisStore &store, Clock &clock,
+                                           Sources sources)
+    : m_state(std::make_shared<State>(State{queue, store, clock, std::move(sources)}))
+{
+}
+
+CrossStoreIdleWorker::~CrossStoreIdleWorker()
+{
+    stop();
+}
+
+CrossStoreIdleWorker &CrossStoreIdleWorker::shared()
+{
+    static CrossStoreIdleWorker worker(
+        CrossStoreDirtyQueue::shared(), CrossAnalysisStore::shared(), Clock::system(),
+        Sources{[] { return FCPLibraryStorageManager::shared().loadAsync(); }, registeredFolderAtPath});
+    return worker;
+}
+
+bool CrossStoreIdleWorker::isRunning() const
+{
+    return m_state->isRunning;
+}
+
+void CrossStoreIdleWorker::start()
+{
+    if (m_state->isRunning)
+        return;
+    m_state->isRunning = true;
+    // The loop holds the state weakly: once the worker is gone, a loop that
+    // wakes up again simply ends.
+    m_state->runTask.emplace(runLoop(m_state));
+}
+
+void CrossStoreIdleWorker::stop()
+{
+    m_state->isRunning = false;
+    m_state->runTask.reset(); // the task runs on, detached, and sees isRunning
+    if (auto wake = std::exchange(m_state->wakeContinuation, std::nullopt))
+        wake->resume();
+}
+
+QCoro::Task<> CrossStoreIdleWorker::runLoop(std::weak_ptr<State> weak)
+{
+    while (true) {
+        CrossStoreDirtyQueue *queue = nullptr;
+        {
+            auto state = weak.lock();
+            if (!state || !state->isRunning)
+                co_return;
+            queue = &state->queue;
+        }
+        co_await queue->awaitDirty();
+
+        quint64 cycle = 0;
+        {
+            auto state = weak.lock();
+            if (!state || !state->isRunning)
+                co_return;
+            cycle = ++state->debounceID;
+        }
+        co_await suspendUntilResumed([&weak, cycle](Continuation continuation) {
+            auto state = weak.lock();
+            if (!state) {
+                continuation.resume();
+                return;
+            }
+            state->wakeContinuation = continuation;
+            (void)debounceTimer(weak, cycle);
+        });
+
+        auto state = weak.lock();
+        if (!state || !state->isRunning)
+            co_return;
+        const DrainedBatch batch = state->queue.drainBatch(kMaxLibraries, kMaxFolders);
+        co_await processBatch(state, batch);
+        Clock &clock = state->clock;
+        state.reset();
+        (void)co_await clock.sleep(kPassPause);
+    }
+}
+
+QCoro::Task<> CrossStoreIdleWorker::debounceTimer(std::weak_ptr<State> weak, quint64 cycle)
+{
+    Clock *clock = nullptr;
+    if (auto state = weak.lock())
+        clock = &state->clock;
+    if (!clock)
+        co_return;
+    (void)co_await clock->sleep(kDebounce);
+    auto state = weak.lock();
+    // A timer of an older cycle, or one that fires after stop() resumed the
+    // wait, finds nothing of its own to resume.
+    if (!state || cycle != state->debounceID || !state->wakeContinuation)
+        co_return;
+    std::exchange(state->wakeContinuation, std::nullopt)->resume();
+}
+
+QCoro::Task<> CrossStoreIdleWorker::processBatch(std::shared_ptr<State> state, DrainedBatch batch)
+{
+    if (batch.isEmpty())
+        co_return;
+    CrossAnalysisStore &store = state->store;
+    // Removals first, libraries before folders; a batch once begun runs to
+    // its end whatever stop() says meanwhile.
+    for (const QString &path : batch.libraryRemove) {
+        co_await yieldToPage3FirstPaint(state->clock, kEntryYieldCapMs);
+        const bool done = co_await store.removeLibraryScan(path);
+        co_await store.entryFinished(Kind::library, path, done);
+    }
+    for (const QString &path : batch.folderRemove) {
+        co_await yieldToPage3FirstPaint(state->clock, kEntryYieldCapMs);
+        const bool done = co_await store.removeMediaScan(path);
+        co_await store.entryFinished(Kind::folder, path, done);
+    }
+    for (const QString &path : batch.librarySync) {
+        co_await yieldToPage3FirstPaint(state->clock, kEntryYieldCapMs);
+        co_await syncLibrary(state, path);
+    }
+    for (const QString &path : batch.folderSync) {
+        co_await yieldToPage3FirstPaint(state->clock, kEntryYieldCapMs);
+        co_await syncFolder(state, path);
+    }
+}
+
+QCoro::Task<> CrossStoreIdleWorker::syncLibrary(std::shared_ptr<State> state, QString path)
+{
+    CrossAnalysisStore &store = state->store;
+    const QHash<QString, StoredLibraryData> records = co_await state->sources.libraries();
+    const auto found = records.constFind(path);
+    if (found == records.constEnd()) {
+        // No stored record: the library is gone, not empty.
+        const bool removed = co_await store.removeLibraryScan(path);
+        co_await store.entryFinished(Kind::library, path, removed);
+        co_return;
+    }
+    const StoredLibraryData record = found.value();
+    const bool synced = co_await store.syncLibraryScan(path, libraryNameForPath(path), record.libraryModificationDate,
+                                                       libraryAssetRefRows(path, record));
+    co_await store.entryFinished(Kind::library, path, synced);
+}
+
+QCoro::Task<> CrossStoreIdleWorker::syncFolder(std::shared_ptr<State> state, QString path)
+{
+    CrossAnalysisStore &store = state->store;
+    const std::optional<MediaFolder> folder = state->sources.folderAtPath(path);
+    if (!folder) {
+        const bool removed = co_await store.removeMediaScan(path);
+        co_await store.entryFinished(Kind::folder, path, removed);
+        co_return;
+    }
+    QDateTime folderDate;
+    if (folder->resolvedURL)
+        folderDate = QFileInfo(*folder->resolvedURL).lastModified().toUTC();
+    if (!folderDate.isValid())
+        folderDate = state->clock.now();
+    const bool synced = co_await store.syncMediaScan(path, QFileInfo(path).fileName(), folderDate,
+                                                     mediaAssetInputs(*folder));
+    co_await store.entryFinished(Kind::folder, path, synced);
+}
+
+} // namespace rc

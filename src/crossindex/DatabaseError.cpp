@@ -1,0 +1,20 @@
+#include "crossindex/DatabaseError.h"
+
+namespace rc {
+
+QString DatabaseError::description() const
+{
+    switch (kind) {
+    case Kind::prepareFailed:
+        return QStringLiteral("쿼리 준비 실패: ") + message;
+    case Kind::executionFailed:
+        return QStringLiteral("쿼리 실행 실패: ") + message;
+    case Kind::closeFailed:
+        return QStringLiteral("데이터베이스 닫기 실패");
+    case Kind::unknown:
+        break;
+    }
+    return QStringLiteral("알 수 없는 오류");
+}
+
+} // namespace rc

@@ -1,0 +1,135 @@
+#include "crossindex/ReverseIndexData.h"
+
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace rc {
+
+qsizetype ReverseIndexData::referenceCount() const
+{
+    qsizetype count = 0;
+    for (const auto &list : m_primary)
+        count += list.size();
+    return count;
+}
+
+void ReverseIndexData::append(MediaSourceReferenceIndex &index, const QList<ReferencePair> &pairs)
+{
+    for (const ReferencePair &pair : pairs)
+        index[pair.first].append(pair.second);
+}
+
+void ReverseIndexData::dropLibrary(MediaSourceReferenceIndex &index, const QList<ReferencePair> &keys,
+                                   const QString &libraryPath, QSet<QString> *keySet)
+{
+    for (const ReferencePair &pair : keys) {
+        auto it = index.find(pair.first);
+        if (it == index.end())
+            continue; // a key the library listed twice, already handled
+        it->removeIf([&](const MediaSourceReference &ref) { return ref.libraryPath == libraryPath; });
+        if (it->isEmpty()) {
+            index.erase(it);
+            if (keySet)
+                keySet->remove(pair.first);
+        }
+    }
+}
+
+void ReverseIndexData::removeLibrary(const QString &libraryPath)
+{
+    m_libraries.remove(libraryPath);
+    const auto it = m_ownKeys.constFind(libraryPath);
+    if (it == m_ownKeys.cend())
+        return;
+    const OwnKeys keys = *it;
+    m_ownKeys.erase(it);
+    dropLibrary(m_primary, keys.primary, libraryPath, nullptr);
+    dropLibrary(m_stable, keys.stable, libraryPath, nullptr);
+    dropLibrary(m_nameSize, keys.nameSize, libraryPath, &m_nameSizeKeys);
+}
+
+void ReverseIndexData::replaceLibrary(const LibraryContribution &c)
+{
+    removeLibrary(c.libraryPath);
+    m_ownKeys.insert(c.libraryPath, OwnKeys{c.pathPairs, c.volumeKeyPairs, c.nameSizePairs});
+    append(m_primary, c.pathPairs);
+    append(m_stable, c.volumeKeyPairs);
+    for (const ReferencePair &pair : c.nameSizePairs) {
+        QList<MediaSourceReference> &list = m_nameSize[pair.first];
+        if (list.isEmpty())
+            m_nameSizeKeys.insert(pair.first); // only a key no library had
+        list.append(pair.second);
+    }
+    m_libraries.insert(c.libraryPath, c.files);
+}
+
+ReverseIndexData ReverseIndexData::fromContributions(const QList<LibraryContribution> &libraries)
+{
+    ReverseIndexData data;
+    qsizetype paths = 0, names = 0;
+    for (const LibraryContribution &c : libraries) {
+        paths += c.pathPairs.size();
+        names += c.nameSizePairs.size();
+        data.m_ownKeys.insert(c.libraryPath, OwnKeys{c.pathPairs, c.volumeKeyPairs, c.nameSizePairs});
+        data.m_libraries.insert(c.libraryPath, c.files);
+    }
+    const auto fill = [&libraries](MediaSourceReferenceIndex *index, QList<ReferencePair> LibraryContribution::*list,
+                                   qsizetype expected) {
+        index->reserve(expected);
+        for (const LibraryContribution &c : libraries)
+            append(*index, c.*list);
+    };
+    QFuture<void> primary = QtConcurrent::run(fill, &data.m_primary, &LibraryContribution::pathPairs, paths);
+    QFuture<void> nameSize = QtConcurrent::run(fill, &data.m_nameSize, &LibraryContribution::nameSizePairs, names);
+    fill(&data.m_stable, &LibraryContribution::volumeKeyPairs, 0);
+    nameSize.waitForFinished();
+    data.m_nameSizeKeys.reserve(data.m_nameSize.size());
+    for (auto it = data.m_nameSize.keyBegin(); it != data.m_nameSize.keyEnd(); ++it)
+        data.m_nameSizeKeys.insert(*it);
+    primary.waitForFinished();
+    return data;
+}
+
+void ReverseIndexData::addStableKey(const QString &volumeKey, const QList<MediaSourceReference> &references)
+{
+    m_stable.insert(volumeKey, references);
+    QSet<QString> seen;
+    for (const MediaSourceReference &ref : references) {
+        if (seen.contains(ref.libraryPath))
+            continue;
+        seen.insert(ref.libraryPath);
+        m_ownKeys[ref.libraryPath].stable.append({volumeKey, ref});
+    }
+}
+
+ReverseIndexData ReverseIndexData::fromSaved(MediaSourceReferenceIndex primary, MediaSourceReferenceIndex stable,
+                                             const QList<LibraryContribution> &libraries)
+{
+    ReverseIndexData data;
+    data.m_primary = std::move(primary);
+    data.m_stable = std::move(stable);
+    // Which keys belong to which library, so later updates stay per library.
+    const auto collect = [&data](const MediaSourceReferenceIndex &index, QList<ReferencePair> OwnKeys::*list) {
+        for (auto it = index.cbegin(); it != index.cend(); ++it) {
+            const QString *last = nullptr;
+            for (const MediaSourceReference &ref : it.value()) {
+                if (last && *last == ref.libraryPath)
+                    continue;
+                last = &ref.libraryPath;
+                (data.m_ownKeys[ref.libraryPath].*list).append({it.key(), ref});
+            }
+        }
+    };
+    collect(data.m_primary, &OwnKeys::primary);
+    collect(data.m_stable, &OwnKeys::stable);
+    for (const LibraryContribution &c : libraries) {
+        data.m_ownKeys[c.libraryPath].nameSize = c.nameSizePairs;
+        append(data.m_nameSize, c.nameSizePairs);
+        for (const ReferencePair &pair : c.nameSizePairs)
+            data.m_nameSizeKeys.insert(pair.first);
+        data.m_libraries.insert(c.libraryPath, c.files);
+    }
+    return data;
+}
+
+} // namespace rc

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "storage/MediaSourceReference.h"
+#include "storage/ReverseIndexView.h"
+#include "storage/StoredLibraryData.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+
+namespace rc {
+
+using ReferencePair = QPair<QString, MediaSourceReference>;
+
+// What one library contributes to the index, computed from its record alone
+// (and the volume-key cache), so it can be made off the main thread.
+struct LibraryContribution {
+    QString libraryPath;
+    QList<ReferencePair> pathPairs;      // path key -> reference
+    QList<ReferencePair> volumeKeyPairs; // volume key -> reference
+    // name-size key -> reference, for every file of at least 1 byte (links
+    // whether or not they have a target).
+    QList<ReferencePair> nameSizePairs;
+    // The record's two file lists only: what the index's validity hash reads.
+    StoredLibraryData files;
+};
+
+// The reverse index's content. A plain value: the start-up build makes one
+// off the main thread and the service swaps it in; afterwards only the
+// service's serial path changes it, one library at a time.
+//
+// Beside the two dictionaries it keeps, per library, the keys that library
+// added, so replacing or dropping one library touches only its own keys, and
+// an index by name-size key, whose keys are exactly the name-size keys some
+// indexed library has now (a key leaves with the last file that had it).
+class ReverseIndexData
+{
+public:
+    const MediaSourceReferenceIndex &primaryIndex() const { return m_primary; }
+    const MediaSourceReferenceIndex &stableKeyIndex() const { return m_stable; }
+    const MediaSourceReferenceIndex &nameSizeIndex() const { return m_nameSize; }
+    const QSet<QString> &libraryRefKeys() const { return m_nameSizeKeys; }
+    // The file lists of every library whose references are held, keyed by path.
+    const QHash<QString, StoredLibraryData> &indexedLibraries() const { return m_libraries; }
+    qsizetype referenceCount() const;
+
+    // Adds a library not held yet, or replaces the one held under its path.
+    void replaceLibrary(const LibraryContribution &contribution);
+    // Drops every reference of the library (exact path equality).
+    void removeLibrary(const QString &libraryPath);
+    // Adds a volume key the build could not take from the cache (the list
+    // is one the primary index held under a path with that volume key).
+    void addStableKey(const QString &volumeKey, const QList<MediaSourceReference> &references);
+
+    // The index of many libraries at once (the start-up build): the three
+    // dictionaries are filled side by side.
+    static ReverseIndexData fromContributions(const QList<LibraryContribution> &libraries);
+
+    // Dictionaries read from the saved file, with the contributions of the
+    // libraries they were saved for: only their name-size pairs and file
+    // lists are taken (the dictionaries already hold their references).
+    static ReverseIndexData fromSaved(MediaSourceReferenceIndex primary, MediaSourceReferenceIndex stable,
+                                      const QList<LibraryContribution> &libraries);
+
+private:
+    // A library's own keys are the pairs it added (shared with its
+    // contribution, so keeping them costs no copy).
+    struct OwnKeys {
+        QList<ReferencePair> primary;
+        QList<ReferencePair> stable;
+        QList<ReferencePair> nameSize;
+    };
+    static void append(MediaSourceReferenceIndex &index, const QList<ReferencePair> &pairs);
+    static void dropLibrary(MediaSourceReferenceIndex &index, const QList<ReferencePair> &keys,
+                            const QString &libraryPath, QSet<QString> *keySet);
+
+    MediaSourceReferenceIndex m_primary;
+    MediaSourceReferenceIndex m_stable;
+    MediaSourceReferenceIndex m_nameSize;
+    QSet<QString> m_nameSizeKeys;
+    QHash<QString, OwnKeys> m_ownKeys;
+    QHash<QString, StoredLibraryData> m_libraries;
+};
+
+} // namespace rc

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/JsonCoding.h"
+#include "storage/ReverseIndexView.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace rc {
+
+// The content of "cross_analysis_index.json". Every member is required.
+struct StoredCrossAnalysisIndex {
+    MediaSourceReferenceIndex primaryIndex;
+    MediaSourceReferenceIndex stableKeyIndex;
+    QString snapshotHash; // the hash of the library set the two dictionaries hold
+    QDateTime storedAt;
+
+    QJsonValue toJson() const;
+    static json::Decoded<StoredCrossAnalysisIndex> fromJson(const QJsonValue &value, const QString &path);
+};
+
+} // namespace rc

@@ -1,0 +1,293 @@
+#include "core/JsonCoding.h"
+#include "crossindex/CrossAnalysisService.h"
+#include "crossindex/StoredCrossAnalysisIndex.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/StoreFile.h"
+
+#include "ReverseIndexFixture.h"
+#include "support/FakeClock.h"
+#include "support/LogCapture.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+using namespace rc;
+using namespace rc::test;
+
+namespace {
+
+const QString kLibA = QStringLiteral("/Volumes/Work/Alpha.fcpbundle");
+const QString kLibB = QStringLiteral("/Volumes/Work/Beta.fcpbundle");
+
+CrossAnalysisService::Libraries fixtureLibraries()
+{
+    return {
+        {kLibA, indexRecord({original("/Volumes/Media/shared.mov", 500), link("l1.mov", "/Volumes/Media/t.mov", 700)})},
+        {kLibB, indexRecord({original("/Volumes/Media/shared.mov", 500), original(kLibB + "/Original Media/b.mov")})},
+    };
+}
+
+QSet<QString> keysOf(const CrossAnalysisService::Libraries &libraries)
+{
+    return QSet<QString>(libraries.keyBegin(), libraries.keyEnd());
+}
+
+QJsonObject savedObject(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+} // namespace
+
+class TestReverseIndexPersistence : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<FCPLibraryStorageManager> m_store;
+    std::unique_ptr<CrossAnalysisService> m_service;
+
+    // A new process on the same storage folder: a new library store holding
+    // `libraries` and a new, empty index.
+    void restart(const CrossAnalysisService::Libraries &libraries)
+    {
+        drainEvents();
+        m_service.reset();
+        m_store.reset();
+        m_store = std::make_unique<FCPLibraryStorageManager>(*m_clock);
+        m_store->replaceAllLibraryData(libraries);
+        m_service = std::make_unique<CrossAnalysisService>(*m_clock, m_store.get());
+    }
+    bool load(const CrossAnalysisService::Libraries &libraries)
+    {
+        return QCoro::waitFor(
+            m_service->loadIndexFromDisk(LibrarySnapshotID::compute(libraries).hash, keysOf(libraries)));
+    }
+    void buildAndSave(const CrossAnalysisService::Libraries &libraries)
+    {
+        QCoro::waitFor(m_service->buildIndexAsync(libraries));
+        QCoro::waitFor(m_service->persistIndex());
+        m_service->waitForWrites();
+    }
+
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        m_clock = std::make_unique<FakeClock>();
+        restart(fixtureLibraries());
+    }
+    void cleanup()
+    {
+        drainEvents();
+        m_service.reset();
+        m_store.reset();
+        m_clock.reset();
+        m_env.reset();
+    }
+
+    void savedIndexIsAdoptedAfterRestart()
+    {
+        const auto libraries = fixtureLibraries();
+        buildAndSave(libraries);
+        const auto before = m_service->primaryIndex();
+        QVERIFY(QFile::exists(m_service->indexFilePath()));
+        QCOMPARE(m_service->indexFilePath(), m_env->storageFolder() + "/cross_analysis_index.json");
+
+        restart(libraries);
+        LogCapture log;
+        QVERIFY(load(libraries));
+        QVERIFY(m_service->isIndexReady());
+        QVERIFY(m_service->hasMeaningfulIndex());
+        QVERIFY(!m_service->hasPendingPersist()); // loading schedules no save
+        QCOMPARE(m_service->currentSnapshotID(), LibrarySnapshotID::compute(libraries));
+        QCOMPARE(m_service->primaryIndex().keys().size(), before.size());
+        QCOMPARE(m_service->references("/Volumes/Media/shared.mov")->size(), 2);
+        QCOMPARE(m_service->references("/Volumes/Media/t.mov")->first().matchType, MatchType::symlink);
+        QCOMPARE(m_service->indexedLibraryPaths(), keysOf(libraries));
+        // Name-size keys come from the stored libraries, not from the file.
+        QCOMPARE(m_service->libraryRefKeys().size(), 3);
+        QCOMPARE(m_service->libraryUsages("SHARED.mov", 500).size(), 2);
+        QCOMPARE(log.linesContaining(QStringLiteral("📇 [CrossAnalysis:Phase-C] 디스크 인덱스 로드 성공: 3개 경로, 4개 참조 (snapshot=") +
+                                     LibrarySnapshotID::compute(libraries).hash.left(8) + "...)")
+                     .size(),
+                 1);
+
+        // The adopted index goes on updating one library at a time.
+        QCoro::waitFor(m_service->updateIndex(kLibA, indexRecord({})));
+        QCOMPARE(m_service->references("/Volumes/Media/shared.mov")->size(), 1);
+        QCOMPARE(m_service->libraryRefKeys().size(), 2);
+    }
+
+    void unusableFileIsNotAdopted_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::newRow("no file") << QByteArray();
+        QTest::newRow("truncated") << QByteArray("{\"primaryIndex\":{\"/a\":[{\"libraryPath\":");
+        QTest::newRow("not JSON") << QByteArray("garbage");
+        QTest::newRow("storedAt missing")
+            << QByteArray("{\"primaryIndex\":{},\"stableKeyIndex\":{},\"snapshotHash\":\"HASH\"}");
+        QTest::newRow("reference without sizeBytes")
+            << QByteArray("{\"primaryIndex\":{\"/a\":[{\"libraryPath\":\"/l\",\"libraryName\":\"l\","
+                          "\"matchType\":\"original\",\"fileName\":\"a\",\"mediaType\":{\"video\":{}}}]},"
+                          "\"stableKeyIndex\":{},\"snapshotHash\":\"HASH\",\"storedAt\":\"2026-01-01T00:00:00Z\"}");
+    }
+    void unusableFileIsNotAdopted()
+    {
+        QFETCH(QByteArray, content);
+        const auto libraries = fixtureLibraries();
+        const QString hash = LibrarySnapshotID::compute(libraries).hash;
+        if (!content.isEmpty()) {
+            QVERIFY(QDir().mkpath(m_env->storageFolder()));
+            QVERIFY(writeFileAtomically(m_service->indexFilePath(), content.replace("HASH", hash.toUtf8())));
+        }
+        QVERIFY(!load(libraries));
+        QVERIFY(!m_service->isIndexReady());
+        // The caller then builds, and the next save replaces the bad file.
+        buildAndSave(libraries);
+        restart(libraries);
+        QVERIFY(load(libraries));
+    }
+
+    void referenceWithoutNleTypeReadsAsFinalCut()
+    {
+        const QByteArray json = "{\"libraryPath\":\"/l\",\"libraryName\":\"l\",\"matchType\":\"symlink\","
+                                "\"fileName\":\"a\",\"sizeBytes\":5,\"mediaType\":{\"audio\":{}}}";
+        const auto ref = json::sharedJSONDecoder().decode<MediaSourceReference>(json);
+        QVERIFY(ref);
+        QCOMPARE(ref->nleType, NLEType::finalCutPro);
+        QCOMPARE(ref->mediaType, MediaKind::audio);
+    }
+
+    void fileOfAnotherLibrarySetIsRebuilt()
+    {
+        buildAndSave(fixtureLibraries());
+        auto changed = fixtureLibraries();
+        changed.insert("/Volumes/Work/Gamma.fcpbundle", indexRecord({original("/Volumes/Media/g.mov")}));
+        restart(changed);
+        QVERIFY(!load(changed));
+        QCoro::waitFor(m_service->buildIndexAsync(changed));
+        QVERIFY(m_service->references("/Volumes/Media/g.mov"));
+    }
+
+    // The saved hash describes what the index holds: after an update that
+    // the store's snapshot id has not caught up with, the file carries the
+    // hash of the updated set, so a store still holding the old records does
+    // not adopt it, and a store holding the new ones does.
+    void savedHashDescribesTheIndexContent()
+    {
+        const auto libraries = fixtureLibraries();
+        QCoro::waitFor(m_service->buildIndexAsync(libraries));
+        auto updated = libraries;
+        updated[kLibA] = indexRecord({original("/Volumes/Media/new.mov", 321)});
+        QCoro::waitFor(m_service->updateIndex(kLibA, updated[kLibA]));
+        QCOMPARE(m_service->currentSnapshotID(), LibrarySnapshotID::compute(libraries)); // not recomputed
+        QCoro::waitFor(m_service->persistIndex());
+        m_service->waitForWrites();
+        QCOMPARE(savedObject(m_service->indexFilePath()).value("snapshotHash").toString(),
+                 LibrarySnapshotID::compute(updated).hash);
+
+        restart(libraries);
+        QVERIFY(!load(libraries));
+        restart(updated);
+        QVERIFY(load(updated));
+        QVERIFY(m_service->references("/Volumes/Media/new.mov"));
+    }
+
+    void burstOfUpdatesWritesOnceAfterFiveSeconds()
+    {
+        QCoro::waitFor(m_service->buildIndexAsync(fixtureLibraries()));
+        for (int i = 0; i < 5; ++i) {
+            QCoro::waitFor(m_service->updateIndex(kLibB, indexRecord({original(QStringLiteral("/v/%1.mov").arg(i))})));
+            m_clock->advance(std::chrono::milliseconds(1000));
+            drainEvents();
+            m_service->waitForWrites();
+            QVERIFY(!QFile::exists(m_service->indexFilePath()));
+        }
+        m_clock->advance(std::chrono::milliseconds(3900));
+        drainEvents();
+        m_service->waitForWrites();
+        QVERIFY(!QFile::exists(m_service->indexFilePath()));
+        m_clock->advance(std::chrono::milliseconds(200));
+        for (int i = 0; i < 50 && !QFile::exists(m_service->indexFilePath()); ++i) {
+            drainEvents();
+            m_service->waitForWrites();
+        }
+        QVERIFY(QFile::exists(m_service->indexFilePath()));
+        QVERIFY(savedObject(m_service->indexFilePath()).value("primaryIndex").toObject().contains("/v/4.mov"));
+    }
+
+    void emptyIndexIsNeverWritten()
+    {
+        QCoro::waitFor(m_service->buildIndexAsync({}));
+        QCoro::waitFor(m_service->persistIndex());
+        m_service->flushNow();
+        m_service->waitForWrites();
+        QVERIFY(!QFile::exists(m_service->indexFilePath()));
+    }
+
+    void terminationFlushWritesAtOnce()
+    {
+        QCoro::waitFor(m_service->buildIndexAsync(fixtureLibraries()));
+        QVERIFY(m_service->hasPendingPersist());
+        m_service->flushNow();
+        QVERIFY(!m_service->hasPendingPersist());
+        QVERIFY(QFile::exists(m_service->indexFilePath()));
+    }
+
+    void factoryResetStopsEverySave()
+    {
+        QCoro::waitFor(m_service->buildIndexAsync(fixtureLibraries()));
+        m_service->prepareForFactoryReset();
+        QVERIFY(!m_service->hasPendingPersist());
+        QCoro::waitFor(m_service->updateIndex(kLibB, indexRecord({original("/v/x.mov")})));
+        QVERIFY(!m_service->hasPendingPersist());
+        m_clock->advance(std::chrono::milliseconds(6000));
+        drainEvents();
+        QCoro::waitFor(m_service->persistIndex());
+        m_service->waitForWrites();
+        QVERIFY(!QFile::exists(m_service->indexFilePath()));
+    }
+
+    void clearIndexDeletesTheFile()
+    {
+        buildAndSave(fixtureLibraries());
+        m_service->clearIndex();
+        m_service->waitForWrites();
+        QVERIFY(!QFile::exists(m_service->indexFilePath()));
+        QVERIFY(m_service->primaryIndex().isEmpty());
+        QVERIFY(m_service->libraryRefKeys().isEmpty());
+        QVERIFY(m_service->currentSnapshotID().hash.isEmpty());
+        QVERIFY(m_service->isIndexReady());
+        QVERIFY(!m_service->hasMeaningfulIndex());
+        QVERIFY(!m_service->hasPendingPersist());
+    }
+
+    void writeFailureIsLogged()
+    {
+        // A directory squatting on the file's path makes the rename fail,
+        // also for root.
+        QVERIFY(QDir().mkpath(m_service->indexFilePath()));
+        QCoro::waitFor(m_service->buildIndexAsync(fixtureLibraries()));
+        LogCapture log;
+        QCoro::waitFor(m_service->persistIndex());
+        QCOMPARE(log.linesContaining(QStringLiteral("❌ [CrossAnalysis:Phase-C] persist 실패: ")).size(), 1);
+        m_service->flushNow();
+        QCOMPARE(log.linesContaining(QStringLiteral("❌ [CrossAnalysis:Phase-C] willTerminate flush 실패: ")).size(), 1);
+        QVERIFY(m_service->references("/Volumes/Media/shared.mov")); // memory unaffected
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReverseIndexPersistence)
+#include "tst_reverseindexpersistence.moc"
