@@ -6,6 +6,7 @@
 // starts in a fresh process: its memory figures (VmRSS, VmHWM of
 // /proc/self/status) then belong to the load alone, not to building the data.
 
+#include "BenchProcess.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/P2RestartProfiler.h"
 #include "storage/StorageFacade.h"
@@ -32,19 +33,6 @@ namespace {
 
 constexpr int kLibraries = 50;
 constexpr int kFilesPerLibrary = 20000;
-
-// kB figures of /proc/self/status.
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 StoredLibraryData makeLibrary(int index)
 {
@@ -105,7 +93,7 @@ P2RestartProfiler *g_profiler = nullptr;
 void BM_ColdLoad(benchmark::State &state)
 {
     for (auto _ : state) {
-        const qint64 rssBefore = statusKb("VmRSS");
+        const qint64 rssBefore = bench::statusKb("VmRSS");
         g_store = std::make_unique<FCPLibraryStorageManager>(Clock::system(), g_profiler);
         QElapsedTimer timer;
         timer.start();
@@ -113,8 +101,8 @@ void BM_ColdLoad(benchmark::State &state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (records.size() != kLibraries)
             state.SkipWithError("the load did not give every library");
-        const qint64 hwm = statusKb("VmHWM");
-        const qint64 rssAfter = statusKb("VmRSS");
+        const qint64 hwm = bench::statusKb("VmHWM");
+        const qint64 rssAfter = bench::statusKb("VmRSS");
         const double fileMB = double(QFileInfo(storePath()).size()) / 1e6;
         state.counters["file_MB"] = fileMB;
         state.counters["rss_before_MB"] = double(rssBefore) / 1e3;
@@ -147,7 +135,7 @@ void BM_DebouncedSave(benchmark::State &state)
     }
     state.counters["main_thread_ms"] = mainThreadMs / double(state.iterations());
     state.counters["file_MB"] = double(QFileInfo(storePath()).size()) / 1e6;
-    state.counters["hwm_MB"] = double(statusKb("VmHWM")) / 1e3;
+    state.counters["hwm_MB"] = double(bench::statusKb("VmHWM")) / 1e3;
 }
 
 // Cold load first: it must run in the fresh process.
@@ -184,23 +172,12 @@ int prepareAndMeasure(int argc, char **argv)
         if (!ensureStorageDirectory() || !writer.writeToDisk(records))
             return 1;
     }
-    QStringList arguments{QStringLiteral("--measure")};
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    child.waitForFinished(-1);
-    return child.exitCode();
+    return bench::runMeasurementChild(argc, argv);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) {
-        argv[1] = argv[0];
-        return measure(argc - 1, argv + 1);
-    }
-    return prepareAndMeasure(argc, argv);
+    return bench::dispatchMeasurement(argc, argv, measure, prepareAndMeasure);
 }

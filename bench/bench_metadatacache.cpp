@@ -5,6 +5,7 @@
 // the cold load starts in a fresh process: VmHWM of /proc/self/status then
 // belongs to the load alone, not to building the data.
 
+#include "BenchProcess.h"
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/StorageFacade.h"
 
@@ -27,18 +28,6 @@ using namespace rc;
 namespace {
 
 constexpr int kRecords = 100000;
-
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 // Starts a new VmHWM measure from the current resident size.
 void resetPeak()
@@ -98,7 +87,7 @@ std::unique_ptr<GlobalFileMetadataCache> g_cache;
 void BM_ColdLoad(benchmark::State &state)
 {
     for (auto _ : state) {
-        const qint64 rssBefore = statusKb("VmRSS");
+        const qint64 rssBefore = bench::statusKb("VmRSS");
         resetPeak();
         g_cache = std::make_unique<GlobalFileMetadataCache>(Clock::system());
         QElapsedTimer timer;
@@ -107,7 +96,7 @@ void BM_ColdLoad(benchmark::State &state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (g_cache->memoryCount() != GlobalFileMetadataCache::maxMemoryEntries)
             state.SkipWithError("the load did not keep the newest records");
-        const qint64 hwm = statusKb("VmHWM");
+        const qint64 hwm = bench::statusKb("VmHWM");
         const double fileMB = double(QFileInfo(storePath()).size()) / 1e6;
         state.counters["file_MB"] = fileMB;
         state.counters["rss_before_MB"] = double(rssBefore) / 1e3;
@@ -128,14 +117,14 @@ void BM_BatchSave(benchmark::State &state)
     double mainThreadMs = 0;
     for (auto _ : state) {
         resetPeak();
-        const qint64 rssBefore = statusKb("VmRSS");
+        const qint64 rssBefore = bench::statusKb("VmRSS");
         QElapsedTimer timer;
         timer.start();
         g_cache->writeBatchToDisk();
         mainThreadMs += double(timer.nsecsElapsed()) / 1e6;
         g_cache->waitUntilWritten();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        state.counters["save_peak_growth_MB"] = double(statusKb("VmHWM") - rssBefore) / 1e3;
+        state.counters["save_peak_growth_MB"] = double(bench::statusKb("VmHWM") - rssBefore) / 1e3;
     }
     g_cache->endBatchProcessing();
     g_cache->waitUntilWritten();
@@ -209,23 +198,12 @@ int prepareAndMeasure(int argc, char **argv)
         if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size())
             return 1;
     }
-    QStringList arguments{QStringLiteral("--measure")};
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    child.waitForFinished(-1);
-    return child.exitCode();
+    return bench::runMeasurementChild(argc, argv);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) {
-        argv[1] = argv[0];
-        return measure(argc - 1, argv + 1);
-    }
-    return prepareAndMeasure(argc, argv);
+    return bench::dispatchMeasurement(argc, argv, measure, prepareAndMeasure);
 }

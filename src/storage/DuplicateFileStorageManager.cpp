@@ -35,8 +35,7 @@ DuplicateFileStorageManager::~DuplicateFileStorageManager()
 {
     m_writer.waitForIdle();
     QMutexLocker lock(&m_lock);
-    if (m_inFlightLoadId != 0)
-        m_inFlightLoad.waitForFinished();
+    m_load.waitIfRunning();
 }
 
 // ---- loading -------------------------------------------------------------------
@@ -71,13 +70,10 @@ void DuplicateFileStorageManager::installLoadedLocked(const LoadOutcome &outcome
 
 void DuplicateFileStorageManager::loadSynchronouslyLocked()
 {
-    if (m_inFlightLoadId != 0 && m_inFlightGeneration == m_generation) {
+    if (m_load.isRunning()) {
         // The background load is reading the file: wait for it instead of
         // reading again, so the two never both install their result.
-        QFuture<LoadOutcome> load = m_inFlightLoad;
-        load.waitForFinished();
-        m_inFlightLoadId = 0;
-        installLoadedLocked(load.result());
+        installLoadedLocked(m_load.takeRunning());
         return;
     }
     const LoadOutcome outcome = loadFromDisk(m_path, LoadRoad::synchronous);
@@ -90,9 +86,7 @@ QCoro::Task<StoredDuplicateFiles> DuplicateFileStorageManager::loadAsync()
 {
     QPointer<DuplicateFileStorageManager> self(this);
     for (;;) {
-        QFuture<LoadOutcome> load;
-        quint64 loadId = 0;
-        quint64 generation = 0;
+        InFlightLoad<LoadOutcome>::Ticket ticket;
         {
             QMutexLocker lock(&m_lock);
             if (m_hasLoadedFromDisk && m_memory) {
@@ -100,23 +94,15 @@ QCoro::Task<StoredDuplicateFiles> DuplicateFileStorageManager::loadAsync()
                 StoredDuplicateFiles copy = *m_memory;
                 co_return copy;
             }
-            if (m_inFlightLoadId == 0 || m_inFlightGeneration != m_generation) {
-                m_inFlightLoad = QtConcurrent::run(&DuplicateFileStorageManager::loadFromDisk, m_path,
-                                                   LoadRoad::background);
-                m_inFlightLoadId = ++m_nextLoadId;
-                m_inFlightGeneration = m_generation;
-            }
-            load = m_inFlightLoad;
-            loadId = m_inFlightLoadId;
-            generation = m_inFlightGeneration;
+            ticket = m_load.join([this] {
+                return QtConcurrent::run(&DuplicateFileStorageManager::loadFromDisk, m_path, LoadRoad::background);
+            });
         }
-        const LoadOutcome outcome = co_await load;
+        const LoadOutcome outcome = co_await ticket.future;
         if (!self)
             co_return StoredDuplicateFiles{};
         QMutexLocker lock(&m_lock);
-        if (m_inFlightLoadId == loadId)
-            m_inFlightLoadId = 0;
-        if (generation != m_generation)
+        if (!m_load.finish(ticket))
             continue; // deleted or reset while reading: what was read is gone
         // A save that came first already took this load's result (and added
         // its record): installing it again would drop that record.
@@ -212,8 +198,7 @@ void DuplicateFileStorageManager::deleteStorageFile()
     QMutexLocker lock(&m_lock);
     m_memory.reset();
     m_hasLoadedFromDisk = false;
-    ++m_generation;
-    m_inFlightLoadId = 0;
+    m_load.invalidate();
     // A write already queued would put the file back after the removal.
     m_writer.waitForIdle();
     m_writer.forgetUnreadableFile();
@@ -226,7 +211,7 @@ void DuplicateFileStorageManager::prepareForFactoryReset()
     m_factoryResetInProgress.store(true);
     m_memory.reset();
     m_hasLoadedFromDisk = false;
-    ++m_generation;
+    m_load.invalidate();
 }
 
 } // namespace rc

@@ -58,8 +58,7 @@ FileAnalysisStorageManager::~FileAnalysisStorageManager()
 {
     m_writer.waitForIdle();
     QMutexLocker lock(&m_lock);
-    if (m_inFlightLoadId != 0)
-        m_inFlightLoad.waitForFinished();
+    m_load.waitIfRunning();
 }
 
 // ---- loading -------------------------------------------------------------------
@@ -103,14 +102,11 @@ void FileAnalysisStorageManager::ensureLoadedLocked()
     // made from there would drop every record of the file.
     if (m_hasLoadedFromDisk)
         return;
-    if (m_inFlightLoadId != 0 && m_inFlightGeneration == m_generation) {
+    if (m_load.isRunning()) {
         // A background load is reading the file: take its result rather than
         // reading a second time. It touches none of the store, so waiting
         // for it with the lock held cannot deadlock.
-        QFuture<LoadOutcome> load = m_inFlightLoad;
-        load.waitForFinished();
-        m_inFlightLoadId = 0;
-        mergeLoadedLocked(load.result());
+        mergeLoadedLocked(m_load.takeRunning());
         return;
     }
     const LoadOutcome outcome = loadFromDisk(m_path, LoadRoad::synchronous);
@@ -123,9 +119,7 @@ QCoro::Task<StoredFileAnalyses> FileAnalysisStorageManager::loadAsync()
 {
     QPointer<FileAnalysisStorageManager> self(this);
     for (;;) {
-        QFuture<LoadOutcome> load;
-        quint64 loadId = 0;
-        quint64 generation = 0;
+        InFlightLoad<LoadOutcome>::Ticket ticket;
         {
             QMutexLocker lock(&m_lock);
             if (m_hasLoadedFromDisk && m_memory) {
@@ -133,23 +127,15 @@ QCoro::Task<StoredFileAnalyses> FileAnalysisStorageManager::loadAsync()
                 StoredFileAnalyses copy = *m_memory;
                 co_return copy;
             }
-            if (m_inFlightLoadId == 0 || m_inFlightGeneration != m_generation) {
-                m_inFlightLoad = QtConcurrent::run(&FileAnalysisStorageManager::loadFromDisk, m_path,
-                                                   LoadRoad::background);
-                m_inFlightLoadId = ++m_nextLoadId;
-                m_inFlightGeneration = m_generation;
-            }
-            load = m_inFlightLoad;
-            loadId = m_inFlightLoadId;
-            generation = m_inFlightGeneration;
+            ticket = m_load.join([this] {
+                return QtConcurrent::run(&FileAnalysisStorageManager::loadFromDisk, m_path, LoadRoad::background);
+            });
         }
-        const LoadOutcome outcome = co_await load;
+        const LoadOutcome outcome = co_await ticket.future;
         if (!self)
             co_return StoredFileAnalyses{};
         QMutexLocker lock(&m_lock);
-        if (m_inFlightLoadId == loadId)
-            m_inFlightLoadId = 0;
-        if (generation != m_generation)
+        if (!m_load.finish(ticket))
             continue; // deleted or reset while reading: what was read is gone
         if (!m_hasLoadedFromDisk)
             mergeLoadedLocked(outcome);
@@ -386,8 +372,7 @@ void FileAnalysisStorageManager::deleteStorageFile()
     QMutexLocker lock(&m_lock);
     m_memory.reset();
     m_hasLoadedFromDisk = false;
-    ++m_generation;
-    m_inFlightLoadId = 0;
+    m_load.invalidate();
     // A write already queued would put the file back after the removal.
     m_writer.waitForIdle();
     m_writer.forgetUnreadableFile();
@@ -400,7 +385,7 @@ void FileAnalysisStorageManager::prepareForFactoryReset()
     m_factoryResetInProgress.store(true);
     m_memory.reset();
     m_hasLoadedFromDisk = false;
-    ++m_generation;
+    m_load.invalidate();
 }
 
 } // namespace rc

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/InFlightLoad.h"
+
 #include "core/Clock.h"
 #include "storage/GuardedFileWriter.h"
 #include "storage/RecordFile.h"
@@ -111,13 +113,9 @@ private:
     mutable QMutex m_lock; // the store's one lock: everything below up to the flag
     std::optional<StoredFileAnalyses> m_memory;
     bool m_hasLoadedFromDisk = false;
-    QFuture<LoadOutcome> m_inFlightLoad;
-    quint64 m_inFlightLoadId = 0; // 0: none
-    quint64 m_inFlightGeneration = 0;
-    quint64 m_nextLoadId = 0;
-    // Raised by deleteStorageFile and the factory reset: a load that read the
-    // file before them must not bring its records back.
-    quint64 m_generation = 0;
+    // Invalidated by deleteStorageFile and the factory reset: a load that read
+    // the file before them must not bring its records back.
+    InFlightLoad<LoadOutcome> m_load;
     std::atomic<bool> m_factoryResetInProgress{false};
 
     QMutex m_stampLock;

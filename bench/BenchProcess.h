@@ -1,0 +1,53 @@
+#pragma once
+
+// Pieces the store benchmarks share: reading this process's memory figures,
+// and measuring in a fresh child process so that a cold load starts from
+// nothing (its VmHWM then belongs to the load alone).
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+#include <cstring>
+
+namespace rc::bench {
+
+// kB figures of /proc/self/status ("VmRSS", "VmHWM"); -1 when unreadable.
+inline qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Runs this executable again with "--measure" and the given arguments.
+inline int runMeasurementChild(int argc, char **argv)
+{
+    QStringList arguments{QStringLiteral("--measure")};
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    return child.exitCode();
+}
+
+// main(): the child measures, the parent prepares and starts the child.
+template<typename Measure, typename Prepare>
+int dispatchMeasurement(int argc, char **argv, Measure measure, Prepare prepare)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) {
+        argv[1] = argv[0];
+        return measure(argc - 1, argv + 1);
+    }
+    return prepare(argc, argv);
+}
+
+} // namespace rc::bench
