@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+
+namespace rc::platform {
+
+// What the walker knows of one entry, read without following a link: a
+// symbolic link is reported as a link, with the link's own size and dates.
+struct DirEntry {
+    enum class Type { file, directory, symlink, other };
+
+    QString path;   // root + "/" + relative path, never canonicalized
+    QString name;
+    Type type = Type::other;
+    int depth = 0;  // 1 for the root's own children
+    bool isPackage = false;          // a directory whose extension is a package's
+    // Filled when the walk asks for stat data (WalkOptions::wantStat).
+    qint64 size = 0;                 // bytes; the link's own size for links
+    std::optional<qint64> modifiedMs;    // milliseconds since the epoch, UTC
+    std::optional<qint64> createdMs;     // birth time when the file system keeps one
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool isDirectory() const { return type == Type::directory; }
+    bool isFile() const { return type == Type::file; }
+    bool isSymlink() const { return type == Type::symlink; }
+};
+
+struct WalkOptions {
+    bool skipHidden = true;           // names starting with "."
+    bool skipPackageContents = true;  // a package is reported, its contents are not
+    bool wantStat = true;             // size, dates, device and inode of each entry
+    bool stayOnDevice = false;        // do not descend into other mounts
+    int maxDepth = -1;                // -1: unlimited; 1: the root's children only
+};
+
+enum class WalkAction {
+    proceed,       // descend into a directory (ignored for other entries)
+    skipChildren,  // report this directory but do not descend into it
+    stop,          // end the whole walk
+};
+
+// Deep enumeration of `root` (the root itself is not reported). Depth first,
+// the entries of one directory in the order the file system lists them.
+// Directories that cannot be opened are skipped silently, as are entries that
+// vanish between listing and stat. Never follows a symbolic link, not even
+// one given as the root. Returns false when the root could not be opened.
+bool walkDirectory(const QString &root, const WalkOptions &options,
+                   const std::function<WalkAction(const DirEntry &)> &visit);
+
+// The immediate children of `directory` (the same data as a walk of depth 1).
+bool listDirectory(const QString &directory, const WalkOptions &options,
+                   const std::function<WalkAction(const DirEntry &)> &visit);
+
+// Extensions (lower case, no dot) of folders that the platform presents as one
+// file: "fcpbundle", "app", "bundle", "framework" and the like.
+bool isPackageExtension(QStringView lowerCaseExtension);
+// Whether a folder name has a package's extension (case-insensitive).
+bool isPackageName(QStringView name);
+
+} // namespace rc::platform
