@@ -5,6 +5,7 @@
 #include "crossindex/ReverseIndexBuilder.h"
 #include "crossindex/ReverseIndexPersistence.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/FolderAnalysisStorageManager.h"
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
 
@@ -41,8 +42,10 @@ CrossAnalysisService &CrossAnalysisService::shared()
     return *service;
 }
 
-CrossAnalysisService::CrossAnalysisService(Clock &clock, FCPLibraryStorageManager *libraryStore, QObject *parent)
-    : QObject(parent), m_clock(clock), m_libraryStore(libraryStore), m_writer(storageFileURL(kIndexFileName))
+CrossAnalysisService::CrossAnalysisService(Clock &clock, FCPLibraryStorageManager *libraryStore,
+                                           FolderAnalysisStorageManager *folderStore, QObject *parent)
+    : QObject(parent), m_clock(clock), m_libraryStore(libraryStore), m_folderStore(folderStore),
+      m_writer(storageFileURL(kIndexFileName))
 {
     TerminationFlush::shared().add(this, [this] {
         if (m_flushAtTermination)
@@ -63,6 +66,11 @@ CrossAnalysisService::~CrossAnalysisService()
 FCPLibraryStorageManager &CrossAnalysisService::libraryStore() const
 {
     return m_libraryStore ? *m_libraryStore : FCPLibraryStorageManager::shared();
+}
+
+FolderAnalysisStorageManager &CrossAnalysisService::folderStore() const
+{
+    return m_folderStore ? *m_folderStore : FolderAnalysisStorageManager::shared();
 }
 
 CrossAnalysisService::Libraries CrossAnalysisService::currentStoredLibraries()

@@ -3,6 +3,7 @@
 #include "core/AsyncSemaphore.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
+#include "crossindex/AffectedFolderResults.h"
 #include "crossindex/ReverseIndexData.h"
 #include "model/FolderAnalysisResult.h"
 #include "model/LibrarySnapshotID.h"
@@ -22,10 +23,12 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace rc {
 
 class FCPLibraryStorageManager;
+class FolderAnalysisStorageManager;
 
 // The cross-library reverse index: for a file path (or its volume key), which
 // libraries use the file and how. Bound to the main thread; heavy work (the
@@ -50,9 +53,9 @@ public:
 
     static CrossAnalysisService &shared();
 
-    // `libraryStore` null means the process-wide one.
+    // A null store means the process-wide one.
     explicit CrossAnalysisService(Clock &clock = Clock::system(), FCPLibraryStorageManager *libraryStore = nullptr,
-                                  QObject *parent = nullptr);
+                                  FolderAnalysisStorageManager *folderStore = nullptr, QObject *parent = nullptr);
     ~CrossAnalysisService() override;
     Q_DISABLE_COPY(CrossAnalysisService)
 
@@ -72,6 +75,12 @@ public:
 
     // ---- updates and usage queries ----
     QCoro::Task<> updateIndex(QString libraryPath, StoredLibraryData data);
+    // Updates the folder analyses that held the library's files, drops its
+    // references and tells the usage service and page 2.
+    QCoro::Task<> removeLibrary(QString libraryPath, std::optional<StoredLibraryData> oldData = std::nullopt);
+    // A folder scan found these files changed: the libraries that use them
+    // get their stored locations refreshed and are announced on page 1's bus.
+    void refreshLibrariesReferencing(const QSet<QString> &changedPaths);
     void removeLibraryEntries(const QString &libraryPath);
     QCoro::Task<> recomputeSnapshotIDAsync();
     static FolderAnalysisResult libraryMatches(const QString &filePath, const QList<MediaSourceReference> &refs);
@@ -80,6 +89,44 @@ public:
     // Every indexed library file with this name (letter case aside) and size;
     // nothing below 1 byte. Looked up by name-size key, not by a scan.
     QList<MediaSourceReference> libraryUsages(const QString &fileName, qint64 sizeBytes) const;
+
+    // ---- folder analyses touched by a library change ----
+    struct FolderMatchInfo {
+        QString folderURL;                  // the registered folder's resolved path
+        QSet<QString> allMatchedPaths;      // changed paths in the folder's tree
+        QList<MatchedFile> newMatchedFiles; // those the library references now
+    };
+    static FolderFileSets buildFolderFileSets(const QList<MediaFolder> &folders);
+    static QList<AffectedFolderResult>
+    computeAffectedFolderResults(const QString &libraryPath, const std::optional<StoredLibraryData> &cachedData,
+                                 const std::optional<StoredLibraryData> &oldData, const QList<MediaFolder> &folders,
+                                 const QHash<QString, QSet<QString>> &folderFileSets,
+                                 const QHash<QString, QHash<QString, QString>> &folderNameSizeKeys,
+                                 const QSet<QString> &libraryRefKeys, FolderAnalysisStorageManager &store);
+
+    // One change after the other, in call order, each seeing the stores as
+    // the one before left them. In batch mode a single update is only
+    // recorded (and returns nothing) until the batch call.
+    QCoro::Task<QList<AffectedFolder>> updateAffectedFolders(QString libraryPath,
+                                                             std::optional<StoredLibraryData> cachedData,
+                                                             std::optional<StoredLibraryData> oldData);
+    // The distinct directories recomputed, in no particular order.
+    QCoro::Task<QStringList> updateAffectedFoldersBatch(QList<AffectedFolderUpdate> updates);
+
+    // Page 1's batch analysis owns batch mode; switching it on empties the
+    // recorded updates.
+    bool affectedBatchMode() const { return m_affectedBatchMode; }
+    void setAffectedBatchMode(bool on);
+    QList<AffectedFolderUpdate> takeBatchedAffectedUpdates() { return std::exchange(m_batchedAffectedUpdates, {}); }
+    // Page 1's quick scan holds back the index-changed notices; switching it
+    // on empties the held paths.
+    bool suppressIndexChangedDuringQuickScan() const { return m_suppressIndexChangedDuringQuickScan; }
+    void setSuppressIndexChangedDuringQuickScan(bool on);
+    QStringList takePendingBatchPaths() { return std::exchange(m_pendingBatchPaths, {}); }
+
+    // Asks the duplicate tracker again where each file of these libraries
+    // lives and stores the answers that differ. One library at a time.
+    QCoro::Task<> refreshStoredLibraryLocations(QStringList libraryPaths);
 
     // ---- persistence ----
     QCoro::Task<bool> loadIndexFromDisk(QString expectedHash, QSet<QString> libraryPaths);
@@ -103,6 +150,12 @@ public:
     void waitForWrites() { m_writer.waitForIdle(); }
 
 private:
+    QCoro::Task<QList<AffectedFolder>> applyAffectedFolderUpdate(AffectedFolderUpdate update);
+    QCoro::Task<QStringList> applyAffectedFolderUpdatesBatch(QList<AffectedFolderUpdate> updates);
+    bool storeAffectedResult(const AffectedFolderResult &update, AffectedFolder *stored);
+    void announceIndexChanged(const QString &libraryPath);
+    void dropLibraryEntries(const QString &libraryPath);
+    FolderAnalysisStorageManager &folderStore() const;
     QCoro::Task<> completeStableKeys(QStringList paths);
     void applyStableKeys(const QHash<QString, QString> &volumeKeys);
     void applySerially(std::function<void()> change);
@@ -115,6 +168,7 @@ private:
 
     Clock &m_clock;
     FCPLibraryStorageManager *m_libraryStore;
+    FolderAnalysisStorageManager *m_folderStore;
 
     ReverseIndexData m_index;
     bool m_isIndexReady = false;
@@ -128,6 +182,12 @@ private:
 
     // One turn at a time: the serial path of every index change.
     AsyncSemaphore m_turn{1};
+    // The chain of folder-analysis updates (first in, first out).
+    AsyncSemaphore m_affectedChain{1};
+    bool m_affectedBatchMode = false;
+    QList<AffectedFolderUpdate> m_batchedAffectedUpdates;
+    bool m_suppressIndexChangedDuringQuickScan = false;
+    QStringList m_pendingBatchPaths;
     SerialFileWriter m_writer;
 };
 

@@ -4,8 +4,11 @@
 
 #include "core/Log.h"
 #include "crossindex/FirstPaintGateView.h"
+#include "crossindex/GlobalFileUsageView.h"
 #include "crossindex/Page1FirstPaintGateView.h"
 #include "crossindex/ReverseIndexBuilder.h"
+#include "model/Page2EventBus.h"
+#include "storage/Page1EventBus.h"
 
 #include <QElapsedTimer>
 #include <QUuid>
@@ -45,10 +48,67 @@ QCoro::Task<> CrossAnalysisService::updateIndex(QString libraryPath, StoredLibra
 
 void CrossAnalysisService::removeLibraryEntries(const QString &libraryPath)
 {
-    applySerially([this, libraryPath] {
-        m_indexedLibraryPaths.remove(libraryPath);
-        m_index.removeLibrary(libraryPath); // its name-size keys leave with it
-    });
+    applySerially([this, libraryPath] { dropLibraryEntries(libraryPath); });
+}
+
+void CrossAnalysisService::dropLibraryEntries(const QString &libraryPath)
+{
+    m_indexedLibraryPaths.remove(libraryPath);
+    m_index.removeLibrary(libraryPath); // its name-size keys leave with it
+}
+
+QCoro::Task<> CrossAnalysisService::removeLibrary(QString libraryPath, std::optional<StoredLibraryData> oldData)
+{
+    QPointer<CrossAnalysisService> self(this);
+    const bool hadOldData = oldData.has_value();
+    const QList<AffectedFolder> affected = co_await updateAffectedFolders(libraryPath, std::nullopt, std::move(oldData));
+    if (!self)
+        co_return;
+    QStringList urls;
+    urls.reserve(affected.size());
+    for (const AffectedFolder &folder : affected)
+        urls.append(folder.folderURL);
+
+    // The removal takes its turn on the index's serial path; from then on
+    // nothing suspends, so the usage service and page 2 hear of an index
+    // that no longer holds the library.
+    const bool granted = co_await m_turn.wait();
+    Q_UNUSED(granted);
+    if (!self)
+        co_return;
+    dropLibraryEntries(libraryPath);
+    m_turn.signal();
+    QMetaObject::invokeMethod(this, [this] { recomputeSnapshotIDAsync(); }, Qt::QueuedConnection);
+    if (GlobalFileUsageView *usage = globalFileUsageView())
+        usage->refreshFromIndex();
+    if (!urls.isEmpty())
+        emit Page2EventBus::shared().foldersInvalidated(urls);
+    logLine(QStringLiteral("🗑️ [CrossAnalysis] 라이브러리 제거 + invalidation: ") + libraryPath.section(u'/', -1) +
+            QStringLiteral(", 영향 폴더 ") + QString::number(urls.size()) + QStringLiteral("개 (oldData=") +
+            (hadOldData ? QStringLiteral("provided") : QStringLiteral("nil")) + QStringLiteral(")"));
+}
+
+void CrossAnalysisService::refreshLibrariesReferencing(const QSet<QString> &changedPaths)
+{
+    QSet<QString> libraries;
+    for (const QString &path : changedPaths) {
+        const auto found = m_index.primaryIndex().constFind(path);
+        if (found == m_index.primaryIndex().cend())
+            continue;
+        for (const MediaSourceReference &ref : *found)
+            libraries.insert(ref.libraryPath);
+    }
+    if (libraries.isEmpty())
+        return;
+    const QStringList list(libraries.cbegin(), libraries.cend());
+    QMetaObject::invokeMethod(this, [this, list] { refreshStoredLibraryLocations(list); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [list] {
+            for (const QString &path : list)
+                emit Page1EventBus::shared().indexChanged(path);
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<> CrossAnalysisService::recomputeSnapshotIDAsync()

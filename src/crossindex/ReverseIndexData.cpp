@@ -37,30 +37,47 @@ void ReverseIndexData::dropLibrary(MediaSourceReferenceIndex &index, const QList
 
 void ReverseIndexData::removeLibrary(const QString &libraryPath)
 {
+    replaceLibraryKeys(libraryPath, nullptr);
     m_libraries.remove(libraryPath);
-    const auto it = m_ownKeys.constFind(libraryPath);
-    if (it == m_ownKeys.cend())
-        return;
-    const OwnKeys keys = *it;
-    m_ownKeys.erase(it);
-    dropLibrary(m_primary, keys.primary, libraryPath, nullptr);
-    dropLibrary(m_stable, keys.stable, libraryPath, nullptr);
-    dropLibrary(m_nameSize, keys.nameSize, libraryPath, &m_nameSizeKeys);
 }
 
 void ReverseIndexData::replaceLibrary(const LibraryContribution &c)
 {
-    removeLibrary(c.libraryPath);
-    m_ownKeys.insert(c.libraryPath, OwnKeys{c.pathPairs, c.volumeKeyPairs, c.nameSizePairs});
-    append(m_primary, c.pathPairs);
-    append(m_stable, c.volumeKeyPairs);
-    for (const ReferencePair &pair : c.nameSizePairs) {
-        QList<MediaSourceReference> &list = m_nameSize[pair.first];
-        if (list.isEmpty())
-            m_nameSizeKeys.insert(pair.first); // only a key no library had
-        list.append(pair.second);
-    }
+    replaceLibraryKeys(c.libraryPath, &c);
     m_libraries.insert(c.libraryPath, c.files);
+}
+
+void ReverseIndexData::replaceLibraryKeys(const QString &libraryPath, const LibraryContribution *added)
+{
+    const OwnKeys old = m_ownKeys.take(libraryPath);
+    if (added)
+        m_ownKeys.insert(libraryPath, OwnKeys{added->pathPairs, added->volumeKeyPairs, added->nameSizePairs});
+    // The three dictionaries share nothing: each is changed on its own
+    // thread, so one library's update costs the slowest of them rather than
+    // their sum (a look-up in a dictionary of a million keys is a cache miss
+    // each). A task the pool has not started yet runs in the waiting thread.
+    const auto primary = [&] {
+        dropLibrary(m_primary, old.primary, libraryPath, nullptr);
+        if (added)
+            append(m_primary, added->pathPairs);
+    };
+    const auto nameSize = [&] {
+        dropLibrary(m_nameSize, old.nameSize, libraryPath, &m_nameSizeKeys);
+        if (added)
+            for (const ReferencePair &pair : added->nameSizePairs) {
+                QList<MediaSourceReference> &list = m_nameSize[pair.first];
+                if (list.isEmpty())
+                    m_nameSizeKeys.insert(pair.first); // only a key no library had
+                list.append(pair.second);
+            }
+    };
+    QFuture<void> primaryDone = QtConcurrent::run(primary);
+    QFuture<void> nameSizeDone = QtConcurrent::run(nameSize);
+    dropLibrary(m_stable, old.stable, libraryPath, nullptr);
+    if (added)
+        append(m_stable, added->volumeKeyPairs);
+    nameSizeDone.waitForFinished();
+    primaryDone.waitForFinished();
 }
 
 ReverseIndexData ReverseIndexData::fromContributions(const QList<LibraryContribution> &libraries)

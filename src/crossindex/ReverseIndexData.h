@@ -72,6 +72,8 @@ private:
         QList<ReferencePair> stable;
         QList<ReferencePair> nameSize;
     };
+    // Drops the library's own keys and, when given, adds its new ones.
+    void replaceLibraryKeys(const QString &libraryPath, const LibraryContribution *added);
     static void append(MediaSourceReferenceIndex &index, const QList<ReferencePair> &pairs);
     static void dropLibrary(MediaSourceReferenceIndex &index, const QList<ReferencePair> &keys,
                             const QString &libraryPath, QSet<QString> *keySet);

@@ -1,0 +1,198 @@
+// CrossAnalysisService: bringing the stored folder analyses up to date after
+// a library change, one change (or one batch) at a time.
+
+#include "crossindex/CrossAnalysisService.h"
+
+#include "core/Log.h"
+#include "crossindex/Page1FirstPaintGateView.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "storage/MediaFolderRegistryView.h"
+#include "storage/Page1EventBus.h"
+
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+namespace {
+
+constexpr qint64 kPage1FirstPaintCapMs = 1000;
+
+QList<MediaFolder> registeredFolders()
+{
+    const MediaFolderRegistryView *registry = mediaFolderRegistryView();
+    return registry ? registry->folders() : QList<MediaFolder>();
+}
+
+QString millisText(const QElapsedTimer &timer)
+{
+    return QString::asprintf("%.1f", double(timer.nsecsElapsed()) / 1e6);
+}
+
+} // namespace
+
+void CrossAnalysisService::setAffectedBatchMode(bool on)
+{
+    if (on)
+        m_batchedAffectedUpdates.clear();
+    m_affectedBatchMode = on;
+}
+
+void CrossAnalysisService::setSuppressIndexChangedDuringQuickScan(bool on)
+{
+    if (on)
+        m_pendingBatchPaths.clear();
+    m_suppressIndexChangedDuringQuickScan = on;
+}
+
+QCoro::Task<QList<AffectedFolder>> CrossAnalysisService::updateAffectedFolders(
+    QString libraryPath, std::optional<StoredLibraryData> cachedData, std::optional<StoredLibraryData> oldData)
+{
+    AffectedFolderUpdate update{std::move(libraryPath), std::move(cachedData), std::move(oldData)};
+    if (m_affectedBatchMode) {
+        m_batchedAffectedUpdates.append(std::move(update));
+        co_return QList<AffectedFolder>();
+    }
+    QPointer<CrossAnalysisService> self(this);
+    const bool granted = co_await m_affectedChain.wait();
+    Q_UNUSED(granted);
+    if (!self)
+        co_return QList<AffectedFolder>();
+    const QList<AffectedFolder> result = co_await applyAffectedFolderUpdate(std::move(update));
+    if (self)
+        m_affectedChain.signal();
+    co_return result;
+}
+
+QCoro::Task<QStringList> CrossAnalysisService::updateAffectedFoldersBatch(QList<AffectedFolderUpdate> updates)
+{
+    if (updates.isEmpty())
+        co_return QStringList();
+    QPointer<CrossAnalysisService> self(this);
+    const bool granted = co_await m_affectedChain.wait();
+    Q_UNUSED(granted);
+    if (!self)
+        co_return QStringList();
+    const QStringList result = co_await applyAffectedFolderUpdatesBatch(std::move(updates));
+    if (self)
+        m_affectedChain.signal();
+    co_return result;
+}
+
+bool CrossAnalysisService::storeAffectedResult(const AffectedFolderResult &update, AffectedFolder *stored)
+{
+    // The result was built on the record as the computation read it, before
+    // the awaits; a record replaced since then (a scan, a file analysis)
+    // gets this change applied again instead of being overwritten with the
+    // older copy.
+    FolderAnalysisStorageManager &store = folderStore();
+    const std::optional<StoredFolderAnalysis> current = store.getFromMemory(update.folderURL, true);
+    if (!current) { // gone meanwhile: nothing to write
+        *stored = AffectedFolder{update.folderURL, update.result};
+        return false;
+    }
+    const std::optional<FolderAnalysisResult> rebuilt = update.reappliedTo(current->analysisResult);
+    if (!rebuilt) {
+        *stored = AffectedFolder{update.folderURL, current->analysisResult};
+        return false;
+    }
+    *stored = AffectedFolder{update.folderURL, *rebuilt};
+    return store.storeUpdatedRecord(update.folderURL, *rebuilt).has_value();
+}
+
+void CrossAnalysisService::announceIndexChanged(const QString &libraryPath)
+{
+    if (m_suppressIndexChangedDuringQuickScan)
+        m_pendingBatchPaths.append(libraryPath);
+    else
+        emit Page1EventBus::shared().indexChanged(libraryPath);
+}
+
+QCoro::Task<QList<AffectedFolder>> CrossAnalysisService::applyAffectedFolderUpdate(AffectedFolderUpdate update)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QPointer<CrossAnalysisService> self(this);
+    const QList<MediaFolder> folders = registeredFolders();
+    const QSet<QString> refKeys = m_index.libraryRefKeys();
+    FolderAnalysisStorageManager *store = &folderStore();
+
+    QFuture<QList<AffectedFolderResult>> computing = QtConcurrent::run([update, folders, refKeys, store] {
+        const FolderFileSets sets = buildFolderFileSets(folders);
+        return computeAffectedFolderResults(update.libraryPath, update.cachedData, update.oldData, folders,
+                                            sets.folderFileSets, sets.folderNameSizeKeys, refKeys, *store);
+    });
+    const QList<AffectedFolderResult> updates = co_await computing;
+    if (!self)
+        co_return QList<AffectedFolder>();
+    co_await yieldToPage1FirstPaint(m_clock, kPage1FirstPaintCapMs);
+    if (!self)
+        co_return QList<AffectedFolder>();
+
+    QList<AffectedFolder> out;
+    out.reserve(updates.size());
+    int persisted = 0, roots = 0, subfolders = 0;
+    for (const AffectedFolderResult &entry : updates) {
+        AffectedFolder stored;
+        if (storeAffectedResult(entry, &stored))
+            ++persisted;
+        out.append(std::move(stored));
+        ++(entry.isRoot ? roots : subfolders);
+    }
+    if (persisted > 0 && !store->factoryResetInProgress())
+        store->scheduleJSONSave();
+    announceIndexChanged(update.libraryPath);
+    logLine(QStringLiteral("📇 [CrossAnalysis] ") + QString::number(roots) + QStringLiteral("개 루트폴더 + ") +
+            QString::number(subfolders) + QStringLiteral("개 하위폴더 증분 업데이트 (") + millisText(timer) +
+            QStringLiteral("ms, persist=") + QString::number(persisted) + QStringLiteral(")"));
+    co_return out;
+}
+
+QCoro::Task<QStringList> CrossAnalysisService::applyAffectedFolderUpdatesBatch(QList<AffectedFolderUpdate> updates)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QPointer<CrossAnalysisService> self(this);
+    const QList<MediaFolder> folders = registeredFolders();
+    FolderAnalysisStorageManager *store = &folderStore();
+    // Built once: the folder file sets serve every library of the batch.
+    QFuture<FolderFileSets> building = QtConcurrent::run([folders] { return buildFolderFileSets(folders); });
+    const FolderFileSets sets = co_await building;
+    if (!self)
+        co_return QStringList();
+    const QSet<QString> refKeys = m_index.libraryRefKeys();
+
+    QSet<QString> distinct;
+    int persisted = 0, roots = 0, subfolders = 0;
+    for (const AffectedFolderUpdate &update : std::as_const(updates)) {
+        // One library at a time: each computes from the store as the one
+        // before left it.
+        QFuture<QList<AffectedFolderResult>> computing = QtConcurrent::run([update, folders, sets, refKeys, store] {
+            return computeAffectedFolderResults(update.libraryPath, update.cachedData, update.oldData, folders,
+                                                sets.folderFileSets, sets.folderNameSizeKeys, refKeys, *store);
+        });
+        const QList<AffectedFolderResult> results = co_await computing;
+        if (!self)
+            co_return QStringList();
+        for (const AffectedFolderResult &entry : results) {
+            AffectedFolder stored;
+            if (storeAffectedResult(entry, &stored))
+                ++persisted;
+            distinct.insert(entry.folderURL);
+            ++(entry.isRoot ? roots : subfolders);
+        }
+        announceIndexChanged(update.libraryPath);
+    }
+    if (persisted > 0 && !store->factoryResetInProgress())
+        store->scheduleJSONSave();
+    logLine(QStringLiteral("📇 [CrossAnalysis-Batch] ") + QString::number(updates.size()) +
+            QStringLiteral("개 라이브러리 — 영향 루트 ") + QString::number(roots) + QStringLiteral(", 하위 ") +
+            QString::number(subfolders) + QStringLiteral(", unique=") + QString::number(distinct.size()) +
+            QStringLiteral(" (") + millisText(timer) + QStringLiteral("ms, persist=") + QString::number(persisted) +
+            QStringLiteral(")"));
+    co_return QStringList(distinct.cbegin(), distinct.cend());
+}
+
+} // namespace rc

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "repositories/FileUsageService.h"
+
+#include <QObject>
+
+namespace rc {
+
+class Page2EventBus;
+
+// Page 2's way to the global file usage; forwards only. Main thread only.
+class DefaultFileUsageRepository : public QObject
+{
+    Q_OBJECT
+public:
+    DefaultFileUsageRepository(FileUsageService &manager, Page2EventBus &eventBus, QObject *parent = nullptr);
+    ~DefaultFileUsageRepository() override;
+    Q_DISABLE_COPY(DefaultFileUsageRepository)
+
+    void updateUsedPaths(const FolderAnalysisResult &result) { m_manager.updateUsedPaths(result); }
+    qint64 cacheVersion() const { return m_manager.cacheVersion(); }
+
+signals:
+    void cacheVersionChanged(qint64 version);
+
+private:
+    FileUsageService &m_manager;
+    Page2EventBus &m_eventBus;
+};
+
+} // namespace rc

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "library/FCPLibraryAnalysisResult.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace rc {
+
+// Page 1's way to the library analysis. Main thread only; the analysis
+// itself runs on the shared pool.
+class DefaultLibraryRepository : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DefaultLibraryRepository(QObject *parent = nullptr);
+    ~DefaultLibraryRepository() override;
+    Q_DISABLE_COPY(DefaultLibraryRepository)
+
+    // Nothing when the path is no library bundle or cannot be listed. Link
+    // sizes are left to read later.
+    QCoro::Task<std::optional<FCPLibraryAnalysisResult>> analyzeLibrary(QString libraryURL);
+};
+
+} // namespace rc

@@ -1,0 +1,287 @@
+#include "crossindex/CrossAnalysisService.h"
+#include "crossindex/FileDuplicationView.h"
+#include "crossindex/GlobalFileUsageView.h"
+#include "crossindex/Page1FirstPaintGateView.h"
+#include "model/Page2EventBus.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/Page1EventBus.h"
+
+#include "FolderUpdateFixture.h"
+#include "storage/FolderAnalysisTesting.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+
+namespace {
+const QString kLib = QStringLiteral("/Volumes/Work/Alpha.fcpbundle");
+const QString kOther = QStringLiteral("/Volumes/Work/Beta.fcpbundle");
+
+struct Page1Gate : Page1FirstPaintGateView {
+    qint64 until = 0;
+    qint64 page1ActiveUntilMs() const override { return until; }
+};
+struct CountingUsage : GlobalFileUsageView {
+    int refreshes = 0;
+    void refreshFromIndex() override { ++refreshes; }
+};
+struct RecordingTracker : FileDuplicationView {
+    mutable QList<QList<FileIdentityEntry>> calls;
+    QHash<QString, QList<FileLocation>> locationsForFiles(const QList<FileIdentityEntry> &files) const override
+    {
+        calls.append(files);
+        return {};
+    }
+};
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+} // namespace
+
+class TestAffectedFolderUpdates : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FolderAnalysisWorld> m_world;
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<FCPLibraryStorageManager> m_libraries;
+    std::unique_ptr<CrossAnalysisService> m_service;
+    FakeRegistry m_registry;
+    QString m_root, m_x, m_y;
+
+    void storeAnalysis(const QString &dir, const FolderAnalysisResult &result)
+    {
+        m_store->saveAnalysis(dir, QDateTime(QDate(2025, 12, 1), QTime(8, 0), Qt::UTC), result);
+    }
+    FolderAnalysisResult storedAt(const QString &dir) { return m_store->getFromMemory(dir, true)->analysisResult; }
+    template<typename T>
+    T await(QCoro::Task<T> task)
+    {
+        return QCoro::waitFor(std::move(task));
+    }
+
+private slots:
+    void init()
+    {
+        m_world = std::make_unique<FolderAnalysisWorld>();
+        m_store = m_world->makeStore();
+        m_libraries = std::make_unique<FCPLibraryStorageManager>(m_world->clock);
+        m_service = std::make_unique<CrossAnalysisService>(m_world->clock, m_libraries.get(), m_store.get());
+        m_root = m_world->media + "/Footage";
+        m_x = m_root + "/a/x.mov";
+        m_y = m_root + "/y.mov";
+        m_registry.registered = {registeredFolder(m_root, {folderFile(m_x), folderFile(m_y)})};
+        installMediaFolderRegistryView(&m_registry);
+        storeAnalysis(m_root, storedResult(2));
+        storeAnalysis(m_root + "/a", storedResult(1));
+        m_world->runSave(*m_store);
+    }
+    void cleanup()
+    {
+        drainEvents();
+        installPage1FirstPaintGateView(nullptr);
+        installGlobalFileUsageView(nullptr);
+        installFileDuplicationView(nullptr);
+        m_service.reset();
+        m_libraries.reset();
+        m_store.reset();
+        m_world.reset();
+    }
+
+    void singleUpdateStoresAndAnnounces()
+    {
+        LogCapture log;
+        QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+        QVERIFY(!m_store->hasPendingSave());
+        const QList<AffectedFolder> folders =
+            await(m_service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt));
+        QStringList urls;
+        for (const AffectedFolder &f : folders)
+            urls.append(f.folderURL);
+        QCOMPARE(sorted(urls), sorted({m_root, m_root + "/a"}));
+        QCOMPARE(matchedPaths(matchOf(storedAt(m_root), kLib)), QStringList{m_x});
+        QCOMPARE(storedAt(m_root + "/a").usedFiles, 1);
+        QVERIFY(m_store->hasPendingSave());
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(announced.first().first().toString(), kLib);
+        QCOMPARE(log.linesContaining(QStringLiteral("📇 [CrossAnalysis] 1개 루트폴더 + 1개 하위폴더 증분 업데이트 (")).size(), 1);
+        QCOMPARE(log.linesContaining(QStringLiteral("ms, persist=2)")).size(), 1);
+    }
+
+    void libraryOutsideEveryFolder()
+    {
+        LogCapture log;
+        QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+        const auto folders = await(m_service->updateAffectedFolders(
+            kLib, libraryRecord({libraryOriginal("/Volumes/Else/z.mov")}), std::nullopt));
+        QVERIFY(folders.isEmpty());
+        QVERIFY(!m_store->hasPendingSave());
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(log.linesContaining(QStringLiteral("0개 루트폴더 + 0개 하위폴더 증분 업데이트")).size(), 1);
+        QCOMPARE(log.linesContaining(QStringLiteral("persist=0)")).size(), 1);
+    }
+
+    void updatesRunInCallOrder()
+    {
+        // Started together: the second and third must see what the one
+        // before stored, or an entry is lost.
+        auto first = m_service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt);
+        auto second = m_service->updateAffectedFolders(kOther, libraryRecord({libraryOriginal(m_y)}), std::nullopt);
+        auto third = m_service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_y)}),
+                                                      libraryRecord({libraryOriginal(m_x)}));
+        await(std::move(first));
+        await(std::move(second));
+        await(std::move(third));
+        const FolderAnalysisResult root = storedAt(m_root);
+        QCOMPARE(matchedPaths(matchOf(root, kLib)), QStringList{m_y});
+        QCOMPARE(matchedPaths(matchOf(root, kOther)), QStringList{m_y});
+        QCOMPARE(root.usedFiles, 1);
+        QVERIFY(storedAt(m_root + "/a").libraryMatches.isEmpty());
+    }
+
+    void batchModeDefersToTheBatch()
+    {
+        LogCapture log;
+        QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+        m_service->setAffectedBatchMode(true);
+        QVERIFY(await(m_service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt))
+                    .isEmpty());
+        QVERIFY(await(m_service->updateAffectedFolders(kOther, libraryRecord({libraryOriginal(m_x)}), std::nullopt))
+                    .isEmpty());
+        QVERIFY(storedAt(m_root).libraryMatches.isEmpty());
+        QCOMPARE(announced.size(), 0);
+        QList<AffectedFolderUpdate> recorded = m_service->takeBatchedAffectedUpdates();
+        m_service->setAffectedBatchMode(false);
+        QCOMPARE(recorded.size(), 2);
+
+        const QStringList urls = await(m_service->updateAffectedFoldersBatch(recorded));
+        QCOMPARE(sorted(urls), sorted({m_root, m_root + "/a"}));
+        // Both libraries touched both directories: each kept the other's entry.
+        QVERIFY(matchOf(storedAt(m_root), kLib) && matchOf(storedAt(m_root), kOther));
+        QCOMPARE(storedAt(m_root).usedFiles, 1);
+        QCOMPARE(announced.size(), 2);
+        QCOMPARE(log.linesContaining(QStringLiteral(
+                                         "📇 [CrossAnalysis-Batch] 2개 라이브러리 — 영향 루트 2, 하위 2, unique=2 ("))
+                     .size(),
+                 1);
+        QCOMPARE(log.linesContaining(QStringLiteral("ms, persist=4)")).size(), 1);
+
+        log.clear();
+        QVERIFY(await(m_service->updateAffectedFoldersBatch({})).isEmpty());
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    void quickScanHoldsBackTheNotices()
+    {
+        QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+        m_service->setSuppressIndexChangedDuringQuickScan(true);
+        await(m_service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt));
+        const AffectedFolderUpdate update{kOther, libraryRecord({libraryOriginal(m_y)}), std::nullopt};
+        await(m_service->updateAffectedFoldersBatch({update, update}));
+        QCOMPARE(announced.size(), 0);
+        QCOMPARE(m_service->takePendingBatchPaths(), (QStringList{kLib, kOther, kOther}));
+        m_service->setSuppressIndexChangedDuringQuickScan(false);
+    }
+
+    void waitsForPage1FirstPaintAndKeepsAChangeMadeMeanwhile()
+    {
+        Page1Gate gate;
+        gate.until = m_world->clock.monotonicMs() + 3000;
+        installPage1FirstPaintGateView(&gate);
+        const int sleepersBefore = m_world->clock.pendingSleepers();
+        bool done = false;
+        const StoredLibraryData record = libraryRecord({libraryOriginal(m_x)});
+        auto run = [this, &done, &record]() -> QCoro::Task<> {
+            const QList<AffectedFolder> folders = co_await m_service->updateAffectedFolders(kLib, record, std::nullopt);
+            Q_UNUSED(folders);
+            done = true;
+        };
+        auto task = run();
+        QTRY_VERIFY_WITH_TIMEOUT(m_world->clock.pendingSleepers() > sleepersBefore, 5000);
+
+        // A scan stores a new analysis of the root while the update waits.
+        storeAnalysis(m_root, storedResult(7, kOther, {m_y}));
+        m_world->clock.advance(std::chrono::milliseconds(900));
+        drainEvents();
+        QVERIFY(!done);
+        QVERIFY(!matchOf(storedAt(m_root), kLib));
+        m_world->clock.advance(std::chrono::milliseconds(150)); // past the 1 s cap
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+
+        const FolderAnalysisResult root = storedAt(m_root);
+        QCOMPARE(root.totalFiles, 7);
+        QCOMPARE(matchedPaths(matchOf(root, kOther)), QStringList{m_y});
+        QCOMPARE(matchedPaths(matchOf(root, kLib)), QStringList{m_x});
+        QCOMPARE(root.usedFiles, 2);
+    }
+
+    void removeLibraryUpdatesFoldersThenIndex_data()
+    {
+        QTest::addColumn<bool>("inFolder");
+        QTest::addColumn<bool>("withOldData");
+        QTest::newRow("files in a folder, old data given") << true << true;
+        QTest::newRow("no old data") << true << false;
+        QTest::newRow("files in no folder") << false << true;
+    }
+    void removeLibraryUpdatesFoldersThenIndex()
+    {
+        QFETCH(bool, inFolder);
+        QFETCH(bool, withOldData);
+        const QString file = inFolder ? m_x : QStringLiteral("/Volumes/Else/z.mov");
+        const StoredLibraryData record = libraryRecord({libraryOriginal(file)});
+        QCoro::waitFor(m_service->buildIndexAsync({{kLib, record}, {kOther, libraryRecord({libraryOriginal(m_y)})}}));
+        await(m_service->updateAffectedFolders(kLib, record, std::nullopt));
+        CountingUsage usage;
+        installGlobalFileUsageView(&usage);
+        QSignalSpy invalidated(&Page2EventBus::shared(), &Page2EventBus::foldersInvalidated);
+        LogCapture log;
+
+        QCoro::waitFor(m_service->removeLibrary(kLib, withOldData ? std::optional(record) : std::nullopt));
+        QVERIFY(!m_service->indexedLibraryPaths().contains(kLib));
+        QVERIFY(!m_service->references(file));
+        QVERIFY(m_service->references(m_y));
+        QCOMPARE(usage.refreshes, 1);
+        const bool affected = inFolder && withOldData;
+        QCOMPARE(invalidated.size(), affected ? 1 : 0);
+        if (affected)
+            QCOMPARE(sorted(invalidated.first().first().toStringList()), sorted({m_root, m_root + "/a"}));
+        QCOMPARE(matchOf(storedAt(m_root), kLib) != nullptr, inFolder && !withOldData);
+        const QString line = QStringLiteral("🗑️ [CrossAnalysis] 라이브러리 제거 + invalidation: Alpha.fcpbundle, 영향 폴더 ") +
+                             QString::number(affected ? 2 : 0) + QStringLiteral("개 (oldData=") +
+                             (withOldData ? "provided" : "nil") + ")";
+        QCOMPARE(log.linesContaining(line).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.linesContaining(QStringLiteral("snapshotID 비동기 재계산 완료")).size(), 1, 5000);
+    }
+
+    void refreshOfLibrariesUsingChangedFiles()
+    {
+        const StoredLibraryData a = libraryRecord({libraryOriginal(m_x), libraryOriginal(m_y)});
+        const StoredLibraryData b = libraryRecord({libraryOriginal(m_y)});
+        m_libraries->saveLibraryData(kLib, a);
+        m_libraries->saveLibraryData(kOther, b);
+        QCoro::waitFor(m_service->buildIndexAsync({{kLib, a}, {kOther, b}}));
+        RecordingTracker tracker;
+        installFileDuplicationView(&tracker);
+        QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+
+        m_service->refreshLibrariesReferencing({QStringLiteral("/Volumes/Else/unknown.mov")});
+        drainEvents();
+        QCOMPARE(announced.size(), 0);
+        QVERIFY(tracker.calls.isEmpty());
+
+        m_service->refreshLibrariesReferencing({m_y, QStringLiteral("/Volumes/Else/unknown.mov")});
+        QCOMPARE(announced.size(), 0); // started, not run inline
+        QTRY_COMPARE_WITH_TIMEOUT(tracker.calls.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 2, 5000);
+        QStringList paths{announced.at(0).first().toString(), announced.at(1).first().toString()};
+        QCOMPARE(sorted(paths), sorted({kLib, kOther}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAffectedFolderUpdates)
+#include "tst_affectedfolderupdates.moc"

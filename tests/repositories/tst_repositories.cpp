@@ -1,0 +1,149 @@
+#include "model/Page2EventBus.h"
+#include "repositories/ContainsUnresolvedSymlinkSize.h"
+#include "repositories/DefaultFolderAnalysisRepository.h"
+#include "repositories/DefaultMediaFolderRepository.h"
+#include "core/EventThrottle.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "storage/P2RestartProfiler.h"
+
+#include "support/FakeClock.h"
+#include "support/TestEnvironment.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+
+namespace {
+
+// A registry that only records removals; the bus must hear of one after it.
+class RecordingFolders final : public MediaFoldersService
+{
+public:
+    QList<QUuid> removed;
+    int busEventsSeenAtRemoval = -1;
+    QSignalSpy *busSpy = nullptr;
+
+    QList<MediaFolder> folders() const override { return {}; }
+    quint64 stateRevision() const override { return 0; }
+    QSet<QUuid> expandedFolderIDs() const override { return {}; }
+    QSet<QString> expandedSubfolderPaths() const override { return {}; }
+    SubfolderAnalysisSummary subfolderAnalysisSummary() const override { return {}; }
+    QList<MediaFolderLightweightState> lightweightStates() const override { return {}; }
+    void toggleFolderExpanded(const QUuid &) override {}
+    void toggleSubfolderExpanded(const QString &) override {}
+    bool isFolderTreeExpanded(const QUuid &) const override { return false; }
+    bool isSubfolderTreeExpanded(const QUuid &, const QString &) const override { return false; }
+    void setFolderTreeExpanded(const QUuid &, bool) override {}
+    void setSubfolderTreeExpanded(const QUuid &, const QString &, bool) override {}
+    void setNeedsGlobalAnalysis(const QUuid &, std::optional<bool>) override {}
+    void setHighPriorityUIInteraction() override {}
+    QCoro::Task<> refreshFolder(QUuid) override { co_return; }
+    void removeFolder(const QUuid &id) override
+    {
+        removed.append(id);
+        busEventsSeenAtRemoval = busSpy ? int(busSpy->size()) : -1;
+    }
+};
+
+class FixedAnalysis final : public FileAnalysisService
+{
+public:
+    FolderAnalysisResult answer;
+    QStringList asked;
+    QCoro::Task<FolderAnalysisResult> analyzeFile(QString fileURL) override
+    {
+        asked.append(fileURL);
+        co_return answer;
+    }
+};
+
+FCPMediaFile mediaFile(bool isLink, qint64 size)
+{
+    FCPMediaFile f;
+    f.id = QUuid::createUuid();
+    f.isSymlink = isLink;
+    f.sizeBytes = size;
+    return f;
+}
+
+} // namespace
+
+class TestRepositories : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void removingAFolderAnnouncesItOnceAfterTheRegistry()
+    {
+        Page2EventBus bus;
+        QSignalSpy removedOnBus(&bus, &Page2EventBus::folderRemoved);
+        RecordingFolders folders;
+        folders.busSpy = &removedOnBus;
+        DefaultMediaFolderRepository repository(folders, bus);
+        const QUuid id = QUuid::createUuid();
+        repository.removeFolder(id);
+        QCOMPARE(folders.removed, QList<QUuid>{id});
+        QCOMPARE(folders.busEventsSeenAtRemoval, 0);
+        QCOMPARE(removedOnBus.size(), 1);
+        QCOMPARE(removedOnBus.first().first().toUuid(), id);
+    }
+
+    void publishedValuesAreObservedThroughTheRepository()
+    {
+        Page2EventBus bus;
+        RecordingFolders folders;
+        DefaultMediaFolderRepository repository(folders, bus);
+        QSignalSpy revisions(&repository, &DefaultMediaFolderRepository::stateRevisionChanged);
+        emit folders.stateRevisionChanged(4);
+        QCOMPARE(revisions.size(), 1);
+        QCOMPARE(revisions.first().first().toULongLong(), 4u);
+    }
+
+    void analysingAFileAnnouncesTheReturnedResult()
+    {
+        TestEnvironment env;
+        FakeClock clock;
+        P2RestartProfiler profiler(clock);
+        FolderAnalysisStorageManager store(clock, profiler);
+        Page2EventBus bus;
+        QSignalSpy completed(&bus, &Page2EventBus::fileAnalysisCompleted);
+        FixedAnalysis analysis;
+        analysis.answer.totalFiles = 1;
+        analysis.answer.usedFiles = 1;
+        analysis.answer.libraryMatches.append(
+            LibraryMatch{QUuid::createUuid(), QStringLiteral("/Volumes/W/A.fcpbundle"), QStringLiteral("A"), {}});
+        DefaultFolderAnalysisRepository repository(store, bus, Page2AnalysisWorker::shared(), analysis);
+
+        const QString url = env.root() + "/clip.mov";
+        const FolderAnalysisResult result = QCoro::waitFor(repository.analyzeFileUsage(url));
+        QCOMPARE(analysis.asked, QStringList{url});
+        QCOMPARE(result.usedFiles, 1);
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(completed.first().at(0).toString(), url);
+        const auto sent = completed.first().at(1).value<FolderAnalysisResult>();
+        QCOMPARE(sent.libraryMatches.size(), 1);
+        QCOMPARE(sent.libraryMatches.first().id, result.libraryMatches.first().id);
+    }
+
+    void unresolvedLinkSizes_data()
+    {
+        QTest::addColumn<QList<FCPMediaFile>>("files");
+        QTest::addColumn<bool>("unresolved");
+        QTest::newRow("empty list") << QList<FCPMediaFile>{} << false;
+        QTest::newRow("links with known sizes") << QList<FCPMediaFile>{mediaFile(true, 10), mediaFile(true, 0)} << false;
+        QTest::newRow("original of unknown size") << QList<FCPMediaFile>{mediaFile(false, -1)} << false;
+        QTest::newRow("one link still to read")
+            << QList<FCPMediaFile>{mediaFile(false, 5), mediaFile(true, -1)} << true;
+    }
+    void unresolvedLinkSizes()
+    {
+        QFETCH(QList<FCPMediaFile>, files);
+        QFETCH(bool, unresolved);
+        QCOMPARE(containsUnresolvedSymlinkSize(files), unresolved);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRepositories)
+#include "tst_repositories.moc"
