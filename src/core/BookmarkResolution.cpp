@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "platform/BookmarkData.h"
+#include "platform/MacBookmark.h"
 #include "platform/VolumeInfo.h"
 
 #include <QCryptographicHash>
@@ -16,13 +17,26 @@ bool shouldNotTry(const QByteArray &data)
     return data.isEmpty() || isBookmarkOnUnmountedVolume(data);
 }
 
+// The editor's files hold macOS bookmark blobs; everything else is ours.
+// A blob's path is given as it lies here (its Mac volume in the volumes
+// folder), so the unmounted-volume test below works for both.
+std::expected<QString, platform::BookmarkError> recordedPath(const QByteArray &data)
+{
+    if (!platform::looksLikeMacBookmark(data))
+        return platform::bookmarkRecordedPath(data);
+    const auto bookmark = platform::readMacBookmark(data);
+    if (!bookmark)
+        return std::unexpected(platform::BookmarkError{QStringLiteral("The data is not a readable macOS bookmark.")});
+    return platform::macBookmarkLocalPath(*bookmark);
+}
+
 } // namespace
 
 bool isBookmarkOnUnmountedVolume(const QByteArray &data)
 {
     if (data.isEmpty())
         return false;
-    const auto path = platform::bookmarkRecordedPath(data);
+    const auto path = recordedPath(data);
     if (!path)
         return false;
     const QString prefix = platform::volumeInfo().volumesFolder() + u'/';
@@ -59,7 +73,11 @@ BookmarkResolution resolvePlainBookmark(const QByteArray &data)
 {
     if (shouldNotTry(data))
         return {};
-    auto resolved = platform::resolveBookmarkData(data);
+    // Plain resolution is what reads the bookmarks of a library's
+    // "Settings.plist", which a Mac wrote: those resolve to the path they
+    // record, checked to exist, since nothing here can resolve them further.
+    auto resolved = platform::looksLikeMacBookmark(data) ? platform::resolveMacBookmarkWithoutMounting(data)
+                                                         : platform::resolveBookmarkData(data);
     if (!resolved) {
         logLine(QStringLiteral("Bookmark 복원 실패(plain): ") + resolved.error().description);
         return {};

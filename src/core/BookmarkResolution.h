@@ -20,10 +20,12 @@ struct BookmarkResolution {
 // Nothing (and no log line) for empty data or data of a volume that is not
 // mounted; otherwise the resolved path, or nothing with one log line.
 BookmarkResolution resolveSecurityScopedBookmark(const QByteArray &data);
+// Plain resolution also takes macOS bookmark blobs (the editor's files hold
+// them): their recorded path, mapped to the volumes folder, when it exists.
 BookmarkResolution resolvePlainBookmark(const QByteArray &data);
 
-// Whether the recorded path lies on a volume of the volumes folder that is
-// not there now; reads the data without resolving it and never fails (data
+// Whether the recorded path (of either kind of data) lies on a volume of the
+// volumes folder that is not there now; reads the data without resolving it and never fails (data
 // that cannot be read, and paths elsewhere, give false).
 bool isBookmarkOnUnmountedVolume(const QByteArray &data);
 

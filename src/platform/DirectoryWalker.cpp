@@ -3,154 +3,349 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace rc::platform {
 namespace {
+
+using Visit = std::function<WalkAction(const DirEntry &)>;
 
 constexpr std::array<QStringView, 14> kPackageExtensions = {
     u"fcpbundle", u"app",        u"bundle",      u"framework", u"plugin", u"kext",     u"photoslibrary",
     u"imovielibrary", u"tvlibrary", u"band",     u"logicx",    u"pkg",    u"rtfd",     u"xcodeproj",
 };
 
-struct Walk {
-    const WalkOptions &options;
-    const std::function<WalkAction(const DirEntry &)> &visit;
-    quint64 rootDevice = 0;
-    bool stopped = false;
+// One getdents64 call fills this much: a few hundred entries, so a directory
+// of ordinary size is read in one or two system calls.
+constexpr size_t kListingBufferSize = 64 * 1024;
 
-    // `fd` is owned by the caller and stays open while the children are read.
-    void walkOpen(int fd, const QString &path, int depth)
+// The kernel's struct linux_dirent64: d_ino (8), d_off (8), d_reclen (2),
+// d_type (1), then the name, NUL-terminated. Read field by field so that no
+// flexible array member is needed.
+constexpr size_t kReclenOffset = 16;
+constexpr size_t kTypeOffset = 18;
+constexpr size_t kNameOffset = 19;
+
+// Devices in one form everywhere: statx gives major and minor, fstat a dev_t.
+quint64 deviceId(unsigned major, unsigned minor)
+{
+    return (quint64(major) << 32) | minor;
+}
+
+std::optional<quint64> deviceOfOpenFd(int fd)
+{
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &sx) != 0)
+        return std::nullopt;
+    return deviceId(sx.stx_dev_major, sx.stx_dev_minor);
+}
+
+class ParallelPool;
+
+// Reads one directory after another from open descriptors. One Walker per
+// thread: it owns the listing buffers, one per depth, because the parent's
+// buffer must survive while a child directory is read.
+class Walker
+{
+public:
+    Walker(const WalkOptions &options, const Visit &visit, std::atomic<bool> &stopped, quint64 rootDevice,
+           ParallelPool *pool = nullptr)
+        : m_options(options), m_visit(visit), m_stopped(stopped), m_rootDevice(rootDevice), m_pool(pool)
     {
-        DIR *dir = fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            return;
+    }
+
+    // Takes ownership of `fd`.
+    void walkOpen(int fd, const QString &path, int depth);
+
+private:
+    char *bufferFor(int depth)
+    {
+        const size_t level = size_t(depth);
+        if (m_buffers.size() <= level)
+            m_buffers.resize(level + 1);
+        if (!m_buffers[level])
+            m_buffers[level] = std::make_unique<char[]>(kListingBufferSize);
+        return m_buffers[level].get();
+    }
+
+    bool fill(int dirFd, const char *name, unsigned char dType, DirEntry &entry) const;
+    // Opens the directory `name` of `dirFd` for the next level, or -1 when it
+    // is not to be entered (gone, unreadable, a link after all, another mount).
+    int openChild(int dirFd, const char *name, const DirEntry &entry) const;
+    void descend(int childFd, const QString &path, int depth);
+
+    const WalkOptions &m_options;
+    const Visit &m_visit;
+    std::atomic<bool> &m_stopped;
+    quint64 m_rootDevice;
+    ParallelPool *m_pool;
+    std::vector<std::unique_ptr<char[]>> m_buffers;
+};
+
+// The shared queue of directories that the parallel walk's threads take work
+// from. A thread gives a subdirectory away only while the queue is short and
+// keeps walking the rest itself, depth first; so the open descriptors stay
+// bounded (the queue plus each thread's current path) however wide the tree.
+class ParallelPool
+{
+public:
+    struct Item {
+        int fd;
+        QString path;
+        int depth;
+    };
+
+    ParallelPool(int threads, std::atomic<bool> &stopped) : m_threads(threads), m_stopped(stopped) {}
+
+    bool wantsWork() const { return m_queued.load(std::memory_order_relaxed) < m_threads; }
+
+    void push(Item item)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_items.push_back(std::move(item));
+            m_queued.store(int(m_items.size()), std::memory_order_relaxed);
         }
-        while (!stopped) {
-            errno = 0;
-            dirent *raw = readdir(dir);
-            if (!raw)
-                break;
-            const char *cname = raw->d_name;
-            if (cname[0] == '.' && (cname[1] == 0 || (cname[1] == '.' && cname[2] == 0)))
+        m_ready.notify_one();
+    }
+
+    void run(Walker &walker)
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_ready.wait(lock, [&] { return !m_items.empty() || m_busy == 0 || m_stopped.load(); });
+            if (m_stopped.load()) {
+                for (const Item &item : m_items)
+                    ::close(item.fd);
+                m_items.clear();
+                m_queued.store(0, std::memory_order_relaxed);
+                m_ready.notify_all();
+                return;
+            }
+            if (m_items.empty()) {
+                // Nothing queued and nobody busy: nothing can be queued any more.
+                m_ready.notify_all();
+                return;
+            }
+            Item item = std::move(m_items.back());
+            m_items.pop_back();
+            m_queued.store(int(m_items.size()), std::memory_order_relaxed);
+            ++m_busy;
+            lock.unlock();
+            walker.walkOpen(item.fd, item.path, item.depth);
+            lock.lock();
+            --m_busy;
+            if ((m_busy == 0 && m_items.empty()) || m_stopped.load())
+                m_ready.notify_all();
+        }
+    }
+
+private:
+    const int m_threads;
+    std::atomic<bool> &m_stopped;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::vector<Item> m_items;
+    std::atomic<int> m_queued{0};
+    int m_busy = 0;
+};
+
+void Walker::walkOpen(int fd, const QString &path, int depth)
+{
+    char *const buffer = bufferFor(depth);
+    while (!m_stopped.load(std::memory_order_relaxed)) {
+        const ssize_t filled = ::getdents64(fd, buffer, kListingBufferSize);
+        if (filled <= 0)
+            break; // end of the directory, or it went away while being read
+        // Another thread of a parallel walk may have stopped it: no entry
+        // of this listing is reported after that.
+        for (ssize_t offset = 0; offset < filled && !m_stopped.load(std::memory_order_relaxed);) {
+            const char *record = buffer + offset;
+            unsigned short recordLength = 0;
+            std::memcpy(&recordLength, record + kReclenOffset, sizeof recordLength);
+            offset += recordLength;
+            const unsigned char dType = static_cast<unsigned char>(record[kTypeOffset]);
+            const char *name = record + kNameOffset;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
-            if (options.skipHidden && cname[0] == '.')
+            if (m_options.skipHidden && name[0] == '.')
                 continue;
+
             DirEntry entry;
-            entry.name = QFile::decodeName(cname);
-            entry.path = path + QLatin1Char('/') + entry.name;
-            entry.depth = depth;
-            if (!fill(dirfd(dir), cname, raw->d_type, entry))
+            if (!fill(fd, name, dType, entry))
                 continue;
+            entry.name = QString::fromUtf8(name, qsizetype(std::strlen(name)));
+            entry.path.reserve(path.size() + 1 + entry.name.size());
+            entry.path.append(path).append(QLatin1Char('/')).append(entry.name);
+            entry.depth = depth;
             if (entry.isDirectory())
                 entry.isPackage = isPackageName(entry.name);
-            const WalkAction action = visit(entry);
+
+            const WalkAction action = m_visit(entry);
             if (action == WalkAction::stop) {
-                stopped = true;
+                m_stopped.store(true);
                 break;
             }
             if (!entry.isDirectory() || action == WalkAction::skipChildren)
                 continue;
-            if (entry.isPackage && options.skipPackageContents)
+            if (entry.isPackage && m_options.skipPackageContents)
                 continue;
-            if (options.maxDepth >= 0 && depth >= options.maxDepth)
+            if (m_options.maxDepth >= 0 && depth >= m_options.maxDepth)
                 continue;
-            if (options.stayOnDevice && options.wantStat && entry.device != rootDevice)
-                continue;
-            const int child = ::openat(dirfd(dir), cname, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0)
-                continue;
-            if (options.stayOnDevice && !options.wantStat) {
-                struct stat st {};
-                if (::fstat(child, &st) != 0 || quint64(st.st_dev) != rootDevice) {
-                    ::close(child);
-                    continue;
-                }
-            }
-            walkOpen(child, entry.path, depth + 1);
+            const int child = openChild(fd, name, entry);
+            if (child >= 0)
+                descend(child, entry.path, depth + 1);
+            if (m_stopped.load(std::memory_order_relaxed))
+                break;
         }
-        closedir(dir);
     }
+    ::close(fd);
+}
 
-    bool fill(int dirFd, const char *name, unsigned char dType, DirEntry &entry) const
-    {
-        if (!options.wantStat) {
-            switch (dType) {
-            case DT_REG: entry.type = DirEntry::Type::file; return true;
-            case DT_DIR: entry.type = DirEntry::Type::directory; return true;
-            case DT_LNK: entry.type = DirEntry::Type::symlink; return true;
-            case DT_UNKNOWN: break;
-            default: entry.type = DirEntry::Type::other; return true;
-            }
-        }
-        struct statx sx {};
-        const unsigned mask = options.wantStat ? (STATX_BASIC_STATS | STATX_BTIME) : STATX_TYPE;
-        if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0)
-            return false;
-        const mode_t mode = sx.stx_mode;
-        entry.type = S_ISREG(mode) ? DirEntry::Type::file
-                     : S_ISDIR(mode) ? DirEntry::Type::directory
-                     : S_ISLNK(mode) ? DirEntry::Type::symlink
-                                     : DirEntry::Type::other;
-        if (options.wantStat) {
-            entry.size = qint64(sx.stx_size);
-            entry.modifiedMs = qint64(sx.stx_mtime.tv_sec) * 1000 + sx.stx_mtime.tv_nsec / 1000000;
-            if (sx.stx_mask & STATX_BTIME)
-                entry.createdMs = qint64(sx.stx_btime.tv_sec) * 1000 + sx.stx_btime.tv_nsec / 1000000;
-            entry.device = (quint64(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-            entry.inode = sx.stx_ino;
-        }
-        return true;
+int Walker::openChild(int dirFd, const char *name, const DirEntry &entry) const
+{
+    if (m_options.stayOnDevice && m_options.wantStat && entry.device != m_rootDevice)
+        return -1;
+    // O_NOFOLLOW: the entry may have been replaced by a link since it was
+    // listed; a link is never entered.
+    const int child = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child < 0)
+        return -1;
+    if (m_options.stayOnDevice && !m_options.wantStat && deviceOfOpenFd(child) != m_rootDevice) {
+        ::close(child);
+        return -1;
     }
+    return child;
+}
+
+void Walker::descend(int childFd, const QString &path, int depth)
+{
+    if (m_pool && m_pool->wantsWork()) {
+        m_pool->push({childFd, path, depth});
+        return;
+    }
+    walkOpen(childFd, path, depth);
+}
+
+bool Walker::fill(int dirFd, const char *name, unsigned char dType, DirEntry &entry) const
+{
+    if (!m_options.wantStat) {
+        switch (dType) {
+        case DT_REG: entry.type = DirEntry::Type::file; return true;
+        case DT_DIR: entry.type = DirEntry::Type::directory; return true;
+        case DT_LNK: entry.type = DirEntry::Type::symlink; return true;
+        case DT_UNKNOWN: break; // some file systems do not say: ask
+        default: entry.type = DirEntry::Type::other; return true;
+        }
+    }
+    struct statx sx {};
+    const unsigned mask = m_options.wantStat ? (STATX_BASIC_STATS | STATX_BTIME) : STATX_TYPE;
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0)
+        return false;
+    const mode_t mode = sx.stx_mode;
+    entry.type = S_ISREG(mode) ? DirEntry::Type::file
+                 : S_ISDIR(mode) ? DirEntry::Type::directory
+                 : S_ISLNK(mode) ? DirEntry::Type::symlink
+                                 : DirEntry::Type::other;
+    if (m_options.wantStat) {
+        entry.size = qint64(sx.stx_size);
+        entry.modifiedMs = qint64(sx.stx_mtime.tv_sec) * 1000 + sx.stx_mtime.tv_nsec / 1000000;
+        if (sx.stx_mask & STATX_BTIME)
+            entry.createdMs = qint64(sx.stx_btime.tv_sec) * 1000 + sx.stx_btime.tv_nsec / 1000000;
+        entry.device = deviceId(sx.stx_dev_major, sx.stx_dev_minor);
+        entry.inode = sx.stx_ino;
+    }
+    return true;
+}
+
+struct OpenedRoot {
+    int fd = -1;
+    QString base; // the path entries are built on: no trailing "/", "" for "/"
+    quint64 device = 0;
 };
 
-bool walk(const QString &root, const WalkOptions &options, const std::function<WalkAction(const DirEntry &)> &visit)
+std::optional<OpenedRoot> openRoot(const QString &root)
 {
     const QByteArray encoded = QFile::encodeName(root);
     const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    Walk state{options, visit};
-    struct statx sx {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &sx) == 0)
-        state.rootDevice = (quint64(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-    QString base = root;
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    if (base == QLatin1String("/"))
-        base.clear();
-    state.walkOpen(fd, base, 1);
-    return true;
+        return std::nullopt;
+    OpenedRoot opened;
+    opened.fd = fd;
+    opened.device = deviceOfOpenFd(fd).value_or(0);
+    opened.base = root;
+    while (opened.base.size() > 1 && opened.base.endsWith(QLatin1Char('/')))
+        opened.base.chop(1);
+    if (opened.base == QLatin1String("/"))
+        opened.base.clear();
+    return opened;
 }
 
 } // namespace
 
-bool walkDirectory(const QString &root, const WalkOptions &options,
-                   const std::function<WalkAction(const DirEntry &)> &visit)
+bool walkDirectory(const QString &root, const WalkOptions &options, const Visit &visit)
 {
-    return walk(root, options, visit);
+    const std::optional<OpenedRoot> opened = openRoot(root);
+    if (!opened)
+        return false;
+    std::atomic<bool> stopped{false};
+    Walker walker(options, visit, stopped, opened->device);
+    walker.walkOpen(opened->fd, opened->base, 1);
+    return true;
 }
 
-bool listDirectory(const QString &directory, const WalkOptions &options,
-                   const std::function<WalkAction(const DirEntry &)> &visit)
+bool listDirectory(const QString &directory, const WalkOptions &options, const Visit &visit)
 {
     WalkOptions once = options;
     once.maxDepth = 1;
-    return walk(directory, once, visit);
+    return walkDirectory(directory, once, visit);
+}
+
+bool walkDirectoryParallel(const QString &root, const WalkOptions &options, const Visit &visit, int threads)
+{
+    const std::optional<OpenedRoot> opened = openRoot(root);
+    if (!opened)
+        return false;
+    if (threads <= 0)
+        threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::atomic<bool> stopped{false};
+    ParallelPool pool(threads, stopped);
+    pool.push({opened->fd, opened->base, 1});
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(threads - 1));
+    for (int i = 1; i < threads; ++i) {
+        helpers.emplace_back([&] {
+            Walker walker(options, visit, stopped, opened->device, &pool);
+            pool.run(walker);
+        });
+    }
+    {
+        Walker walker(options, visit, stopped, opened->device, &pool);
+        pool.run(walker);
+    }
+    for (std::thread &helper : helpers)
+        helper.join();
+    return true;
 }
 
 bool isPackageExtension(QStringView lowerCaseExtension)
 {
-    for (QStringView known : kPackageExtensions)
-        if (known == lowerCaseExtension)
-            return true;
-    return false;
+    return std::find(kPackageExtensions.begin(), kPackageExtensions.end(), lowerCaseExtension)
+           != kPackageExtensions.end();
 }
 
 bool isPackageName(QStringView name)
@@ -158,7 +353,11 @@ bool isPackageName(QStringView name)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0 || dot == name.size() - 1)
         return false;
-    return isPackageExtension(name.mid(dot + 1).toString().toLower());
+    const QStringView extension = name.sliced(dot + 1);
+    for (QStringView known : kPackageExtensions)
+        if (extension.compare(known, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 } // namespace rc::platform

@@ -49,12 +49,26 @@ enum class WalkAction {
 // Directories that cannot be opened are skipped silently, as are entries that
 // vanish between listing and stat. Never follows a symbolic link, not even
 // one given as the root. Returns false when the root could not be opened.
+//
+// Without wantStat an entry costs no stat call where the file system gives
+// its type in the listing; a mount point is then still recognised for
+// stayOnDevice (one fstat per directory descended into).
 bool walkDirectory(const QString &root, const WalkOptions &options,
                    const std::function<WalkAction(const DirEntry &)> &visit);
 
 // The immediate children of `directory` (the same data as a walk of depth 1).
 bool listDirectory(const QString &directory, const WalkOptions &options,
                    const std::function<WalkAction(const DirEntry &)> &visit);
+
+// The same walk spread over `threads` threads (0: one per core, at most 8),
+// the calling thread being one of them. `visit` is called concurrently and
+// must be thread-safe. What stays true: a directory is visited before its
+// contents, the entries of one directory are visited by one thread in listing
+// order, skipChildren and the options act as in walkDirectory, and after stop
+// no further entry is visited once the threads notice (entries already being
+// visited finish). The order across directories is not fixed.
+bool walkDirectoryParallel(const QString &root, const WalkOptions &options,
+                           const std::function<WalkAction(const DirEntry &)> &visit, int threads = 0);
 
 // Extensions (lower case, no dot) of folders that the platform presents as one
 // file: "fcpbundle", "app", "bundle", "framework" and the like.

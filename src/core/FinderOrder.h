@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace rc {
+
+// The order in which the Finder lists names ("localized standard"
+// comparison): case-insensitive, digits inside a name compared by their
+// value, so "Project 9" comes before "Project 10". Safe from any thread.
+int finderCompare(const QString &a, const QString &b);
+inline bool finderLess(const QString &a, const QString &b)
+{
+    return finderCompare(a, b) < 0;
+}
+
+} // namespace rc

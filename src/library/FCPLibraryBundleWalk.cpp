@@ -1,0 +1,303 @@
+#include "library/FCPLibraryAnalyzer.h"
+
+#include "core/UnicodeText.h"
+#include "library/FCPLibraryFacts.h"
+#include "library/FCPLibraryLinks.h"
+#include "library/LibraryBundleLayout.h"
+#include "platform/DirectoryWalker.h"
+#include "platform/SymbolicLink.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace rc::FCPLibraryAnalyzer {
+namespace {
+
+using platform::DirEntry;
+using platform::WalkAction;
+
+// Second components whose files are caches, never media to list.
+constexpr std::array<QStringView, 4> kCacheFolderNames = {bundle::kTranscodedMedia, bundle::kRenderFiles,
+                                                         bundle::kAnalysisFiles, bundle::kProxyMedia};
+// A link whose stored destination names one of these points at generated
+// media, not at an original: it is counted but not listed.
+constexpr std::array<QStringView, 4> kGeneratedMediaMarkers = {u"Final Cut Proxy Media", u"Final Cut Optimized Media",
+                                                              u"Proxy Media", u"Transcoded Media"};
+
+template<std::size_t N>
+bool isOneOf(QStringView text, const std::array<QStringView, N> &names)
+{
+    return std::any_of(names.begin(), names.end(), [&](QStringView name) { return text == name; });
+}
+
+// The text after the last dot of a name; empty without one. A leading dot
+// alone is not an extension.
+QStringView extensionOf(QStringView name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot <= 0 ? QStringView() : name.mid(dot + 1);
+}
+
+std::optional<QDateTime> dateFromMs(const std::optional<qint64> &ms)
+{
+    if (!ms)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
+}
+
+std::optional<QDateTime> validDate(const QDateTime &date)
+{
+    return date.isValid() ? std::optional<QDateTime>(date.toUTC()) : std::nullopt;
+}
+
+void countMedia(FCPMediaInfo &info, MediaKind kind, const QString &formatKey)
+{
+    switch (kind) {
+    case MediaKind::video:
+        ++info.videoCount;
+        ++info.videoFormats[formatKey];
+        break;
+    case MediaKind::audio:
+        ++info.audioCount;
+        ++info.audioFormats[formatKey];
+        break;
+    case MediaKind::image:
+        ++info.imageCount;
+        ++info.imageFormats[formatKey];
+        break;
+    }
+}
+
+// Plain order of the canonical names, stable. The keys are made once so that
+// a list of many thousand files is not normalized again at every comparison.
+void sortByName(QList<FCPMediaFile> &files)
+{
+    std::vector<std::pair<QString, qsizetype>> keys;
+    keys.reserve(std::size_t(files.size()));
+    for (qsizetype i = 0; i < files.size(); ++i)
+        keys.emplace_back(canonicalText(files.at(i).name), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<FCPMediaFile> sorted;
+    sorted.reserve(files.size());
+    for (const auto &key : keys)
+        sorted.append(files.at(key.second));
+    files = std::move(sorted);
+}
+
+struct Walk {
+    const QString base;
+    const bool resolveSymlinkSizes;
+    const QSet<QString> eventNames;
+    BundleWalkResult result;
+    QSet<QString> projectKeys;
+
+    // The item's place in the bundle: its first component names the bundle
+    // entry it lies under, its level is top, second or deep.
+    struct Place {
+        QStringView relative;
+        QStringView first;
+        QStringView second;
+        int slashes = 0; // 0: top, 1: second, 2: deep (two or more)
+        qsizetype secondEnd = 0;
+    };
+
+    static Place placeOf(QStringView relative)
+    {
+        Place place;
+        place.relative = relative;
+        const qsizetype firstSlash = relative.indexOf(u'/');
+        if (firstSlash < 0) {
+            place.first = relative;
+            return place;
+        }
+        place.first = relative.left(firstSlash);
+        const qsizetype secondSlash = relative.indexOf(u'/', firstSlash + 1);
+        place.slashes = secondSlash < 0 ? 1 : 2;
+        place.secondEnd = secondSlash < 0 ? relative.size() : secondSlash;
+        place.second = relative.mid(firstSlash + 1, place.secondEnd - firstSlash - 1);
+        return place;
+    }
+
+    WalkAction visit(const DirEntry &entry)
+    {
+        if (entry.path.size() <= base.size() + 1)
+            return WalkAction::proceed;
+        const Place place = placeOf(QStringView(entry.path).mid(base.size() + 1));
+        // The walker never follows a link: a link to a folder is a link here,
+        // with its own size, and nothing below it is visited.
+        if (!entry.isDirectory()) {
+            result.stats.totalSizeBytes += entry.size;
+            visitFile(entry, place);
+            return WalkAction::proceed;
+        }
+        if (place.slashes == 1 && isEvent(place.first) && !bundle::isEventMediaOrCacheFolder(place.second)
+            && extensionOf(place.second) != u"fcpevent") {
+            QString key;
+            key.reserve(place.first.size() + 1 + place.second.size());
+            key.append(place.first).append(u'/').append(place.second);
+            if (!projectKeys.contains(key)) {
+                projectKeys.insert(key);
+                ++result.stats.projectCount;
+            }
+        }
+        return WalkAction::proceed;
+    }
+
+    bool isEvent(QStringView name) const { return eventNames.contains(name.toString()); }
+
+    void addCacheBytes(const DirEntry &entry, const Place &place)
+    {
+        SinglePassStats &stats = result.stats;
+        const QString event = place.first.toString();
+        const qint64 size = entry.size;
+        if (place.second == bundle::kOriginalMedia) {
+            stats.originalMediaSizeBytes += size;
+            stats.eventOriginalMediaSizes[event] += size;
+        } else if (place.second == bundle::kRenderFiles) {
+            stats.renderFilesSizeBytes += size;
+            stats.eventRenderFilesBytes[event] += size;
+        } else if (place.second == bundle::kTranscodedMedia) {
+            // Only a "Proxy Media" folder below "Transcoded Media" makes a
+            // proxy: the folders above the bundle are the user's and may be
+            // called anything.
+            const QStringView below = place.relative.mid(place.secondEnd);
+            if (below.contains(u"/Proxy Media/")) {
+                stats.proxyMediaSizeBytes += size;
+                stats.eventProxyMediaBytes[event] += size;
+            } else {
+                stats.transcodedMediaSizeBytes += size;
+                stats.eventTranscodedMediaBytes[event] += size;
+            }
+        } else if (place.second == bundle::kProxyMedia) {
+            stats.proxyMediaSizeBytes += size;
+            stats.eventProxyMediaBytes[event] += size;
+        } else if (place.second == bundle::kAnalysisFiles) {
+            stats.analysisFilesSizeBytes += size;
+            stats.eventAnalysisFilesBytes[event] += size;
+        }
+    }
+
+    void visitFile(const DirEntry &entry, const Place &place)
+    {
+        if (place.slashes < 2)
+            return; // files directly in the bundle or in an event are never media
+        if (isEvent(place.first))
+            addCacheBytes(entry, place);
+        if (isOneOf(place.second, kCacheFolderNames))
+            return;
+        const QStringView extension = extensionOf(entry.name);
+        const std::optional<MediaKind> kind = mediaKindForExtension(extension.toString());
+        if (!kind)
+            return;
+
+        const QString formatKey = extension.toString().toUpper();
+        countMedia(result.mediaInfo, *kind, formatKey);
+        countMedia(result.eventMediaInfo[place.first.toString()], *kind, formatKey);
+
+        if (entry.isSymlink())
+            addLink(entry, *kind);
+        else
+            addOriginal(entry, *kind);
+    }
+
+    void addLink(const DirEntry &entry, MediaKind kind)
+    {
+        const std::optional<QString> target = platform::symbolicLinkDestination(entry.path);
+        if (target && std::any_of(kGeneratedMediaMarkers.begin(), kGeneratedMediaMarkers.end(),
+                                  [&](QStringView marker) { return target->contains(marker); }))
+            return;
+        std::optional<qint64> size;
+        std::optional<QDateTime> modified;
+        std::optional<QDateTime> created;
+        if (resolveSymlinkSizes) {
+            const QString resolved = QFileInfo(entry.path).canonicalFilePath();
+            if (!resolved.isEmpty()) {
+                const QFileInfo destination(resolved);
+                if (destination.isFile())
+                    size = destination.size();
+                modified = validDate(destination.lastModified());
+                created = validDate(destination.birthTime());
+            }
+        }
+        result.symbolicLinkFiles.append(makeLinkRecord(entry.path, entry.name, kind, target, size, modified, created));
+    }
+
+    void addOriginal(const DirEntry &entry, MediaKind kind)
+    {
+        qint64 size = entry.size;
+        std::optional<QDateTime> modified = dateFromMs(entry.modifiedMs);
+        std::optional<QDateTime> created = dateFromMs(entry.createdMs);
+        if (size < 1 || !modified) {
+            // A second look, for file systems that report an empty size or
+            // no date on the first read; it only fills what is missing.
+            const QFileInfo again(entry.path);
+            if (again.exists() && !again.isSymLink()) {
+                if (size < 1 && again.size() >= 1)
+                    size = again.size();
+                if (!modified)
+                    modified = validDate(again.lastModified());
+                if (!created)
+                    created = validDate(again.birthTime());
+            }
+        }
+        result.originalFiles.append(makeOriginalRecord(entry.path, entry.name, size, kind, modified, created));
+    }
+
+    // Originals that are in fact small links left behind by a relocation move
+    // to the link list; the total loses their former size, the media and
+    // original-media figures keep them.
+    void reclassifySmallLinks()
+    {
+        QList<FCPMediaFile> kept;
+        kept.reserve(result.originalFiles.size());
+        QList<FCPMediaFile> rewritten;
+        for (const FCPMediaFile &original : std::as_const(result.originalFiles)) {
+            if (!passesSmallLinkTest(original)) {
+                kept.append(original);
+                continue;
+            }
+            rewritten.append(rewrittenAsLink(original));
+            result.reclassifiedStaleIdentities.append(FileIdentity{original.name, original.sizeBytes});
+            result.stats.totalSizeBytes -= original.sizeBytes;
+        }
+        result.originalFiles = std::move(kept);
+        result.symbolicLinkFiles.append(rewritten);
+    }
+};
+
+QString withoutTrailingSlashes(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+BundleWalkResult walkBundle(const QString &bundlePath, bool resolveSymlinkSizes)
+{
+    Walk walk{withoutTrailingSlashes(bundlePath), resolveSymlinkSizes, eventFolderNames(bundlePath), {}, {}};
+    walk.result.originalFiles.reserve(64);
+    walk.result.symbolicLinkFiles.reserve(256);
+
+    platform::WalkOptions options;
+    options.skipHidden = true;
+    options.skipPackageContents = true;
+    options.wantStat = true;
+    const bool walked =
+        platform::walkDirectory(walk.base, options, [&walk](const DirEntry &entry) { return walk.visit(entry); });
+    if (!walked)
+        return {};
+
+    walk.reclassifySmallLinks();
+    sortByName(walk.result.originalFiles);
+    sortByName(walk.result.symbolicLinkFiles);
+    return std::move(walk.result);
+}
+
+} // namespace rc::FCPLibraryAnalyzer

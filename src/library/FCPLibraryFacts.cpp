@@ -1,0 +1,106 @@
+#include "library/FCPLibraryFacts.h"
+
+#include "library/FCPLibrarySettings.h"
+#include "library/FolderSize.h"
+#include "library/LibraryBundleLayout.h"
+#include "platform/DirectoryWalker.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+namespace rc::FCPLibraryAnalyzer {
+namespace {
+
+platform::WalkOptions directEntries()
+{
+    platform::WalkOptions options;
+    options.skipHidden = true;
+    options.wantStat = false;
+    return options;
+}
+
+struct Entry {
+    QString name;
+    bool isDirectory = false; // the entry itself: a link to a folder is not one
+};
+
+// The directory's direct, non-hidden entries; nothing when it cannot be
+// listed.
+std::optional<QList<Entry>> entries(const QString &directory)
+{
+    QList<Entry> list;
+    const bool listed = platform::listDirectory(directory, directEntries(), [&](const platform::DirEntry &entry) {
+        list.append({entry.name, entry.isDirectory()});
+        return platform::WalkAction::proceed;
+    });
+    if (!listed)
+        return std::nullopt;
+    return list;
+}
+
+bool holdsEventDatabase(const QString &folder)
+{
+    return QFileInfo::exists(folder + u'/' + bundle::kEventDatabase.toString());
+}
+
+// The text after the last dot, as a path extension is; compared exactly.
+bool hasEventExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 && QStringView(name).mid(dot + 1) == u"fcpevent";
+}
+
+std::optional<QDateTime> utc(const QDateTime &time)
+{
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toUTC();
+}
+
+} // namespace
+
+QSet<QString> eventFolderNames(const QString &libraryPath)
+{
+    QSet<QString> events;
+    for (const Entry &entry : entries(libraryPath).value_or(QList<Entry>{}))
+        if (entry.isDirectory && holdsEventDatabase(libraryPath + u'/' + entry.name))
+            events.insert(entry.name);
+    return events;
+}
+
+int projectCount(const QString &libraryPath)
+{
+    const auto top = entries(libraryPath);
+    if (!top)
+        return 0;
+    int count = 0;
+    for (const Entry &entry : *top) {
+        const QString event = libraryPath + u'/' + entry.name;
+        if (!entry.isDirectory || !holdsEventDatabase(event))
+            continue;
+        const auto children = entries(event);
+        if (!children)
+            return 0; // one unreadable event makes the whole count unknown
+        for (const Entry &child : *children)
+            if (child.isDirectory && !bundle::isEventMediaOrCacheFolder(child.name) && !hasEventExtension(child.name))
+                ++count;
+    }
+    return count;
+}
+
+qint64 originalMediaSize(const QString &libraryPath)
+{
+    if (const auto mediaRoot = readMediaLocation(libraryPath))
+        return folderSize(*mediaRoot + u'/' + kExternalOriginalMediaFolder.toString());
+    return sizeOfFoldersNamed(libraryPath, bundle::kOriginalMedia.toString());
+}
+
+FileDates fileDates(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return {utc(info.birthTime()), utc(info.lastModified())};
+}
+
+} // namespace rc::FCPLibraryAnalyzer

@@ -1,0 +1,380 @@
+#include "library/FCPMissingReferences.h"
+
+#include "support/BundleBuilder.h"
+#include "support/EventDatabaseBuilder.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace rc;
+using namespace rc::FCPMissingReferenceParser;
+using test::BundleBuilder;
+using test::EventDatabaseBuilder;
+using test::EventMediaRep;
+
+namespace {
+
+QStringList names(const QList<FCPMediaFile> &files)
+{
+    QStringList result;
+    for (const FCPMediaFile &file : files)
+        result.append(file.name);
+    return result;
+}
+
+void setModified(const QString &path, qint64 secondsSinceEpoch)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC),
+                             QFileDevice::FileModificationTime));
+}
+
+QString databaseOf(const BundleBuilder &b, const QString &event)
+{
+    return b.pathOf(event + "/CurrentVersion.fcpevent");
+}
+
+} // namespace
+
+class TestMissingReferences : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void relativePathRules_data();
+    void relativePathRules();
+    void recordCarriesWhatTheDatabaseKnows();
+    void mediaKindAndSizeText_data();
+    void mediaKindAndSizeText();
+    void repeatsAreListedOnceAndSortedByName();
+    void databaseOutsideAnEventGivesNothing();
+    void libraryWithoutDatabasesGivesNothing();
+    void unchangedDatabasesAreAnsweredFromTheCache();
+    void touchedDatabaseIsReadAgain();
+    void damagedDatabaseFailsAndIsNotCached();
+    void lockedDatabaseFailsAndIsNotCached();
+    // Fills the cache with paths that outrank every other: keep it last.
+    void cacheKeepsThe24PathsThatSortLast();
+};
+
+void TestMissingReferences::relativePathRules_data()
+{
+    QTest::addColumn<std::optional<QString>>("projectRelativePath");
+    QTest::addColumn<std::optional<QString>>("fileName");
+    QTest::addColumn<QString>("onDisk");    // "", "file", "dangling link"
+    QTest::addColumn<QString>("expectedUrl"); // below the event folder; empty: not listed
+
+    const std::optional<QString> none;
+    const std::optional<QString> clip = QString("clip.mov");
+    QTest::newRow("absent under Original Media") << std::optional<QString>("Original Media/clip.mov") << clip << ""
+                                                 << "Original Media/clip.mov";
+    QTest::newRow("present file") << std::optional<QString>("Original Media/clip.mov") << clip << "file" << "";
+    QTest::newRow("dangling link counts as present")
+        << std::optional<QString>("Original Media/clip.mov") << clip << "dangling link" << "";
+    QTest::newRow("leading slashes pass, path kept")
+        << std::optional<QString>("//Original Media/clip.mov") << clip << "" << "//Original Media/clip.mov";
+    QTest::newRow("surrounding blanks pass, path kept")
+        << std::optional<QString>(" Original Media/clip.mov\n") << clip << "" << " Original Media/clip.mov\n";
+    QTest::newRow("nested folder below Original Media")
+        << std::optional<QString>("Original Media/Day 1/clip.mov") << clip << "" << "Original Media/Day 1/clip.mov";
+    QTest::newRow("another folder of the event") << std::optional<QString>("Render Files/clip.mov") << clip << ""
+                                                 << "";
+    QTest::newRow("lower-case original media") << std::optional<QString>("original media/clip.mov") << clip << ""
+                                               << "";
+    QTest::newRow("empty path with a file name") << std::optional<QString>("") << clip << "" << "";
+    QTest::newRow("no path, file name used") << none << clip << "" << "Original Media/clip.mov";
+    QTest::newRow("neither path nor name") << none << none << "" << "";
+    QTest::newRow("absolute path elsewhere") << std::optional<QString>("/etc/passwd") << clip << "" << "";
+    QTest::newRow("escape by dot-dot out of the bundle")
+        << std::optional<QString>("Original Media/../../../outside.mov") << clip << "" << "";
+    QTest::newRow("escape by dot-dot inside the event")
+        << std::optional<QString>("Original Media/sub/../../Render Files/x.mov") << clip << "" << "";
+    QTest::newRow("escape by a file name with dot-dot")
+        << none << std::optional<QString>("../../../../outside.mov") << "" << "";
+}
+
+void TestMissingReferences::relativePathRules()
+{
+    QFETCH(std::optional<QString>, projectRelativePath);
+    QFETCH(std::optional<QString>, fileName);
+    QFETCH(QString, onDisk);
+    QFETCH(QString, expectedUrl);
+
+    test::TestEnvironment env;
+    BundleBuilder b(env.root());
+    b.folder("Event/Original Media");
+    if (onDisk == "file")
+        b.original("Event", "clip.mov", 10);
+    else if (onDisk == "dangling link")
+        b.originalLink("Event", "clip.mov", env.root() + "/gone/clip.mov");
+    QVERIFY2(b.ok(), qPrintable(b.error()));
+    EventMediaRep rep = EventMediaRep::clip("clip.mov", 10);
+    rep.projectRelativePath = projectRelativePath;
+    rep.fileName = fileName;
+    QVERIFY(EventDatabaseBuilder().add(rep).writeInto(b.pathOf("Event")));
+
+    const auto missing = findMissingReferences(b.path());
+    QVERIFY(missing.has_value());
+    if (expectedUrl.isEmpty()) {
+        QVERIFY2(missing->isEmpty(), qPrintable(missing->isEmpty() ? QString() : missing->first().url));
+        return;
+    }
+    QCOMPARE(missing->size(), 1);
+    QCOMPARE(missing->first().url, b.pathOf("Event") + "/" + expectedUrl);
+    QCOMPARE(missing->first().missingReferenceExpectedRelativePath, expectedUrl);
+}
+
+void TestMissingReferences::recordCarriesWhatTheDatabaseKnows()
+{
+    test::TestEnvironment env;
+    BundleBuilder b(env.root());
+    b.folder("Event/Original Media");
+    QVERIFY(b.ok());
+    EventMediaRep rep = EventMediaRep::clip("A001.mov", 2048, "seed-1");
+    rep.durationSeconds = 12.5;
+    rep.extraMetadata = {{"kMDItemCodecs", platform::ArchivedValue::fromArray({platform::ArchivedValue::fromString("apcn")})},
+                         {"com.apple.proapps.sampleRate", platform::ArchivedValue::fromInteger(48000)},
+                         {"com.apple.proapps.numberOfAudioChannels", platform::ArchivedValue::fromInteger(2)}};
+    QVERIFY(EventDatabaseBuilder().add(rep).writeInto(b.pathOf("Event")));
+
+    const auto missing = findMissingReferences(b.path());
+    QVERIFY(missing.has_value());
+    QCOMPARE(missing->size(), 1);
+    const FCPMediaFile &file = missing->first();
+    QVERIFY(!file.id.isNull());
+    QCOMPARE(file.name, QString("A001.mov"));
+    QCOMPARE(file.sizeBytes, qint64(2048));
+    QCOMPARE(file.mediaType, MediaKind::video);
+    QVERIFY(file.isSymlink);
+    QVERIFY(file.isMissingReference);
+    QVERIFY(!file.symlinkTarget && !file.modificationDate && !file.creationDate);
+    QCOMPARE(file.missingReferenceMediaIdentifier, QString("seed-1"));
+    QCOMPARE(file.missingReferenceEventDatabasePath, databaseOf(b, "Event"));
+    QCOMPARE(file.missingReferenceMetadataID, qint64(101));
+    QCOMPARE(file.missingReferenceLibraryPath, b.path());
+    QCOMPARE(file.expectedDurationSeconds, 12.5);
+    QCOMPARE(file.expectedCodecHint, QString("apcn"));
+    QCOMPARE(file.expectedSampleRate, 48000.0);
+    QCOMPARE(file.expectedChannelCount, qint64(2));
+}
+
+void TestMissingReferences::mediaKindAndSizeText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<std::optional<qint64>>("size");
+    QTest::addColumn<MediaKind>("kind");
+    QTest::addColumn<QString>("sizeText"); // "?" or a text with a blank
+    QTest::newRow("mov, 1500 bytes") << "a.mov" << std::optional<qint64>(1500) << MediaKind::video << "with blank";
+    QTest::newRow("MP3 in capitals") << "b.MP3" << std::optional<qint64>(999) << MediaKind::audio << "with blank";
+    QTest::newRow("braw") << "c.braw" << std::optional<qint64>(1) << MediaKind::video << "with blank";
+    QTest::newRow("jpg") << "d.jpg" << std::optional<qint64>(0) << MediaKind::image << "?";
+    QTest::newRow("psd, no size") << "e.psd" << std::optional<qint64>() << MediaKind::image << "?";
+    QTest::newRow("no extension") << "f" << std::optional<qint64>(5) << MediaKind::image << "with blank";
+}
+
+void TestMissingReferences::mediaKindAndSizeText()
+{
+    QFETCH(QString, name);
+    QFETCH(std::optional<qint64>, size);
+    QFETCH(MediaKind, kind);
+    QFETCH(QString, sizeText);
+    test::TestEnvironment env;
+    BundleBuilder b(env.root());
+    b.folder("Event");
+    EventMediaRep rep = EventMediaRep::clip(name, 0);
+    rep.sizeBytes = size;
+    QVERIFY(EventDatabaseBuilder().add(rep).writeInto(b.pathOf("Event")));
+
+    const auto records = parseEventDatabase(databaseOf(b, "Event"));
+    QVERIFY(records.has_value());
+    QCOMPARE(records->size(), 1);
+    QCOMPARE(records->first().mediaType, kind);
+    QCOMPARE(records->first().sizeBytes, size && *size > 0 ? *size : (size ? 0 : -1));
+    // The size text comes from the shared formatter in the user's locale; pin
+    // the rules around it: "?" below one byte, a blank before the unit.
+    if (sizeText == "?")
+        QCOMPARE(records->first().size, sizeText);
+    else
+        QVERIFY2(records->first().size.contains(' '), qPrintable(records->first().size));
+}
+
+void TestMissingReferences::repeatsAreListedOnceAndSortedByName()
+{
+    test::TestEnvironment env;
+    BundleBuilder b(env.root());
+    b.folder("A").folder("B");
+    QVERIFY(b.ok());
+    EventDatabaseBuilder a;
+    a.add(EventMediaRep::clip("b-clip.mov", 10, "same"))
+        .add(EventMediaRep::clip("Zebra.mov", 10))
+        .add(EventMediaRep::clip("apple.mov", 10))
+        .add(EventMediaRep::clip("b-clip.mov", 10, "other seed")); // another identifier: kept
+    QVERIFY(a.writeInto(b.pathOf("A")));
+    // The same media in a second event: same identifier, identity and relative path.
+    QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("b-clip.mov", 10, "same")).writeInto(b.pathOf("B")));
+
+    const auto missing = findMissingReferences(b.path());
+    QVERIFY(missing.has_value());
+    QCOMPARE(names(*missing), (QStringList{"apple.mov", "b-clip.mov", "b-clip.mov", "Zebra.mov"}));
+    // Equal names keep their order, and the first of a repeat is the one kept.
+    QCOMPARE(missing->at(1).missingReferenceMediaIdentifier, QString("same"));
+    QCOMPARE(missing->at(1).missingReferenceEventDatabasePath, databaseOf(b, "A"));
+    QCOMPARE(missing->at(2).missingReferenceMediaIdentifier, QString("other seed"));
+}
+
+void TestMissingReferences::databaseOutsideAnEventGivesNothing()
+{
+    test::TestEnvironment env;
+    BundleBuilder b(env.root());
+    b.folder("Event/Deeper");
+    QVERIFY(b.ok());
+    QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("a.mov", 1)).writeInto(b.pathOf("Event/Deeper")));
+    const auto missing = findMissingReferences(b.path());
+    QVERIFY(missing.has_value());
+    QVERIFY(missing->isEmpty());
+
+    // Not a bundle at all two levels up.
+    const QString loose = env.root() + "/Folder/Event";
+    QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("a.mov", 1)).writeInto(loose));
+    const auto records = parseEventDatabase(loose + "/CurrentVersion.fcpevent");
+    QVERIFY(records.has_value() && records->isEmpty());
+}
+
+void TestMissingReferences::libraryWithoutDatabasesGivesNothing()
+{
+    test::TestEnvironment env;
+    BundleBuilder b(env.root());
+    b.original("Event", "a.mov", 10);
+    QVERIFY(b.ok());
+    const auto missing = findMissingReferences(b.path());
+    QVERIFY(missing.has_value() && missing->isEmpty());
+    QVERIFY(!cachedParsedFiles(b.path(), QString()));
+}
+
+void TestMissingReferences::unchangedDatabasesAreAnsweredFromTheCache()
+{
+    test::TestEnvironment env;
+    BundleBuilder b(env.root());
+    b.folder("Event/Original Media");
+    QVERIFY(b.ok());
+    QVERIFY(EventDatabaseBuilder()
+                .add(EventMediaRep::clip("a.mov", 10))
+                .add(EventMediaRep::clip("b.mov", 10))
+                .writeInto(b.pathOf("Event")));
+    const QString database = databaseOf(b, "Event");
+    setModified(database, 1'700'000'000);
+
+    const auto first = findMissingReferences(b.path());
+    QVERIFY(first.has_value());
+    QCOMPARE(names(*first), (QStringList{"a.mov", "b.mov"}));
+
+    // Same size, same second, content destroyed: only a cache hit still answers.
+    const qint64 size = QFileInfo(database).size();
+    test::TestEnvironment::writeFile(database, size, 'q');
+    setModified(database, 1'700'000'000);
+    // The file restored on disk leaves the list: the test on disk runs again.
+    b.original("Event", "a.mov", 10);
+    const auto second = findMissingReferences(b.path());
+    QVERIFY(second.has_value());
+    QCOMPARE(names(*second), QStringList{"b.mov"});
+}
+
+void TestMissingReferences::touchedDatabaseIsReadAgain()
+{
+    test::TestEnvironment env;
+    BundleBuilder b(env.root());
+    b.folder("A").folder("B");
+    QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("a.mov", 10)).writeInto(b.pathOf("A")));
+    QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("b.mov", 10)).writeInto(b.pathOf("B")));
+    setModified(databaseOf(b, "A"), 1'700'000'000);
+    setModified(databaseOf(b, "B"), 1'700'000'000);
+    QCOMPARE(names(findMissingReferences(b.path()).value()), (QStringList{"a.mov", "b.mov"}));
+
+    QVERIFY(EventDatabaseBuilder()
+                .add(EventMediaRep::clip("b.mov", 10))
+                .add(EventMediaRep::clip("c.mov", 10))
+                .writeInto(b.pathOf("B")));
+    setModified(databaseOf(b, "B"), 1'700'000'001);
+    QCOMPARE(names(findMissingReferences(b.path()).value()), (QStringList{"a.mov", "b.mov", "c.mov"}));
+}
+
+void TestMissingReferences::damagedDatabaseFailsAndIsNotCached()
+{
+    test::TestEnvironment env;
+    BundleBuilder b(env.root());
+    b.folder("A").event("B", QByteArray(4096, 'x')); // B's database is no database
+    QVERIFY(b.ok());
+    QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("a.mov", 10)).writeInto(b.pathOf("A")));
+
+    const auto missing = findMissingReferences(b.path());
+    QVERIFY(!missing.has_value());
+    QCOMPARE(missing.error().kind, EventDatabaseError::Kind::unreadable);
+    QCOMPARE(missing.error().databasePath, databaseOf(b, "B"));
+    const QString fingerprint = eventFingerprint(eventDatabaseURLs(b.path()));
+    QVERIFY(!cachedParsedFiles(b.path(), fingerprint));
+
+    // Once the database is sound again (same name, so only its content could
+    // tell), the library is read in full.
+    QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("b.mov", 10)).writeInto(b.pathOf("B")));
+    QCOMPARE(names(findMissingReferences(b.path()).value()), (QStringList{"a.mov", "b.mov"}));
+}
+
+void TestMissingReferences::lockedDatabaseFailsAndIsNotCached()
+{
+    test::TestEnvironment env;
+    BundleBuilder b(env.root());
+    b.folder("A");
+    QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("a.mov", 10)).writeInto(b.pathOf("A")));
+    const QString database = databaseOf(b, "A");
+
+    sqlite3 *writer = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(database).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto saved = busyTimeout();
+    setBusyTimeout(std::chrono::milliseconds(20));
+    const auto locked = findMissingReferences(b.path());
+    setBusyTimeout(saved);
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(writer);
+
+    QVERIFY(!locked.has_value());
+    QCOMPARE(locked.error().kind, EventDatabaseError::Kind::busy);
+    // The lock came and went without changing the file: had the failure been
+    // cached as "nothing missing", this call would say so.
+    QCOMPARE(names(findMissingReferences(b.path()).value()), QStringList{"a.mov"});
+}
+
+void TestMissingReferences::cacheKeepsThe24PathsThatSortLast()
+{
+    test::TestEnvironment env;
+    BundleBuilder b(env.root());
+    b.folder("A");
+    QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("a.mov", 10)).writeInto(b.pathOf("A")));
+    const QString fingerprint = eventFingerprint(eventDatabaseURLs(b.path()));
+
+    // 24 paths that sort after every absolute path ("~" follows "/").
+    for (int i = 0; i < kParserCacheLimit; ++i)
+        storeParsedFiles(QString("~library %1").arg(i, 2, 10, QChar('0')), "fp", {});
+    QVERIFY(cachedParsedFiles("~library 00", "fp"));
+
+    QCOMPARE(names(findMissingReferences(b.path()).value()), QStringList{"a.mov"});
+    QVERIFY(!cachedParsedFiles(b.path(), fingerprint)); // stored, then trimmed at once
+    for (int i = 0; i < kParserCacheLimit; ++i)
+        QVERIFY(cachedParsedFiles(QString("~library %1").arg(i, 2, 10, QChar('0')), "fp"));
+
+    // A 25th path sorting after all of them pushes out the first.
+    storeParsedFiles("~~last", "fp", {});
+    QVERIFY(cachedParsedFiles("~~last", "fp"));
+    QVERIFY(!cachedParsedFiles("~library 00", "fp"));
+    QVERIFY(cachedParsedFiles("~library 01", "fp"));
+    QVERIFY(!cachedParsedFiles("~~last", "other fingerprint"));
+}
+
+QTEST_GUILESS_MAIN(TestMissingReferences)
+#include "tst_missingreferences.moc"

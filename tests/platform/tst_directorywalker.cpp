@@ -1,0 +1,369 @@
+#include "platform/DirectoryWalker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace rc::platform;
+
+namespace {
+
+enum class Mode { sequential, parallel };
+
+struct Collected {
+    QStringList entries; // "relative/path:kind", sorted
+    QHash<QString, DirEntry> byRelative;
+    bool rootOpened = false;
+};
+
+QString kindText(DirEntry::Type type)
+{
+    switch (type) {
+    case DirEntry::Type::file: return QStringLiteral("f");
+    case DirEntry::Type::directory: return QStringLiteral("d");
+    case DirEntry::Type::symlink: return QStringLiteral("l");
+    case DirEntry::Type::other: return QStringLiteral("o");
+    }
+    return {};
+}
+
+// Walks `root` and records every entry relative to it; `decide` may steer.
+Collected collect(const QString &root, const WalkOptions &options, Mode mode,
+                  const std::function<WalkAction(const DirEntry &)> &decide = {})
+{
+    Collected out;
+    QMutex mutex;
+    QString base = root;
+    while (base.size() > 1 && base.endsWith(u'/'))
+        base.chop(1);
+    const QString prefix = base + u'/';
+    auto visit = [&](const DirEntry &entry) {
+        {
+            QMutexLocker lock(&mutex);
+            const QString relative = entry.path.mid(prefix.size());
+            out.entries << relative + u':' + kindText(entry.type);
+            out.byRelative.insert(relative, entry);
+        }
+        return decide ? decide(entry) : WalkAction::proceed;
+    };
+    out.rootOpened = mode == Mode::parallel ? walkDirectoryParallel(root, options, visit, 4)
+                                            : walkDirectory(root, options, visit);
+    out.entries.sort();
+    return out;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes = "data")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void link(const QString &target, const QString &at)
+{
+    QVERIFY(QFile::link(target, at));
+}
+
+} // namespace
+
+class TestDirectoryWalker : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString tree() const { return m_dir.path() + QStringLiteral("/tree"); }
+
+    void addModes()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<bool>("wantStat");
+        QTest::newRow("sequential, stat") << Mode::sequential << true;
+        QTest::newRow("sequential, listing types") << Mode::sequential << false;
+        QTest::newRow("parallel, stat") << Mode::parallel << true;
+        QTest::newRow("parallel, listing types") << Mode::parallel << false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // tree/
+        //   a.mov (5 bytes)          docs/notes.txt      docs/deep/x/y.txt
+        //   .hidden  .hiddendir/in.txt
+        //   Lib.fcpbundle/Event/clip.mov   Tool.APP/Contents/bin
+        //   toDocs -> docs   toFile -> a.mov   dangling -> missing   loop -> .
+        //   outside -> <tmp>/outside (holds secret.txt)
+        writeFile(tree() + "/a.mov", "12345");
+        writeFile(tree() + "/docs/notes.txt");
+        writeFile(tree() + "/docs/deep/x/y.txt");
+        writeFile(tree() + "/.hidden");
+        writeFile(tree() + "/.hiddendir/in.txt");
+        writeFile(tree() + "/Lib.fcpbundle/Event/clip.mov");
+        writeFile(tree() + "/Tool.APP/Contents/bin");
+        writeFile(m_dir.path() + "/outside/secret.txt");
+        link(tree() + "/docs", tree() + "/toDocs");
+        link(QStringLiteral("a.mov"), tree() + "/toFile");
+        link(tree() + "/missing", tree() + "/dangling");
+        link(QStringLiteral("."), tree() + "/loop");
+        link(m_dir.path() + "/outside", tree() + "/outside");
+        link(tree(), m_dir.path() + "/treeLink");
+    }
+
+    void defaultWalk_data() { addModes(); }
+    void defaultWalk()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(bool, wantStat);
+        WalkOptions options;
+        options.wantStat = wantStat;
+        const Collected got = collect(tree(), options, mode);
+        QVERIFY(got.rootOpened);
+        // Links are reported as links and never entered; hidden names are
+        // left out; packages are reported but not entered.
+        const QStringList expected{
+            "Lib.fcpbundle:d", "Tool.APP:d",    "a.mov:f",      "dangling:l",          "docs/deep/x/y.txt:f",
+            "docs/deep/x:d",   "docs/deep:d",   "docs/notes.txt:f", "docs:d",          "loop:l",
+            "outside:l",       "toDocs:l",      "toFile:l",
+        };
+        QStringList sortedExpected = expected;
+        sortedExpected.sort();
+        QCOMPARE(got.entries, sortedExpected);
+
+        QCOMPARE(got.byRelative.value("docs/deep/x/y.txt").depth, 4);
+        QCOMPARE(got.byRelative.value("docs").depth, 1);
+        QCOMPARE(got.byRelative.value("docs/notes.txt").path, tree() + "/docs/notes.txt");
+        QCOMPARE(got.byRelative.value("docs/notes.txt").name, QStringLiteral("notes.txt"));
+        QVERIFY(got.byRelative.value("Lib.fcpbundle").isPackage);
+        QVERIFY(got.byRelative.value("Tool.APP").isPackage); // extension test ignores case
+        QVERIFY(!got.byRelative.value("docs").isPackage);
+        if (wantStat) {
+            QCOMPARE(got.byRelative.value("a.mov").size, qint64(5));
+            QVERIFY(got.byRelative.value("a.mov").modifiedMs.has_value());
+            QVERIFY(got.byRelative.value("a.mov").inode != 0);
+            // The link's own size (its target text), not its target's.
+            QCOMPARE(got.byRelative.value("outside").size, qint64((m_dir.path() + "/outside").toUtf8().size()));
+        }
+    }
+
+    void optionsChangeWhatIsReported_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<bool>("skipHidden");
+        QTest::addColumn<bool>("skipPackageContents");
+        QTest::addColumn<int>("maxDepth");
+        QTest::addColumn<QStringList>("mustHave");
+        QTest::addColumn<QStringList>("mustNotHave");
+        for (Mode mode : {Mode::sequential, Mode::parallel}) {
+            const char *m = mode == Mode::sequential ? "sequential" : "parallel";
+            QTest::addRow("%s: hidden shown when asked", m)
+                << mode << false << true << -1 << QStringList{".hidden:f", ".hiddendir:d", ".hiddendir/in.txt:f"}
+                << QStringList{};
+            QTest::addRow("%s: package contents entered when asked", m)
+                << mode << true << false << -1
+                << QStringList{"Lib.fcpbundle/Event/clip.mov:f", "Tool.APP/Contents/bin:f"} << QStringList{};
+            QTest::addRow("%s: depth 1 is the root's children", m)
+                << mode << true << true << 1 << QStringList{"docs:d", "a.mov:f"} << QStringList{"docs/notes.txt:f"};
+            QTest::addRow("%s: depth 2 stops below the grandchildren", m)
+                << mode << true << true << 2 << QStringList{"docs/notes.txt:f", "docs/deep:d"}
+                << QStringList{"docs/deep/x:d"};
+        }
+    }
+    void optionsChangeWhatIsReported()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(bool, skipHidden);
+        QFETCH(bool, skipPackageContents);
+        QFETCH(int, maxDepth);
+        QFETCH(QStringList, mustHave);
+        QFETCH(QStringList, mustNotHave);
+        WalkOptions options;
+        options.skipHidden = skipHidden;
+        options.skipPackageContents = skipPackageContents;
+        options.maxDepth = maxDepth;
+        const Collected got = collect(tree(), options, mode);
+        for (const QString &entry : mustHave)
+            QVERIFY2(got.entries.contains(entry), qPrintable(entry));
+        for (const QString &entry : mustNotHave)
+            QVERIFY2(!got.entries.contains(entry), qPrintable(entry));
+        // Whatever the options, nothing behind a link is ever reached.
+        for (const QString &entry : got.entries) {
+            QVERIFY2(!entry.startsWith("toDocs/") && !entry.startsWith("loop/") && !entry.startsWith("outside/"),
+                     qPrintable(entry));
+        }
+    }
+
+    void linkGivenAsRootIsNotFollowed_data() { addModes(); }
+    void linkGivenAsRootIsNotFollowed()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(bool, wantStat);
+        WalkOptions options;
+        options.wantStat = wantStat;
+        const Collected got = collect(m_dir.path() + "/treeLink", options, mode);
+        QVERIFY(!got.rootOpened);
+        QVERIFY(got.entries.isEmpty());
+        QVERIFY(!collect(tree() + "/a.mov", options, mode).rootOpened);
+        QVERIFY(!collect(tree() + "/nothing-here", options, mode).rootOpened);
+    }
+
+    void trailingSlashAndListing()
+    {
+        const Collected got = collect(tree() + "//", WalkOptions{}, Mode::sequential);
+        QCOMPARE(got.byRelative.value("docs").path, tree() + "/docs");
+        QStringList listed;
+        QVERIFY(listDirectory(tree(), WalkOptions{}, [&](const DirEntry &entry) {
+            listed << entry.name;
+            return WalkAction::proceed;
+        }));
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"Lib.fcpbundle", "Tool.APP", "a.mov", "dangling", "docs", "loop", "outside",
+                                      "toDocs", "toFile"}));
+    }
+
+    void skipChildrenLeavesOneFolderOut_data() { addModes(); }
+    void skipChildrenLeavesOneFolderOut()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(bool, wantStat);
+        WalkOptions options;
+        options.wantStat = wantStat;
+        const Collected got = collect(tree(), options, mode, [](const DirEntry &entry) {
+            return entry.name == QLatin1String("deep") ? WalkAction::skipChildren : WalkAction::proceed;
+        });
+        QVERIFY(got.entries.contains("docs/deep:d"));
+        QVERIFY(got.entries.contains("docs/notes.txt:f"));
+        QVERIFY(!got.entries.contains("docs/deep/x:d"));
+    }
+
+    void stopEndsTheWalk()
+    {
+        // A wide tree, so that the parallel walk has work queued when it stops.
+        const QString wide = m_dir.path() + "/wide";
+        for (int d = 0; d < 40; ++d)
+            for (int f = 0; f < 25; ++f)
+                writeFile(QStringLiteral("%1/d%2/f%3").arg(wide).arg(d).arg(f));
+
+        int sequentialVisits = 0;
+        QVERIFY(walkDirectory(wide, WalkOptions{}, [&](const DirEntry &) {
+            ++sequentialVisits;
+            return sequentialVisits == 3 ? WalkAction::stop : WalkAction::proceed;
+        }));
+        QCOMPARE(sequentialVisits, 3);
+
+        std::atomic<int> visits{0};
+        std::atomic<int> afterStop{0};
+        std::atomic<bool> stopped{false};
+        QVERIFY(walkDirectoryParallel(wide, WalkOptions{}, [&](const DirEntry &) {
+            if (stopped.load())
+                ++afterStop;
+            if (++visits == 10) {
+                stopped = true;
+                return WalkAction::stop;
+            }
+            return WalkAction::proceed;
+        }, 4));
+        // Threads already inside a directory may finish the entry in hand,
+        // never the rest of the tree (1040 entries).
+        QVERIFY2(afterStop.load() <= 4, qPrintable(QString::number(afterStop.load())));
+        QVERIFY(visits.load() < 20);
+    }
+
+    void parallelWalkSeesEveryEntryOnce()
+    {
+        const QString wide = m_dir.path() + "/many";
+        for (int a = 0; a < 12; ++a)
+            for (int b = 0; b < 12; ++b)
+                for (int f = 0; f < 6; ++f)
+                    writeFile(QStringLiteral("%1/a%2/b%3/f%4").arg(wide).arg(a).arg(b).arg(f));
+        const Collected sequential = collect(wide, WalkOptions{}, Mode::sequential);
+        const Collected parallel = collect(wide, WalkOptions{}, Mode::parallel);
+        QCOMPARE(sequential.entries.size(), 12 + 12 * 12 + 12 * 12 * 6);
+        QCOMPARE(parallel.entries, sequential.entries);
+        QCOMPARE(QSet<QString>(parallel.entries.begin(), parallel.entries.end()).size(), parallel.entries.size());
+    }
+
+    void folderThatCannotBeOpenedIsSkipped_data() { addModes(); }
+    void folderThatCannotBeOpenedIsSkipped()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(bool, wantStat);
+        static int run = 0;
+        const QString root = m_dir.path() + "/unreadable-" + QString::number(++run);
+        writeFile(root + "/gone/inside.txt");
+        writeFile(root + "/locked/inside.txt");
+        writeFile(root + "/kept/inside.txt");
+        const bool canLock = ::geteuid() != 0 && ::chmod(QFile::encodeName(root + "/locked").constData(), 0) == 0;
+        WalkOptions options;
+        options.wantStat = wantStat;
+        // "gone" vanishes between its listing and its opening: as root nothing
+        // else makes a folder unopenable.
+        const Collected got = collect(root, options, mode, [](const DirEntry &entry) {
+            if (entry.name == QLatin1String("gone"))
+                QDir(entry.path).removeRecursively();
+            return WalkAction::proceed;
+        });
+        if (canLock)
+            ::chmod(QFile::encodeName(root + "/locked").constData(), 0755);
+        QVERIFY(got.entries.contains("gone:d"));
+        QVERIFY(!got.entries.contains("gone/inside.txt:f"));
+        QVERIFY(got.entries.contains("kept/inside.txt:f"));
+        if (canLock)
+            QVERIFY(!got.entries.contains("locked/inside.txt:f"));
+    }
+
+    void stayOnDeviceDoesNotEnterOtherMounts_data() { addModes(); }
+    void stayOnDeviceDoesNotEnterOtherMounts()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(bool, wantStat);
+        // /dev/pts is its own mount below /dev and always holds "ptmx"; there
+        // is no other mount a test can make without privileges.
+        struct stat dev {}, pts {};
+        if (::stat("/dev", &dev) != 0 || ::stat("/dev/pts", &pts) != 0 || dev.st_dev == pts.st_dev
+            || !QFileInfo::exists("/dev/pts/ptmx"))
+            QSKIP("no separate /dev/pts mount here");
+        WalkOptions options;
+        options.wantStat = wantStat;
+        options.maxDepth = 2;
+        options.skipHidden = true;
+        options.stayOnDevice = false;
+        QVERIFY(collect("/dev", options, mode).entries.contains("pts/ptmx:o"));
+        options.stayOnDevice = true;
+        const Collected staying = collect("/dev", options, mode);
+        QVERIFY(staying.entries.contains("pts:d")); // the mount point itself is reported
+        for (const QString &entry : staying.entries)
+            QVERIFY2(!entry.startsWith("pts/"), qPrintable(entry));
+    }
+
+    void packageNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isPackage");
+        QTest::newRow("library") << "Wedding.fcpbundle" << true;
+        QTest::newRow("upper case") << "Tool.APP" << true;
+        QTest::newRow("plain folder") << "Footage" << false;
+        QTest::newRow("dot only at start") << ".app" << false;
+        QTest::newRow("trailing dot") << "name." << false;
+        QTest::newRow("unknown extension") << "clip.mov" << false;
+    }
+    void packageNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, isPackage);
+        QCOMPARE(isPackageName(name), isPackage);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDirectoryWalker)
+#include "tst_directorywalker.moc"
