@@ -11,7 +11,35 @@
 
 #include <cstring>
 
+#include <sys/resource.h>
+
 namespace rc::bench {
+
+// CPU seconds in user and kernel mode of all threads, and the page faults
+// that found no page (first touches of fresh memory). On a virtual machine
+// whose page faults are slow, the kernel share tells them from the work.
+struct CpuUse {
+    double userSeconds = 0;
+    double systemSeconds = 0;
+    qint64 minorFaults = 0;
+};
+
+inline CpuUse cpuUse()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6,
+            double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6, qint64(usage.ru_minflt)};
+}
+
+template<typename State>
+void putCpuUse(State &state, const CpuUse &before, double iterations = 1)
+{
+    const CpuUse after = cpuUse();
+    state.counters["user_s"] = (after.userSeconds - before.userSeconds) / iterations;
+    state.counters["sys_s"] = (after.systemSeconds - before.systemSeconds) / iterations;
+    state.counters["faults"] = double(after.minorFaults - before.minorFaults) / iterations;
+}
 
 // kB figures of /proc/self/status ("VmRSS", "VmHWM"); -1 when unreadable.
 inline qint64 statusKb(const char *field)

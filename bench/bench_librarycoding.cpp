@@ -1,7 +1,9 @@
 // The library store's heaviest file: one library with 100,000 media files,
-// through the shared coder, each way, beside Qt's bare parse of the bytes.
+// through the shared coder, each way: the tree form, the streaming form, and
+// Qt's bare parse of the bytes.
 
 #include "core/JsonCoding.h"
+#include "core/JsonStreamCodec.h"
 #include "model/FCPLibraryInfo.h"
 #include "model/FCPMediaFile.h"
 
@@ -27,6 +29,18 @@ struct LibraryRecord {
         json::ObjectReader r(value, path);
         LibraryRecord rec{r.required<FCPLibraryInfo>("info"), r.required<QList<FCPMediaFile>>("originalFiles")};
         return r.finish(std::move(rec));
+    }
+    void writeJson(json::StreamWriter &out) const
+    {
+        json::StreamObject(out).put("info", info).put("originalFiles", originalFiles).end();
+    }
+    static bool readJson(json::PullReader &in, LibraryRecord &out)
+    {
+        static constexpr std::array<std::string_view, 2> names{"info", "originalFiles"};
+        json::MemberReader r(in, names);
+        while (r.next())
+            r.index() == 0 ? r.required(out.info) : r.required(out.originalFiles);
+        return r.finish(json::MemberReader::mask(0, 1));
     }
 };
 
@@ -107,6 +121,32 @@ void BM_Decode(benchmark::State &state)
     state.SetBytesProcessed(qint64(state.iterations()) * bytes.size());
 }
 
+void BM_EncodeStreamed(benchmark::State &state)
+{
+    const LibraryRecord &rec = record();
+    if (*json::encodeStreamed(rec) != encodedBytes())
+        state.SkipWithError("streamed bytes differ from the tree's");
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        auto out = json::encodeStreamed(rec, encodedBytes().size());
+        bytes += out->size();
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(bytes);
+}
+
+void BM_DecodeStreamed(benchmark::State &state)
+{
+    const QByteArray &bytes = encodedBytes();
+    for (auto _ : state) {
+        auto rec = json::decodeStreamed<LibraryRecord>(bytes);
+        if (!rec || rec->originalFiles.size() != 100000)
+            state.SkipWithError("decoding failed");
+        benchmark::DoNotOptimize(rec);
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * bytes.size());
+}
+
 void BM_RawParse(benchmark::State &state)
 {
     const QByteArray &bytes = encodedBytes();
@@ -121,5 +161,7 @@ void BM_RawParse(benchmark::State &state)
 
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EncodeStreamed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DecodeStreamed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RawParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

@@ -8,6 +8,8 @@
 
 #include "BenchProcess.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/LibraryStoreFile.h"
+#include "storage/StoreFile.h"
 #include "storage/P2RestartProfiler.h"
 #include "storage/StorageFacade.h"
 
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -95,10 +98,12 @@ void BM_ColdLoad(benchmark::State &state)
     for (auto _ : state) {
         const qint64 rssBefore = bench::statusKb("VmRSS");
         g_store = std::make_unique<FCPLibraryStorageManager>(Clock::system(), g_profiler);
+        const bench::CpuUse cpuBefore = bench::cpuUse();
         QElapsedTimer timer;
         timer.start();
         const auto records = QCoro::waitFor(g_store->loadAsync());
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        bench::putCpuUse(state, cpuBefore);
         if (records.size() != kLibraries)
             state.SkipWithError("the load did not give every library");
         const qint64 hwm = bench::statusKb("VmHWM");
@@ -121,6 +126,7 @@ void BM_DebouncedSave(benchmark::State &state)
 {
     int round = 0;
     double mainThreadMs = 0;
+    const bench::CpuUse cpuBefore = bench::cpuUse();
     for (auto _ : state) {
         const QString key = g_store->allLibraryData().keys().value(0);
         StoredLibraryData record = *g_store->libraryData(key);
@@ -133,14 +139,73 @@ void BM_DebouncedSave(benchmark::State &state)
         QCoro::waitFor(flush);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
+    bench::putCpuUse(state, cpuBefore, double(state.iterations()));
     state.counters["main_thread_ms"] = mainThreadMs / double(state.iterations());
     state.counters["file_MB"] = double(QFileInfo(storePath()).size()) / 1e6;
     state.counters["hwm_MB"] = double(bench::statusKb("VmHWM")) / 1e3;
 }
 
+// The parts of a load and a save, each alone: decoding the file's bytes
+// (from memory, so no disk in the figure), encoding them, and the atomic
+// write of the bytes (QSaveFile: temporary file, sync, rename).
+void BM_DecodeOnly(benchmark::State &state)
+{
+    QFile file(storePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return state.SkipWithError("no file");
+    const QByteArray bytes = file.readAll();
+    const bench::CpuUse cpuBefore = bench::cpuUse();
+    for (auto _ : state) {
+        const auto content = state.range(0) ? decodeLibraryFile(bytes) : [&] {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            return decodeLibraryFileThroughTrees(buffer);
+        }();
+        if (!content || content->records.size() != kLibraries)
+            state.SkipWithError("the decode did not give every library");
+        benchmark::DoNotOptimize(content);
+    }
+    bench::putCpuUse(state, cpuBefore, double(state.iterations()));
+    state.SetBytesProcessed(qint64(state.iterations()) * bytes.size());
+}
+
+void BM_EncodeOnly(benchmark::State &state)
+{
+    const FCPLibraryStorageManager::Records records = g_store->allLibraryData();
+    const bench::CpuUse cpuBefore = bench::cpuUse();
+    for (auto _ : state) {
+        auto bytes = state.range(0) ? encodeLibraryFile(records) : encodeLibraryFileThroughTrees(records);
+        if (!bytes)
+            state.SkipWithError("the encode failed");
+        state.SetBytesProcessed(bytes->size());
+        benchmark::DoNotOptimize(bytes);
+    }
+    bench::putCpuUse(state, cpuBefore, double(state.iterations()));
+}
+
+void BM_AtomicWriteOnly(benchmark::State &state)
+{
+    QFile file(storePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return state.SkipWithError("no file");
+    const QByteArray bytes = file.readAll();
+    file.close();
+    for (auto _ : state) {
+        if (!writeFileAtomically(storePath() + QStringLiteral(".copy"), bytes))
+            state.SkipWithError("the write failed");
+    }
+    QFile::remove(storePath() + QStringLiteral(".copy"));
+    state.SetBytesProcessed(qint64(state.iterations()) * bytes.size());
+}
+
 // Cold load first: it must run in the fresh process.
 BENCHMARK(BM_ColdLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DebouncedSave)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Argument 1: the streaming form; 0: the tree form it replaced.
+BENCHMARK(BM_DecodeOnly)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeOnly)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtomicWriteOnly)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 int measure(int argc, char **argv)
 {

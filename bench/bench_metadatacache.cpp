@@ -90,10 +90,12 @@ void BM_ColdLoad(benchmark::State &state)
         const qint64 rssBefore = bench::statusKb("VmRSS");
         resetPeak();
         g_cache = std::make_unique<GlobalFileMetadataCache>(Clock::system());
+        const bench::CpuUse cpuBefore = bench::cpuUse();
         QElapsedTimer timer;
         timer.start();
         QCoro::waitFor(g_cache->loadAsync());
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        bench::putCpuUse(state, cpuBefore);
         if (g_cache->memoryCount() != GlobalFileMetadataCache::maxMemoryEntries)
             state.SkipWithError("the load did not keep the newest records");
         const qint64 hwm = bench::statusKb("VmHWM");
@@ -115,6 +117,7 @@ void BM_BatchSave(benchmark::State &state)
     for (int i = 0; i < kRecords; ++i)
         g_cache->storeMetadata(clipPath(i), 1000000000 + i, modificationDate(i), clipMetadata(i));
     double mainThreadMs = 0;
+    const bench::CpuUse cpuBefore = bench::cpuUse();
     for (auto _ : state) {
         resetPeak();
         const qint64 rssBefore = bench::statusKb("VmRSS");
@@ -126,6 +129,7 @@ void BM_BatchSave(benchmark::State &state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         state.counters["save_peak_growth_MB"] = double(bench::statusKb("VmHWM") - rssBefore) / 1e3;
     }
+    bench::putCpuUse(state, cpuBefore, double(state.iterations()));
     g_cache->endBatchProcessing();
     g_cache->waitUntilWritten();
     state.counters["main_thread_ms"] = mainThreadMs / double(state.iterations());

@@ -268,22 +268,7 @@ Decoded<QUrl> ValueCodec<QUrl>::decode(const QJsonValue &v, const QString &path)
 
 namespace {
 
-// Characters a URL path carries as they are (unreserved, sub-delims, ":",
-// "@", "/", and "[" "]", which QUrl also leaves in paths); everything else is
-// percent-encoded.
-inline bool isPlainPathChar(char16_t c)
-{
-    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
-        return true;
-    switch (c) {
-    case u'-': case u'.': case u'_': case u'~': case u'!': case u'$': case u'&': case u'\'': case u'(':
-    case u')': case u'*': case u'+': case u',': case u';': case u'=': case u':': case u'@': case u'/':
-    case u'[': case u']':
-        return true;
-    default:
-        return false;
-    }
-}
+using detail::isPlainPathChar;
 
 inline int hexValue(char16_t c)
 {
@@ -521,74 +506,85 @@ private:
         return true;
     }
 
-    void writeString(const QString &text)
-    {
-        static constexpr char hex[] = "0123456789abcdef";
-        // Room for the worst case of the common path (3 bytes per unit).
-        const qsizetype start = m_out.size();
-        const qsizetype needed = start + 2 + text.size() * 6;
-        if (needed > m_out.capacity())
-            m_out.reserve(std::max(needed, m_out.capacity() * 2));
-        m_out.resize(needed);
-        char *out = m_out.data() + start;
-        char *const begin = out;
-        *out++ = '"';
-        const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
-        const char16_t *const end = src + text.size();
-        while (src != end) {
-            const char16_t u = *src++;
-            if (u < 0x80) {
-                if (u >= 0x20 && u != '"' && u != '\\') {
-                    *out++ = char(u);
-                    continue;
-                }
-                *out++ = '\\';
-                switch (u) {
-                case '"': *out++ = '"'; break;
-                case '\\': *out++ = '\\'; break;
-                case 0x08: *out++ = 'b'; break;
-                case 0x0C: *out++ = 'f'; break;
-                case 0x0A: *out++ = 'n'; break;
-                case 0x0D: *out++ = 'r'; break;
-                case 0x09: *out++ = 't'; break;
-                default:
-                    *out++ = 'u';
-                    *out++ = '0';
-                    *out++ = '0';
-                    *out++ = hex[u >> 4];
-                    *out++ = hex[u & 0xF];
-                }
-            } else if (u < 0x800) {
-                *out++ = char(0xC0 | (u >> 6));
-                *out++ = char(0x80 | (u & 0x3F));
-            } else if (!QChar::isSurrogate(u)) {
-                *out++ = char(0xE0 | (u >> 12));
-                *out++ = char(0x80 | ((u >> 6) & 0x3F));
-                *out++ = char(0x80 | (u & 0x3F));
-            } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
-                const char32_t c = QChar::surrogateToUcs4(u, *src++);
-                *out++ = char(0xF0 | (c >> 18));
-                *out++ = char(0x80 | ((c >> 12) & 0x3F));
-                *out++ = char(0x80 | ((c >> 6) & 0x3F));
-                *out++ = char(0x80 | (c & 0x3F));
-            } else {
-                // A lone surrogate has no UTF-8 form: written as an escape.
-                *out++ = '\\';
-                *out++ = 'u';
-                *out++ = hex[(u >> 12) & 0xF];
-                *out++ = hex[(u >> 8) & 0xF];
-                *out++ = hex[(u >> 4) & 0xF];
-                *out++ = hex[u & 0xF];
-            }
-        }
-        *out++ = '"';
-        m_out.resize(start + (out - begin));
-    }
+    void writeString(const QString &text) { appendJsonString(m_out, text); }
 
     QByteArray &m_out;
 };
 
 } // namespace
+
+char *writeJsonString(char *p, QStringView text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    *p++ = '"';
+    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = src + text.size();
+    while (src != end) {
+        const char16_t u = *src++;
+        if (u < 0x80) {
+            if (u >= 0x20 && u != '"' && u != '\\') {
+                *p++ = char(u);
+                continue;
+            }
+            *p++ = '\\';
+            switch (u) {
+            case '"': *p++ = '"'; break;
+            case '\\': *p++ = '\\'; break;
+            case 0x08: *p++ = 'b'; break;
+            case 0x0C: *p++ = 'f'; break;
+            case 0x0A: *p++ = 'n'; break;
+            case 0x0D: *p++ = 'r'; break;
+            case 0x09: *p++ = 't'; break;
+            default:
+                *p++ = 'u';
+                *p++ = '0';
+                *p++ = '0';
+                *p++ = hex[u >> 4];
+                *p++ = hex[u & 0xF];
+            }
+        } else if (u < 0x800) {
+            *p++ = char(0xC0 | (u >> 6));
+            *p++ = char(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            *p++ = char(0xE0 | (u >> 12));
+            *p++ = char(0x80 | ((u >> 6) & 0x3F));
+            *p++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *src++);
+            *p++ = char(0xF0 | (c >> 18));
+            *p++ = char(0x80 | ((c >> 12) & 0x3F));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else {
+            // A lone surrogate has no UTF-8 form: written as an escape.
+            *p++ = '\\';
+            *p++ = 'u';
+            *p++ = hex[(u >> 12) & 0xF];
+            *p++ = hex[(u >> 8) & 0xF];
+            *p++ = hex[(u >> 4) & 0xF];
+            *p++ = hex[u & 0xF];
+        }
+    }
+    *p++ = '"';
+    return p;
+}
+
+void appendJsonString(QByteArray &out, QStringView text)
+{
+    // Room for the worst case (6 bytes per unit), grown geometrically.
+    const qsizetype start = out.size();
+    const qsizetype needed = start + 2 + text.size() * 6;
+    if (needed > out.capacity())
+        out.reserve(std::max(needed, out.capacity() * 2));
+    out.resize(needed);
+    char *end = writeJsonString(out.data() + start, text);
+    out.resize(end - out.constData());
+}
+
+bool appendCompactJson(QByteArray &out, const QJsonValue &value)
+{
+    return CompactWriter(out).write(value);
+}
 
 std::expected<QByteArray, EncodeError> JSONEncoder::encodeJson(const QJsonValue &value) const
 {

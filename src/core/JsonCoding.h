@@ -30,6 +30,12 @@
 
 namespace rc::json {
 
+// The streaming forms (core/JsonStreamCodec.h): records on the hot paths of
+// the large store files give `void writeJson(StreamWriter &) const` and
+// `static bool readJson(PullReader &, T &)` beside their tree form.
+class StreamWriter;
+class PullReader;
+
 struct DecodeError {
     enum class Kind { InvalidJson, MissingKey, TypeMismatch, DataCorrupted };
     Kind kind = Kind::DataCorrupted;
@@ -159,6 +165,26 @@ struct ValueCodec<QUrl> {
 struct FileURL {
     QString path;
 };
+
+namespace detail {
+// Characters a URL path carries as they are (unreserved, sub-delims, ":",
+// "@", "/", and "[" "]", which QUrl also leaves in paths); everything else is
+// percent-encoded.
+inline bool isPlainPathChar(char16_t c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+        return true;
+    switch (c) {
+    case u'-': case u'.': case u'_': case u'~': case u'!': case u'$': case u'&': case u'\'': case u'(':
+    case u')': case u'*': case u'+': case u',': case u';': case u'=': case u':': case u'@': case u'/':
+    case u'[': case u']':
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace detail
+
 QString fileURLText(const QString &path);
 std::optional<QString> parseFileURLText(const QString &text);
 
@@ -537,6 +563,16 @@ private:
 };
 
 // ---- the shared coder --------------------------------------------------------
+
+// Appends the compact JSON of `value` (QJsonDocument's Compact bytes) to
+// `out`; false at the first number that is not finite (`out` then holds a
+// partial text).
+bool appendCompactJson(QByteArray &out, const QJsonValue &value);
+// Appends `text` as a JSON string, quotes included, escaped as Qt escapes.
+void appendJsonString(QByteArray &out, QStringView text);
+// The same into `out`, which has room for 2 + 6 * text.size() bytes; gives
+// the end of what was written.
+char *writeJsonString(char *out, QStringView text);
 
 class JSONEncoder
 {

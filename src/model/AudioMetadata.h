@@ -38,6 +38,10 @@ public:
 
     QJsonValue toJson() const;
     static json::Decoded<AudioMetadata> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, AudioMetadata &out);
 
 private:
     Fields m_fields;

@@ -18,6 +18,10 @@ struct EventGroup {
 
     QJsonValue toJson() const;
     static json::Decoded<EventGroup> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, EventGroup &out);
 };
 
 } // namespace rc

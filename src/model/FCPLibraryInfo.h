@@ -23,6 +23,10 @@ struct FCPRenderStats {
 
     QJsonValue toJson() const;
     static json::Decoded<FCPRenderStats> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, FCPRenderStats &out);
 };
 
 // Where a library keeps its render cache: inside the bundle, or in an
@@ -45,6 +49,10 @@ struct FCPCacheLocation {
     // unknown type reads as inLibrary: newer writers may add kinds.
     QJsonValue toJson() const;
     static json::Decoded<FCPCacheLocation> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, FCPCacheLocation &out);
 };
 
 // Media counts and formats of a library. The format tables are keyed by the
@@ -59,6 +67,10 @@ struct FCPMediaInfo {
 
     QJsonValue toJson() const;
     static json::Decoded<FCPMediaInfo> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, FCPMediaInfo &out);
 };
 
 // One event of a library. Identified by `id`; no equality of its own.
@@ -77,6 +89,10 @@ struct FCPEvent {
 
     QJsonValue toJson() const;
     static json::Decoded<FCPEvent> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, FCPEvent &out);
 };
 
 // One analysed library. Identified by `id`; no equality of its own.
@@ -97,6 +113,10 @@ struct FCPLibraryInfo {
 
     QJsonValue toJson() const;
     static json::Decoded<FCPLibraryInfo> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, FCPLibraryInfo &out);
 };
 
 // The light summary the library watcher recomputes after changes; never stored

@@ -46,7 +46,20 @@ struct FCPMediaFile {
 
     QJsonValue toJson() const;
     static json::Decoded<FCPMediaFile> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, FCPMediaFile &out);
 };
+
+} // namespace rc
+
+// Every member moves by its bytes (Qt's shared containers and texts, plain
+// values and std::optional of them), so a growing list of a library's files
+// is reallocated rather than moved one record at a time.
+Q_DECLARE_TYPEINFO(rc::FCPMediaFile, Q_RELOCATABLE_TYPE);
+
+namespace rc {
 
 // One key of a sort by date. A missing date counts as the distant past.
 // Nothing when the dates are equal (the caller goes on to its next key),

@@ -30,6 +30,10 @@ struct FileLocation {
 
     QJsonValue toJson() const;
     static json::Decoded<FileLocation> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, FileLocation &out);
 };
 
 size_t qHash(const FileLocation &location, size_t seed = 0) noexcept;

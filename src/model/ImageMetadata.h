@@ -52,6 +52,10 @@ public:
 
     QJsonValue toJson() const;
     static json::Decoded<ImageCaptureMetadata> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, ImageCaptureMetadata &out);
 
 private:
     Fields m_fields;
@@ -88,6 +92,10 @@ public:
 
     QJsonValue toJson() const;
     static json::Decoded<ImageMetadata> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, ImageMetadata &out);
 
 private:
     Fields m_fields;

@@ -39,6 +39,10 @@ public:
     // so comes back as `none`.
     QJsonValue toJson() const;
     static json::Decoded<MediaMetadata> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, MediaMetadata &out);
 
 private:
     struct Error {

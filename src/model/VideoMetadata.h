@@ -42,6 +42,10 @@ public:
 
     QJsonValue toJson() const;
     static json::Decoded<VideoCaptureMetadata> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, VideoCaptureMetadata &out);
 
 private:
     Fields m_fields;
@@ -95,6 +99,10 @@ public:
 
     QJsonValue toJson() const;
     static json::Decoded<VideoMetadata> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, VideoMetadata &out);
 
 private:
     Fields m_fields;

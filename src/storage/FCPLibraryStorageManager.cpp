@@ -311,10 +311,10 @@ void FCPLibraryStorageManager::schedulePersist(const QString &path)
     profiler().mark(QStringLiteral("persist.fcpLibrary.scheduled"), {{QStringLiteral("key"), lastPathComponent(path)}});
 }
 
-SerialFileWriter::Encoder FCPLibraryStorageManager::encoderFor(Records snapshot) const
+SerialFileWriter::StreamEncoder FCPLibraryStorageManager::encoderFor(Records snapshot) const
 {
     return [snapshot = std::move(snapshot), path = storagePath(),
-            keepAside = m_keepFileAside]() -> std::expected<QByteArray, QString> {
+            keepAside = m_keepFileAside](QIODevice &file) -> std::expected<void, QString> {
         // Runs on the writer thread right before the file is replaced, so the
         // move is ordered with every other write of this file.
         if (keepAside->load()) {
@@ -322,7 +322,9 @@ SerialFileWriter::Encoder FCPLibraryStorageManager::encoderFor(Records snapshot)
                 return std::unexpected(QStringLiteral("the unreadable file could not be kept: ") + path);
             keepAside->store(false);
         }
-        return encodeLibraryFile(snapshot);
+        // Straight into the file: a store of hundreds of megabytes is never
+        // held as one text besides its records.
+        return writeLibraryFile(file, snapshot);
     };
 }
 
@@ -338,7 +340,7 @@ QCoro::Task<> FCPLibraryStorageManager::flushPendingPersist()
     const qsizetype keyCount = m_pendingPersistKeys.size();
     m_pendingPersistKeys.clear();
     QPointer<FCPLibraryStorageManager> self(this);
-    const QFuture<SerialFileWriter::Result> write = m_writer.writeAsync(encoderFor(snapshot));
+    const QFuture<SerialFileWriter::Result> write = m_writer.writeStreamAsync(encoderFor(snapshot));
     const SerialFileWriter::Result result = co_await write;
     if (!result)
         logLine(QStringLiteral("JSON 저장소 저장 실패 (debounce flush): ") + result.error());
@@ -357,7 +359,7 @@ void FCPLibraryStorageManager::flushNow()
 
 bool FCPLibraryStorageManager::writeToDisk(const Records &records)
 {
-    const SerialFileWriter::Result result = m_writer.writeNow(encoderFor(records));
+    const SerialFileWriter::Result result = m_writer.writeStreamNow(encoderFor(records));
     if (!result) {
         logLine(QStringLiteral("JSON 저장소 저장 실패: ") + result.error());
         return false;

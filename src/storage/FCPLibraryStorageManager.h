@@ -113,7 +113,7 @@ private:
     void mergePendingUpdates();
     QCoro::Task<> hydrateFromDisk();
     void cancelPendingPersist();
-    SerialFileWriter::Encoder encoderFor(Records snapshot) const;
+    SerialFileWriter::StreamEncoder encoderFor(Records snapshot) const;
     P2RestartProfiler &profiler() const;
 
     P2RestartProfiler *m_profiler;

@@ -415,7 +415,7 @@ void GlobalFileMetadataCache::submitWrite(const QString &failureMessage)
         return;
     }
     m_writeInFlight = true;
-    m_writer.writeAsync(encoderForSnapshot())
+    m_writer.writeStreamAsync(encoderForSnapshot())
         .then([failureMessage](const SerialFileWriter::Result &result) {
             if (!result)
                 logLine(failureMessage + result.error());
@@ -434,22 +434,22 @@ void GlobalFileMetadataCache::onWriteFinished(bool ok)
     }
 }
 
-SerialFileWriter::Encoder GlobalFileMetadataCache::encoderForSnapshot() const
+SerialFileWriter::StreamEncoder GlobalFileMetadataCache::encoderForSnapshot() const
 {
     StoredGlobalFileMetadataCache file;
     file.files = m_memory; // implicitly shared: the copy costs nothing until memory changes
     file.storedAt = m_clock.now();
     return [file = std::move(file), path = m_path,
-            awaitingMove = m_unreadableFileAwaitingMove]() -> std::expected<QByteArray, QString> {
+            awaitingMove = m_unreadableFileAwaitingMove](QIODevice &device) -> std::expected<void, QString> {
         if (awaitingMove->load()) {
             if (QFileInfo::exists(path) && !moveUnreadableFileAside(path, kTag))
                 return std::unexpected(QStringLiteral("읽을 수 없는 기존 파일을 옮기지 못해 쓰지 않음"));
             awaitingMove->store(false);
         }
-        auto bytes = file.encodeFile();
-        if (!bytes)
-            return std::unexpected(bytes.error().toString());
-        return std::move(*bytes);
+        // Straight into the file, without a buffer of the whole text.
+        if (auto written = file.writeFile(device); !written)
+            return std::unexpected(written.error().toString());
+        return {};
     };
 }
 
@@ -475,7 +475,7 @@ void GlobalFileMetadataCache::flushOnTerminate()
         ++m_loadGeneration; // the load's own continuation, still queued, stands down
         mergeLoaded(std::move(loaded));
     }
-    const auto result = m_writer.writeNow(encoderForSnapshot());
+    const auto result = m_writer.writeStreamNow(encoderForSnapshot());
     if (!result)
         logLine(terminateFailure() + result.error());
 }

@@ -122,7 +122,7 @@ private:
     void requestWrite(const QString &failureMessage);
     void submitWrite(const QString &failureMessage);
     void onWriteFinished(bool ok);
-    SerialFileWriter::Encoder encoderForSnapshot() const;
+    SerialFileWriter::StreamEncoder encoderForSnapshot() const;
     void forgetChangesBeforeMerge();
 
     Clock &m_clock;

@@ -1,8 +1,12 @@
 #include "storage/LibraryStoreFile.h"
 
+#include "core/JsonStreamCodec.h"
+
 #include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <cstring>
 
 namespace rc {
 namespace {
@@ -127,15 +131,11 @@ std::optional<QString> memberKey(const QByteArray &text)
     return parsed->toString();
 }
 
-QByteArray jsonStringLiteral(const QString &text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
-
 } // namespace
 
-std::expected<LibraryFileContent, json::DecodeError> decodeLibraryFile(QIODevice &device)
+// Each record's text is found by the scanner, parsed into a tree by Qt and
+// decoded from it.
+std::expected<LibraryFileContent, json::DecodeError> decodeLibraryFileThroughTrees(QIODevice &device)
 {
     MemberScanner scanner(device);
     const auto invalidAt = [&](const QString &detail, qsizetype i) {
@@ -199,6 +199,117 @@ std::expected<LibraryFileContent, json::DecodeError> decodeLibraryFile(QIODevice
     return content;
 }
 
+namespace {
+
+// Reads the records straight from the text, a chunk of the file at a time,
+// each record where it lies in the buffer. A record whose text ends past the
+// buffer is read again once more of the file is in (the window at least
+// doubles, so no record is read more than about twice). Nothing when the
+// file is not plain strict JSON of the expected shape, or cannot be read:
+// the reference reading then gives its own result and error.
+std::optional<LibraryFileContent> decodeStreamed(QIODevice &device, qint64 chunkSize)
+{
+    const qint64 kChunk = std::max<qint64>(chunkSize, 1);
+    // One buffer for the whole reading, read into in place: a fresh buffer
+    // per chunk costs a page fault per page every time.
+    QByteArray buffer;
+    qsizetype filled = 0; // bytes of the file in the buffer
+    qsizetype pos = 0;    // where the next unit (the root's '{', then one member) starts
+    bool atEnd = false;
+    const auto readMore = [&] {
+        if (pos > 0) {
+            std::memmove(buffer.data(), buffer.constData() + pos, size_t(filled - pos));
+            filled -= pos;
+            pos = 0;
+        }
+        const qint64 wanted = std::max<qint64>(kChunk, filled);
+        if (buffer.size() < filled + wanted)
+            buffer.resize(filled + wanted);
+        const qint64 n = device.read(buffer.data() + filled, wanted);
+        if (n <= 0) {
+            atEnd = true;
+            return n == 0 && device.atEnd(); // else a read error
+        }
+        filled += n;
+        return true;
+    };
+    if (!readMore())
+        return std::nullopt;
+
+    // The root's opening brace.
+    for (;;) {
+        json::PullReader in(buffer.constData() + pos, buffer.constData() + filled);
+        const json::PullReader::Kind kind = in.peek();
+        if (kind == json::PullReader::Kind::Object) {
+            pos += in.offset() + 1;
+            break;
+        }
+        if (kind != json::PullReader::Kind::Invalid || atEnd || in.position() != buffer.constData() + filled)
+            return std::nullopt;
+        if (!readMore())
+            return std::nullopt;
+    }
+
+    LibraryFileContent content;
+    bool first = true;
+    for (;;) {
+        json::PullReader in(buffer.constData() + pos, buffer.constData() + filled);
+        bool firstHere = first;
+        QByteArrayView rawKey;
+        const bool member = in.nextMember(firstHere, rawKey);
+        std::optional<json::Decoded<StoredLibraryData>> record;
+        QString key;
+        if (member) {
+            key = QString::fromUtf8(rawKey.data(), rawKey.size());
+            record = json::decodeStreamedAt<StoredLibraryData>(in, key);
+        }
+        if (in.syntaxError()) {
+            if (!in.truncated() || atEnd)
+                return std::nullopt;
+            if (!readMore())
+                return std::nullopt;
+            continue;
+        }
+        if (!member) {
+            pos += in.offset(); // the root's closing brace
+            break;
+        }
+        if (!record)
+            return std::nullopt;
+        if (*record)
+            content.records.insert(key, std::move(**record));
+        else
+            content.skipped.append(record->error());
+        first = false;
+        pos += in.offset();
+    }
+    // Nothing but white space may follow the root.
+    for (;;) {
+        json::PullReader in(buffer.constData() + pos, buffer.constData() + filled);
+        if (!in.atEnd())
+            return std::nullopt;
+        if (atEnd)
+            return content;
+        pos = filled;
+        if (!readMore())
+            return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::expected<LibraryFileContent, json::DecodeError> decodeLibraryFile(QIODevice &device, qint64 chunkSize)
+{
+    if (!device.isSequential()) {
+        const qint64 start = device.pos();
+        if (auto content = decodeStreamed(device, chunkSize))
+            return std::move(*content);
+        if (!device.seek(start))
+            return std::unexpected(json::DecodeError{json::DecodeError::Kind::InvalidJson, {}, device.errorString()});
+    }
+    return decodeLibraryFileThroughTrees(device);
+}
+
 std::expected<LibraryFileContent, json::DecodeError> decodeLibraryFile(const QByteArray &bytes)
 {
     QBuffer buffer;
@@ -207,7 +318,71 @@ std::expected<LibraryFileContent, json::DecodeError> decodeLibraryFile(const QBy
     return decodeLibraryFile(buffer);
 }
 
+namespace {
+
+// The file's text into `writer`; `drain` is called after each record and
+// may take what the writer holds so far.
+template<typename Drain>
+std::expected<void, QString> writeRecords(json::StreamWriter &writer, const LibraryRecords &records, Drain drain)
+{
+    writer.append('{');
+    bool first = true;
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        if (!first)
+            writer.append(',');
+        first = false;
+        writer.writeString(it.key());
+        writer.append(':');
+        it.value().writeJson(writer);
+        if (writer.failed()) {
+            // The tree form names the member that cannot be written.
+            auto bytes = json::sharedJSONEncoder().encode(it.value());
+            return std::unexpected(bytes ? QStringLiteral("unable to encode a number that is not finite")
+                                         : bytes.error().toString());
+        }
+        if (auto drained = drain(); !drained)
+            return drained;
+    }
+    writer.append('}');
+    return {};
+}
+
+} // namespace
+
 std::expected<QByteArray, QString> encodeLibraryFile(const LibraryRecords &records)
+{
+    QByteArray out;
+    {
+        json::StreamWriter writer(out);
+        if (auto written = writeRecords(writer, records, [] { return std::expected<void, QString>(); }); !written)
+            return std::unexpected(written.error());
+    }
+    return out;
+}
+
+std::expected<void, QString> writeLibraryFile(QIODevice &device, const LibraryRecords &records, qsizetype bufferSize)
+{
+    // One buffer, reused: only about one record's text is held at a time.
+    QByteArray buffer;
+    buffer.reserve(bufferSize + 4096);
+    json::StreamWriter writer(buffer);
+    const auto put = [&]() -> std::expected<void, QString> {
+        if (device.write(writer.data(), writer.size()) != writer.size())
+            return std::unexpected(device.errorString());
+        writer.truncate(0);
+        return {};
+    };
+    auto written = writeRecords(writer, records, [&]() -> std::expected<void, QString> {
+        if (writer.size() < bufferSize)
+            return {};
+        return put();
+    });
+    if (!written)
+        return written;
+    return put();
+}
+
+std::expected<QByteArray, QString> encodeLibraryFileThroughTrees(const LibraryRecords &records)
 {
     QByteArray out;
     out.append('{');
@@ -219,7 +394,7 @@ std::expected<QByteArray, QString> encodeLibraryFile(const LibraryRecords &recor
         if (!first)
             out.append(',');
         first = false;
-        out.append(jsonStringLiteral(it.key()));
+        json::appendJsonString(out, it.key());
         out.append(':');
         out.append(*bytes);
     }

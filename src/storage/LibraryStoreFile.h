@@ -2,8 +2,8 @@
 
 // The form of "library_storage.json": one JSON object from library path to
 // record. The file of a large installation holds hundreds of megabytes, so
-// it is read and written record by record: the JSON tree of one record is
-// alive at a time, never a tree of the whole file.
+// it is read a chunk at a time and records go straight between bytes and
+// values: never a tree of the whole file, nor of one record.
 
 #include "core/JsonCoding.h"
 #include "storage/StoredLibraryData.h"
@@ -27,12 +27,25 @@ struct LibraryFileContent {
     QList<json::DecodeError> skipped;
 };
 
-// Decodes the file as it is read from `device`. Fails as a whole only when
-// the file is not a JSON object (truncated, not JSON at all) or cannot be read.
-std::expected<LibraryFileContent, json::DecodeError> decodeLibraryFile(QIODevice &device);
+// Decodes the file as it is read from `device`, `chunkSize` bytes at a time.
+// Fails as a whole only when the file is not a JSON object (truncated, not
+// JSON at all) or cannot be read.
+std::expected<LibraryFileContent, json::DecodeError> decodeLibraryFile(QIODevice &device,
+                                                                      qint64 chunkSize = 32 * 1024 * 1024);
 std::expected<LibraryFileContent, json::DecodeError> decodeLibraryFile(const QByteArray &bytes);
 
 // Compact JSON with the shared encoder's value forms.
 std::expected<QByteArray, QString> encodeLibraryFile(const LibraryRecords &records);
+// The same text written into `device` as it is made, through a buffer of
+// about `bufferSize` bytes.
+std::expected<void, QString> writeLibraryFile(QIODevice &device, const LibraryRecords &records,
+                                              qsizetype bufferSize = 4 * 1024 * 1024);
+
+// The reference forms, through one JSON tree per record: the readings above
+// stream the records straight from and into bytes, and fall back to these
+// for any text they do not take whole. Tests hold the two to the same
+// results.
+std::expected<LibraryFileContent, json::DecodeError> decodeLibraryFileThroughTrees(QIODevice &device);
+std::expected<QByteArray, QString> encodeLibraryFileThroughTrees(const LibraryRecords &records);
 
 } // namespace rc

@@ -17,6 +17,10 @@ struct LinkResolutionSummary {
 
     QJsonValue toJson() const;
     static json::Decoded<LinkResolutionSummary> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, LinkResolutionSummary &out);
 };
 
 } // namespace rc

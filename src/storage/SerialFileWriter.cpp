@@ -33,6 +33,18 @@ SerialFileWriter::Result SerialFileWriter::writeNow(const Encoder &encode)
     return writeEncoded(m_path, encode);
 }
 
+QFuture<SerialFileWriter::Result> SerialFileWriter::writeStreamAsync(StreamEncoder encode)
+{
+    return QtConcurrent::run(&m_pool,
+                             [path = m_path, encode = std::move(encode)] { return writeStreamed(path, encode); });
+}
+
+SerialFileWriter::Result SerialFileWriter::writeStreamNow(const StreamEncoder &encode)
+{
+    waitForIdle();
+    return writeStreamed(m_path, encode);
+}
+
 QFuture<SerialFileWriter::Result> SerialFileWriter::runAsync(Job job)
 {
     return QtConcurrent::run(&m_pool, [path = m_path, job = std::move(job)] { return job(path); });
@@ -57,6 +69,13 @@ SerialFileWriter::Result SerialFileWriter::writeEncoded(const QString &path, con
     if (!bytes)
         return std::unexpected(bytes.error());
     return writeFileAtomically(path, *bytes);
+}
+
+SerialFileWriter::Result SerialFileWriter::writeStreamed(const QString &path, const StreamEncoder &encode)
+{
+    if (auto made = ensureStorageDirectory(); !made)
+        return std::unexpected(made.error());
+    return writeFileAtomically(path, encode);
 }
 
 } // namespace rc

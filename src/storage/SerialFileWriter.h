@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QIODevice>
 #include <QString>
 #include <QThreadPool>
 
@@ -35,6 +36,13 @@ public:
     Result writeNow(const QByteArray &bytes);
     Result writeNow(const Encoder &encode);
 
+    // Encoders that write the text straight into the file, piece by piece
+    // (the large files: no buffer of the whole text). A failed encoder
+    // leaves the old file.
+    using StreamEncoder = std::function<std::expected<void, QString>(QIODevice &file)>;
+    QFuture<Result> writeStreamAsync(StreamEncoder encode);
+    Result writeStreamNow(const StreamEncoder &encode);
+
     // Any other job on the file (moving it aside, removing it), run on the
     // writer thread in order with the writes; the job gets the file's path.
     using Job = std::function<Result(const QString &path)>;
@@ -47,6 +55,7 @@ public:
 
 private:
     static Result writeEncoded(const QString &path, const Encoder &encode);
+    static Result writeStreamed(const QString &path, const StreamEncoder &encode);
 
     QString m_path;
     QThreadPool m_pool;

@@ -26,13 +26,21 @@ std::expected<StoreFileContent, QString> readStoreFile(const QString &path)
 
 std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
+    return writeFileAtomically(path, [&bytes](QIODevice &file) -> std::expected<void, QString> {
+        if (file.write(bytes) != bytes.size())
+            return std::unexpected(file.errorString());
+        return {};
+    });
+}
+
+std::expected<void, QString> writeFileAtomically(const QString &path, const DeviceWriter &write)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
+    if (auto written = write(file); !written) {
         file.cancelWriting();
-        return std::unexpected(error);
+        return std::unexpected(written.error());
     }
     if (!file.commit())
         return std::unexpected(file.errorString());

@@ -35,6 +35,10 @@ struct StoredFileMetadata {
     // Any "version" is accepted when reading; only the writer fixes it to 1.
     QJsonValue toJson() const;
     static json::Decoded<StoredFileMetadata> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, StoredFileMetadata &out);
 };
 
 } // namespace rc

@@ -1,5 +1,7 @@
 #include "storage/StoredGlobalFileMetadataCache.h"
 
+#include "core/JsonStreamCodec.h"
+
 #include <QBuffer>
 #include <QIODevice>
 #include <QJsonArray>
@@ -423,7 +425,20 @@ json::Decoded<StoredGlobalFileMetadataCache> StoredGlobalFileMetadataCache::deco
     using Member = ChunkedScanner::Member;
     auto take = [&](const Member &m) {
         const QString key = unescaped(readRange(device, m.key));
-        return takeRecord(key, json::sharedJSONDecoder().parse(readRange(device, m.value)), out, report);
+        const QByteArray text = readRange(device, m.value);
+        // Straight from the text when it is strict JSON; Qt's tree decides
+        // for anything else.
+        json::PullReader in(text);
+        if (auto record = json::decodeStreamedAt<StoredFileMetadata>(in, json::joinPath(kFiles, key));
+            record && in.atEnd()) {
+            if (!*record) {
+                report.skipped.append({key, record->error()});
+                return false;
+            }
+            out.files.insert(key, std::move(**record));
+            return true;
+        }
+        return takeRecord(key, json::sharedJSONDecoder().parse(text), out, report);
     };
     const qsizetype count = qsizetype(scan.members.size());
 
@@ -459,37 +474,81 @@ json::Decoded<StoredGlobalFileMetadataCache> StoredGlobalFileMetadataCache::deco
     return out;
 }
 
+namespace {
+
+// The file's text into `writer`; `drain` is called after each record and
+// may take what the writer holds so far.
+template<typename Drain>
+std::expected<void, json::EncodeError> writeCache(const Cache &cache, json::StreamWriter &writer, Drain drain)
+{
+    const QByteArray head = "{\"version\":" + QByteArray::number(cache.version) + ",\"files\":{";
+    writer.append(head.constData(), head.size());
+    bool first = true;
+    for (auto it = cache.files.cbegin(); it != cache.files.cend(); ++it) {
+        if (!first)
+            writer.append(',');
+        first = false;
+        writer.writeString(it.key());
+        writer.append(':');
+        it.value().writeJson(writer);
+        if (writer.failed()) {
+            // The tree form names the member that cannot be written.
+            auto record = json::sharedJSONEncoder().encodeJson(it.value().toJson());
+            const json::EncodeError error = record ? json::EncodeError{} : record.error();
+            return std::unexpected(json::EncodeError{
+                json::joinPath(kFiles, it.key()) + (error.path.isEmpty() ? QString() : u'.' + error.path),
+                error.detail});
+        }
+        if (auto drained = drain(); !drained)
+            return drained;
+    }
+    writer.append("},\"storedAt\":", 13);
+    writer.writeDate(cache.storedAt);
+    writer.append('}');
+    return {};
+}
+
+} // namespace
+
 std::expected<QByteArray, json::EncodeError> StoredGlobalFileMetadataCache::encodeFile() const
 {
-    const json::JSONEncoder &encoder = json::sharedJSONEncoder();
     QByteArray out;
-    out += "{\"version\":";
-    out += QByteArray::number(version);
-    out += ",\"files\":{";
-    bool first = true;
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        auto key = encoder.encodeJson(QJsonValue(it.key()));
-        auto record = encoder.encodeJson(it.value().toJson());
-        if (!record)
-            return std::unexpected(json::EncodeError{json::joinPath(kFiles, it.key()) +
-                                                         (record.error().path.isEmpty() ? QString()
-                                                                                        : u'.' + record.error().path),
-                                                     record.error().detail});
-        // Sized once from the first record: growing a buffer of tens of
-        // megabytes step by step copies it over and over.
-        if (first)
-            out.reserve(out.size() + 64 + (key->size() + record->size() + 1) * files.size() * 5 / 4);
-        if (!first)
-            out += ',';
-        first = false;
-        out += *key;
-        out += ':';
-        out += *record;
+    {
+        json::StreamWriter writer(out);
+        bool sized = false;
+        const auto written = writeCache(*this, writer, [&]() -> std::expected<void, json::EncodeError> {
+            // Sized once from the first record: growing a buffer of tens of
+            // megabytes step by step copies it over and over.
+            if (!sized)
+                writer.reserve(64 + (writer.size() + 1) * files.size() * 5 / 4);
+            sized = true;
+            return {};
+        });
+        if (!written)
+            return std::unexpected(written.error());
     }
-    out += "},\"storedAt\":";
-    out += *encoder.encodeJson(json::encodeValue(storedAt));
-    out += '}';
     return out;
+}
+
+std::expected<void, json::EncodeError> StoredGlobalFileMetadataCache::writeFile(QIODevice &device,
+                                                                                 qsizetype bufferSize) const
+{
+    // One buffer, reused: only about one chunk of the text is held at a time.
+    QByteArray buffer;
+    buffer.reserve(bufferSize + 4096);
+    json::StreamWriter writer(buffer);
+    const auto put = [&]() -> std::expected<void, json::EncodeError> {
+        if (device.write(writer.data(), writer.size()) != writer.size())
+            return std::unexpected(json::EncodeError{{}, device.errorString()});
+        writer.truncate(0);
+        return {};
+    };
+    const auto written = writeCache(*this, writer, [&]() -> std::expected<void, json::EncodeError> {
+        return writer.size() < bufferSize ? std::expected<void, json::EncodeError>() : put();
+    });
+    if (!written)
+        return written;
+    return put();
 }
 
 } // namespace rc

@@ -53,9 +53,11 @@ struct StoredGlobalFileMetadataCache {
     static json::Decoded<StoredGlobalFileMetadataCache> decodeFile(const QByteArray &bytes, qsizetype keepNewest,
                                                                    DecodeReport *report = nullptr);
 
-    // The file's bytes (compact JSON). Written record by record into one
-    // buffer, so a save of many records never holds a second tree of them all.
+    // The file's bytes (compact JSON), written record by record without a
+    // tree; writeFile() puts the same text into `device` as it is made,
+    // through a buffer of about `bufferSize` bytes.
     std::expected<QByteArray, json::EncodeError> encodeFile() const;
+    std::expected<void, json::EncodeError> writeFile(QIODevice &device, qsizetype bufferSize = 4 * 1024 * 1024) const;
 };
 
 } // namespace rc

@@ -48,6 +48,10 @@ struct StoredLibraryData {
 
     QJsonValue toJson() const;
     static json::Decoded<StoredLibraryData> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, StoredLibraryData &out);
 };
 
 } // namespace rc

@@ -1,0 +1,489 @@
+// The records of the large store files in their streaming form against
+// their tree form: the same bytes written, the same records read, the same
+// errors for damaged records; and the two store files read and written the
+// streaming way give what the tree way gives.
+
+#include "LibraryRecordFixture.h"
+
+#include "core/JsonStreamCodec.h"
+#include "model/EventGroup.h"
+#include "storage/LibraryStoreFile.h"
+#include "storage/StoredGlobalFileMetadataCache.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace rc;
+
+namespace {
+
+const QDateTime kStamp(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+const QString kOdd = QString::fromUtf8("q\"b\\s/\n\t\x01 미디어 Café \U0001F3AC");
+
+template<typename T>
+QByteArray treeBytes(const T &value)
+{
+    auto bytes = json::sharedJSONEncoder().encode(value);
+    return bytes ? *bytes : QByteArray("<error: ") + bytes.error().toString().toUtf8() + '>';
+}
+
+template<typename T>
+QString outcome(const json::Decoded<T> &decoded)
+{
+    if (!decoded)
+        return QStringLiteral("error: ") + decoded.error().toString();
+    return QString::fromUtf8(treeBytes(*decoded));
+}
+
+template<typename T>
+bool streamsAlone(const QByteArray &text)
+{
+    json::PullReader in(text);
+    T value{};
+    return json::StreamCodec<T>::read(in, value) && in.atEnd();
+}
+
+// Written alike, read back alike, and read without falling back.
+template<typename T>
+void checkBothWays(const T &record)
+{
+    const QByteArray expected = treeBytes(record);
+    const auto streamed = json::encodeStreamed(record);
+    QVERIFY(streamed);
+    QCOMPARE(*streamed, expected);
+    QCOMPARE(outcome(json::decodeStreamed<T>(expected)), outcome(json::sharedJSONDecoder().decode<T>(expected)));
+    QCOMPARE(outcome(json::decodeStreamed<T>(expected)), QString::fromUtf8(expected));
+    QVERIFY(streamsAlone<T>(expected));
+}
+
+// Only the required members (the URL is one: an empty path has no URL).
+FCPMediaFile minimalMediaFile()
+{
+    FCPMediaFile f;
+    f.url = "/a";
+    return f;
+}
+
+FCPMediaFile fullMediaFile()
+{
+    FCPMediaFile f;
+    f.id = QUuid::createUuid();
+    f.url = QString::fromUtf8("/Volumes/미디어/Day 1/A 001 [x]#%.mov");
+    f.name = kOdd;
+    f.size = "1.2 GB";
+    f.sizeBytes = 1200000000;
+    f.mediaType = MediaKind::audio;
+    f.isSymlink = true;
+    f.symlinkTarget = "/Volumes/Footage/A 001.mov";
+    f.modificationDate = kStamp.addMSecs(1500);
+    f.creationDate = QDateTime(QDate(1969, 7, 20), QTime(20, 17, 40), Qt::UTC);
+    f.isMissingReference = true;
+    f.missingReferenceMediaIdentifier = "ABC-123";
+    f.missingReferenceExpectedRelativePath = "Original Media/A 001.mov";
+    f.missingReferenceEventDatabasePath = "/Volumes/Media/L.fcpbundle/Day 1/CurrentVersion.fcpevent";
+    f.missingReferenceMetadataID = std::numeric_limits<qint64>::min();
+    f.missingReferenceLibraryPath = "/Volumes/Media/L.fcpbundle";
+    f.expectedDurationSeconds = 12.5;
+    f.expectedCodecHint = "ProRes";
+    f.expectedSampleRate = 48000.0;
+    f.expectedChannelCount = 2;
+    return f;
+}
+
+FCPLibraryInfo libraryInfo(bool externalCache)
+{
+    FCPLibraryInfo l = test::makeLibraryRecord("/V/Lib.fcpbundle", kStamp).info;
+    l.creationDate = kStamp;
+    for (int e = 0; e < 3; ++e) {
+        FCPEvent ev;
+        ev.id = QUuid::createUuid();
+        ev.name = QStringLiteral("Day %1 ").arg(e) + kOdd;
+        ev.url = l.url + QStringLiteral("/Day %1").arg(e);
+        ev.mediaCount = e * 10;
+        ev.videoCount = e;
+        ev.originalMediaSize = "5 GB";
+        ev.renderStats = {1, 2, 3, 4};
+        if (e == 1)
+            ev.modificationDate = kStamp;
+        l.events.append(ev);
+    }
+    l.mediaInfo.videoCount = 3;
+    l.mediaInfo.videoFormats = {{"MOV", 2}, {"MP4", 1}, {QString::fromUtf8("É"), 7}};
+    l.mediaInfo.imageFormats = {{"JPG", 5}};
+    l.projectCount = 4;
+    l.cacheLocation = externalCache ? FCPCacheLocation::external("/Volumes/Cache/Render Files")
+                                    : FCPCacheLocation::inLibrary();
+    return l;
+}
+
+StoredLibraryData fullLibraryRecord()
+{
+    StoredLibraryData record = test::makeLibraryRecord("/V/Full.fcpbundle", kStamp, 3);
+    record.info = libraryInfo(true);
+    const QString linkId = json::uuidText(record.symbolicLinkFiles->first().id);
+    record.brokenSymlinkIds = QSet<QString>{linkId, "B", "C"};
+    record.unmountedVolumeSymlinkIds = QSet<QString>{linkId};
+    record.unmountedVolumeNames = QHash<QString, QString>{{linkId, QString::fromUtf8("외장 디스크")}};
+    record.locationsByFileId = QHash<QString, QList<FileLocation>>{
+        {linkId, {FileLocation{"Media", "Media", "/Volumes/Media/a.mov", true, kStamp, "fp1"},
+                  FileLocation{"Other", "Other", "/Volumes/Other/a.mov", false, kStamp, std::nullopt}}}};
+    record.originalFingerprintByFileId = QHash<QString, QString>{{linkId, "sha"}};
+    record.fileExistenceMap = QHash<QString, FileExistenceState>{{"/V/a.mov", FileExistenceState::unmounted},
+                                                                 {"/V/b.mov", FileExistenceState::healthy}};
+    record.nleType = NLEType::premierePro;
+    return record;
+}
+
+StoredFileMetadata metadataRecord(const MediaMetadata &metadata)
+{
+    return StoredFileMetadata{1, "/Volumes/Footage/A 001.mov", 1000, kStamp, metadata, kStamp, kStamp};
+}
+
+QList<MediaMetadata> everyMetadataCase()
+{
+    const VideoMetadata video({.width = 3840,
+                               .height = 2160,
+                               .frameRate = 23.976,
+                               .codec = "Apple ProRes 422 HQ",
+                               .bitRate = 707000000,
+                               .duration = 12.0,
+                               .colorSpace = "Rec. 709",
+                               .bitDepth = 10,
+                               .audioChannels = 2,
+                               .audioSampleRate = 48000,
+                               .audioCodec = "Linear PCM",
+                               .capture = VideoCaptureMetadata({.cameraMake = "Blackmagic Design",
+                                                                .captureDate = kStamp,
+                                                                .gpsLatitude = 37.5665,
+                                                                .gpsLongitude = -126.978}),
+                               .hdrFormat = "HLG",
+                               .startTimecode = "01:00:00;00",
+                               .scanMode = "Progressive"});
+    const ImageMetadata image({.width = 6000,
+                               .height = 4000,
+                               .colorSpace = "sRGB",
+                               .dpi = 300.0,
+                               .hasAlpha = true,
+                               .capture = ImageCaptureMetadata({.cameraMake = "Canon",
+                                                                .lensModel = kOdd,
+                                                                .isoSpeed = 100,
+                                                                .fNumber = 2.8,
+                                                                .exposureTime = 1.0 / 250})});
+    const AudioMetadata audio({.duration = 180.25, .sampleRate = 44100, .channels = 2, .codec = "AAC"});
+    return {MediaMetadata::video(video), MediaMetadata::video(VideoMetadata({.width = 1, .height = 1})),
+            MediaMetadata::image(image), MediaMetadata::audio(audio), MediaMetadata::error(kOdd),
+            MediaMetadata::loading(), MediaMetadata::none()};
+}
+
+// A record's tree text with one member changed (nothing: removed).
+QByteArray edited(const QJsonObject &tree, const QString &key, const std::optional<QJsonValue> &value)
+{
+    QJsonObject object = tree;
+    if (value)
+        object.insert(key, *value);
+    else
+        object.remove(key);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QString contentText(const std::expected<LibraryFileContent, json::DecodeError> &content)
+{
+    if (!content)
+        return QStringLiteral("unreadable: ") + content.error().toString();
+    QStringList lines;
+    for (auto it = content->records.cbegin(); it != content->records.cend(); ++it)
+        lines << it.key() + u'=' + QString::fromUtf8(treeBytes(it.value()));
+    lines.sort();
+    for (const json::DecodeError &error : content->skipped)
+        lines << QStringLiteral("skipped ") + error.toString();
+    return lines.join(u'\n');
+}
+
+std::expected<LibraryFileContent, json::DecodeError> throughTrees(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeLibraryFileThroughTrees(buffer);
+}
+
+// A device that cannot go back: a reading that falls back to the tree path
+// (which starts again from the beginning) fails on it.
+class OneWayBuffer : public QBuffer
+{
+public:
+    bool seek(qint64 offset) override { return offset == pos() && QBuffer::seek(offset); }
+};
+
+} // namespace
+
+class TestStreamedRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mediaFilesBothWays()
+    {
+        checkBothWays(minimalMediaFile());
+        checkBothWays(fullMediaFile());
+        FCPMediaFile plain = test::makeLibraryRecord("/V/A.fcpbundle", kStamp).originalFiles->first();
+        checkBothWays(plain);
+        checkBothWays(QList<FCPMediaFile>{plain, fullMediaFile()});
+    }
+
+    void librariesBothWays()
+    {
+        checkBothWays(libraryInfo(false));
+        checkBothWays(libraryInfo(true));
+        checkBothWays(test::makeLibraryRecord("/V/A.fcpbundle", kStamp, 5));
+        checkBothWays(fullLibraryRecord());
+        checkBothWays(EventGroup{"event-1", kOdd, {fullMediaFile(), minimalMediaFile()}});
+    }
+
+    void metadataBothWays()
+    {
+        for (const MediaMetadata &metadata : everyMetadataCase())
+            checkBothWays(metadataRecord(metadata));
+        StoredFileMetadata bare = metadataRecord(MediaMetadata::none());
+        bare.metadata.reset();
+        checkBothWays(bare);
+    }
+
+    void aNumberThatCannotBeWrittenFailsAsInTheTree()
+    {
+        FCPMediaFile file = fullMediaFile();
+        file.expectedSampleRate = std::nan("");
+        const auto streamed = json::encodeStreamed(file);
+        const auto tree = json::sharedJSONEncoder().encode(file);
+        QVERIFY(!streamed && !tree);
+        QCOMPARE(streamed.error().toString(), tree.error().toString());
+        QCOMPARE(streamed.error().path, QStringLiteral("expectedSampleRate"));
+    }
+
+    void damagedRecordsFailAsInTheTree_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("streams"); // read by the streaming form alone
+
+        const QJsonObject file = fullMediaFile().toJson().toObject();
+        const auto fileRow = [&](const char *name, const char *key, std::optional<QJsonValue> value, bool streams) {
+            QTest::newRow(name) << "file" << edited(file, key, value) << streams;
+        };
+        fileRow("file: id missing", "id", std::nullopt, false);
+        fileRow("file: url null", "url", QJsonValue(), false);
+        fileRow("file: url not a file URL", "url", "http://host/a.mov", false);
+        fileRow("file: size as number", "size", 5, false);
+        fileRow("file: sizeBytes with a fraction", "sizeBytes", 1.5, false);
+        fileRow("file: mediaType two cases", "mediaType", QJsonObject{{"video", QJsonObject{}}, {"audio", QJsonObject{}}},
+                false);
+        fileRow("file: mediaType as text", "mediaType", "video", false);
+        fileRow("file: isMissingReference missing", "isMissingReference", std::nullopt, true);
+        fileRow("file: isMissingReference null", "isMissingReference", QJsonValue(), true);
+        fileRow("file: isMissingReference as text", "isMissingReference", "yes", false);
+        fileRow("file: optional date damaged", "creationDate", "yesterday", false);
+        fileRow("file: optional null", "symlinkTarget", QJsonValue(), true);
+        fileRow("file: unknown member", "addedLater", QJsonArray{1, "x"}, true);
+
+        const auto cacheRow = [](const char *name, const QByteArray &text, bool streams) {
+            QTest::newRow(name) << "cache" << text << streams;
+        };
+        cacheRow("cache: in library, url damaged", "{\"type\":\"inLibrary\",\"url\":5}", true);
+        cacheRow("cache: external without url", "{\"type\":\"external\"}", false);
+        cacheRow("cache: external, url null", "{\"type\":\"external\",\"url\":null}", false);
+        cacheRow("cache: url before type", "{\"url\":\"file:///C\",\"type\":\"external\"}", true);
+        cacheRow("cache: a newer kind", "{\"type\":\"cloud\"}", true);
+        cacheRow("cache: no type", "{\"url\":\"file:///C\"}", false);
+
+        const auto metadataRow = [](const char *name, const QByteArray &text, bool streams) {
+            QTest::newRow(name) << "metadata" << text << streams;
+        };
+        metadataRow("metadata: video payload damaged", "{\"type\":\"video\",\"videoData\":5}", false);
+        metadataRow("metadata: other payload damaged", "{\"type\":\"none\",\"videoData\":5,\"audioData\":[]}", true);
+        metadataRow("metadata: payload before type",
+                    "{\"audioData\":{\"duration\":1,\"sampleRate\":2,\"channels\":3},\"type\":\"audio\"}", true);
+        metadataRow("metadata: audio payload missing a member",
+                    "{\"audioData\":{\"duration\":1,\"sampleRate\":2},\"type\":\"audio\"}", false);
+        metadataRow("metadata: type in other letter case", "{\"type\":\"Video\",\"videoData\":{}}", true);
+        metadataRow("metadata: error without message", "{\"type\":\"error\"}", false);
+        metadataRow("metadata: no type", "{\"videoData\":{\"width\":1,\"height\":1,\"duration\":0}}", false);
+        metadataRow("metadata: video width as text",
+                    "{\"type\":\"video\",\"videoData\":{\"width\":\"1\",\"height\":1,\"duration\":0}}", false);
+
+        const QJsonObject library = fullLibraryRecord().toJson().toObject();
+        const auto libraryRow = [&](const char *name, const char *key, std::optional<QJsonValue> value, bool streams) {
+            QTest::newRow(name) << "library" << edited(library, key, value) << streams;
+        };
+        libraryRow("library: too old", "version", 2, false);
+        libraryRow("library: no version", "version", std::nullopt, false);
+        libraryRow("library: newer version", "version", 12, true);
+        libraryRow("library: unknown editor", "nleType", "davinci", false);
+        libraryRow("library: no editor", "nleType", std::nullopt, true);
+        libraryRow("library: cachedAt damaged", "cachedAt", "2026-13-01T00:00:00Z", false);
+        libraryRow("library: info missing", "info", std::nullopt, false);
+        libraryRow("library: a file deep inside damaged", "originalFiles",
+                   QJsonArray{file, QJsonObject{{"id", "not a uuid"}}}, false);
+        libraryRow("library: existence state unknown", "fileExistenceMap", QJsonObject{{"/a", "gone"}}, false);
+        libraryRow("library: broken ids as text", "brokenSymlinkIds", "A", false);
+
+        const QJsonObject stored = metadataRecord(MediaMetadata::none()).toJson().toObject();
+        QTest::newRow("stored: metadata null") << "stored" << edited(stored, "metadata", QJsonValue()) << true;
+        QTest::newRow("stored: version missing") << "stored" << edited(stored, "version", std::nullopt) << false;
+        QTest::newRow("stored: a record that is no object") << "stored" << QByteArray("[1]") << false;
+    }
+    void damagedRecordsFailAsInTheTree()
+    {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, text);
+        QFETCH(bool, streams);
+        const auto check = [&](auto tag) {
+            using T = decltype(tag);
+            QCOMPARE(outcome(json::decodeStreamed<T>(text)), outcome(json::sharedJSONDecoder().decode<T>(text)));
+            QCOMPARE(streamsAlone<T>(text), streams);
+        };
+        if (type == "file")
+            check(FCPMediaFile{});
+        else if (type == "cache")
+            check(FCPCacheLocation{});
+        else if (type == "metadata")
+            check(MediaMetadata{});
+        else if (type == "library")
+            check(StoredLibraryData{});
+        else if (type == "stored")
+            check(StoredFileMetadata{});
+        else
+            QFAIL("unknown type");
+    }
+
+    void libraryFileAsTheTreeReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray a = treeBytes(test::makeLibraryRecord("/V/A.fcpbundle", kStamp, 2));
+        const QByteArray old = edited(QJsonDocument::fromJson(a).object(), "version", 2);
+        QByteArray lenient = a;
+        lenient.replace("\"enrichmentVersion\":1", "\"enrichmentVersion\":1.");
+        QTest::newRow("two records") << QByteArray("{\"/V/A\":" + a + ",\"/V/B\":" + a + "}");
+        QTest::newRow("an old record is skipped") << QByteArray("{\"/V/Old\":" + old + ",\"/V/A\":" + a + "}");
+        QTest::newRow("a key twice") << QByteArray("{\"/V/A\":" + old + ",\"/V/A\":" + a + "}");
+        QTest::newRow("a form only Qt takes") << QByteArray("{\"/V/L\":" + lenient + ",\"/V/A\":" + a + "}");
+        QTest::newRow("broken JSON in a record") << QByteArray("{\"/V/X\":{\"version\":9,,\"a\":1},\"/V/A\":" + a + "}");
+        QTest::newRow("truncated") << QByteArray("{\"/V/A\":" + a.left(a.size() / 2));
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf{\"/V/A\":" + a + "}");
+        QTest::newRow("garbage after") << QByteArray("{\"/V/A\":" + a + "} ]");
+        QTest::newRow("white space around") << QByteArray(" \n{ \"/V/A\" :\t" + a + " }\n\n");
+        QTest::newRow("escaped key") << QByteArray("{\"/V/\\u00c4.fcpbundle\":" + a + "}");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void libraryFileAsTheTreeReadsIt()
+    {
+        QFETCH(QByteArray, file);
+        QCOMPARE(contentText(decodeLibraryFile(file)), contentText(throughTrees(file)));
+    }
+
+    void libraryFileWritesTheTreeBytes()
+    {
+        LibraryRecords records;
+        records.insert("/V/Full.fcpbundle", fullLibraryRecord());
+        records.insert(QString::fromUtf8("/V/Ä \"b\"\\.fcpbundle"), test::makeLibraryRecord("/V/B.fcpbundle", kStamp, 3));
+        const auto streamed = encodeLibraryFile(records);
+        const auto tree = encodeLibraryFileThroughTrees(records);
+        QVERIFY(streamed && tree);
+        QCOMPARE(*streamed, *tree);
+        // Into a device through a buffer smaller than one record.
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        QVERIFY(writeLibraryFile(device, records, 100));
+        QCOMPARE(device.data(), *tree);
+    }
+
+    // Records larger than the reading chunk and lying across its edges: each
+    // is read again once more of the file is in.
+    void libraryFileInManyChunks_data()
+    {
+        QTest::addColumn<qint64>("chunkSize");
+        for (qint64 size : {1, 7, 1000, 5000, 1 << 20})
+            QTest::newRow(qPrintable(QString::number(size))) << size;
+    }
+    void libraryFileInManyChunks()
+    {
+        QFETCH(qint64, chunkSize);
+        LibraryRecords records;
+        for (int i = 0; i < 6; ++i) {
+            const QString path = QStringLiteral("/V/Lib %1.fcpbundle").arg(i);
+            records.insert(path, test::makeLibraryRecord(path, kStamp, 1 + 7 * i));
+        }
+        records.insert("/V/Old.fcpbundle", test::makeLibraryRecord("/V/Old.fcpbundle", kStamp));
+        records["/V/Old.fcpbundle"].version = 2;
+        const auto bytes = encodeLibraryFile(records);
+        QVERIFY(bytes);
+        OneWayBuffer buffer;
+        buffer.setData(" " + *bytes + "\n ");
+        buffer.open(QIODevice::ReadOnly);
+        const auto content = decodeLibraryFile(buffer, chunkSize);
+        if (!content)
+            QFAIL(qPrintable(content.error().toString()));
+        QCOMPARE(content->records.size(), 6);
+        QCOMPARE(content->skipped.size(), 1);
+        QCOMPARE(contentText(content), contentText(throughTrees(*bytes)));
+    }
+
+    void metadataFileAsTheTreeHasIt()
+    {
+        StoredGlobalFileMetadataCache cache;
+        cache.storedAt = kStamp;
+        const QList<MediaMetadata> cases = everyMetadataCase();
+        for (int i = 0; i < cases.size(); ++i) {
+            const QString path = QStringLiteral("/Volumes/F/%1 ").arg(i) + kOdd;
+            StoredFileMetadata record = metadataRecord(cases[i]);
+            record.filePath = path;
+            record.modificationDate = kStamp.addSecs(i);
+            cache.files.insert(path, record);
+        }
+        // The file as the tree encoder wrote it, record by record.
+        QByteArray expected = "{\"version\":1,\"files\":{";
+        bool first = true;
+        for (auto it = cache.files.cbegin(); it != cache.files.cend(); ++it) {
+            if (!first)
+                expected += ',';
+            first = false;
+            expected += treeBytes(it.key()) + ':' + treeBytes(it.value());
+        }
+        expected += "},\"storedAt\":" + treeBytes(cache.storedAt) + '}';
+        const auto bytes = cache.encodeFile();
+        QVERIFY(bytes);
+        QCOMPARE(*bytes, expected);
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        QVERIFY(cache.writeFile(device, 100));
+        QCOMPARE(device.data(), expected);
+
+        // Damaged records cost themselves alone, with the tree's errors.
+        QByteArray damaged = *bytes;
+        const QByteArray good = treeBytes(metadataRecord(cases[0]));
+        QByteArray wrongType = good;
+        wrongType.replace("\"sizeBytes\":1000", "\"sizeBytes\":\"1000\"");
+        QByteArray lenient = good;
+        lenient.replace("\"sizeBytes\":1000", "\"sizeBytes\":1000.");
+        damaged.replace("\"files\":{", "\"files\":{\"/w\":" + wrongType + ",\"/l\":" + lenient + ",");
+        StoredGlobalFileMetadataCache::DecodeReport report;
+        const auto back = StoredGlobalFileMetadataCache::decodeFile(damaged, -1, &report);
+        QVERIFY(back);
+        QCOMPARE(back->files.size(), cache.files.size() + 1);
+        for (auto it = cache.files.cbegin(); it != cache.files.cend(); ++it)
+            QCOMPARE(treeBytes(back->files.value(it.key())), treeBytes(it.value()));
+        QCOMPARE(treeBytes(back->files.value("/l")), good); // the lenient form, read by Qt
+        QCOMPARE(report.skipped.size(), 1);
+        QCOMPARE(report.skipped.first().first, QStringLiteral("/w"));
+        const auto treeError = StoredFileMetadata::fromJson(QJsonDocument::fromJson(wrongType).object(), "files./w");
+        QVERIFY(!treeError);
+        QCOMPARE(report.skipped.first().second.toString(), treeError.error().toString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStreamedRecords)
+#include "tst_streamedrecords.moc"
