@@ -28,4 +28,13 @@ const QSet<QString> &mediaExtensions()
     return set;
 }
 
+QString lowerCaseExtension(QStringView path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= slash + 1 || dot == path.size() - 1)
+        return {};
+    return path.sliced(dot + 1).toString().toLower();
+}
+
 } // namespace rc

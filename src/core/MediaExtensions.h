@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringView>
 
 namespace rc {
 
@@ -12,5 +13,9 @@ const QSet<QString> &videoExtensions();
 const QSet<QString> &audioExtensions();
 const QSet<QString> &imageExtensions();
 const QSet<QString> &mediaExtensions(); // the union of the three
+
+// The lower-cased extension of a path's (or a name's) last component, without
+// the dot; "" for none. A leading dot alone, as in ".profile", is no extension.
+QString lowerCaseExtension(QStringView path);
 
 } // namespace rc

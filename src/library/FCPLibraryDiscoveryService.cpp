@@ -1,5 +1,6 @@
 #include "library/FCPLibraryDiscoveryService.h"
 
+#include "core/MediaExtensions.h"
 #include "core/FinderOrder.h"
 #include "core/StandardizedPath.h"
 #include "library/LibraryBundleLayout.h"
@@ -11,15 +12,6 @@
 
 namespace rc::FCPLibraryDiscoveryService {
 namespace {
-
-// The lower-cased extension of a name; a leading dot alone is no extension.
-QString lowerExtension(QStringView name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0)
-        return {};
-    return name.sliced(dot + 1).toString().toLower();
-}
 
 QString lastComponent(const QString &path)
 {
@@ -120,12 +112,12 @@ QStringList discoverLibraries(const QString &folder)
     const QString standardized = standardizedPath(folder);
     if (standardized.isEmpty())
         return {};
-    if (lowerExtension(lastComponent(standardized)) == bundle::kBundleExtension && !isBackupLibrary(standardized))
+    if (lowerCaseExtension(lastComponent(standardized)) == bundle::kBundleExtension && !isBackupLibrary(standardized))
         return {standardized};
 
     QStringList found;
     const bool listed = platform::listDirectory(standardized, typesOnly(), [&](const platform::DirEntry &entry) {
-        if (lowerExtension(entry.name) == bundle::kBundleExtension)
+        if (lowerCaseExtension(entry.name) == bundle::kBundleExtension)
             found.append(standardizedPath(entry.path));
         return platform::WalkAction::proceed;
     });
@@ -159,7 +151,7 @@ bool hasNoEventMedia(const QString &libraryPath)
         return false;
     bool foundMedia = false;
     const bool opened = platform::walkDirectory(libraryPath, typesOnly(), [&](const platform::DirEntry &entry) {
-        if (lowerExtension(entry.name) != u"fcpevent")
+        if (lowerCaseExtension(entry.name) != u"fcpevent")
             return platform::WalkAction::proceed;
         // The editor keeps an event's database as "CurrentVersion.fcpevent"
         // inside the event folder, whose media folders sit next to it; an

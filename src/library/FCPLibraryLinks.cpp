@@ -1,5 +1,6 @@
 #include "library/FCPLibraryLinks.h"
 
+#include "core/MediaExtensions.h"
 #include "core/PathNormalizer.h"
 #include "model/LinkIdentityKeys.h"
 #include "model/FileSizeFormat.h"
@@ -12,17 +13,6 @@
 
 namespace rc::FCPLibraryAnalyzer {
 namespace {
-
-// The lower-cased extension of a path's last component ("" for none; a
-// leading dot alone, as in ".profile", is no extension).
-QString lowerExtension(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const qsizetype dot = path.lastIndexOf(u'.');
-    if (dot <= slash + 1 || dot == path.size() - 1)
-        return {};
-    return path.mid(dot + 1).toLower();
-}
 
 ExtensionClass classOf(MediaKind kind)
 {
@@ -66,7 +56,7 @@ const QSet<QString> &smallLinkExtensions()
 bool isSmallLinkCandidate(const FCPMediaFile &original)
 {
     return original.sizeBytes >= 1 && original.sizeBytes <= kSmallLinkMaxBytes
-           && smallLinkExtensions().contains(lowerExtension(original.url));
+           && smallLinkExtensions().contains(lowerCaseExtension(original.url));
 }
 
 bool passesSmallLinkTest(const FCPMediaFile &original)
@@ -157,7 +147,7 @@ qint64 refreshFileExistence(const QList<FCPMediaFile> &files)
         const QString destination = resolveSymlinkDestinationPath(*file.symlinkTarget, file.url);
         if (!QFileInfo::exists(destination))
             continue;
-        const QString extension = lowerExtension(destination);
+        const QString extension = lowerCaseExtension(destination);
         if (!extension.isEmpty() && PathNormalizer::classifyExtension(extension) == classOf(file.mediaType))
             ++present;
     }

@@ -1,5 +1,6 @@
 #include "library/FCPLibraryWatcher.h"
 
+#include "core/MediaExtensions.h"
 #include "core/Log.h"
 #include "core/VolumeEventService.h"
 #include "library/FCPLibraryCaches.h"
@@ -20,15 +21,6 @@
 
 namespace rc {
 namespace {
-
-QString lowerExtension(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const qsizetype dot = path.lastIndexOf(u'.');
-    if (dot <= slash + 1 || dot == path.size() - 1)
-        return {};
-    return path.mid(dot + 1).toLower();
-}
 
 QString lastComponent(const QString &path)
 {
@@ -267,7 +259,7 @@ void FCPLibraryWatcher::handleFileSystemEvents(const QStringList &paths)
         return;
     }
     for (const QString &path : paths) {
-        if (!watchedMediaExtensions().contains(lowerExtension(path)))
+        if (!watchedMediaExtensions().contains(lowerCaseExtension(path)))
             continue;
         QPointer<GlobalFileMetadataCache> cache(&m_services.metadataCache);
         QMetaObject::invokeMethod(
