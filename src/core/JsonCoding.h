@@ -167,6 +167,21 @@ struct FileURL {
 };
 
 namespace detail {
+// Writes v in decimal so that it ends just before `end` and returns where it
+// starts; 20 characters suffice for any qint64 (the sign included).
+inline char *decimalDigits(qint64 v, char *end)
+{
+    char *p = end;
+    quint64 magnitude = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (v < 0)
+        *--p = '-';
+    return p;
+}
+
 // Characters a URL path carries as they are (unreserved, sub-delims, ":",
 // "@", "/", and "[" "]", which QUrl also leaves in paths); everything else is
 // percent-encoded.

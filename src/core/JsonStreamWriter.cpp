@@ -81,14 +81,7 @@ void StreamWriter::writeInteger(qint64 v)
 {
     char buffer[24];
     char *end = buffer + sizeof buffer;
-    char *p = end;
-    quint64 magnitude = v < 0 ? quint64(0) - quint64(v) : quint64(v);
-    do {
-        *--p = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (v < 0)
-        *--p = '-';
+    const char *p = detail::decimalDigits(v, end);
     append(p, end - p);
 }
 
