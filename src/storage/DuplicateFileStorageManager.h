@@ -1,22 +1,16 @@
 #pragma once
 
-#include "storage/InFlightLoad.h"
-
 #include "core/Clock.h"
-#include "storage/GuardedFileWriter.h"
-#include "storage/RecordFile.h"
+#include "storage/PerFileStore.h"
 #include "storage/StoredDuplicateFileInfo.h"
 
 #include <QDateTime>
-#include <QFuture>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-#include <atomic>
 #include <optional>
 
 namespace rc {
@@ -55,30 +49,10 @@ public:
     void waitForPendingWrites();
 
 private:
-    struct LoadOutcome {
-        RecordFileRead<StoredDuplicateFileInfo> read;
-        StoredDuplicateFiles migrated;
-        bool keysChanged = false;
-    };
-    enum class LoadRoad { synchronous, background };
-
-    static LoadOutcome loadFromDisk(const QString &path, LoadRoad road);
-    void loadSynchronouslyLocked();
-    void installLoadedLocked(const LoadOutcome &outcome);
-    void startWriteLocked();
-    std::optional<StoredDuplicateFileInfo> validRecordUnder(const QString &key, const QDateTime &date) const;
-
     Clock &m_clock;
-    QString m_path;
-    GuardedFileWriter m_writer;
-
-    mutable QMutex m_lock;
-    std::optional<StoredDuplicateFiles> m_memory;
-    bool m_hasLoadedFromDisk = false;
-    // Invalidated by deleteStorageFile and the factory reset: a load that read
-    // the file before them must not bring its records back.
-    InFlightLoad<LoadOutcome> m_load;
-    std::atomic<bool> m_factoryResetInProgress{false};
+    // A load replaces what memory holds: only the first save loads, and it
+    // does so before adding its record.
+    PerFileStore<StoredDuplicateFileInfo> m_store;
 };
 
 } // namespace rc

@@ -3,16 +3,12 @@
 #include "core/Log.h"
 #include "core/StandardizedPath.h"
 #include "storage/LibraryStoreStamp.h"
-#include "storage/StorageFacade.h"
+#include "storage/PerFileStoreImpl.h"
 #include "storage/VolumeKeyedRecords.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QPointer>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 namespace rc {
 namespace {
@@ -49,112 +45,21 @@ FileAnalysisStorageManager::FileAnalysisStorageManager(Clock &clock, LibraryStam
     : QObject(parent),
       m_clock(clock),
       m_readLibraryStamp(libraryStamp ? std::move(libraryStamp) : LibraryStampReader(newestLibraryStoredAt)),
-      m_path(storageFileURL(storageFileName())),
-      m_writer(m_path, kTag, QStringLiteral("파일 분석 저장소 저장 실패: "))
+      m_store(storageFileName(), kTag, QStringLiteral("파일 분석 저장소"),
+              PerFileStore<StoredFileAnalysis>::OnLoad::keepSaved)
 {
 }
 
-FileAnalysisStorageManager::~FileAnalysisStorageManager()
-{
-    m_writer.waitForIdle();
-    QMutexLocker lock(&m_lock);
-    m_load.waitIfRunning();
-}
-
-// ---- loading -------------------------------------------------------------------
-
-FileAnalysisStorageManager::LoadOutcome FileAnalysisStorageManager::loadFromDisk(const QString &path, LoadRoad road)
-{
-    LoadOutcome outcome;
-    outcome.read = readRecordFile<StoredFileAnalysis>(path, [](const QString &key, const json::DecodeError &error) {
-        logLine(QStringLiteral("⚠️ 파일 분석 저장소 항목 건너뜀: %1 (%2)").arg(key, error.toString()));
-    });
-    if (outcome.read.status == RecordFileRead<StoredFileAnalysis>::Status::unreadable) {
-        logLine((road == LoadRoad::synchronous ? QStringLiteral("파일 분석 저장소 로드 실패: ")
-                                               : QStringLiteral("파일 분석 저장소 비동기 로드 실패: "))
-                + outcome.read.error);
-        return outcome;
-    }
-    outcome.migrated =
-        migrateToVolumeKeys(outcome.read.records, QStringLiteral("🔄 파일 분석 저장소 마이그레이션 완료: "));
-    outcome.keysChanged = keysChanged(outcome.read.records, outcome.migrated);
-    return outcome;
-}
-
-void FileAnalysisStorageManager::mergeLoadedLocked(const LoadOutcome &outcome)
-{
-    if (outcome.read.status == RecordFileRead<StoredFileAnalysis>::Status::unreadable)
-        m_writer.markFileUnreadable();
-    if (!m_memory) {
-        m_memory = outcome.migrated;
-    } else {
-        // Records saved before the load are newer than the file's.
-        for (auto it = outcome.migrated.cbegin(); it != outcome.migrated.cend(); ++it)
-            if (!m_memory->contains(it.key()))
-                m_memory->insert(it.key(), it.value());
-    }
-    m_hasLoadedFromDisk = true;
-}
-
-void FileAnalysisStorageManager::ensureLoadedLocked()
-{
-    // Also in the batch-only state (records present, file not read): a write
-    // made from there would drop every record of the file.
-    if (m_hasLoadedFromDisk)
-        return;
-    if (m_load.isRunning()) {
-        // A background load is reading the file: take its result rather than
-        // reading a second time. It touches none of the store, so waiting
-        // for it with the lock held cannot deadlock.
-        mergeLoadedLocked(m_load.takeRunning());
-        return;
-    }
-    const LoadOutcome outcome = loadFromDisk(m_path, LoadRoad::synchronous);
-    mergeLoadedLocked(outcome);
-    if (outcome.keysChanged && !m_factoryResetInProgress.load())
-        startWriteLocked();
-}
+FileAnalysisStorageManager::~FileAnalysisStorageManager() = default;
 
 QCoro::Task<StoredFileAnalyses> FileAnalysisStorageManager::loadAsync()
 {
-    QPointer<FileAnalysisStorageManager> self(this);
-    for (;;) {
-        InFlightLoad<LoadOutcome>::Ticket ticket;
-        {
-            QMutexLocker lock(&m_lock);
-            if (m_hasLoadedFromDisk && m_memory) {
-                // QCoro's return_value moves from a non-const lvalue: hand it a copy.
-                StoredFileAnalyses copy = *m_memory;
-                co_return copy;
-            }
-            ticket = m_load.join([this] {
-                return QtConcurrent::run(&FileAnalysisStorageManager::loadFromDisk, m_path, LoadRoad::background);
-            });
-        }
-        const LoadOutcome outcome = co_await ticket.future;
-        if (!self)
-            co_return StoredFileAnalyses{};
-        QMutexLocker lock(&m_lock);
-        if (!m_load.finish(ticket))
-            continue; // deleted or reset while reading: what was read is gone
-        if (!m_hasLoadedFromDisk)
-            mergeLoadedLocked(outcome);
-        co_return m_memory.value_or(outcome.migrated);
-    }
-}
-
-// ---- writing ---------------------------------------------------------------------
-
-void FileAnalysisStorageManager::startWriteLocked()
-{
-    // Queued under the lock, so a deletion can never slip in between the
-    // snapshot and its write and see the file come back.
-    m_writer.write([snapshot = m_memory.value_or(StoredFileAnalyses{})] { return encodeRecordFile(snapshot); });
+    return m_store.loadAsync(this);
 }
 
 void FileAnalysisStorageManager::waitForPendingWrites()
 {
-    m_writer.waitForIdle();
+    m_store.waitForPendingWrites();
 }
 
 // ---- saving ----------------------------------------------------------------------
@@ -162,33 +67,28 @@ void FileAnalysisStorageManager::waitForPendingWrites()
 void FileAnalysisStorageManager::saveAnalysis(const QString &fileURL, const QDateTime &fileModificationDate,
                                               const FolderAnalysisResult &result)
 {
-    if (m_factoryResetInProgress.load())
+    if (m_store.factoryResetInProgress())
         return;
     {
-        QMutexLocker lock(&m_lock);
-        ensureLoadedLocked();
+        QMutexLocker lock(&m_store.lock());
+        m_store.ensureLoadedLocked();
     }
     const QString key = volumeKeyOrPath(fileURL);
-    const VolumeFields volume = volumeFieldsOf(fileURL);
     StoredFileAnalysis record;
-    record.volumeName = volume.volumeName;
-    record.relativePath = volume.relativePath;
-    record.filePath = fileURL;
-    record.fileModificationDate = fileModificationDate;
-    record.storedAt = m_clock.now();
+    record.describeFile(fileURL, fileModificationDate, m_clock.now());
     record.analysisResult = result;
 
-    QMutexLocker lock(&m_lock);
-    if (!m_memory)
+    QMutexLocker lock(&m_store.lock());
+    std::optional<StoredFileAnalyses> &memory = m_store.memory();
+    if (!memory)
         return; // emptied meanwhile (deleted, or reset for the factory reset)
-    m_memory->insert(key, std::move(record));
-    if (!m_factoryResetInProgress.load())
-        startWriteLocked();
+    memory->insert(key, std::move(record));
+    m_store.writeLocked();
 }
 
 void FileAnalysisStorageManager::saveAnalysesBatch(const QList<FileAnalysisBatchItem> &items)
 {
-    if (m_factoryResetInProgress.load() || items.isEmpty())
+    if (m_store.factoryResetInProgress() || items.isEmpty())
         return;
     const QDateTime batchTime = m_clock.now();
     // Each file is named after its own volume; a batch may cross volumes.
@@ -213,54 +113,30 @@ void FileAnalysisStorageManager::saveAnalysesBatch(const QList<FileAnalysisBatch
         records.append(std::move(record));
     }
 
-    QMutexLocker lock(&m_lock);
-    if (!m_memory)
-        m_memory = StoredFileAnalyses{};
-    m_memory->reserve(m_memory->size() + items.size());
+    QMutexLocker lock(&m_store.lock());
+    std::optional<StoredFileAnalyses> &memory = m_store.memory();
+    if (!memory)
+        memory = StoredFileAnalyses{};
+    memory->reserve(memory->size() + items.size());
     for (qsizetype i = 0; i < items.size(); ++i)
-        m_memory->insert(items.at(i).stableKey, std::move(records[i]));
+        memory->insert(items.at(i).stableKey, std::move(records[i]));
 }
 
 // ---- lookups -----------------------------------------------------------------------
 
-std::optional<StoredFileAnalysis> FileAnalysisStorageManager::recordUnder(const QString &key) const
-{
-    QMutexLocker lock(&m_lock);
-    if (!m_memory)
-        return std::nullopt;
-    const auto it = m_memory->constFind(key);
-    if (it == m_memory->cend())
-        return std::nullopt;
-    return *it;
-}
-
 std::optional<StoredFileAnalysis> FileAnalysisStorageManager::validAnalysis(const QString &fileURL,
                                                                             const QDateTime &currentModificationDate)
 {
-    {
-        QMutexLocker lock(&m_lock);
-        if (!m_hasLoadedFromDisk)
-            return std::nullopt;
-    }
-    if (const std::optional<QString> key = makeVolumeKey(fileURL)) {
-        if (auto record = recordUnder(*key); record && isRecordValid(*record, currentModificationDate))
-            return record;
-    }
-    if (auto record = recordUnder(fileURL); record && isRecordValid(*record, currentModificationDate))
-        return record;
-    return std::nullopt;
+    return m_store.validRecordFor(fileURL, [&](const StoredFileAnalysis &record) {
+        return isRecordValid(record, currentModificationDate);
+    });
 }
 
 bool FileAnalysisStorageManager::isRecordValid(const StoredFileAnalysis &record,
                                                const QDateTime &currentModificationDate,
                                                const std::optional<QDateTime> &referenceDate)
 {
-    if (record.version < StoredFileAnalysis::kCurrentVersion)
-        return false;
-    // msecsTo of an invalid date is 0, which would pass any record.
-    if (!currentModificationDate.isValid() || !record.fileModificationDate.isValid())
-        return false;
-    if (qAbs(record.fileModificationDate.msecsTo(currentModificationDate)) >= 1000)
+    if (!record.matchesFileDate(currentModificationDate))
         return false;
     if (referenceDate)
         return record.storedAt >= *referenceDate;
@@ -307,25 +183,25 @@ void FileAnalysisStorageManager::refreshLibraryStamp()
 
 void FileAnalysisStorageManager::removeAnalysis(const QString &fileURL)
 {
-    QMutexLocker lock(&m_lock);
-    ensureLoadedLocked();
-    if (m_memory) {
+    QMutexLocker lock(&m_store.lock());
+    m_store.ensureLoadedLocked();
+    if (std::optional<StoredFileAnalyses> &memory = m_store.memory()) {
         if (const std::optional<QString> key = makeVolumeKey(fileURL))
-            m_memory->remove(*key);
-        m_memory->remove(fileURL);
+            memory->remove(*key);
+        memory->remove(fileURL);
     }
-    if (!m_factoryResetInProgress.load())
-        startWriteLocked();
+    m_store.writeLocked();
 }
 
 qsizetype FileAnalysisStorageManager::removeUnderFolderLocked(const QString &folderPath)
 {
-    if (!m_memory)
+    std::optional<StoredFileAnalyses> &memory = m_store.memory();
+    if (!memory)
         return 0;
     const QString folder = standardizedPath(folderPath);
     const QString prefix = folderPrefix(folder);
     // By the record's path, not its key: volume keys and path keys alike.
-    return m_memory->removeIf([&](const StoredFileAnalyses::iterator &it) {
+    return memory->removeIf([&](const StoredFileAnalyses::iterator &it) {
         const QString &path = it.value().filePath;
         return path == folder || path.startsWith(prefix);
     });
@@ -333,11 +209,10 @@ qsizetype FileAnalysisStorageManager::removeUnderFolderLocked(const QString &fol
 
 void FileAnalysisStorageManager::removeAnalyses(const QString &folderPath)
 {
-    QMutexLocker lock(&m_lock);
-    ensureLoadedLocked();
+    QMutexLocker lock(&m_store.lock());
+    m_store.ensureLoadedLocked();
     removeUnderFolderLocked(folderPath);
-    if (!m_factoryResetInProgress.load())
-        startWriteLocked();
+    m_store.writeLocked();
 }
 
 QCoro::Task<> FileAnalysisStorageManager::removeAnalysesAsync(QString folderPath)
@@ -345,10 +220,10 @@ QCoro::Task<> FileAnalysisStorageManager::removeAnalysesAsync(QString folderPath
     QPointer<FileAnalysisStorageManager> self(this);
     bool batchOnly = false;
     {
-        QMutexLocker lock(&m_lock);
-        if (!m_memory)
+        QMutexLocker lock(&m_store.lock());
+        if (!m_store.memory())
             co_return; // nothing loaded: neither the file nor memory is touched
-        batchOnly = !m_hasLoadedFromDisk;
+        batchOnly = !m_store.hasLoadedFromDisk();
     }
     if (batchOnly) {
         // The file's records under the folder must go as well, and the write
@@ -358,34 +233,22 @@ QCoro::Task<> FileAnalysisStorageManager::removeAnalysesAsync(QString folderPath
         if (!self)
             co_return;
     }
-    QMutexLocker lock(&m_lock);
-    if (!m_memory || !m_hasLoadedFromDisk)
+    QMutexLocker lock(&m_store.lock());
+    if (!m_store.memory() || !m_store.hasLoadedFromDisk())
         co_return; // deleted or reset meanwhile
     if (removeUnderFolderLocked(folderPath) == 0)
         co_return;
-    if (!m_factoryResetInProgress.load())
-        startWriteLocked();
+    m_store.writeLocked();
 }
 
 void FileAnalysisStorageManager::deleteStorageFile()
 {
-    QMutexLocker lock(&m_lock);
-    m_memory.reset();
-    m_hasLoadedFromDisk = false;
-    m_load.invalidate();
-    // A write already queued would put the file back after the removal.
-    m_writer.waitForIdle();
-    m_writer.forgetUnreadableFile();
-    QFile::remove(m_path);
+    m_store.deleteFile();
 }
 
 void FileAnalysisStorageManager::prepareForFactoryReset()
 {
-    QMutexLocker lock(&m_lock);
-    m_factoryResetInProgress.store(true);
-    m_memory.reset();
-    m_hasLoadedFromDisk = false;
-    m_load.invalidate();
+    m_store.prepareForFactoryReset();
 }
 
 } // namespace rc

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "storage/InFlightLoad.h"
-
 #include "core/Clock.h"
-#include "storage/GuardedFileWriter.h"
-#include "storage/RecordFile.h"
+#include "storage/PerFileStore.h"
 #include "storage/StoredFileAnalysis.h"
 
 #include <QDateTime>
-#include <QFuture>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -89,34 +85,15 @@ public:
     void waitForPendingWrites();
 
 private:
-    struct LoadOutcome {
-        RecordFileRead<StoredFileAnalysis> read;
-        StoredFileAnalyses migrated;
-        bool keysChanged = false;
-    };
-    enum class LoadRoad { synchronous, background };
-
-    static LoadOutcome loadFromDisk(const QString &path, LoadRoad road);
-    void ensureLoadedLocked();
-    void mergeLoadedLocked(const LoadOutcome &outcome);
-    void startWriteLocked();
-    std::optional<StoredFileAnalysis> recordUnder(const QString &key) const;
     qsizetype removeUnderFolderLocked(const QString &folderPath);
     // Outer nothing: not known on this thread yet.
     std::optional<std::optional<QDateTime>> libraryStampForThisThread();
 
     Clock &m_clock;
     LibraryStampReader m_readLibraryStamp;
-    QString m_path;
-    GuardedFileWriter m_writer;
-
-    mutable QMutex m_lock; // the store's one lock: everything below up to the flag
-    std::optional<StoredFileAnalyses> m_memory;
-    bool m_hasLoadedFromDisk = false;
-    // Invalidated by deleteStorageFile and the factory reset: a load that read
-    // the file before them must not bring its records back.
-    InFlightLoad<LoadOutcome> m_load;
-    std::atomic<bool> m_factoryResetInProgress{false};
+    // A load keeps what memory holds: batch saves add records without
+    // reading the file, and they are newer than the file's.
+    PerFileStore<StoredFileAnalysis> m_store;
 
     QMutex m_stampLock;
     bool m_stampKnown = false;
