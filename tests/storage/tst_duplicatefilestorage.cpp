@@ -1,12 +1,8 @@
 #include "storage/DuplicateFileStorageManager.h"
 
-#include "PerFileStoreTesting.h"
-#include "core/VolumePaths.h"
-#include "storage/StorageFacade.h"
+#include "PerFileStoreFixture.h"
 #include "support/FakeClock.h"
-#include "support/FakeVolumeInfo.h"
 #include "support/LogCapture.h"
-#include "support/TestEnvironment.h"
 
 #include <QtTest>
 
@@ -15,24 +11,20 @@
 #include <memory>
 
 using namespace rc;
+using rc::test::at;
+using rc::test::kClipA;
+using rc::test::kNameless;
+using rc::test::kOther;
 
 namespace {
 
-const QString kClipA = QStringLiteral("/Volumes/Media/Clips/a.mov");
 const QString kClipB = QStringLiteral("/Volumes/Media/Clips/b.mov");
-const QString kOther = QStringLiteral("/Volumes/Other/d.mov");
-const QString kNameless = QStringLiteral("/Volumes/Gone/e.mov"); // a volume whose name cannot be read
 
 const QString kKeyLine = QStringLiteral("📦 중복 파일 저장소 키 생성: ");
 const QString kFailedLoad = QStringLiteral("중복 파일 저장소 로드 실패: ");
 const QString kFailedBackgroundLoad = QStringLiteral("중복 파일 저장소 비동기 로드 실패: ");
 const QString kFailedWrite = QStringLiteral("중복 파일 저장소 저장 실패: ");
 const QString kMigrated = QStringLiteral("🔄 중복 파일 저장소 마이그레이션 완료: ");
-
-QDateTime at(const char *iso)
-{
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
-}
 
 QList<DuplicateFileInfo> duplicatesOf(const QString &path, int count = 1)
 {
@@ -58,11 +50,7 @@ QJsonValue duplicatesJson(const QList<DuplicateFileInfo> &list)
 
 QJsonObject recordJson(qint64 version, const QString &filePath, const char *modified, const char *stored)
 {
-    QJsonObject o;
-    o.insert(QStringLiteral("version"), version);
-    o.insert(QStringLiteral("filePath"), filePath);
-    o.insert(QStringLiteral("fileModificationDate"), QString::fromLatin1(modified));
-    o.insert(QStringLiteral("storedAt"), QString::fromLatin1(stored));
+    QJsonObject o = test::fileRecordJson(version, filePath, modified, stored);
     o.insert(QStringLiteral("duplicates"), duplicatesJson(duplicatesOf(filePath)));
     return o;
 }
@@ -80,8 +68,7 @@ class DuplicateFileStorageTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TestEnvironment> m_env;
-    std::unique_ptr<test::FakeVolumeInfo> m_volumes;
+    std::unique_ptr<test::PerFileStoreEnvironment> m_env;
     test::FakeClock m_clock{at("2026-01-01T12:00:00.000Z")};
 
     std::unique_ptr<DuplicateFileStorageManager> makeStore()
@@ -97,23 +84,9 @@ class DuplicateFileStorageTest : public QObject
 private slots:
     void init()
     {
-        m_env = std::make_unique<test::TestEnvironment>();
-        m_volumes = std::make_unique<test::FakeVolumeInfo>();
-        m_volumes->setVolume(QStringLiteral("/Volumes/Media"), QStringLiteral("Media"));
-        m_volumes->setVolume(QStringLiteral("/Volumes/Other"), QStringLiteral("Other"));
-        m_volumes->setVolumeName(QStringLiteral("/Volumes/Gone"), std::nullopt);
-        m_volumes->install();
-        clearPathCaches();
-        resetGlobalFactoryResetFlagForTesting();
+        m_env = std::make_unique<test::PerFileStoreEnvironment>();
     }
-    void cleanup()
-    {
-        test::makeStorageWritableAgain(m_env->storageFolder());
-        m_volumes.reset();
-        clearPathCaches();
-        resetGlobalFactoryResetFlagForTesting();
-        m_env.reset();
-    }
+    void cleanup() { m_env.reset(); }
 
     // ---- persistence ------------------------------------------------------------
 
@@ -195,12 +168,7 @@ private slots:
         QCOMPARE(test::readJsonFile(filePath()).keys(), QStringList{QStringLiteral("Other:d.mov")});
     }
 
-    void unwritableFolderKeepsRecordsInMemory_data()
-    {
-        QTest::addColumn<test::UnwritableBy>("how");
-        QTest::newRow("read-only folder") << test::UnwritableBy::readOnlyFolder;
-        QTest::newRow("file in place of the folder") << test::UnwritableBy::fileInPlaceOfFolder;
-    }
+    void unwritableFolderKeepsRecordsInMemory_data() { test::addUnwritableRows(); }
     void unwritableFolderKeepsRecordsInMemory()
     {
         QFETCH(test::UnwritableBy, how);
@@ -247,12 +215,12 @@ private slots:
     void legacyRecordsMoveToVolumeKeys()
     {
         QFETCH(bool, background);
-        test::writeJsonFile(
-            filePath(),
-            {{kClipA, recordJson(1, kClipA, "2026-01-01T10:00:00Z", "2026-01-01T11:00:00Z")},
-             {QStringLiteral("old"), recordJson(1, kClipA, "2026-01-01T10:00:00Z", "2026-01-01T11:00:00Z")},
-             {kNameless, recordJson(1, kNameless, "2026-01-01T10:00:00Z", "2026-01-01T11:00:00Z")},
-             {kOther, recordJson(2, kOther, "2026-01-01T10:00:00Z", "2026-01-01T11:00:00Z")}});
+        test::writeJsonFile(filePath(), test::legacyStoreFile(
+                                            [](qint64 version, const QString &path) {
+                                                return recordJson(version, path, "2026-01-01T10:00:00Z",
+                                                                  "2026-01-01T11:00:00Z");
+                                            },
+                                            QStringLiteral("old")));
         test::LogCapture log;
         auto store = makeStore();
         if (background)
@@ -326,12 +294,7 @@ private slots:
         QCOMPARE(test::readJsonFile(filePath()).keys(), QStringList{QStringLiteral("Other:d.mov")});
     }
 
-    void factoryResetStopsTheWriters_data()
-    {
-        QTest::addColumn<bool>("storeReset"); // else only the process-wide flag
-        QTest::newRow("the store's own reset") << true;
-        QTest::newRow("the process-wide flag") << false;
-    }
+    void factoryResetStopsTheWriters_data() { test::addFactoryResetRows(); }
     void factoryResetStopsTheWriters()
     {
         QFETCH(bool, storeReset);

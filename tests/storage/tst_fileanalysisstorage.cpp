@@ -1,13 +1,9 @@
 #include "storage/FileAnalysisStorageManager.h"
 
-#include "PerFileStoreTesting.h"
-#include "core/VolumePaths.h"
+#include "PerFileStoreFixture.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/StorageFacade.h"
 #include "support/FakeClock.h"
-#include "support/FakeVolumeInfo.h"
 #include "support/LogCapture.h"
-#include "support/TestEnvironment.h"
 
 #include <QThread>
 #include <QtTest>
@@ -17,25 +13,21 @@
 #include <memory>
 
 using namespace rc;
+using rc::test::at;
+using rc::test::kClipA;
+using rc::test::kNameless;
+using rc::test::kOther;
 using namespace std::chrono_literals;
 
 namespace {
 
-const QString kClipA = QStringLiteral("/Volumes/Media/Clips/a.mov");
 const QString kClipB = QStringLiteral("/Volumes/Media/Clips/sub/b.mov");
 const QString kClip2 = QStringLiteral("/Volumes/Media/Clips2/c.mov");
-const QString kOther = QStringLiteral("/Volumes/Other/d.mov");
-const QString kNameless = QStringLiteral("/Volumes/Gone/e.mov"); // a volume whose name cannot be read
 
 const QString kFailedLoad = QStringLiteral("파일 분석 저장소 로드 실패: ");
 const QString kFailedBackgroundLoad = QStringLiteral("파일 분석 저장소 비동기 로드 실패: ");
 const QString kFailedWrite = QStringLiteral("파일 분석 저장소 저장 실패: ");
 const QString kMigrated = QStringLiteral("🔄 파일 분석 저장소 마이그레이션 완료: ");
-
-QDateTime at(const char *iso)
-{
-    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
-}
 
 FolderAnalysisResult resultOf(qint64 totalFiles)
 {
@@ -49,11 +41,7 @@ FolderAnalysisResult resultOf(qint64 totalFiles)
 QJsonObject recordJson(qint64 version, const QString &filePath, const char *modified, const char *stored,
                        qint64 totalFiles = 1)
 {
-    QJsonObject o;
-    o.insert(QStringLiteral("version"), version);
-    o.insert(QStringLiteral("filePath"), filePath);
-    o.insert(QStringLiteral("fileModificationDate"), QString::fromLatin1(modified));
-    o.insert(QStringLiteral("storedAt"), QString::fromLatin1(stored));
+    QJsonObject o = test::fileRecordJson(version, filePath, modified, stored);
     o.insert(QStringLiteral("analysisResult"), resultOf(totalFiles).toJson());
     return o;
 }
@@ -69,8 +57,7 @@ class FileAnalysisStorageTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TestEnvironment> m_env;
-    std::unique_ptr<test::FakeVolumeInfo> m_volumes;
+    std::unique_ptr<test::PerFileStoreEnvironment> m_env;
     test::FakeClock m_clock{at("2026-01-01T12:00:00.000Z")};
     std::optional<QDateTime> m_libraryStamp; // what the library store holds, for the stores under test
     QList<QThread *> m_stampReaderThreads;
@@ -87,26 +74,12 @@ class FileAnalysisStorageTest : public QObject
 private slots:
     void init()
     {
-        m_env = std::make_unique<test::TestEnvironment>();
-        m_volumes = std::make_unique<test::FakeVolumeInfo>();
-        m_volumes->setVolume(QStringLiteral("/Volumes/Media"), QStringLiteral("Media"));
-        m_volumes->setVolume(QStringLiteral("/Volumes/Other"), QStringLiteral("Other"));
-        m_volumes->setVolumeName(QStringLiteral("/Volumes/Gone"), std::nullopt);
-        m_volumes->install();
-        clearPathCaches();
-        resetGlobalFactoryResetFlagForTesting();
+        m_env = std::make_unique<test::PerFileStoreEnvironment>();
         m_clock.setNow(at("2026-01-01T12:00:00.000Z"));
         m_libraryStamp.reset();
         m_stampReaderThreads.clear();
     }
-    void cleanup()
-    {
-        test::makeStorageWritableAgain(m_env->storageFolder());
-        m_volumes.reset();
-        clearPathCaches();
-        resetGlobalFactoryResetFlagForTesting();
-        m_env.reset();
-    }
+    void cleanup() { m_env.reset(); }
 
     // ---- persistence ------------------------------------------------------------
 
@@ -200,12 +173,7 @@ private slots:
         QCOMPARE(test::readJsonFile(filePath()).size(), 2);
     }
 
-    void unwritableFolderKeepsRecordsInMemory_data()
-    {
-        QTest::addColumn<test::UnwritableBy>("how");
-        QTest::newRow("read-only folder") << test::UnwritableBy::readOnlyFolder;
-        QTest::newRow("file in place of the folder") << test::UnwritableBy::fileInPlaceOfFolder;
-    }
+    void unwritableFolderKeepsRecordsInMemory_data() { test::addUnwritableRows(); }
     void unwritableFolderKeepsRecordsInMemory()
     {
         QFETCH(test::UnwritableBy, how);
@@ -291,12 +259,12 @@ private slots:
     void legacyRecordsMoveToVolumeKeys()
     {
         QFETCH(bool, background);
-        test::writeJsonFile(
-            filePath(),
-            {{kClipA, recordJson(1, kClipA, "2026-01-01T10:00:00Z", "2026-01-01T11:00:00Z")},
-             {QStringLiteral("/old/form/of/a.mov"), recordJson(1, kClipA, "2026-01-01T10:00:00Z", "2026-01-01T11:00:00Z")},
-             {kNameless, recordJson(1, kNameless, "2026-01-01T10:00:00Z", "2026-01-01T11:00:00Z")},
-             {kOther, recordJson(2, kOther, "2026-01-01T10:00:00Z", "2026-01-01T11:00:00Z")}});
+        test::writeJsonFile(filePath(), test::legacyStoreFile(
+                                            [](qint64 version, const QString &path) {
+                                                return recordJson(version, path, "2026-01-01T10:00:00Z",
+                                                                  "2026-01-01T11:00:00Z");
+                                            },
+                                            QStringLiteral("/old/form/of/a.mov")));
         test::LogCapture log;
         auto store = makeStore();
         if (background)
@@ -583,12 +551,7 @@ private slots:
         QVERIFY(loadNow(*store).isEmpty());
     }
 
-    void factoryResetStopsTheWriters_data()
-    {
-        QTest::addColumn<bool>("storeReset"); // else only the process-wide flag
-        QTest::newRow("the store's own reset") << true;
-        QTest::newRow("the process-wide flag") << false;
-    }
+    void factoryResetStopsTheWriters_data() { test::addFactoryResetRows(); }
     void factoryResetStopsTheWriters()
     {
         QFETCH(bool, storeReset);
