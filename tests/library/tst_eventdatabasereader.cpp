@@ -1,15 +1,15 @@
 #include "library/FCPEventDatabase.h"
 
+#include "BusyTimeoutScope.h"
 #include "support/BundleBuilder.h"
 #include "support/EventDatabaseBuilder.h"
+#include "support/EventDatabaseLock.h"
 #include "support/KeyedArchiveWriter.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-
-#include <sqlite3.h>
 
 #include <thread>
 
@@ -56,28 +56,6 @@ QVariant fieldOf(const ParsedMediaRep &rep, const QString &field)
         return optionalVariant(rep.channelCount);
     return QStringLiteral("unknown field");
 }
-
-// A second connection that holds the write lock readers cannot pass.
-struct ExclusiveLock {
-    sqlite3 *db = nullptr;
-    explicit ExclusiveLock(const QString &path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        locked = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    void release()
-    {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close_v2(db);
-        db = nullptr;
-    }
-    ~ExclusiveLock()
-    {
-        if (db)
-            release();
-    }
-    bool locked = false;
-};
 
 } // namespace
 
@@ -411,12 +389,10 @@ void TestEventDatabaseReader::lockedDatabaseIsBusy()
     test::TestEnvironment env;
     const QString path = env.root() + "/E/CurrentVersion.fcpevent";
     QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("a.mov", 1)).write(path));
-    const auto saved = busyTimeout();
-    setBusyTimeout(std::chrono::milliseconds(20));
-    ExclusiveLock lock(path);
-    QVERIFY(lock.locked);
+    const test::BusyTimeoutScope shortTimeout;
+    test::EventDatabaseLock lock(path);
+    QVERIFY(lock.locked());
     const auto reps = parseMediaReps(path);
-    setBusyTimeout(saved);
     QVERIFY(!reps.has_value());
     QCOMPARE(reps.error().kind, EventDatabaseError::Kind::busy);
 }
@@ -427,8 +403,8 @@ void TestEventDatabaseReader::lockReleasedWithinTimeoutIsRead()
     const QString path = env.root() + "/E/CurrentVersion.fcpevent";
     QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("a.mov", 1)).write(path));
     QVERIFY(busyTimeout() >= std::chrono::milliseconds(1000));
-    ExclusiveLock lock(path);
-    QVERIFY(lock.locked);
+    test::EventDatabaseLock lock(path);
+    QVERIFY(lock.locked());
     std::thread writer([&lock] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         lock.release();

@@ -1,13 +1,13 @@
 #include "library/FCPExpectedSizeIndex.h"
 
+#include "BusyTimeoutScope.h"
 #include "support/BundleBuilder.h"
 #include "support/EventDatabaseBuilder.h"
+#include "support/EventDatabaseLock.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QTest>
-
-#include <sqlite3.h>
 
 using namespace rc;
 using namespace rc::FCPMissingReferenceParser;
@@ -245,16 +245,11 @@ void TestExpectedSizeIndex::lockedDatabaseIsLeftOutAndNotCached()
     const QString lockedPath = b.pathOf("B/CurrentVersion.fcpevent");
     const QString fingerprint = eventFingerprint(eventDatabaseURLs(b.path()));
 
-    sqlite3 *writer = nullptr;
-    QCOMPARE(sqlite3_open_v2(QFile::encodeName(lockedPath).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
-             SQLITE_OK);
-    QCOMPARE(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    const auto saved = busyTimeout();
-    setBusyTimeout(std::chrono::milliseconds(20));
+    test::EventDatabaseLock lock(lockedPath);
+    QVERIFY(lock.locked());
+    const test::BusyTimeoutScope shortTimeout;
     const ExpectedSizeIndex partial = expectedSizeIndex(b.path());
-    setBusyTimeout(saved);
-    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(writer);
+    lock.release();
 
     QCOMPARE(partial.byEventAndPath.keys(), QStringList{eventAndPathKey("A", "Original Media/a.mov")});
     QVERIFY(!cachedExpectedSizeIndex(b.path(), fingerprint));

@@ -1,8 +1,7 @@
 #include "library/FCPLibraryAnalyzer.h"
 #include "library/FCPLibraryLinks.h"
 #include "support/BundleBuilder.h"
-#include "support/MacBookmarkWriter.h"
-#include "support/SettingsPlistWriter.h"
+#include "support/ExternalLibraryRoots.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -33,20 +32,6 @@ const FCPMediaFile *findByPath(const QList<FCPMediaFile> &files, const QString &
         if (file.url == path)
             return &file;
     return nullptr;
-}
-
-// An XML property list with the two bookmarks the settings reader resolves.
-QByteArray settingsPlist(const QString &cacheParent, const QString &cacheFolderName, const QString &mediaRoot)
-{
-    // The bookmarks in the editor's own format, as its libraries hold them.
-    test::SettingsPlistContents contents;
-    if (!cacheParent.isEmpty()) {
-        contents.cacheLocation = test::macBookmarkBlob(cacheParent);
-        contents.cacheFolderName = cacheFolderName;
-    }
-    if (!mediaRoot.isEmpty())
-        contents.mediaLocation = test::macBookmarkBlob(mediaRoot);
-    return test::settingsPlistBytes(contents);
 }
 
 } // namespace
@@ -307,14 +292,12 @@ void LibraryAnalysisTest::resolvesLinkSizesOnRequest()
 void LibraryAnalysisTest::externalRootsReplaceTheLibraryFigures()
 {
     TestEnvironment env;
-    const QString caches = env.root() + QStringLiteral("/caches");
-    const QString cacheRoot = caches + QStringLiteral("/Lib.fcpcache");
-    const QString media = env.root() + QStringLiteral("/media");
-    TestEnvironment::writeFile(cacheRoot + QStringLiteral("/E/Render Files/r.mov"), 1000);
-    TestEnvironment::writeFile(cacheRoot + QStringLiteral("/E/Analysis Files/a.dat"), 2000);
-    TestEnvironment::writeFile(media + QStringLiteral("/Final Cut Original Media/o.mov"), 3000);
-    TestEnvironment::writeFile(media + QStringLiteral("/Final Cut Optimized Media/t.mov"), 4000);
-    TestEnvironment::writeFile(media + QStringLiteral("/Final Cut Proxy Media/p.mov"), 5000);
+    const test::ExternalLibraryRoots roots(env.root());
+    TestEnvironment::writeFile(roots.cacheRoot + QStringLiteral("/E/Render Files/r.mov"), 1000);
+    TestEnvironment::writeFile(roots.cacheRoot + QStringLiteral("/E/Analysis Files/a.dat"), 2000);
+    TestEnvironment::writeFile(roots.media + QStringLiteral("/Final Cut Original Media/o.mov"), 3000);
+    TestEnvironment::writeFile(roots.media + QStringLiteral("/Final Cut Optimized Media/t.mov"), 4000);
+    TestEnvironment::writeFile(roots.media + QStringLiteral("/Final Cut Proxy Media/p.mov"), 5000);
 
     BundleBuilder b(env.root(), QStringLiteral("Lib.fcpbundle"));
     b.event(QStringLiteral("E"))
@@ -323,14 +306,14 @@ void LibraryAnalysisTest::externalRootsReplaceTheLibraryFigures()
         .optimizedFile(QStringLiteral("E"), QStringLiteral("t.mov"), 13)
         .proxyFile(QStringLiteral("E"), QStringLiteral("p.mov"), 14)
         .analysisFile(QStringLiteral("E"), QStringLiteral("a.dat"), 15)
-        .settingsPlist(settingsPlist(caches, QStringLiteral("Lib.fcpcache"), media));
+        .settingsPlist(roots.settingsPlist());
     QVERIFY2(b.ok(), qPrintable(b.error()));
 
     const auto result = analyze(b.path(), false);
     QVERIFY(result.has_value());
     const FCPLibraryInfo &info = result->info;
     QVERIFY(info.cacheLocation.isExternal());
-    QCOMPARE(info.cacheLocation.url, cacheRoot);
+    QCOMPARE(info.cacheLocation.url, roots.cacheRoot);
     QCOMPARE(info.renderStats, (FCPRenderStats{1000, 4000, 5000, 2000}));
     QCOMPARE(result->originalMediaSizeBytes, qint64(3000));
     QCOMPARE(info.originalMediaSize, displaySizeText(3000));
@@ -350,7 +333,7 @@ void LibraryAnalysisTest::externalCacheRootThatDoesNotExistMeasuresZero()
     b.event(QStringLiteral("E"))
         .renderFile(QStringLiteral("E"), QStringLiteral("r.mov"), 12)
         .optimizedFile(QStringLiteral("E"), QStringLiteral("t.mov"), 13)
-        .settingsPlist(settingsPlist(caches, QStringLiteral("Gone.fcpcache"), QString()));
+        .settingsPlist(test::externalRootsSettingsPlist(caches, QStringLiteral("Gone.fcpcache"), QString()));
     QVERIFY2(b.ok(), qPrintable(b.error()));
 
     const auto result = analyze(b.path(), false);

@@ -1,7 +1,6 @@
 #include "library/FCPLibraryCaches.h"
 #include "support/BundleBuilder.h"
-#include "support/MacBookmarkWriter.h"
-#include "support/SettingsPlistWriter.h"
+#include "support/ExternalLibraryRoots.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -34,19 +33,6 @@ QStringList entriesBelow(const QString &root)
     }
     found.sort();
     return found;
-}
-
-QByteArray settingsPlist(const QString &cacheParent, const QString &cacheFolderName, const QString &mediaRoot)
-{
-    // The bookmarks in the editor's own format, as its libraries hold them.
-    test::SettingsPlistContents contents;
-    if (!cacheParent.isEmpty()) {
-        contents.cacheLocation = test::macBookmarkBlob(cacheParent);
-        contents.cacheFolderName = cacheFolderName;
-    }
-    if (!mediaRoot.isEmpty())
-        contents.mediaLocation = test::macBookmarkBlob(mediaRoot);
-    return test::settingsPlistBytes(contents);
 }
 
 // A library with every cache kind in two events, plus the traps a deletion
@@ -159,16 +145,15 @@ void LibraryCachesTest::renderStatsInTheBundle()
 void LibraryCachesTest::renderStatsFromExternalRoots()
 {
     TestEnvironment env;
-    const QString caches = env.root() + QStringLiteral("/caches");
-    const QString media = env.root() + QStringLiteral("/media");
-    TestEnvironment::writeFile(caches + QStringLiteral("/Lib.fcpcache/E/Render Files/r.mov"), 1000);
-    TestEnvironment::writeFile(media + QStringLiteral("/Final Cut Optimized Media/t.mov"), 3000);
+    const test::ExternalLibraryRoots roots(env.root());
+    TestEnvironment::writeFile(roots.cacheRoot + QStringLiteral("/E/Render Files/r.mov"), 1000);
+    TestEnvironment::writeFile(roots.media + QStringLiteral("/Final Cut Optimized Media/t.mov"), 3000);
     BundleBuilder b(env.root(), QStringLiteral("Lib.fcpbundle"));
     b.event(QStringLiteral("E"))
         .renderFile(QStringLiteral("E"), QStringLiteral("r.mov"), 1)
         .analysisFile(QStringLiteral("E"), QStringLiteral("a.dat"), 2)
         .proxyFile(QStringLiteral("E"), QStringLiteral("p.mov"), 3)
-        .settingsPlist(settingsPlist(caches, QStringLiteral("Lib.fcpcache"), media));
+        .settingsPlist(roots.settingsPlist());
     QVERIFY2(b.ok(), qPrintable(b.error()));
     // Only the external roots count; the missing proxy folder there is 0.
     QCOMPARE(renderStats(b.path()), (FCPRenderStats{1000, 3000, 0, 0}));
@@ -215,30 +200,28 @@ void LibraryCachesTest::deletionEmptiesOnlyTheCacheFolders()
 void LibraryCachesTest::deletionInExternalRoots()
 {
     TestEnvironment env;
-    const QString caches = env.root() + QStringLiteral("/caches");
-    const QString cacheRoot = caches + QStringLiteral("/Lib.fcpcache");
-    const QString media = env.root() + QStringLiteral("/media");
-    TestEnvironment::writeFile(cacheRoot + QStringLiteral("/E/Render Files/r.mov"), 10);
-    TestEnvironment::writeFile(cacheRoot + QStringLiteral("/E/Render Files/.hidden"), 10);
-    TestEnvironment::writeFile(cacheRoot + QStringLiteral("/Render Files/top.mov"), 10);
-    TestEnvironment::writeFile(cacheRoot + QStringLiteral("/E/Deeper/Render Files/keep.mov"), 10);
-    TestEnvironment::writeFile(media + QStringLiteral("/Final Cut Optimized Media/t.mov"), 10);
-    TestEnvironment::writeFile(media + QStringLiteral("/Final Cut Optimized Media/Sub/u.mov"), 10);
-    TestEnvironment::writeFile(media + QStringLiteral("/Final Cut Original Media/o.mov"), 10);
+    const test::ExternalLibraryRoots roots(env.root());
+    TestEnvironment::writeFile(roots.cacheRoot + QStringLiteral("/E/Render Files/r.mov"), 10);
+    TestEnvironment::writeFile(roots.cacheRoot + QStringLiteral("/E/Render Files/.hidden"), 10);
+    TestEnvironment::writeFile(roots.cacheRoot + QStringLiteral("/Render Files/top.mov"), 10);
+    TestEnvironment::writeFile(roots.cacheRoot + QStringLiteral("/E/Deeper/Render Files/keep.mov"), 10);
+    TestEnvironment::writeFile(roots.media + QStringLiteral("/Final Cut Optimized Media/t.mov"), 10);
+    TestEnvironment::writeFile(roots.media + QStringLiteral("/Final Cut Optimized Media/Sub/u.mov"), 10);
+    TestEnvironment::writeFile(roots.media + QStringLiteral("/Final Cut Original Media/o.mov"), 10);
     BundleBuilder b(env.root(), QStringLiteral("Lib.fcpbundle"));
     b.event(QStringLiteral("E"))
         .renderFile(QStringLiteral("E"), QStringLiteral("inside.mov"), 10)
         .optimizedFile(QStringLiteral("E"), QStringLiteral("inside.mov"), 10)
-        .settingsPlist(settingsPlist(caches, QStringLiteral("Lib.fcpcache"), media));
+        .settingsPlist(roots.settingsPlist());
     QVERIFY2(b.ok(), qPrintable(b.error()));
 
     QVERIFY(deleteCache(CacheType::renderFiles, b.path()).has_value());
     QVERIFY(deleteCache(CacheType::transcodedMedia, b.path()).has_value());
 
-    QCOMPARE(entriesBelow(cacheRoot), QStringList{QStringLiteral("E/Deeper/Render Files/keep.mov")});
-    QVERIFY(QFileInfo(cacheRoot + QStringLiteral("/E/Render Files")).isDir());
-    QCOMPARE(entriesBelow(media), QStringList{QStringLiteral("Final Cut Original Media/o.mov")});
-    QVERIFY(QFileInfo(media + QStringLiteral("/Final Cut Optimized Media")).isDir());
+    QCOMPARE(entriesBelow(roots.cacheRoot), QStringList{QStringLiteral("E/Deeper/Render Files/keep.mov")});
+    QVERIFY(QFileInfo(roots.cacheRoot + QStringLiteral("/E/Render Files")).isDir());
+    QCOMPARE(entriesBelow(roots.media), QStringList{QStringLiteral("Final Cut Original Media/o.mov")});
+    QVERIFY(QFileInfo(roots.media + QStringLiteral("/Final Cut Optimized Media")).isDir());
     // The bundle's own copies are not the library's caches any more.
     QVERIFY(QFileInfo::exists(b.pathOf(QStringLiteral("E/Render Files/inside.mov"))));
     QVERIFY(QFileInfo::exists(b.pathOf(QStringLiteral("E/Transcoded Media/inside.mov"))));
@@ -255,7 +238,7 @@ void LibraryCachesTest::deletionWithoutRealMediaRootFoldersSucceeds()
     BundleBuilder b(env.root(), QStringLiteral("Lib.fcpbundle"));
     b.event(QStringLiteral("E"))
         .eventProxyFile(QStringLiteral("E"), QStringLiteral("q.mov"), 10)
-        .settingsPlist(settingsPlist(QString(), QString(), media));
+        .settingsPlist(test::externalRootsSettingsPlist(QString(), QString(), media));
     QVERIFY2(b.ok(), qPrintable(b.error()));
 
     QVERIFY(deleteCache(CacheType::proxyMedia, b.path()).has_value());
@@ -272,7 +255,7 @@ void LibraryCachesTest::deletionReportsTheFirstFailure()
     // A file where the proxy folder belongs cannot be listed.
     TestEnvironment::writeFile(media + QStringLiteral("/Final Cut Proxy Media"), 10);
     BundleBuilder b(env.root(), QStringLiteral("Lib.fcpbundle"));
-    b.event(QStringLiteral("E")).settingsPlist(settingsPlist(QString(), QString(), media));
+    b.event(QStringLiteral("E")).settingsPlist(test::externalRootsSettingsPlist(QString(), QString(), media));
     QVERIFY2(b.ok(), qPrintable(b.error()));
 
     const auto deleted = deleteCache(CacheType::proxyMedia, b.path());

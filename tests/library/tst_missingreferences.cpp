@@ -1,14 +1,14 @@
 #include "library/FCPMissingReferences.h"
 
+#include "BusyTimeoutScope.h"
 #include "support/BundleBuilder.h"
 #include "support/EventDatabaseBuilder.h"
+#include "support/EventDatabaseLock.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-
-#include <sqlite3.h>
 
 using namespace rc;
 using namespace rc::FCPMissingReferenceParser;
@@ -332,16 +332,11 @@ void TestMissingReferences::lockedDatabaseFailsAndIsNotCached()
     QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("a.mov", 10)).writeInto(b.pathOf("A")));
     const QString database = databaseOf(b, "A");
 
-    sqlite3 *writer = nullptr;
-    QCOMPARE(sqlite3_open_v2(QFile::encodeName(database).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
-             SQLITE_OK);
-    QCOMPARE(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    const auto saved = busyTimeout();
-    setBusyTimeout(std::chrono::milliseconds(20));
+    test::EventDatabaseLock lock(database);
+    QVERIFY(lock.locked());
+    const test::BusyTimeoutScope shortTimeout;
     const auto locked = findMissingReferences(b.path());
-    setBusyTimeout(saved);
-    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(writer);
+    lock.release();
 
     QVERIFY(!locked.has_value());
     QCOMPARE(locked.error().kind, EventDatabaseError::Kind::busy);
