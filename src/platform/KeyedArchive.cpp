@@ -16,72 +16,52 @@ namespace rc::platform {
 
 ArchivedValue ArchivedValue::fromBool(bool value)
 {
-    ArchivedValue v;
-    v.m_value = value;
-    return v;
+    return holding<bool>(value);
 }
 
 ArchivedValue ArchivedValue::fromInteger(qint64 value)
 {
-    ArchivedValue v;
-    v.m_value = value;
-    return v;
+    return holding<qint64>(value);
 }
 
 ArchivedValue ArchivedValue::fromReal(double value)
 {
-    ArchivedValue v;
-    v.m_value = value;
-    return v;
+    return holding<double>(value);
 }
 
 ArchivedValue ArchivedValue::fromString(const QString &value)
 {
-    ArchivedValue v;
-    v.m_value = value;
-    return v;
+    return holding<QString>(value);
 }
 
 ArchivedValue ArchivedValue::fromData(const QByteArray &value)
 {
-    ArchivedValue v;
-    v.m_value = value;
-    return v;
+    return holding<QByteArray>(value);
 }
 
 ArchivedValue ArchivedValue::fromDate(const QDateTime &value)
 {
-    ArchivedValue v;
-    v.m_value = value.toUTC();
-    return v;
+    return holding<QDateTime>(value.toUTC());
 }
 
 ArchivedValue ArchivedValue::fromUrl(const QUrl &value)
 {
-    ArchivedValue v;
-    v.m_value = value;
-    return v;
+    return holding<QUrl>(value);
 }
 
 ArchivedValue ArchivedValue::fromUuid(const QUuid &value)
 {
-    ArchivedValue v;
-    v.m_value = value;
-    return v;
+    return holding<QUuid>(value);
 }
 
 ArchivedValue ArchivedValue::fromArray(QList<ArchivedValue> elements)
 {
-    ArchivedValue v;
-    v.m_value = std::make_shared<const QList<ArchivedValue>>(std::move(elements));
-    return v;
+    return holding<Array>(std::make_shared<const QList<ArchivedValue>>(std::move(elements)));
 }
 
 ArchivedValue ArchivedValue::fromDictionary(QList<ArchivedEntry> entries)
 {
-    ArchivedValue v;
-    v.m_value = std::make_shared<const QList<ArchivedEntry>>(std::move(entries));
-    return v;
+    return holding<Entries>(std::make_shared<const QList<ArchivedEntry>>(std::move(entries)));
 }
 
 ArchivedValue ArchivedValue::fromStringKeyed(const QList<std::pair<QString, ArchivedValue>> &entries)

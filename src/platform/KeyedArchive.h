@@ -74,6 +74,15 @@ public:
 private:
     using Array = std::shared_ptr<const QList<ArchivedValue>>;
     using Entries = std::shared_ptr<const QList<ArchivedEntry>>;
+
+    template<typename T>
+    static ArchivedValue holding(T payload)
+    {
+        ArchivedValue v;
+        v.m_value.template emplace<T>(std::move(payload));
+        return v;
+    }
+
     // The index of each alternative is its Kind.
     std::variant<std::monostate, bool, qint64, double, QString, QByteArray, QDateTime, QUrl, QUuid, Array, Entries>
         m_value;
