@@ -8,9 +8,22 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QString>
 #include <QStringList>
+#include <QtTest>
+#include <QtGlobal>
 
 namespace rc::test {
+
+// JSON text of a fixture as the stores write it; a typo in it stops the run.
+inline QJsonObject parsed(const QString &text)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        qFatal("bad fixture JSON: %s", qPrintable(text));
+    return doc.object();
+}
 
 // JSON text with ' in place of ", so golden objects stay readable in C++.
 inline QJsonObject jsonObject(const char *text)
@@ -81,6 +94,35 @@ inline QJsonValue memberAt(const QJsonValue &root, const QString &path)
         }
     }
     return node;
+}
+
+// The columns of a member decoding table: each row sets the member at
+// `member` of a valid record to `value` (undefined: removes it); when the
+// record still `decodes`, `readBack` is what writing it again gives there
+// (undefined: left out).
+inline void addMemberDecodingColumns()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<bool>("decodes");
+    QTest::addColumn<QJsonValue>("readBack");
+}
+
+// Runs a row of such a table on `golden`, decoded at `path`: a failure then
+// names a member below it.
+template<typename Record>
+void compareMemberDecoding(const QJsonObject &golden, const QString &path = {})
+{
+    QFETCH(QString, member);
+    QFETCH(QJsonValue, value);
+    QFETCH(bool, decodes);
+    QFETCH(QJsonValue, readBack);
+    auto record = Record::fromJson(withMember(golden, member, value), path);
+    QCOMPARE(bool(record), decodes);
+    if (record)
+        QCOMPARE(memberAt(record->toJson(), member), readBack);
+    else if (!path.isEmpty())
+        QVERIFY(record.error().path.startsWith(path + u'.'));
 }
 
 } // namespace rc::test

@@ -1,3 +1,4 @@
+#include "RecordJsonTesting.h"
 #include "model/CachedMediaFolderStructure.h"
 #include "model/FileSizeFormat.h"
 #include "model/MediaFolder.h"
@@ -6,17 +7,9 @@
 
 using namespace rc;
 using namespace rc::json;
+using rc::test::parsed;
 
 namespace {
-
-QJsonObject parsed(const QString &text)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture JSON: %s", qPrintable(text));
-    return doc.object();
-}
 
 // A structure file as the registry writes it: /Volumes/Media/Shoot holds one
 // audio file and "Day 1", which holds a clip, a still and "Day 1/Cam B".

@@ -7,21 +7,18 @@
 #include "support/TestEnvironment.h"
 
 #include "RecordJsonTesting.h"
+#include "TransferTesting.h"
 
 #include <QtTest>
 
 using namespace rc;
 using rc::test::jsonObject;
+using rc::test::opt;
 using rc::test::withMember;
 
 namespace {
 
 const QUuid kId = QUuid::fromString(QStringLiteral("0D1E2F30-4A5B-6C7D-8E9F-A0B1C2D3E4F5"));
-
-std::optional<QString> opt(const QString &text)
-{
-    return text == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(text);
-}
 
 QJsonObject fullObject()
 {
@@ -29,16 +26,6 @@ QJsonObject fullObject()
                       "'lastKnownPath':'/Volumes/Media/Clips'}");
 }
 
-FCPMediaFile link(const QString &url, const std::optional<QString> &target)
-{
-    FCPMediaFile f;
-    f.id = QUuid::createUuid();
-    f.url = url;
-    f.name = QFileInfo(url).fileName();
-    f.isSymlink = true;
-    f.symlinkTarget = target;
-    return f;
-}
 
 ExternalSourceFile source(const QString &path, qint64 size)
 {
@@ -191,8 +178,8 @@ private slots:
         test::TestEnvironment env;
         test::TestEnvironment::writeFile(env.root() + "/media/a.mov", 2048);
         test::TestEnvironment::writeFile(env.root() + "/media/empty.wav", 0);
-        FCPMediaFile f = link(env.root() + "/Lib.fcpbundle/Original Media/a.mov",
-                              opt(QString(target).replace("$R", env.root())));
+        FCPMediaFile f = test::linkFile(env.root() + "/Lib.fcpbundle/Original Media/a.mov", -1,
+                                        opt(QString(target).replace("$R", env.root())));
         f.isSymlink = isSymlink;
         const auto s = ExternalSourceFile::fromMediaFile(f);
         QCOMPARE(s.has_value(), built);

@@ -141,10 +141,7 @@ private slots:
 
     void decoding_data()
     {
-        QTest::addColumn<QString>("member");
-        QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<bool>("decodes");
-        QTest::addColumn<QJsonValue>("readBack");
+        rc::test::addMemberDecodingColumns();
         const QJsonValue absent(QJsonValue::Undefined);
         const QJsonValue null(QJsonValue::Null);
         QTest::newRow("fingerprint null reads absent") << "locations.0.contentFingerprint" << null << true << absent;
@@ -163,19 +160,7 @@ private slots:
         QTest::newRow("offset date read as UTC") << "createdAt" << QJsonValue("2024-01-01T09:00:00+09:00") << true
                                                  << QJsonValue("2024-01-01T00:00:00Z");
     }
-    void decoding()
-    {
-        QFETCH(QString, member);
-        QFETCH(QJsonValue, value);
-        QFETCH(bool, decodes);
-        QFETCH(QJsonValue, readBack);
-        auto info = FileDuplicationInfo::fromJson(rc::test::withMember(goldenInfo(), member, value), "cache");
-        QCOMPARE(bool(info), decodes);
-        if (info)
-            QCOMPARE(rc::test::memberAt(info->toJson(), member), readBack);
-        else
-            QVERIFY(info.error().path.startsWith("cache."));
-    }
+    void decoding() { rc::test::compareMemberDecoding<FileDuplicationInfo>(goldenInfo(), QStringLiteral("cache")); }
 };
 
 QTEST_GUILESS_MAIN(TestFileLocation)

@@ -196,10 +196,7 @@ private slots:
 
     void decoding_data()
     {
-        QTest::addColumn<QString>("member");
-        QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<bool>("decodes");
-        QTest::addColumn<QJsonValue>("readBack");
+        rc::test::addMemberDecodingColumns();
         const QJsonValue absent(QJsonValue::Undefined);
         const QJsonValue null(QJsonValue::Null);
         const QString mf = "libraryMatches.0.matchedFiles.0.";
@@ -228,17 +225,7 @@ private slots:
         row("extra member in a matched file") << mf + "note" << QJsonValue("x") << true << absent;
         row("extra member at the top") << "version" << QJsonValue(2) << true << absent;
     }
-    void decoding()
-    {
-        QFETCH(QString, member);
-        QFETCH(QJsonValue, value);
-        QFETCH(bool, decodes);
-        QFETCH(QJsonValue, readBack);
-        auto r = FolderAnalysisResult::fromJson(rc::test::withMember(goldenResult(), member, value), {});
-        QCOMPARE(bool(r), decodes);
-        if (r)
-            QCOMPARE(rc::test::memberAt(r->toJson(), member), readBack);
-    }
+    void decoding() { rc::test::compareMemberDecoding<FolderAnalysisResult>(goldenResult()); }
 
     void sizeTextFromCount_data()
     {

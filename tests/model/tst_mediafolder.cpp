@@ -1,3 +1,5 @@
+#include "FolderDisplayTesting.h"
+#include "RecordJsonTesting.h"
 #include "core/Localizable.h"
 #include "model/MediaFilter.h"
 #include "model/MediaFolderLightweightState.h"
@@ -6,17 +8,9 @@
 
 using namespace rc;
 using namespace rc::json;
+using rc::test::parsed;
 
 namespace {
-
-QJsonObject parsed(const QString &text)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture JSON: %s", qPrintable(text));
-    return doc.object();
-}
 
 MediaFile file(const QString &dir, const QString &name, MediaKind kind)
 {
@@ -274,10 +268,7 @@ private slots:
 
     void displayTexts_data()
     {
-        QTest::addColumn<QString>("resolved"); // "-" for absent
-        QTest::addColumn<QString>("lastKnown");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("path");
+        test::addDisplayTextColumns();
         const QString unknown = localized(QStringLiteral("unknown_folder"));
         QTest::newRow("resolved first") << "/Volumes/Media/Shoot2" << "/Volumes/Media/Shoot1" << "Shoot2"
                                         << "/Volumes/Media/Shoot2";
@@ -287,20 +278,7 @@ private slots:
                                                        << QString::fromUtf8("/Volumes/Media/Cafe\u0301");
         QTest::newRow("nothing") << "-" << "-" << unknown << unknown;
     }
-    void displayTexts()
-    {
-        QFETCH(QString, resolved);
-        QFETCH(QString, lastKnown);
-        QFETCH(QString, name);
-        QFETCH(QString, path);
-        MediaFolder f;
-        if (resolved != QLatin1String("-"))
-            f.resolvedURL = resolved;
-        if (lastKnown != QLatin1String("-"))
-            f.lastKnownPath = lastKnown;
-        QCOMPARE(f.displayName(), name);
-        QCOMPARE(f.displayPath(), path);
-    }
+    void displayTexts() { test::compareDisplayTexts<MediaFolder>(); }
 
     void filterEquality()
     {

@@ -1,3 +1,4 @@
+#include "RecordJsonTesting.h"
 #include "model/CachedSubfolderAnalysisData.h"
 #include "model/MediaFoldersData.h"
 #include "model/MediaFoldersUIStateData.h"
@@ -6,17 +7,9 @@
 
 using namespace rc;
 using namespace rc::json;
+using rc::test::parsed;
 
 namespace {
-
-QJsonObject parsed(const QString &text)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture JSON: %s", qPrintable(text));
-    return doc.object();
-}
 
 QString folderJson(int n, const QString &addedAt = QStringLiteral("2024-01-0%1T00:00:00Z"))
 {

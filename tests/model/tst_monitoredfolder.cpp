@@ -1,3 +1,5 @@
+#include "FolderDisplayTesting.h"
+#include "RecordJsonTesting.h"
 #include "core/Localizable.h"
 #include "model/MonitoredFoldersData.h"
 
@@ -5,17 +7,9 @@
 
 using namespace rc;
 using namespace rc::json;
+using rc::test::parsed;
 
 namespace {
-
-QJsonObject parsed(const QString &text)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture JSON: %s", qPrintable(text));
-    return doc.object();
-}
 
 const QString kId = QStringLiteral("6F1A2B3C-4D5E-4F60-8172-93A4B5C6D7E8");
 
@@ -140,10 +134,7 @@ private slots:
 
     void displayTexts_data()
     {
-        QTest::addColumn<QString>("resolved"); // "-" for absent
-        QTest::addColumn<QString>("lastKnown");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("path");
+        test::addDisplayTextColumns();
         const QString unknown = localized(QStringLiteral("unknown_folder"));
         QTest::newRow("resolved wins") << "/Volumes/Media/Now" << "/Volumes/Media/Then" << "Now" << "/Volumes/Media/Now";
         QTest::newRow("last known path") << "-" << "/Volumes/Media/Shoot1" << "Shoot1" << "/Volumes/Media/Shoot1";
@@ -152,20 +143,7 @@ private slots:
         QTest::newRow("volume root") << "/" << "-" << "/" << "/";
         QTest::newRow("nothing known") << "-" << "-" << unknown << unknown;
     }
-    void displayTexts()
-    {
-        QFETCH(QString, resolved);
-        QFETCH(QString, lastKnown);
-        QFETCH(QString, name);
-        QFETCH(QString, path);
-        MonitoredFolder f;
-        if (resolved != QLatin1String("-"))
-            f.resolvedURL = resolved;
-        if (lastKnown != QLatin1String("-"))
-            f.lastKnownPath = lastKnown;
-        QCOMPARE(f.displayName(), name);
-        QCOMPARE(f.displayPath(), path);
-    }
+    void displayTexts() { test::compareDisplayTexts<MonitoredFolder>(); }
 
     void foldersFileRoundTrips()
     {

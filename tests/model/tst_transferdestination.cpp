@@ -5,39 +5,25 @@
 #include "support/TestEnvironment.h"
 
 #include "RecordJsonTesting.h"
+#include "TransferTesting.h"
 
 #include <QtTest>
 
 using namespace rc;
 using rc::test::jsonObject;
 using rc::test::jsonValue;
+using rc::test::linkFile;
+using rc::test::opt;
 using rc::test::withMember;
 
 namespace {
 
 const QUuid kId = QUuid::fromString(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
 
-std::optional<QString> opt(const QString &text)
-{
-    return text == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(text);
-}
-
 QJsonObject fullObject()
 {
     return jsonObject("{'id':'6F9619FF-8B86-D011-B42D-00C04FC964FF','bookmarkData':'Ym9vaw==',"
                       "'name':'Exports','lastKnownPath':'/Volumes/Drive/Exports'}");
-}
-
-FCPMediaFile linkFile(const QString &url, qint64 sizeBytes, const std::optional<QString> &target)
-{
-    FCPMediaFile f;
-    f.id = QUuid::createUuid();
-    f.url = url;
-    f.name = QFileInfo(url).fileName();
-    f.sizeBytes = sizeBytes;
-    f.isSymlink = true;
-    f.symlinkTarget = target;
-    return f;
 }
 
 } // namespace
