@@ -19,4 +19,16 @@ inline QJsonArray requiredEntryArray(json::ObjectReader &reader, const QString &
     return v.toArray();
 }
 
+// The records of the array under `key`, read entry by entry: an entry that
+// does not decode is left out and handed to `skipped`. A missing or mistyped
+// array fails the reader and gives none.
+template<typename T>
+QList<T> requiredEntries(json::ObjectReader &reader, const QString &key, QList<json::DecodeError> *skipped)
+{
+    const QJsonArray entries = requiredEntryArray(reader, key);
+    if (!reader.ok())
+        return {};
+    return json::decodeEach<T>(entries, json::joinPath(reader.path(), key), skipped);
+}
+
 } // namespace rc

@@ -24,11 +24,8 @@ json::Decoded<MediaFoldersData> MediaFoldersData::fromJsonEachEntry(const QJsonV
     json::ObjectReader r(value, path);
     MediaFoldersData data;
     data.version = r.required<qint64>("version");
-    const QJsonArray folders = requiredEntryArray(r, QStringLiteral("folders"));
-    if (!r.ok())
-        return std::unexpected(r.error());
-    data.folders = json::decodeEach<MediaFolder>(folders, json::joinPath(path, QStringLiteral("folders")), skipped);
-    return data;
+    data.folders = requiredEntries<MediaFolder>(r, QStringLiteral("folders"), skipped);
+    return r.finish(std::move(data));
 }
 
 } // namespace rc

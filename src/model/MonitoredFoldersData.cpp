@@ -25,11 +25,8 @@ json::Decoded<MonitoredFoldersData> MonitoredFoldersData::fromJsonEachEntry(cons
     json::ObjectReader r(value, path);
     MonitoredFoldersData data;
     data.version = r.required<qint64>("version");
-    const QJsonArray folders = requiredEntryArray(r, QStringLiteral("folders"));
-    if (!r.ok())
-        return std::unexpected(r.error());
-    data.folders = json::decodeEach<MonitoredFolder>(folders, json::joinPath(path, QStringLiteral("folders")), skipped);
-    return data;
+    data.folders = requiredEntries<MonitoredFolder>(r, QStringLiteral("folders"), skipped);
+    return r.finish(std::move(data));
 }
 
 QJsonValue MonitoredFolderLibraryCacheData::toJson() const
