@@ -216,18 +216,8 @@ void FolderAnalysisStorageManager::promoteToMemoryLocked(const QString &key, con
 
 std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::storedRecord(const QString &key)
 {
-    {
-        QMutexLocker lock(&m_lock);
-        if (auto found = findInMemoryLocked(key))
-            return found;
-    }
-    {
-        QMutexLocker lock(&m_lock);
-        if (auto cached = m_lruCache->value(key)) {
-            promoteToMemoryLocked(key, *cached);
-            return cached;
-        }
-    }
+    if (auto found = memoryOrCachedRecord(key))
+        return found;
     QFuture<void> load;
     {
         QMutexLocker lock(&m_lock);

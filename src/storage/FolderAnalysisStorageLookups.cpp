@@ -49,6 +49,26 @@ std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::findInMemoryLo
     return std::nullopt;
 }
 
+std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::memoryOrCachedRecord(const QString &key,
+                                                                                   bool *fromCache)
+{
+    {
+        QMutexLocker lock(&m_lock);
+        if (fromCache)
+            *fromCache = false;
+        if (auto found = findInMemoryLocked(key))
+            return found;
+    }
+    QMutexLocker lock(&m_lock);
+    if (auto cached = m_lruCache->value(key)) {
+        promoteToMemoryLocked(key, *cached);
+        if (fromCache)
+            *fromCache = true;
+        return cached;
+    }
+    return std::nullopt;
+}
+
 std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::getFromMemory(const QString &folderURL, bool noDiskIO)
 {
     const QString folder = folderNameOf(folderURL);
@@ -58,33 +78,15 @@ std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::getFromMemory(
             context.insert(QStringLiteral("mappedKey"), mappedKey);
         m_profiler.mark(QStringLiteral("cache.getFromMemory.hit"), context);
     };
-    // Memory first, then the cache (whose record comes back into memory);
-    // each look is its own lock section.
-    auto lookUp = [this](const QString &key, bool *fromCache) -> std::optional<StoredFolderAnalysis> {
-        {
-            QMutexLocker lock(&m_lock);
-            *fromCache = false;
-            if (auto found = findInMemoryLocked(key))
-                return found;
-        }
-        QMutexLocker lock(&m_lock);
-        if (auto cached = m_lruCache->value(key)) {
-            promoteToMemoryLocked(key, *cached);
-            *fromCache = true;
-            return cached;
-        }
-        return std::nullopt;
-    };
-
     const std::optional<QString> stableKey = noDiskIO ? cachedKeyOf(folderURL) : makeVolumeKey(folderURL);
     bool fromCache = false;
     if (stableKey) {
-        if (auto found = lookUp(*stableKey, &fromCache)) {
+        if (auto found = memoryOrCachedRecord(*stableKey, &fromCache)) {
             hit(fromCache ? QStringLiteral("stableKey+LRU") : QStringLiteral("stableKey"));
             return found;
         }
     }
-    if (auto found = lookUp(folderURL, &fromCache)) {
+    if (auto found = memoryOrCachedRecord(folderURL, &fromCache)) {
         hit(fromCache ? QStringLiteral("absolutePath+LRU") : QStringLiteral("absolutePath"));
         return found;
     }
@@ -96,7 +98,7 @@ std::optional<StoredFolderAnalysis> FolderAnalysisStorageManager::getFromMemory(
             mapped = *it;
     }
     if (mapped) {
-        if (auto found = lookUp(*mapped, &fromCache)) {
+        if (auto found = memoryOrCachedRecord(*mapped, &fromCache)) {
             hit(fromCache ? QStringLiteral("reverseIndex+LRU") : QStringLiteral("reverseIndex"), *mapped);
             return found;
         }

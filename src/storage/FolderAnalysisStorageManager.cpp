@@ -312,9 +312,8 @@ StoredFolderAnalyses FolderAnalysisStorageManager::makeSaveSnapshot() const
     return snapshot;
 }
 
-std::optional<FolderAnalysisStorageManager::SubmittedWrite> FolderAnalysisStorageManager::submitRecordsWrite(bool allowEmpty)
+FolderAnalysisStorageManager::SubmittedWrite FolderAnalysisStorageManager::snapshotForWrite() const
 {
-    QMutexLocker submit(&m_recordsSubmitLock);
     SubmittedWrite write;
     {
         // Read before the snapshot: every tombstone up to it is reflected.
@@ -322,6 +321,13 @@ std::optional<FolderAnalysisStorageManager::SubmittedWrite> FolderAnalysisStorag
         write.tombstoneGeneration = m_tombstoneGeneration;
     }
     write.snapshot = makeSaveSnapshot();
+    return write;
+}
+
+std::optional<FolderAnalysisStorageManager::SubmittedWrite> FolderAnalysisStorageManager::submitRecordsWrite(bool allowEmpty)
+{
+    QMutexLocker submit(&m_recordsSubmitLock);
+    SubmittedWrite write = snapshotForWrite();
     if (write.snapshot.isEmpty() && !allowEmpty)
         return std::nullopt;
     write.done = m_recordsFile.writeAsync([snapshot = write.snapshot] { return encodeRecordFile(snapshot); });
@@ -332,12 +338,7 @@ std::optional<FolderAnalysisStorageManager::SubmittedWrite>
 FolderAnalysisStorageManager::writeRecordsNow(bool allowEmpty, bool *written)
 {
     QMutexLocker submit(&m_recordsSubmitLock);
-    SubmittedWrite write;
-    {
-        QMutexLocker lock(&m_lock);
-        write.tombstoneGeneration = m_tombstoneGeneration;
-    }
-    write.snapshot = makeSaveSnapshot();
+    SubmittedWrite write = snapshotForWrite();
     *written = false;
     if (write.snapshot.isEmpty() && !allowEmpty)
         return std::nullopt;

@@ -197,6 +197,9 @@ private:
     void startSaveTask(qint64 generation, CancellationToken token);
     std::optional<SubmittedWrite> submitRecordsWrite(bool allowEmpty);
     std::optional<SubmittedWrite> writeRecordsNow(bool allowEmpty, bool *written);
+    // The snapshot of a write and the tombstone generation it reflects;
+    // m_recordsSubmitLock held.
+    SubmittedWrite snapshotForWrite() const;
 
     // loading
     QFuture<void> startLoadLocked();
@@ -208,6 +211,10 @@ private:
     bool isLoadedLocked() const { return m_memoryStorage && m_hasLoadedFromDisk; }
     void promoteToMemoryLocked(const QString &key, const StoredFolderAnalysis &record);
     std::optional<StoredFolderAnalysis> findInMemoryLocked(const QString &key) const;
+    // Memory first, then the cache (whose record comes back into memory);
+    // each look is its own lock section. `fromCache` (may be null): where it
+    // was found.
+    std::optional<StoredFolderAnalysis> memoryOrCachedRecord(const QString &key, bool *fromCache = nullptr);
 
     // removal
     QStringList removeUnderPathLocked(const QString &path, const QString &prefix);
