@@ -102,11 +102,7 @@ void FolderAnalysisStorageManager::saveAnalysis(const QString &folderURL, const 
     }
     // Built before the lock: the volume services may ask the file system.
     StoredFolderAnalysis record;
-    const VolumeFields fields = volumeFieldsOf(folderURL);
-    record.volumeName = fields.volumeName;
-    record.relativePath = fields.relativePath;
-    record.folderPath = folderURL;
-    record.folderModificationDate = modificationDate;
+    record.describeFolder(folderURL, modificationDate);
     record.analysisResult = result;
     record.librarySnapshotID = currentLibrarySnapshotID();
     {

@@ -2,7 +2,6 @@
 
 #include "core/VolumePaths.h"
 #include "storage/ReverseIndexView.h"
-#include "storage/VolumeKeyedRecords.h"
 
 namespace rc {
 namespace {
@@ -59,11 +58,7 @@ FolderAnalysisStorageManager::storeUpdatedRecord(const QString &folderURL, const
     }
 
     StoredFolderAnalysis record;
-    const VolumeFields fields = volumeFieldsOf(folderURL);
-    record.volumeName = fields.volumeName;
-    record.relativePath = fields.relativePath;
-    record.folderPath = folderURL;
-    record.folderModificationDate = folderModificationDate;
+    record.describeFolder(folderURL, folderModificationDate);
     record.analysisResult = updated;
     record.librarySnapshotID = snapshot;
     {

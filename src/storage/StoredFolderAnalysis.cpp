@@ -1,6 +1,17 @@
 #include "storage/StoredFolderAnalysis.h"
 
+#include "storage/VolumeKeyedRecords.h"
+
 namespace rc {
+
+void StoredFolderAnalysis::describeFolder(const QString &folderURL, const QDateTime &modificationDate)
+{
+    const VolumeFields fields = volumeFieldsOf(folderURL);
+    volumeName = fields.volumeName;
+    relativePath = fields.relativePath;
+    folderPath = folderURL;
+    folderModificationDate = modificationDate;
+}
 
 QJsonValue StoredFolderAnalysis::toJson() const
 {

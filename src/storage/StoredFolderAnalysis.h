@@ -28,6 +28,10 @@ struct StoredFolderAnalysis {
     // The library set the analysis saw; absent on records saved in a batch.
     std::optional<LibrarySnapshotID> librarySnapshotID;
 
+    // Names the folder by its own volume. The volume services may ask the
+    // file system: not under a store's lock.
+    void describeFolder(const QString &folderURL, const QDateTime &modificationDate);
+
     QJsonValue toJson() const;
     static json::Decoded<StoredFolderAnalysis> fromJson(const QJsonValue &value, const QString &path);
 };
