@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#if defined(Q_OS_LINUX)
+#include <fcntl.h>
+#endif
+
 namespace rc {
 
 std::expected<StoreFileContent, QString> readStoreFile(const QString &path)
@@ -33,9 +37,40 @@ std::expected<void, QString> writeFileAtomically(const QString &path, const QByt
     });
 }
 
+namespace {
+
+// The commit syncs the whole file to disk. Starting the write-back of what
+// has been written every few megabytes lets the disk work while the rest is
+// still being made, so the sync at the end waits for the last piece only.
+class WritebackSaveFile : public QSaveFile
+{
+public:
+    using QSaveFile::QSaveFile;
+
+protected:
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        const qint64 written = QSaveFile::writeData(data, size);
+#if defined(Q_OS_LINUX)
+        if (written > 0 && (m_sinceWriteback += written) >= kWritebackEvery) {
+            // Only a hint: a failure here changes nothing the commit checks.
+            ::sync_file_range(handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+            m_sinceWriteback = 0;
+        }
+#endif
+        return written;
+    }
+
+private:
+    static constexpr qint64 kWritebackEvery = 8 * 1024 * 1024;
+    qint64 m_sinceWriteback = 0;
+};
+
+} // namespace
+
 std::expected<void, QString> writeFileAtomically(const QString &path, const DeviceWriter &write)
 {
-    QSaveFile file(path);
+    WritebackSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(file.errorString());
     if (auto written = write(file); !written) {

@@ -220,6 +220,43 @@ public:
     bool seek(qint64 offset) override { return offset == pos() && QBuffer::seek(offset); }
 };
 
+// A disk that fails part way: reads past `limit` bytes give an error, and so
+// do writes past it.
+class FailingBuffer : public QBuffer
+{
+public:
+    explicit FailingBuffer(qint64 limit) : m_limit(limit) {}
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        if (pos() >= m_limit)
+            return -1;
+        return QBuffer::readData(data, std::min(size, m_limit - pos()));
+    }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (pos() + size > m_limit)
+            return -1;
+        return QBuffer::writeData(data, size);
+    }
+
+private:
+    qint64 m_limit;
+};
+
+// Many records of different sizes, so that small reading chunks put them in
+// many batches and across batch edges.
+LibraryRecords manyLibraries(int count)
+{
+    LibraryRecords records;
+    for (int i = 0; i < count; ++i) {
+        const QString path = QStringLiteral("/V/Lib %1.fcpbundle").arg(i);
+        records.insert(path, test::makeLibraryRecord(path, kStamp, 1 + 5 * (i % 4)));
+    }
+    return records;
+}
+
 } // namespace
 
 class TestStreamedRecords : public QObject
@@ -394,10 +431,10 @@ private slots:
         const auto tree = encodeLibraryFileThroughTrees(records);
         QVERIFY(streamed && tree);
         QCOMPARE(*streamed, *tree);
-        // Into a device through a buffer smaller than one record.
+        // Into a device, record by record.
         QBuffer device;
         device.open(QIODevice::WriteOnly);
-        QVERIFY(writeLibraryFile(device, records, 100));
+        QVERIFY(writeLibraryFile(device, records));
         QCOMPARE(device.data(), *tree);
     }
 
@@ -430,6 +467,81 @@ private slots:
         QCOMPARE(content->records.size(), 6);
         QCOMPARE(content->skipped.size(), 1);
         QCOMPARE(contentText(content), contentText(throughTrees(*bytes)));
+    }
+
+    // The records are decoded on several threads in batches of about one
+    // chunk; what the file holds comes out as the tree reads it, in the
+    // file's order (a key given twice keeps its last record).
+    void libraryFileInBatches_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("chunkSize");
+        QTest::addColumn<bool>("streams"); // without falling back to the tree path
+
+        const QByteArray whole = *encodeLibraryFile(manyLibraries(24));
+        const QByteArray body = whole.mid(1, whole.size() - 2);
+        const QByteArray a = treeBytes(test::makeLibraryRecord("/V/A.fcpbundle", kStamp, 3));
+        const QByteArray a2 = treeBytes(test::makeLibraryRecord("/V/A.fcpbundle", kStamp.addSecs(1), 4));
+        const QByteArray old = edited(QJsonDocument::fromJson(a).object(), "version", 2);
+        const QByteArray withBadOnes =
+            "{\"/V/A\":" + a + ',' + body + ",\"/V/Old\":" + old + ",\"/V/S\":5,\"/V/A\":" + a2 + '}';
+        const QByteArray broken = "{" + body + ",\"/V/X\":{\"version\":9,,\"a\":1},\"/V/A\":" + a + '}';
+        for (qint64 chunk : {1, 700, 4096, 1 << 20}) {
+            const QString size = QString::number(chunk);
+            QTest::newRow(qPrintable("good and bad records, chunk " + size)) << withBadOnes << chunk << true;
+            QTest::newRow(qPrintable("broken JSON after many records, chunk " + size)) << broken << chunk << false;
+        }
+    }
+    void libraryFileInBatches()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, chunkSize);
+        QFETCH(bool, streams);
+        const QString expected = contentText(throughTrees(file));
+        QBuffer buffer;
+        buffer.setData(file);
+        buffer.open(QIODevice::ReadOnly);
+        QCOMPARE(contentText(decodeLibraryFile(buffer, chunkSize)), expected);
+        OneWayBuffer oneWay;
+        oneWay.setData(file);
+        oneWay.open(QIODevice::ReadOnly);
+        QCOMPARE(bool(decodeLibraryFile(oneWay, chunkSize)), streams);
+    }
+
+    // A read error part way, with batches still being decoded, fails the
+    // reading as a whole: no records from the part before it.
+    void libraryFileWithAReadErrorPartWay_data()
+    {
+        QTest::addColumn<qint64>("chunkSize");
+        for (qint64 chunk : {1000, 1 << 20})
+            QTest::newRow(qPrintable(QString::number(chunk))) << chunk;
+    }
+    void libraryFileWithAReadErrorPartWay()
+    {
+        QFETCH(qint64, chunkSize);
+        const QByteArray bytes = *encodeLibraryFile(manyLibraries(40));
+        FailingBuffer device(bytes.size() * 3 / 4);
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        QVERIFY(!decodeLibraryFile(device, chunkSize));
+    }
+
+    // The records are encoded on several threads and written in order; the
+    // first record that cannot be written names the fault as the tree
+    // does, and a device that fails part way fails the writing.
+    void libraryFileWritingFails()
+    {
+        LibraryRecords records = manyLibraries(30);
+        records["/V/Lib 17.fcpbundle"].originalFiles->first().expectedSampleRate = std::nan("");
+        const auto streamed = encodeLibraryFile(records);
+        const auto tree = encodeLibraryFileThroughTrees(records);
+        QVERIFY(!streamed && !tree);
+        QCOMPARE(streamed.error(), tree.error());
+
+        const QByteArray bytes = *encodeLibraryFile(manyLibraries(30));
+        FailingBuffer device(bytes.size() / 2);
+        device.open(QIODevice::WriteOnly);
+        QVERIFY(!writeLibraryFile(device, manyLibraries(30)));
     }
 
     void metadataFileAsTheTreeHasIt()
