@@ -31,8 +31,13 @@ std::expected<StoreFileContent, QString> readStoreFile(const QString &path)
 std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     return writeFileAtomically(path, [&bytes](QIODevice &file) -> std::expected<void, QString> {
-        if (file.write(bytes) != bytes.size())
-            return std::unexpected(file.errorString());
+        // In pieces, so that the write-back of the first ones starts early.
+        constexpr qsizetype kPiece = 8 * 1024 * 1024;
+        for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+            const qsizetype size = std::min(kPiece, bytes.size() - at);
+            if (file.write(bytes.constData() + at, size) != size)
+                return std::unexpected(file.errorString());
+        }
         return {};
     });
 }

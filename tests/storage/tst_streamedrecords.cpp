@@ -8,7 +8,10 @@
 #include "core/JsonStreamCodec.h"
 #include "model/EventGroup.h"
 #include "storage/LibraryStoreFile.h"
+#include "storage/RecordFile.h"
+#include "storage/StoredFolderAnalysis.h"
 #include "storage/StoredGlobalFileMetadataCache.h"
+#include "support/TestEnvironment.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -244,6 +247,32 @@ protected:
 private:
     qint64 m_limit;
 };
+
+// A folder analysis with every member there, odd text in its strings.
+StoredFolderAnalysis fullFolderAnalysis(const QString &folder, int files)
+{
+    StoredFolderAnalysis record;
+    record.volumeName = QStringLiteral("Footage ") + kOdd;
+    record.relativePath = QStringLiteral("Cards");
+    record.folderPath = folder;
+    record.folderModificationDate = kStamp;
+    record.storedAt = kStamp.addSecs(5);
+    record.librarySnapshotID = LibrarySnapshotID{QString(64, u'a')};
+    LibraryMatch match{QUuid::createUuid(), "/V/L " + kOdd + ".fcpbundle", "L " + kOdd, {}};
+    for (int i = 0; i < files; ++i)
+        match.matchedFiles.append(MatchedFile{QUuid::createUuid(), folder + QStringLiteral("/C%1 ").arg(i) + kOdd,
+                                              QStringLiteral("C%1 ").arg(i) + kOdd,
+                                              i % 2 ? MatchType::symlink : MatchType::original, 1000 + i,
+                                              i % 3 ? MediaKind::video : MediaKind::audio, analysisSizeText(1000 + i)});
+    record.analysisResult.libraryMatches = {match};
+    record.analysisResult.reusableFilePaths = {folder + "/R " + kOdd};
+    record.analysisResult.duplicateFiles = QList<DuplicateFileInfo>{
+        {QUuid::createUuid(), "/V/Dup/" + kOdd, kOdd, "/V/Dup", 4096, MediaKind::image, analysisSizeText(4096)}};
+    record.analysisResult.totalFiles = files + 1;
+    record.analysisResult.usedFiles = files;
+    record.analysisResult.reusableFiles = 1;
+    return record;
+}
 
 // Many records of different sizes, so that small reading chunks put them in
 // many batches and across batch edges.
@@ -542,6 +571,84 @@ private slots:
         FailingBuffer device(bytes.size() / 2);
         device.open(QIODevice::WriteOnly);
         QVERIFY(!writeLibraryFile(device, manyLibraries(30)));
+    }
+
+    void folderAnalysesBothWays()
+    {
+        StoredFolderAnalysis minimal;
+        minimal.folderPath = "/V/F";
+        minimal.folderModificationDate = kStamp;
+        minimal.storedAt = kStamp;
+        checkBothWays(minimal);
+        checkBothWays(fullFolderAnalysis("/V/F " + kOdd, 5));
+    }
+
+    // The per-record store files: read on the pool (straight from the text
+    // for records with a streaming form) and written as the whole tree
+    // writes them; anything else is the whole tree's to answer.
+    void recordFileAsTheWholeTreeReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        StoredFolderAnalyses records;
+        for (int i = 0; i < 12; ++i) {
+            const QString key = QStringLiteral("volume-%1:F ").arg(i) + kOdd;
+            records.insert(key, fullFolderAnalysis(QStringLiteral("/V/F%1").arg(i), 1 + 40 * (i % 3)));
+        }
+        const QByteArray whole = *json::sharedJSONEncoder().encode(records);
+        const QByteArray body = whole.mid(1, whole.size() - 2);
+        const QByteArray one = treeBytes(fullFolderAnalysis("/V/One", 2));
+        QByteArray noPath = one;
+        noPath.replace("\"folderPath\":\"/V/One\",", "");
+        QByteArray lenient = one;
+        lenient.replace("\"version\":4", "\"version\":4.");
+        QTest::newRow("many records") << whole;
+        QTest::newRow("bad records and a key twice")
+            << QByteArray("{\"z\":" + noPath + ',' + body + ",\"s\":5,\"z\":" + one + ",\"b\":" + noPath + '}');
+        QTest::newRow("a form only Qt takes") << QByteArray("{" + body + ",\"l\":" + lenient + '}');
+        QTest::newRow("broken JSON") << QByteArray("{" + body + ",\"x\":{,}}");
+        QTest::newRow("truncated") << whole.left(whole.size() - 20);
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf" + whole);
+        QTest::newRow("not an object") << QByteArray("[1]");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void recordFileAsTheWholeTreeReadsIt()
+    {
+        QFETCH(QByteArray, file);
+        test::TestEnvironment env;
+        const QString path = env.root() + QStringLiteral("/records.json");
+        QVERIFY(writeFileAtomically(path, file));
+        const auto text = [&](const auto &read) {
+            QStringList lines{QString::number(int(read.status)), read.error};
+            QStringList keys = read.records.keys();
+            keys.sort();
+            for (const QString &key : keys)
+                lines << key + u'=' + QString::fromUtf8(treeBytes(read.records[key]));
+            return lines.join(u'\n');
+        };
+        QStringList skipped, skippedByTree;
+        const auto read = readRecordFile<StoredFolderAnalysis>(
+            path, [&](const QString &key, const json::DecodeError &error) { skipped << key + ' ' + error.toString(); });
+        const auto tree = detail::readRecordFileThroughTree<StoredFolderAnalysis>(
+            path, [&](const QString &key, const json::DecodeError &error) {
+                skippedByTree << key + ' ' + error.toString();
+            });
+        QCOMPARE(text(read), text(tree));
+        QCOMPARE(skipped, skippedByTree);
+    }
+
+    void recordFileWritesTheWholeTreeBytes()
+    {
+        StoredFolderAnalyses records;
+        for (int i = 0; i < 40; ++i)
+            records.insert(QStringLiteral("k%1 ").arg(i) + kOdd, fullFolderAnalysis(QStringLiteral("/V/F%1").arg(i), i % 4));
+        const auto bytes = encodeRecordFile(records);
+        QVERIFY(bytes);
+        QCOMPARE(*bytes, *json::sharedJSONEncoder().encode(records));
+        QCOMPARE(*encodeRecordFile(StoredFolderAnalyses()), QByteArray("{}"));
+
+        records["k7 " + kOdd].analysisResult.duplicateFiles->first().sizeBytes = 1; // still finite: same bytes
+        records["k9 " + kOdd].librarySnapshotID.reset();
+        QCOMPARE(*encodeRecordFile(records), *json::sharedJSONEncoder().encode(records));
     }
 
     void metadataFileAsTheTreeHasIt()
