@@ -2,9 +2,8 @@
 // footage folders that 50 libraries of 20,000 media files link into, one
 // record per folder, 10,000 matched files and 2,000 reusable paths each.
 //
-// The file is read and written the way the store does it (through one JSON
-// tree), the cold read in a fresh child process so that its memory figures
-// belong to the read alone.
+// The file is read and written the way the store does it, the cold read in a
+// fresh child process so that its memory figures belong to the read alone.
 
 #include "BenchProcess.h"
 #include "storage/RecordFile.h"

@@ -16,32 +16,6 @@ namespace {
 
 // ---- reading --------------------------------------------------------------------
 
-struct DecodedRecord {
-    QString key;
-    json::Decoded<StoredLibraryData> record;
-};
-
-void decodeBatch(MemberBatch &batch)
-{
-    std::vector<DecodedRecord> decoded;
-    decoded.reserve(size_t(batch.members.size()));
-    for (const json::RootMemberSplitter::Member &member : std::as_const(batch.members)) {
-        json::PullReader in(nullptr, nullptr);
-        auto key = openMember(batch, member, in);
-        if (!key) {
-            batch.broken = true;
-            return;
-        }
-        auto record = json::decodeStreamedAt<StoredLibraryData>(in, *key);
-        if (!record || !memberEnded(batch, member, in)) {
-            batch.broken = true;
-            return;
-        }
-        decoded.push_back({std::move(*key), std::move(*record)});
-    }
-    batch.decoded = std::move(decoded);
-}
-
 // The records straight from the text, on the pool, merged in file order, so
 // a key given twice keeps its last record, as in the tree. Nothing when the
 // file is not plain strict JSON of the expected shape, or cannot be read:
@@ -49,14 +23,15 @@ void decodeBatch(MemberBatch &batch)
 std::optional<LibraryFileContent> decodeInParallel(QIODevice &device, qint64 chunkSize)
 {
     LibraryFileContent content;
-    const bool read = readMembersInParallel(device, chunkSize, decodeBatch, [&](MemberBatch &batch) {
-        for (DecodedRecord &decoded : std::any_cast<std::vector<DecodedRecord> &>(batch.decoded)) {
-            if (decoded.record)
-                content.records.insert(decoded.key, std::move(*decoded.record));
+    const bool read = readMembersAsRecords<StoredLibraryData>(
+        device, chunkSize,
+        [](json::PullReader &in, const QString &key) { return json::decodeStreamedAt<StoredLibraryData>(in, key); },
+        [&](DecodedMember<StoredLibraryData> &member) {
+            if (member.record)
+                content.records.insert(member.key, std::move(*member.record));
             else
-                content.skipped.append(std::move(decoded.record.error()));
-        }
-    });
+                content.skipped.append(std::move(member.record.error()));
+        });
     if (!read)
         return std::nullopt;
     return content;

@@ -37,8 +37,8 @@ bool memberEnded(const MemberBatch &batch, const json::RootMemberSplitter::Membe
 bool readMembersInParallel(QIODevice &device, qint64 chunkSize, const std::function<void(MemberBatch &)> &decode,
                            const std::function<void(MemberBatch &)> &merge)
 {
-    constexpr qint64 kBytesInFlight = 96 * 1024 * 1024;
-    constexpr size_t kSpareBuffers = 2;
+    // Buffers waiting, being decoded or kept for reuse, together.
+    constexpr qint64 kBufferBytes = 128 * 1024 * 1024;
     const qint64 chunk = std::max<qint64>(chunkSize, 1);
     QThreadPool pool;
     pool.setMaxThreadCount(recordPoolThreads());
@@ -51,6 +51,7 @@ bool readMembersInParallel(QIODevice &device, qint64 chunkSize, const std::funct
     // The buffers of merged batches are read into again: a fresh buffer
     // costs a page fault per page.
     std::vector<QByteArray> spare;
+    qint64 spareBytes = 0;
     bool broken = false;
 
     const auto takeFront = [&] {
@@ -63,8 +64,10 @@ bool readMembersInParallel(QIODevice &device, qint64 chunkSize, const std::funct
         if (!broken)
             merge(batch);
         batch.decoded.reset();
-        if (spare.size() < kSpareBuffers)
+        if (bytesInFlight + spareBytes + batch.bytes.size() <= kBufferBytes) {
+            spareBytes += batch.bytes.size();
             spare.push_back(std::move(batch.bytes));
+        }
     };
     // The batches still running hold nothing of this function's but the pool.
     const auto giveUp = [&] {
@@ -97,6 +100,7 @@ bool readMembersInParallel(QIODevice &device, qint64 chunkSize, const std::funct
             if (!spare.empty()) {
                 next = std::move(spare.back());
                 spare.pop_back();
+                spareBytes -= next.size();
             }
             const qsizetype tail = filled - keep;
             if (next.size() < tail + chunk)
@@ -113,7 +117,7 @@ bool readMembersInParallel(QIODevice &device, qint64 chunkSize, const std::funct
             filled = tail;
             splitter.rebase(keep);
         }
-        while (!running.empty() && (running.front().done.isFinished() || bytesInFlight > kBytesInFlight))
+        while (!running.empty() && (running.front().done.isFinished() || bytesInFlight + spareBytes > kBufferBytes))
             takeFront();
         if (broken)
             return giveUp();

@@ -73,48 +73,26 @@ RecordFileRead<R> readRecordFileThroughTree(const QString &path, const SkippedRe
 }
 
 // The records on the pool, straight from the text when they have a
-// streaming form, else through one tree each: the records as the whole tree gives
-// them (a key given twice keeps its last record, the skipped ones are
-// reported in the tree's key order), without a tree of the whole file.
+// streaming form, else through one tree each: what the whole tree gives (a
+// key given twice keeps its last record), without a tree of the whole file.
 // Nothing when the text is not strict JSON of that shape or cannot be read.
 template<typename R>
 std::optional<QHash<QString, json::Decoded<R>>> readRecordsInParallel(QIODevice &device)
 {
-    struct Decoded {
-        QString key;
-        json::Decoded<R> record;
-    };
-    const auto decode = [](MemberBatch &batch) {
-        std::vector<Decoded> decoded;
-        decoded.reserve(size_t(batch.members.size()));
-        for (const json::RootMemberSplitter::Member &member : std::as_const(batch.members)) {
-            json::PullReader in(nullptr, nullptr);
-            auto key = openMember(batch, member, in);
-            if (!key) {
-                batch.broken = true;
-                return;
-            }
-            std::optional<json::Decoded<R>> record;
-            if constexpr (json::StreamRecord<R>) {
-                record = json::decodeStreamedAt<R>(in, *key);
-            } else {
-                const char *valueBegin = in.position();
-                in.skipValue();
-                if (const auto tree = json::PullReader::treeOf(valueBegin, in.position()))
-                    record = R::fromJson(*tree, *key);
-            }
-            if (!record || !memberEnded(batch, member, in)) {
-                batch.broken = true;
-                return;
-            }
-            decoded.push_back({std::move(*key), std::move(*record)});
+    const auto decodeValue = [](json::PullReader &in, const QString &key) -> std::optional<json::Decoded<R>> {
+        if constexpr (json::StreamRecord<R>) {
+            return json::decodeStreamedAt<R>(in, key);
+        } else {
+            const char *valueBegin = in.position();
+            in.skipValue();
+            if (const auto tree = json::PullReader::treeOf(valueBegin, in.position()))
+                return R::fromJson(*tree, key);
+            return std::nullopt;
         }
-        batch.decoded = std::move(decoded);
     };
     QHash<QString, json::Decoded<R>> records;
-    const bool read = readMembersInParallel(device, 4 * 1024 * 1024, decode, [&](MemberBatch &batch) {
-        for (Decoded &decoded : std::any_cast<std::vector<Decoded> &>(batch.decoded))
-            records.insert(std::move(decoded.key), std::move(decoded.record));
+    const bool read = readMembersAsRecords<R>(device, 4 * 1024 * 1024, decodeValue, [&](DecodedMember<R> &member) {
+        records.insert(std::move(member.key), std::move(member.record));
     });
     if (!read)
         return std::nullopt;
@@ -138,6 +116,7 @@ RecordFileRead<R> readRecordFile(const QString &path, const SkippedRecordFn &onS
             if (auto records = detail::readRecordsInParallel<R>(file)) {
                 Read out;
                 out.status = Read::Status::read;
+                // Skipped records are told in the tree's key order, as its reading tells them.
                 QStringList keys = records->keys();
                 std::sort(keys.begin(), keys.end());
                 out.records.reserve(keys.size());
