@@ -140,18 +140,11 @@ QHash<QString, R> &loaded()
     return records;
 }
 
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 template<typename R>
 void BM_ColdLoad(benchmark::State &state)
 {
     for (auto _ : state) {
-        resetPeak();
+        bench::resetPeakMemory();
         const qint64 rssBefore = bench::statusKb("VmRSS");
         const bench::CpuUse cpuBefore = bench::cpuUse();
         QElapsedTimer timer;
