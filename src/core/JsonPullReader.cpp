@@ -117,6 +117,17 @@ bool PullReader::readBool(bool &out)
     }
 }
 
+bool PullReader::takeDigits(const char *&p)
+{
+    if (p == m_end)
+        return truncate(), false;
+    if (!isDigit(*p))
+        return m_error = true, false;
+    while (p != m_end && isDigit(*p))
+        ++p;
+    return true;
+}
+
 bool PullReader::scanNumber(const char *&end, bool &isInteger)
 {
     const char *p = m_p;
@@ -135,25 +146,16 @@ bool PullReader::scanNumber(const char *&end, bool &isInteger)
     }
     if (p != m_end && *p == '.') {
         isInteger = false;
-        ++p;
-        if (p == m_end)
-            return truncate(), false;
-        if (!isDigit(*p))
-            return m_error = true, false;
-        while (p != m_end && isDigit(*p))
-            ++p;
+        if (!takeDigits(++p))
+            return false;
     }
     if (p != m_end && (*p == 'e' || *p == 'E')) {
         isInteger = false;
         ++p;
         if (p != m_end && (*p == '+' || *p == '-'))
             ++p;
-        if (p == m_end)
-            return truncate(), false;
-        if (!isDigit(*p))
-            return m_error = true, false;
-        while (p != m_end && isDigit(*p))
-            ++p;
+        if (!takeDigits(p))
+            return false;
     }
     // A number that runs to the end of the text may go on in more text.
     if (p == m_end)

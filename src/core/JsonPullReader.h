@@ -91,6 +91,8 @@ private:
     bool expectLiteral(const char *word, qsizetype size);
     // The number at m_p: its end and whether it is written as an integer.
     bool scanNumber(const char *&end, bool &isInteger);
+    // One digit or more at p, taken; else the text is broken or ends there.
+    bool takeDigits(const char *&p);
     bool parseInteger(const char *begin, const char *end, qint64 &out) const;
     bool readStringSlow(const char *contents, QString &out);
     // The string at m_p (its opening quote) when it is plain ASCII without
