@@ -54,6 +54,14 @@ inline qint64 statusKb(const char *field)
     return -1;
 }
 
+// Starts VmHWM again from the current VmRSS.
+inline void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 // Runs this executable again with "--measure" and the given arguments.
 inline int runMeasurementChild(int argc, char **argv)
 {

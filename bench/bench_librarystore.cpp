@@ -199,6 +199,32 @@ void BM_AtomicWriteOnly(benchmark::State &state)
     state.SetBytesProcessed(qint64(state.iterations()) * bytes.size());
 }
 
+// The debounced save's write, split: encoding the records on the pool while
+// their text goes into the temporary file, then the commit (sync, rename).
+void BM_SaveSplit(benchmark::State &state)
+{
+    const FCPLibraryStorageManager::Records records = g_store->allLibraryData();
+    const QString path = storePath() + QStringLiteral(".copy");
+    double writeMs = 0, commitMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        qint64 written = 0;
+        const auto saved = writeFileAtomically(path, [&](QIODevice &file) {
+            auto result = writeLibraryFile(file, records);
+            written = timer.nsecsElapsed();
+            return result;
+        });
+        if (!saved)
+            state.SkipWithError("the write failed");
+        writeMs += double(written) / 1e6;
+        commitMs += double(timer.nsecsElapsed() - written) / 1e6;
+    }
+    QFile::remove(path);
+    state.counters["encode_write_ms"] = writeMs / double(state.iterations());
+    state.counters["commit_ms"] = commitMs / double(state.iterations());
+}
+
 // Cold load first: it must run in the fresh process.
 BENCHMARK(BM_ColdLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DebouncedSave)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -206,6 +232,7 @@ BENCHMARK(BM_DebouncedSave)->Iterations(3)->UseManualTime()->Unit(benchmark::kMi
 BENCHMARK(BM_DecodeOnly)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeOnly)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AtomicWriteOnly)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSplit)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int measure(int argc, char **argv)
 {

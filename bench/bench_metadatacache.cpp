@@ -30,13 +30,6 @@ namespace {
 constexpr int kRecords = 100000;
 
 // Starts a new VmHWM measure from the current resident size.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 QString clipPath(int i)
 {
     return QStringLiteral("/Volumes/Footage %1/Project %2/Card %3/A%4_C%5_260101.mov")
@@ -88,7 +81,7 @@ void BM_ColdLoad(benchmark::State &state)
 {
     for (auto _ : state) {
         const qint64 rssBefore = bench::statusKb("VmRSS");
-        resetPeak();
+        bench::resetPeakMemory();
         g_cache = std::make_unique<GlobalFileMetadataCache>(Clock::system());
         const bench::CpuUse cpuBefore = bench::cpuUse();
         QElapsedTimer timer;
@@ -119,7 +112,7 @@ void BM_BatchSave(benchmark::State &state)
     double mainThreadMs = 0;
     const bench::CpuUse cpuBefore = bench::cpuUse();
     for (auto _ : state) {
-        resetPeak();
+        bench::resetPeakMemory();
         const qint64 rssBefore = bench::statusKb("VmRSS");
         QElapsedTimer timer;
         timer.start();

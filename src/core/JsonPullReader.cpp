@@ -1,5 +1,7 @@
 #include "core/JsonPullReader.h"
 
+#include "core/JsonByteScan.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,10 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <utility>
 
 namespace rc::json {
 namespace {
@@ -18,30 +17,6 @@ namespace {
 inline bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-// The first byte in [p, end) that ends the plain part of a string: a quote,
-// a backslash or a byte that is not ASCII. `end` when there is none.
-inline const char *plainStringEnd(const char *p, const char *end)
-{
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash))) |
-                         _mm_movemask_epi8(v);
-        if (mask)
-            return p + __builtin_ctz(unsigned(mask));
-        p += 16;
-    }
-#endif
-    for (; p != end; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\' || c >= 0x80)
-            return p;
-    }
-    return end;
 }
 
 // One UTF-8 sequence at p, as strict as Qt's JSON parser (no overlong
@@ -142,6 +117,17 @@ bool PullReader::readBool(bool &out)
     }
 }
 
+bool PullReader::takeDigits(const char *&p)
+{
+    if (p == m_end)
+        return truncate(), false;
+    if (!isDigit(*p))
+        return m_error = true, false;
+    while (p != m_end && isDigit(*p))
+        ++p;
+    return true;
+}
+
 bool PullReader::scanNumber(const char *&end, bool &isInteger)
 {
     const char *p = m_p;
@@ -160,25 +146,16 @@ bool PullReader::scanNumber(const char *&end, bool &isInteger)
     }
     if (p != m_end && *p == '.') {
         isInteger = false;
-        ++p;
-        if (p == m_end)
-            return truncate(), false;
-        if (!isDigit(*p))
-            return m_error = true, false;
-        while (p != m_end && isDigit(*p))
-            ++p;
+        if (!takeDigits(++p))
+            return false;
     }
     if (p != m_end && (*p == 'e' || *p == 'E')) {
         isInteger = false;
         ++p;
         if (p != m_end && (*p == '+' || *p == '-'))
             ++p;
-        if (p == m_end)
-            return truncate(), false;
-        if (!isDigit(*p))
-            return m_error = true, false;
-        while (p != m_end && isDigit(*p))
-            ++p;
+        if (!takeDigits(p))
+            return false;
     }
     // A number that runs to the end of the text may go on in more text.
     if (p == m_end)
@@ -212,24 +189,38 @@ bool PullReader::parseInteger(const char *begin, const char *end, qint64 &out) c
     return true;
 }
 
-bool PullReader::readInteger(qint64 &out)
+bool PullReader::takeNumber(NumberText &number)
 {
     if (peek() != Kind::Number) {
         skipValue();
         return false;
     }
-    const char *end;
-    bool isInteger;
-    if (!scanNumber(end, isInteger))
+    if (!scanNumber(number.end, number.isInteger))
         return false;
-    const char *begin = m_p;
-    m_p = end;
-    if (isInteger && parseInteger(begin, end, out))
-        return true;
+    number.begin = m_p;
+    m_p = number.end;
+    return true;
+}
+
+bool PullReader::numberAsDouble(const NumberText &number, double &out)
+{
     bool ok = false;
-    const double d = QByteArrayView(begin, end - begin).toDouble(&ok);
+    out = QByteArrayView(number.begin, number.end - number.begin).toDouble(&ok);
     if (!ok) // out of the double range: Qt's parser refuses the text
-        return m_error = true, false;
+        m_error = true;
+    return ok;
+}
+
+bool PullReader::readInteger(qint64 &out)
+{
+    NumberText number;
+    if (!takeNumber(number))
+        return false;
+    if (number.isInteger && parseInteger(number.begin, number.end, out))
+        return true;
+    double d;
+    if (!numberAsDouble(number, d))
+        return false;
     if (d != std::trunc(d) || d < -9.223372036854775808e18 || d >= 9.223372036854775808e18)
         return false;
     out = qint64(d);
@@ -238,27 +229,30 @@ bool PullReader::readInteger(qint64 &out)
 
 bool PullReader::readDouble(double &out)
 {
-    if (peek() != Kind::Number) {
-        skipValue();
+    NumberText number;
+    if (!takeNumber(number))
         return false;
-    }
-    const char *end;
-    bool isInteger;
-    if (!scanNumber(end, isInteger))
-        return false;
-    const char *begin = m_p;
-    m_p = end;
     qint64 integer;
-    if (isInteger && parseInteger(begin, end, integer)) {
+    if (number.isInteger && parseInteger(number.begin, number.end, integer)) {
         out = double(integer);
         return true;
     }
-    bool ok = false;
-    const double d = QByteArrayView(begin, end - begin).toDouble(&ok);
-    if (!ok)
-        return m_error = true, false;
+    double d;
+    if (!numberAsDouble(number, d))
+        return false;
     // Qt keeps an integral number as an integer, so "-0.0" reads back as 0.
     out = d == 0 ? 0.0 : d;
+    return true;
+}
+
+bool PullReader::takePlainString(QByteArrayView &text)
+{
+    const char *contents = m_p + 1;
+    const char *stop = plainStringEnd(contents, m_end);
+    if (stop == m_end || *stop != '"')
+        return false;
+    text = QByteArrayView(contents, stop - contents);
+    m_p = stop + 1;
     return true;
 }
 
@@ -268,14 +262,12 @@ bool PullReader::readString(QString &out)
         skipValue();
         return false;
     }
-    const char *contents = m_p + 1;
-    const char *stop = plainStringEnd(contents, m_end);
-    if (stop != m_end && *stop == '"') {
-        out = QString::fromLatin1(contents, stop - contents);
-        m_p = stop + 1;
+    QByteArrayView plain;
+    if (takePlainString(plain)) {
+        out = QString::fromLatin1(plain.data(), plain.size());
         return true;
     }
-    return readStringSlow(contents, out);
+    return readStringSlow(m_p + 1, out);
 }
 
 bool PullReader::readStringRef(StringRef &out)
@@ -284,16 +276,8 @@ bool PullReader::readStringRef(StringRef &out)
         skipValue();
         return false;
     }
-    const char *contents = m_p + 1;
-    const char *stop = plainStringEnd(contents, m_end);
-    if (stop != m_end && *stop == '"') {
-        out.ascii = QByteArrayView(contents, stop - contents);
-        out.isAscii = true;
-        m_p = stop + 1;
-        return true;
-    }
-    out.isAscii = false;
-    return readStringSlow(contents, out.text);
+    out.isAscii = takePlainString(out.ascii);
+    return out.isAscii || readStringSlow(m_p + 1, out.text);
 }
 
 // Strings with escapes or non-ASCII text. Escapes as Qt reads them: each
@@ -401,27 +385,17 @@ void PullReader::skipValue()
     }
     case Kind::String: {
         // Skipped strings are validated like read ones.
+        QByteArrayView plain;
         QString ignored;
-        const char *contents = m_p + 1;
-        const char *stop = plainStringEnd(contents, m_end);
-        if (stop != m_end && *stop == '"')
-            m_p = stop + 1;
-        else
-            readStringSlow(contents, ignored);
+        if (!takePlainString(plain))
+            readStringSlow(m_p + 1, ignored);
         return;
     }
     case Kind::Number: {
-        const char *end;
-        bool isInteger;
-        if (!scanNumber(end, isInteger))
-            return;
-        if (!isInteger) {
-            bool ok = false;
-            (void)QByteArrayView(m_p, end - m_p).toDouble(&ok);
-            if (!ok)
-                m_error = true;
-        }
-        m_p = end;
+        NumberText number;
+        double ignored;
+        if (takeNumber(number) && !number.isInteger)
+            numberAsDouble(number, ignored);
         return;
     }
     case Kind::True:
@@ -444,9 +418,9 @@ void PullReader::skipValue()
     }
 }
 
-bool PullReader::beginObject()
+bool PullReader::enter(Kind kind)
 {
-    if (peek() != Kind::Object) {
+    if (peek() != kind) {
         skipValue();
         return false;
     }
@@ -454,60 +428,55 @@ bool PullReader::beginObject()
         return m_error = true, false;
     ++m_p;
     return true;
+}
+
+bool PullReader::beginObject()
+{
+    return enter(Kind::Object);
 }
 
 bool PullReader::beginArray()
 {
-    if (peek() != Kind::Array) {
-        skipValue();
-        return false;
-    }
-    if (++m_depth > kMaxDepth)
-        return m_error = true, false;
-    ++m_p;
-    return true;
+    return enter(Kind::Array);
 }
 
 bool PullReader::readKey(QByteArrayView &key)
 {
-    const char *contents = m_p + 1;
-    const char *stop = plainStringEnd(contents, m_end);
-    if (stop != m_end && *stop == '"') {
-        key = QByteArrayView(contents, stop - contents);
-        m_p = stop + 1;
+    if (takePlainString(key))
         return true;
-    }
-    if (!readStringSlow(contents, m_scratch))
+    if (!readStringSlow(m_p + 1, m_scratch))
         return false;
     m_keyScratch = m_scratch.toUtf8();
     key = m_keyScratch;
     return true;
 }
 
-bool PullReader::nextMember(bool &first, QByteArrayView &key)
+bool PullReader::nextItem(bool &first, char close)
 {
     if (m_error)
         return false;
     if (!skipSpace())
         return truncate(), false;
-    if (first) {
-        first = false;
-        if (*m_p == '}') {
-            ++m_p;
-            --m_depth;
-            return false;
-        }
-    } else if (*m_p == ',') {
-        ++m_p;
-        if (!skipSpace())
-            return truncate(), false;
-    } else if (*m_p == '}') {
+    const bool wasFirst = std::exchange(first, false);
+    if (*m_p == close) {
         ++m_p;
         --m_depth;
         return false;
-    } else {
-        return m_error = true, false;
     }
+    if (!wasFirst) {
+        if (*m_p != ',')
+            return m_error = true, false;
+        ++m_p;
+    }
+    return true;
+}
+
+bool PullReader::nextMember(bool &first, QByteArrayView &key)
+{
+    if (!nextItem(first, '}'))
+        return false;
+    if (!skipSpace())
+        return truncate(), false;
     if (*m_p != '"')
         return m_error = true, false;
     if (!readKey(key))
@@ -522,28 +491,7 @@ bool PullReader::nextMember(bool &first, QByteArrayView &key)
 
 bool PullReader::nextElement(bool &first)
 {
-    if (m_error)
-        return false;
-    if (!skipSpace())
-        return truncate(), false;
-    if (first) {
-        first = false;
-        if (*m_p == ']') {
-            ++m_p;
-            --m_depth;
-            return false;
-        }
-        return true;
-    }
-    if (*m_p == ']') {
-        ++m_p;
-        --m_depth;
-        return false;
-    }
-    if (*m_p != ',')
-        return m_error = true, false;
-    ++m_p;
-    return true;
+    return nextItem(first, ']');
 }
 
 std::optional<QJsonValue> PullReader::treeOf(const char *begin, const char *end)

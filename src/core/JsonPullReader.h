@@ -91,9 +91,29 @@ private:
     bool expectLiteral(const char *word, qsizetype size);
     // The number at m_p: its end and whether it is written as an integer.
     bool scanNumber(const char *&end, bool &isInteger);
+    // One digit or more at p, taken; else the text is broken or ends there.
+    bool takeDigits(const char *&p);
     bool parseInteger(const char *begin, const char *end, qint64 &out) const;
     bool readStringSlow(const char *contents, QString &out);
+    // The string at m_p (its opening quote) when it is plain ASCII without
+    // escapes, taken; otherwise nothing is taken.
+    bool takePlainString(QByteArrayView &text);
     bool readKey(QByteArrayView &key);
+    // The next value's number text, taken; false (the value consumed) when
+    // it is no number or is broken.
+    struct NumberText {
+        const char *begin = nullptr;
+        const char *end = nullptr;
+        bool isInteger = false;
+    };
+    bool takeNumber(NumberText &number);
+    // Its value as a double; a number out of the double range breaks the text.
+    bool numberAsDouble(const NumberText &number, double &out);
+    // The '{' or '[' of the next value, taken when the value is of `kind`.
+    bool enter(Kind kind);
+    // Before the next item of the open object or array: a comma, unless it
+    // is the first; false at the closing `close` (taken) or an error.
+    bool nextItem(bool &first, char close);
     void truncate();
 
     const char *m_begin;

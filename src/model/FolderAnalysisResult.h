@@ -35,6 +35,10 @@ struct MatchedFile {
 
     QJsonValue toJson() const;
     static json::Decoded<MatchedFile> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, MatchedFile &out);
 };
 
 // One library that uses files of the folder. Identified by `id`.
@@ -46,6 +50,10 @@ struct LibraryMatch {
 
     QJsonValue toJson() const;
     static json::Decoded<LibraryMatch> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, LibraryMatch &out);
 };
 
 // A file elsewhere that duplicates a file of the folder. Identified by `id`.
@@ -60,6 +68,10 @@ struct DuplicateFileInfo {
 
     QJsonValue toJson() const;
     static json::Decoded<DuplicateFileInfo> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, DuplicateFileInfo &out);
 };
 
 // The outcome of analysing one folder (or one selected file) against the
@@ -83,6 +95,10 @@ struct FolderAnalysisResult {
 
     QJsonValue toJson() const;
     static json::Decoded<FolderAnalysisResult> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, FolderAnalysisResult &out);
 };
 
 // Every matched file path of the matches (a set: duplicates collapse).

@@ -27,19 +27,19 @@ struct LibraryFileContent {
     QList<json::DecodeError> skipped;
 };
 
-// Decodes the file as it is read from `device`, `chunkSize` bytes at a time.
+// Decodes the file as it is read from `device`, `chunkSize` bytes at a time,
+// the records on several threads (batches of about `chunkSize` bytes).
 // Fails as a whole only when the file is not a JSON object (truncated, not
 // JSON at all) or cannot be read.
 std::expected<LibraryFileContent, json::DecodeError> decodeLibraryFile(QIODevice &device,
-                                                                      qint64 chunkSize = 32 * 1024 * 1024);
+                                                                      qint64 chunkSize = 4 * 1024 * 1024);
 std::expected<LibraryFileContent, json::DecodeError> decodeLibraryFile(const QByteArray &bytes);
 
 // Compact JSON with the shared encoder's value forms.
 std::expected<QByteArray, QString> encodeLibraryFile(const LibraryRecords &records);
-// The same text written into `device` as it is made, through a buffer of
-// about `bufferSize` bytes.
-std::expected<void, QString> writeLibraryFile(QIODevice &device, const LibraryRecords &records,
-                                              qsizetype bufferSize = 4 * 1024 * 1024);
+// The same text written into `device` as it is made, the records encoded on
+// several threads; only a few records' text is held at a time.
+std::expected<void, QString> writeLibraryFile(QIODevice &device, const LibraryRecords &records);
 
 // The reference forms, through one JSON tree per record: the readings above
 // stream the records straight from and into bytes, and fall back to these

@@ -6,10 +6,18 @@
 // not JSON, or whose root is not an object, is unreadable as a whole.
 
 #include "core/JsonCoding.h"
+#include "core/JsonStreamCodec.h"
+#include "storage/ParallelMemberReader.h"
 #include "storage/StoreFile.h"
 
+#include <QFile>
 #include <QHash>
 #include <QJsonObject>
+#include <QStringList>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 #include <QString>
 
 #include <expected>
@@ -27,8 +35,13 @@ struct RecordFileRead {
 
 using SkippedRecordFn = std::function<void(const QString &key, const json::DecodeError &error)>;
 
+namespace detail {
+
+// The reference reading: the whole file as one tree, the records in the
+// tree's key order. Also the answer for any text the parallel reading does
+// not take whole, with Qt's result and error.
 template<typename R>
-RecordFileRead<R> readRecordFile(const QString &path, const SkippedRecordFn &onSkipped)
+RecordFileRead<R> readRecordFileThroughTree(const QString &path, const SkippedRecordFn &onSkipped)
 {
     using Read = RecordFileRead<R>;
     Read out;
@@ -59,13 +72,103 @@ RecordFileRead<R> readRecordFile(const QString &path, const SkippedRecordFn &onS
     return out;
 }
 
+// The records on the pool, straight from the text when they have a
+// streaming form, else through one tree each: what the whole tree gives (a
+// key given twice keeps its last record), without a tree of the whole file.
+// Nothing when the text is not strict JSON of that shape or cannot be read.
+template<typename R>
+std::optional<QHash<QString, json::Decoded<R>>> readRecordsInParallel(QIODevice &device)
+{
+    const auto decodeValue = [](json::PullReader &in, const QString &key) -> std::optional<json::Decoded<R>> {
+        if constexpr (json::StreamRecord<R>) {
+            return json::decodeStreamedAt<R>(in, key);
+        } else {
+            const char *valueBegin = in.position();
+            in.skipValue();
+            if (const auto tree = json::PullReader::treeOf(valueBegin, in.position()))
+                return R::fromJson(*tree, key);
+            return std::nullopt;
+        }
+    };
+    QHash<QString, json::Decoded<R>> records;
+    const bool read = readMembersAsRecords<R>(device, 4 * 1024 * 1024, decodeValue, [&](DecodedMember<R> &member) {
+        records.insert(std::move(member.key), std::move(member.record));
+    });
+    if (!read)
+        return std::nullopt;
+    return records;
+}
+
+// Each record's compact text `"key":{...}` in the given order, made on the
+// pool a run of records at a time; false when a record cannot be written.
+std::optional<QByteArray> encodeMembersInParallel(qsizetype count,
+                                                  const std::function<bool(qsizetype, QByteArray &)> &encodeMember);
+
+} // namespace detail
+
+template<typename R>
+RecordFileRead<R> readRecordFile(const QString &path, const SkippedRecordFn &onSkipped)
+{
+    using Read = RecordFileRead<R>;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            if (auto records = detail::readRecordsInParallel<R>(file)) {
+                Read out;
+                out.status = Read::Status::read;
+                // Skipped records are told in the tree's key order, as its reading tells them.
+                QStringList keys = records->keys();
+                std::sort(keys.begin(), keys.end());
+                out.records.reserve(keys.size());
+                for (const QString &key : std::as_const(keys)) {
+                    json::Decoded<R> &record = (*records)[key];
+                    if (record)
+                        out.records.insert(key, std::move(*record));
+                    else if (onSkipped)
+                        onSkipped(key, record.error());
+                }
+                return out;
+            }
+        }
+    }
+    return detail::readRecordFileThroughTree<R>(path, onSkipped);
+}
+
+// The bytes the shared encoder writes for the dictionary's tree (members in
+// the tree's key order), the records encoded on the pool (without trees when
+// they have a streaming form).
 template<typename R>
 std::expected<QByteArray, QString> encodeRecordFile(const QHash<QString, R> &records)
 {
-    auto bytes = json::sharedJSONEncoder().encode(records);
-    if (!bytes)
-        return std::unexpected(bytes.error().toString());
-    return std::move(*bytes);
+    QList<typename QHash<QString, R>::const_iterator> members;
+    members.reserve(records.size());
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        members.append(it);
+    std::sort(members.begin(), members.end(), [](const auto &a, const auto &b) { return a.key() < b.key(); });
+    auto bytes = detail::encodeMembersInParallel(members.size(), [&members](qsizetype i, QByteArray &out) {
+        if constexpr (json::StreamRecord<R>) {
+            json::StreamWriter writer(out);
+            writer.writeString(members[i].key());
+            writer.append(':');
+            members[i].value().writeJson(writer);
+            return !writer.failed();
+        } else {
+            auto value = json::sharedJSONEncoder().encode(members[i].value());
+            if (!value)
+                return false;
+            json::appendJsonString(out, members[i].key());
+            out.append(':');
+            out.append(*value);
+            return true;
+        }
+    });
+    if (bytes)
+        return std::move(*bytes);
+    // The whole tree names the first member that cannot be written.
+    auto tree = json::sharedJSONEncoder().encode(records);
+    if (!tree)
+        return std::unexpected(tree.error().toString());
+    return std::move(*tree);
 }
 
 } // namespace rc

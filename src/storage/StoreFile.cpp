@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#if defined(Q_OS_LINUX)
+#include <fcntl.h>
+#endif
+
 namespace rc {
 
 std::expected<StoreFileContent, QString> readStoreFile(const QString &path)
@@ -27,15 +31,51 @@ std::expected<StoreFileContent, QString> readStoreFile(const QString &path)
 std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     return writeFileAtomically(path, [&bytes](QIODevice &file) -> std::expected<void, QString> {
-        if (file.write(bytes) != bytes.size())
-            return std::unexpected(file.errorString());
+        // In pieces, so that the write-back of the first ones starts early.
+        constexpr qsizetype kPiece = 8 * 1024 * 1024;
+        for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+            const qsizetype size = std::min(kPiece, bytes.size() - at);
+            if (file.write(bytes.constData() + at, size) != size)
+                return std::unexpected(file.errorString());
+        }
         return {};
     });
 }
 
+namespace {
+
+// The commit syncs the whole file to disk. Starting the write-back of what
+// has been written every few megabytes lets the disk work while the rest is
+// still being made, so the sync at the end waits for the last piece only.
+class WritebackSaveFile : public QSaveFile
+{
+public:
+    using QSaveFile::QSaveFile;
+
+protected:
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        const qint64 written = QSaveFile::writeData(data, size);
+#if defined(Q_OS_LINUX)
+        if (written > 0 && (m_sinceWriteback += written) >= kWritebackEvery) {
+            // Only a hint: a failure here changes nothing the commit checks.
+            ::sync_file_range(handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+            m_sinceWriteback = 0;
+        }
+#endif
+        return written;
+    }
+
+private:
+    static constexpr qint64 kWritebackEvery = 8 * 1024 * 1024;
+    qint64 m_sinceWriteback = 0;
+};
+
+} // namespace
+
 std::expected<void, QString> writeFileAtomically(const QString &path, const DeviceWriter &write)
 {
-    QSaveFile file(path);
+    WritebackSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(file.errorString());
     if (auto written = write(file); !written) {

@@ -34,6 +34,10 @@ struct StoredFolderAnalysis {
 
     QJsonValue toJson() const;
     static json::Decoded<StoredFolderAnalysis> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, StoredFolderAnalysis &out);
 };
 
 // Stable key (volume key, or the folder's path) to record.

@@ -529,6 +529,25 @@ private slots:
         QCOMPARE(sortedKeys(recordsOnDisk()), QStringList{kLibA});
     }
 
+    // The records are encoded on several threads inside each write; the
+    // termination's write still lands after the background one in flight.
+    void terminationDuringABackgroundWriteLandsLast()
+    {
+        auto store = newStore();
+        load(*store);
+        for (const QString &path : {kLibA, kLibB, kLibC})
+            store->saveLibraryData(path, test::makeLibraryRecord(path, kOld, 3000));
+        m_clock->advance(300ms); // the background write starts
+        store->saveLibraryData(kLibA, test::makeLibraryRecord(kLibA, kNew, 3000));
+        TerminationFlush::shared().flushAll();
+        store->waitForWrites();
+        test::drainEvents();
+        const Records onDisk = recordsOnDisk();
+        QCOMPARE(sortedKeys(onDisk), (QStringList{kLibA, kLibB, kLibC}));
+        QCOMPARE(onDisk[kLibA].storedAt, kNew);
+        QCOMPARE(onDisk[kLibA].symbolicLinkFiles->size(), 3000);
+    }
+
     void afterAFactoryResetNothingIsSavedOrWritten()
     {
         const QByteArray original = fileOf({{kLibA, test::makeLibraryRecord(kLibA, kOld)}});

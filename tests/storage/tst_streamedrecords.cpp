@@ -8,7 +8,10 @@
 #include "core/JsonStreamCodec.h"
 #include "model/EventGroup.h"
 #include "storage/LibraryStoreFile.h"
+#include "storage/RecordFile.h"
+#include "storage/StoredFolderAnalysis.h"
 #include "storage/StoredGlobalFileMetadataCache.h"
+#include "support/TestEnvironment.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -220,6 +223,69 @@ public:
     bool seek(qint64 offset) override { return offset == pos() && QBuffer::seek(offset); }
 };
 
+// A disk that fails part way: reads past `limit` bytes give an error, and so
+// do writes past it.
+class FailingBuffer : public QBuffer
+{
+public:
+    explicit FailingBuffer(qint64 limit) : m_limit(limit) {}
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        if (pos() >= m_limit)
+            return -1;
+        return QBuffer::readData(data, std::min(size, m_limit - pos()));
+    }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (pos() + size > m_limit)
+            return -1;
+        return QBuffer::writeData(data, size);
+    }
+
+private:
+    qint64 m_limit;
+};
+
+// A folder analysis with every member there, odd text in its strings.
+StoredFolderAnalysis fullFolderAnalysis(const QString &folder, int files)
+{
+    StoredFolderAnalysis record;
+    record.volumeName = QStringLiteral("Footage ") + kOdd;
+    record.relativePath = QStringLiteral("Cards");
+    record.folderPath = folder;
+    record.folderModificationDate = kStamp;
+    record.storedAt = kStamp.addSecs(5);
+    record.librarySnapshotID = LibrarySnapshotID{QString(64, u'a')};
+    LibraryMatch match{QUuid::createUuid(), "/V/L " + kOdd + ".fcpbundle", "L " + kOdd, {}};
+    for (int i = 0; i < files; ++i)
+        match.matchedFiles.append(MatchedFile{QUuid::createUuid(), folder + QStringLiteral("/C%1 ").arg(i) + kOdd,
+                                              QStringLiteral("C%1 ").arg(i) + kOdd,
+                                              i % 2 ? MatchType::symlink : MatchType::original, 1000 + i,
+                                              i % 3 ? MediaKind::video : MediaKind::audio, analysisSizeText(1000 + i)});
+    record.analysisResult.libraryMatches = {match};
+    record.analysisResult.reusableFilePaths = {folder + "/R " + kOdd};
+    record.analysisResult.duplicateFiles = QList<DuplicateFileInfo>{
+        {QUuid::createUuid(), "/V/Dup/" + kOdd, kOdd, "/V/Dup", 4096, MediaKind::image, analysisSizeText(4096)}};
+    record.analysisResult.totalFiles = files + 1;
+    record.analysisResult.usedFiles = files;
+    record.analysisResult.reusableFiles = 1;
+    return record;
+}
+
+// Many records of different sizes, so that small reading chunks put them in
+// many batches and across batch edges.
+LibraryRecords manyLibraries(int count)
+{
+    LibraryRecords records;
+    for (int i = 0; i < count; ++i) {
+        const QString path = QStringLiteral("/V/Lib %1.fcpbundle").arg(i);
+        records.insert(path, test::makeLibraryRecord(path, kStamp, 1 + 5 * (i % 4)));
+    }
+    return records;
+}
+
 } // namespace
 
 class TestStreamedRecords : public QObject
@@ -394,10 +460,10 @@ private slots:
         const auto tree = encodeLibraryFileThroughTrees(records);
         QVERIFY(streamed && tree);
         QCOMPARE(*streamed, *tree);
-        // Into a device through a buffer smaller than one record.
+        // Into a device, record by record.
         QBuffer device;
         device.open(QIODevice::WriteOnly);
-        QVERIFY(writeLibraryFile(device, records, 100));
+        QVERIFY(writeLibraryFile(device, records));
         QCOMPARE(device.data(), *tree);
     }
 
@@ -430,6 +496,159 @@ private slots:
         QCOMPARE(content->records.size(), 6);
         QCOMPARE(content->skipped.size(), 1);
         QCOMPARE(contentText(content), contentText(throughTrees(*bytes)));
+    }
+
+    // The records are decoded on several threads in batches of about one
+    // chunk; what the file holds comes out as the tree reads it, in the
+    // file's order (a key given twice keeps its last record).
+    void libraryFileInBatches_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("chunkSize");
+        QTest::addColumn<bool>("streams"); // without falling back to the tree path
+
+        const QByteArray whole = *encodeLibraryFile(manyLibraries(24));
+        const QByteArray body = whole.mid(1, whole.size() - 2);
+        const QByteArray a = treeBytes(test::makeLibraryRecord("/V/A.fcpbundle", kStamp, 3));
+        const QByteArray a2 = treeBytes(test::makeLibraryRecord("/V/A.fcpbundle", kStamp.addSecs(1), 4));
+        const QByteArray old = edited(QJsonDocument::fromJson(a).object(), "version", 2);
+        const QByteArray withBadOnes =
+            "{\"/V/A\":" + a + ',' + body + ",\"/V/Old\":" + old + ",\"/V/S\":5,\"/V/A\":" + a2 + '}';
+        const QByteArray broken = "{" + body + ",\"/V/X\":{\"version\":9,,\"a\":1},\"/V/A\":" + a + '}';
+        for (qint64 chunk : {1, 700, 4096, 1 << 20}) {
+            const QString size = QString::number(chunk);
+            QTest::newRow(qPrintable("good and bad records, chunk " + size)) << withBadOnes << chunk << true;
+            QTest::newRow(qPrintable("broken JSON after many records, chunk " + size)) << broken << chunk << false;
+        }
+    }
+    void libraryFileInBatches()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, chunkSize);
+        QFETCH(bool, streams);
+        const QString expected = contentText(throughTrees(file));
+        QBuffer buffer;
+        buffer.setData(file);
+        buffer.open(QIODevice::ReadOnly);
+        QCOMPARE(contentText(decodeLibraryFile(buffer, chunkSize)), expected);
+        OneWayBuffer oneWay;
+        oneWay.setData(file);
+        oneWay.open(QIODevice::ReadOnly);
+        QCOMPARE(bool(decodeLibraryFile(oneWay, chunkSize)), streams);
+    }
+
+    // A read error part way, with batches still being decoded, fails the
+    // reading as a whole: no records from the part before it.
+    void libraryFileWithAReadErrorPartWay_data()
+    {
+        QTest::addColumn<qint64>("chunkSize");
+        for (qint64 chunk : {1000, 1 << 20})
+            QTest::newRow(qPrintable(QString::number(chunk))) << chunk;
+    }
+    void libraryFileWithAReadErrorPartWay()
+    {
+        QFETCH(qint64, chunkSize);
+        const QByteArray bytes = *encodeLibraryFile(manyLibraries(40));
+        FailingBuffer device(bytes.size() * 3 / 4);
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        QVERIFY(!decodeLibraryFile(device, chunkSize));
+    }
+
+    // The records are encoded on several threads and written in order; the
+    // first record that cannot be written names the fault as the tree
+    // does, and a device that fails part way fails the writing.
+    void libraryFileWritingFails()
+    {
+        LibraryRecords records = manyLibraries(30);
+        records["/V/Lib 17.fcpbundle"].originalFiles->first().expectedSampleRate = std::nan("");
+        const auto streamed = encodeLibraryFile(records);
+        const auto tree = encodeLibraryFileThroughTrees(records);
+        QVERIFY(!streamed && !tree);
+        QCOMPARE(streamed.error(), tree.error());
+
+        const QByteArray bytes = *encodeLibraryFile(manyLibraries(30));
+        FailingBuffer device(bytes.size() / 2);
+        device.open(QIODevice::WriteOnly);
+        QVERIFY(!writeLibraryFile(device, manyLibraries(30)));
+    }
+
+    void folderAnalysesBothWays()
+    {
+        StoredFolderAnalysis minimal;
+        minimal.folderPath = "/V/F";
+        minimal.folderModificationDate = kStamp;
+        minimal.storedAt = kStamp;
+        checkBothWays(minimal);
+        checkBothWays(fullFolderAnalysis("/V/F " + kOdd, 5));
+    }
+
+    // The per-record store files: read on the pool (straight from the text
+    // for records with a streaming form) and written as the whole tree
+    // writes them; anything else is the whole tree's to answer.
+    void recordFileAsTheWholeTreeReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        StoredFolderAnalyses records;
+        for (int i = 0; i < 12; ++i) {
+            const QString key = QStringLiteral("volume-%1:F ").arg(i) + kOdd;
+            records.insert(key, fullFolderAnalysis(QStringLiteral("/V/F%1").arg(i), 1 + 40 * (i % 3)));
+        }
+        const QByteArray whole = *json::sharedJSONEncoder().encode(records);
+        const QByteArray body = whole.mid(1, whole.size() - 2);
+        const QByteArray one = treeBytes(fullFolderAnalysis("/V/One", 2));
+        QByteArray noPath = one;
+        noPath.replace("\"folderPath\":\"/V/One\",", "");
+        QByteArray lenient = one;
+        lenient.replace("\"version\":4", "\"version\":4.");
+        QTest::newRow("many records") << whole;
+        QTest::newRow("bad records and a key twice")
+            << QByteArray("{\"z\":" + noPath + ',' + body + ",\"s\":5,\"z\":" + one + ",\"b\":" + noPath + '}');
+        QTest::newRow("a form only Qt takes") << QByteArray("{" + body + ",\"l\":" + lenient + '}');
+        QTest::newRow("broken JSON") << QByteArray("{" + body + ",\"x\":{,}}");
+        QTest::newRow("truncated") << whole.left(whole.size() - 20);
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf" + whole);
+        QTest::newRow("not an object") << QByteArray("[1]");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void recordFileAsTheWholeTreeReadsIt()
+    {
+        QFETCH(QByteArray, file);
+        test::TestEnvironment env;
+        const QString path = env.root() + QStringLiteral("/records.json");
+        QVERIFY(writeFileAtomically(path, file));
+        const auto text = [&](const auto &read) {
+            QStringList lines{QString::number(int(read.status)), read.error};
+            QStringList keys = read.records.keys();
+            keys.sort();
+            for (const QString &key : keys)
+                lines << key + u'=' + QString::fromUtf8(treeBytes(read.records[key]));
+            return lines.join(u'\n');
+        };
+        QStringList skipped, skippedByTree;
+        const auto read = readRecordFile<StoredFolderAnalysis>(
+            path, [&](const QString &key, const json::DecodeError &error) { skipped << key + ' ' + error.toString(); });
+        const auto tree = detail::readRecordFileThroughTree<StoredFolderAnalysis>(
+            path, [&](const QString &key, const json::DecodeError &error) {
+                skippedByTree << key + ' ' + error.toString();
+            });
+        QCOMPARE(text(read), text(tree));
+        QCOMPARE(skipped, skippedByTree);
+    }
+
+    void recordFileWritesTheWholeTreeBytes()
+    {
+        StoredFolderAnalyses records;
+        for (int i = 0; i < 40; ++i)
+            records.insert(QStringLiteral("k%1 ").arg(i) + kOdd, fullFolderAnalysis(QStringLiteral("/V/F%1").arg(i), i % 4));
+        const auto bytes = encodeRecordFile(records);
+        QVERIFY(bytes);
+        QCOMPARE(*bytes, *json::sharedJSONEncoder().encode(records));
+        QCOMPARE(*encodeRecordFile(StoredFolderAnalyses()), QByteArray("{}"));
+
+        records["k7 " + kOdd].analysisResult.duplicateFiles->first().sizeBytes = 1; // still finite: same bytes
+        records["k9 " + kOdd].librarySnapshotID.reset();
+        QCOMPARE(*encodeRecordFile(records), *json::sharedJSONEncoder().encode(records));
     }
 
     void metadataFileAsTheTreeHasIt()
