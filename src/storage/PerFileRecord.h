@@ -5,9 +5,16 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <string_view>
 
 namespace rc {
+
+namespace json {
+class MemberReader;
+class StreamObject;
+} // namespace json
 
 // What every record of a per-file store holds besides its result: which file
 // it was worked out for, that file's modification date at the time, and when
@@ -33,6 +40,15 @@ struct PerFileRecord {
 protected:
     void writeFileFields(json::ObjectWriter &writer) const;
     void readFileFields(json::ObjectReader &reader);
+
+    // The same members without a tree. The record's result is its one other
+    // member, required, and its key sorts before the file members, so the
+    // record puts it first and these follow.
+    void writeFileFields(json::StreamObject &out) const;
+    // Reads the record's object; `readResult` is called on the member named
+    // `resultKey` and reads it with MemberReader::required.
+    bool readFileRecord(json::PullReader &in, std::string_view resultKey,
+                        const std::function<void(json::MemberReader &)> &readResult);
 };
 
 } // namespace rc

@@ -17,6 +17,10 @@ struct StoredDuplicateFileInfo : PerFileRecord {
 
     QJsonValue toJson() const;
     static json::Decoded<StoredDuplicateFileInfo> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, StoredDuplicateFileInfo &out);
 };
 
 using StoredDuplicateFiles = QHash<QString, StoredDuplicateFileInfo>;

@@ -16,6 +16,10 @@ struct StoredFileAnalysis : PerFileRecord {
 
     QJsonValue toJson() const;
     static json::Decoded<StoredFileAnalysis> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, StoredFileAnalysis &out);
 };
 
 using StoredFileAnalyses = QHash<QString, StoredFileAnalysis>;

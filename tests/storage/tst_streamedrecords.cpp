@@ -9,6 +9,8 @@
 #include "model/EventGroup.h"
 #include "storage/LibraryStoreFile.h"
 #include "storage/RecordFile.h"
+#include "storage/StoredDuplicateFileInfo.h"
+#include "storage/StoredFileAnalysis.h"
 #include "storage/StoredFolderAnalysis.h"
 #include "storage/StoredGlobalFileMetadataCache.h"
 #include "support/TestEnvironment.h"
@@ -274,6 +276,94 @@ StoredFolderAnalysis fullFolderAnalysis(const QString &folder, int files)
     return record;
 }
 
+// The per-file records with every member there: a file's analysis with
+// `matches` matched files, and a file's list of `copies` duplicates.
+StoredFileAnalysis fullFileAnalysis(const QString &file, int matches)
+{
+    StoredFileAnalysis record;
+    record.volumeName = QStringLiteral("Footage ") + kOdd;
+    record.relativePath = QStringLiteral("Cards/") + kOdd;
+    record.filePath = file;
+    record.fileModificationDate = kStamp;
+    record.storedAt = kStamp.addSecs(5);
+    record.analysisResult = fullFolderAnalysis(file, matches).analysisResult;
+    return record;
+}
+
+StoredDuplicateFileInfo fullDuplicateList(const QString &file, int copies)
+{
+    StoredDuplicateFileInfo record;
+    record.volumeName = QStringLiteral("Footage ") + kOdd;
+    record.relativePath = QStringLiteral("Cards/") + kOdd;
+    record.filePath = file;
+    record.fileModificationDate = kStamp;
+    record.storedAt = kStamp.addSecs(5);
+    for (int i = 0; i < copies; ++i) {
+        const QString folder = QStringLiteral("/V/Backup %1 ").arg(i) + kOdd;
+        record.duplicates.append(DuplicateFileInfo{QUuid::createUuid(), folder + "/A.mov", "A.mov", folder, 4096 + i,
+                                                   i % 2 ? MediaKind::image : MediaKind::video,
+                                                   analysisSizeText(4096 + i)});
+    }
+    return record;
+}
+
+// Store files of `R` records as the stores write them, and damaged forms of
+// them; `pathKey` names a required member of the record.
+template<typename R>
+void addRecordFileRows(const QString &type, const std::function<R(int)> &make, const QString &pathKey)
+{
+    QHash<QString, R> records;
+    for (int i = 0; i < 12; ++i)
+        records.insert(QStringLiteral("volume-%1:F ").arg(i) + kOdd, make(i));
+    const QByteArray whole = *json::sharedJSONEncoder().encode(records);
+    const QByteArray body = whole.mid(1, whole.size() - 2);
+    const QByteArray one = treeBytes(make(100));
+    const QByteArray noPath = edited(QJsonDocument::fromJson(one).object(), pathKey, std::nullopt);
+    const QByteArray version = "\"version\":" + QByteArray::number(R::kCurrentVersion);
+    QByteArray lenient = one;
+    lenient.replace(version, version + '.');
+    const auto row = [&](const char *name, const QByteArray &file) {
+        QTest::newRow(qPrintable(type + ": " + name)) << type << file;
+    };
+    row("many records", whole);
+    row("bad records and a key twice",
+        "{\"z\":" + noPath + ',' + body + ",\"s\":5,\"z\":" + one + ",\"b\":" + noPath + '}');
+    row("a form only Qt takes", "{" + body + ",\"l\":" + lenient + '}');
+    row("broken JSON", "{" + body + ",\"x\":{,}}");
+    row("truncated", whole.left(whole.size() - 20));
+    row("byte-order mark", "\xef\xbb\xbf" + whole);
+}
+
+// The store file at `path` read on the pool and through the whole tree:
+// the same records, the same skipped ones with the same errors, in order.
+template<typename R>
+void compareWithWholeTree(const QString &path)
+{
+    const auto text = [&](const RecordFileRead<R> &read) {
+        QStringList lines{QString::number(int(read.status)), read.error};
+        QStringList keys = read.records.keys();
+        keys.sort();
+        for (const QString &key : keys)
+            lines << key + u'=' + QString::fromUtf8(treeBytes(read.records[key]));
+        return lines.join(u'\n');
+    };
+    QStringList skipped, skippedByTree;
+    const auto read = readRecordFile<R>(
+        path, [&](const QString &key, const json::DecodeError &error) { skipped << key + ' ' + error.toString(); });
+    const auto tree = detail::readRecordFileThroughTree<R>(
+        path, [&](const QString &key, const json::DecodeError &error) { skippedByTree << key + ' ' + error.toString(); });
+    QCOMPARE(text(read), text(tree));
+    QCOMPARE(skipped, skippedByTree);
+}
+
+template<typename R>
+void checkWritesTheWholeTreeBytes(const QHash<QString, R> &records)
+{
+    const auto bytes = encodeRecordFile(records);
+    QVERIFY(bytes);
+    QCOMPARE(*bytes, *json::sharedJSONEncoder().encode(records));
+}
+
 // Many records of different sizes, so that small reading chunks put them in
 // many batches and across batch edges.
 LibraryRecords manyLibraries(int count)
@@ -401,6 +491,53 @@ private slots:
         QTest::newRow("stored: metadata null") << "stored" << edited(stored, "metadata", QJsonValue()) << true;
         QTest::newRow("stored: version missing") << "stored" << edited(stored, "version", std::nullopt) << false;
         QTest::newRow("stored: a record that is no object") << "stored" << QByteArray("[1]") << false;
+
+        const QJsonObject analysis = fullFileAnalysis("/V/F/A.mov", 2).toJson().toObject();
+        const auto analysisRow = [&](const char *name, const char *key, std::optional<QJsonValue> value, bool streams) {
+            QTest::newRow(name) << "analysis" << edited(analysis, key, value) << streams;
+        };
+        analysisRow("analysis: filePath missing", "filePath", std::nullopt, false);
+        analysisRow("analysis: result null", "analysisResult", QJsonValue(), false);
+        analysisRow("analysis: result missing", "analysisResult", std::nullopt, false);
+        analysisRow("analysis: result without totalFiles", "analysisResult",
+                    QJsonObject{{"libraryMatches", QJsonArray{}}, {"usedFiles", 0}}, false);
+        analysisRow("analysis: a matched file deep inside damaged", "analysisResult",
+                    QJsonObject{{"libraryMatches", QJsonArray{QJsonObject{{"id", "not a uuid"}}}},
+                                {"totalFiles", 1},
+                                {"usedFiles", 1}},
+                    false);
+        analysisRow("analysis: an older version is read", "version", 1, true);
+        analysisRow("analysis: version as text", "version", "2", false);
+        analysisRow("analysis: version with a fraction", "version", 2.5, false);
+        analysisRow("analysis: volumeName null", "volumeName", QJsonValue(), true);
+        analysisRow("analysis: relativePath as number", "relativePath", 3, false);
+        analysisRow("analysis: storedAt damaged", "storedAt", "2026-13-01T00:00:00Z", false);
+        analysisRow("analysis: fileModificationDate null", "fileModificationDate", QJsonValue(), false);
+        analysisRow("analysis: an unknown member", "note", "x", true);
+        const QByteArray twice = "{\"filePath\":\"/V/Old.mov\",\"filePath\":\"/V/A.mov\","
+                                 + edited(analysis, "filePath", std::nullopt).mid(1);
+        QTest::newRow("analysis: a key twice, the last counts") << "analysis" << twice << true;
+        QByteArray lenient = edited(analysis, "version", 2);
+        lenient.replace("\"version\":2", "\"version\":2.");
+        QTest::newRow("analysis: a form only Qt takes") << "analysis" << lenient << false;
+
+        const QJsonObject copies = fullDuplicateList("/V/F/A.mov", 2).toJson().toObject();
+        const auto copiesRow = [&](const char *name, const char *key, std::optional<QJsonValue> value, bool streams) {
+            QTest::newRow(name) << "duplicates" << edited(copies, key, value) << streams;
+        };
+        QJsonObject copy = copies["duplicates"].toArray().first().toObject();
+        QJsonObject sizeless = copy;
+        sizeless.remove("size");
+        copy.remove("url");
+        copiesRow("duplicates: list missing", "duplicates", std::nullopt, false);
+        copiesRow("duplicates: list null", "duplicates", QJsonValue(), false);
+        copiesRow("duplicates: list as object", "duplicates", QJsonObject{}, false);
+        copiesRow("duplicates: list empty", "duplicates", QJsonArray{}, true);
+        copiesRow("duplicates: a copy without url", "duplicates", QJsonArray{copies["duplicates"][0], copy}, false);
+        copiesRow("duplicates: a copy without size text", "duplicates", QJsonArray{sizeless}, true);
+        copiesRow("duplicates: storedAt missing", "storedAt", std::nullopt, false);
+        copiesRow("duplicates: no volume members", "volumeName", std::nullopt, true);
+        QTest::newRow("duplicates: a record that is no object") << "duplicates" << QByteArray("\"x\"") << false;
     }
     void damagedRecordsFailAsInTheTree()
     {
@@ -422,6 +559,10 @@ private slots:
             check(StoredLibraryData{});
         else if (type == "stored")
             check(StoredFileMetadata{});
+        else if (type == "analysis")
+            check(StoredFileAnalysis{});
+        else if (type == "duplicates")
+            check(StoredDuplicateFileInfo{});
         else
             QFAIL("unknown type");
     }
@@ -583,57 +724,54 @@ private slots:
         checkBothWays(fullFolderAnalysis("/V/F " + kOdd, 5));
     }
 
+    void perFileRecordsBothWays()
+    {
+        StoredFileAnalysis analysis;
+        analysis.filePath = "/V/A.mov";
+        analysis.fileModificationDate = kStamp;
+        analysis.storedAt = kStamp;
+        checkBothWays(analysis);
+        checkBothWays(fullFileAnalysis("/V/F/A " + kOdd, 3));
+        StoredDuplicateFileInfo copies;
+        copies.filePath = "/V/A.mov";
+        copies.fileModificationDate = kStamp;
+        copies.storedAt = kStamp;
+        checkBothWays(copies);
+        checkBothWays(fullDuplicateList("/V/F/A " + kOdd, 3));
+    }
+
     // The per-record store files: read on the pool (straight from the text
     // for records with a streaming form) and written as the whole tree
     // writes them; anything else is the whole tree's to answer.
     void recordFileAsTheWholeTreeReadsIt_data()
     {
+        QTest::addColumn<QString>("type");
         QTest::addColumn<QByteArray>("file");
-        StoredFolderAnalyses records;
-        for (int i = 0; i < 12; ++i) {
-            const QString key = QStringLiteral("volume-%1:F ").arg(i) + kOdd;
-            records.insert(key, fullFolderAnalysis(QStringLiteral("/V/F%1").arg(i), 1 + 40 * (i % 3)));
-        }
-        const QByteArray whole = *json::sharedJSONEncoder().encode(records);
-        const QByteArray body = whole.mid(1, whole.size() - 2);
-        const QByteArray one = treeBytes(fullFolderAnalysis("/V/One", 2));
-        QByteArray noPath = one;
-        noPath.replace("\"folderPath\":\"/V/One\",", "");
-        QByteArray lenient = one;
-        lenient.replace("\"version\":4", "\"version\":4.");
-        QTest::newRow("many records") << whole;
-        QTest::newRow("bad records and a key twice")
-            << QByteArray("{\"z\":" + noPath + ',' + body + ",\"s\":5,\"z\":" + one + ",\"b\":" + noPath + '}');
-        QTest::newRow("a form only Qt takes") << QByteArray("{" + body + ",\"l\":" + lenient + '}');
-        QTest::newRow("broken JSON") << QByteArray("{" + body + ",\"x\":{,}}");
-        QTest::newRow("truncated") << whole.left(whole.size() - 20);
-        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf" + whole);
-        QTest::newRow("not an object") << QByteArray("[1]");
-        QTest::newRow("empty") << QByteArray();
+        addRecordFileRows<StoredFolderAnalysis>(
+            "folders", [](int i) { return fullFolderAnalysis(QStringLiteral("/V/F%1").arg(i), 1 + 40 * (i % 3)); },
+            "folderPath");
+        addRecordFileRows<StoredFileAnalysis>(
+            "analyses", [](int i) { return fullFileAnalysis(QStringLiteral("/V/F/A%1.mov").arg(i), i % 3); },
+            "filePath");
+        addRecordFileRows<StoredDuplicateFileInfo>(
+            "duplicates", [](int i) { return fullDuplicateList(QStringLiteral("/V/F/A%1.mov").arg(i), i % 3); },
+            "duplicates");
+        QTest::newRow("not an object") << "folders" << QByteArray("[1]");
+        QTest::newRow("empty") << "analyses" << QByteArray();
     }
     void recordFileAsTheWholeTreeReadsIt()
     {
+        QFETCH(QString, type);
         QFETCH(QByteArray, file);
         test::TestEnvironment env;
         const QString path = env.root() + QStringLiteral("/records.json");
         QVERIFY(writeFileAtomically(path, file));
-        const auto text = [&](const auto &read) {
-            QStringList lines{QString::number(int(read.status)), read.error};
-            QStringList keys = read.records.keys();
-            keys.sort();
-            for (const QString &key : keys)
-                lines << key + u'=' + QString::fromUtf8(treeBytes(read.records[key]));
-            return lines.join(u'\n');
-        };
-        QStringList skipped, skippedByTree;
-        const auto read = readRecordFile<StoredFolderAnalysis>(
-            path, [&](const QString &key, const json::DecodeError &error) { skipped << key + ' ' + error.toString(); });
-        const auto tree = detail::readRecordFileThroughTree<StoredFolderAnalysis>(
-            path, [&](const QString &key, const json::DecodeError &error) {
-                skippedByTree << key + ' ' + error.toString();
-            });
-        QCOMPARE(text(read), text(tree));
-        QCOMPARE(skipped, skippedByTree);
+        if (type == "folders")
+            compareWithWholeTree<StoredFolderAnalysis>(path);
+        else if (type == "analyses")
+            compareWithWholeTree<StoredFileAnalysis>(path);
+        else
+            compareWithWholeTree<StoredDuplicateFileInfo>(path);
     }
 
     void recordFileWritesTheWholeTreeBytes()
@@ -641,14 +779,25 @@ private slots:
         StoredFolderAnalyses records;
         for (int i = 0; i < 40; ++i)
             records.insert(QStringLiteral("k%1 ").arg(i) + kOdd, fullFolderAnalysis(QStringLiteral("/V/F%1").arg(i), i % 4));
-        const auto bytes = encodeRecordFile(records);
-        QVERIFY(bytes);
-        QCOMPARE(*bytes, *json::sharedJSONEncoder().encode(records));
+        checkWritesTheWholeTreeBytes(records);
         QCOMPARE(*encodeRecordFile(StoredFolderAnalyses()), QByteArray("{}"));
 
         records["k7 " + kOdd].analysisResult.duplicateFiles->first().sizeBytes = 1; // still finite: same bytes
         records["k9 " + kOdd].librarySnapshotID.reset();
-        QCOMPARE(*encodeRecordFile(records), *json::sharedJSONEncoder().encode(records));
+        checkWritesTheWholeTreeBytes(records);
+
+        StoredFileAnalyses analyses;
+        StoredDuplicateFiles copies;
+        for (int i = 0; i < 40; ++i) {
+            const QString file = QStringLiteral("/V/F/A%1 ").arg(i) + kOdd;
+            analyses.insert(QStringLiteral("k%1 ").arg(i) + kOdd, fullFileAnalysis(file, i % 4));
+            copies.insert(QStringLiteral("k%1 ").arg(i) + kOdd, fullDuplicateList(file, i % 4));
+        }
+        analyses["k3 " + kOdd].volumeName.reset();
+        copies["k5 " + kOdd].relativePath.reset();
+        copies["k6 " + kOdd].version = 1;
+        checkWritesTheWholeTreeBytes(analyses);
+        checkWritesTheWholeTreeBytes(copies);
     }
 
     void metadataFileAsTheTreeHasIt()
