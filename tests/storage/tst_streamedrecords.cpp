@@ -276,16 +276,32 @@ StoredFolderAnalysis fullFolderAnalysis(const QString &folder, int files)
     return record;
 }
 
-// The per-file records with every member there: a file's analysis with
-// `matches` matched files, and a file's list of `copies` duplicates.
-StoredFileAnalysis fullFileAnalysis(const QString &file, int matches)
+// A per-file record with only the required members, and an empty result.
+template<typename R>
+R minimalPerFileRecord()
 {
-    StoredFileAnalysis record;
+    R record;
+    record.filePath = "/V/A.mov";
+    record.fileModificationDate = kStamp;
+    record.storedAt = kStamp;
+    return record;
+}
+
+void describeFullFile(PerFileRecord &record, const QString &file)
+{
     record.volumeName = QStringLiteral("Footage ") + kOdd;
     record.relativePath = QStringLiteral("Cards/") + kOdd;
     record.filePath = file;
     record.fileModificationDate = kStamp;
     record.storedAt = kStamp.addSecs(5);
+}
+
+// The per-file records with every member there: a file's analysis with
+// `matches` matched files, and a file's list of `copies` duplicates.
+StoredFileAnalysis fullFileAnalysis(const QString &file, int matches)
+{
+    StoredFileAnalysis record;
+    describeFullFile(record, file);
     record.analysisResult = fullFolderAnalysis(file, matches).analysisResult;
     return record;
 }
@@ -293,11 +309,7 @@ StoredFileAnalysis fullFileAnalysis(const QString &file, int matches)
 StoredDuplicateFileInfo fullDuplicateList(const QString &file, int copies)
 {
     StoredDuplicateFileInfo record;
-    record.volumeName = QStringLiteral("Footage ") + kOdd;
-    record.relativePath = QStringLiteral("Cards/") + kOdd;
-    record.filePath = file;
-    record.fileModificationDate = kStamp;
-    record.storedAt = kStamp.addSecs(5);
+    describeFullFile(record, file);
     for (int i = 0; i < copies; ++i) {
         const QString folder = QStringLiteral("/V/Backup %1 ").arg(i) + kOdd;
         record.duplicates.append(DuplicateFileInfo{QUuid::createUuid(), folder + "/A.mov", "A.mov", folder, 4096 + i,
@@ -726,17 +738,9 @@ private slots:
 
     void perFileRecordsBothWays()
     {
-        StoredFileAnalysis analysis;
-        analysis.filePath = "/V/A.mov";
-        analysis.fileModificationDate = kStamp;
-        analysis.storedAt = kStamp;
-        checkBothWays(analysis);
+        checkBothWays(minimalPerFileRecord<StoredFileAnalysis>());
         checkBothWays(fullFileAnalysis("/V/F/A " + kOdd, 3));
-        StoredDuplicateFileInfo copies;
-        copies.filePath = "/V/A.mov";
-        copies.fileModificationDate = kStamp;
-        copies.storedAt = kStamp;
-        checkBothWays(copies);
+        checkBothWays(minimalPerFileRecord<StoredDuplicateFileInfo>());
         checkBothWays(fullDuplicateList("/V/F/A " + kOdd, 3));
     }
 
