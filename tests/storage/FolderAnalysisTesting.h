@@ -85,7 +85,7 @@ struct FolderAnalysisWorld {
     FolderAnalysisWorld()
     {
         resetGlobalFactoryResetFlagForTesting();
-        clearPathCaches();
+        test::clearPathCachesNow();
         media = env.makeVolume(QStringLiteral("Media"));
         volumes.setVolume(media, QStringLiteral("Media"));
         volumes.install();
@@ -96,7 +96,7 @@ struct FolderAnalysisWorld {
         installReverseIndexView(nullptr);
         installMediaFolderRegistryView(nullptr);
         volumes.uninstall();
-        clearPathCaches();
+        test::clearPathCachesNow();
         resetGlobalFactoryResetFlagForTesting();
     }
 

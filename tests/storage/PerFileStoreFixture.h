@@ -41,14 +41,14 @@ public:
         m_volumes.setVolume(QStringLiteral("/Volumes/Other"), QStringLiteral("Other"));
         m_volumes.setVolumeName(QStringLiteral("/Volumes/Gone"), std::nullopt);
         m_volumes.install();
-        clearPathCaches();
+        test::clearPathCachesNow();
         resetGlobalFactoryResetFlagForTesting();
     }
     ~PerFileStoreEnvironment()
     {
         makeStorageWritableAgain(m_env.storageFolder());
         m_volumes.uninstall();
-        clearPathCaches();
+        test::clearPathCachesNow();
         resetGlobalFactoryResetFlagForTesting();
     }
     PerFileStoreEnvironment(const PerFileStoreEnvironment &) = delete;

@@ -30,7 +30,7 @@ private slots:
     {
         auto store = w->makeStore();
         store->saveAnalysis(folder("Projects/A"), w->clock.now(), makeResult(1));
-        clearPathCaches(); // the volume-key cache knows nothing of the path
+        test::clearPathCachesNow(); // the volume-key cache knows nothing of the path
         const auto found = store->getFromMemory(folder("Projects/A"), true);
         QVERIFY(found.has_value());
         const ProfileContext hit = lastContext("cache.getFromMemory.hit");

@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "core/VolumePaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +71,12 @@ QString TestEnvironment::writeFile(const QString &path, qint64 size, char fill)
         left -= n;
     }
     return path;
+}
+
+void clearPathCachesNow()
+{
+    PathCacheQueue::shared().barrierAsync(clearPathCaches);
+    PathCacheQueue::shared().drain();
 }
 
 } // namespace rc::test

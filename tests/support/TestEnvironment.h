@@ -33,4 +33,8 @@ private:
     QByteArray m_savedHome;
 };
 
+// Forgets every cached volume name, locality and volume key, the way the
+// process's own writers do: through the path-cache queue, applied at once.
+void clearPathCachesNow();
+
 } // namespace rc::test
