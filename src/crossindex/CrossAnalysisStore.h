@@ -119,6 +119,12 @@ private:
     Result rebuildFolderSummary(const QString &folderPath, double time);
 
     // The shared bodies of the operations above.
+    // The transaction of one sync, both halves: scan row, stale rows out,
+    // rows in, edges and summary. Runs under the caller's permit.
+    using UpsertStep = std::function<QCoro::Task<Result>()>;
+    QCoro::Task<bool> replaceScan(const ScanSide &side, const char *scanUpsert, QList<SqliteValue> scanRow,
+                                  QString path, double now, QSet<QString> existing, QSet<QString> incoming,
+                                  UpsertStep upsertRows);
     // Appends the `columns` parameters of row i.
     using RowBinder = std::function<void(qsizetype row, QList<SqliteValue> &parameters)>;
     QCoro::Task<Result> upsertInBatches(qsizetype rowCount, const char *head, const char *tail, qsizetype columns,

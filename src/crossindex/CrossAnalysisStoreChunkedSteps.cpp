@@ -1,5 +1,7 @@
 #include "crossindex/CrossAnalysisStore.h"
 
+#include "crossindex/SqliteTransaction.h"
+
 #include <algorithm>
 
 namespace rc {
@@ -38,6 +40,32 @@ QString CrossAnalysisStore::candidateInsertSQL(const ScanSide &side, const QStri
                             "            SELECT 1 FROM cross_asset_match_edge e\n"
                             "             WHERE e.ref_stable_id = r.ref_stable_id AND e.asset_row_id = a.asset_row_id\n"
                             "       )");
+}
+
+QCoro::Task<bool> CrossAnalysisStore::replaceScan(const ScanSide &side, const char *scanUpsert,
+                                                  QList<SqliteValue> scanRow, QString path, double now,
+                                                  QSet<QString> existing, QSet<QString> incoming, UpsertStep upsertRows)
+{
+    const QStringList stale = (existing - incoming).values();
+    // The transaction lives across the chunk waits; the store's permit keeps
+    // every other statement out of it meanwhile.
+    SqliteTransaction transaction(m_db.connection());
+    if (!transaction.began())
+        co_return false;
+    if (!m_db.execute(sqlText(scanUpsert), scanRow))
+        co_return false;
+    const Result deleted = co_await deleteRows(side, stale);
+    if (!deleted)
+        co_return false;
+    const Result upserted = co_await upsertRows();
+    if (!upserted)
+        co_return false;
+    const Result rebuilt = co_await rebuildEdges(side, incoming.values());
+    if (!rebuilt)
+        co_return false;
+    if (!rebuildSummary(side, path, now))
+        co_return false;
+    co_return transaction.commit().has_value();
 }
 
 QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::forEachIdChunk(QStringList ids, ChunkBody body)

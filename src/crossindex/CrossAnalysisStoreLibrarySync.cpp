@@ -1,7 +1,6 @@
 #include "crossindex/CrossAnalysisStore.h"
 
 #include "crossindex/PermitRelease.h"
-#include "crossindex/SqliteTransaction.h"
 
 namespace rc {
 
@@ -74,29 +73,11 @@ QCoro::Task<bool> CrossAnalysisStore::syncLibraryScan(QString libraryPath, QStri
     incoming.reserve(rows.size());
     for (const LibraryAssetRefRow &row : rows)
         incoming.insert(row.id);
-    const QStringList stale = (existing - incoming).values();
-    const QStringList incomingIDs = incoming.values();
-
-    // The transaction lives across the chunk waits; the store's permit keeps
-    // every other statement out of it meanwhile.
-    SqliteTransaction transaction(m_db.connection());
-    if (!transaction.began())
-        co_return false;
-    if (!m_db.execute(QString::fromUtf8(kUpsertLibraryScan),
-                      {libraryPath, libraryName, mtime, qint64(rows.size()), now}))
-        co_return false;
-    const Result deleted = co_await deleteAssetRefs(stale);
-    if (!deleted)
-        co_return false;
-    const Result upserted = co_await upsertAssetRefs(rows, libraryPath, now);
-    if (!upserted)
-        co_return false;
-    const Result rebuilt = co_await rebuildEdgesForRefs(incomingIDs);
-    if (!rebuilt)
-        co_return false;
-    if (!rebuildLibrarySummary(libraryPath, now))
-        co_return false;
-    co_return transaction.commit().has_value();
+    // Named, not temporaries of the co_await: those can be destroyed twice.
+    const QList<SqliteValue> scanRow{libraryPath, libraryName, mtime, qint64(rows.size()), now};
+    const UpsertStep upsert = [&] { return upsertAssetRefs(rows, libraryPath, now); };
+    co_return co_await replaceScan(kLibrarySide, kUpsertLibraryScan, scanRow, libraryPath, now, existing, incoming,
+                                   upsert);
 }
 
 QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::upsertAssetRefs(const QList<LibraryAssetRefRow> &rows,

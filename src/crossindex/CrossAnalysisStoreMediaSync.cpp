@@ -1,7 +1,6 @@
 #include "crossindex/CrossAnalysisStore.h"
 
 #include "crossindex/PermitRelease.h"
-#include "crossindex/SqliteTransaction.h"
 
 namespace rc {
 
@@ -69,27 +68,11 @@ QCoro::Task<bool> CrossAnalysisStore::syncMediaScan(QString folderPath, QString 
     incoming.reserve(inputs.size());
     for (const MediaAssetInput &input : inputs)
         incoming.insert(mediaAssetRowID(folderPath, input.absPath));
-    const QStringList stale = (existing - incoming).values();
-    const QStringList incomingIDs = incoming.values();
-
-    SqliteTransaction transaction(m_db.connection());
-    if (!transaction.began())
-        co_return false;
-    if (!m_db.execute(QString::fromUtf8(kUpsertMediaScan),
-                      {folderPath, folderName, mtime, qint64(inputs.size()), now}))
-        co_return false;
-    const Result deleted = co_await deleteMediaAssets(stale);
-    if (!deleted)
-        co_return false;
-    const Result upserted = co_await upsertMediaAssets(inputs, folderPath, now);
-    if (!upserted)
-        co_return false;
-    const Result rebuilt = co_await rebuildEdgesForAssets(incomingIDs);
-    if (!rebuilt)
-        co_return false;
-    if (!rebuildFolderSummary(folderPath, now))
-        co_return false;
-    co_return transaction.commit().has_value();
+    // Named, not temporaries of the co_await: those can be destroyed twice.
+    const QList<SqliteValue> scanRow{folderPath, folderName, mtime, qint64(inputs.size()), now};
+    const UpsertStep upsert = [&] { return upsertMediaAssets(inputs, folderPath, now); };
+    co_return co_await replaceScan(kFolderSide, kUpsertMediaScan, scanRow, folderPath, now, existing, incoming,
+                                   upsert);
 }
 
 QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::upsertMediaAssets(const QList<MediaAssetInput> &inputs,
