@@ -91,17 +91,17 @@ private:
         const char *condition;
     };
     struct ScanSide {
-        const char *rowTable;    // "cross_library_asset_ref"
-        const char *key;         // "ref_stable_id"
-        const char *from;        // "cross_library_asset_ref r"
-        const char *join;        // "cross_media_asset a"
-        const char *keyColumn;   // "r.ref_stable_id"
-        EdgeRule edges[3];       // in the order that makes their precedence
-        const char *nameSizeOn;  // the candidates' join condition
-        const char *summaryColumn;   // the summary column of this half's path
-        const char *summarySelect;   // "a.root_folder_path, ?"
-        const char *summaryWhere;    // "r.library_path"
-        const char *summaryGroupBy;  // "a.root_folder_path"
+        const char *rowTable;       // "cross_library_asset_ref"
+        const char *key;            // "ref_stable_id"
+        const char *from;           // "cross_library_asset_ref r"
+        const char *join;           // "cross_media_asset a"
+        const char *keyColumn;      // "r.ref_stable_id"
+        EdgeRule edges[3];          // in the order that makes their precedence
+        const char *nameSizeOn;     // the candidates' join condition
+        const char *summaryColumn;  // "library_path": this half's path in the summary
+        const char *summarySelect;  // "a.root_folder_path, ?"
+        const char *summaryWhere;   // "r.library_path"
+        const char *summaryGroupBy; // "a.root_folder_path"
     };
     static const ScanSide kLibrarySide;
     static const ScanSide kFolderSide;

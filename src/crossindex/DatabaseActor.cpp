@@ -38,9 +38,10 @@ void DatabaseActor::openIfNeeded()
     // Every multi-row statement inside the sync's transaction keeps a
     // statement journal of the pages it changes, so that a failing statement
     // can be undone alone. On disk (the default) those journals spill into
-    // temporary files past 64 KB: a 20,000-reference sync wrote some two
-    // million small blocks to them, half of its time. They live only for the
-    // statement, so memory holds them well.
+    // temporary files past 64 KB: eight syncs of 20,000 references made two
+    // million writes, five in six of them to those files, and spent more
+    // time in the kernel than in SQLite. They live only for the statement,
+    // so memory holds them well.
     (void)execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     if (m_role == Role::cross) {
         createCrossSchema();
