@@ -1,5 +1,7 @@
 #include "crossindex/CrossAnalysisStore.h"
+#include "crossindex/CrossStoreRowBuilding.h"
 
+#include "BenchProcess.h"
 #include "core/Clock.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,58 @@
 #include <qcoro/qcorotask.h>
 
 using namespace rc;
+
+namespace {
+
+constexpr int kReferences = 20000;
+const QString kMediaRoot = QStringLiteral("/Volumes/M/media");
+
+QString clipName(int i)
+{
+    return QStringLiteral("clip%1.mov").arg(i);
+}
+
+// The rows come from the worker's own builders, so the ids have their real
+// shape: SHA-256 hex, spread over the whole key space like a user's are.
+QList<MediaAssetInput> mediaInputs()
+{
+    QList<MediaAssetInput> inputs;
+    inputs.reserve(kReferences);
+    for (int i = 0; i < kReferences; ++i) {
+        MediaFile file;
+        file.url = kMediaRoot + QLatin1Char('/') + clipName(i);
+        file.name = clipName(i);
+        file.relativePath = clipName(i);
+        file.sizeBytes = 1000 + i;
+        inputs.append(makeMediaAssetInput(file));
+    }
+    return inputs;
+}
+
+// Every reference is a link into the media folder, so the edge rebuild
+// writes one edge per reference.
+QList<LibraryAssetRefRow> libraryRows(const QString &libraryPath)
+{
+    QList<LibraryAssetRefRow> rows;
+    rows.reserve(kReferences);
+    for (int i = 0; i < kReferences; ++i) {
+        FCPMediaFile file;
+        file.url = libraryPath + QStringLiteral("/E/Original Media/") + clipName(i);
+        file.name = clipName(i);
+        file.sizeBytes = 1000 + i;
+        file.isSymlink = true;
+        file.symlinkTarget = kMediaRoot + QLatin1Char('/') + clipName(i);
+        rows.append(makeLibraryAssetRefRow(libraryPath, file));
+    }
+    return rows;
+}
+
+QString libraryPath(int l)
+{
+    return QStringLiteral("/Volumes/M/Lib%1.fcpbundle").arg(l);
+}
+
+} // namespace
 
 // Full sync of 50 libraries of 20,000 references each into a fresh file,
 // with a media folder of 20,000 files so that the edge rebuild has work.
@@ -21,48 +75,25 @@ static void BM_FullLibrarySync(benchmark::State &state)
     const int requested = qEnvironmentVariableIntValue("RC_BENCH_LIBRARIES");
     const int kLibraries = requested > 0 ? requested : 50;
     const bool withMedia = !qEnvironmentVariableIsSet("RC_BENCH_NO_MEDIA");
-    constexpr int kReferences = 20000;
+    rc::bench::CpuUse before;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
         CrossStoreDirtyQueue queue;
         CrossAnalysisStore store(dir.filePath(QStringLiteral("cross.sqlite")), Clock::system(), queue);
-        QList<MediaAssetInput> inputs;
-        for (int i = 0; i < kReferences; ++i) {
-            MediaAssetInput input;
-            input.absPath = QStringLiteral("/Volumes/M/media/clip%1.mov").arg(i);
-            input.relativePathFromRoot = QStringLiteral("clip%1.mov").arg(i);
-            input.fileName = QStringLiteral("clip%1.mov").arg(i);
-            input.sizeBytes = 1000 + i;
-            input.mediaType = QStringLiteral("video");
-            inputs.append(input);
-        }
         if (withMedia)
-            QCoro::waitFor(store.syncMediaScan(QStringLiteral("/Volumes/M/media"), QStringLiteral("media"),
-                                               QDateTime::currentDateTimeUtc(), inputs));
+            QCoro::waitFor(store.syncMediaScan(kMediaRoot, QStringLiteral("media"), QDateTime::currentDateTimeUtc(),
+                                               mediaInputs()));
         QList<QList<LibraryAssetRefRow>> libraries;
-        for (int l = 0; l < kLibraries; ++l) {
-            QList<LibraryAssetRefRow> rows;
-            rows.reserve(kReferences);
-            for (int i = 0; i < kReferences; ++i) {
-                LibraryAssetRefRow row;
-                row.id = QStringLiteral("lib%1-ref%2").arg(l).arg(i);
-                row.role = QStringLiteral("symlink");
-                row.absPath = QStringLiteral("/Volumes/M/Lib%1.fcpbundle/E/Original Media/clip%2.mov").arg(l).arg(i);
-                row.symlinkTarget = QStringLiteral("/Volumes/M/media/clip%1.mov").arg(i);
-                row.fileName = QStringLiteral("clip%1.mov").arg(i);
-                row.sizeBytes = 1000 + i;
-                row.mediaType = QStringLiteral("video");
-                rows.append(row);
-            }
-            libraries.append(rows);
-        }
+        for (int l = 0; l < kLibraries; ++l)
+            libraries.append(libraryRows(libraryPath(l)));
+        before = rc::bench::cpuUse();
         state.ResumeTiming();
         for (int l = 0; l < kLibraries; ++l)
-            QCoro::waitFor(store.syncLibraryScan(QStringLiteral("/Volumes/M/Lib%1.fcpbundle").arg(l),
-                                                 QStringLiteral("Lib%1").arg(l), QDateTime::currentDateTimeUtc(),
-                                                 libraries[l]));
+            QCoro::waitFor(store.syncLibraryScan(libraryPath(l), QStringLiteral("Lib%1").arg(l),
+                                                 QDateTime::currentDateTimeUtc(), libraries[l]));
     }
+    rc::bench::putCpuUse(state, before, double(state.iterations()));
     state.counters["rows_per_s"] =
         benchmark::Counter(double(kLibraries) * kReferences * double(state.iterations()), benchmark::Counter::kIsRate);
 }

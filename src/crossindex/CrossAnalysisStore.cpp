@@ -61,22 +61,6 @@ QCoro::Task<> CrossAnalysisStore::lock()
     (void)co_await m_permit.wait();
 }
 
-QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::forEachIdChunk(QStringList ids, ChunkBody body)
-{
-    for (qsizetype start = 0; start < ids.size(); start += kChunkSize) {
-        co_await yieldToFirstPaint();
-        const qsizetype count = std::min(kChunkSize, ids.size() - start);
-        QList<SqliteValue> chunk;
-        chunk.reserve(count);
-        for (qsizetype i = start; i < start + count; ++i)
-            chunk.append(ids[i]);
-        const Result done = body(chunk, sqlPlaceholders(count));
-        if (!done)
-            co_return done;
-    }
-    co_return Result{};
-}
-
 QSet<QString> CrossAnalysisStore::assetRefIDs(const QString &libraryPath)
 {
     QSet<QString> ids;

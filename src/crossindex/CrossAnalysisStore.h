@@ -82,6 +82,30 @@ private:
     // Waits for the store's permit; give it back with a PermitRelease.
     QCoro::Task<> lock();
 
+    // What tells the library half from the folder half in the statements
+    // both halves run: the table whose ids drive the statement (also the
+    // edge tables' column of that id) and the join texts.
+    struct EdgeRule {
+        const char *kind;
+        const char *joinOn;
+        const char *condition;
+    };
+    struct ScanSide {
+        const char *rowTable;       // "cross_library_asset_ref"
+        const char *key;            // "ref_stable_id"
+        const char *from;           // "cross_library_asset_ref r"
+        const char *join;           // "cross_media_asset a"
+        const char *keyColumn;      // "r.ref_stable_id"
+        EdgeRule edges[3];          // in the order that makes their precedence
+        const char *nameSizeOn;     // the candidates' join condition
+        const char *summaryColumn;  // "library_path": this half's path in the summary
+        const char *summarySelect;  // "a.root_folder_path, ?"
+        const char *summaryWhere;   // "r.library_path"
+        const char *summaryGroupBy; // "a.root_folder_path"
+    };
+    static const ScanSide kLibrarySide;
+    static const ScanSide kFolderSide;
+
     QCoro::Task<Result> upsertAssetRefs(const QList<LibraryAssetRefRow> &rows, const QString &libraryPath,
                                         double time);
     QCoro::Task<Result> deleteAssetRefs(const QStringList &ids);
@@ -93,6 +117,23 @@ private:
     QCoro::Task<Result> deleteMediaAssets(const QStringList &ids);
     QCoro::Task<Result> rebuildEdgesForAssets(const QStringList &ids);
     Result rebuildFolderSummary(const QString &folderPath, double time);
+
+    // The shared bodies of the operations above.
+    // The transaction of one sync, both halves: scan row, stale rows out,
+    // rows in, edges and summary. Runs under the caller's permit.
+    using UpsertStep = std::function<QCoro::Task<Result>()>;
+    QCoro::Task<bool> replaceScan(const ScanSide &side, const char *scanUpsert, QList<SqliteValue> scanRow,
+                                  QString path, double now, QSet<QString> existing, QSet<QString> incoming,
+                                  UpsertStep upsertRows);
+    // Appends the `columns` parameters of row i.
+    using RowBinder = std::function<void(qsizetype row, QList<SqliteValue> &parameters)>;
+    QCoro::Task<Result> upsertInBatches(qsizetype rowCount, const char *head, const char *tail, qsizetype columns,
+                                        RowBinder bindRow);
+    QCoro::Task<Result> deleteRows(const ScanSide &side, QStringList ids);
+    QCoro::Task<Result> rebuildEdges(const ScanSide &side, QStringList ids);
+    Result rebuildSummary(const ScanSide &side, const QString &path, double time);
+    static QString edgeInsertSQL(const ScanSide &side, const EdgeRule &rule, const QString &placeholders);
+    static QString candidateInsertSQL(const ScanSide &side, const QString &placeholders);
 
     // Calls body for each chunk of at most kChunkSize ids with the chunk's
     // placeholder list, giving way before each; stops at the first failure.

@@ -35,6 +35,14 @@ void DatabaseActor::openIfNeeded()
     // default 2 MB page cache they no longer fit and every chunk re-reads
     // pages from the file. 64 MB holds a large library's working set.
     (void)execute(QStringLiteral("PRAGMA cache_size = -65536"));
+    // Every multi-row statement inside the sync's transaction keeps a
+    // statement journal of the pages it changes, so that a failing statement
+    // can be undone alone. On disk (the default) those journals spill into
+    // temporary files past 64 KB: eight syncs of 20,000 references made two
+    // million writes, five in six of them to those files, and spent more
+    // time in the kernel than in SQLite. They live only for the statement,
+    // so memory holds them well.
+    (void)execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
     if (m_role == Role::cross) {
         createCrossSchema();
         setUpSchemaIfNeeded();

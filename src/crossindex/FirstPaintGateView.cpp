@@ -1,6 +1,7 @@
 #include "crossindex/FirstPaintGateView.h"
 
-#include <algorithm>
+#include "crossindex/FirstPaintYield.h"
+
 #include <atomic>
 
 namespace rc {
@@ -27,21 +28,7 @@ void installFirstPaintGateView(FirstPaintGateView *view)
 
 QCoro::Task<> yieldToPage3FirstPaint(Clock &clock, qint64 capMs)
 {
-    const qint64 start = clock.monotonicMs();
-    while (true) {
-        const qint64 now = clock.monotonicMs();
-        const qint64 left = page3ActiveUntilMs() - now;
-        if (left <= 0)
-            break;
-        const qint64 waited = now - start;
-        if (waited >= capMs)
-            break;
-        const qint64 step = std::min({qint64(50), left, capMs - waited});
-        if (step <= 0)
-            break;
-        // A cancelled or failed sleep is simply another look at the gate.
-        (void)co_await clock.sleep(std::chrono::milliseconds(step));
-    }
+    co_await yieldWhileGateOpen(clock, capMs, page3ActiveUntilMs);
 }
 
 } // namespace rc

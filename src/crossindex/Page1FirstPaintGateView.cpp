@@ -1,6 +1,7 @@
 #include "crossindex/Page1FirstPaintGateView.h"
 
-#include <algorithm>
+#include "crossindex/FirstPaintYield.h"
+
 #include <atomic>
 
 namespace rc {
@@ -26,17 +27,7 @@ void installPage1FirstPaintGateView(Page1FirstPaintGateView *view)
 
 QCoro::Task<> yieldToPage1FirstPaint(Clock &clock, qint64 capMs)
 {
-    const qint64 start = clock.monotonicMs();
-    for (;;) {
-        const qint64 now = clock.monotonicMs();
-        const qint64 untilGate = activeUntilMs() - now;
-        const qint64 leftOfCap = capMs - (now - start);
-        if (untilGate <= 0 || leftOfCap <= 0)
-            co_return;
-        const qint64 step = std::min(std::min(qint64(50), untilGate), leftOfCap);
-        const bool slept = co_await clock.sleep(std::chrono::milliseconds(step));
-        Q_UNUSED(slept); // a cancelled sleep is just another look at the gate
-    }
+    co_await yieldWhileGateOpen(clock, capMs, activeUntilMs);
 }
 
 } // namespace rc

@@ -1,8 +1,15 @@
 #pragma once
 
+#include "crossindex/CrossAnalysisStore.h"
+#include "crossindex/FirstPaintGateView.h"
 #include "crossindex/SqliteDatabase.h"
 
+#include "support/FakeClock.h"
+#include "support/TestEnvironment.h"
+
 #include <QtTest>
+
+#include <memory>
 
 namespace rc::test {
 
@@ -18,5 +25,36 @@ inline qint64 countRows(SqliteDatabase &db, const QString &sql, const QList<Sqli
         return *number;
     return -1;
 }
+
+// Page 3's first-paint gate, open until a time the test sets.
+class FixedGate final : public FirstPaintGateView
+{
+public:
+    qint64 until = 0;
+    qint64 page3ActiveUntilMs() const override { return until; }
+};
+
+// A store on "cross.sqlite" in a temporary environment, on a fake clock,
+// with its own dirty queue. Taken down with the gate view uninstalled.
+struct StoreFixture {
+    TestEnvironment env;
+    FakeClock clock;
+    std::unique_ptr<CrossStoreDirtyQueue> queue;
+    std::unique_ptr<CrossAnalysisStore> store;
+
+    StoreFixture() { restart(); }
+    ~StoreFixture() { installFirstPaintGateView(nullptr); }
+    StoreFixture(const StoreFixture &) = delete;
+    StoreFixture &operator=(const StoreFixture &) = delete;
+
+    QString path() const { return env.storageFolder() + QStringLiteral("/cross.sqlite"); }
+    // A new process on the same file: fresh store, fresh queue.
+    void restart()
+    {
+        store.reset();
+        queue = std::make_unique<CrossStoreDirtyQueue>();
+        store = std::make_unique<CrossAnalysisStore>(path(), clock, *queue);
+    }
+};
 
 } // namespace rc::test

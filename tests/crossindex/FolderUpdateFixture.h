@@ -3,14 +3,41 @@
 // Registered media folders, stored folder analyses and library records for
 // the tests of the folder-analysis updates.
 
+#include "crossindex/CrossAnalysisService.h"
 #include "crossindex/ReverseIndexBuilder.h"
 #include "model/MediaFolder.h"
+#include "storage/FCPLibraryStorageManager.h"
 #include "storage/StoredLibraryData.h"
+#include "support/FakeClock.h"
 
 #include <QFileInfo>
 #include <QUuid>
 
+#include <memory>
+
 namespace rc::test {
+
+// The library store and the service over it that the update tests drive;
+// `folderStore` is the stored folder analyses, when the test has them.
+// Taken down service first, after the events still queued have run.
+struct ServiceFixture {
+    std::unique_ptr<FCPLibraryStorageManager> libraries;
+    std::unique_ptr<CrossAnalysisService> service;
+
+    explicit ServiceFixture(Clock &clock, FolderAnalysisStorageManager *folderStore = nullptr)
+        : libraries(std::make_unique<FCPLibraryStorageManager>(clock)),
+          service(std::make_unique<CrossAnalysisService>(clock, libraries.get(), folderStore))
+    {
+    }
+    ~ServiceFixture()
+    {
+        drainEvents();
+        service.reset();
+        libraries.reset();
+    }
+    ServiceFixture(const ServiceFixture &) = delete;
+    ServiceFixture &operator=(const ServiceFixture &) = delete;
+};
 
 inline MediaFile folderFile(const QString &path, qint64 size = 1000)
 {

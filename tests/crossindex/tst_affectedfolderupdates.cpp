@@ -49,8 +49,7 @@ class TestAffectedFolderUpdates : public QObject
 
     std::unique_ptr<FolderAnalysisWorld> m_world;
     std::unique_ptr<Store> m_store;
-    std::unique_ptr<FCPLibraryStorageManager> m_libraries;
-    std::unique_ptr<CrossAnalysisService> m_service;
+    std::unique_ptr<ServiceFixture> m_services;
     FakeRegistry m_registry;
     QString m_root, m_x, m_y;
 
@@ -70,8 +69,7 @@ private slots:
     {
         m_world = std::make_unique<FolderAnalysisWorld>();
         m_store = m_world->makeStore();
-        m_libraries = std::make_unique<FCPLibraryStorageManager>(m_world->clock);
-        m_service = std::make_unique<CrossAnalysisService>(m_world->clock, m_libraries.get(), m_store.get());
+        m_services = std::make_unique<ServiceFixture>(m_world->clock, m_store.get());
         m_root = m_world->media + "/Footage";
         m_x = m_root + "/a/x.mov";
         m_y = m_root + "/y.mov";
@@ -87,8 +85,7 @@ private slots:
         installPage1FirstPaintGateView(nullptr);
         installGlobalFileUsageView(nullptr);
         installFileDuplicationView(nullptr);
-        m_service.reset();
-        m_libraries.reset();
+        m_services.reset();
         m_store.reset();
         m_world.reset();
     }
@@ -99,7 +96,7 @@ private slots:
         QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
         QVERIFY(!m_store->hasPendingSave());
         const QList<AffectedFolder> folders =
-            await(m_service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt));
+            await(m_services->service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt));
         QStringList urls;
         for (const AffectedFolder &f : folders)
             urls.append(f.folderURL);
@@ -117,7 +114,7 @@ private slots:
     {
         LogCapture log;
         QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
-        const auto folders = await(m_service->updateAffectedFolders(
+        const auto folders = await(m_services->service->updateAffectedFolders(
             kLib, libraryRecord({libraryOriginal("/Volumes/Else/z.mov")}), std::nullopt));
         QVERIFY(folders.isEmpty());
         QVERIFY(!m_store->hasPendingSave());
@@ -130,9 +127,9 @@ private slots:
     {
         // Started together: the second and third must see what the one
         // before stored, or an entry is lost.
-        auto first = m_service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt);
-        auto second = m_service->updateAffectedFolders(kOther, libraryRecord({libraryOriginal(m_y)}), std::nullopt);
-        auto third = m_service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_y)}),
+        auto first = m_services->service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt);
+        auto second = m_services->service->updateAffectedFolders(kOther, libraryRecord({libraryOriginal(m_y)}), std::nullopt);
+        auto third = m_services->service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_y)}),
                                                       libraryRecord({libraryOriginal(m_x)}));
         await(std::move(first));
         await(std::move(second));
@@ -148,18 +145,18 @@ private slots:
     {
         LogCapture log;
         QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
-        m_service->setAffectedBatchMode(true);
-        QVERIFY(await(m_service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt))
+        m_services->service->setAffectedBatchMode(true);
+        QVERIFY(await(m_services->service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt))
                     .isEmpty());
-        QVERIFY(await(m_service->updateAffectedFolders(kOther, libraryRecord({libraryOriginal(m_x)}), std::nullopt))
+        QVERIFY(await(m_services->service->updateAffectedFolders(kOther, libraryRecord({libraryOriginal(m_x)}), std::nullopt))
                     .isEmpty());
         QVERIFY(storedAt(m_root).libraryMatches.isEmpty());
         QCOMPARE(announced.size(), 0);
-        QList<AffectedFolderUpdate> recorded = m_service->takeBatchedAffectedUpdates();
-        m_service->setAffectedBatchMode(false);
+        QList<AffectedFolderUpdate> recorded = m_services->service->takeBatchedAffectedUpdates();
+        m_services->service->setAffectedBatchMode(false);
         QCOMPARE(recorded.size(), 2);
 
-        const QStringList urls = await(m_service->updateAffectedFoldersBatch(recorded));
+        const QStringList urls = await(m_services->service->updateAffectedFoldersBatch(recorded));
         QCOMPARE(sorted(urls), sorted({m_root, m_root + "/a"}));
         // Both libraries touched both directories: each kept the other's entry.
         QVERIFY(matchOf(storedAt(m_root), kLib) && matchOf(storedAt(m_root), kOther));
@@ -172,20 +169,20 @@ private slots:
         QCOMPARE(log.linesContaining(QStringLiteral("ms, persist=4)")).size(), 1);
 
         log.clear();
-        QVERIFY(await(m_service->updateAffectedFoldersBatch({})).isEmpty());
+        QVERIFY(await(m_services->service->updateAffectedFoldersBatch({})).isEmpty());
         QVERIFY(log.lines().isEmpty());
     }
 
     void quickScanHoldsBackTheNotices()
     {
         QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
-        m_service->setSuppressIndexChangedDuringQuickScan(true);
-        await(m_service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt));
+        m_services->service->setSuppressIndexChangedDuringQuickScan(true);
+        await(m_services->service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt));
         const AffectedFolderUpdate update{kOther, libraryRecord({libraryOriginal(m_y)}), std::nullopt};
-        await(m_service->updateAffectedFoldersBatch({update, update}));
+        await(m_services->service->updateAffectedFoldersBatch({update, update}));
         QCOMPARE(announced.size(), 0);
-        QCOMPARE(m_service->takePendingBatchPaths(), (QStringList{kLib, kOther, kOther}));
-        m_service->setSuppressIndexChangedDuringQuickScan(false);
+        QCOMPARE(m_services->service->takePendingBatchPaths(), (QStringList{kLib, kOther, kOther}));
+        m_services->service->setSuppressIndexChangedDuringQuickScan(false);
     }
 
     void waitsForPage1FirstPaintAndKeepsAChangeMadeMeanwhile()
@@ -197,7 +194,7 @@ private slots:
         bool done = false;
         const StoredLibraryData record = libraryRecord({libraryOriginal(m_x)});
         auto run = [this, &done, &record]() -> QCoro::Task<> {
-            const QList<AffectedFolder> folders = co_await m_service->updateAffectedFolders(kLib, record, std::nullopt);
+            const QList<AffectedFolder> folders = co_await m_services->service->updateAffectedFolders(kLib, record, std::nullopt);
             Q_UNUSED(folders);
             done = true;
         };
@@ -234,17 +231,17 @@ private slots:
         QFETCH(bool, withOldData);
         const QString file = inFolder ? m_x : QStringLiteral("/Volumes/Else/z.mov");
         const StoredLibraryData record = libraryRecord({libraryOriginal(file)});
-        QCoro::waitFor(m_service->buildIndexAsync({{kLib, record}, {kOther, libraryRecord({libraryOriginal(m_y)})}}));
-        await(m_service->updateAffectedFolders(kLib, record, std::nullopt));
+        QCoro::waitFor(m_services->service->buildIndexAsync({{kLib, record}, {kOther, libraryRecord({libraryOriginal(m_y)})}}));
+        await(m_services->service->updateAffectedFolders(kLib, record, std::nullopt));
         CountingUsage usage;
         installGlobalFileUsageView(&usage);
         QSignalSpy invalidated(&Page2EventBus::shared(), &Page2EventBus::foldersInvalidated);
         LogCapture log;
 
-        QCoro::waitFor(m_service->removeLibrary(kLib, withOldData ? std::optional(record) : std::nullopt));
-        QVERIFY(!m_service->indexedLibraryPaths().contains(kLib));
-        QVERIFY(!m_service->references(file));
-        QVERIFY(m_service->references(m_y));
+        QCoro::waitFor(m_services->service->removeLibrary(kLib, withOldData ? std::optional(record) : std::nullopt));
+        QVERIFY(!m_services->service->indexedLibraryPaths().contains(kLib));
+        QVERIFY(!m_services->service->references(file));
+        QVERIFY(m_services->service->references(m_y));
         QCOMPARE(usage.refreshes, 1);
         const bool affected = inFolder && withOldData;
         QCOMPARE(invalidated.size(), affected ? 1 : 0);
@@ -262,19 +259,19 @@ private slots:
     {
         const StoredLibraryData a = libraryRecord({libraryOriginal(m_x), libraryOriginal(m_y)});
         const StoredLibraryData b = libraryRecord({libraryOriginal(m_y)});
-        m_libraries->saveLibraryData(kLib, a);
-        m_libraries->saveLibraryData(kOther, b);
-        QCoro::waitFor(m_service->buildIndexAsync({{kLib, a}, {kOther, b}}));
+        m_services->libraries->saveLibraryData(kLib, a);
+        m_services->libraries->saveLibraryData(kOther, b);
+        QCoro::waitFor(m_services->service->buildIndexAsync({{kLib, a}, {kOther, b}}));
         RecordingTracker tracker;
         installFileDuplicationView(&tracker);
         QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
 
-        m_service->refreshLibrariesReferencing({QStringLiteral("/Volumes/Else/unknown.mov")});
+        m_services->service->refreshLibrariesReferencing({QStringLiteral("/Volumes/Else/unknown.mov")});
         drainEvents();
         QCOMPARE(announced.size(), 0);
         QVERIFY(tracker.calls.isEmpty());
 
-        m_service->refreshLibrariesReferencing({m_y, QStringLiteral("/Volumes/Else/unknown.mov")});
+        m_services->service->refreshLibrariesReferencing({m_y, QStringLiteral("/Volumes/Else/unknown.mov")});
         QCOMPARE(announced.size(), 0); // started, not run inline
         QTRY_COMPARE_WITH_TIMEOUT(tracker.calls.size(), 2, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 2, 5000);

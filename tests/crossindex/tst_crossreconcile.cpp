@@ -1,9 +1,4 @@
-#include "crossindex/CrossAnalysisStore.h"
-#include "crossindex/FirstPaintGateView.h"
-
 #include "CrossStoreTesting.h"
-#include "support/FakeClock.h"
-#include "support/TestEnvironment.h"
 
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -11,13 +6,6 @@
 using namespace rc;
 
 namespace {
-
-class FixedGate final : public FirstPaintGateView
-{
-public:
-    qint64 until = 0;
-    qint64 page3ActiveUntilMs() const override { return until; }
-};
 
 LibraryAssetRefRow ref(const QString &id)
 {
@@ -38,50 +26,34 @@ class TestCrossReconcile : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TestEnvironment> m_env;
-    std::unique_ptr<test::FakeClock> m_clock;
-    std::unique_ptr<CrossStoreDirtyQueue> m_queue;
-    std::unique_ptr<CrossAnalysisStore> m_store;
+    std::unique_ptr<test::StoreFixture> m_fx;
 
-    QString path() const { return m_env->storageFolder() + QStringLiteral("/cross.sqlite"); }
-    // A new process on the same file: fresh store, fresh queue.
-    void restart()
-    {
-        m_store.reset();
-        m_queue = std::make_unique<CrossStoreDirtyQueue>();
-        m_store = std::make_unique<CrossAnalysisStore>(path(), *m_clock, *m_queue);
-    }
+    void restart() { m_fx->restart(); }
     std::optional<QString> meta(const QString &key)
     {
-        const auto value = QCoro::waitFor(m_store->metaValue(key));
+        const auto value = QCoro::waitFor(m_fx->store->metaValue(key));
         return value ? *value : std::nullopt;
     }
     bool reconcile(QStringList libraries, QStringList folders, QString id, QString signature)
     {
-        return QCoro::waitFor(m_store->reconcileSnapshotMeta(libraries, folders, id, signature));
+        return QCoro::waitFor(m_fx->store->reconcileSnapshotMeta(libraries, folders, id, signature));
     }
     void finishAll(const DrainedBatch &batch)
     {
         for (const QString &p : batch.librarySync)
-            QCoro::waitFor(m_store->entryFinished(CrossStoreDirtyQueue::Kind::library, p, true));
+            QCoro::waitFor(m_fx->store->entryFinished(CrossStoreDirtyQueue::Kind::library, p, true));
         for (const QString &p : batch.folderSync)
-            QCoro::waitFor(m_store->entryFinished(CrossStoreDirtyQueue::Kind::folder, p, true));
+            QCoro::waitFor(m_fx->store->entryFinished(CrossStoreDirtyQueue::Kind::folder, p, true));
     }
 
 private slots:
     void init()
     {
-        m_env = std::make_unique<test::TestEnvironment>();
-        m_clock = std::make_unique<test::FakeClock>();
-        restart();
+        m_fx = std::make_unique<test::StoreFixture>();
     }
     void cleanup()
     {
-        installFirstPaintGateView(nullptr);
-        m_store.reset();
-        m_queue.reset();
-        m_clock.reset();
-        m_env.reset();
+        m_fx.reset();
     }
 
     void firstStartQueuesEverythingAndRecordsAfterTheDrain()
@@ -89,7 +61,7 @@ private slots:
         QVERIFY(!meta(QStringLiteral("never")).has_value());
         QVERIFY(reconcile({QStringLiteral("/L1"), QStringLiteral("/L2")}, {QStringLiteral("/F")},
                           QStringLiteral("snap1"), QStringLiteral("sig1")));
-        const DrainedBatch batch = m_queue->drainBatch(4, 4);
+        const DrainedBatch batch = m_fx->queue->drainBatch(4, 4);
         QCOMPARE(batch.librarySync.size(), 2);
         QCOMPARE(batch.folderSync, QStringList{QStringLiteral("/F")});
         QVERIFY(!meta(QStringLiteral("last_library_snapshot_id")).has_value());
@@ -100,11 +72,11 @@ private slots:
         QVERIFY(meta(QStringLiteral("last_rebuild_at")).has_value());
 
         // Same snapshot next start: nothing deleted, nothing queued.
-        QVERIFY(QCoro::waitFor(m_store->syncLibraryScan(QStringLiteral("/L1"), QStringLiteral("L1"), m_clock->now(), {ref(QStringLiteral("a"))})));
+        QVERIFY(QCoro::waitFor(m_fx->store->syncLibraryScan(QStringLiteral("/L1"), QStringLiteral("L1"), m_fx->clock.now(), {ref(QStringLiteral("a"))})));
         restart();
         QVERIFY(reconcile({QStringLiteral("/L1")}, {QStringLiteral("/F")}, QStringLiteral("snap1"), QStringLiteral("sig1")));
-        QVERIFY(m_queue->isEmpty());
-        QCOMPARE(m_store->assetRefIDs(QStringLiteral("/L1")).size(), 1);
+        QVERIFY(m_fx->queue->isEmpty());
+        QCOMPARE(m_fx->store->assetRefIDs(QStringLiteral("/L1")).size(), 1);
     }
 
     void quitBeforeTheDrainCountsAsChangedNextStart()
@@ -116,66 +88,66 @@ private slots:
 
         restart(); // quit with /L1 still queued
         QVERIFY(reconcile({QStringLiteral("/L1")}, {}, QStringLiteral("snap1"), QStringLiteral("sig1")));
-        const DrainedBatch batch = m_queue->drainBatch(4, 4);
+        const DrainedBatch batch = m_fx->queue->drainBatch(4, 4);
         QCOMPARE(batch.librarySync, QStringList{QStringLiteral("/L1")});
 
         // A failed sync keeps the half unrecorded as well.
-        QCoro::waitFor(m_store->entryFinished(CrossStoreDirtyQueue::Kind::library, QStringLiteral("/L1"), false));
+        QCoro::waitFor(m_fx->store->entryFinished(CrossStoreDirtyQueue::Kind::library, QStringLiteral("/L1"), false));
         QVERIFY(!meta(QStringLiteral("last_library_snapshot_id")).has_value());
     }
 
     void onlyTheChangedHalfIsCleared()
     {
         QVERIFY(reconcile({}, {}, QStringLiteral("snap1"), QStringLiteral("sig1")));
-        QVERIFY(QCoro::waitFor(m_store->syncLibraryScan(QStringLiteral("/L1"), QStringLiteral("L1"), m_clock->now(), {ref(QStringLiteral("a"))})));
-        QVERIFY(QCoro::waitFor(m_store->syncMediaScan(QStringLiteral("/F"), QStringLiteral("F"), m_clock->now(), {})));
+        QVERIFY(QCoro::waitFor(m_fx->store->syncLibraryScan(QStringLiteral("/L1"), QStringLiteral("L1"), m_fx->clock.now(), {ref(QStringLiteral("a"))})));
+        QVERIFY(QCoro::waitFor(m_fx->store->syncMediaScan(QStringLiteral("/F"), QStringLiteral("F"), m_fx->clock.now(), {})));
 
         restart();
         QVERIFY(reconcile({QStringLiteral("/L1")}, {QStringLiteral("/F")}, QStringLiteral("snap1"), QStringLiteral("sig2")));
-        const DrainedBatch batch = m_queue->drainBatch(4, 4);
+        const DrainedBatch batch = m_fx->queue->drainBatch(4, 4);
         QVERIFY(batch.librarySync.isEmpty());
         QCOMPARE(batch.folderSync, QStringList{QStringLiteral("/F")});
-        QCOMPARE(m_store->assetRefIDs(QStringLiteral("/L1")).size(), 1);
-        QCOMPARE(test::countRows(m_store->db().connection(), QStringLiteral("SELECT COUNT(*) FROM cross_media_scan")), 0);
+        QCOMPARE(m_fx->store->assetRefIDs(QStringLiteral("/L1")).size(), 1);
+        QCOMPARE(test::countRows(m_fx->store->db().connection(), QStringLiteral("SELECT COUNT(*) FROM cross_media_scan")), 0);
     }
 
     void removalsDropTheirRows()
     {
-        QVERIFY(QCoro::waitFor(m_store->syncLibraryScan(QStringLiteral("/L1"), QStringLiteral("L1"), m_clock->now(), {ref(QStringLiteral("a"))})));
-        QVERIFY(QCoro::waitFor(m_store->removeLibraryScan(QStringLiteral("/elsewhere"))));
-        QCOMPARE(m_store->assetRefIDs(QStringLiteral("/L1")).size(), 1);
-        QVERIFY(QCoro::waitFor(m_store->removeLibraryScan(QStringLiteral("/L1"))));
-        QVERIFY(m_store->assetRefIDs(QStringLiteral("/L1")).isEmpty());
+        QVERIFY(QCoro::waitFor(m_fx->store->syncLibraryScan(QStringLiteral("/L1"), QStringLiteral("L1"), m_fx->clock.now(), {ref(QStringLiteral("a"))})));
+        QVERIFY(QCoro::waitFor(m_fx->store->removeLibraryScan(QStringLiteral("/elsewhere"))));
+        QCOMPARE(m_fx->store->assetRefIDs(QStringLiteral("/L1")).size(), 1);
+        QVERIFY(QCoro::waitFor(m_fx->store->removeLibraryScan(QStringLiteral("/L1"))));
+        QVERIFY(m_fx->store->assetRefIDs(QStringLiteral("/L1")).isEmpty());
     }
 
     void clearingWaitsForARunningSync()
     {
         QVERIFY(reconcile({}, {}, QStringLiteral("snap1"), QStringLiteral("sig1")));
-        FixedGate gate;
+        test::FixedGate gate;
         installFirstPaintGateView(&gate);
-        gate.until = m_clock->monotonicMs() + 5000;
+        gate.until = m_fx->clock.monotonicMs() + 5000;
         QList<LibraryAssetRefRow> rows;
         for (int i = 0; i < 100; ++i)
             rows.append(ref(QStringLiteral("r%1").arg(i)));
-        auto sync = m_store->syncLibraryScan(QStringLiteral("/L1"), QStringLiteral("L1"), m_clock->now(), rows);
+        auto sync = m_fx->store->syncLibraryScan(QStringLiteral("/L1"), QStringLiteral("L1"), m_fx->clock.now(), rows);
         test::drainEvents(); // the sync now waits inside its transaction
-        auto clear = m_store->clearScanTables();
+        auto clear = m_fx->store->clearScanTables();
         test::drainEvents();
         QVERIFY(!clear.isReady());
         for (int step = 0; step < 100 && !(sync.isReady() && clear.isReady()); ++step) {
-            m_clock->advance(std::chrono::milliseconds(50));
+            m_fx->clock.advance(std::chrono::milliseconds(50));
             test::drainEvents();
         }
         QVERIFY(sync.isReady());
         QVERIFY(clear.isReady());
         // The clearing ran after the commit, not inside the transaction
         // (which would have been undone or have undone it).
-        QVERIFY(m_store->assetRefIDs(QStringLiteral("/L1")).isEmpty());
-        QCOMPARE(test::countRows(m_store->db().connection(), QStringLiteral("SELECT COUNT(*) FROM cross_library_scan")), 0);
+        QVERIFY(m_fx->store->assetRefIDs(QStringLiteral("/L1")).isEmpty());
+        QCOMPARE(test::countRows(m_fx->store->db().connection(), QStringLiteral("SELECT COUNT(*) FROM cross_library_scan")), 0);
         // And the next start rebuilds instead of trusting the old snapshot.
         restart();
         QVERIFY(reconcile({QStringLiteral("/L1")}, {}, QStringLiteral("snap1"), QStringLiteral("sig1")));
-        QCOMPARE(m_queue->drainBatch(4, 4).librarySync, QStringList{QStringLiteral("/L1")});
+        QCOMPARE(m_fx->queue->drainBatch(4, 4).librarySync, QStringList{QStringLiteral("/L1")});
     }
 };
 

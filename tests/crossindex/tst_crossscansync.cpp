@@ -1,9 +1,4 @@
-#include "crossindex/CrossAnalysisStore.h"
-#include "crossindex/FirstPaintGateView.h"
-
 #include "CrossStoreTesting.h"
-#include "support/FakeClock.h"
-#include "support/TestEnvironment.h"
 
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -46,13 +41,6 @@ QList<LibraryAssetRefRow> refs(const QString &prefix, int count)
     return rows;
 }
 
-class FixedGate final : public FirstPaintGateView
-{
-public:
-    qint64 until = 0;
-    qint64 page3ActiveUntilMs() const override { return until; }
-};
-
 const QString kLib = QStringLiteral("/Volumes/M/Wedding.fcpbundle");
 const QString kFolder = QStringLiteral("/m");
 
@@ -63,10 +51,7 @@ class TestCrossScanSync : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TestEnvironment> m_env;
-    std::unique_ptr<test::FakeClock> m_clock;
-    std::unique_ptr<CrossStoreDirtyQueue> m_queue;
-    std::unique_ptr<CrossAnalysisStore> m_store;
+    std::unique_ptr<test::StoreFixture> m_fx;
     std::unique_ptr<SqliteDatabase> m_check;
 
     qint64 count(const QString &sql, const QList<SqliteValue> &parameters = {})
@@ -75,11 +60,11 @@ private:
     }
     bool syncLibrary(QList<LibraryAssetRefRow> rows)
     {
-        return QCoro::waitFor(m_store->syncLibraryScan(kLib, QStringLiteral("Wedding"), m_clock->now(), rows));
+        return QCoro::waitFor(m_fx->store->syncLibraryScan(kLib, QStringLiteral("Wedding"), m_fx->clock.now(), rows));
     }
     bool syncFolder(QList<MediaAssetInput> inputs)
     {
-        return QCoro::waitFor(m_store->syncMediaScan(kFolder, QStringLiteral("m"), m_clock->now(), inputs));
+        return QCoro::waitFor(m_fx->store->syncMediaScan(kFolder, QStringLiteral("m"), m_fx->clock.now(), inputs));
     }
     QString edgeKind(const QString &refID, const QString &absPath)
     {
@@ -92,24 +77,17 @@ private:
 private slots:
     void init()
     {
-        m_env = std::make_unique<test::TestEnvironment>();
-        m_clock = std::make_unique<test::FakeClock>();
-        m_queue = std::make_unique<CrossStoreDirtyQueue>();
-        const QString path = m_env->storageFolder() + QStringLiteral("/cross.sqlite");
-        m_store = std::make_unique<CrossAnalysisStore>(path, *m_clock, *m_queue);
-        m_store->db().connection(); // set up the schema before the second connection looks
+        m_fx = std::make_unique<test::StoreFixture>();
+        const QString path = m_fx->path();
+        m_fx->store->db().connection(); // set up the schema before the second connection looks
         m_check = std::make_unique<SqliteDatabase>();
         QVERIFY(m_check->open(path).has_value());
         QVERIFY(m_check->execute(QStringLiteral("PRAGMA foreign_keys = ON")).has_value());
     }
     void cleanup()
     {
-        installFirstPaintGateView(nullptr);
         m_check.reset();
-        m_store.reset();
-        m_queue.reset();
-        m_clock.reset();
-        m_env.reset();
+        m_fx.reset();
     }
 
     void rowsCrossTheChunkBoundaries()
@@ -217,20 +195,20 @@ private slots:
 
     void chunksGiveWayToPage3()
     {
-        FixedGate gate;
+        test::FixedGate gate;
         installFirstPaintGateView(&gate);
-        gate.until = m_clock->monotonicMs() + 2000;
-        auto task = m_store->syncLibraryScan(kLib, QStringLiteral("Wedding"), m_clock->now(), refs(QStringLiteral("r"), 65));
+        gate.until = m_fx->clock.monotonicMs() + 2000;
+        auto task = m_fx->store->syncLibraryScan(kLib, QStringLiteral("Wedding"), m_fx->clock.now(), refs(QStringLiteral("r"), 65));
         test::drainEvents();
         // Each chunk waits at most half a second, in steps of at most 50 ms.
         for (int step = 0; step < 9; ++step) {
-            m_clock->advance(std::chrono::milliseconds(50));
+            m_fx->clock.advance(std::chrono::milliseconds(50));
             test::drainEvents();
         }
         QVERIFY(!task.isReady());
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM cross_library_asset_ref")), 0);
         for (int step = 0; step < 60 && !task.isReady(); ++step) {
-            m_clock->advance(std::chrono::milliseconds(50));
+            m_fx->clock.advance(std::chrono::milliseconds(50));
             test::drainEvents();
         }
         QVERIFY(task.isReady());

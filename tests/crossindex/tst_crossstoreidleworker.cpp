@@ -5,8 +5,6 @@
 #include "core/VolumePaths.h"
 
 #include "CrossStoreTesting.h"
-#include "support/FakeClock.h"
-#include "support/TestEnvironment.h"
 
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -40,10 +38,7 @@ class TestCrossStoreIdleWorker : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TestEnvironment> m_env;
-    std::unique_ptr<test::FakeClock> m_clock;
-    std::unique_ptr<CrossStoreDirtyQueue> m_queue;
-    std::unique_ptr<CrossAnalysisStore> m_store;
+    std::unique_ptr<test::StoreFixture> m_fx;
     std::unique_ptr<CrossStoreIdleWorker> m_worker;
     QHash<QString, StoredLibraryData> m_records;
     QHash<QString, MediaFolder> m_folders;
@@ -52,19 +47,16 @@ private:
     void run(std::chrono::milliseconds total)
     {
         for (auto elapsed = 0ms; elapsed < total; elapsed += 10ms) {
-            m_clock->advance(10ms);
+            m_fx->clock.advance(10ms);
             test::drainEvents();
         }
     }
-    qint64 count(const QString &sql) { return test::countRows(m_store->db().connection(), sql); }
+    qint64 count(const QString &sql) { return test::countRows(m_fx->store->db().connection(), sql); }
 
 private slots:
     void init()
     {
-        m_env = std::make_unique<test::TestEnvironment>();
-        m_clock = std::make_unique<test::FakeClock>();
-        m_queue = std::make_unique<CrossStoreDirtyQueue>();
-        m_store = std::make_unique<CrossAnalysisStore>(m_env->storageFolder() + QStringLiteral("/cross.sqlite"), *m_clock, *m_queue);
+        m_fx = std::make_unique<test::StoreFixture>();
         m_records.clear();
         m_folders.clear();
         m_libraryLoads = 0;
@@ -80,16 +72,13 @@ private slots:
                 return it.value();
             return std::nullopt;
         };
-        m_worker = std::make_unique<CrossStoreIdleWorker>(*m_queue, *m_store, *m_clock, sources);
+        m_worker = std::make_unique<CrossStoreIdleWorker>(*m_fx->queue, *m_fx->store, m_fx->clock, sources);
     }
     void cleanup()
     {
         m_worker.reset();
         test::drainEvents();
-        m_store.reset();
-        m_queue.reset();
-        m_clock.reset();
-        m_env.reset();
+        m_fx.reset();
     }
 
     void burstOfMarksBecomesOneSyncAfterTheDebounce()
@@ -99,7 +88,7 @@ private slots:
         m_worker->start();
         m_worker->start();
         for (int i = 0; i < 10; ++i)
-            m_queue->mark(CrossStoreDirtyQueue::Kind::library, lib, CrossStoreDirtyQueue::Op::sync);
+            m_fx->queue->mark(CrossStoreDirtyQueue::Kind::library, lib, CrossStoreDirtyQueue::Op::sync);
         run(400ms);
         QCOMPARE(m_libraryLoads, 0);
         run(200ms);
@@ -109,7 +98,7 @@ private slots:
 
         // Its record gone, the next sync mark removes the library's rows.
         m_records.clear();
-        m_queue->mark(CrossStoreDirtyQueue::Kind::library, lib, CrossStoreDirtyQueue::Op::sync);
+        m_fx->queue->mark(CrossStoreDirtyQueue::Kind::library, lib, CrossStoreDirtyQueue::Op::sync);
         run(600ms);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM cross_library_scan")), 0);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM cross_library_asset_ref")), 0);
@@ -120,7 +109,7 @@ private slots:
         for (int i = 0; i < 9; ++i) {
             const QString path = QStringLiteral("/L%1.fcpbundle").arg(i);
             m_records.insert(path, record({mediaFile(QStringLiteral("/m/%1.mov").arg(i))}));
-            m_queue->mark(CrossStoreDirtyQueue::Kind::library, path, CrossStoreDirtyQueue::Op::sync);
+            m_fx->queue->mark(CrossStoreDirtyQueue::Kind::library, path, CrossStoreDirtyQueue::Op::sync);
         }
         m_worker->start();
         run(520ms);
@@ -139,10 +128,10 @@ private slots:
     {
         const QString lib = QStringLiteral("/L.fcpbundle");
         m_records.insert(lib, record({mediaFile(QStringLiteral("/m/a.mov"))}));
-        QVERIFY(QCoro::waitFor(m_store->syncMediaScan(QStringLiteral("/F"), QStringLiteral("F"), m_clock->now(), {})));
-        m_queue->mark(CrossStoreDirtyQueue::Kind::folder, QStringLiteral("/F"), CrossStoreDirtyQueue::Op::sync);
-        m_queue->mark(CrossStoreDirtyQueue::Kind::library, lib, CrossStoreDirtyQueue::Op::sync);
-        m_queue->mark(CrossStoreDirtyQueue::Kind::folder, QStringLiteral("/F"), CrossStoreDirtyQueue::Op::remove);
+        QVERIFY(QCoro::waitFor(m_fx->store->syncMediaScan(QStringLiteral("/F"), QStringLiteral("F"), m_fx->clock.now(), {})));
+        m_fx->queue->mark(CrossStoreDirtyQueue::Kind::folder, QStringLiteral("/F"), CrossStoreDirtyQueue::Op::sync);
+        m_fx->queue->mark(CrossStoreDirtyQueue::Kind::library, lib, CrossStoreDirtyQueue::Op::sync);
+        m_fx->queue->mark(CrossStoreDirtyQueue::Kind::folder, QStringLiteral("/F"), CrossStoreDirtyQueue::Op::remove);
         m_worker->start();
         run(600ms);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM cross_media_scan")), 0);
@@ -152,12 +141,12 @@ private slots:
     void stopDuringTheDebounceLeavesTheMarks()
     {
         m_worker->start();
-        m_queue->mark(CrossStoreDirtyQueue::Kind::folder, QStringLiteral("/F"), CrossStoreDirtyQueue::Op::sync);
+        m_fx->queue->mark(CrossStoreDirtyQueue::Kind::folder, QStringLiteral("/F"), CrossStoreDirtyQueue::Op::sync);
         run(100ms);
         m_worker->stop();
         test::drainEvents();
         run(600ms);
-        QVERIFY(!m_queue->isEmpty());
+        QVERIFY(!m_fx->queue->isEmpty());
         QVERIFY(!m_worker->isRunning());
     }
 
@@ -181,11 +170,11 @@ private slots:
 
         m_folders.insert(QStringLiteral("/F"), folder); // no resolvedURL: dated now
         m_worker->start();
-        m_queue->mark(CrossStoreDirtyQueue::Kind::folder, QStringLiteral("/F"), CrossStoreDirtyQueue::Op::sync);
+        m_fx->queue->mark(CrossStoreDirtyQueue::Kind::folder, QStringLiteral("/F"), CrossStoreDirtyQueue::Op::sync);
         run(600ms);
         QCOMPARE(count(QStringLiteral("SELECT file_count FROM cross_media_scan WHERE folder_name = 'F'")), 3);
         QCOMPARE(count(QStringLiteral("SELECT CAST(folder_mtime AS INTEGER) FROM cross_media_scan")),
-                 m_clock->now().toSecsSinceEpoch());
+                 m_fx->clock.now().toSecsSinceEpoch());
     }
 
     void refIDsAndKeys_data()

@@ -46,8 +46,7 @@ class TestLocationRefresh : public QObject
 
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<FCPLibraryStorageManager> m_libraries;
-    std::unique_ptr<CrossAnalysisService> m_service;
+    std::unique_ptr<ServiceFixture> m_services;
     ScriptedTracker m_tracker;
 
     StoredLibraryData record3plus2()
@@ -61,15 +60,14 @@ class TestLocationRefresh : public QObject
         r.locationsByFileId = Locations{{json::uuidText(r.originalFiles->first().id), {locationAt("/v/o1.mov")}}};
         return r;
     }
-    void refresh() { QCoro::waitFor(m_service->refreshStoredLibraryLocations({kLib})); }
+    void refresh() { QCoro::waitFor(m_services->service->refreshStoredLibraryLocations({kLib})); }
 
 private slots:
     void init()
     {
         m_env = std::make_unique<TestEnvironment>();
         m_clock = std::make_unique<FakeClock>();
-        m_libraries = std::make_unique<FCPLibraryStorageManager>(*m_clock);
-        m_service = std::make_unique<CrossAnalysisService>(*m_clock, m_libraries.get());
+        m_services = std::make_unique<ServiceFixture>(*m_clock);
         m_tracker = ScriptedTracker();
         installFileDuplicationView(&m_tracker);
     }
@@ -77,8 +75,7 @@ private slots:
     {
         installFileDuplicationView(nullptr);
         drainEvents();
-        m_service.reset();
-        m_libraries.reset();
+        m_services.reset();
         m_clock.reset();
         m_env.reset();
     }
@@ -86,7 +83,7 @@ private slots:
     void asksForEveryFileOriginalsFirst()
     {
         const StoredLibraryData record = record3plus2();
-        m_libraries->saveLibraryData(kLib, record);
+        m_services->libraries->saveLibraryData(kLib, record);
         refresh();
         QCOMPARE(m_tracker.calls.size(), 1);
         const QList<FileIdentityEntry> &entries = m_tracker.calls.first();
@@ -113,9 +110,9 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, saved);
         if (loaded)
-            QCoro::waitFor(m_libraries->loadAsync());
+            QCoro::waitFor(m_services->libraries->loadAsync());
         const StoredLibraryData record = record3plus2();
-        m_libraries->saveLibraryData(kLib, record);
+        m_services->libraries->saveLibraryData(kLib, record);
         const QString firstId = json::uuidText(record.originalFiles->first().id);
         if (answer == 1)
             m_tracker.answer = *record.locationsByFileId;
@@ -123,7 +120,7 @@ private slots:
             m_tracker.answer = Locations{{firstId, {locationAt("/w/o1.mov")}}};
         refresh();
 
-        const StoredLibraryData after = *m_libraries->libraryData(kLib);
+        const StoredLibraryData after = *m_services->libraries->libraryData(kLib);
         QCOMPARE(after.version, saved ? 9 : 7);
         QCOMPARE(after.enrichmentVersion, saved ? std::optional<qint64>(6) : std::optional<qint64>(2));
         QCOMPARE(after.storedAt, record.storedAt);
@@ -133,8 +130,8 @@ private slots:
 
     void libraryWithoutRecordOrFilesIsSkipped()
     {
-        m_libraries->saveLibraryData(kLib, libraryRecord({}));
-        QCoro::waitFor(m_service->refreshStoredLibraryLocations({kLib, QStringLiteral("/Volumes/Work/Unknown.fcpbundle")}));
+        m_services->libraries->saveLibraryData(kLib, libraryRecord({}));
+        QCoro::waitFor(m_services->service->refreshStoredLibraryLocations({kLib, QStringLiteral("/Volumes/Work/Unknown.fcpbundle")}));
         QVERIFY(m_tracker.calls.isEmpty());
     }
 
@@ -143,16 +140,16 @@ private slots:
         // The library is analysed again while the tracker answers: same
         // files, new analysis fields. The locations go into that record.
         const StoredLibraryData record = record3plus2();
-        m_libraries->saveLibraryData(kLib, record);
+        m_services->libraries->saveLibraryData(kLib, record);
         m_tracker.answer = Locations{{json::uuidText(record.originalFiles->first().id), {locationAt("/w/o1.mov")}}};
         m_tracker.duringCall = [&](int) {
             StoredLibraryData newer = record;
             newer.info.name = QStringLiteral("Alpha (analysed again)");
             newer.brokenSymlinkIds = QSet<QString>{json::uuidText(record.symbolicLinkFiles->last().id)};
-            m_libraries->saveLibraryData(kLib, newer);
+            m_services->libraries->saveLibraryData(kLib, newer);
         };
         refresh();
-        const StoredLibraryData after = *m_libraries->libraryData(kLib);
+        const StoredLibraryData after = *m_services->libraries->libraryData(kLib);
         QCOMPARE(after.info.name, QStringLiteral("Alpha (analysed again)"));
         QVERIFY(after.brokenSymlinkIds);
         QCOMPARE(*after.locationsByFileId, m_tracker.answer);
@@ -162,18 +159,18 @@ private slots:
     void asksAgainWhenTheFilesChangedMeanwhile()
     {
         const StoredLibraryData record = record3plus2();
-        m_libraries->saveLibraryData(kLib, record);
+        m_services->libraries->saveLibraryData(kLib, record);
         const StoredLibraryData replaced = libraryRecord({libraryOriginal("/v/new.mov")});
         const QString newId = json::uuidText(replaced.originalFiles->first().id);
         m_tracker.answer = Locations{{newId, {locationAt("/w/new.mov")}}};
         m_tracker.duringCall = [&](int call) {
             if (call == 1)
-                m_libraries->saveLibraryData(kLib, replaced);
+                m_services->libraries->saveLibraryData(kLib, replaced);
         };
         refresh();
         QCOMPARE(m_tracker.calls.size(), 2);
         QCOMPARE(m_tracker.calls.last().size(), 1);
-        const StoredLibraryData after = *m_libraries->libraryData(kLib);
+        const StoredLibraryData after = *m_services->libraries->libraryData(kLib);
         QCOMPARE(after.originalFiles->size(), 1);
         QCOMPARE(*after.locationsByFileId, m_tracker.answer);
     }

@@ -1,0 +1,170 @@
+#include "crossindex/CrossAnalysisStore.h"
+
+#include "crossindex/SqliteTransaction.h"
+
+#include <algorithm>
+
+namespace rc {
+
+namespace {
+
+QString sqlText(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+QString CrossAnalysisStore::edgeInsertSQL(const ScanSide &side, const EdgeRule &rule, const QString &p)
+{
+    return QStringLiteral("    INSERT OR IGNORE INTO cross_asset_match_edge (ref_stable_id, asset_row_id, match_kind, detected_at)\n"
+                          "    SELECT r.ref_stable_id, a.asset_row_id, '")
+           + sqlText(rule.kind) + QStringLiteral("', ?\n      FROM ") + sqlText(side.from)
+           + QStringLiteral("\n      JOIN ") + sqlText(side.join) + QStringLiteral(" ON ") + sqlText(rule.joinOn)
+           + QStringLiteral("\n     WHERE ") + sqlText(side.keyColumn) + QStringLiteral(" IN (") + p
+           + QStringLiteral(")\n       AND ") + sqlText(rule.condition);
+}
+
+QString CrossAnalysisStore::candidateInsertSQL(const ScanSide &side, const QString &p)
+{
+    return QStringLiteral("    INSERT OR IGNORE INTO cross_relink_candidate_edge (ref_stable_id, asset_row_id, candidate_kind, confidence, detected_at)\n"
+                          "    SELECT r.ref_stable_id, a.asset_row_id, 'nameSize', 60, ?\n      FROM ")
+           + sqlText(side.from) + QStringLiteral("\n      JOIN ") + sqlText(side.join)
+           + QStringLiteral("\n        ON ") + sqlText(side.nameSizeOn)
+           + QStringLiteral("\n       AND r.size_bytes > 0\n"
+                            "       AND a.size_bytes > 0\n"
+                            "     WHERE ")
+           + sqlText(side.keyColumn) + QStringLiteral(" IN (") + p
+           + QStringLiteral(")\n"
+                            "       AND NOT EXISTS (\n"
+                            "            SELECT 1 FROM cross_asset_match_edge e\n"
+                            "             WHERE e.ref_stable_id = r.ref_stable_id AND e.asset_row_id = a.asset_row_id\n"
+                            "       )");
+}
+
+QCoro::Task<bool> CrossAnalysisStore::replaceScan(const ScanSide &side, const char *scanUpsert,
+                                                  QList<SqliteValue> scanRow, QString path, double now,
+                                                  QSet<QString> existing, QSet<QString> incoming, UpsertStep upsertRows)
+{
+    const QStringList stale = (existing - incoming).values();
+    // The transaction lives across the chunk waits; the store's permit keeps
+    // every other statement out of it meanwhile.
+    SqliteTransaction transaction(m_db.connection());
+    if (!transaction.began())
+        co_return false;
+    if (!m_db.execute(sqlText(scanUpsert), scanRow))
+        co_return false;
+    const Result deleted = co_await deleteRows(side, stale);
+    if (!deleted)
+        co_return false;
+    const Result upserted = co_await upsertRows();
+    if (!upserted)
+        co_return false;
+    const Result rebuilt = co_await rebuildEdges(side, incoming.values());
+    if (!rebuilt)
+        co_return false;
+    if (!rebuildSummary(side, path, now))
+        co_return false;
+    co_return transaction.commit().has_value();
+}
+
+QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::forEachIdChunk(QStringList ids, ChunkBody body)
+{
+    // The ids are hashes, spread over the whole key space. In sorted order
+    // each chunk covers one narrow key range, so the indexes keyed by them
+    // (the rows' primary key, the edges') are walked once from end to end
+    // instead of being touched all over by every chunk: several times fewer
+    // pages to read and write back in a large file.
+    std::sort(ids.begin(), ids.end());
+    for (qsizetype start = 0; start < ids.size(); start += kChunkSize) {
+        co_await yieldToFirstPaint();
+        const qsizetype count = std::min(kChunkSize, ids.size() - start);
+        QList<SqliteValue> chunk;
+        chunk.reserve(count);
+        for (qsizetype i = start; i < start + count; ++i)
+            chunk.append(ids[i]);
+        const Result done = body(chunk, sqlPlaceholders(count));
+        if (!done)
+            co_return done;
+    }
+    co_return Result{};
+}
+
+QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::upsertInBatches(qsizetype rowCount, const char *head,
+                                                                            const char *tail, qsizetype columns,
+                                                                            RowBinder bindRow)
+{
+    QList<SqliteValue> parameters;
+    for (qsizetype start = 0; start < rowCount; start += kRowBatch) {
+        co_await yieldToFirstPaint();
+        const qsizetype count = std::min(kRowBatch, rowCount - start);
+        const QString sql = sqlText(head) + sqlRowGroups(count, columns) + sqlText(tail);
+        parameters.clear();
+        parameters.reserve(count * columns);
+        for (qsizetype i = start; i < start + count; ++i)
+            bindRow(i, parameters);
+        const Result done = m_db.execute(sql, parameters);
+        if (!done)
+            co_return done;
+    }
+    co_return Result{};
+}
+
+QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::deleteRows(const ScanSide &side, QStringList ids)
+{
+    const QString head = QStringLiteral("DELETE FROM ") + sqlText(side.rowTable) + QStringLiteral(" WHERE ")
+                         + sqlText(side.key) + QStringLiteral(" IN (");
+    co_return co_await forEachIdChunk(std::move(ids), [this, &head](const QList<SqliteValue> &chunk, const QString &p) {
+        return m_db.execute(head + p + QLatin1Char(')'), chunk);
+    });
+}
+
+QCoro::Task<CrossAnalysisStore::Result> CrossAnalysisStore::rebuildEdges(const ScanSide &side, QStringList ids)
+{
+    const double detectedAt = nowSeconds();
+    const QString key = sqlText(side.key);
+    co_return co_await forEachIdChunk(std::move(ids), [&](const QList<SqliteValue> &chunk, const QString &p) {
+        const QList<SqliteValue> timed = QList<SqliteValue>{detectedAt} + chunk;
+        // The first insert to meet a pair wins, which makes the kinds rank
+        // symlinkTarget, exactPath, stableKey.
+        const std::pair<QString, const QList<SqliteValue> *> statements[] = {
+            {QStringLiteral("DELETE FROM cross_asset_match_edge WHERE ") + key + QStringLiteral(" IN (") + p
+                 + QLatin1Char(')'),
+             &chunk},
+            {QStringLiteral("DELETE FROM cross_relink_candidate_edge WHERE ") + key + QStringLiteral(" IN (") + p
+                 + QLatin1Char(')'),
+             &chunk},
+            {edgeInsertSQL(side, side.edges[0], p), &timed},
+            {edgeInsertSQL(side, side.edges[1], p), &timed},
+            {edgeInsertSQL(side, side.edges[2], p), &timed},
+            {candidateInsertSQL(side, p), &timed},
+        };
+        for (const auto &[sql, parameters] : statements) {
+            if (Result done = m_db.execute(sql, *parameters); !done)
+                return done;
+        }
+        return Result{};
+    });
+}
+
+CrossAnalysisStore::Result CrossAnalysisStore::rebuildSummary(const ScanSide &side, const QString &path, double time)
+{
+    if (Result done = m_db.execute(QStringLiteral("DELETE FROM cross_folder_match_summary WHERE ")
+                                       + sqlText(side.summaryColumn) + QStringLiteral(" = ?"),
+                                   {path});
+        !done)
+        return done;
+    return m_db.execute(
+        QStringLiteral("    INSERT INTO cross_folder_match_summary (folder_path, library_path, matched_count, last_match_at)\n"
+                       "    SELECT ")
+            + sqlText(side.summarySelect)
+            + QStringLiteral(", COUNT(*), ?\n"
+                             "      FROM cross_asset_match_edge e\n"
+                             "      JOIN cross_library_asset_ref r ON r.ref_stable_id = e.ref_stable_id\n"
+                             "      JOIN cross_media_asset a       ON a.asset_row_id  = e.asset_row_id\n"
+                             "     WHERE ")
+            + sqlText(side.summaryWhere) + QStringLiteral(" = ?\n     GROUP BY ") + sqlText(side.summaryGroupBy),
+        {path, time, path});
+}
+
+} // namespace rc
