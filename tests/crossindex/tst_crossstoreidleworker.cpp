@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(input(QStringLiteral("/x/nocolon.mov")).stableKey, std::optional(QStringLiteral("plain")));
         QVERIFY(!input(QStringLiteral("/x/nocolon.mov")).volumeName);
         QVERIFY(!input(QStringLiteral("/x/uncached.mov")).stableKey);
-        clearPathCaches();
+        test::clearPathCachesNow();
     }
 };
 
