@@ -11,6 +11,10 @@
 
 namespace rc {
 
+namespace {
+constexpr qint64 kMaxBufferBytes = 128 * 1024 * 1024;
+}
+
 int recordPoolThreads()
 {
     return std::clamp(QThread::idealThreadCount(), 1, 8);
@@ -37,9 +41,13 @@ bool memberEnded(const MemberBatch &batch, const json::RootMemberSplitter::Membe
 bool readMembersInParallel(QIODevice &device, qint64 chunkSize, const std::function<void(MemberBatch &)> &decode,
                            const std::function<void(MemberBatch &)> &merge)
 {
-    // Buffers waiting, being decoded or kept for reuse, together.
-    constexpr qint64 kBufferBytes = 128 * 1024 * 1024;
     const qint64 chunk = std::max<qint64>(chunkSize, 1);
+    // Buffers waiting, being decoded or kept for reuse, together. A small
+    // file read whole into buffers would add its own size to the peak on top
+    // of its records: half the file still keeps every thread of the pool fed.
+    const qint64 fileSize = device.isSequential() ? -1 : device.size() - device.pos();
+    const qint64 kBufferBytes = fileSize < 0 ? kMaxBufferBytes
+                                             : std::clamp(fileSize / 2, 2 * chunk, kMaxBufferBytes);
     QThreadPool pool;
     pool.setMaxThreadCount(recordPoolThreads());
     struct Running {
