@@ -101,11 +101,12 @@ static void BM_BuildIndex(benchmark::State &state)
     const auto &all = libraries();
     for (auto _ : state) {
         state.PauseTiming();
-        Fixture f;
+        auto f = std::make_unique<Fixture>();
         state.ResumeTiming();
-        QCoro::waitFor(f.service->buildIndexAsync(all));
+        QCoro::waitFor(f->service->buildIndexAsync(all));
         state.PauseTiming();
-        settle(*f.service); // the stable-key completion, outside the timing
+        settle(*f->service); // the stable-key completion, outside the timing
+        f.reset();           // so is freeing the index at the end of a round
         state.ResumeTiming();
     }
     state.counters["references"] = double(kLibraries) * kReferencesPerLibrary;
