@@ -13,15 +13,13 @@
 #include <QFile>
 #include <QHash>
 #include <QJsonObject>
-#include <QStringList>
-
-#include <algorithm>
-#include <optional>
-#include <vector>
+#include <QMap>
 #include <QString>
 
+#include <algorithm>
 #include <expected>
 #include <functional>
+#include <optional>
 
 namespace rc {
 
@@ -74,10 +72,11 @@ RecordFileRead<R> readRecordFileThroughTree(const QString &path, const SkippedRe
 
 // The records on the pool, straight from the text when they have a
 // streaming form, else through one tree each: what the whole tree gives (a
-// key given twice keeps its last record), without a tree of the whole file.
-// Nothing when the text is not strict JSON of that shape or cannot be read.
+// key given twice keeps its last record, good or bad), without a tree of the
+// whole file. False when the text is not strict JSON of that shape or cannot
+// be read.
 template<typename R>
-std::optional<QHash<QString, json::Decoded<R>>> readRecordsInParallel(QIODevice &device)
+bool readRecordsInParallel(QIODevice &device, QHash<QString, R> &records, QMap<QString, json::DecodeError> &skipped)
 {
     const auto decodeValue = [](json::PullReader &in, const QString &key) -> std::optional<json::Decoded<R>> {
         if constexpr (json::StreamRecord<R>) {
@@ -90,13 +89,15 @@ std::optional<QHash<QString, json::Decoded<R>>> readRecordsInParallel(QIODevice 
             return std::nullopt;
         }
     };
-    QHash<QString, json::Decoded<R>> records;
-    const bool read = readMembersAsRecords<R>(device, 4 * 1024 * 1024, decodeValue, [&](DecodedMember<R> &member) {
-        records.insert(std::move(member.key), std::move(member.record));
+    return readMembersAsRecords<R>(device, 4 * 1024 * 1024, decodeValue, [&](DecodedMember<R> &member) {
+        if (member.record) {
+            skipped.remove(member.key);
+            records.insert(std::move(member.key), std::move(*member.record));
+        } else {
+            records.remove(member.key);
+            skipped.insert(std::move(member.key), std::move(member.record.error()));
+        }
     });
-    if (!read)
-        return std::nullopt;
-    return records;
 }
 
 // Each record's compact text `"key":{...}` in the given order, made on the
@@ -112,23 +113,15 @@ RecordFileRead<R> readRecordFile(const QString &path, const SkippedRecordFn &onS
     using Read = RecordFileRead<R>;
     {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            if (auto records = detail::readRecordsInParallel<R>(file)) {
-                Read out;
-                out.status = Read::Status::read;
-                // Skipped records are told in the tree's key order, as its reading tells them.
-                QStringList keys = records->keys();
-                std::sort(keys.begin(), keys.end());
-                out.records.reserve(keys.size());
-                for (const QString &key : std::as_const(keys)) {
-                    json::Decoded<R> &record = (*records)[key];
-                    if (record)
-                        out.records.insert(key, std::move(*record));
-                    else if (onSkipped)
-                        onSkipped(key, record.error());
-                }
-                return out;
-            }
+        Read out;
+        // Sorted, as the tree's reading tells its skipped records in key order.
+        QMap<QString, json::DecodeError> skipped;
+        if (file.open(QIODevice::ReadOnly) && detail::readRecordsInParallel<R>(file, out.records, skipped)) {
+            out.status = Read::Status::read;
+            if (onSkipped)
+                for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
+                    onSkipped(it.key(), it.value());
+            return out;
         }
     }
     return detail::readRecordFileThroughTree<R>(path, onSkipped);
