@@ -2,19 +2,12 @@
 
 #include "core/JsonStreamCodec.h"
 #include "storage/ParallelMemberReader.h"
+#include "storage/ParallelMemberWriter.h"
 
 #include <QBuffer>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <deque>
-#include <memory>
-#include <vector>
 
 namespace rc {
 namespace {
-
-// ---- reading --------------------------------------------------------------------
 
 // The records straight from the text, on the pool, merged in file order, so
 // a key given twice keeps its last record, as in the tree. Nothing when the
@@ -36,94 +29,6 @@ std::optional<LibraryFileContent> decodeInParallel(QIODevice &device, qint64 chu
         return std::nullopt;
     return content;
 }
-
-// ---- writing --------------------------------------------------------------------
-
-// Each record's text `"key":{...}` is made on the pool into a buffer of its
-// own, and the buffers go into the device in the dictionary's order as each
-// is ready, so the writing overlaps the encoding. A few records ahead at
-// most: the snapshot, not its text, is what is held whole.
-class ParallelRecordWriter
-{
-public:
-    ParallelRecordWriter(QIODevice &device, const LibraryRecords &records)
-        : m_device(device), m_records(records), m_slots(size_t(recordPoolThreads() + 2))
-    {
-        m_pool.setMaxThreadCount(recordPoolThreads());
-        for (size_t slot = m_slots.size(); slot > 0; --slot)
-            m_free.push_back(slot - 1);
-    }
-    ~ParallelRecordWriter() { m_pool.waitForDone(); }
-
-    std::expected<void, QString> run()
-    {
-        if (auto put = write("{", 1); !put)
-            return put;
-        auto next = m_records.cbegin();
-        bool first = true;
-        while (next != m_records.cend() || !m_ahead.empty()) {
-            while (next != m_records.cend() && m_ahead.size() < m_slots.size())
-                start(next++);
-            Ahead front = std::move(m_ahead.front());
-            m_ahead.pop_front();
-            const bool failed = front.failed.result();
-            if (failed) {
-                // The tree form names the member that cannot be written.
-                auto bytes = json::sharedJSONEncoder().encode(front.record.value());
-                return std::unexpected(bytes ? QStringLiteral("unable to encode a number that is not finite")
-                                             : bytes.error().toString());
-            }
-            if (!first) {
-                if (auto put = write(",", 1); !put)
-                    return put;
-            }
-            first = false;
-            const QByteArray &text = m_slots[front.slot];
-            if (auto put = write(text.constData(), text.size()); !put)
-                return put;
-            m_free.push_back(front.slot);
-        }
-        return write("}", 1);
-    }
-
-private:
-    struct Ahead {
-        LibraryRecords::const_iterator record;
-        size_t slot;
-        QFuture<bool> failed;
-    };
-
-    void start(LibraryRecords::const_iterator record)
-    {
-        const size_t slot = m_free.back();
-        m_free.pop_back();
-        QByteArray *text = &m_slots[slot];
-        // The slot keeps its capacity from record to record.
-        text->resize(0);
-        QFuture<bool> failed = QtConcurrent::run(&m_pool, [text, record] {
-            json::StreamWriter writer(*text);
-            writer.writeString(record.key());
-            writer.append(':');
-            record.value().writeJson(writer);
-            return writer.failed();
-        });
-        m_ahead.push_back({record, slot, std::move(failed)});
-    }
-
-    std::expected<void, QString> write(const char *data, qsizetype size)
-    {
-        if (m_device.write(data, size) != size)
-            return std::unexpected(m_device.errorString());
-        return {};
-    }
-
-    QIODevice &m_device;
-    const LibraryRecords &m_records;
-    QThreadPool m_pool;
-    std::vector<QByteArray> m_slots;
-    std::vector<size_t> m_free;
-    std::deque<Ahead> m_ahead;
-};
 
 } // namespace
 
@@ -160,7 +65,25 @@ std::expected<QByteArray, QString> encodeLibraryFile(const LibraryRecords &recor
 
 std::expected<void, QString> writeLibraryFile(QIODevice &device, const LibraryRecords &records)
 {
-    return ParallelRecordWriter(device, records).run();
+    QList<LibraryRecords::const_iterator> members; // in the dictionary's order
+    members.reserve(records.size());
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        members.append(it);
+    auto written = writeMembersInParallel(device, members.size(), [&members](qsizetype i, QByteArray &text) {
+        json::StreamWriter writer(text);
+        writer.writeString(members[i].key());
+        writer.append(':');
+        members[i].value().writeJson(writer);
+        return !writer.failed();
+    });
+    if (written)
+        return {};
+    if (written.error().piece < 0)
+        return std::unexpected(device.errorString());
+    // The tree form names the member that cannot be written.
+    auto bytes = json::sharedJSONEncoder().encode(members[written.error().piece].value());
+    return std::unexpected(bytes ? QStringLiteral("unable to encode a number that is not finite")
+                                 : bytes.error().toString());
 }
 
 } // namespace rc

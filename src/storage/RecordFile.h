@@ -8,8 +8,10 @@
 #include "core/JsonCoding.h"
 #include "core/JsonStreamCodec.h"
 #include "storage/ParallelMemberReader.h"
+#include "storage/ParallelMemberWriter.h"
 #include "storage/StoreFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QJsonObject>
@@ -100,10 +102,9 @@ bool readRecordsInParallel(QIODevice &device, QHash<QString, R> &records, QMap<Q
     });
 }
 
-// Each record's compact text `"key":{...}` in the given order, made on the
-// pool a run of records at a time; false when a record cannot be written.
-std::optional<QByteArray> encodeMembersInParallel(qsizetype count,
-                                                  const std::function<bool(qsizetype, QByteArray &)> &encodeMember);
+// How many pieces the encoding of `count` records takes: a few per thread,
+// so that one run of large records does not leave the others idle.
+qsizetype encodingRuns(qsizetype count);
 
 } // namespace detail
 
@@ -129,7 +130,8 @@ RecordFileRead<R> readRecordFile(const QString &path, const SkippedRecordFn &onS
 
 // The bytes the shared encoder writes for the dictionary's tree (members in
 // the tree's key order), the records encoded on the pool (without trees when
-// they have a streaming form).
+// they have a streaming form), a run of them to a piece so that the pieces
+// are few and even.
 template<typename R>
 std::expected<QByteArray, QString> encodeRecordFile(const QHash<QString, R> &records)
 {
@@ -138,7 +140,7 @@ std::expected<QByteArray, QString> encodeRecordFile(const QHash<QString, R> &rec
     for (auto it = records.cbegin(); it != records.cend(); ++it)
         members.append(it);
     std::sort(members.begin(), members.end(), [](const auto &a, const auto &b) { return a.key() < b.key(); });
-    auto bytes = detail::encodeMembersInParallel(members.size(), [&members](qsizetype i, QByteArray &out) {
+    const auto encodeMember = [&members](qsizetype i, QByteArray &out) {
         if constexpr (json::StreamRecord<R>) {
             json::StreamWriter writer(out);
             writer.writeString(members[i].key());
@@ -154,9 +156,23 @@ std::expected<QByteArray, QString> encodeRecordFile(const QHash<QString, R> &rec
             out.append(*value);
             return true;
         }
+    };
+    const qsizetype count = members.size();
+    const qsizetype runs = detail::encodingRuns(count);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const auto written = writeMembersInParallel(buffer, runs, [&](qsizetype run, QByteArray &text) {
+        for (qsizetype i = count * run / runs, last = count * (run + 1) / runs; i < last; ++i) {
+            if (!text.isEmpty())
+                text.append(',');
+            if (!encodeMember(i, text))
+                return false;
+        }
+        return true;
     });
-    if (bytes)
-        return std::move(*bytes);
+    if (written)
+        return bytes;
     // The whole tree names the first member that cannot be written.
     auto tree = json::sharedJSONEncoder().encode(records);
     if (!tree)
