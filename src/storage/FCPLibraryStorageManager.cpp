@@ -385,6 +385,12 @@ void FCPLibraryStorageManager::removeLibraryData(const QString &path)
 
 QList<FCPLibraryStorageManager::RemovedLibrary> FCPLibraryStorageManager::removeLibraries(const QString &folderPath)
 {
+    return removeLibraries(folderPath, KeepRecord());
+}
+
+QList<FCPLibraryStorageManager::RemovedLibrary> FCPLibraryStorageManager::removeLibraries(const QString &folderPath,
+                                                                                         const KeepRecord &keep)
+{
     cancelPendingPersist();
     QList<RemovedLibrary> removed;
     if (folderPath.isEmpty())
@@ -394,7 +400,9 @@ QList<FCPLibraryStorageManager::RemovedLibrary> FCPLibraryStorageManager::remove
     const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     const auto matches = [&](const QString &key, const StoredLibraryData &record) {
         const QString libraryPath = standardizedPath(record.info.url);
-        return key == folder || key.startsWith(prefix) || libraryPath == folder || libraryPath.startsWith(prefix);
+        const bool under =
+            key == folder || key.startsWith(prefix) || libraryPath == folder || libraryPath.startsWith(prefix);
+        return under && !(keep && keep(key, record));
     };
     const auto take = [&](Records &records) {
         for (auto it = records.begin(); it != records.end();) {

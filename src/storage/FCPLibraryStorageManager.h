@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,6 +75,10 @@ public:
     void startHydrationIfNeeded();
     void removeLibraryData(const QString &path);
     QList<RemovedLibrary> removeLibraries(const QString &folderPath);
+    // The same, except for the records `keep` holds on to (libraries that
+    // another owner still covers); a null `keep` holds on to none.
+    using KeepRecord = std::function<bool(const QString &key, const StoredLibraryData &record)>;
+    QList<RemovedLibrary> removeLibraries(const QString &folderPath, const KeepRecord &keep);
     void deleteStorageFile();
     QCoro::Task<std::optional<StoredLibraryData>> libraryDataAsync(QString path);
     void schedulePersist(const QString &path);

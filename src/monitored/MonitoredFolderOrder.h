@@ -1,0 +1,62 @@
+#pragma once
+
+#include "library/FCPLibraryFacts.h"
+#include "model/LibrarySortOrder.h"
+#include "model/MonitoredFolder.h"
+#include "storage/StoredLibraryData.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QUuid>
+
+namespace rc {
+
+// The order in which the monitored folders are listed. A folder stands in it
+// for the first library of its list (the one with the smallest path), or for
+// itself when it lists none. Ties are broken by sort name ascending and then
+// by id ascending, whatever the direction, so any two folders have one order.
+// Missing dates count as the distant past.
+//
+// Built on copies of the manager's state for one sort; pure.
+class MonitoredFolderOrder
+{
+public:
+    using Dates = FCPLibraryAnalyzer::FileDates;
+
+    MonitoredFolderOrder(QHash<QUuid, QStringList> folderLibraries, QHash<QString, StoredLibraryData> storedRecords,
+                         QHash<QString, Dates> supplementalDates);
+
+    // The first library's name without its extension; else the resolved
+    // folder's name without its extension; else the display name as it is.
+    QString sortName(const MonitoredFolder &folder) const;
+    // The first library's path; else the display path. Dates are looked up
+    // under it.
+    QString sortPath(const MonitoredFolder &folder) const;
+
+    // A stored record answers for its path even without the date asked for;
+    // only paths without a record are looked up in the supplemental dates.
+    bool compareByDate(const MonitoredFolder &a, const MonitoredFolder &b, bool useModificationDate,
+                       bool ascending) const;
+    bool compareByNameThenID(const MonitoredFolder &a, const MonitoredFolder &b) const;
+    bool goesBefore(const MonitoredFolder &a, const MonitoredFolder &b, LibrarySortField field,
+                    LibrarySortDirection direction) const;
+
+    QList<MonitoredFolder> sorted(QList<MonitoredFolder> folders, LibrarySortField field,
+                                  LibrarySortDirection direction) const;
+
+    // The Finder's order, made total: names it holds equal but that are not
+    // the same text (differing in letter case only) are ordered by their
+    // code points; canonically equivalent spellings are the same name.
+    static int standardCompare(const QString &a, const QString &b);
+
+private:
+    std::optional<QDateTime> dateOf(const MonitoredFolder &folder, bool useModificationDate) const;
+    const QStringList *libraryList(const MonitoredFolder &folder) const;
+
+    QHash<QUuid, QStringList> m_folderLibraries;
+    QHash<QString, StoredLibraryData> m_storedRecords;
+    QHash<QString, Dates> m_supplementalDates;
+};
+
+} // namespace rc

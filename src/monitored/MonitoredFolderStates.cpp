@@ -1,0 +1,81 @@
+#include "monitored/MonitoredFolderStates.h"
+
+#include "model/VolumeNames.h"
+#include "monitored/MonitoredPaths.h"
+
+namespace rc::MonitoredFolderStates {
+
+void markUnresolved(MonitoredFolder &folder)
+{
+    folder.resolvedURL.reset();
+    folder.isAccessible = false;
+    folder.isOffline = true;
+}
+
+void markReachable(MonitoredFolder &folder, const QString &path, const QString &volumeName)
+{
+    folder.resolvedURL = path;
+    folder.isAccessible = true;
+    folder.lastKnownPath = path;
+    folder.lastKnownVolumeName = volumeName;
+    folder.isOffline = false;
+}
+
+void markUnreachable(MonitoredFolder &folder, const QString &path)
+{
+    folder.resolvedURL = path;
+    folder.isAccessible = false;
+    folder.isOffline = true;
+}
+
+void markUnmounted(MonitoredFolder &folder, const QString &volumeName)
+{
+    folder.lastKnownPath = folder.resolvedURL;
+    folder.lastKnownVolumeName = volumeName;
+    folder.isAccessible = false;
+    folder.isOffline = true;
+}
+
+// A mount point outside the volumes folder (this platform mounts snaps,
+// containers and drives anywhere) names no volume of its own: by the name
+// rule it would be "Macintosh HD", and its unmount would take every folder on
+// the internal disk offline. Such a mount point holds exactly the folders
+// inside it.
+bool isOnUnmountedVolume(const MonitoredFolder &folder, const QString &mountPoint)
+{
+    if (!folder.isAccessible || folder.isOffline || !folder.resolvedURL)
+        return false;
+    if (!volumeNameFromComponents(mountPoint))
+        return isSameOrInside(*folder.resolvedURL, mountPoint);
+    return monitoredVolumeName(*folder.resolvedURL) == monitoredVolumeName(mountPoint);
+}
+
+bool waitsForMountedVolume(const MonitoredFolder &folder, const QString &mountPoint)
+{
+    if (!folder.isOffline)
+        return false;
+    if (!volumeNameFromComponents(mountPoint))
+        return folder.lastKnownPath && isSameOrInside(*folder.lastKnownPath, mountPoint);
+    return folder.lastKnownVolumeName && *folder.lastKnownVolumeName == monitoredVolumeName(mountPoint);
+}
+
+bool isCoveredByOtherFolder(const QString &libraryPath, const QUuid &removedId, const QList<MonitoredFolder> &folders,
+                            const QHash<QUuid, QStringList> &folderLibraries)
+{
+    const QString path = monitoredPathForm(libraryPath);
+    QList<QUuid> others;
+    for (const MonitoredFolder &folder : folders) {
+        if (folder.id == removedId)
+            continue;
+        if ((folder.resolvedURL && isSameOrInside(path, *folder.resolvedURL))
+            || (folder.lastKnownPath && isSameOrInside(path, *folder.lastKnownPath)))
+            return true;
+        others.append(folder.id);
+    }
+    for (const QUuid &id : std::as_const(others))
+        if (folderLibraries.value(id).contains(path))
+            return true;
+    return false;
+}
+
+} // namespace rc::MonitoredFolderStates
