@@ -2,6 +2,7 @@
 
 #include "core/MediaExtensions.h"
 #include "core/Log.h"
+#include "core/PathContainment.h"
 #include "core/VolumeEventService.h"
 #include "library/FCPLibraryCaches.h"
 #include "library/FCPLibraryFacts.h"
@@ -296,7 +297,7 @@ QSet<FCPLibraryWatcher::WatchedChangeType> FCPLibraryWatcher::classifyChanges(co
             const QString &library = *m_libraryPath;
             if (path == library) {
                 changes.insert(WatchedChangeType::eventStructure);
-            } else if (path.startsWith(library + u'/')) {
+            } else if (isSameOrInside(path, library)) {
                 const QString remainder = path.mid(library.size() + 1);
                 changes.insert(remainder.contains(u'/') ? WatchedChangeType::libraryRoot
                                                         : WatchedChangeType::eventStructure);

@@ -217,7 +217,7 @@ private:
     std::optional<StoredFolderAnalysis> memoryOrCachedRecord(const QString &key, bool *fromCache = nullptr);
 
     // removal
-    QStringList removeUnderPathLocked(const QString &path, const QString &prefix);
+    QStringList removeUnderPathLocked(const QString &path);
     void removalWrite(bool removedSomething);
 
     // tombstones
