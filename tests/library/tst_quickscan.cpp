@@ -1,6 +1,7 @@
 #include "library/FCPQuickScanService.h"
 
 #include "platform/MountedVolumes.h"
+#include "support/FakeClock.h"
 #include "support/FakeMountTable.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/TestEnvironment.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -284,8 +286,10 @@ private slots:
         const QuickScanResult result = QCoro::waitFor(std::move(scan));
         QVERIFY(result.parentFolders.isEmpty());
         QVERIFY(!service.isScanning());
-        // The cancelled phase publishes nothing more once its list arrives.
-        QTest::qWait(20);
+        // The cancelled phase publishes nothing more once its list arrives:
+        // the lister has returned and its result was taken.
+        QThreadPool::globalInstance()->waitForDone();
+        test::drainEvents();
         QCOMPARE(service.progress(), 0.25);
         QCOMPARE(service.statusText(), QStringLiteral("연결된 볼륨 스캔 중..."));
     }
