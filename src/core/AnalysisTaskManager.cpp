@@ -7,30 +7,23 @@
 #include <algorithm>
 
 namespace rc {
-namespace {
 
-// The deferred refresh holds the manager weakly: a manager destroyed during
-// the sleep is simply not refreshed.
-QCoro::Task<> refreshLater(QPointer<AnalysisTaskManager> manager, Clock &clock, CancellationToken token,
-                           std::function<void()> refresh)
+AnalysisTaskManager::AnalysisTaskManager(Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    // The delay of a deferred refresh counts from the request that asked for
+    // it, not from the last refresh.
+    , m_refresh(progressThrottleInterval, [this] { refreshPublishedState(m_refreshOwner); }, clock,
+                Throttler::Trailing::afterRequest)
 {
-    const bool slept = co_await clock.sleep(AnalysisTaskManager::progressThrottleInterval, token);
-    if (!slept || !manager)
-        co_return;
-    refresh();
 }
-
-} // namespace
-
-AnalysisTaskManager::AnalysisTaskManager(Clock &clock, QObject *parent) : QObject(parent), m_clock(clock) {}
 
 AnalysisTaskManager::~AnalysisTaskManager()
 {
-    // Pipelines and the deferred refresh check the QPointer after every
-    // suspension; cancelling lets them end at their next check.
+    // Pipelines check the QPointer after every suspension; cancelling lets
+    // them end at their next check. The deferred refresh goes with m_refresh.
     for (auto &task : m_analysisTasks)
         task.token.cancel();
-    cancelPendingRefresh();
 }
 
 AnalysisTaskManager &AnalysisTaskManager::shared()
@@ -200,34 +193,24 @@ void AnalysisTaskManager::cancelAll()
 
 void AnalysisTaskManager::cancelPendingRefresh()
 {
-    if (m_refreshThrottle) {
-        m_refreshThrottle->cancel();
-        m_refreshThrottle.reset();
-    }
+    m_refresh.cancel();
 }
 
 void AnalysisTaskManager::scheduleRefresh(std::optional<AnalysisOwner> owner, bool force)
 {
-    const bool due = !m_lastRefreshMs || m_clock.monotonicMs() - *m_lastRefreshMs >= progressThrottleInterval.count();
-    if (force || due) {
-        cancelPendingRefresh();
-        refreshPublishedState(owner);
-        return;
-    }
-    if (m_refreshThrottle)
-        return; // the pending refresh covers this request; its owner is dropped
-    CancellationToken token;
-    m_refreshThrottle = token;
-    // The delay counts from this request, not from the last refresh.
-    refreshLater(QPointer<AnalysisTaskManager>(this), m_clock, token, [this, owner] {
-        m_refreshThrottle.reset();
-        refreshPublishedState(owner);
-    });
+    // A request that refreshes at once or starts the wait names the owner; one
+    // that a pending refresh covers has its owner dropped.
+    if (force || m_refresh.isDue() || !m_refresh.isPending())
+        m_refreshOwner = owner;
+    if (force)
+        m_refresh.runNow();
+    else
+        m_refresh.trigger();
 }
 
 void AnalysisTaskManager::refreshPublishedState(std::optional<AnalysisOwner> preferredOwner)
 {
-    m_lastRefreshMs = m_clock.monotonicMs();
+    m_refresh.markRun();
 
     const auto analysing = [this](AnalysisOwner owner) {
         const auto it = m_ownerStates.constFind(owner);

@@ -3,6 +3,7 @@
 #include "core/AnalysisOwner.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
+#include "core/Debouncer.h"
 
 #include <QList>
 #include <QMap>
@@ -76,7 +77,7 @@ public:
 
     // Whether the owner holds a pipeline task (running or finished).
     bool hasAnalysisTask(AnalysisOwner owner) const { return m_analysisTasks.contains(owner); }
-    bool hasPendingRefresh() const { return m_refreshThrottle.has_value(); }
+    bool hasPendingRefresh() const { return m_refresh.isPending(); }
 
     // Published state.
     bool isAnalyzing() const { return m_isAnalyzing; }
@@ -123,8 +124,10 @@ private:
     QString m_currentTask;
     double m_progress = 0;
 
-    std::optional<CancellationToken> m_refreshThrottle; // the one pending deferred refresh
-    std::optional<qint64> m_lastRefreshMs;              // absent: the distant past
+    // The published fields' throttle, with at most one deferred refresh,
+    // and the owner that refresh prefers.
+    Throttler m_refresh;
+    std::optional<AnalysisOwner> m_refreshOwner;
 };
 
 } // namespace rc

@@ -1,6 +1,7 @@
 #include "core/BookmarkResolution.h"
 
 #include "core/Log.h"
+#include "core/PathContainment.h"
 #include "platform/BookmarkData.h"
 #include "platform/MacBookmark.h"
 #include "platform/VolumeInfo.h"
@@ -39,16 +40,8 @@ bool isBookmarkOnUnmountedVolume(const QByteArray &data)
     const auto path = recordedPath(data);
     if (!path)
         return false;
-    const QString prefix = platform::volumeInfo().volumesFolder() + u'/';
-    if (!path->startsWith(prefix))
-        return false;
-    // The recorded path is in standard form (the reader refuses any other),
-    // so the volume's name runs up to the next slash and is never empty.
-    const qsizetype slash = path->indexOf(u'/', prefix.size());
-    const QString name = path->mid(prefix.size(), slash < 0 ? -1 : slash - prefix.size());
-    if (name.isEmpty())
-        return false;
-    return !platform::volumeInfo().isVolumeMounted(prefix + name);
+    const std::optional<QString> root = topFolderBelow(*path, platform::volumeInfo().volumesFolder());
+    return root && !platform::volumeInfo().isVolumeMounted(*root);
 }
 
 BookmarkResolution resolveSecurityScopedBookmark(const QByteArray &data)

@@ -28,10 +28,15 @@ Debouncer::~Debouncer()
 
 void Debouncer::schedule()
 {
+    schedule(m_delay);
+}
+
+void Debouncer::schedule(std::chrono::milliseconds delay)
+{
     m_token.cancel();
     m_token = CancellationToken();
     m_pending = true;
-    runAfter(m_clock, m_delay, m_token, m_alive, [this] { run(); });
+    runAfter(m_clock, delay, m_token, m_alive, [this] { run(); });
 }
 
 void Debouncer::cancel()
@@ -54,8 +59,9 @@ void Debouncer::run()
     m_action();
 }
 
-Throttler::Throttler(std::chrono::milliseconds interval, std::function<void()> action, Clock &clock)
-    : m_interval(interval), m_action(std::move(action)), m_clock(clock)
+Throttler::Throttler(std::chrono::milliseconds interval, std::function<void()> action, Clock &clock,
+                     Trailing trailing)
+    : m_interval(interval), m_action(std::move(action)), m_clock(clock), m_trailing(trailing)
 {
 }
 
@@ -65,19 +71,37 @@ Throttler::~Throttler()
     m_token.cancel();
 }
 
+bool Throttler::isDue() const
+{
+    return !m_hasRun || m_clock.monotonicMs() - m_lastRunMs >= m_interval.count();
+}
+
 void Throttler::trigger()
 {
-    if (m_pending)
-        return;
-    const qint64 now = m_clock.monotonicMs();
-    const qint64 since = now - m_lastRunMs;
-    if (!m_hasRun || since >= m_interval.count()) {
-        run();
+    if (isDue()) {
+        runNow();
         return;
     }
+    if (m_pending)
+        return;
+    const qint64 since = m_clock.monotonicMs() - m_lastRunMs;
+    const std::chrono::milliseconds wait =
+        m_trailing == Trailing::afterRequest ? m_interval : std::chrono::milliseconds(m_interval.count() - since);
     m_pending = true;
     m_token = CancellationToken();
-    runAfter(m_clock, std::chrono::milliseconds(m_interval.count() - since), m_token, m_alive, [this] { run(); });
+    runAfter(m_clock, wait, m_token, m_alive, [this] { run(); });
+}
+
+void Throttler::runNow()
+{
+    cancel();
+    run();
+}
+
+void Throttler::markRun()
+{
+    m_hasRun = true;
+    m_lastRunMs = m_clock.monotonicMs();
 }
 
 void Throttler::cancel()
@@ -89,8 +113,7 @@ void Throttler::cancel()
 void Throttler::run()
 {
     m_pending = false;
-    m_hasRun = true;
-    m_lastRunMs = m_clock.monotonicMs();
+    markRun();
     m_action();
 }
 

@@ -1,5 +1,6 @@
 #include "core/VolumePaths.h"
 
+#include "core/PathContainment.h"
 #include "core/StandardizedPath.h"
 #include "platform/VolumeInfo.h"
 
@@ -37,11 +38,6 @@ void trimVolumeKeyCache()
         caches().keys = {};
 }
 
-bool startsWithPiece(QStringView path, QStringView folder)
-{
-    return path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == u'/';
-}
-
 bool isInternalStandardFolder(QStringView path)
 {
     return path.startsWith(u"/Users/") || path.startsWith(u"/Applications/") || path.startsWith(u"/System/")
@@ -53,7 +49,7 @@ bool isInternalStandardFolder(QStringView path)
 // grouped without an allocation per path. `built` receives the text otherwise.
 QStringView rootOf(QStringView path, QStringView volumesFolder, QString &built)
 {
-    if (startsWithPiece(path, volumesFolder)) {
+    if (path != volumesFolder && isSameOrInside(path, volumesFolder)) {
         const qsizetype end = path.indexOf(u'/', volumesFolder.size() + 1);
         return end < 0 ? path : path.first(end);
     }
@@ -154,7 +150,7 @@ std::optional<QString> volumeRootURL(const QString &path)
 {
     const QString standard = standardizedPath(path);
     const QString volumesFolder = platform::volumeInfo().volumesFolder();
-    if (startsWithPiece(standard, volumesFolder) || isInternalStandardFolder(standard))
+    if (topFolderBelow(standard, volumesFolder) || isInternalStandardFolder(standard))
         return volumeRootPath(standard);
     // A standardized path has no repeated slashes, so its first piece follows
     // the root's slash directly; "/" and the empty text have none.
@@ -171,13 +167,7 @@ QString volumeRelativePath(const QString &path, const QString &root)
 
 bool isURLWithinOrEqual(const QString &path, const QString &base)
 {
-    const QString u = standardizedPath(path);
-    QString b = standardizedPath(base);
-    if (u == b)
-        return true;
-    if (!b.endsWith(u'/'))
-        b += u'/';
-    return u.startsWith(b);
+    return isSameOrInside(standardizedPath(path), standardizedPath(base));
 }
 
 // ---- cached volume facts ---------------------------------------------------

@@ -45,6 +45,7 @@ CrossAnalysisService &CrossAnalysisService::shared()
 CrossAnalysisService::CrossAnalysisService(Clock &clock, FCPLibraryStorageManager *libraryStore,
                                            FolderAnalysisStorageManager *folderStore, QObject *parent)
     : QObject(parent), m_clock(clock), m_libraryStore(libraryStore), m_folderStore(folderStore),
+      m_persistDebouncer(kPersistDelay, [this] { persistIndex(); }, clock),
       m_writer(storageFileURL(kIndexFileName))
 {
     TerminationFlush::shared().add(this, [this] {
@@ -58,8 +59,7 @@ CrossAnalysisService::~CrossAnalysisService()
 {
     if (reverseIndexView() == this)
         installReverseIndexView(nullptr);
-    if (m_persistToken)
-        m_persistToken->cancel();
+    m_persistDebouncer.cancel();
     m_writer.waitForIdle();
 }
 
@@ -244,21 +244,7 @@ void CrossAnalysisService::schedulePersist()
 {
     if (m_factoryResetInProgress)
         return;
-    if (m_persistToken)
-        m_persistToken->cancel();
-    m_persistToken = CancellationToken();
-    debouncedPersist(this, m_clock, *m_persistToken);
-}
-
-QCoro::Task<> CrossAnalysisService::debouncedPersist(QPointer<CrossAnalysisService> self, Clock &clock,
-                                                     CancellationToken token)
-{
-    const bool slept = co_await clock.sleep(kPersistDelay, token);
-    if (!slept || token.isCancelled() || !self)
-        co_return;
-    if (self->m_persistToken == token)
-        self->m_persistToken.reset();
-    co_await self->persistIndex();
+    m_persistDebouncer.schedule();
 }
 
 QCoro::Task<> CrossAnalysisService::persistIndex()
@@ -278,10 +264,7 @@ QCoro::Task<> CrossAnalysisService::persistIndex()
 
 void CrossAnalysisService::flushNow()
 {
-    if (m_persistToken) {
-        m_persistToken->cancel();
-        m_persistToken.reset();
-    }
+    m_persistDebouncer.cancel();
     if (!m_hasMeaningfulIndex || m_factoryResetInProgress)
         return;
     const ReverseIndexPersistence::Snapshot snapshot{m_index.primaryIndex(), m_index.stableKeyIndex(),
@@ -296,19 +279,13 @@ void CrossAnalysisService::prepareForFactoryReset()
 {
     m_hasMeaningfulIndex = false;
     m_factoryResetInProgress = true;
-    if (m_persistToken) {
-        m_persistToken->cancel();
-        m_persistToken.reset();
-    }
+    m_persistDebouncer.cancel();
     m_flushAtTermination = false;
 }
 
 void CrossAnalysisService::clearIndex()
 {
-    if (m_persistToken) {
-        m_persistToken->cancel();
-        m_persistToken.reset();
-    }
+    m_persistDebouncer.cancel();
     applySerially([this] {
         m_index = ReverseIndexData();
         setSnapshotID({});

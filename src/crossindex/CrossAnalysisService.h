@@ -3,6 +3,7 @@
 #include "core/AsyncSemaphore.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
+#include "core/Debouncer.h"
 #include "crossindex/AffectedFolderResults.h"
 #include "crossindex/ReverseIndexData.h"
 #include "model/FolderAnalysisResult.h"
@@ -142,7 +143,7 @@ public:
     const QSet<QString> &libraryRefKeys() const { return m_index.libraryRefKeys(); }
     bool hasMeaningfulIndex() const { return m_hasMeaningfulIndex; }
     bool factoryResetInProgress() const { return m_factoryResetInProgress; }
-    bool hasPendingPersist() const { return m_persistToken.has_value(); }
+    bool hasPendingPersist() const { return m_persistDebouncer.isPending(); }
     QString indexFilePath() const { return m_writer.path(); }
     // Resolves once every change asked for so far has been applied (tests).
     QCoro::Task<> waitForIndexChanges();
@@ -163,8 +164,6 @@ private:
     void setSnapshotID(const LibrarySnapshotID &id);
     Libraries currentStoredLibraries();
     FCPLibraryStorageManager &libraryStore() const;
-    static QCoro::Task<> debouncedPersist(QPointer<CrossAnalysisService> self, Clock &clock,
-                                          CancellationToken token);
 
     Clock &m_clock;
     FCPLibraryStorageManager *m_libraryStore;
@@ -178,7 +177,7 @@ private:
     bool m_hasMeaningfulIndex = false;
     bool m_factoryResetInProgress = false;
     bool m_flushAtTermination = true;
-    std::optional<CancellationToken> m_persistToken;
+    Debouncer m_persistDebouncer;
 
     // One turn at a time: the serial path of every index change.
     AsyncSemaphore m_turn{1};

@@ -1,6 +1,7 @@
 #include "crossindex/CrossStoreIdleWorker.h"
 
 #include "core/Continuation.h"
+#include "core/Debouncer.h"
 #include "crossindex/CrossStoreRowBuilding.h"
 #include "crossindex/FirstPaintGateView.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -21,9 +22,21 @@ struct CrossStoreIdleWorker::State {
     Clock &clock;
     Sources sources;
     bool isRunning = false;
-    quint64 debounceID = 0;
     std::optional<Continuation> wakeContinuation;
     std::optional<QCoro::Task<>> runTask;
+    // Ends the gathering of a burst: resumes the loop waiting in runLoop.
+    Debouncer gather{kDebounce, [this] { wake(); }, clock};
+
+    State(CrossStoreDirtyQueue &queue, CrossAnalysisStore &store, Clock &clock, Sources sources)
+        : queue(queue), store(store), clock(clock), sources(std::move(sources))
+    {
+    }
+
+    void wake()
+    {
+        if (auto continuation = std::exchange(wakeContinuation, std::nullopt))
+            continuation->resume();
+    }
 };
 
 std::optional<MediaFolder> registeredFolderAtPath(const QString &path)
@@ -40,7 +53,7 @@ std::optional<MediaFolder> registeredFolderAtPath(const QString &path)
 
 CrossStoreIdleWorker::CrossStoreIdleWorker(CrossStoreDirtyQueue &queue, CrossAnalysisStore &store, Clock &clock,
                                            Sources sources)
-    : m_state(std::make_shared<State>(State{queue, store, clock, std::move(sources)}))
+    : m_state(std::make_shared<State>(queue, store, clock, std::move(sources)))
 {
 }
 
@@ -76,8 +89,8 @@ void CrossStoreIdleWorker::stop()
 {
     m_state->isRunning = false;
     m_state->runTask.reset(); // the task runs on, detached, and sees isRunning
-    if (auto wake = std::exchange(m_state->wakeContinuation, std::nullopt))
-        wake->resume();
+    m_state->gather.cancel();
+    m_state->wake();
 }
 
 QCoro::Task<> CrossStoreIdleWorker::runLoop(std::weak_ptr<State> weak)
@@ -92,21 +105,19 @@ QCoro::Task<> CrossStoreIdleWorker::runLoop(std::weak_ptr<State> weak)
         }
         co_await queue->awaitDirty();
 
-        quint64 cycle = 0;
         {
             auto state = weak.lock();
             if (!state || !state->isRunning)
                 co_return;
-            cycle = ++state->debounceID;
         }
-        co_await suspendUntilResumed([&weak, cycle](Continuation continuation) {
+        co_await suspendUntilResumed([&weak](Continuation continuation) {
             auto state = weak.lock();
             if (!state) {
                 continuation.resume();
                 return;
             }
             state->wakeContinuation = continuation;
-            (void)debounceTimer(weak, cycle);
+            state->gather.schedule();
         });
 
         auto state = weak.lock();
@@ -118,22 +129,6 @@ QCoro::Task<> CrossStoreIdleWorker::runLoop(std::weak_ptr<State> weak)
         state.reset();
         (void)co_await clock.sleep(kPassPause);
     }
-}
-
-QCoro::Task<> CrossStoreIdleWorker::debounceTimer(std::weak_ptr<State> weak, quint64 cycle)
-{
-    Clock *clock = nullptr;
-    if (auto state = weak.lock())
-        clock = &state->clock;
-    if (!clock)
-        co_return;
-    (void)co_await clock->sleep(kDebounce);
-    auto state = weak.lock();
-    // A timer of an older cycle, or one that fires after stop() resumed the
-    // wait, finds nothing of its own to resume.
-    if (!state || cycle != state->debounceID || !state->wakeContinuation)
-        co_return;
-    std::exchange(state->wakeContinuation, std::nullopt)->resume();
 }
 
 QCoro::Task<> CrossStoreIdleWorker::processBatch(std::shared_ptr<State> state, DrainedBatch batch)

@@ -44,7 +44,6 @@ public:
 private:
     struct State;
     static QCoro::Task<> runLoop(std::weak_ptr<State> weak);
-    static QCoro::Task<> debounceTimer(std::weak_ptr<State> weak, quint64 cycle);
     static QCoro::Task<> processBatch(std::shared_ptr<State> state, DrainedBatch batch);
     static QCoro::Task<> syncLibrary(std::shared_ptr<State> state, QString path);
     static QCoro::Task<> syncFolder(std::shared_ptr<State> state, QString path);

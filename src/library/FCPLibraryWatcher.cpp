@@ -2,6 +2,7 @@
 
 #include "core/MediaExtensions.h"
 #include "core/Log.h"
+#include "core/PathContainment.h"
 #include "core/VolumeEventService.h"
 #include "library/FCPLibraryCaches.h"
 #include "library/FCPLibraryFacts.h"
@@ -97,7 +98,10 @@ FCPLibraryWatcher &FCPLibraryWatcher::shared()
 }
 
 FCPLibraryWatcher::FCPLibraryWatcher(Services services, QObject *parent)
-    : QObject(parent), m_services(services)
+    : QObject(parent)
+    , m_services(services)
+    , m_renderStatsDebouncer(kDebounceInterval, [this] { startRenderStatsUpdate(); }, services.clock)
+    , m_basicInfoDebouncer(kBasicInfoDelay, [this] { startBasicInfoUpdate(); }, services.clock)
 {
     connect(&m_services.volumeEvents, &VolumeEventService::volumeMounted, this, &FCPLibraryWatcher::volumeMounted);
 }
@@ -105,10 +109,6 @@ FCPLibraryWatcher::FCPLibraryWatcher(Services services, QObject *parent)
 FCPLibraryWatcher::~FCPLibraryWatcher()
 {
     stopEventStream();
-    if (m_updateTask)
-        m_updateTask->cancel();
-    if (m_basicInfoUpdateTask)
-        m_basicInfoUpdateTask->cancel();
 }
 
 void FCPLibraryWatcher::startWatching(const QString &libraryPath)
@@ -153,12 +153,8 @@ void FCPLibraryWatcher::seedFromStore(const QString &libraryPath)
 void FCPLibraryWatcher::stopWatching()
 {
     stopEventStream();
-    if (m_updateTask)
-        m_updateTask->cancel();
-    if (m_basicInfoUpdateTask)
-        m_basicInfoUpdateTask->cancel();
-    m_updateTask.reset();
-    m_basicInfoUpdateTask.reset();
+    m_renderStatsDebouncer.cancel();
+    m_basicInfoDebouncer.cancel();
     // What was held back belongs to the library that is no longer watched.
     m_heldPaths.clear();
     m_heldPathSet.clear();
@@ -296,7 +292,7 @@ QSet<FCPLibraryWatcher::WatchedChangeType> FCPLibraryWatcher::classifyChanges(co
             const QString &library = *m_libraryPath;
             if (path == library) {
                 changes.insert(WatchedChangeType::eventStructure);
-            } else if (path.startsWith(library + u'/')) {
+            } else if (isSameOrInside(path, library)) {
                 const QString remainder = path.mid(library.size() + 1);
                 changes.insert(remainder.contains(u'/') ? WatchedChangeType::libraryRoot
                                                         : WatchedChangeType::eventStructure);
@@ -321,31 +317,12 @@ std::chrono::milliseconds FCPLibraryWatcher::basicInfoDelay() const
 
 void FCPLibraryWatcher::scheduleRenderStatsUpdate()
 {
-    if (m_updateTask)
-        m_updateTask->cancel();
-    m_updateTask = CancellationToken();
-    runDelayed(m_debounceInterval, *m_updateTask, true);
+    m_renderStatsDebouncer.schedule();
 }
 
 void FCPLibraryWatcher::scheduleBasicInfoUpdate()
 {
-    if (m_basicInfoUpdateTask)
-        m_basicInfoUpdateTask->cancel();
-    m_basicInfoUpdateTask = CancellationToken();
-    runDelayed(basicInfoDelay(), *m_basicInfoUpdateTask, false);
-}
-
-QCoro::Task<> FCPLibraryWatcher::runDelayed(std::chrono::milliseconds delay, CancellationToken token, bool render)
-{
-    QPointer<FCPLibraryWatcher> self(this);
-    Clock &clock = m_services.clock;
-    const bool elapsed = co_await clock.sleep(delay, token);
-    if (!elapsed || token.isCancelled() || !self)
-        co_return;
-    if (render)
-        startRenderStatsUpdate();
-    else
-        startBasicInfoUpdate();
+    m_basicInfoDebouncer.schedule(basicInfoDelay());
 }
 
 void FCPLibraryWatcher::startRenderStatsUpdate()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/CancellationToken.h"
 #include "core/Clock.h"
+#include "core/Debouncer.h"
 #include "model/FCPLibraryInfo.h"
 #include "platform/FileEventStream.h"
 
@@ -120,7 +120,6 @@ private:
     std::chrono::milliseconds basicInfoDelay() const;
     void startRenderStatsUpdate();
     void startBasicInfoUpdate();
-    QCoro::Task<> runDelayed(std::chrono::milliseconds delay, CancellationToken token, bool render);
     QCoro::Task<> measureRenderStats(QString libraryPath);
     QCoro::Task<> measureBasicInfo(QString libraryPath);
     QCoro::Task<> watchWhenPathsKnown(QString libraryPath);
@@ -140,9 +139,9 @@ private:
     std::optional<QDateTime> m_lastUpdated;
     QPointer<platform::FileEventStream> m_eventStream;
     std::optional<QString> m_libraryPath;
-    std::optional<CancellationToken> m_updateTask;
-    std::optional<CancellationToken> m_basicInfoUpdateTask;
-    std::chrono::milliseconds m_debounceInterval = kDebounceInterval;
+    // The quiet delays before each set is measured again.
+    Debouncer m_renderStatsDebouncer;
+    Debouncer m_basicInfoDebouncer;
     int m_suspendCount = 0;
     bool m_basicInfoUpdateInFlight = false;
     bool m_pendingBasicInfo = false;

@@ -1,5 +1,6 @@
 #include "library/FCPMissingReferences.h"
 
+#include "core/PathContainment.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
 #include "library/EventPathText.h"
@@ -56,7 +57,7 @@ bool liesUnderOriginalMedia(const QString &relativePath)
     static const QRegularExpression leadingSlashes(QStringLiteral("^/+"));
     QString trimmed = relativePath.trimmed();
     trimmed.remove(leadingSlashes);
-    if (!trimmed.startsWith(bundle::kOriginalMedia.toString() + u'/'))
+    if (trimmed == bundle::kOriginalMedia || !isSameOrInside(trimmed, bundle::kOriginalMedia))
         return false;
     // The path comes from a file anyone can edit: a ".." piece could send the
     // test on disk (and whoever acts on the record later) out of the event.
@@ -69,7 +70,8 @@ bool liesUnderOriginalMedia(const QString &relativePath)
 bool staysInsideEvent(const QString &eventFolder, const QString &url)
 {
     const QString folder = standardizedPath(eventFolder);
-    return standardizedPath(url).startsWith(folder + u'/');
+    const QString path = standardizedPath(url);
+    return path != folder && isSameOrInside(path, folder);
 }
 
 FCPMediaFile candidateRecord(const ParsedMediaRep &rep, const QString &relativePath, const QString &eventFolder,

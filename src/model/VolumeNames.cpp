@@ -1,5 +1,6 @@
 #include "model/VolumeNames.h"
 
+#include "core/PathContainment.h"
 #include "platform/VolumeInfo.h"
 
 #include <QHash>
@@ -9,19 +10,15 @@
 namespace rc {
 namespace {
 
-QString volumesPrefix()
+// The name of the volume folder that holds `path`: the piece after the
+// volumes folder.
+std::optional<QString> volumeFolderName(const QString &path)
 {
-    return platform::volumeInfo().volumesFolder() + u'/';
-}
-
-// The name part of a path that starts with the prefix: up to the next "/".
-std::optional<QString> namePartAfterPrefix(const QString &path)
-{
-    const QString prefix = volumesPrefix();
-    if (!path.startsWith(prefix))
+    const QString folder = platform::volumeInfo().volumesFolder();
+    const std::optional<QString> root = topFolderBelow(path, folder);
+    if (!root)
         return std::nullopt;
-    const qsizetype slash = path.indexOf(u'/', prefix.size());
-    return path.mid(prefix.size(), slash < 0 ? -1 : slash - prefix.size());
+    return root->mid(folder.size() + 1);
 }
 
 QString withoutTrailingSlashes(QString text)
@@ -81,11 +78,7 @@ bool isVolumeRootPath(const std::optional<QString> &path)
     const QString trimmed = withoutTrailingSlashes(*path);
     if (trimmed == QLatin1String("/"))
         return true;
-    const QString prefix = volumesPrefix();
-    if (!trimmed.startsWith(prefix))
-        return false;
-    const QString rest = trimmed.mid(prefix.size());
-    return !rest.isEmpty() && !rest.contains(u'/');
+    return topFolderBelow(trimmed, platform::volumeInfo().volumesFolder()) == trimmed;
 }
 
 std::optional<QString> volumeSymbolName(const std::optional<QString> &path, bool isNetwork)
@@ -101,21 +94,19 @@ std::optional<QString> volumeSymbolName(const std::optional<QString> &path, bool
 
 QString volumeNameFromPath(const QString &path)
 {
-    const std::optional<QString> name = namePartAfterPrefix(path);
-    return name && !name->isEmpty() ? *name : internalVolumeName();
+    return volumeFolderName(path).value_or(internalVolumeName());
 }
 
 QString volumeMountPathFromPath(const QString &path)
 {
-    const std::optional<QString> name = namePartAfterPrefix(path);
-    return name && !name->isEmpty() ? volumesPrefix() + *name : QStringLiteral("/");
+    return topFolderBelow(path, platform::volumeInfo().volumesFolder()).value_or(QStringLiteral("/"));
 }
 
 QString volumePrefixedDisplayPath(const QString &path)
 {
-    const QString prefix = volumesPrefix();
-    if (path.startsWith(prefix))
-        return path.mid(prefix.size());
+    const QString volumes = platform::volumeInfo().volumesFolder();
+    if (path != volumes && isSameOrInside(path, volumes))
+        return path.mid(volumes.size() + 1);
 
     // Never cleared: the set of internal-disk paths a session shows is bounded
     // by what the lists hold, and the text never changes within a process.

@@ -1,6 +1,7 @@
 #include "monitored/MonitoredFolderStates.h"
 
 #include "model/VolumeNames.h"
+#include "core/VolumePaths.h"
 #include "monitored/MonitoredPaths.h"
 
 namespace rc::MonitoredFolderStates {
@@ -46,7 +47,7 @@ bool isOnUnmountedVolume(const MonitoredFolder &folder, const QString &mountPoin
     if (!folder.isAccessible || folder.isOffline || !folder.resolvedURL)
         return false;
     if (!volumeNameFromComponents(mountPoint))
-        return isSameOrInside(*folder.resolvedURL, mountPoint);
+        return isURLWithinOrEqual(*folder.resolvedURL, mountPoint);
     return monitoredVolumeName(*folder.resolvedURL) == monitoredVolumeName(mountPoint);
 }
 
@@ -55,7 +56,7 @@ bool waitsForMountedVolume(const MonitoredFolder &folder, const QString &mountPo
     if (!folder.isOffline)
         return false;
     if (!volumeNameFromComponents(mountPoint))
-        return folder.lastKnownPath && isSameOrInside(*folder.lastKnownPath, mountPoint);
+        return folder.lastKnownPath && isURLWithinOrEqual(*folder.lastKnownPath, mountPoint);
     return folder.lastKnownVolumeName && *folder.lastKnownVolumeName == monitoredVolumeName(mountPoint);
 }
 
@@ -67,8 +68,8 @@ bool isCoveredByOtherFolder(const QString &libraryPath, const QUuid &removedId, 
     for (const MonitoredFolder &folder : folders) {
         if (folder.id == removedId)
             continue;
-        if ((folder.resolvedURL && isSameOrInside(path, *folder.resolvedURL))
-            || (folder.lastKnownPath && isSameOrInside(path, *folder.lastKnownPath)))
+        if ((folder.resolvedURL && isURLWithinOrEqual(path, *folder.resolvedURL))
+            || (folder.lastKnownPath && isURLWithinOrEqual(path, *folder.lastKnownPath)))
             return true;
         others.append(folder.id);
     }

@@ -8,6 +8,7 @@
 #include "library/FCPLibraryWatcher.h"
 #include "model/VolumeNames.h"
 #include "monitored/MonitoredFolderStates.h"
+#include "core/VolumePaths.h"
 #include "monitored/MonitoredPaths.h"
 #include "storage/FCPLibraryStorageManager.h"
 
@@ -308,7 +309,7 @@ void MonitoredFoldersManager::stopWatchingLibrariesUnder(const QString &folderPa
 {
     FCPLibraryWatcher &watcher = m_services.libraryWatcher;
     const std::optional<QString> watched = watcher.libraryPath();
-    if (!watched || !isSameOrInside(*watched, folderPath)
+    if (!watched || !isURLWithinOrEqual(*watched, folderPath)
         || MonitoredFolderStates::isCoveredByOtherFolder(*watched, removedId, m_folders, m_folderLibraries))
         return;
     watcher.stopWatching();

@@ -12,13 +12,6 @@ QString monitoredPathForm(const QString &path)
     return standardizedPath(path);
 }
 
-bool isSameOrInside(const QString &path, const QString &folder)
-{
-    if (path.isEmpty() || folder.isEmpty())
-        return false;
-    return isURLWithinOrEqual(path, folder);
-}
-
 QString monitoredVolumeName(const QString &path)
 {
     return volumeNameFromComponents(path).value_or(QStringLiteral("Macintosh HD"));

@@ -14,10 +14,6 @@ namespace rc {
 // The one form in which monitored folders keep and compare a path.
 QString monitoredPathForm(const QString &path);
 
-// Whether `path` is `folder` or lies inside it, by whole pieces: "/V/Event 2"
-// is not inside "/V/Event". The empty text is inside nothing.
-bool isSameOrInside(const QString &path, const QString &folder);
-
 // The volume name the monitored folders record for a path: the piece after
 // the volumes folder ("Media" for "<volumes>/Media/Projects"), otherwise the
 // literal "Macintosh HD", whatever the internal disk is called. The volumes

@@ -1,5 +1,6 @@
 #include "platform/BookmarkData.h"
 
+#include "platform/PathContainment.h"
 #include "platform/VolumeInfo.h"
 
 #include <QDir>
@@ -123,16 +124,6 @@ std::expected<BookmarkRecord, BookmarkError> parseRecord(const QByteArray &data)
     return record;
 }
 
-// "<volumes folder>/NAME" for a path on such a volume, else nothing.
-std::optional<QString> volumesFolderRoot(const QString &path)
-{
-    const QString prefix = volumeInfo().volumesFolder() + u'/';
-    if (!path.startsWith(prefix) || path.size() == prefix.size())
-        return std::nullopt;
-    const qsizetype slash = path.indexOf(u'/', prefix.size());
-    return slash < 0 ? path : path.left(slash);
-}
-
 } // namespace
 
 std::expected<QByteArray, BookmarkError> createBookmarkData(const QString &path)
@@ -146,7 +137,7 @@ std::expected<QByteArray, BookmarkError> createBookmarkData(const QString &path)
         return failure(QStringLiteral("No file at “%1” (%2).").arg(clean, QString::fromLocal8Bit(strerror(error))));
 
     QJsonObject volume;
-    const QString root = volumesFolderRoot(clean).value_or(QStorageInfo(clean).rootPath());
+    const QString root = topFolderBelow(clean, volumeInfo().volumesFolder()).value_or(QStorageInfo(clean).rootPath());
     if (!root.isEmpty())
         volume.insert(u"root", root);
     if (const auto name = volumeInfo().volumeName(clean))
@@ -177,7 +168,8 @@ std::expected<ResolvedBookmark, BookmarkError> resolveBookmarkData(const QByteAr
         return std::unexpected(record.error());
     if (record->version > bookmarkDataVersion)
         return failure(QStringLiteral("The bookmark data is of a newer version (%1).").arg(record->version));
-    if (const auto root = volumesFolderRoot(record->path); root && !volumeInfo().isVolumeMounted(*root))
+    const auto root = topFolderBelow(record->path, volumeInfo().volumesFolder());
+    if (root && !volumeInfo().isVolumeMounted(*root))
         return failure(QStringLiteral("The volume “%1” is not mounted.").arg(QDir(*root).dirName()));
     int error = 0;
     const std::optional<FileId> now = fileIdAt(record->path, &error);

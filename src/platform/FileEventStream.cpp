@@ -1,6 +1,7 @@
 #include "platform/FileEventStream.h"
 
 #include "platform/DirectoryWalker.h"
+#include "platform/PathContainment.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -42,11 +43,6 @@ FileEvent::Flags flagsOf(uint32_t mask)
     if (mask & IN_ISDIR)
         flags |= FileEvent::Flag::isDirectory;
     return flags;
-}
-
-bool isSameOrInside(const QString &path, const QString &folder)
-{
-    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == u'/');
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/LinuxVolumeInfo.h"
 
+#include "platform/PathContainment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,19 +33,10 @@ QList<MountEntry> LinuxVolumeInfo::mountTable() const
     return parseMountInfo(file.readAll());
 }
 
-std::optional<QString> LinuxVolumeInfo::rootInVolumesFolder(const QString &cleanPath) const
-{
-    const QString prefix = volumesFolder() + u'/';
-    if (!cleanPath.startsWith(prefix) || cleanPath.size() == prefix.size())
-        return std::nullopt;
-    const qsizetype slash = cleanPath.indexOf(u'/', prefix.size());
-    return slash < 0 ? cleanPath : cleanPath.left(slash);
-}
-
 bool LinuxVolumeInfo::isVolumeMounted(const QString &root) const
 {
     const QString clean = QDir::cleanPath(root);
-    if (rootInVolumesFolder(clean) != clean)
+    if (topFolderBelow(clean, volumesFolder()) != clean)
         return QFileInfo::exists(clean);
     const QString folder = volumesFolder();
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
@@ -71,7 +64,7 @@ std::optional<QString> LinuxVolumeInfo::volumeName(const QString &path) const
     if (path.isEmpty())
         return std::nullopt;
     const QString clean = QDir::cleanPath(path);
-    if (const auto root = rootInVolumesFolder(clean)) {
+    if (const auto root = topFolderBelow(clean, volumesFolder())) {
         if (!isVolumeMounted(*root) || !QFileInfo::exists(clean))
             return std::nullopt;
         return QFileInfo(*root).fileName();
@@ -94,7 +87,7 @@ std::optional<bool> LinuxVolumeInfo::volumeIsLocal(const QString &path) const
     if (path.isEmpty())
         return std::nullopt;
     const QString clean = QDir::cleanPath(path);
-    if (const auto root = rootInVolumesFolder(clean); root && !isVolumeMounted(*root))
+    if (const auto root = topFolderBelow(clean, volumesFolder()); root && !isVolumeMounted(*root))
         return std::nullopt;
     const QFileInfo info(clean);
     if (!info.exists())

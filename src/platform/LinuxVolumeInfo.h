@@ -32,8 +32,6 @@ public:
     static bool isNetworkFileSystem(const QString &type);
 
 private:
-    // "<volumes folder>/NAME" for a path at or below it, else nothing.
-    std::optional<QString> rootInVolumesFolder(const QString &cleanPath) const;
     QList<MountEntry> mountTable() const;
 
     QString m_mountInfoPath;

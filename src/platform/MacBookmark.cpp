@@ -1,5 +1,6 @@
 #include "platform/MacBookmark.h"
 
+#include "platform/PathContainment.h"
 #include "platform/VolumeInfo.h"
 
 #include <QDir>
@@ -353,7 +354,7 @@ std::optional<MacBookmark> parse(const unsigned char *data, quint64 length)
         const QString &volume = *result.volumePath;
         if (result.path == volume) {
             result.pathInVolume = QString();
-        } else if (result.path.startsWith(volume + u'/')) {
+        } else if (isSameOrInside(result.path, volume)) {
             result.pathInVolume = result.path.mid(volume.size() + 1);
         } else {
             // A writer that records the components relative to the volume.
@@ -405,17 +406,17 @@ std::optional<MacBookmark> readMacBookmark(const QByteArray &data)
 
 QString macBookmarkLocalPath(const MacBookmark &bookmark)
 {
-    static const QString macVolumes = QStringLiteral("/Volumes/");
-    if (!bookmark.path.startsWith(macVolumes) || bookmark.path.size() == macVolumes.size())
+    static const QString macVolumes = QStringLiteral("/Volumes");
+    const std::optional<QString> mountFolder = topFolderBelow(bookmark.path, macVolumes);
+    if (!mountFolder)
         return bookmark.path;
-    const qsizetype slash = bookmark.path.indexOf(u'/', macVolumes.size());
-    const QString mountName = bookmark.path.mid(macVolumes.size(), slash < 0 ? -1 : slash - macVolumes.size());
-    const QString rest = slash < 0 ? QString() : bookmark.path.mid(slash);
+    const QString mountName = mountFolder->mid(macVolumes.size() + 1);
+    const QString rest = bookmark.path.mid(mountFolder->size());
     // The name is the volume's identity across machines; the Mac's mount
     // folder may carry a suffix ("Media 1") when two volumes share a name.
     QString name = mountName;
     if (bookmark.volumeName && isUsableComponent(*bookmark.volumeName)
-        && bookmark.volumePath == macVolumes + mountName)
+        && bookmark.volumePath == *mountFolder)
         name = *bookmark.volumeName;
     return volumeInfo().volumesFolder() + u'/' + name + rest;
 }
@@ -426,12 +427,10 @@ std::expected<ResolvedBookmark, BookmarkError> resolveMacBookmarkWithoutMounting
     if (!bookmark)
         return failure(QStringLiteral("The data is not a readable macOS bookmark."));
     const QString local = macBookmarkLocalPath(*bookmark);
-    const QString volumes = volumeInfo().volumesFolder() + u'/';
-    if (local.startsWith(volumes)) {
-        const qsizetype slash = local.indexOf(u'/', volumes.size());
-        const QString root = slash < 0 ? local : local.left(slash);
-        if (!volumeInfo().isVolumeMounted(root))
-            return failure(QStringLiteral("The volume “%1” is not mounted.").arg(root.mid(volumes.size())));
+    const QString volumes = volumeInfo().volumesFolder();
+    if (const std::optional<QString> root = topFolderBelow(local, volumes)) {
+        if (!volumeInfo().isVolumeMounted(*root))
+            return failure(QStringLiteral("The volume “%1” is not mounted.").arg(root->mid(volumes.size() + 1)));
     }
     for (const QString &candidate : {local, local.normalized(QString::NormalizationForm_C)}) {
         if (QFileInfo::exists(candidate))

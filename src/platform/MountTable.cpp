@@ -1,5 +1,7 @@
 #include "platform/MountTable.h"
 
+#include "platform/PathContainment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,7 +85,7 @@ std::optional<MountEntry> mountHolding(const QList<MountEntry> &table, const QSt
     std::optional<MountEntry> best;
     for (const MountEntry &entry : table) {
         const QString &mp = entry.mountPoint;
-        const bool holds = mp == u'/' || canonicalPath == mp || canonicalPath.startsWith(mp + u'/');
+        const bool holds = isSameOrInside(canonicalPath, mp);
         // Ties go to the later entry: a mount stacked on another hides it.
         if (holds && (!best || mp.size() >= best->mountPoint.size()))
             best = entry;
@@ -107,9 +109,7 @@ QString MountPointPresenter::present(const QString &mountPoint) const
     // A volumes folder that is "/" itself (or unknown) would claim every path.
     if (m_canonical.isEmpty() || m_canonical == u'/' || m_canonical == m_volumesFolder)
         return mountPoint;
-    if (mountPoint == m_canonical)
-        return m_volumesFolder;
-    if (mountPoint.startsWith(m_canonical + u'/'))
+    if (isSameOrInside(mountPoint, m_canonical))
         return m_volumesFolder + mountPoint.mid(m_canonical.size());
     return mountPoint;
 }

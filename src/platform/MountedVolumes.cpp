@@ -1,6 +1,7 @@
 #include "platform/MountedVolumes.h"
 
 #include "platform/DirectoryWalker.h"
+#include "platform/PathContainment.h"
 #include "platform/ProcMountWatcher.h"
 #include "platform/VolumeInfo.h"
 
@@ -12,11 +13,6 @@
 
 namespace rc::platform {
 namespace {
-
-bool isWithin(const QString &path, QLatin1StringView base)
-{
-    return path == base || (path.startsWith(base) && path.size() > base.size() && path[base.size()] == u'/');
-}
 
 bool isPseudoFileSystemType(const QString &type)
 {
@@ -49,7 +45,7 @@ bool isHiddenMount(const MountEntry &entry, const QString &presented)
     if (presented == u'/')
         return false; // the internal disk, whatever file system it has (overlay in containers)
     return isPseudoFileSystemType(entry.fileSystemType) || isPseudoFileSystemPath(presented)
-           || isWithin(presented, QLatin1StringView("/boot")) || hasHiddenComponent(presented);
+           || isSameOrInside(presented, u"/boot") || hasHiddenComponent(presented);
 }
 
 // Folders directly in the volumes folder that are mounted volumes, by name.
@@ -73,9 +69,8 @@ QStringList volumesInVolumesFolder(const QString &volumesFolder)
 
 bool isPseudoFileSystemPath(const QString &path)
 {
-    for (QLatin1StringView base : {QLatin1StringView("/proc"), QLatin1StringView("/sys"), QLatin1StringView("/dev"),
-                                   QLatin1StringView("/run")})
-        if (isWithin(path, base))
+    for (QStringView base : {u"/proc", u"/sys", u"/dev", u"/run"})
+        if (isSameOrInside(path, base))
             return true;
     return false;
 }

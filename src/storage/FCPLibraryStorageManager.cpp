@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/Log.h"
+#include "core/PathContainment.h"
 #include "storage/LibraryStoreFile.h"
 #include "storage/P2RestartProfiler.h"
 #include "storage/StorageFacade.h"
@@ -394,14 +395,11 @@ QList<FCPLibraryStorageManager::RemovedLibrary> FCPLibraryStorageManager::remove
     cancelPendingPersist();
     QList<RemovedLibrary> removed;
     if (folderPath.isEmpty())
-        return removed; // "" would be a prefix of every path
+        return removed; // "" names no folder
     loadNowBeforeRemoval();
     const QString folder = standardizedPath(folderPath);
-    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     const auto matches = [&](const QString &key, const StoredLibraryData &record) {
-        const QString libraryPath = standardizedPath(record.info.url);
-        const bool under =
-            key == folder || key.startsWith(prefix) || libraryPath == folder || libraryPath.startsWith(prefix);
+        const bool under = isSameOrInside(key, folder) || isSameOrInside(standardizedPath(record.info.url), folder);
         return under && !(keep && keep(key, record));
     };
     const auto take = [&](Records &records) {

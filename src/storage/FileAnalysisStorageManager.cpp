@@ -1,6 +1,7 @@
 #include "storage/FileAnalysisStorageManager.h"
 
 #include "core/Log.h"
+#include "core/PathContainment.h"
 #include "core/StandardizedPath.h"
 #include "storage/LibraryStoreStamp.h"
 #include "storage/PerFileStoreImpl.h"
@@ -14,11 +15,6 @@ namespace rc {
 namespace {
 
 const QString kTag = QStringLiteral("FileAnalysisStorage");
-
-QString folderPrefix(const QString &folder)
-{
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
 
 } // namespace
 
@@ -199,11 +195,10 @@ qsizetype FileAnalysisStorageManager::removeUnderFolderLocked(const QString &fol
     if (!memory)
         return 0;
     const QString folder = standardizedPath(folderPath);
-    const QString prefix = folderPrefix(folder);
     // By the record's path, not its key: volume keys and path keys alike.
     return memory->removeIf([&](const StoredFileAnalyses::iterator &it) {
         const QString &path = it.value().filePath;
-        return path == folder || path.startsWith(prefix);
+        return isSameOrInside(path, folder);
     });
 }
 

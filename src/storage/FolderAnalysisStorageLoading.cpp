@@ -1,6 +1,7 @@
 #include "storage/FolderAnalysisStorageManager.h"
 
 #include "core/Log.h"
+#include "core/PathContainment.h"
 #include "core/VolumePaths.h"
 #include "storage/P2RestartProfiler.h"
 #include "storage/RecordFile.h"
@@ -121,7 +122,7 @@ void FolderAnalysisStorageManager::mergeLoadedLocked(const StoredFolderAnalyses 
         const bool removed =
             m_removedKeysBeforeLoad.contains(it.key()) ||
             std::any_of(m_removedFoldersBeforeLoad.cbegin(), m_removedFoldersBeforeLoad.cend(), [&](const QString &folder) {
-                return folderPath == folder || folderPath.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+                return isSameOrInside(folderPath, folder);
             });
         if (removed) {
             ++dropped;

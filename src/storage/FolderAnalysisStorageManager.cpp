@@ -33,6 +33,7 @@ FolderAnalysisStorageManager::FolderAnalysisStorageManager(Clock &clock, P2Resta
     : m_clock(clock),
       m_profiler(profiler),
       m_options(options),
+      m_saveDebouncer(kSaveDelay, [this] { startPendingSave(); }, clock),
       m_lruCache(std::make_unique<LRUCache<QString, StoredFolderAnalysis>>(options.cacheMaxEntries,
                                                                             options.cacheMaxBytes)),
       m_recordsFile(storageFileURL(QLatin1StringView(kStorageFileName)), QStringLiteral("FolderAnalysisStorage"),
@@ -246,34 +247,36 @@ void FolderAnalysisStorageManager::rebuildPathIndexLocked()
 void FolderAnalysisStorageManager::scheduleJSONSave()
 {
     std::optional<PendingSave> previous;
-    qint64 generation;
-    CancellationToken token;
     {
         QMutexLocker lock(&m_lock);
-        generation = ++m_jsonSaveGeneration;
-        previous = std::exchange(m_pendingSave, PendingSave{generation, token});
+        const qint64 generation = ++m_jsonSaveGeneration;
+        previous = std::exchange(m_pendingSave, PendingSave{generation, CancellationToken()});
     }
+    // A save of an earlier change that is still loading gives way to this one.
     if (previous)
         previous->token.cancel();
     if (QThread::currentThread() == thread())
-        startSaveTask(generation, token);
+        m_saveDebouncer.schedule();
     else
-        QMetaObject::invokeMethod(
-            this, [this, generation, token] { startSaveTask(generation, token); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { m_saveDebouncer.schedule(); }, Qt::QueuedConnection);
 }
 
-void FolderAnalysisStorageManager::startSaveTask(qint64 generation, CancellationToken token)
+void FolderAnalysisStorageManager::startPendingSave()
 {
-    runSaveTask(generation, token); // detached: it holds the store weakly
+    std::optional<PendingSave> pending;
+    {
+        QMutexLocker lock(&m_lock);
+        pending = m_pendingSave;
+    }
+    // Nothing when a flush or a factory reset took the change meanwhile.
+    if (!pending || pending->token.isCancelled())
+        return;
+    runSaveTask(pending->generation, pending->token); // detached: it holds the store weakly
 }
 
 QCoro::Task<> FolderAnalysisStorageManager::runSaveTask(qint64 generation, CancellationToken token)
 {
     QPointer<FolderAnalysisStorageManager> self(this);
-    Clock &clock = m_clock;
-    const bool slept = co_await clock.sleep(kSaveDelay, token);
-    if (!slept || token.isCancelled() || !self)
-        co_return;
     if (!isLoaded()) {
         // Never replace the file before its records have been merged.
         co_await loadAsync();

@@ -2,6 +2,7 @@
 
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
+#include "core/Debouncer.h"
 #include "core/LRUCache.h"
 #include "model/FolderAnalysisResult.h"
 #include "storage/AwaitableFileWriter.h"
@@ -194,7 +195,8 @@ private:
     void rebuildPathIndexLocked();
     QDateTime storedAtNowLocked() const;
     QCoro::Task<> runSaveTask(qint64 generation, CancellationToken token);
-    void startSaveTask(qint64 generation, CancellationToken token);
+    // The debounced save's run: starts the save of the pending change, if any.
+    void startPendingSave();
     std::optional<SubmittedWrite> submitRecordsWrite(bool allowEmpty);
     std::optional<SubmittedWrite> writeRecordsNow(bool allowEmpty, bool *written);
     // The snapshot of a write and the tombstone generation it reflects;
@@ -217,7 +219,7 @@ private:
     std::optional<StoredFolderAnalysis> memoryOrCachedRecord(const QString &key, bool *fromCache = nullptr);
 
     // removal
-    QStringList removeUnderPathLocked(const QString &path, const QString &prefix);
+    QStringList removeUnderPathLocked(const QString &path);
     void removalWrite(bool removedSomething);
 
     // tombstones
@@ -233,6 +235,8 @@ private:
     Clock &m_clock;
     P2RestartProfiler &m_profiler;
     const Options m_options;
+    // The store's thread only; the save it starts is m_pendingSave's.
+    Debouncer m_saveDebouncer;
 
     mutable QMutex m_lock; // guards every field below down to m_tombstoneTimeFloor
     std::optional<StoredFolderAnalyses> m_memoryStorage;

@@ -1,6 +1,7 @@
 #include "storage/FolderAnalysisStorageManager.h"
 
 #include "core/Log.h"
+#include "core/PathContainment.h"
 #include "core/StandardizedPath.h"
 #include "core/VolumePaths.h"
 #include "storage/StorageFacade.h"
@@ -53,9 +54,9 @@ void FolderAnalysisStorageManager::removeAnalysis(const QString &folderURL)
 
 // Every record of the folder or below it, in memory and in the cache (a
 // record the memory bound moved out is still the store's).
-QStringList FolderAnalysisStorageManager::removeUnderPathLocked(const QString &path, const QString &prefix)
+QStringList FolderAnalysisStorageManager::removeUnderPathLocked(const QString &path)
 {
-    auto isUnder = [&](const QString &folderPath) { return folderPath == path || folderPath.startsWith(prefix); };
+    auto isUnder = [&](const QString &folderPath) { return isSameOrInside(folderPath, path); };
     QStringList collected;
     QStringList folderPaths;
     for (auto it = m_memoryStorage->cbegin(); it != m_memoryStorage->cend(); ++it) {
@@ -81,14 +82,13 @@ QStringList FolderAnalysisStorageManager::removeUnderPathLocked(const QString &p
 void FolderAnalysisStorageManager::removeAnalysesUnderPath(const QString &folderPath)
 {
     const QString path = standardizedPath(folderPath);
-    const QString prefix = path.endsWith(u'/') ? path : path + u'/';
     bool loaded;
     QStringList collected;
     {
         QMutexLocker lock(&m_lock);
         if (!m_memoryStorage)
             m_memoryStorage.emplace();
-        collected = removeUnderPathLocked(path, prefix);
+        collected = removeUnderPathLocked(path);
         loaded = isLoadedLocked();
         if (!loaded)
             m_removedFoldersBeforeLoad.append(path);

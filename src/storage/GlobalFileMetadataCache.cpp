@@ -2,6 +2,7 @@
 
 #include "core/JsonCoding.h"
 #include "core/Log.h"
+#include "core/PathContainment.h"
 #include "core/StandardizedPath.h"
 #include "storage/StorageFacade.h"
 #include "storage/StoreFile.h"
@@ -43,18 +44,6 @@ LookupTable &lookupTable()
 {
     static LookupTable table;
     return table;
-}
-
-// A key at or under the library: the path itself, or anything below it. A
-// sibling that merely begins with the same text ("Film.fcpbundle2") is not.
-bool isAtOrUnder(const QString &key, const QString &libraryPath, const QString &prefix)
-{
-    return key == libraryPath || key.startsWith(prefix);
-}
-
-QString libraryPrefix(const QString &libraryPath)
-{
-    return libraryPath.endsWith(u'/') ? libraryPath : libraryPath + u'/';
 }
 
 } // namespace
@@ -180,11 +169,11 @@ qsizetype GlobalFileMetadataCache::invalidateLibrary(const QString &libraryPath)
 {
     if (m_factoryResetInProgress)
         return 0;
-    // Literal comparison: the path is neither standardized nor resolved.
-    const QString prefix = libraryPrefix(libraryPath);
+    // Literal comparison: the path is neither standardized nor resolved. A
+    // sibling that merely begins with the same text ("Film.fcpbundle2") stays.
     qsizetype removed = 0;
     for (auto it = m_memory.begin(); it != m_memory.end();) {
-        if (isAtOrUnder(it.key(), libraryPath, prefix)) {
+        if (isSameOrInside(it.key(), libraryPath)) {
             it = m_memory.erase(it);
             ++removed;
         } else {
@@ -195,7 +184,7 @@ qsizetype GlobalFileMetadataCache::invalidateLibrary(const QString &libraryPath)
         LookupTable &table = lookupTable();
         QMutexLocker lock(&table.lock);
         for (auto it = table.records.begin(); it != table.records.end();)
-            it = isAtOrUnder(it.key(), libraryPath, prefix) ? table.records.erase(it) : std::next(it);
+            it = isSameOrInside(it.key(), libraryPath) ? table.records.erase(it) : std::next(it);
     }
     if (m_loadState != LoadState::merged)
         m_invalidatedBeforeMerge.append(libraryPath);
@@ -355,8 +344,7 @@ void GlobalFileMetadataCache::mergeLoaded(LoadedFile loaded)
     for (const QString &key : std::as_const(m_removedBeforeMerge))
         fromFile.remove(key);
     for (const QString &libraryPath : std::as_const(m_invalidatedBeforeMerge)) {
-        const QString prefix = libraryPrefix(libraryPath);
-        fromFile.removeIf([&](const auto &it) { return isAtOrUnder(it.key(), libraryPath, prefix); });
+        fromFile.removeIf([&](const auto &it) { return isSameOrInside(it.key(), libraryPath); });
     }
     // What this session stored before the merge is newer than the file.
     QHash<QString, StoredFileMetadata> merged = fromFile;

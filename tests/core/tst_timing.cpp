@@ -8,6 +8,8 @@
 using namespace rc;
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(rc::Throttler::Trailing)
+
 class TestTiming : public QObject
 {
     Q_OBJECT
@@ -94,6 +96,74 @@ private slots:
         QCOMPARE(runs, 1);
         clock.advance(1ms);
         QCOMPARE(runs, 2);
+    }
+
+    // Each step is "op@ms": t trigger, n runNow, m markRun, c cancel.
+    void throttlerRules_data()
+    {
+        QTest::addColumn<Throttler::Trailing>("trailing");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QList<qint64>>("runs");
+        const auto atEnd = Throttler::Trailing::atIntervalEnd;
+        const auto afterRequest = Throttler::Trailing::afterRequest;
+        QTest::newRow("a burst is one run at once and one at the interval's end")
+            << atEnd << "t@0 t@100 t@200" << QList<qint64>{0, 300};
+        QTest::newRow("after a request the trailing run waits a whole interval")
+            << afterRequest << "t@0 t@100 t@200" << QList<qint64>{0, 400};
+        QTest::newRow("a trigger just inside the interval waits")
+            << atEnd << "t@0 t@299" << QList<qint64>{0, 300};
+        QTest::newRow("a trigger at the interval's end runs at once")
+            << afterRequest << "t@0 t@300" << QList<qint64>{0, 300};
+        QTest::newRow("a trigger once due takes the waiting run's place")
+            << afterRequest << "t@0 t@100 t@350" << QList<qint64>{0, 350};
+        QTest::newRow("runNow drops the waiting run") << atEnd << "t@0 t@100 n@150" << QList<qint64>{0, 150};
+        QTest::newRow("a run the owner made restarts the interval")
+            << atEnd << "m@0 t@100" << QList<qint64>{300};
+        QTest::newRow("a run the owner made leaves the waiting run")
+            << afterRequest << "t@0 t@100 m@200" << QList<qint64>{0, 400};
+        QTest::newRow("cancel drops the waiting run")
+            << afterRequest << "t@0 t@100 c@200 t@250" << QList<qint64>{0, 550};
+    }
+    void throttlerRules()
+    {
+        QFETCH(Throttler::Trailing, trailing);
+        QFETCH(QString, steps);
+        QFETCH(QList<qint64>, runs);
+        test::FakeClock clock;
+        QList<qint64> ranAt;
+        Throttler throttler(300ms, [&] { ranAt.append(clock.monotonicMs()); }, clock, trailing);
+        for (const QString &step : steps.split(u' ')) {
+            const qint64 at = step.section(u'@', 1).toLongLong();
+            clock.advance(std::chrono::milliseconds(at - clock.monotonicMs()));
+            switch (step.at(0).toLatin1()) {
+            case 't': throttler.trigger(); break;
+            case 'n': throttler.runNow(); break;
+            case 'm': throttler.markRun(); break;
+            case 'c': throttler.cancel(); break;
+            default: QFAIL(qPrintable(step));
+            }
+        }
+        clock.advance(2s);
+        QCOMPARE(ranAt, runs);
+        QVERIFY(!throttler.isPending());
+    }
+
+    void debouncerTakesADelayPerSchedule()
+    {
+        test::FakeClock clock;
+        QList<qint64> ranAt;
+        Debouncer debouncer(300ms, [&] { ranAt.append(clock.monotonicMs()); }, clock);
+        debouncer.schedule(10s);
+        clock.advance(100ms);
+        debouncer.schedule(); // the default delay, from now
+        clock.advance(1s);
+        debouncer.schedule(1s);
+        clock.advance(999ms);
+        QCOMPARE(ranAt, (QList<qint64>{400}));
+        clock.advance(1ms);
+        QCOMPARE(ranAt, (QList<qint64>{400, 2100}));
+        clock.advance(20s);
+        QCOMPARE(ranAt.size(), 2);
     }
 
     void collectorBatchesAWindow()

@@ -159,6 +159,36 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT matched_count FROM cross_folder_match_summary")), 1);
     }
 
+    // A candidate pairs a reference and a file of the same name and size;
+    // when either changes, a sync of its side withdraws the pair.
+    void candidateIsWithdrawnWhenItsPairChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<qint64>("candidates");
+        QTest::newRow("the library synced again unchanged") << "nothing" << qint64(1);
+        QTest::newRow("the reference's size changes") << "reference size" << qint64(0);
+        QTest::newRow("the reference's name changes") << "reference name" << qint64(0);
+        QTest::newRow("the file's size changes") << "file size" << qint64(0);
+    }
+    void candidateIsWithdrawnWhenItsPairChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(qint64, candidates);
+        const QString twinEdges = QStringLiteral("SELECT COUNT(*) FROM cross_relink_candidate_edge WHERE ref_stable_id = 'twin'");
+        QVERIFY(syncFolder({asset(QStringLiteral("/m/twin.mov"), 77)}));
+        QVERIFY(syncLibrary({ref(QStringLiteral("twin"), QStringLiteral("/lib/twin.mov"), std::nullopt, 77)}));
+        QCOMPARE(count(twinEdges), 1);
+
+        if (change == "file size") {
+            QVERIFY(syncFolder({asset(QStringLiteral("/m/twin.mov"), 78)}));
+        } else {
+            const QString path = change == "reference name" ? QStringLiteral("/lib/twin2.mov") : QStringLiteral("/lib/twin.mov");
+            const qint64 size = change == "reference size" ? 78 : 77;
+            QVERIFY(syncLibrary({ref(QStringLiteral("twin"), path, std::nullopt, size)}));
+        }
+        QCOMPARE(count(twinEdges), candidates);
+    }
+
     void emptySyncEmptiesTheLibrary()
     {
         QVERIFY(syncFolder({asset(QStringLiteral("/m/a0.mov"))}));

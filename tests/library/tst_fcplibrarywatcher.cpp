@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -46,6 +47,16 @@ void appendTo(const QString &path, qint64 bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::Append));
     file.write(QByteArray(bytes, 'r'));
+}
+
+// Every measurement started so far has run and its result was taken (or
+// dropped): what has not been published by now never will be.
+void settle()
+{
+    for (int round = 0; round < 2; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        test::drainEvents();
+    }
 }
 
 } // namespace
@@ -176,7 +187,7 @@ private slots:
         QTRY_COMPARE(m_rig->store.libraryData(m_library)->info.renderStats.renderFilesBytes, 1000);
 
         m_rig->clock.advance(15s);
-        QTest::qWait(100);
+        settle();
         QCOMPARE(measured.basic.size(), 0);
         QCOMPARE(measured.updated.size(), 1);
     }
@@ -195,7 +206,7 @@ private slots:
         QTRY_COMPARE(measured.updated.size(), 1);
         QCOMPARE(m_rig->watcher.currentRenderStats().renderFilesBytes, 500);
         m_rig->clock.advance(5s);
-        QTest::qWait(100);
+        settle();
         QCOMPARE(measured.render.size(), 1);
     }
 
@@ -211,7 +222,7 @@ private slots:
         QCOMPARE(m_rig->watcher.suspendCount(), 2);
 
         appendTo(m_renderFile, 700);
-        QTest::qWait(300); // ten stream windows
+        QVERIFY(streamDelivers(m_renderFile)); // and the watcher held it back
         m_rig->clock.advance(2s);
         test::drainEvents();
         QVERIFY(GlobalFileMetadataCache::lookupRecord(m_renderFile));
@@ -264,7 +275,7 @@ private slots:
             m_rig->watcher.startWatching(other);
         }
         QTRY_COMPARE(measured.updated.size(), 1); // B's render statistics only
-        QTest::qWait(100);
+        settle(); // A's measurements came back too, and were dropped
         QCOMPARE(measured.updated.size(), 1);
         QVERIFY(!m_rig->watcher.currentBasicInfo());
         QCOMPARE(m_rig->watcher.libraryPath(), std::optional<QString>(other));
@@ -290,10 +301,9 @@ private slots:
         QCOMPARE(m_rig->watcher.currentRenderStats().renderFilesBytes, 300);
         QVERIFY(m_rig->watcher.lastUpdated().has_value());
 
-        appendTo(m_renderFile, 10);
-        QTest::qWait(150);
+        appendTo(m_renderFile, 10); // no stream is left to see it
         m_rig->clock.advance(2s);
-        QTest::qWait(50);
+        settle();
         QCOMPARE(measured.updated.size(), 0);
     }
 
@@ -328,6 +338,24 @@ private:
     bool streamIsReady() const
     {
         return m_rig->watcher.eventStream() && m_rig->watcher.eventStream()->isReady();
+    }
+
+    // Waits until the watcher's stream delivers a batch holding `path`; the
+    // watcher, connected first, has taken the batch by then.
+    bool streamDelivers(const QString &path)
+    {
+        const platform::FileEventStream *stream = m_rig->watcher.eventStream();
+        if (!stream)
+            return false;
+        bool seen = false;
+        const QMetaObject::Connection connection = connect(
+            stream, &platform::FileEventStream::eventsArrived, this, [&](const QList<platform::FileEvent> &events) {
+                for (const platform::FileEvent &event : events)
+                    seen = seen || event.path == path;
+            });
+        const bool arrived = QTest::qWaitFor([&] { return seen; }, 5000);
+        disconnect(connection);
+        return arrived;
     }
 
     // The cached metadata of a changed movie goes when its batch is handled:

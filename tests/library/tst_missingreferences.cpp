@@ -52,6 +52,8 @@ private slots:
     void mediaKindAndSizeText_data();
     void mediaKindAndSizeText();
     void repeatsAreListedOnceAndSortedByName();
+    void repeatsDifferingInLetterCaseAreListedOnce_data();
+    void repeatsDifferingInLetterCaseAreListedOnce();
     void databaseOutsideAnEventGivesNothing();
     void libraryWithoutDatabasesGivesNothing();
     void unchangedDatabasesAreAnsweredFromTheCache();
@@ -225,6 +227,40 @@ void TestMissingReferences::repeatsAreListedOnceAndSortedByName()
     QCOMPARE(missing->at(1).missingReferenceMediaIdentifier, QString("same"));
     QCOMPARE(missing->at(1).missingReferenceEventDatabasePath, databaseOf(b, "A"));
     QCOMPARE(missing->at(2).missingReferenceMediaIdentifier, QString("other seed"));
+}
+
+void TestMissingReferences::repeatsDifferingInLetterCaseAreListedOnce_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("listed");
+    QTest::newRow("the file name in other letter case") << "Original Media/Clip.mov" << "Original Media/clip.mov" << 1;
+    QTest::newRow("a folder in other letter case") << "Original Media/Day/clip.mov" << "Original Media/DAY/clip.mov"
+                                                   << 1;
+    QTest::newRow("another folder is another place") << "Original Media/A/clip.mov" << "Original Media/B/clip.mov"
+                                                     << 2;
+}
+
+void TestMissingReferences::repeatsDifferingInLetterCaseAreListedOnce()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(int, listed);
+    test::TestEnvironment env;
+    BundleBuilder b(env.root());
+    b.folder("A");
+    QVERIFY(b.ok());
+    // One media item, its identity (name and size) the same but for case.
+    EventMediaRep one = EventMediaRep::clip("clip.mov", 10, "same");
+    one.projectRelativePath = first;
+    EventMediaRep other = one;
+    other.projectRelativePath = second;
+    QVERIFY(EventDatabaseBuilder().add(one).add(other).writeInto(b.pathOf("A")));
+
+    const auto missing = findMissingReferences(b.path());
+    QVERIFY(missing.has_value());
+    QCOMPARE(missing->size(), listed);
+    QCOMPARE(missing->first().missingReferenceExpectedRelativePath, first);
 }
 
 void TestMissingReferences::databaseOutsideAnEventGivesNothing()

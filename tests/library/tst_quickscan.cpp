@@ -1,6 +1,7 @@
 #include "library/FCPQuickScanService.h"
 
 #include "platform/MountedVolumes.h"
+#include "support/FakeClock.h"
 #include "support/FakeMountTable.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/TestEnvironment.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -101,6 +103,7 @@ private slots:
         //   Films/A, Films/B 2, Films/B 10            found
         //   Outer.fcpbundle/Inner.fcpbundle           Outer only: never into a library
         //   Final Cut Backups/Old                     backup
+        //   Final Cut Backups.localized/Older         backup, as the Finder names the folder
         //   Users/joe/Library/Mobile Documents/.../Cloud   iCloud Drive
         //   code/node_modules/pkg/Dep                 developer folder
         //   Tools/Editor.app/Contents/Sample          inside an application
@@ -113,7 +116,8 @@ private slots:
         m_work = m_env.makeVolume("Work");
         for (const char *path :
              {"Films/A.fcpbundle/Event", "Films/B 2.fcpbundle", "Films/B 10.fcpbundle", "Outer.fcpbundle/Inner.fcpbundle",
-              "Final Cut Backups/Old.fcpbundle", "Users/joe/Library/Mobile Documents/com~apple~CloudDocs/Cloud.fcpbundle",
+              "Final Cut Backups/Old.fcpbundle", "Final Cut Backups.localized/Older.fcpbundle",
+              "Users/joe/Library/Mobile Documents/com~apple~CloudDocs/Cloud.fcpbundle",
               "code/node_modules/pkg/Dep.fcpbundle", "Tools/Editor.app/Contents/Sample.fcpbundle",
               "Dev/Thing.xcodeproj/Lib.fcpbundle", ".hidden/Secret.fcpbundle", "Footage/Day 1"})
             mkdirs(m_media + u'/' + QString::fromUtf8(path));
@@ -186,6 +190,7 @@ private slots:
             {m_media + "/Films/./A.fcpbundle"},                        // the same, spelled otherwise
             {m_media + "/code/node_modules/pkg/Dep.fcpbundle"},        // indexed where the walk does not go
             {m_media + "/Final Cut Backups/Old.fcpbundle"},            // backup
+            {m_media + "/Final Cut Backups.localized/Older.fcpbundle"}, // backup
             {m_media + "/Users/joe/Library/Mobile Documents/com~apple~CloudDocs/Cloud.fcpbundle"},
             {m_media + "/Films/notes.txt"},                            // not a library
             {std::nullopt},                                            // no path
@@ -284,8 +289,10 @@ private slots:
         const QuickScanResult result = QCoro::waitFor(std::move(scan));
         QVERIFY(result.parentFolders.isEmpty());
         QVERIFY(!service.isScanning());
-        // The cancelled phase publishes nothing more once its list arrives.
-        QTest::qWait(20);
+        // The cancelled phase publishes nothing more once its list arrives:
+        // the lister has returned and its result was taken.
+        QThreadPool::globalInstance()->waitForDone();
+        test::drainEvents();
         QCOMPARE(service.progress(), 0.25);
         QCOMPARE(service.statusText(), QStringLiteral("연결된 볼륨 스캔 중..."));
     }

@@ -3,7 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -51,6 +51,27 @@ bool startAndWait(FileEventStream &stream)
         return false;
     QSignalSpy ready(&stream, &FileEventStream::ready);
     return stream.isReady() || ready.wait(5000);
+}
+
+// Writes a file into a watched folder and waits until `recorder` has it; its
+// path, or nothing when it never came. The kernel queues a stream's events in
+// the order they happen, so once the marker has arrived, so has everything
+// done before it: nothing later can still belong to the earlier actions.
+QString awaitMarker(const Recorder &recorder, const QString &folder)
+{
+    static int serial = 0;
+    const QString marker = test::TestEnvironment::writeFile(folder + QStringLiteral("/marker-%1").arg(++serial), 1);
+    return QTest::qWaitFor([&] { return recorder.has(marker); }, 5000) ? marker : QString();
+}
+
+// The paths of the batches from `first` on.
+QStringList pathsFrom(const Recorder &recorder, qsizetype first)
+{
+    QStringList paths;
+    for (qsizetype i = first; i < recorder.batches.size(); ++i)
+        for (const FileEvent &event : recorder.batches.at(i))
+            paths.append(event.path);
+    return paths;
 }
 
 } // namespace
@@ -120,8 +141,9 @@ private slots:
         file.close();
         test::TestEnvironment::writeFile(root + "/other.mov", 5);
         QTRY_COMPARE(recorder.batches.size(), 1);
-        QTest::qWait(250); // nothing further trickles in after the window
-        QCOMPARE(recorder.batches.size(), 1);
+        const QString marker = awaitMarker(recorder, root); // nothing of the burst trickles in after its window
+        QVERIFY(!marker.isEmpty());
+        QCOMPARE(pathsFrom(recorder, 1), QStringList{marker});
         const QList<FileEvent> batch = recorder.batches.first();
         QCOMPARE(batch.size(), 2);
         QCOMPARE(batch.at(0).path, root + "/clip.mov");
@@ -133,12 +155,18 @@ private slots:
         const QString root = makeFolder(m_env->root() + "/root");
         FileEventStream stream({root}, kLatency);
         Recorder recorder(stream);
+        // A second stream on the same folder is the marker: with twice the
+        // window, its batch comes after any the first could still deliver.
+        FileEventStream witness({root}, 2 * kLatency);
+        Recorder witnessed(witness);
         QVERIFY(startAndWait(stream));
+        QVERIFY(startAndWait(witness));
         test::TestEnvironment::writeFile(root + "/a.mov", 5);
+        QCoreApplication::processEvents(); // the stream reads it and starts its window
         stream.stop(); // drops the batch still gathering
         QVERIFY(!stream.isRunning());
-        test::TestEnvironment::writeFile(root + "/b.mov", 5);
-        QTest::qWait(150);
+        const QString later = test::TestEnvironment::writeFile(root + "/b.mov", 5);
+        QTRY_VERIFY(witnessed.has(later));
         QVERIFY(recorder.batches.isEmpty());
         QCOMPARE(stream.watchCount(), 0);
     }
@@ -174,10 +202,33 @@ private slots:
         QVERIFY(QDir().rename(inside, outside));
         QTRY_VERIFY(recorder.has(inside));
         QVERIFY(recorder.find(inside)->flags.testFlag(FileEvent::Flag::renamed));
-        const int before = recorder.batches.size();
+        const qsizetype before = recorder.batches.size();
         test::TestEnvironment::writeFile(outside + "/later.mov", 5);
-        QTest::qWait(150);
-        QCOMPARE(recorder.batches.size(), before);
+        const QString marker = awaitMarker(recorder, root);
+        QVERIFY(!marker.isEmpty());
+        QCOMPARE(pathsFrom(recorder, before), QStringList{marker});
+    }
+
+    // Dropping the watches of a folder that left keeps those of a sibling
+    // whose name starts the same: its later changes, deep down too, arrive.
+    void aSiblingOfAFolderMovedAwayIsStillWatched()
+    {
+        const QString root = makeFolder(m_env->root() + "/root");
+        const QString moved = makeFolder(root + "/Event");
+        const QString sibling = makeFolder(root + "/Event 2/Original Media");
+        FileEventStream stream({root}, kLatency);
+        Recorder recorder(stream);
+        QVERIFY(startAndWait(stream));
+        const int watches = stream.watchCount();
+
+        QVERIFY(QDir().rename(moved, m_env->root() + "/moved"));
+        QTRY_VERIFY(recorder.has(moved));
+        QCOMPARE(stream.watchCount(), watches - 1); // dropped as the move was read
+        const QString deep = test::TestEnvironment::writeFile(sibling + "/late.mov", 5);
+        const QString shallow = test::TestEnvironment::writeFile(root + "/Event 2/late.mov", 5);
+        QVERIFY(!awaitMarker(recorder, root).isEmpty());
+        QVERIFY(recorder.has(deep));
+        QVERIFY(recorder.has(shallow));
     }
 
     // More events than the kernel queues before the owner reads them: the

@@ -234,6 +234,50 @@ private slots:
         QVERIFY(!readMacBookmark(blob).has_value());
     }
 
+    // The blob's stated end is moved back into the volume name's record, the
+    // last one, while the bytes that follow stay in the buffer: a record
+    // whose header or payload reaches past the end is refused even though
+    // those bytes would complete it. A check one byte short reads them.
+    void aRecordReachingPastTheStatedEndIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kept"); // bytes of the name's record before the end
+        QTest::addColumn<bool>("read");
+        QTest::newRow("the whole record") << "Media" << 8 + 5 << true;
+        QTest::newRow("an empty record, its header ending at the end") << "" << 8 << true;
+        QTest::newRow("the payload one byte short") << "Media" << 8 + 4 << false;
+        QTest::newRow("the header alone") << "Media" << 8 << false;
+        QTest::newRow("the header one byte short") << "" << 7 << false;
+        QTest::newRow("the header four bytes short") << "" << 4 << false;
+        QTest::newRow("the header starting one byte before the end") << "" << 1 << false;
+    }
+    void aRecordReachingPastTheStatedEndIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, kept);
+        QFETCH(bool, read);
+        MacBookmarkWriter writer;
+        writer.setEntry(0x1004, writer.addStringArray({"Volumes", "Media", "x.mov"}));
+        writer.setEntry(0x2010, 0); // patched below, once the record's place is known
+        QByteArray blob = writer.finish();
+        const quint32 toc = qFromLittleEndian<quint32>(blob.constData() + MacBookmarkWriter::kHeaderLength);
+        const qsizetype nameRecord = blob.size();
+        const QByteArray text = name.toUtf8();
+        blob.append(QByteArray(8, '\0')).append(text).append(QByteArray(8, '\0'));
+        patchU32(blob, nameRecord, quint32(text.size()));
+        patchU32(blob, nameRecord + 4, MacBookmarkWriter::kTypeString);
+        // The TOC's entries follow its 20 bytes of header, sorted by key: the
+        // name's is the second.
+        patchU32(blob, MacBookmarkWriter::kHeaderLength + toc + 20 + 12 + 4,
+                 quint32(nameRecord - MacBookmarkWriter::kHeaderLength));
+        patchU32(blob, 4, quint32(nameRecord + kept));
+
+        const auto bookmark = readMacBookmark(blob);
+        QVERIFY(bookmark.has_value());
+        QCOMPARE(bookmark->path, QStringLiteral("/Volumes/Media/x.mov"));
+        QCOMPARE(bookmark->volumeName, read ? std::optional<QString>(name) : std::nullopt);
+    }
+
     void refusesALongTOCChain()
     {
         // Seventeen TOCs, each linking to the next: more than a reader follows.

@@ -1,0 +1,75 @@
+#include "core/PathContainment.h"
+
+#include <QTest>
+
+using namespace rc;
+
+class TestPathContainment : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameOrInside_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("the folder itself") << "/L/Event" << "/L/Event" << true;
+        QTest::newRow("a file in it") << "/L/Event/a.mov" << "/L/Event" << true;
+        QTest::newRow("deep below it") << "/L/Event/Original Media/x/a.mov" << "/L/Event" << true;
+        QTest::newRow("sibling with a space and more") << "/L/Event 2" << "/L/Event" << false;
+        QTest::newRow("inside that sibling") << "/L/Event 2/a.mov" << "/L/Event" << false;
+        QTest::newRow("sibling with a digit appended") << "/V/Shoot2/a.mov" << "/V/Shoot" << false;
+        QTest::newRow("the shorter name is not inside the longer") << "/V/Shoot" << "/V/Shoot2" << false;
+        QTest::newRow("the parent") << "/L" << "/L/Event" << false;
+        QTest::newRow("the folder with a trailing slash") << "/L/Event/" << "/L/Event" << true;
+        QTest::newRow("a folder given with a trailing slash holds what is below")
+            << "/L/Event/a.mov" << "/L/Event/" << true;
+        QTest::newRow("and its own text") << "/L/Event/" << "/L/Event/" << true;
+        QTest::newRow("but not the name without the slash") << "/L/Event" << "/L/Event/" << false;
+        QTest::newRow("a sibling against a trailing slash") << "/L/Event 2" << "/L/Event/" << false;
+        QTest::newRow("everything is inside the root") << "/L/Event/a.mov" << "/" << true;
+        QTest::newRow("the root itself") << "/" << "/" << true;
+        QTest::newRow("a relative path is not inside the root") << "L/Event" << "/" << false;
+        QTest::newRow("letter case differs") << "/L/event/a.mov" << "/L/Event" << false;
+        QTest::newRow("relative pieces") << "Original Media/a.mov" << "Original Media" << true;
+        QTest::newRow("relative sibling") << "Original Media2/a.mov" << "Original Media" << false;
+        QTest::newRow("an empty folder holds nothing") << "/L" << "" << false;
+        QTest::newRow("an empty path") << "" << "/L" << false;
+    }
+    void sameOrInside()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QFETCH(bool, inside);
+        QCOMPARE(isSameOrInside(path, folder), inside);
+    }
+
+    void topFolderBelow_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("top"); // null: nothing
+        QTest::newRow("a file on a volume") << "/Volumes/Media/Clips/a.mov" << "/Volumes" << "/Volumes/Media";
+        QTest::newRow("the volume itself") << "/Volumes/Media" << "/Volumes" << "/Volumes/Media";
+        QTest::newRow("the volume with a trailing slash") << "/Volumes/Media/" << "/Volumes" << "/Volumes/Media";
+        QTest::newRow("the folder itself") << "/Volumes" << "/Volumes" << QString();
+        QTest::newRow("the folder with a trailing slash") << "/Volumes/" << "/Volumes" << QString();
+        QTest::newRow("a folder given with a trailing slash, itself") << "/Volumes/" << "/Volumes/" << QString();
+        QTest::newRow("a doubled slash names nothing") << "/Volumes//Media" << "/Volumes" << QString();
+        QTest::newRow("a sibling sharing the prefix") << "/Volumes2/Media" << "/Volumes" << QString();
+        QTest::newRow("a folder given with a trailing slash") << "/Volumes/Media/a" << "/Volumes/" << "/Volumes/Media";
+        QTest::newRow("below the root") << "/Users/joe" << "/" << "/Users";
+        QTest::newRow("the root") << "/" << "/" << QString();
+    }
+    void topFolderBelow()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QFETCH(QString, top);
+        QCOMPARE(rc::topFolderBelow(path, folder), top.isNull() ? std::nullopt : std::optional<QString>(top));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPathContainment)
+#include "tst_pathcontainment.moc"
