@@ -38,6 +38,18 @@ std::optional<MediaFolder> registeredFolderAtPath(const QString &path)
     return std::nullopt;
 }
 
+QStringList registeredFolderPaths()
+{
+    QStringList paths;
+    if (const MediaFolderRegistryView *registry = mediaFolderRegistryView()) {
+        for (const MediaFolder &folder : registry->folders()) {
+            if (auto path = folder.resolvedURL ? folder.resolvedURL : folder.lastKnownPath)
+                paths.append(*path);
+        }
+    }
+    return paths;
+}
+
 CrossStoreIdleWorker::CrossStoreIdleWorker(CrossStoreDirtyQueue &queue, CrossAnalysisStore &store, Clock &clock,
                                            Sources sources)
     : m_state(std::make_shared<State>(State{queue, store, clock, std::move(sources)}))
@@ -53,7 +65,8 @@ CrossStoreIdleWorker &CrossStoreIdleWorker::shared()
 {
     static CrossStoreIdleWorker worker(
         CrossStoreDirtyQueue::shared(), CrossAnalysisStore::shared(), Clock::system(),
-        Sources{[] { return FCPLibraryStorageManager::shared().loadAsync(); }, registeredFolderAtPath});
+        Sources{[] { return FCPLibraryStorageManager::shared().loadAsync(); }, registeredFolderAtPath,
+                registeredFolderPaths});
     return worker;
 }
 
@@ -112,6 +125,8 @@ QCoro::Task<> CrossStoreIdleWorker::runLoop(std::weak_ptr<State> weak)
         auto state = weak.lock();
         if (!state || !state->isRunning)
             co_return;
+        if (state->queue.takeFullSyncRequest())
+            co_await markEverythingForSync(state);
         const DrainedBatch batch = state->queue.drainBatch(kMaxLibraries, kMaxFolders);
         co_await processBatch(state, batch);
         Clock &clock = state->clock;
@@ -134,6 +149,18 @@ QCoro::Task<> CrossStoreIdleWorker::debounceTimer(std::weak_ptr<State> weak, qui
     if (!state || cycle != state->debounceID || !state->wakeContinuation)
         co_return;
     std::exchange(state->wakeContinuation, std::nullopt)->resume();
+}
+
+QCoro::Task<> CrossStoreIdleWorker::markEverythingForSync(std::shared_ptr<State> state)
+{
+    using Op = CrossStoreDirtyQueue::Op;
+    const QHash<QString, StoredLibraryData> records = co_await state->sources.libraries();
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        state->queue.mark(Kind::library, it.key(), Op::sync);
+    if (state->sources.folderPaths) {
+        for (const QString &path : state->sources.folderPaths())
+            state->queue.mark(Kind::folder, path, Op::sync);
+    }
 }
 
 QCoro::Task<> CrossStoreIdleWorker::processBatch(std::shared_ptr<State> state, DrainedBatch batch)
