@@ -5,6 +5,8 @@
 #include "core/Clock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -98,5 +100,54 @@ static void BM_FullLibrarySync(benchmark::State &state)
         benchmark::Counter(double(kLibraries) * kReferences * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FullLibrarySync)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// What the integrity check costs: the connection's open and first statement
+// (the check then runs on a thread of its own) against a plain open and the
+// same statement, alternating on the same file (warm in the page cache),
+// which holds 10 libraries of 20,000 references and their edges; and how
+// long the check itself takes.
+static void BM_OpenWithIntegrityCheck(benchmark::State &state)
+{
+    int argc = 0;
+    static QCoreApplication app(argc, nullptr);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cross.sqlite"));
+    {
+        CrossStoreDirtyQueue queue;
+        CrossAnalysisStore store(path, Clock::system(), queue);
+        QCoro::waitFor(store.syncMediaScan(kMediaRoot, QStringLiteral("media"), QDateTime::currentDateTimeUtc(),
+                                           mediaInputs()));
+        for (int l = 0; l < 10; ++l)
+            QCoro::waitFor(store.syncLibraryScan(libraryPath(l), QStringLiteral("Lib%1").arg(l),
+                                                 QDateTime::currentDateTimeUtc(), libraryRows(libraryPath(l))));
+    }
+    const QString first = QStringLiteral("SELECT value FROM cross_meta WHERE key = 'last_media_signature'");
+    double checkedMs = 0, plainMs = 0, checkMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            DatabaseActor actor(path);
+            if (!actor.query(first) || !actor.isSetUp())
+                state.SkipWithError("the checked open failed");
+            checkedMs += double(timer.nsecsElapsed()) / 1e6;
+            actor.waitForIntegrityCheck();
+            checkMs += double(timer.nsecsElapsed()) / 1e6;
+        }
+        timer.restart();
+        {
+            SqliteDatabase plain;
+            if (!plain.open(path) || !plain.query(first))
+                state.SkipWithError("the plain open failed");
+        }
+        plainMs += double(timer.nsecsElapsed()) / 1e6;
+    }
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
+    state.counters["checked_ms"] = checkedMs / double(state.iterations());
+    state.counters["plain_ms"] = plainMs / double(state.iterations());
+    state.counters["checked_per_plain"] = checkedMs / plainMs;
+    state.counters["check_done_ms"] = checkMs / double(state.iterations());
+}
+BENCHMARK(BM_OpenWithIntegrityCheck)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 BENCHMARK_MAIN();

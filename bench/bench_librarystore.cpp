@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QBuffer>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -225,6 +226,44 @@ void BM_SaveSplit(benchmark::State &state)
     state.counters["commit_ms"] = commitMs / double(state.iterations());
 }
 
+// The one atomic writer against QSaveFile, the writer a Qt program would
+// pick, alternating within each iteration on the same text: argument 0 the
+// file's bytes in one write, 1 the records streamed in as they are encoded
+// (a comma and a record per write, the library store's save).
+void BM_WriterAgainstQSaveFile(benchmark::State &state)
+{
+    const FCPLibraryStorageManager::Records records = g_store->allLibraryData();
+    QFile source(storePath());
+    if (!source.open(QIODevice::ReadOnly))
+        return state.SkipWithError("no file");
+    const QByteArray bytes = source.readAll();
+    const QString path = storePath() + QStringLiteral(".copy");
+    const auto fill = [&](QIODevice &file) -> std::expected<void, QString> {
+        if (state.range(0))
+            return writeLibraryFile(file, records);
+        if (file.write(bytes) != bytes.size())
+            return std::unexpected(file.errorString());
+        return {};
+    };
+    double oursMs = 0, anchorMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!writeFileAtomically(path, fill))
+            state.SkipWithError("the write failed");
+        oursMs += double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        QSaveFile anchor(path);
+        if (!anchor.open(QIODevice::WriteOnly) || !fill(anchor) || !anchor.commit())
+            state.SkipWithError("the anchor's write failed");
+        anchorMs += double(timer.nsecsElapsed()) / 1e6;
+    }
+    QFile::remove(path);
+    state.counters["ours_ms"] = oursMs / double(state.iterations());
+    state.counters["qsavefile_ms"] = anchorMs / double(state.iterations());
+    state.counters["ours_per_qsavefile"] = oursMs / anchorMs;
+}
+
 // Cold load first: it must run in the fresh process.
 BENCHMARK(BM_ColdLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DebouncedSave)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -233,6 +272,7 @@ BENCHMARK(BM_DecodeOnly)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillis
 BENCHMARK(BM_EncodeOnly)->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AtomicWriteOnly)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSplit)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriterAgainstQSaveFile)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 int measure(int argc, char **argv)
 {

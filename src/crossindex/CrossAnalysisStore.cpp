@@ -37,6 +37,9 @@ QString sqlRowGroups(qsizetype rows, qsizetype columns)
 CrossAnalysisStore::CrossAnalysisStore(QString dbPath, Clock &clock, CrossStoreDirtyQueue &queue)
     : m_db(std::move(dbPath)), m_clock(clock), m_queue(queue)
 {
+    // A damaged file was replaced by an empty one: everything it mirrored
+    // is synced again (the idle worker lists what there is).
+    m_db.setOnRebuilt([this] { m_queue.requestFullSync(); });
 }
 
 CrossAnalysisStore &CrossAnalysisStore::shared()

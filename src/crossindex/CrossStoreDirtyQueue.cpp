@@ -38,6 +38,12 @@ void CrossStoreDirtyQueue::mark(Kind kind, const QString &path, Op op)
     notifyDirty();
 }
 
+void CrossStoreDirtyQueue::requestFullSync()
+{
+    m_fullSyncRequested = true;
+    notifyDirty();
+}
+
 DrainedBatch CrossStoreDirtyQueue::drainBatch(int maxLibrary, int maxFolder)
 {
     DrainedBatch batch;

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <utility>
+
 #include <qcoro/qcorotask.h>
 
 namespace rc {
@@ -44,16 +46,23 @@ public:
     // At most maxLibrary library and maxFolder folder entries, removals first.
     DrainedBatch drainBatch(int maxLibrary, int maxFolder);
 
+    // Every stored library and registered folder is owed a sync (the
+    // database was rebuilt empty). The queue cannot list them itself: the
+    // worker that drains it marks them all when it takes the request.
+    void requestFullSync();
+    bool takeFullSyncRequest() { return std::exchange(m_fullSyncRequested, false); }
+
     // Returns at once while anything is pending, else after the next notify.
     QCoro::Task<> awaitDirty();
     void notifyDirty();
 
-    bool isEmpty() const { return m_libraryOps.isEmpty() && m_folderOps.isEmpty(); }
+    bool isEmpty() const { return m_libraryOps.isEmpty() && m_folderOps.isEmpty() && !m_fullSyncRequested; }
     int waiterCount() const { return int(m_wakeContinuations.size()); }
 
 private:
     QHash<QString, Op> m_libraryOps;
     QHash<QString, Op> m_folderOps;
+    bool m_fullSyncRequested = false;
     QList<Continuation> m_wakeContinuations;
 };
 

@@ -51,6 +51,18 @@ std::optional<MediaFolder> registeredFolderAtPath(const QString &path)
     return std::nullopt;
 }
 
+QStringList registeredFolderPaths()
+{
+    QStringList paths;
+    if (const MediaFolderRegistryView *registry = mediaFolderRegistryView()) {
+        for (const MediaFolder &folder : registry->folders()) {
+            if (auto path = folder.resolvedURL ? folder.resolvedURL : folder.lastKnownPath)
+                paths.append(*path);
+        }
+    }
+    return paths;
+}
+
 CrossStoreIdleWorker::CrossStoreIdleWorker(CrossStoreDirtyQueue &queue, CrossAnalysisStore &store, Clock &clock,
                                            Sources sources)
     : m_state(std::make_shared<State>(queue, store, clock, std::move(sources)))
@@ -66,7 +78,8 @@ CrossStoreIdleWorker &CrossStoreIdleWorker::shared()
 {
     static CrossStoreIdleWorker worker(
         CrossStoreDirtyQueue::shared(), CrossAnalysisStore::shared(), Clock::system(),
-        Sources{[] { return FCPLibraryStorageManager::shared().loadAsync(); }, registeredFolderAtPath});
+        Sources{[] { return FCPLibraryStorageManager::shared().loadAsync(); }, registeredFolderAtPath,
+                registeredFolderPaths});
     return worker;
 }
 
@@ -123,11 +136,25 @@ QCoro::Task<> CrossStoreIdleWorker::runLoop(std::weak_ptr<State> weak)
         auto state = weak.lock();
         if (!state || !state->isRunning)
             co_return;
+        if (state->queue.takeFullSyncRequest())
+            co_await markEverythingForSync(state);
         const DrainedBatch batch = state->queue.drainBatch(kMaxLibraries, kMaxFolders);
         co_await processBatch(state, batch);
         Clock &clock = state->clock;
         state.reset();
         (void)co_await clock.sleep(kPassPause);
+    }
+}
+
+QCoro::Task<> CrossStoreIdleWorker::markEverythingForSync(std::shared_ptr<State> state)
+{
+    using Op = CrossStoreDirtyQueue::Op;
+    const QHash<QString, StoredLibraryData> records = co_await state->sources.libraries();
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        state->queue.mark(Kind::library, it.key(), Op::sync);
+    if (state->sources.folderPaths) {
+        for (const QString &path : state->sources.folderPaths())
+            state->queue.mark(Kind::folder, path, Op::sync);
     }
 }
 

@@ -21,6 +21,8 @@ public:
     struct Sources {
         std::function<QCoro::Task<QHash<QString, StoredLibraryData>>()> libraries;
         std::function<std::optional<MediaFolder>(const QString &path)> folderAtPath;
+        // The paths of every registered folder, for a full sync.
+        std::function<QStringList()> folderPaths;
     };
 
     static constexpr std::chrono::milliseconds kDebounce{500};
@@ -45,6 +47,7 @@ private:
     struct State;
     static QCoro::Task<> runLoop(std::weak_ptr<State> weak);
     static QCoro::Task<> processBatch(std::shared_ptr<State> state, DrainedBatch batch);
+    static QCoro::Task<> markEverythingForSync(std::shared_ptr<State> state);
     static QCoro::Task<> syncLibrary(std::shared_ptr<State> state, QString path);
     static QCoro::Task<> syncFolder(std::shared_ptr<State> state, QString path);
 
@@ -54,5 +57,7 @@ private:
 // The first registered folder whose resolved path, or else last known path,
 // equals `path`.
 std::optional<MediaFolder> registeredFolderAtPath(const QString &path);
+// Each registered folder's resolved path, or else its last known path.
+QStringList registeredFolderPaths();
 
 } // namespace rc

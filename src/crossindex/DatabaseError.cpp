@@ -1,6 +1,14 @@
 #include "crossindex/DatabaseError.h"
 
+#include <sqlite3.h>
+
 namespace rc {
+
+bool DatabaseError::isDamage() const
+{
+    const int primary = sqliteCode & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
 
 QString DatabaseError::description() const
 {

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 namespace rc {
 
 namespace {
@@ -20,8 +22,8 @@ std::expected<void, DatabaseError> SqliteDatabase::open(const QString &path)
     close();
     const QByteArray utf8 = path.toUtf8();
     sqlite3 *db = nullptr;
-    if (sqlite3_open(utf8.constData(), &db) != SQLITE_OK) {
-        DatabaseError error{DatabaseError::Kind::unknown, sqliteErrorMessage(db)};
+    if (const int result = sqlite3_open(utf8.constData(), &db); result != SQLITE_OK) {
+        DatabaseError error{DatabaseError::Kind::unknown, sqliteErrorMessage(db), result};
         sqlite3_close(db);
         return std::unexpected(error);
     }
@@ -50,6 +52,19 @@ QString SqliteDatabase::errorMessage() const
     return sqliteErrorMessage(m_db);
 }
 
+bool SqliteDatabase::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+template<typename T>
+std::expected<T, DatabaseError> SqliteDatabase::observed(const QString &sql, std::expected<T, DatabaseError> result) const
+{
+    if (!result && m_observer)
+        m_observer(sql, result.error());
+    return result;
+}
+
 std::expected<SqliteStatement *, DatabaseError> SqliteDatabase::statement(const QString &sql)
 {
     if (auto found = m_statements.constFind(sql); found != m_statements.constEnd())
@@ -68,10 +83,10 @@ std::expected<void, DatabaseError> SqliteDatabase::execute(const QString &sql, c
 {
     auto prepared = statement(sql);
     if (!prepared)
-        return std::unexpected(prepared.error());
+        return observed<void>(sql, std::unexpected(prepared.error()));
     SqliteStatement *statement = *prepared;
     statement->bindAll(parameters);
-    return statement->run();
+    return observed(sql, statement->run());
 }
 
 std::expected<QList<SqliteRow>, DatabaseError> SqliteDatabase::query(const QString &sql,
@@ -79,12 +94,15 @@ std::expected<QList<SqliteRow>, DatabaseError> SqliteDatabase::query(const QStri
 {
     auto prepared = statement(sql);
     if (!prepared)
-        return std::unexpected(prepared.error());
+        return observed<QList<SqliteRow>>(sql, std::unexpected(prepared.error()));
     SqliteStatement *statement = *prepared;
     statement->bindAll(parameters);
     QList<SqliteRow> rows;
+    std::optional<DatabaseError> failedStep;
     while (true) {
         const auto stepped = statement->step();
+        if (!stepped)
+            failedStep = stepped.error();
         if (!stepped || !*stepped)
             break;
         SqliteRow row;
@@ -94,6 +112,9 @@ std::expected<QList<SqliteRow>, DatabaseError> SqliteDatabase::query(const QStri
         rows.append(std::move(row));
     }
     statement->reset();
+    // The rows gathered stay the result; the failure is only told.
+    if (failedStep)
+        (void)observed<void>(sql, std::unexpected(*failedStep));
     return rows;
 }
 

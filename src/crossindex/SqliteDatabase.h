@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <expected>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -46,9 +47,22 @@ public:
 
     QString errorMessage() const;
 
+    // Whether a transaction is open (the connection is out of autocommit).
+    bool inTransaction() const;
+
+    // Told of every statement that fails on this connection, with its text:
+    // a failed prepare or step, also the step that quietly ends a query's
+    // rows. Called after the statement has been reset.
+    using FailureObserver = std::function<void(const QString &sql, const DatabaseError &error)>;
+    void setFailureObserver(FailureObserver observer) { m_observer = std::move(observer); }
+
 private:
+    template<typename T>
+    std::expected<T, DatabaseError> observed(const QString &sql, std::expected<T, DatabaseError> result) const;
+
     sqlite3 *m_db = nullptr;
     QHash<QString, std::shared_ptr<SqliteStatement>> m_statements;
+    FailureObserver m_observer;
 };
 
 } // namespace rc

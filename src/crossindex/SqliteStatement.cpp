@@ -18,9 +18,10 @@ std::expected<SqliteStatement, DatabaseError> SqliteStatement::prepare(sqlite3 *
 {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, utf8.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+    if (const int result = sqlite3_prepare_v2(db, utf8.constData(), -1, &statement, nullptr); result != SQLITE_OK) {
+        DatabaseError error{DatabaseError::Kind::prepareFailed, sqliteErrorMessage(db), result};
         sqlite3_finalize(statement);
-        return std::unexpected(DatabaseError{DatabaseError::Kind::prepareFailed, sqliteErrorMessage(db)});
+        return std::unexpected(error);
     }
     return SqliteStatement(db, statement);
 }
@@ -78,7 +79,7 @@ std::expected<void, DatabaseError> SqliteStatement::run()
     const int result = sqlite3_step(m_statement);
     if (result != SQLITE_DONE) {
         // Read the message before the reset, which may replace it.
-        DatabaseError error{DatabaseError::Kind::executionFailed, sqliteErrorMessage(m_db)};
+        DatabaseError error{DatabaseError::Kind::executionFailed, sqliteErrorMessage(m_db), result};
         sqlite3_reset(m_statement);
         return std::unexpected(error);
     }
@@ -93,7 +94,7 @@ std::expected<bool, DatabaseError> SqliteStatement::step()
         return true;
     if (result == SQLITE_DONE)
         return false;
-    return std::unexpected(DatabaseError{DatabaseError::Kind::executionFailed, sqliteErrorMessage(m_db)});
+    return std::unexpected(DatabaseError{DatabaseError::Kind::executionFailed, sqliteErrorMessage(m_db), result});
 }
 
 void SqliteStatement::reset()

@@ -32,8 +32,11 @@ void SqliteTransaction::rollback()
     if (m_finished)
         return;
     m_finished = true;
-    // Its own failure is of no use: either nothing was open or SQLite has
-    // already rolled back.
+    // Nothing open (BEGIN failed, or SQLite already rolled back after an
+    // error): a ROLLBACK could only fail, and every failing statement is
+    // logged.
+    if (!m_db.inTransaction())
+        return;
     (void)m_db.execute(QStringLiteral("ROLLBACK"));
 }
 

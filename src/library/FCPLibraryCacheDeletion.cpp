@@ -20,10 +20,15 @@ CacheDeletionError deletionError(const platform::RemovalFailure &failure)
     return CacheDeletionError{failure.path, failure.code, qt_error_string(failure.code)};
 }
 
-std::expected<void, CacheDeletionError> emptyFolders(const QStringList &folders, const QStringList &keptNames)
+// `folders` were found below `root` (each is root + "/" + a relative path).
+// Each is opened again from `root` down, one folder by name at a time and
+// never through a link, so an event folder swapped for a link after the walk
+// found its cache folder leads the removal nowhere.
+std::expected<void, CacheDeletionError> emptyFolders(const QString &root, const QStringList &folders,
+                                                     const QStringList &keptNames)
 {
     for (const QString &folder : folders) {
-        const auto emptied = platform::removeFolderContents(folder, keptNames);
+        const auto emptied = platform::removeFolderContents(root, folder.mid(root.size() + 1), keptNames);
         if (!emptied)
             return std::unexpected(deletionError(emptied.error()));
     }
@@ -115,19 +120,22 @@ std::expected<void, CacheDeletionError> deleteCache(CacheType type, const QStrin
         if (mediaRoot) {
             const QStringView folder = type == CacheType::transcodedMedia ? QStringView(u"Final Cut Optimized Media")
                                                                           : QStringView(u"Final Cut Proxy Media");
-            return emptyFolders(mediaRootFolder(withoutTrailingSlashes(*mediaRoot), folder), {});
+            const QString root = withoutTrailingSlashes(*mediaRoot);
+            return emptyFolders(root, mediaRootFolder(root, folder), {});
         }
         // Optimized media are emptied around the proxies they hold.
         const QStringList kept = type == CacheType::transcodedMedia ? QStringList{bundle::kProxyMedia.toString()}
                                                                      : QStringList{};
-        return emptyFolders(bundleCacheFolders(library, type), kept);
+        return emptyFolders(library, bundleCacheFolders(library, type), kept);
     }
     case CacheType::renderFiles:
     case CacheType::analysisFiles: {
         const FCPCacheLocation location = readCacheLocation(library);
-        if (location.isExternal())
-            return emptyFolders(cacheRootFolders(withoutTrailingSlashes(location.url), cacheTypeRawValue(type)), {});
-        return emptyFolders(bundleCacheFolders(library, type), {});
+        if (location.isExternal()) {
+            const QString root = withoutTrailingSlashes(location.url);
+            return emptyFolders(root, cacheRootFolders(root, cacheTypeRawValue(type)), {});
+        }
+        return emptyFolders(library, bundleCacheFolders(library, type), {});
     }
     }
     return {};

@@ -15,6 +15,13 @@
 namespace rc {
 namespace {
 
+void tellKeeper(const OriginalFileKeeper &keeper, const MonitoredFoldersPersistence::LoadIssues &issues)
+{
+    if (issues.unreadable)
+        keeper.fileWasUnreadable();
+    keeper.recordsWereSkipped(issues.skippedRecords);
+}
+
 const QString kTag = QStringLiteral("MonitoredFolders");
 
 } // namespace
@@ -88,8 +95,8 @@ QCoro::Task<MonitoredFoldersPersistence::FilesRead> MonitoredFoldersPersistence:
 
 MonitoredFoldersPersistence::Loaded MonitoredFoldersPersistence::accept(const FilesRead &read)
 {
-    applyStoreLoadRule(m_foldersWriter, read.folders.issues, kTag);
-    applyStoreLoadRule(m_libraryCacheWriter, read.libraries.issues, kTag);
+    tellKeeper(m_foldersWriter.original(), read.folders.issues);
+    tellKeeper(m_libraryCacheWriter.original(), read.libraries.issues);
     return Loaded{read.folders.folders, read.libraries.libraries};
 }
 

@@ -3,7 +3,6 @@
 #include "core/Clock.h"
 #include "core/Debouncer.h"
 #include "model/MonitoredFolder.h"
-#include "monitored/StoreLoadRule.h"
 #include "storage/AwaitableFileWriter.h"
 
 #include <QHash>
@@ -32,11 +31,17 @@ namespace rc {
 // termination. After stop() (the factory reset) nothing is written again.
 //
 // A file that loads in part or not at all is kept aside before the first save
-// replaces it (StoreLoadRule): a folder that fails to read costs that folder
+// replaces it (OriginalFileKeeper): a folder that fails to read costs that folder
 // alone, and never makes the next save erase the others.
 class MonitoredFoldersPersistence
 {
 public:
+    // What a read saw of a file that it could not take whole.
+    struct LoadIssues {
+        bool unreadable = false;      // unreadable, undecodable, or of another version
+        qsizetype skippedRecords = 0; // records left out; the good ones loaded
+    };
+
     using FolderLibraries = QHash<QUuid, QStringList>;
 
     static constexpr const char *kStorageFileName = "monitored_folders.json";
@@ -86,14 +91,14 @@ public:
 
     struct FoldersRead {
         QList<MonitoredFolder> folders;
-        StoreFileLoadIssues issues;
+        LoadIssues issues;
     };
     static FoldersRead decodeFolders(const QJsonValue &root);
     static FoldersRead readFoldersFile(const QString &path);
 
     struct LibrariesRead {
         FolderLibraries libraries;
-        StoreFileLoadIssues issues;
+        LoadIssues issues;
     };
     // Member by member: a member whose name is not a UUID, or whose value is
     // not a list of paths, is skipped. Paths come back in the monitored

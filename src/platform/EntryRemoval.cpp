@@ -1,89 +1,251 @@
 #include "platform/EntryRemoval.h"
 
-#include "platform/DirectoryWalker.h"
-
 #include <QFile>
 #include <QList>
+#include <QMutex>
 
 #include <cerrno>
+#include <memory>
+#include <optional>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace rc::platform {
 namespace {
 
-WalkOptions everyEntry()
-{
-    WalkOptions options;
-    options.skipHidden = false;
-    options.skipPackageContents = false;
-    options.wantStat = false;
-    return options;
-}
+using Result = std::expected<void, RemovalFailure>;
 
-std::expected<void, RemovalFailure> failure(const QString &path, int code)
+Result failure(const QString &path, int code)
 {
     return std::unexpected(RemovalFailure{path, code != 0 ? code : EIO});
 }
 
-std::expected<void, RemovalFailure> removeOne(const QString &path, bool isDirectory)
+QMutex &hookLock()
 {
-    const QByteArray encoded = QFile::encodeName(path);
-    // rmdir refuses a link, unlink removes the link itself: neither reaches
-    // what a link points to, even if the entry was swapped meanwhile.
-    const int rc = isDirectory ? ::rmdir(encoded.constData()) : ::unlink(encoded.constData());
-    if (rc != 0 && errno != ENOENT)
-        return failure(path, errno);
+    static QMutex lock;
+    return lock;
+}
+
+std::function<void(const QString &)> &listedHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+void reportListed(const QString &folder)
+{
+    std::function<void(const QString &)> hook;
+    {
+        QMutexLocker lock(&hookLock());
+        hook = listedHook();
+    }
+    if (hook)
+        hook(folder);
+}
+
+// Closes the descriptor with the scope.
+class OpenFolder
+{
+public:
+    explicit OpenFolder(int fd) : m_fd(fd) {}
+    ~OpenFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+    int fd() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+int openFolderAt(int parent, const char *name)
+{
+    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+QString childPath(const QString &folder, const QByteArray &name)
+{
+    return folder + u'/' + QFile::decodeName(name);
+}
+
+struct Listed {
+    QByteArray name;
+    bool isDirectory = false;
+};
+
+// The entries of the open folder, "." and ".." left out, each with its kind
+// as the listing (or fstatat without following) sees it.
+std::expected<QList<Listed>, int> listAt(int fd)
+{
+    const int own = ::dup(fd); // closedir closes it; `fd` stays open
+    if (own < 0)
+        return std::unexpected(errno);
+    DIR *dir = ::fdopendir(own);
+    if (!dir) {
+        const int code = errno;
+        ::close(own);
+        return std::unexpected(code);
+    }
+    QList<Listed> entries;
+    int code = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            code = errno; // 0 at the end of the folder
+            break;
+        }
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        Listed listed{QByteArray(name), entry->d_type == DT_DIR};
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT)
+                    continue; // gone already
+                code = errno;
+                break;
+            }
+            listed.isDirectory = S_ISDIR(info.st_mode);
+        }
+        entries.append(std::move(listed));
+    }
+    ::closedir(dir);
+    // A listing that broke off part way is no listing: the folder would stay
+    // with entries that were never seen.
+    if (code != 0)
+        return std::unexpected(code);
+    return entries;
+}
+
+Result removeAt(int parent, const QByteArray &name, const QString &path, bool listedAsDirectory);
+
+Result removeContentsAt(int fd, const QString &folderPath, const QStringList &keptNames)
+{
+    const auto entries = listAt(fd);
+    if (!entries)
+        return failure(folderPath, entries.error());
+    reportListed(folderPath);
+    for (const Listed &entry : *entries) {
+        if (!keptNames.isEmpty() && keptNames.contains(QFile::decodeName(entry.name)))
+            continue;
+        if (Result removed = removeAt(fd, entry.name, childPath(folderPath, entry.name), entry.isDirectory); !removed)
+            return removed;
+    }
     return {};
+}
+
+Result removeFolderAt(int parent, const QByteArray &name, const QString &path, int folderFd)
+{
+    {
+        const OpenFolder folder(folderFd);
+        if (Result emptied = removeContentsAt(folder.fd(), path, {}); !emptied)
+            return emptied;
+    }
+    if (::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT)
+        return {};
+    // Emptied, then swapped for a link or a file: that goes as what it is.
+    if (errno == ENOTDIR)
+        return removeAt(parent, name, path, false);
+    return failure(path, errno);
+}
+
+Result removeAt(int parent, const QByteArray &name, const QString &path, bool listedAsDirectory)
+{
+    if (listedAsDirectory) {
+        const int fd = openFolderAt(parent, name.constData());
+        if (fd >= 0)
+            return removeFolderAt(parent, name, path, fd);
+        if (errno == ENOENT)
+            return {};
+        // No longer a folder (a link to one now, or a file): unlinked below.
+        if (errno != ELOOP && errno != ENOTDIR)
+            return failure(path, errno);
+    }
+    if (::unlinkat(parent, name.constData(), 0) == 0 || errno == ENOENT)
+        return {};
+    // Listed as a file, a folder by now: its contents go too, by name.
+    if (errno == EISDIR || errno == EPERM) {
+        const int fd = openFolderAt(parent, name.constData());
+        if (fd >= 0)
+            return removeFolderAt(parent, name, path, fd);
+        errno = EISDIR;
+    }
+    return failure(path, errno);
+}
+
+// `path` cut into the folder that holds it and its own name; nothing for a
+// name that is no entry of its own ("", "." or "..").
+std::optional<std::pair<QString, QByteArray>> splitLast(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : trimmed.left(slash);
+    const QByteArray name = QFile::encodeName(trimmed.mid(slash + 1));
+    if (name.isEmpty() || name == "." || name == "..")
+        return std::nullopt;
+    return std::pair{folder, name};
 }
 
 } // namespace
 
-std::expected<void, RemovalFailure> removeEntry(const QString &path)
+void setRemovalListedHookForTesting(std::function<void(const QString &folder)> hook)
 {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return errno == ENOENT ? std::expected<void, RemovalFailure>{} : failure(path, errno);
-    if (!S_ISDIR(info.st_mode))
-        return removeOne(path, false);
-
-    // The walk lists parents before their children; removing in the reverse
-    // order empties every folder before its own turn comes.
-    struct Item {
-        QString path;
-        bool isDirectory;
-    };
-    QList<Item> items;
-    walkDirectory(path, everyEntry(), [&items](const DirEntry &entry) {
-        items.append(Item{entry.path, entry.isDirectory()});
-        return WalkAction::proceed;
-    });
-    for (auto it = items.crbegin(); it != items.crend(); ++it) {
-        auto removed = removeOne(it->path, it->isDirectory);
-        if (!removed)
-            return removed;
-    }
-    return removeOne(path, true);
+    QMutexLocker lock(&hookLock());
+    listedHook() = std::move(hook);
 }
 
-std::expected<void, RemovalFailure> removeFolderContents(const QString &folder, const QStringList &keptNames)
+Result removeEntry(const QString &path)
 {
-    QList<QString> entries;
-    errno = 0;
-    const bool listed = listDirectory(folder, everyEntry(), [&](const DirEntry &entry) {
-        if (!keptNames.contains(entry.name))
-            entries.append(entry.path);
-        return WalkAction::proceed;
-    });
-    if (!listed)
-        return failure(folder, errno);
-    for (const QString &entry : std::as_const(entries)) {
-        auto removed = removeEntry(entry);
-        if (!removed)
-            return removed;
+    const auto split = splitLast(path);
+    if (!split)
+        return failure(path, EINVAL);
+    const OpenFolder parent(::open(QFile::encodeName(split->first).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isOpen())
+        return errno == ENOENT ? Result{} : failure(split->first, errno);
+    struct stat info {};
+    if (::fstatat(parent.fd(), split->second.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Result{} : failure(path, errno);
+    return removeAt(parent.fd(), split->second, path, S_ISDIR(info.st_mode));
+}
+
+Result removeFolderContents(const QString &folder, const QStringList &keptNames)
+{
+    const auto split = splitLast(folder);
+    if (!split)
+        return failure(folder, EINVAL);
+    return removeFolderContents(split->first, QFile::decodeName(split->second), keptNames);
+}
+
+Result removeFolderContents(const QString &base, const QString &relativeFolder, const QStringList &keptNames)
+{
+    auto current = std::make_unique<OpenFolder>(::open(QFile::encodeName(base).constData(),
+                                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current->isOpen())
+        return failure(base, errno);
+    QString path = base;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    for (const QString &component : relativeFolder.split(u'/', Qt::SkipEmptyParts)) {
+        path += u'/' + component;
+        if (component == u"." || component == u"..")
+            return failure(path, EINVAL);
+        const int next = openFolderAt(current->fd(), QFile::encodeName(component).constData());
+        if (next < 0)
+            return failure(path, errno);
+        current = std::make_unique<OpenFolder>(next);
     }
-    return {};
+    return removeContentsAt(current->fd(), path, keptNames);
 }
 
 } // namespace rc::platform

@@ -5,7 +5,6 @@
 #include "storage/StoreFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace rc {
 
@@ -14,35 +13,22 @@ struct AwaitableFileWriter::Outcome {
 };
 
 AwaitableFileWriter::AwaitableFileWriter(QString path, QString tag, QString failurePrefix)
-    : m_tag(std::move(tag)), m_failurePrefix(std::move(failurePrefix)), m_writer(std::move(path))
+    : m_original(path, std::move(tag)), m_failurePrefix(std::move(failurePrefix)), m_writer(std::move(path))
 {
 }
-
-namespace {
-
-// The unreadable file goes aside before anything replaces or removes it.
-SerialFileWriter::Result keepUnreadable(const QString &path, const QString &tag, std::atomic<bool> &keep)
-{
-    if (keep.load() && QFileInfo::exists(path) && !moveUnreadableFileAside(path, tag))
-        return std::unexpected(QStringLiteral("the unreadable file %1 could not be moved aside").arg(path));
-    keep.store(false);
-    return {};
-}
-
-} // namespace
 
 SerialFileWriter::Job AwaitableFileWriter::writeJob(SerialFileWriter::Encoder encode,
                                                     std::shared_ptr<Outcome> outcome) const
 {
-    return [encode = std::move(encode), outcome = std::move(outcome), keep = m_keepUnreadable,
-            tag = m_tag](const QString &path) -> SerialFileWriter::Result {
+    return [encode = std::move(encode), outcome = std::move(outcome),
+            original = m_original](const QString &path) -> SerialFileWriter::Result {
         if (globalFactoryResetInProgress()) {
             outcome->blocked = true;
             return std::unexpected(QString());
         }
         if (auto made = ensureStorageDirectory(); !made)
             return std::unexpected(made.error());
-        if (auto kept = keepUnreadable(path, tag, *keep); !kept)
+        if (auto kept = original.keepBeforeReplacing(); !kept)
             return kept;
         auto bytes = encode();
         if (!bytes)
@@ -53,13 +39,12 @@ SerialFileWriter::Job AwaitableFileWriter::writeJob(SerialFileWriter::Encoder en
 
 SerialFileWriter::Job AwaitableFileWriter::removeJob(std::shared_ptr<Outcome> outcome) const
 {
-    return [outcome = std::move(outcome), keep = m_keepUnreadable,
-            tag = m_tag](const QString &path) -> SerialFileWriter::Result {
+    return [outcome = std::move(outcome), original = m_original](const QString &path) -> SerialFileWriter::Result {
         if (globalFactoryResetInProgress()) {
             outcome->blocked = true;
             return std::unexpected(QString());
         }
-        if (auto kept = keepUnreadable(path, tag, *keep); !kept)
+        if (auto kept = original.keepBeforeReplacing(); !kept)
             return kept;
         QFile file(path);
         if (file.exists() && !file.remove())

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "storage/OriginalFileKeeper.h"
 #include "storage/SerialFileWriter.h"
 
 #include <QFuture>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 
 namespace rc {
@@ -17,8 +17,8 @@ namespace rc {
 //  - nothing is written or removed once the factory reset has begun, also by
 //    jobs asked for before it (they check the flag when they run); such a job
 //    ends as not done, silently;
-//  - a file the store could not read is moved aside before the first job
-//    replaces or removes it;
+//  - a file the store could not read in full is kept aside before the first
+//    job replaces or removes it (OriginalFileKeeper);
 //  - a failure is logged as `failurePrefix` + the reason and not retried.
 // Results: true when the file was written (or removed), false otherwise.
 class AwaitableFileWriter
@@ -30,8 +30,8 @@ public:
 
     const QString &path() const { return m_writer.path(); }
 
-    void markFileUnreadable() { m_keepUnreadable->store(true); }
-    void forgetUnreadableFile() { m_keepUnreadable->store(false); }
+    // Told what the store's read of the file found.
+    const OriginalFileKeeper &original() const { return m_original; }
 
     QFuture<bool> writeAsync(SerialFileWriter::Encoder encode);
     bool writeNow(const SerialFileWriter::Encoder &encode);
@@ -47,8 +47,7 @@ private:
     SerialFileWriter::Job removeJob(std::shared_ptr<Outcome> outcome) const;
     bool finish(const SerialFileWriter::Result &result, const Outcome &outcome) const;
 
-    std::shared_ptr<std::atomic<bool>> m_keepUnreadable = std::make_shared<std::atomic<bool>>(false);
-    QString m_tag;
+    OriginalFileKeeper m_original;
     QString m_failurePrefix;
     SerialFileWriter m_writer;
 };

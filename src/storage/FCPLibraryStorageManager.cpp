@@ -56,7 +56,8 @@ FCPLibraryStorageManager::FCPLibraryStorageManager(Clock &clock, P2RestartProfil
       m_profiler(profiler),
       m_persistDebouncer(
           kPersistDelay, [this] { flushPendingPersist(); }, clock),
-      m_writer(storageFileURL(QString::fromLatin1(kStorageFileName)))
+      m_writer(storageFileURL(QString::fromLatin1(kStorageFileName))),
+      m_original(m_writer.path(), kTag)
 {
     // The loaded dictionary is written once more at termination, also when
     // nothing is pending.
@@ -92,20 +93,20 @@ FCPLibraryStorageManager::LoadResult FCPLibraryStorageManager::readAndDecode(con
         return out; // a first start: nothing to say
     if (!file.open(QIODevice::ReadOnly)) {
         logLine(failure + file.errorString());
-        out.keepFileAside = true;
+        out.unreadable = true;
         return out;
     }
     auto content = decodeLibraryFile(file);
     if (!content) {
         logLine(failure + content.error().toString());
-        out.keepFileAside = true;
+        out.unreadable = true;
         return out;
     }
     // A record that does not decode (an old version, a damaged member) costs
     // itself alone; the file keeps it aside until it is replaced.
     for (const json::DecodeError &error : content->skipped)
         logLine(failure + error.toString());
-    out.keepFileAside = !content->skipped.isEmpty();
+    out.skipped = content->skipped.size();
     out.records = std::move(content->records);
     return out;
 }
@@ -131,8 +132,10 @@ void FCPLibraryStorageManager::installLoad(const std::shared_ptr<QFuture<LoadRes
                     {{QStringLiteral("entries"), decimal(result.records.size())}});
     m_memoryStorage = result.records;
     m_hasLoadedFromDisk = true;
-    if (result.keepFileAside)
-        m_keepFileAside->store(true);
+    if (result.unreadable)
+        m_original.fileWasUnreadable();
+    else
+        m_original.recordsWereSkipped(result.skipped);
 }
 
 QCoro::Task<FCPLibraryStorageManager::Records> FCPLibraryStorageManager::loadAsync()
@@ -314,15 +317,11 @@ void FCPLibraryStorageManager::schedulePersist(const QString &path)
 
 SerialFileWriter::StreamEncoder FCPLibraryStorageManager::encoderFor(Records snapshot) const
 {
-    return [snapshot = std::move(snapshot), path = storagePath(),
-            keepAside = m_keepFileAside](QIODevice &file) -> std::expected<void, QString> {
+    return [snapshot = std::move(snapshot), original = m_original](QIODevice &file) -> std::expected<void, QString> {
         // Runs on the writer thread right before the file is replaced, so the
         // move is ordered with every other write of this file.
-        if (keepAside->load()) {
-            if (QFileInfo::exists(path) && !moveUnreadableFileAside(path, kTag))
-                return std::unexpected(QStringLiteral("the unreadable file could not be kept: ") + path);
-            keepAside->store(false);
-        }
+        if (auto kept = original.keepBeforeReplacing(); !kept)
+            return kept;
         // Straight into the file: a store of hundreds of megabytes is never
         // held as one text besides its records.
         return writeLibraryFile(file, snapshot);
@@ -436,7 +435,7 @@ void FCPLibraryStorageManager::deleteStorageFile()
         return {};
     });
     // The user asked for the cache to go, unreadable or not.
-    m_keepFileAside->store(false);
+    m_original.forget();
     if (const auto made = ensureStorageDirectory(); !made)
         logLine(QStringLiteral("저장소 디렉토리 재생성 실패: ") + made.error());
 }

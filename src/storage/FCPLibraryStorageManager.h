@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Debouncer.h"
 #include "core/LRUCache.h"
+#include "storage/OriginalFileKeeper.h"
 #include "storage/SerialFileWriter.h"
 #include "storage/StoredLibraryData.h"
 
@@ -107,7 +108,8 @@ public:
 private:
     struct LoadResult {
         Records records;
-        bool keepFileAside = false; // unreadable, or records were dropped
+        bool unreadable = false;
+        qsizetype skipped = 0; // records that did not decode
     };
     static LoadResult readAndDecode(const QString &path);
 
@@ -136,9 +138,9 @@ private:
 
     // From the read's start until a waiter installs it; every loader joins it.
     std::shared_ptr<QFuture<LoadResult>> m_loadInFlight;
-    // Shared with the writer thread, which clears it once the file is moved.
-    std::shared_ptr<std::atomic<bool>> m_keepFileAside = std::make_shared<std::atomic<bool>>(false);
     SerialFileWriter m_writer;
+    // Keeps a file that could not be read in full before it is replaced.
+    OriginalFileKeeper m_original;
 };
 
 } // namespace rc

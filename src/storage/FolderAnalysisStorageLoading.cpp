@@ -42,7 +42,9 @@ void FolderAnalysisStorageManager::runLoad(quint64 epoch)
             return; // the store was emptied meanwhile: what was read is gone too
         m_inFlightLoad.reset();
         if (outcome.unreadable)
-            m_recordsFile.markFileUnreadable();
+            m_recordsFile.original().fileWasUnreadable();
+        else
+            m_recordsFile.original().recordsWereSkipped(outcome.skipped);
         mergeLoadedLocked(outcome.records);
         m_loadKeysChanged = outcome.keysChanged;
         writeNow = std::exchange(m_writeAfterLoad, false);
@@ -66,6 +68,7 @@ FolderAnalysisStorageManager::LoadOutcome FolderAnalysisStorageManager::readAndM
         outcome.unreadable = true;
         return outcome;
     }
+    outcome.skipped = read.skipped;
     outcome.records = migrateToVolumeKeys(read.records);
     outcome.keysChanged = keysChanged(read.records, outcome.records);
     return outcome;

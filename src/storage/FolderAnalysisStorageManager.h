@@ -186,6 +186,7 @@ private:
     struct LoadOutcome {
         StoredFolderAnalyses records;
         bool unreadable = false;
+        qsizetype skipped = 0; // records that did not decode
         bool keysChanged = false;
     };
 

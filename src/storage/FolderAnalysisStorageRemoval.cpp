@@ -163,13 +163,13 @@ void FolderAnalysisStorageManager::deleteStorageFiles()
     {
         QMutexLocker submit(&m_recordsSubmitLock);
         m_recordsFile.waitForIdle();
-        m_recordsFile.forgetUnreadableFile();
+        m_recordsFile.original().forget();
         QFile::remove(m_recordsFile.path());
     }
     {
         QMutexLocker submit(&m_tombstoneSubmitLock);
         m_tombstoneFile.waitForIdle();
-        m_tombstoneFile.forgetUnreadableFile();
+        m_tombstoneFile.original().forget();
         QFile::remove(m_tombstoneFile.path());
     }
     if (auto made = ensureStorageDirectory(); !made)

@@ -129,7 +129,7 @@ void FolderAnalysisStorageManager::loadTombstones()
     const QString path = m_tombstoneFile.path();
     auto fail = [this](const QString &why) {
         logLine(QStringLiteral("🪦 [Tombstone] 로드 실패 (무시): ") + why);
-        m_tombstoneFile.markFileUnreadable();
+        m_tombstoneFile.original().fileWasUnreadable();
     };
     const auto content = readStoreFile(path);
     if (!content)
@@ -145,6 +145,7 @@ void FolderAnalysisStorageManager::loadTombstones()
     const QList<TombstoneRecord> records = json::decodeEach<TombstoneRecord>(root->toArray(), QString(), &skipped);
     for (const json::DecodeError &error : std::as_const(skipped))
         logLine(QStringLiteral("🪦 [Tombstone] 읽을 수 없는 항목 건너뜀: ") + error.toString());
+    m_tombstoneFile.original().recordsWereSkipped(skipped.size());
     if (records.isEmpty())
         return;
     QMutexLocker lock(&m_lock);

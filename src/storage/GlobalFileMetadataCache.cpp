@@ -58,7 +58,7 @@ GlobalFileMetadataCache::GlobalFileMetadataCache(Clock &clock, QObject *parent)
     : QObject(parent),
       m_clock(clock),
       m_path(storageFileURL(storageFileName())),
-      m_unreadableFileAwaitingMove(std::make_shared<std::atomic<bool>>(false)),
+      m_original(m_path, kTag),
       m_writer(m_path)
 {
     TerminationFlush::shared().add(this, [this] { flushOnTerminate(); });
@@ -254,7 +254,7 @@ void GlobalFileMetadataCache::deleteStorageFile()
     m_writeAfterMerge.reset();
     m_writer.waitForIdle();
     QFile::remove(m_path);
-    m_unreadableFileAwaitingMove->store(false);
+    m_original.forget();
     // There is no file left to merge: what memory holds from now on is all.
     ++m_loadGeneration;
     m_loadState = LoadState::merged;
@@ -337,8 +337,9 @@ void GlobalFileMetadataCache::mergeLoaded(LoadedFile loaded)
         logLine(QStringLiteral("⚠️ [GlobalFileMetadataCache] 읽을 수 없는 기록 건너뜀: %1 (%2)").arg(key, error.toString()));
     if (loaded.unreadable) {
         logLine(QStringLiteral("⚠️ [GlobalFileMetadataCache] 저장소 파일을 읽을 수 없음: ") + *loaded.unreadable);
-        m_unreadableFileAwaitingMove->store(true);
+        m_original.fileWasUnreadable();
     }
+    m_original.recordsWereSkipped(loaded.skipped.size());
 
     QHash<QString, StoredFileMetadata> fromFile = std::move(loaded.records);
     for (const QString &key : std::as_const(m_removedBeforeMerge))
@@ -427,13 +428,9 @@ SerialFileWriter::StreamEncoder GlobalFileMetadataCache::encoderForSnapshot() co
     StoredGlobalFileMetadataCache file;
     file.files = m_memory; // implicitly shared: the copy costs nothing until memory changes
     file.storedAt = m_clock.now();
-    return [file = std::move(file), path = m_path,
-            awaitingMove = m_unreadableFileAwaitingMove](QIODevice &device) -> std::expected<void, QString> {
-        if (awaitingMove->load()) {
-            if (QFileInfo::exists(path) && !moveUnreadableFileAside(path, kTag))
-                return std::unexpected(QStringLiteral("읽을 수 없는 기존 파일을 옮기지 못해 쓰지 않음"));
-            awaitingMove->store(false);
-        }
+    return [file = std::move(file), original = m_original](QIODevice &device) -> std::expected<void, QString> {
+        if (auto kept = original.keepBeforeReplacing(); !kept)
+            return std::unexpected(QStringLiteral("읽을 수 없는 기존 파일을 옮기지 못해 쓰지 않음"));
         // Straight into the file, without a buffer of the whole text.
         if (auto written = file.writeFile(device); !written)
             return std::unexpected(written.error().toString());

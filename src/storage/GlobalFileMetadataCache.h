@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "storage/OriginalFileKeeper.h"
 #include "storage/SerialFileWriter.h"
 #include "storage/StoredFileMetadata.h"
 #include "storage/StoredGlobalFileMetadataCache.h"
@@ -142,9 +143,10 @@ private:
     QStringList m_invalidatedBeforeMerge;
     // A write asked for before the merge: its failure message, sent after it.
     std::optional<QString> m_writeAfterMerge;
-    // The file could not be read as a whole: it is moved aside (on the writer
-    // thread, right before the next write) instead of being replaced.
-    std::shared_ptr<std::atomic<bool>> m_unreadableFileAwaitingMove;
+    // Told when the file could not be read in full: the original is moved
+    // aside (on the writer thread, right before the next write) instead of
+    // being replaced.
+    OriginalFileKeeper m_original;
 
     // Writing.
     SerialFileWriter m_writer;

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "storage/OriginalFileKeeper.h"
 #include "storage/SerialFileWriter.h"
 
 #include <QString>
 
-#include <atomic>
-#include <memory>
 
 namespace rc {
 
@@ -13,8 +12,9 @@ namespace rc {
 // after another off the calling thread (SerialFileWriter), and on top of that
 //  - nothing is written once the factory reset has begun, also by writes
 //    asked for before it (they check the flag when they run);
-//  - a file the store could not read is moved aside before the first write
-//    replaces it, so whatever it held can still be recovered;
+//  - a file the store could not read in full is kept aside before the first
+//    write replaces it (OriginalFileKeeper), so whatever it held can still
+//    be recovered;
 //  - a failed write is logged as `failurePrefix` + the reason, and not retried.
 class GuardedFileWriter
 {
@@ -25,10 +25,8 @@ public:
 
     const QString &path() const { return m_writer.path(); }
 
-    // The file on disk could not be read: keep it until it has been moved.
-    void markFileUnreadable();
-    // The file is gone (deleted with the store): nothing left to keep.
-    void forgetUnreadableFile();
+    // Told what the store's read of the file found.
+    const OriginalFileKeeper &original() const { return m_original; }
 
     void write(SerialFileWriter::Encoder encode);
 
@@ -36,9 +34,7 @@ public:
     void waitForIdle();
 
 private:
-    // Shared with the writer thread: it clears the flag once the file moved.
-    std::shared_ptr<std::atomic<bool>> m_keepUnreadable = std::make_shared<std::atomic<bool>>(false);
-    QString m_tag;
+    OriginalFileKeeper m_original;
     QString m_failurePrefix;
     SerialFileWriter m_writer;
 };

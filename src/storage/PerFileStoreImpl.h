@@ -57,7 +57,9 @@ template<typename R>
 void PerFileStore<R>::installLoadedLocked(const LoadOutcome &outcome)
 {
     if (outcome.read.status == RecordFileRead<R>::Status::unreadable)
-        m_writer.markFileUnreadable();
+        m_writer.original().fileWasUnreadable();
+    else
+        m_writer.original().recordsWereSkipped(outcome.read.skipped);
     if (m_onLoad == OnLoad::replaceSaved || !m_memory) {
         m_memory = outcome.migrated;
     } else {
@@ -169,7 +171,7 @@ void PerFileStore<R>::deleteFile()
     m_load.invalidate();
     // A write already queued would put the file back after the removal.
     m_writer.waitForIdle();
-    m_writer.forgetUnreadableFile();
+    m_writer.original().forget();
     QFile::remove(m_path);
 }
 

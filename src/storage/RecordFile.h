@@ -31,6 +31,9 @@ struct RecordFileRead {
     Status status = Status::missing;
     QHash<QString, R> records;
     QString error; // why the file is unreadable
+    // Records that did not decode (each told to the reader's onSkipped):
+    // the store keeps the file aside for them (OriginalFileKeeper).
+    qsizetype skipped = 0;
 };
 
 using SkippedRecordFn = std::function<void(const QString &key, const json::DecodeError &error)>;
@@ -64,9 +67,12 @@ RecordFileRead<R> readRecordFileThroughTree(const QString &path, const SkippedRe
     out.records.reserve(object.size());
     for (auto it = object.begin(); it != object.end(); ++it) {
         auto record = R::fromJson(it.value(), it.key());
-        if (record)
+        if (record) {
             out.records.insert(it.key(), std::move(*record));
-        else if (onSkipped)
+            continue;
+        }
+        ++out.skipped;
+        if (onSkipped)
             onSkipped(it.key(), record.error());
     }
     return out;
@@ -119,6 +125,7 @@ RecordFileRead<R> readRecordFile(const QString &path, const SkippedRecordFn &onS
         QMap<QString, json::DecodeError> skipped;
         if (file.open(QIODevice::ReadOnly) && detail::readRecordsInParallel<R>(file, out.records, skipped)) {
             out.status = Read::Status::read;
+            out.skipped = skipped.size();
             if (onSkipped)
                 for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
                     onSkipped(it.key(), it.value());

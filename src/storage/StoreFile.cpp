@@ -1,15 +1,12 @@
 #include "storage/StoreFile.h"
 
 #include "core/Log.h"
+#include "platform/AtomicFile.h"
+#include "platform/HardLink.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#if defined(Q_OS_LINUX)
-#include <fcntl.h>
-#endif
 
 namespace rc {
 
@@ -31,73 +28,84 @@ std::expected<StoreFileContent, QString> readStoreFile(const QString &path)
 std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     return writeFileAtomically(path, [&bytes](QIODevice &file) -> std::expected<void, QString> {
-        // In pieces, so that the write-back of the first ones starts early.
-        constexpr qsizetype kPiece = 8 * 1024 * 1024;
-        for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
-            const qsizetype size = std::min(kPiece, bytes.size() - at);
-            if (file.write(bytes.constData() + at, size) != size)
-                return std::unexpected(file.errorString());
-        }
+        if (file.write(bytes) != bytes.size())
+            return std::unexpected(file.errorString());
         return {};
     });
 }
 
-namespace {
-
-// The commit syncs the whole file to disk. Starting the write-back of what
-// has been written every few megabytes lets the disk work while the rest is
-// still being made, so the sync at the end waits for the last piece only.
-class WritebackSaveFile : public QSaveFile
-{
-public:
-    using QSaveFile::QSaveFile;
-
-protected:
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        const qint64 written = QSaveFile::writeData(data, size);
-#if defined(Q_OS_LINUX)
-        if (written > 0 && (m_sinceWriteback += written) >= kWritebackEvery) {
-            // Only a hint: a failure here changes nothing the commit checks.
-            ::sync_file_range(handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
-            m_sinceWriteback = 0;
-        }
-#endif
-        return written;
-    }
-
-private:
-    static constexpr qint64 kWritebackEvery = 8 * 1024 * 1024;
-    qint64 m_sinceWriteback = 0;
-};
-
-} // namespace
-
 std::expected<void, QString> writeFileAtomically(const QString &path, const DeviceWriter &write)
 {
-    WritebackSaveFile file(path);
+    platform::AtomicFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(file.errorString());
-    if (auto written = write(file); !written) {
-        file.cancelWriting();
-        return std::unexpected(written.error());
+    auto written = write(file);
+    if (!written) {
+        // When the file refused the text, its reason (the OS's) is the one
+        // to tell, whatever the writer made of it.
+        const QString why = file.failureCode() != 0 ? file.errorString() : written.error();
+        file.cancel();
+        return std::unexpected(why);
     }
+    // Also a writer that overlooked a failed write lands here: the file
+    // remembers the failure and does not replace the old one.
     if (!file.commit())
         return std::unexpected(file.errorString());
     return {};
 }
 
-std::optional<QString> moveUnreadableFileAside(const QString &path, const QString &tag)
+namespace {
+
+// "<path>.unreadable-<stamp>", numbered when that name is taken, so that an
+// earlier copy is never overwritten. A companion "<path><suffix>" (a
+// database's "-wal") would go to "<target><suffix>": its name is free too.
+QString asideTarget(const QString &path, const QStringList &companionSuffixes)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const auto taken = [&](const QString &target) {
+        if (QFileInfo::exists(target))
+            return true;
+        for (const QString &suffix : companionSuffixes)
+            if (QFileInfo::exists(target + suffix))
+                return true;
+        return false;
+    };
+    QString target = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; taken(target); ++n)
+        target = path + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
+    return target;
+}
+
+} // namespace
+
+std::optional<QString> moveUnreadableFileAside(const QString &path, const QString &tag,
+                                               const QStringList &companionSuffixes)
 {
     if (!QFileInfo::exists(path))
         return std::nullopt;
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = path + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = path + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
+    const QString target = asideTarget(path, companionSuffixes);
     if (!QFile::rename(path, target)) {
         logLine(QStringLiteral("🔴 [%1] 읽을 수 없는 파일을 옮기지 못함: %2").arg(tag, path));
         return std::nullopt;
+    }
+    for (const QString &suffix : companionSuffixes) {
+        if (QFileInfo::exists(path + suffix) && !QFile::rename(path + suffix, target + suffix))
+            logLine(QStringLiteral("🔴 [%1] 읽을 수 없는 파일을 옮기지 못함: %2").arg(tag, path + suffix));
+    }
+    logLine(QStringLiteral("⚠️ [%1] 읽을 수 없는 파일을 보존함: %2 → %3").arg(tag, path, target));
+    return target;
+}
+
+std::optional<QString> keepUnreadableFileAside(const QString &path, const QString &tag)
+{
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    const QString target = asideTarget(path, {});
+    if (const auto linked = platform::makeHardLink(path, target); !linked) {
+        // Without hard links the file goes aside whole, as an unreadable one.
+        logLine(QStringLiteral("⚠️ [%1] 원본에 두 번째 이름을 줄 수 없음 (%2): 옮겨서 보존함")
+                    .arg(tag, qt_error_string(linked.error())));
+        return moveUnreadableFileAside(path, tag);
     }
     logLine(QStringLiteral("⚠️ [%1] 읽을 수 없는 파일을 보존함: %2 → %3").arg(tag, path, target));
     return target;

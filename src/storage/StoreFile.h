@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 #include <expected>
 #include <functional>
@@ -18,19 +19,32 @@ struct StoreFileContent {
 };
 std::expected<StoreFileContent, QString> readStoreFile(const QString &path);
 
-// Writes `bytes` to `path` atomically (temporary file, then rename): a reader
-// never sees a partly written file, and a failed write leaves the old file.
+// The one atomic writer of the stores. Writes `bytes` to `path` through
+// platform::AtomicFile: a temporary file beside it, every write, the fsync
+// and the close checked, then one rename. A reader never sees a partly
+// written file, and any failure (a full disk, a file-size limit, a failed
+// sync) keeps the old file, removes the temporary one and is given as the
+// step, the path and the OS's reason ("... No space left on device").
 std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes);
 // The same for a text written piece by piece into the file by `write` (the
-// large files: no buffer of their whole text); a failure of `write` also
-// leaves the old file.
+// large files: no buffer of their whole text). A failure of `write`, or of
+// any write into the file that `write` let pass, also keeps the old file.
 using DeviceWriter = std::function<std::expected<void, QString>(QIODevice &file)>;
 std::expected<void, QString> writeFileAtomically(const QString &path, const DeviceWriter &write);
 
 // An unreadable store file is never silently replaced: before the store's
 // first write it is renamed to "<name>.unreadable-<yyyyMMdd-HHmmss>" beside
-// itself, and the rename is logged with `tag`. Gives the new path, or nothing
-// when there was no file or it could not be moved.
-std::optional<QString> moveUnreadableFileAside(const QString &path, const QString &tag);
+// itself (numbered when that name is taken), and the rename is logged with
+// `tag`. Files that belong with it, "<name><suffix>" for each of
+// `companionSuffixes` (a database's "-wal" and "-shm"), go along to
+// "<new name><suffix>". Gives the new path, or nothing when there was no
+// file or it could not be moved.
+std::optional<QString> moveUnreadableFileAside(const QString &path, const QString &tag,
+                                               const QStringList &companionSuffixes = {});
+// The same name for the kept file, but the file also stays where it is (a
+// second name for the same bytes) until the store's atomic write replaces
+// it, so that a write that fails then still leaves the store its file. Where
+// the file system has no hard links, the file is moved aside as above.
+std::optional<QString> keepUnreadableFileAside(const QString &path, const QString &tag);
 
 } // namespace rc

@@ -1,4 +1,5 @@
 #include "CrossStoreTesting.h"
+#include "support/LogCapture.h"
 
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -117,7 +118,16 @@ private slots:
             "CREATE TRIGGER fail_nth BEFORE INSERT ON cross_library_asset_ref "
             "WHEN (SELECT COUNT(*) FROM cross_library_asset_ref) >= 70 "
             "BEGIN SELECT RAISE(ABORT, 'forced'); END")).has_value());
-        QVERIFY(!syncLibrary(refs(QStringLiteral("new"), 100)));
+        {
+            test::LogCapture log;
+            QVERIFY(!syncLibrary(refs(QStringLiteral("new"), 100)));
+            // The failed statement is told with SQLite's message, once; the
+            // rollback after it is no failure of its own.
+            const QStringList failed = log.linesContaining(QStringLiteral("[DatabaseActor.cross] "));
+            QCOMPARE(failed.size(), 1);
+            QVERIFY2(failed.first().contains(QStringLiteral("쿼리 실행 실패: forced, 쿼리: INSERT INTO cross_library_asset_ref")),
+                     qPrintable(failed.first()));
+        }
 
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM cross_library_asset_ref WHERE ref_stable_id LIKE 'old%'")), 65);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM cross_library_asset_ref WHERE ref_stable_id LIKE 'new%'")), 0);

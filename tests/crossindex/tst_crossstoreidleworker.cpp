@@ -72,6 +72,7 @@ private slots:
                 return it.value();
             return std::nullopt;
         };
+        sources.folderPaths = [this] { return m_folders.keys(); };
         m_worker = std::make_unique<CrossStoreIdleWorker>(*m_fx->queue, *m_fx->store, m_fx->clock, sources);
     }
     void cleanup()
@@ -175,6 +176,27 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT file_count FROM cross_media_scan WHERE folder_name = 'F'")), 3);
         QCOMPARE(count(QStringLiteral("SELECT CAST(folder_mtime AS INTEGER) FROM cross_media_scan")),
                  m_fx->clock.now().toSecsSinceEpoch());
+    }
+
+    // After the database was rebuilt empty, every stored library and every
+    // registered folder is synced again, with nothing marked one by one.
+    void aFullSyncRequestSyncsEveryLibraryAndFolder()
+    {
+        for (int i = 0; i < 6; ++i)
+            m_records.insert(QStringLiteral("/L%1.fcpbundle").arg(i), record({mediaFile(QStringLiteral("/m/%1.mov").arg(i))}));
+        MediaFolder folder;
+        folder.files = {MediaFile{QUuid(), QStringLiteral("/F/a.mov"), QStringLiteral("a.mov"), QString(), 3,
+                                  MediaKind::video, QStringLiteral("a.mov")}};
+        m_folders.insert(QStringLiteral("/F"), folder);
+        m_folders.insert(QStringLiteral("/G"), MediaFolder());
+        m_worker->start();
+        m_fx->queue->requestFullSync();
+        QVERIFY(!m_fx->queue->isEmpty());
+        run(1500ms); // two passes: four libraries at a time
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM cross_library_scan")), 6);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM cross_media_scan")), 2);
+        QCOMPARE(count(QStringLiteral("SELECT file_count FROM cross_media_scan WHERE folder_path = '/F'")), 1);
+        QVERIFY(m_fx->queue->isEmpty());
     }
 
     void refIDsAndKeys_data()

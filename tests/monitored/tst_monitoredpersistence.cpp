@@ -2,6 +2,7 @@
 
 #include "core/JsonCoding.h"
 #include "storage/TerminationFlush.h"
+#include "storage/KeptOriginalTesting.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
@@ -135,7 +136,7 @@ private slots:
         QCOMPARE(idTexts(manager.folders()), loaded);
         if (!loaded.isEmpty())
             QCOMPARE(manager.folders().first().isOffline, false);
-        QCOMPARE(log.linesContaining(QStringLiteral("%1개 건너뜀").arg(skipped)).size(), skipped > 0 ? 1 : 0);
+        QCOMPARE(test::skippedCountLines(log, skipped), skipped > 0 ? 1 : 0);
 
         // The next save writes version 1 with what loaded, and whatever the
         // old file held is still there beside it.

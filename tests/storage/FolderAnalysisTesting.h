@@ -5,6 +5,7 @@
 // volume lies under the test's volumes folder, and stand-ins for the index
 // and the registry the store reads.
 
+#include "KeptOriginalTesting.h"
 #include "core/VolumePaths.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/MediaFolderRegistryView.h"

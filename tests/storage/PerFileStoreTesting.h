@@ -4,6 +4,7 @@
 // duplicate files): the store file as JSON, unreadable files moved aside, a
 // storage folder that refuses writes.
 
+#include "KeptOriginalTesting.h"
 #include "support/GlobalPoolBlocker.h"
 
 #include <QDir>
@@ -39,17 +40,6 @@ inline void writeJsonFile(const QString &path, const QJsonObject &object)
 inline QJsonObject readJsonFile(const QString &path)
 {
     return QJsonDocument::fromJson(readBytes(path)).object();
-}
-
-// The files that a store moved aside beside `path`.
-inline QStringList movedAsideFiles(const QString &path)
-{
-    const QFileInfo info(path);
-    QStringList out;
-    for (const QString &name : QDir(info.absolutePath()).entryList(QDir::Files))
-        if (name.startsWith(info.fileName() + QStringLiteral(".unreadable-")))
-            out.append(info.absolutePath() + u'/' + name);
-    return out;
 }
 
 // Ways to make every write into the storage folder fail.

@@ -130,11 +130,24 @@ private slots:
                             {{QStringLiteral("Media:Clips/a.mov"),
                               recordJson(2, kClipA, "2026-01-01T10:00:00Z", "2026-01-01T11:00:00Z")},
                              {QStringLiteral("Media:Clips/b.mov"), bad}});
+        const QByteArray original = test::readBytes(filePath());
         test::LogCapture log;
         auto store = makeStore();
         QCOMPARE(sortedKeys(loadNow(*store)), QStringList{QStringLiteral("Media:Clips/a.mov")});
         QCOMPARE(log.linesContaining(QStringLiteral("Media:Clips/b.mov")).size(), 1);
         QVERIFY(log.linesContaining(kFailedBackgroundLoad).isEmpty());
+        QCOMPARE(test::skippedCountLines(log, 1), 1);
+
+        // The first save keeps the file with the skipped record beside the
+        // new one; later saves keep nothing more.
+        for (const QString &clip : {kOther, kClipB}) {
+            store->saveDuplicates(clip, at("2026-01-01T10:00:00Z"), duplicatesOf(clip));
+            store->waitForPendingWrites();
+            QCOMPARE(test::keptAsideContents(filePath()), QList<QByteArray>{original});
+        }
+        QCOMPARE(test::readJsonFile(filePath()).keys(),
+                 (QStringList{QStringLiteral("Media:Clips/a.mov"), QStringLiteral("Media:Clips/b.mov"),
+                              QStringLiteral("Other:d.mov")}));
     }
 
     void unreadableFileIsMovedAsideBeforeTheFirstWrite_data()

@@ -124,13 +124,23 @@ private slots:
                             {{QStringLiteral("Media:Clips/a.mov"),
                               recordJson(2, kClipA, "2026-01-01T10:00:00Z", "2026-01-01T11:00:00Z")},
                              {QStringLiteral("Media:Clips/sub/b.mov"), bad}});
+        const QByteArray original = test::readBytes(filePath());
         test::LogCapture log;
         auto store = makeStore();
         const StoredFileAnalyses loaded = loadNow(*store);
         QCOMPARE(loaded.keys(), QStringList{QStringLiteral("Media:Clips/a.mov")});
         QCOMPARE(log.linesContaining(QStringLiteral("Media:Clips/sub/b.mov")).size(), 1);
         QVERIFY(log.linesContaining(kFailedBackgroundLoad).isEmpty());
-        QVERIFY(test::movedAsideFiles(filePath()).isEmpty());
+        QCOMPARE(test::skippedCountLines(log, 1), 1);
+        QVERIFY(test::movedAsideFiles(filePath()).isEmpty()); // until a save would replace it
+
+        for (int save = 0; save < 2; ++save) {
+            store->saveAnalysis(kOther, at("2026-01-01T10:00:00.000Z"), resultOf(save + 1));
+            store->waitForPendingWrites();
+            QCOMPARE(test::keptAsideContents(filePath()), QList<QByteArray>{original});
+        }
+        QCOMPARE(test::readJsonFile(filePath()).keys(),
+                 (QStringList{QStringLiteral("Media:Clips/a.mov"), QStringLiteral("Other:d.mov")}));
     }
 
     void unreadableFileIsMovedAsideBeforeTheFirstWrite_data()

@@ -33,12 +33,23 @@ private slots:
         bad.remove("storedAt");
         file.insert("Media:Bad", bad);
         w->writeJson(w->recordsPath(), file);
+        const QByteArray original = QJsonDocument(file).toJson();
         LogCapture log;
         auto store = w->makeStore();
         const StoredFolderAnalyses loaded = QCoro::waitFor(store->loadAsync());
         QCOMPARE(loaded.keys(), QStringList{"Media:Good"});
         QCOMPARE(log.linesContaining("Media:Bad").size(), 1);
         QVERIFY(log.linesContaining("폴더 분석 저장소 로드 실패: ").isEmpty());
+        QCOMPARE(skippedCountLines(log, 1), 1);
+
+        // The first save keeps the file with the skipped record; later ones
+        // keep nothing more.
+        for (const char *name : {"A", "B"}) {
+            store->saveAnalysis(folder(name), w->clock.now(), makeResult(1));
+            w->runSave(*store);
+            QCOMPARE(keptAsideContents(w->recordsPath()), QList<QByteArray>{original});
+        }
+        QCOMPARE(w->readJsonObject(w->recordsPath()).keys(), (QStringList{"Media:A", "Media:B", "Media:Good"}));
     }
 
     void unreadableFileIsMovedAsideBeforeTheFirstWrite_data()

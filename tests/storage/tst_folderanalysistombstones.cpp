@@ -95,6 +95,31 @@ private slots:
         QCOMPARE(back.last().recordedAt, recordedAt); // a whole second already
     }
 
+    void aBadTombstoneCostsItselfAndTheFileIsKeptOnce()
+    {
+        QJsonArray file;
+        for (int generation : {4, 5})
+            file.append(FolderAnalysisTombstone{generation, QDateTime(QDate(2026, 1, 1), QTime(11, 0), Qt::UTC),
+                                                folder(QString::number(generation)), {folder("f.mov")}}
+                            .toJson());
+        QJsonObject bad = file.first().toObject();
+        bad.remove("recordedAt");
+        file.insert(1, bad);
+        w->writeJson(w->tombstonesPath(), file);
+        const QByteArray original = QJsonDocument(file).toJson();
+
+        LogCapture log;
+        auto store = w->makeStore();
+        QCOMPARE(store->tombstoneRecords().size(), 2);
+        QCOMPARE(log.linesContaining("🪦 [Tombstone] 읽을 수 없는 항목 건너뜀: ").size(), 1);
+        QCOMPARE(skippedCountLines(log, 1), 1);
+        for (const char *name : {"A", "B"}) {
+            QCoro::waitFor(store->recordTombstones({{folder(name), folder(name) + "/1.mov"}}));
+            QCOMPARE(keptAsideContents(w->tombstonesPath()), QList<QByteArray>{original});
+        }
+        QCOMPARE(tombstoneFile().size(), 4);
+    }
+
     void unreadableTombstoneFileIsIgnoredAndKept()
     {
         w->writeBytes(w->tombstonesPath(), "[{\"generation\": 1, ");

@@ -1,4 +1,6 @@
 #include "storage/GlobalFileMetadataCache.h"
+
+#include "KeptOriginalTesting.h"
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
 #include "support/FakeClock.h"
@@ -148,7 +150,8 @@ private slots:
         b.remove("sizeBytes");
         files.insert(clip("bad/b.mov"), b);
         const QJsonObject root{{"version", 1}, {"files", files}, {"storedAt", "2025-01-01T00:00:00Z"}};
-        f.writeFile(QJsonDocument(root).toJson(QJsonDocument::Compact));
+        const QByteArray original = QJsonDocument(root).toJson(QJsonDocument::Compact);
+        f.writeFile(original);
         test::LogCapture log;
         f.load();
 
@@ -158,11 +161,16 @@ private slots:
         QCOMPARE(skipped.size(), 1);
         QVERIFY(skipped.first().contains(clip("bad/b.mov")));
         QVERIFY(!log.linesContaining("2개 파일 메타데이터 로드 완료").isEmpty());
+        QCOMPARE(test::skippedCountLines(log, 1), 1);
 
-        f.cache->storeMetadata(clip("bad/d.mov"), 1, utc(2024, 1, 2, 0, 0, 0), std::nullopt);
-        f.cache->waitUntilWritten();
-        QCOMPARE(f.fileKeys(), (QStringList{clip("bad/a.mov"), clip("bad/c.mov"), clip("bad/d.mov")}));
-        QVERIFY(QDir(f.env.storageFolder()).entryList({"*.unreadable-*"}).isEmpty());
+        // The first write keeps the file with the skipped record; later
+        // writes keep nothing more.
+        for (const char *name : {"bad/d.mov", "bad/e.mov"}) {
+            f.cache->storeMetadata(clip(name), 1, utc(2024, 1, 2, 0, 0, 0), std::nullopt);
+            f.cache->waitUntilWritten();
+            QCOMPARE(test::keptAsideContents(f.filePath()), QList<QByteArray>{original});
+        }
+        QCOMPARE(f.fileKeys(), (QStringList{clip("bad/a.mov"), clip("bad/c.mov"), clip("bad/d.mov"), clip("bad/e.mov")}));
     }
 
     void unreadableFileIsMovedAside_data()

@@ -182,24 +182,25 @@ private slots:
         QTest::addColumn<QStringList>("survivors");
         QTest::addColumn<bool>("logged");
         QTest::addColumn<bool>("keptAside");
+        QTest::addColumn<int>("skipped"); // records the read could not decode
 
         const Records good{{kLibA, test::makeLibraryRecord(kLibA, kOld)}};
-        QTest::newRow("missing file: empty, silent") << QByteArray() << QStringList() << false << false;
+        QTest::newRow("missing file: empty, silent") << QByteArray() << QStringList() << false << false << 0;
 
         QJsonObject old = test::makeLibraryRecord(kLibB, kOld).toJson().toObject();
         old.insert("version", 2);
         QJsonObject onlyOld{{kLibB, old}};
         QTest::newRow("one record of version 2")
-            << QJsonDocument(onlyOld).toJson() << QStringList() << true << true;
+            << QJsonDocument(onlyOld).toJson() << QStringList() << true << true << 1;
 
         QJsonObject mixed = QJsonDocument::fromJson(fileOf(good)).object();
         mixed.insert(kLibB, old);
         mixed.insert(kLibC, QJsonObject{{"version", 9}});
         QTest::newRow("bad records cost themselves alone")
-            << QJsonDocument(mixed).toJson() << QStringList{kLibA} << true << true;
+            << QJsonDocument(mixed).toJson() << QStringList{kLibA} << true << true << 2;
 
         const QByteArray whole = fileOf(good);
-        QTest::newRow("truncated file") << whole.left(whole.size() / 2) << QStringList() << true << true;
+        QTest::newRow("truncated file") << whole.left(whole.size() / 2) << QStringList() << true << true << 0;
     }
     void unreadableContent()
     {
@@ -207,6 +208,7 @@ private slots:
         QFETCH(QStringList, survivors);
         QFETCH(bool, logged);
         QFETCH(bool, keptAside);
+        QFETCH(int, skipped);
         if (!content.isEmpty())
             writeStoreFile(content);
 
@@ -217,6 +219,8 @@ private slots:
         QCOMPARE(!log.linesContaining("저장소 로드 실패 (async): ").isEmpty(), logged);
         if (QTest::currentDataTag() == QByteArray("one record of version 2"))
             QVERIFY(!log.linesContaining("저장소 버전 불일치: 2 < 3").isEmpty());
+        QCOMPARE(log.linesContaining("읽지 못한 기록").size(), skipped > 0 ? 1 : 0);
+        QCOMPARE(log.linesContaining(QStringLiteral("읽지 못한 기록 %1개를 건너뜀").arg(skipped)).size(), skipped > 0 ? 1 : 0);
 
         // The first write keeps what could not be read beside the new file.
         store->saveLibraryData(kLibC, test::makeLibraryRecord(kLibC, kNew));
