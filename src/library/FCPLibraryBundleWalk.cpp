@@ -3,10 +3,11 @@
 #include "core/UnicodeText.h"
 #include "library/FCPLibraryFacts.h"
 #include "library/FCPLibraryLinks.h"
+#include "library/FolderSize.h"
 #include "library/LibraryBundleLayout.h"
 #include "platform/DirectoryWalker.h"
-#include "platform/SymbolicLink.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -128,10 +129,12 @@ struct Walk {
         if (entry.path.size() <= base.size() + 1)
             return WalkAction::proceed;
         const Place place = placeOf(QStringView(entry.path).mid(base.size() + 1));
-        // The walker never follows a link: a link to a folder is a link here,
-        // with its own size, and nothing below it is visited.
+        // The walker never follows a link, so nothing below a link to a
+        // folder is visited; the link itself adds nothing and is no media.
         if (!entry.isDirectory()) {
-            result.stats.totalSizeBytes += entry.size;
+            if (entry.isSymlink() && entry.linksToDirectory)
+                return WalkAction::proceed;
+            result.stats.totalSizeBytes += bytesOnDisk(entry);
             visitFile(entry, place);
             return WalkAction::proceed;
         }
@@ -162,11 +165,14 @@ struct Walk {
             stats.renderFilesSizeBytes += size;
             stats.eventRenderFilesBytes[event] += size;
         } else if (place.second == bundle::kTranscodedMedia) {
-            // Only a "Proxy Media" folder below "Transcoded Media" makes a
-            // proxy: the folders above the bundle are the user's and may be
-            // called anything.
+            // Only the "Proxy Media" folder directly in "Transcoded Media"
+            // holds proxies: that is the folder the proxy deletion empties
+            // and the optimized-media deletion leaves in place. An entry of
+            // that name that is no folder is left by both, so it is neither.
             const QStringView below = place.relative.mid(place.secondEnd);
-            if (below.contains(u"/Proxy Media/")) {
+            if (below == u"/Proxy Media")
+                return;
+            if (below.startsWith(u"/Proxy Media/")) {
                 stats.proxyMediaSizeBytes += size;
                 stats.eventProxyMediaBytes[event] += size;
             } else {
@@ -207,7 +213,11 @@ struct Walk {
 
     void addLink(const DirEntry &entry, MediaKind kind)
     {
-        const std::optional<QString> target = platform::symbolicLinkDestination(entry.path);
+        const std::optional<QString> target =
+            entry.linkDestination.empty()
+                ? std::nullopt
+                : std::optional<QString>(QFile::decodeName(
+                      QByteArray::fromRawData(entry.linkDestination.data(), qsizetype(entry.linkDestination.size()))));
         if (target && std::any_of(kGeneratedMediaMarkers.begin(), kGeneratedMediaMarkers.end(),
                                   [&](QStringView marker) { return target->contains(marker); }))
             return;
@@ -285,12 +295,11 @@ BundleWalkResult walkBundle(const QString &bundlePath, bool resolveSymlinkSizes)
     walk.result.originalFiles.reserve(64);
     walk.result.symbolicLinkFiles.reserve(256);
 
-    platform::WalkOptions options;
-    options.skipHidden = true;
-    options.skipPackageContents = true;
-    options.wantStat = true;
+    // The folder size's walk, so that the bundle's figures and the folder
+    // sizes of the same bundle agree to the byte: a library inside this one
+    // is walked as part of it.
     const bool walked =
-        platform::walkDirectory(walk.base, options, [&walk](const DirEntry &entry) { return walk.visit(entry); });
+        platform::walkDirectory(walk.base, measuringWalk(), [&walk](const DirEntry &entry) { return walk.visit(entry); });
     if (!walked)
         return {};
 

@@ -1,5 +1,6 @@
 #include "library/FCPLibraryFacts.h"
 
+#include "library/CacheFolders.h"
 #include "library/FCPLibrarySettings.h"
 #include "library/FolderSize.h"
 #include "library/LibraryBundleLayout.h"
@@ -16,12 +17,14 @@ platform::WalkOptions directEntries()
     platform::WalkOptions options;
     options.skipHidden = true;
     options.wantStat = false;
+    options.readLinks = true;
     return options;
 }
 
 struct Entry {
     QString name;
     bool isDirectory = false; // the entry itself: a link to a folder is not one
+    bool linksToDirectory = false;
 };
 
 // The directory's direct, non-hidden entries; nothing when it cannot be
@@ -30,7 +33,7 @@ std::optional<QList<Entry>> entries(const QString &directory)
 {
     QList<Entry> list;
     const bool listed = platform::listDirectory(directory, directEntries(), [&](const platform::DirEntry &entry) {
-        list.append({entry.name, entry.isDirectory()});
+        list.append({entry.name, entry.isDirectory(), entry.isSymlink() && entry.linksToDirectory});
         return platform::WalkAction::proceed;
     });
     if (!listed)
@@ -62,8 +65,10 @@ std::optional<QDateTime> utc(const QDateTime &time)
 QSet<QString> eventFolderNames(const QString &libraryPath)
 {
     QSet<QString> events;
+    // A link to an event folder is an event, as the analysis lists it; what
+    // it holds counts nowhere, since no figure follows a link.
     for (const Entry &entry : entries(libraryPath).value_or(QList<Entry>{}))
-        if (entry.isDirectory && holdsEventDatabase(libraryPath + u'/' + entry.name))
+        if ((entry.isDirectory || entry.linksToDirectory) && holdsEventDatabase(libraryPath + u'/' + entry.name))
             events.insert(entry.name);
     return events;
 }
@@ -75,6 +80,8 @@ int projectCount(const QString &libraryPath)
         return 0;
     int count = 0;
     for (const Entry &entry : *top) {
+        // The projects of a linked event are not counted: the one-pass walk,
+        // which follows no link, never sees them either.
         const QString event = libraryPath + u'/' + entry.name;
         if (!entry.isDirectory || !holdsEventDatabase(event))
             continue;
@@ -92,7 +99,12 @@ qint64 originalMediaSize(const QString &libraryPath)
 {
     if (const auto mediaRoot = readMediaLocation(libraryPath))
         return folderSize(*mediaRoot + u'/' + kExternalOriginalMediaFolder.toString());
-    return sizeOfFoldersNamed(libraryPath, bundle::kOriginalMedia.toString());
+    // The events' own "Original Media" folders, as the one-pass walk counts
+    // them: a folder of that name elsewhere in the bundle is the user's.
+    qint64 total = 0;
+    for (const QString &folder : eventFoldersNamed(libraryPath, bundle::kOriginalMedia.toString()))
+        total += folderSize(folder);
+    return total;
 }
 
 FileDates fileDates(const QString &path)

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace rc::platform {
 
@@ -24,6 +25,11 @@ struct DirEntry {
     std::optional<qint64> createdMs;     // birth time when the file system keeps one
     quint64 device = 0;
     quint64 inode = 0;
+    // Filled for symbolic links when the walk reads them (WalkOptions::readLinks).
+    // The destination text as stored, valid only while the entry is visited
+    // (copy it to keep it); empty when it could not be read.
+    std::string_view linkDestination;
+    bool linksToDirectory = false;   // the destination, followed, is a folder
 
     bool isDirectory() const { return type == Type::directory; }
     bool isFile() const { return type == Type::file; }
@@ -36,6 +42,11 @@ struct WalkOptions {
     bool wantStat = true;             // size, dates, device and inode of each entry
     bool stayOnDevice = false;        // do not descend into other mounts
     int maxDepth = -1;                // -1: unlimited; 1: the root's children only
+    // For each symbolic link: its destination text (one readlinkat) and
+    // whether it leads to a folder (one stat that follows it). The link's
+    // size is then its destination's length, which is what lstat reports
+    // for a link; its dates, device and inode are not read.
+    bool readLinks = false;
 };
 
 enum class WalkAction {

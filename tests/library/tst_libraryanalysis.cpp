@@ -1,5 +1,9 @@
+#include "library/FCPEventDatabase.h"
 #include "library/FCPLibraryAnalyzer.h"
+#include "library/FCPLibraryCaches.h"
+#include "library/FCPLibraryFacts.h"
 #include "library/FCPLibraryLinks.h"
+#include "library/FolderSize.h"
 #include "support/BundleBuilder.h"
 #include "support/ExternalLibraryRoots.h"
 #include "support/TestEnvironment.h"
@@ -53,6 +57,7 @@ private slots:
     void externalCacheRootThatDoesNotExistMeasuresZero();
     void proxyFolderAboveTheBundleIsNoProxy();
     void bundleWithoutEventsStillListsDeepMedia();
+    void aLibraryInsideTheLibraryIsPartOfIt();
 };
 
 void LibraryAnalysisTest::refusesPathsThatAreNoBundle_data()
@@ -275,18 +280,21 @@ void LibraryAnalysisTest::resolvesLinkSizesOnRequest()
 
     const auto result = analyze(b.path(), true);
     QVERIFY(result.has_value());
-    QCOMPARE(namesOf(result->symbolicLinkFiles), (QStringList{"abs.mov", "dir.mov", "gone.mov", "rel.mov"}));
+    // A link to a folder is no media whatever its name: neither listed nor
+    // counted, and it adds no bytes (the folder size's rule).
+    QCOMPARE(namesOf(result->symbolicLinkFiles), (QStringList{"abs.mov", "gone.mov", "rel.mov"}));
+    QCOMPARE(result->info.mediaInfo.videoCount, qint64(3));
+    QCOMPARE(result->info.totalSizeBytes, kDatabaseBytes + QFile::encodeName(outside + "/abs.mov").size()
+                                              + QByteArray("../../../outside/rel.mov").size()
+                                              + QByteArray("/nowhere/gone.mov").size());
     const auto &links = result->symbolicLinkFiles;
     QCOMPARE(links.at(0).sizeBytes, qint64(1234));
     QCOMPARE(links.at(0).size, displaySizeText(1234));
     QVERIFY(links.at(0).modificationDate.has_value());
-    QCOMPARE(links.at(1).sizeBytes, qint64(-1)); // a folder has no file size
-    QCOMPARE(links.at(1).size, QStringLiteral("?"));
-    QVERIFY(links.at(1).modificationDate.has_value());
-    QCOMPARE(links.at(2).sizeBytes, qint64(-1));
-    QVERIFY(!links.at(2).modificationDate.has_value());
-    QCOMPARE(links.at(3).sizeBytes, qint64(99));
-    QCOMPARE(links.at(3).symlinkTarget, std::optional<QString>(QStringLiteral("../../../outside/rel.mov")));
+    QCOMPARE(links.at(1).sizeBytes, qint64(-1));
+    QVERIFY(!links.at(1).modificationDate.has_value());
+    QCOMPARE(links.at(2).sizeBytes, qint64(99));
+    QCOMPARE(links.at(2).symlinkTarget, std::optional<QString>(QStringLiteral("../../../outside/rel.mov")));
 }
 
 void LibraryAnalysisTest::externalRootsReplaceTheLibraryFigures()
@@ -372,6 +380,43 @@ void LibraryAnalysisTest::bundleWithoutEventsStillListsDeepMedia()
     QCOMPARE(result->info.mediaInfo.videoCount, qint64(1));
     QCOMPARE(result->originalMediaSizeBytes, qint64(0)); // "Original Media" of no event
     QCOMPARE(result->info.totalSizeBytes, qint64(20));
+}
+
+// One rule for a library stored inside another: it is walked as part of the
+// host by the analysis, the folder size and the event-database search alike,
+// so the host's figures agree whichever of them measured.
+void LibraryAnalysisTest::aLibraryInsideTheLibraryIsPartOfIt()
+{
+    TestEnvironment env;
+    BundleBuilder b(env.root(), QStringLiteral("Host.fcpbundle"));
+    b.event(QStringLiteral("Day 1"))
+        .original(QStringLiteral("Day 1"), QStringLiteral("A.mov"), 1000)
+        .file(QStringLiteral("Inner.fcpbundle/E/CurrentVersion.fcpevent"), 64)
+        .file(QStringLiteral("Inner.fcpbundle/E/Original Media/i.mov"), 2000)
+        .file(QStringLiteral("Inner.fcpbundle/E/Render Files/r.mov"), 300)
+        .file(QStringLiteral("Day 1/Original Media/Nested.fcpbundle/E/CurrentVersion.fcpevent"), 32)
+        .file(QStringLiteral("Day 1/Original Media/Nested.fcpbundle/E/Original Media/n.mov"), 400);
+    QVERIFY2(b.ok(), qPrintable(b.error()));
+
+    const auto result = analyze(b.path(), false);
+    QVERIFY(result.has_value());
+    QCOMPARE(result->info.totalSizeBytes, kDatabaseBytes + 1000 + 64 + 2000 + 300 + 32 + 400);
+    QCOMPARE(result->info.totalSizeBytes, folderSize(b.path()));
+    // The nested library inside an event's originals is part of them; the one
+    // at the top belongs to no event of the host, so its caches are no cache
+    // of the host's.
+    QCOMPARE(result->originalMediaSizeBytes, qint64(1000 + 32 + 400));
+    QCOMPARE(result->originalMediaSizeBytes, originalMediaSize(b.path()));
+    QCOMPARE(result->info.renderStats, FCPRenderStats{});
+    QCOMPARE(result->info.renderStats, renderStats(b.path()));
+    // Its media are listed by the host's rules (the inner render file lies in
+    // no cache folder of the host).
+    QCOMPARE(namesOf(result->originalFiles), (QStringList{"A.mov", "i.mov", "n.mov", "r.mov"}));
+    QCOMPARE(result->info.events.size(), 1);
+    QCOMPARE(FCPMissingReferenceParser::eventDatabaseURLs(b.path()),
+             (QStringList{b.pathOf("Day 1/CurrentVersion.fcpevent"),
+                          b.pathOf("Day 1/Original Media/Nested.fcpbundle/E/CurrentVersion.fcpevent"),
+                          b.pathOf("Inner.fcpbundle/E/CurrentVersion.fcpevent")}));
 }
 
 QTEST_GUILESS_MAIN(LibraryAnalysisTest)
