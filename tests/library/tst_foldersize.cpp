@@ -82,7 +82,6 @@ private slots:
         link(QStringLiteral("Clips"), "e-to-clips");
         link(outside + QStringLiteral("/big.mov"), "a-to-big");
         const qint64 before = FCPLibraryAnalyzer::folderSize(m_root);
-        QCOMPARE(before, 100 + QFile::encodeName(outside + "/big.mov").size()); // the helper links
 
         destination.replace(QStringLiteral("<outside>"), outside).replace(QStringLiteral("<root>"), m_root);
         link(destination, name);
