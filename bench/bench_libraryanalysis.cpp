@@ -10,6 +10,7 @@
 // target is at most 1.2 times find's time.
 
 #include "library/FCPLibraryAnalyzer.h"
+#include "library/FolderSize.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -86,7 +87,8 @@ void BM_AnalyzeLargeLibraryWarm(benchmark::State &state)
     const QString bundle = fixture().bundle;
     const auto warmUp = FCPLibraryAnalyzer::analyze(bundle, false);
     if (!warmUp || warmUp->originalFiles.size() != kEvents * kOriginalsPerEvent
-        || warmUp->symbolicLinkFiles.size() != kEvents * kLinksPerEvent) {
+        || warmUp->symbolicLinkFiles.size() != kEvents * kLinksPerEvent
+        || warmUp->info.totalSizeBytes != FCPLibraryAnalyzer::folderSize(bundle)) {
         state.SkipWithError("the fixture did not analyse as expected");
         return;
     }
@@ -136,7 +138,7 @@ void compareWithFind()
     const QString bundle = fixture().bundle;
     millisecondsOfAnalysis(bundle);
     millisecondsOfFind(find, bundle);
-    constexpr int kRounds = 21;
+    constexpr int kRounds = 41;
     std::vector<double> ours;
     std::vector<double> theirs;
     for (int round = 0; round < kRounds; ++round) {

@@ -17,14 +17,13 @@ platform::WalkOptions directEntries()
     platform::WalkOptions options;
     options.skipHidden = true;
     options.wantStat = false;
-    options.readLinks = true;
     return options;
 }
 
 struct Entry {
     QString name;
     bool isDirectory = false; // the entry itself: a link to a folder is not one
-    bool linksToDirectory = false;
+    bool isLink = false;
 };
 
 // The directory's direct, non-hidden entries; nothing when it cannot be
@@ -33,7 +32,7 @@ std::optional<QList<Entry>> entries(const QString &directory)
 {
     QList<Entry> list;
     const bool listed = platform::listDirectory(directory, directEntries(), [&](const platform::DirEntry &entry) {
-        list.append({entry.name, entry.isDirectory(), entry.isSymlink() && entry.linksToDirectory});
+        list.append({entry.name, entry.isDirectory(), entry.isSymlink()});
         return platform::WalkAction::proceed;
     });
     if (!listed)
@@ -67,9 +66,11 @@ QSet<QString> eventFolderNames(const QString &libraryPath)
     QSet<QString> events;
     // A link to an event folder is an event, as the analysis lists it; what
     // it holds counts nowhere, since no figure follows a link.
-    for (const Entry &entry : entries(libraryPath).value_or(QList<Entry>{}))
-        if ((entry.isDirectory || entry.linksToDirectory) && holdsEventDatabase(libraryPath + u'/' + entry.name))
+    for (const Entry &entry : entries(libraryPath).value_or(QList<Entry>{})) {
+        const QString path = libraryPath + u'/' + entry.name;
+        if ((entry.isDirectory || (entry.isLink && QFileInfo(path).isDir())) && holdsEventDatabase(path))
             events.insert(entry.name);
+    }
     return events;
 }
 

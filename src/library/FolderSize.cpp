@@ -4,9 +4,7 @@ namespace rc::FCPLibraryAnalyzer {
 
 qint64 bytesOnDisk(const platform::DirEntry &entry)
 {
-    if (entry.isDirectory() || (entry.isSymlink() && entry.linksToDirectory))
-        return 0;
-    return entry.size;
+    return entry.isDirectory() ? 0 : entry.size;
 }
 
 platform::WalkOptions measuringWalk()
@@ -15,6 +13,7 @@ platform::WalkOptions measuringWalk()
     options.skipHidden = true;
     options.skipPackageContents = false;
     options.wantStat = true;
+    options.statDirectories = false; // a folder adds nothing of its own
     options.readLinks = true;
     return options;
 }

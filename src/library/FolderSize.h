@@ -13,9 +13,10 @@ namespace rc::FCPLibraryAnalyzer {
 
 // The one size rule of every byte figure of a library (the one-pass walk,
 // the folder sizes, the basic facts, the watcher, the cache statistics):
-// an item that is not a folder adds its own size; a symbolic link adds its
-// own bytes, never its destination's, and a link to a folder adds nothing.
-// Entries come from a walk with `measuringWalk()`'s link reading.
+// every item that is not a folder adds its own size. A symbolic link is
+// never followed, so it adds its own bytes (its destination's length)
+// whatever it leads to, a folder included: its own values describe the link,
+// not a folder. Entries come from a walk with `measuringWalk()`.
 qint64 bytesOnDisk(const platform::DirEntry &entry);
 // A walk that gives bytesOnDisk what it needs: non-hidden entries with their
 // sizes and links read, packages entered (a library inside a library is

@@ -222,14 +222,15 @@ void Walker::walkOpen(int fd, const QString &path, int depth)
 
 int Walker::openChild(int dirFd, const char *name, const DirEntry &entry) const
 {
-    if (m_options.stayOnDevice && m_options.wantStat && entry.device != m_rootDevice)
+    const bool deviceKnown = m_options.wantStat && m_options.statDirectories;
+    if (m_options.stayOnDevice && deviceKnown && entry.device != m_rootDevice)
         return -1;
     // O_NOFOLLOW: the entry may have been replaced by a link since it was
     // listed; a link is never entered.
     const int child = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (child < 0)
         return -1;
-    if (m_options.stayOnDevice && !m_options.wantStat && deviceOfOpenFd(child) != m_rootDevice) {
+    if (m_options.stayOnDevice && !deviceKnown && deviceOfOpenFd(child) != m_rootDevice) {
         ::close(child);
         return -1;
     }
@@ -249,6 +250,10 @@ bool Walker::fill(int dirFd, const char *name, unsigned char dType, DirEntry &en
 {
     if (dType == DT_LNK && m_options.readLinks)
         return fillLink(dirFd, name, entry);
+    if (dType == DT_DIR && !m_options.statDirectories) {
+        entry.type = DirEntry::Type::directory;
+        return true;
+    }
     if (!m_options.wantStat) {
         switch (dType) {
         case DT_REG: entry.type = DirEntry::Type::file; return true;
@@ -293,8 +298,6 @@ bool Walker::fillLink(int dirFd, const char *name, DirEntry &entry)
     // (PATH_MAX bounds a link), but a cut one is never handed out.
     if (size_t(length) < m_linkBuffer.size())
         entry.linkDestination = std::string_view(m_linkBuffer.data(), size_t(length));
-    struct statx sx {};
-    entry.linksToDirectory = ::statx(dirFd, name, AT_NO_AUTOMOUNT, STATX_TYPE, &sx) == 0 && S_ISDIR(sx.stx_mode);
     return true;
 }
 

@@ -47,30 +47,31 @@ private slots:
         file("Clips/.DS_Store", 50000);
         const QString outside = m_dir.filePath("outside");
         TestEnvironment::writeFile(outside + QStringLiteral("/big.mov"), 70000);
-        link(outside, "LinkedFolder");                 // not followed, adds nothing
+        link(outside, "LinkedFolder");                 // not followed: its own bytes only
         link(outside + QStringLiteral("/big.mov"), "linked.mov"); // its own bytes, not its target's
-        QCOMPARE(FCPLibraryAnalyzer::folderSize(m_root), 1234 + QFile::encodeName(outside + "/big.mov").size());
+        QCOMPARE(FCPLibraryAnalyzer::folderSize(m_root),
+                 1234 + QFile::encodeName(outside).size() + QFile::encodeName(outside + "/big.mov").size());
     }
 
     // The one size rule that the analysis, the basic facts and the watcher
-    // share: a link adds its own bytes (the length of its destination),
-    // except a link that leads to a folder, which adds nothing.
-    void linksAddTheirOwnBytesUnlessTheyLeadToAFolder_data()
+    // share: a link is never followed and adds its own bytes (the length of
+    // its destination), whatever it leads to.
+    void linksAddTheirOwnBytesWhateverTheyLeadTo_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("destination"); // "<outside>" and "<root>" stand for those folders
-        QTest::addColumn<bool>("counted");
+        QTest::addColumn<bool>("counted"); // false: adds nothing
 
         QTest::newRow("to a file outside") << "a.mov" << "<outside>/big.mov" << true;
         QTest::newRow("relative, to a file inside") << "b.mov" << "Clips/small.mov" << true;
         QTest::newRow("dangling") << "c.mov" << "/nowhere/c.mov" << true;
-        QTest::newRow("to a folder outside") << "d.mov" << "<outside>" << false;
-        QTest::newRow("relative, to a folder inside") << "e" << "Clips" << false;
-        QTest::newRow("to a link to a folder") << "f" << "<root>/e-to-clips" << false;
+        QTest::newRow("to a folder outside") << "d.mov" << "<outside>" << true;
+        QTest::newRow("relative, to a folder inside") << "e" << "Clips" << true;
+        QTest::newRow("to a link to a folder") << "f" << "<root>/e-to-clips" << true;
         QTest::newRow("to a link to a file") << "g" << "<root>/a-to-big" << true;
         QTest::newRow("hidden") << ".h.mov" << "<outside>/big.mov" << false;
     }
-    void linksAddTheirOwnBytesUnlessTheyLeadToAFolder()
+    void linksAddTheirOwnBytesWhateverTheyLeadTo()
     {
         QFETCH(QString, name);
         QFETCH(QString, destination);

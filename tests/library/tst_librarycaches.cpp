@@ -177,13 +177,14 @@ void LibraryCachesTest::statisticsCountWhatDeletionFrees_data()
 {
     QTest::addColumn<CacheType>("type");
     QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("linkedFolder"); // below the outside folder: a link in the cache adds its own bytes
     // The user's folders named like caches (in "Original Media", in a
     // project, in a folder that is no event) count nowhere. Hidden entries
     // count in no figure, though deletion takes them with the rest.
-    QTest::newRow("render files") << CacheType::renderFiles << qint64(100);
-    QTest::newRow("optimized media") << CacheType::transcodedMedia << qint64(100);
-    QTest::newRow("proxy media") << CacheType::proxyMedia << qint64(200);
-    QTest::newRow("analysis files") << CacheType::analysisFiles << qint64(200);
+    QTest::newRow("render files") << CacheType::renderFiles << qint64(100) << "/inner";
+    QTest::newRow("optimized media") << CacheType::transcodedMedia << qint64(100) << "";
+    QTest::newRow("proxy media") << CacheType::proxyMedia << qint64(200) << "";
+    QTest::newRow("analysis files") << CacheType::analysisFiles << qint64(200) << "";
 }
 
 // The card offers what "Delete" frees, to the byte, and nothing after it.
@@ -191,9 +192,12 @@ void LibraryCachesTest::statisticsCountWhatDeletionFrees()
 {
     QFETCH(CacheType, type);
     QFETCH(qint64, bytes);
+    QFETCH(QString, linkedFolder);
     TrapLibrary library;
     QVERIFY2(library.b.ok(), qPrintable(library.b.error()));
     const QString bundle = library.b.path();
+    if (!linkedFolder.isEmpty())
+        bytes += QFile::encodeName(library.outside + linkedFolder).size();
     QCOMPARE(bytesOfType(renderStats(bundle), type), bytes);
 
     const qint64 before = folderSize(bundle);

@@ -27,8 +27,8 @@ namespace {
 const qint64 kDatabaseBytes = QByteArrayLiteral("event database placeholder").size();
 
 // A bundle under construction with the bytes its total must come to by the
-// size rule: files their size, links their destination's length, a link to
-// a folder and anything hidden nothing.
+// size rule: files their size, links (never followed) their destination's
+// length, anything hidden nothing.
 struct Ledger {
     BundleBuilder &b;
     qint64 total = 0;
@@ -56,7 +56,7 @@ struct Ledger {
         b.file(relativePath, size);
         return *this;
     }
-    // `counted`: the link leads to no folder and is not hidden.
+    // `counted`: the link is not hidden.
     Ledger &link(const QString &relativePath, const QString &destination, bool counted)
     {
         b.link(relativePath, destination);
@@ -90,15 +90,15 @@ void buildLinksOfEveryKind(Ledger &l, const QString &outside)
         .originalLink(day1, QStringLiteral("abs.mov"), clip, true)
         .originalLink(day1, QStringLiteral("rel.mov"), QStringLiteral("A.mov"), true)
         .originalLink(day1, QStringLiteral("gone.mov"), QStringLiteral("/nowhere/gone.mov"), true)
-        .originalLink(day1, QStringLiteral("Clips.mov"), folder, false)
-        .originalLink(day1, QStringLiteral("Sub"), QStringLiteral("../Cut 1"), false)
+        .originalLink(day1, QStringLiteral("Clips.mov"), folder, true)
+        .originalLink(day1, QStringLiteral("Sub"), QStringLiteral("../Cut 1"), true)
         .originalLink(day1, QStringLiteral("chain.mov"), l.b.pathOf(QStringLiteral("Day 1/Original Media/Clips.mov")),
-                      false)
+                      true)
         .link(QStringLiteral("Day 1/Original Media/.hidden.mov"), clip, false)
         .original(day1, QStringLiteral("Render Files/user.mov"), 100)   // the user's, not a cache
         .original(day1, QStringLiteral("Original Media/nested.mov"), 4) // counted once
         .file(QStringLiteral("Day 1/Cut 1/c.jpg"), 200)
-        .link(QStringLiteral("Day 1/Linked Cut"), folder, false)          // no project
+        .link(QStringLiteral("Day 1/Linked Cut"), folder, true)           // no project
         .file(QStringLiteral("Day 1/Render Files/r.mov"), 300)
         .link(QStringLiteral("Day 1/Render Files/r-link.mov"), clip, true)
         .file(QStringLiteral("Day 1/Transcoded Media/o.mov"), 400)
@@ -106,9 +106,9 @@ void buildLinksOfEveryKind(Ledger &l, const QString &outside)
         .file(QStringLiteral("Day 1/Proxy Media/q.mov"), 60)
         .file(QStringLiteral("Day 1/Analysis Files/a.dat"), 70)
         .hidden(QStringLiteral("Day 1/Render Files/.hidden.mov"), 9000)
-        .link(QStringLiteral("Day 2/Render Files"), folder, false)        // a link standing for a cache folder
+        .link(QStringLiteral("Day 2/Render Files"), folder, true)         // a link standing for a cache folder
         .link(QStringLiteral("Day 2/Analysis Files"), clip, true)         // a link to a file of a cache's name
-        .link(QStringLiteral("Linked Event"), outside + QStringLiteral("/Far Event"), false)
+        .link(QStringLiteral("Linked Event"), outside + QStringLiteral("/Far Event"), true)
         .link(QStringLiteral("notes.txt"), clip, true)
         .file(QStringLiteral("Loose/Original Media/loose.mov"), 40)       // "Original Media" of no event
         .file(QStringLiteral("Loose/Render Files/x.mov"), 10);
@@ -131,7 +131,7 @@ void buildNestedLibraries(Ledger &l, const QString &outside)
         .original(day1, QStringLiteral("Nested.fcpbundle/E/Original Media/n.mov"), 400)
         .original(day1, QStringLiteral("Nested.fcpbundle/E/Render Files/nr.mov"), 50)
         .originalLink(day1, QStringLiteral("Nested.fcpbundle/E/Original Media/n-link.mov"), clip, true)
-        .link(QStringLiteral("Day 1/Original Media/Nested.fcpbundle/E/Linked"), outside, false);
+        .originalLink(day1, QStringLiteral("Nested.fcpbundle/E/Linked"), outside, true);
 }
 
 // Caches and media kept outside the bundle, with links there too; the
@@ -164,7 +164,8 @@ void buildExternalRoots(Ledger &l, const QString &outside)
         .file(QStringLiteral("E/Analysis Files/a.dat"), 2)
         .file(QStringLiteral("E/Transcoded Media/Proxy Media/p.mov"), 3)
         .link(QStringLiteral("E/Transcoded Media/t-link.mov"), clip, true);
-    l.originals = 3000 + QFile::encodeName(clip).size(); // the media root's, not the bundle's
+    // The media root's, not the bundle's.
+    l.originals = 3000 + QFile::encodeName(clip).size() + QFile::encodeName(outside).size();
 }
 
 } // namespace
