@@ -3,14 +3,27 @@
 // half of them originals stored in the bundle and half symbolic links to
 // media elsewhere, plus render and optimized files. The target is well under
 // one second per analysis.
+//
+// Then the analysis side by side with `find BUNDLE -printf '%s %T@ %l\n'`,
+// which reads what the walk needs (one lstat of every entry, one readlink of
+// every link): alternating rounds in one run, the medians compared. The
+// target is at most 1.2 times find's time.
 
 #include "library/FCPLibraryAnalyzer.h"
+#include "library/FolderSize.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include <unistd.h>
 
@@ -74,7 +87,8 @@ void BM_AnalyzeLargeLibraryWarm(benchmark::State &state)
     const QString bundle = fixture().bundle;
     const auto warmUp = FCPLibraryAnalyzer::analyze(bundle, false);
     if (!warmUp || warmUp->originalFiles.size() != kEvents * kOriginalsPerEvent
-        || warmUp->symbolicLinkFiles.size() != kEvents * kLinksPerEvent) {
+        || warmUp->symbolicLinkFiles.size() != kEvents * kLinksPerEvent
+        || warmUp->info.totalSizeBytes != FCPLibraryAnalyzer::folderSize(bundle)) {
         state.SkipWithError("the fixture did not analyse as expected");
         return;
     }
@@ -86,6 +100,72 @@ void BM_AnalyzeLargeLibraryWarm(benchmark::State &state)
 }
 BENCHMARK(BM_AnalyzeLargeLibraryWarm)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double millisecondsOfAnalysis(const QString &bundle)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto result = FCPLibraryAnalyzer::analyze(bundle, false);
+    benchmark::DoNotOptimize(result);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// From the start of the process to its end, its output thrown away.
+double millisecondsOfFind(const QString &find, const QString &bundle)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(find, {bundle, QStringLiteral("-printf"), QStringLiteral("%s %T@ %l\n")});
+    process.waitForFinished(-1);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void compareWithFind()
+{
+    const QString find = QStandardPaths::findExecutable(QStringLiteral("find"));
+    if (find.isEmpty()) {
+        std::printf("find is not installed: no comparison\n");
+        return;
+    }
+    const QString bundle = fixture().bundle;
+    millisecondsOfAnalysis(bundle);
+    millisecondsOfFind(find, bundle);
+    constexpr int kRounds = 41;
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    for (int round = 0; round < kRounds; ++round) {
+        // Alternating which goes first, so neither always finds the caches
+        // as the other left them.
+        if (round % 2) {
+            theirs.push_back(millisecondsOfFind(find, bundle));
+            ours.push_back(millisecondsOfAnalysis(bundle));
+        } else {
+            ours.push_back(millisecondsOfAnalysis(bundle));
+            theirs.push_back(millisecondsOfFind(find, bundle));
+        }
+    }
+    const double analysis = median(ours);
+    const double anchor = median(theirs);
+    std::printf("analysis %.1f ms, find %.1f ms (medians of %d alternating rounds): ours takes %.2fx find's time "
+                "(target <= 1.2)\n",
+                analysis, anchor, kRounds, analysis / anchor);
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    compareWithFind();
+    return 0;
+}

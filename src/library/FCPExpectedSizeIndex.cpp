@@ -1,7 +1,9 @@
 #include "library/FCPExpectedSizeIndex.h"
 
 #include "core/StandardizedPath.h"
+#include "core/UnicodeText.h"
 #include "library/EventPathText.h"
+#include "library/FCPMissingReferences.h"
 #include "library/LibraryBundleLayout.h"
 
 #include <QMutex>
@@ -60,19 +62,21 @@ bool ExpectedSizeIndex::holdsNoSizes() const
     return byEventAndPath.isEmpty() && byEventAndName.isEmpty() && byUniqueFileName.isEmpty();
 }
 
+// Keys are composed (NFC) as well as lower-cased: a name written decomposed
+// on disk and composed in the database is one name.
 QString eventAndPathKey(const QString &eventName, const QString &relativePath)
 {
-    return eventName.toLower() + kUnitSeparator + relativePath.toLower();
+    return canonicalText(eventName.toLower() + kUnitSeparator + relativePath.toLower());
 }
 
 QString eventAndNameKey(const QString &eventName, const QString &fileName)
 {
-    return eventName.toLower() + kUnitSeparator + fileName.toLower();
+    return canonicalText(eventName.toLower() + kUnitSeparator + fileName.toLower());
 }
 
 QString uniqueNameKey(const QString &fileName)
 {
-    return fileName.toLower();
+    return canonicalText(fileName.toLower());
 }
 
 namespace {
@@ -88,7 +92,8 @@ bool buildIndex(const QStringList &databases, ExpectedSizeIndex &index)
     QHash<QString, double> uniqueDurations;
 
     for (const QString &database : databases) {
-        const QString eventName = lastPathComponent(parentPath(database));
+        const QString eventFolder = parentPath(database);
+        const QString eventName = lastPathComponent(eventFolder);
         const auto reps = parseMediaReps(database);
         if (!reps) {
             complete = false;
@@ -105,6 +110,11 @@ bool buildIndex(const QStringList &databases, ExpectedSizeIndex &index)
                 relativePath = bundle::kOriginalMedia.toString() + u'/' + *rep.fileName;
             else
                 continue;
+            // A path the missing-reference reader refuses (a ".." piece, a
+            // way out of the event) would lend its size to whatever file of
+            // its last name the library holds elsewhere.
+            if (!acceptsEventRelativePath(eventFolder, relativePath))
+                continue;
 
             record(index.byEventAndPath, index.modDateByEventAndPath, index.durationByEventAndPath,
                    eventAndPathKey(eventName, relativePath), rep);
@@ -114,9 +124,9 @@ bool buildIndex(const QStringList &databases, ExpectedSizeIndex &index)
                 name = rep.fileName.value_or(QString());
             if (name.isEmpty())
                 continue;
-            const QString lowerName = name.toLower();
-            ++nameCounts[lowerName];
-            ++libraryNameCounts[lowerName];
+            const QString nameKey = uniqueNameKey(name);
+            ++nameCounts[nameKey];
+            ++libraryNameCounts[nameKey];
             record(index.byEventAndName, index.modDateByEventAndName, index.durationByEventAndName,
                    eventAndNameKey(eventName, name), rep);
             record(uniqueSizes, uniqueDates, uniqueDurations, uniqueNameKey(name), rep);

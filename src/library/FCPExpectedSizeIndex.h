@@ -52,12 +52,14 @@ inline constexpr qsizetype kExpectedSizeCacheLimit = 24;
 // A file more levels than this below its bundle has no keys.
 inline constexpr int kMaxLookupDepth = 64;
 
-// The keys: event name, U+001F, path or name; all lower-cased.
+// The keys: event name, U+001F, path or name; all lower-cased and composed
+// (NFC), so that a decomposed and a composed spelling of a name meet.
 QString eventAndPathKey(const QString &eventName, const QString &relativePath);
 QString eventAndNameKey(const QString &eventName, const QString &fileName);
 QString uniqueNameKey(const QString &fileName);
 
-// The index of a library. A database that cannot be read in full adds
+// The index of a library. Paths that acceptsEventRelativePath refuses are
+// left out. A database that cannot be read in full adds
 // nothing, and the index built without it is returned but not cached, so the
 // next call tries that database again.
 ExpectedSizeIndex expectedSizeIndex(const QString &bundlePath);

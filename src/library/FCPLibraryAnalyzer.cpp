@@ -1,6 +1,7 @@
 #include "library/FCPLibraryAnalyzer.h"
 
 #include "core/UnicodeText.h"
+#include "library/CacheFolders.h"
 #include "library/FCPLibraryFacts.h"
 #include "library/FCPLibrarySettings.h"
 #include "library/FolderSize.h"
@@ -69,19 +70,19 @@ LibraryFigures libraryFigures(const QString &bundlePath, const BundleWalkResult 
     figures.renderStats = FCPRenderStats{stats.renderFilesSizeBytes, stats.transcodedMediaSizeBytes,
                                          stats.proxyMediaSizeBytes, stats.analysisFilesSizeBytes};
 
+    // The external roots are measured by the folders the cache statistics
+    // and the cache deletion use, so the three agree.
     const LibrarySettings settings = readLibrarySettings(bundlePath);
+    const auto bytesOf = [&](CacheType type) { return cacheBytes(cacheFolders(type, bundlePath, settings)); };
     if (settings.cacheRoot) {
         figures.cacheLocation = FCPCacheLocation::external(*settings.cacheRoot);
-        figures.renderStats.renderFilesBytes =
-            sizeOfFoldersNamed(*settings.cacheRoot, bundle::kRenderFiles.toString());
-        figures.renderStats.analysisFilesBytes =
-            sizeOfFoldersNamed(*settings.cacheRoot, bundle::kAnalysisFiles.toString());
+        figures.renderStats.renderFilesBytes = bytesOf(CacheType::renderFiles);
+        figures.renderStats.analysisFilesBytes = bytesOf(CacheType::analysisFiles);
     }
     if (settings.mediaRoot) {
-        const QString root = *settings.mediaRoot + u'/';
-        figures.renderStats.transcodedMediaBytes = folderSize(root + QStringLiteral("Final Cut Optimized Media"));
-        figures.renderStats.proxyMediaBytes = folderSize(root + QStringLiteral("Final Cut Proxy Media"));
-        figures.originalMediaSizeBytes = folderSize(root + kExternalOriginalMediaFolder.toString());
+        figures.renderStats.transcodedMediaBytes = bytesOf(CacheType::transcodedMedia);
+        figures.renderStats.proxyMediaBytes = bytesOf(CacheType::proxyMedia);
+        figures.originalMediaSizeBytes = folderSize(*settings.mediaRoot + u'/' + kExternalOriginalMediaFolder.toString());
     }
     const FileDates dates = fileDates(bundlePath);
     figures.creationDate = dates.creationDate;

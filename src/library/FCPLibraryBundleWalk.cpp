@@ -1,19 +1,19 @@
 #include "library/FCPLibraryAnalyzer.h"
 
-#include "core/UnicodeText.h"
+#include "library/BundleWalkTally.h"
 #include "library/FCPLibraryFacts.h"
 #include "library/FCPLibraryLinks.h"
+#include "library/FolderSize.h"
 #include "library/LibraryBundleLayout.h"
+#include "library/RecordOrder.h"
 #include "platform/DirectoryWalker.h"
-#include "platform/SymbolicLink.h"
 
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 namespace rc::FCPLibraryAnalyzer {
 namespace {
@@ -25,9 +25,11 @@ using platform::WalkAction;
 constexpr std::array<QStringView, 4> kCacheFolderNames = {bundle::kTranscodedMedia, bundle::kRenderFiles,
                                                          bundle::kAnalysisFiles, bundle::kProxyMedia};
 // A link whose stored destination names one of these points at generated
-// media, not at an original: it is counted but not listed.
-constexpr std::array<QStringView, 4> kGeneratedMediaMarkers = {u"Final Cut Proxy Media", u"Final Cut Optimized Media",
-                                                              u"Proxy Media", u"Transcoded Media"};
+// media, not at an original: it is counted but not listed. Searched in the
+// destination's bytes: the markers are ASCII, so a byte match is a match of
+// the decoded text.
+constexpr std::array<std::string_view, 4> kGeneratedMediaMarkers = {"Final Cut Proxy Media", "Final Cut Optimized Media",
+                                                                   "Proxy Media", "Transcoded Media"};
 
 template<std::size_t N>
 bool isOneOf(QStringView text, const std::array<QStringView, N> &names)
@@ -55,44 +57,12 @@ std::optional<QDateTime> validDate(const QDateTime &date)
     return date.isValid() ? std::optional<QDateTime>(date.toUTC()) : std::nullopt;
 }
 
-void countMedia(FCPMediaInfo &info, MediaKind kind, const QString &formatKey)
-{
-    switch (kind) {
-    case MediaKind::video:
-        ++info.videoCount;
-        ++info.videoFormats[formatKey];
-        break;
-    case MediaKind::audio:
-        ++info.audioCount;
-        ++info.audioFormats[formatKey];
-        break;
-    case MediaKind::image:
-        ++info.imageCount;
-        ++info.imageFormats[formatKey];
-        break;
-    }
-}
-
-// Plain order of the canonical names, stable. The keys are made once so that
-// a list of many thousand files is not normalized again at every comparison.
-void sortByName(QList<FCPMediaFile> &files)
-{
-    std::vector<std::pair<QString, qsizetype>> keys;
-    keys.reserve(std::size_t(files.size()));
-    for (qsizetype i = 0; i < files.size(); ++i)
-        keys.emplace_back(canonicalText(files.at(i).name), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<FCPMediaFile> sorted;
-    sorted.reserve(files.size());
-    for (const auto &key : keys)
-        sorted.append(files.at(key.second));
-    files = std::move(sorted);
-}
-
 struct Walk {
+    using CacheBytes = BundleWalkTally::CacheBytes;
+
     const QString base;
     const bool resolveSymlinkSizes;
-    const QSet<QString> eventNames;
+    BundleWalkTally tally;
     BundleWalkResult result;
     QSet<QString> projectKeys;
 
@@ -131,12 +101,12 @@ struct Walk {
         // The walker never follows a link: a link to a folder is a link here,
         // with its own size, and nothing below it is visited.
         if (!entry.isDirectory()) {
-            result.stats.totalSizeBytes += entry.size;
+            result.stats.totalSizeBytes += bytesOnDisk(entry);
             visitFile(entry, place);
             return WalkAction::proceed;
         }
-        if (place.slashes == 1 && isEvent(place.first) && !bundle::isEventMediaOrCacheFolder(place.second)
-            && extensionOf(place.second) != u"fcpevent") {
+        if (place.slashes == 1 && tally.entryFor(place.first).isEvent
+            && !bundle::isEventMediaOrCacheFolder(place.second) && extensionOf(place.second) != u"fcpevent") {
             QString key;
             key.reserve(place.first.size() + 1 + place.second.size());
             key.append(place.first).append(u'/').append(place.second);
@@ -148,37 +118,27 @@ struct Walk {
         return WalkAction::proceed;
     }
 
-    bool isEvent(QStringView name) const { return eventNames.contains(name.toString()); }
-
-    void addCacheBytes(const DirEntry &entry, const Place &place)
+    void addCacheBytes(BundleWalkTally::Entry &event, const DirEntry &entry, const Place &place)
     {
-        SinglePassStats &stats = result.stats;
-        const QString event = place.first.toString();
         const qint64 size = entry.size;
         if (place.second == bundle::kOriginalMedia) {
-            stats.originalMediaSizeBytes += size;
-            stats.eventOriginalMediaSizes[event] += size;
+            tally.addBytes(event, CacheBytes::originalMedia, size);
         } else if (place.second == bundle::kRenderFiles) {
-            stats.renderFilesSizeBytes += size;
-            stats.eventRenderFilesBytes[event] += size;
+            tally.addBytes(event, CacheBytes::renderFiles, size);
         } else if (place.second == bundle::kTranscodedMedia) {
-            // Only a "Proxy Media" folder below "Transcoded Media" makes a
-            // proxy: the folders above the bundle are the user's and may be
-            // called anything.
+            // Only the "Proxy Media" folder directly in "Transcoded Media"
+            // holds proxies: that is the folder the proxy deletion empties
+            // and the optimized-media deletion leaves in place. An entry of
+            // that name that is no folder is left by both, so it is neither.
             const QStringView below = place.relative.mid(place.secondEnd);
-            if (below.contains(u"/Proxy Media/")) {
-                stats.proxyMediaSizeBytes += size;
-                stats.eventProxyMediaBytes[event] += size;
-            } else {
-                stats.transcodedMediaSizeBytes += size;
-                stats.eventTranscodedMediaBytes[event] += size;
-            }
+            if (below == u"/Proxy Media")
+                return;
+            tally.addBytes(event, below.startsWith(u"/Proxy Media/") ? CacheBytes::proxyMedia : CacheBytes::transcodedMedia,
+                           size);
         } else if (place.second == bundle::kProxyMedia) {
-            stats.proxyMediaSizeBytes += size;
-            stats.eventProxyMediaBytes[event] += size;
+            tally.addBytes(event, CacheBytes::proxyMedia, size);
         } else if (place.second == bundle::kAnalysisFiles) {
-            stats.analysisFilesSizeBytes += size;
-            stats.eventAnalysisFilesBytes[event] += size;
+            tally.addBytes(event, CacheBytes::analysisFiles, size);
         }
     }
 
@@ -186,42 +146,42 @@ struct Walk {
     {
         if (place.slashes < 2)
             return; // files directly in the bundle or in an event are never media
-        if (isEvent(place.first))
-            addCacheBytes(entry, place);
+        BundleWalkTally::Entry &top = tally.entryFor(place.first);
+        if (top.isEvent)
+            addCacheBytes(top, entry, place);
         if (isOneOf(place.second, kCacheFolderNames))
             return;
-        const QStringView extension = extensionOf(entry.name);
-        const std::optional<MediaKind> kind = mediaKindForExtension(extension.toString());
-        if (!kind)
+        const std::optional<int> slot = tally.mediaSlot(extensionOf(entry.name));
+        if (!slot)
             return;
-
-        const QString formatKey = extension.toString().toUpper();
-        countMedia(result.mediaInfo, *kind, formatKey);
-        countMedia(result.eventMediaInfo[place.first.toString()], *kind, formatKey);
-
+        tally.countMedia(top, *slot);
         if (entry.isSymlink())
-            addLink(entry, *kind);
+            addLink(entry, tally.kindOf(*slot));
         else
-            addOriginal(entry, *kind);
+            addOriginal(entry, tally.kindOf(*slot));
     }
 
     void addLink(const DirEntry &entry, MediaKind kind)
     {
-        const std::optional<QString> target = platform::symbolicLinkDestination(entry.path);
-        if (target && std::any_of(kGeneratedMediaMarkers.begin(), kGeneratedMediaMarkers.end(),
-                                  [&](QStringView marker) { return target->contains(marker); }))
+        const std::string_view destination = entry.linkDestination;
+        if (std::any_of(kGeneratedMediaMarkers.begin(), kGeneratedMediaMarkers.end(),
+                        [&](std::string_view marker) { return destination.find(marker) != std::string_view::npos; }))
             return;
+        const std::optional<QString> target =
+            destination.empty() ? std::nullopt
+                                : std::optional<QString>(QString::fromUtf8(destination.data(),
+                                                                           qsizetype(destination.size())));
         std::optional<qint64> size;
         std::optional<QDateTime> modified;
         std::optional<QDateTime> created;
         if (resolveSymlinkSizes) {
             const QString resolved = QFileInfo(entry.path).canonicalFilePath();
             if (!resolved.isEmpty()) {
-                const QFileInfo destination(resolved);
-                if (destination.isFile())
-                    size = destination.size();
-                modified = validDate(destination.lastModified());
-                created = validDate(destination.birthTime());
+                const QFileInfo destinationInfo(resolved);
+                if (destinationInfo.isFile())
+                    size = destinationInfo.size();
+                modified = validDate(destinationInfo.lastModified());
+                created = validDate(destinationInfo.birthTime());
             }
         }
         result.symbolicLinkFiles.append(makeLinkRecord(entry.path, entry.name, kind, target, size, modified, created));
@@ -253,12 +213,14 @@ struct Walk {
     // original-media figures keep them.
     void reclassifySmallLinks()
     {
+        if (std::none_of(result.originalFiles.cbegin(), result.originalFiles.cend(), isSmallLinkCandidate))
+            return; // the common case: no original is small enough to be one
         QList<FCPMediaFile> kept;
         kept.reserve(result.originalFiles.size());
         QList<FCPMediaFile> rewritten;
-        for (const FCPMediaFile &original : std::as_const(result.originalFiles)) {
+        for (FCPMediaFile &original : result.originalFiles) {
             if (!passesSmallLinkTest(original)) {
-                kept.append(original);
+                kept.append(std::move(original));
                 continue;
             }
             rewritten.append(rewrittenAsLink(original));
@@ -281,19 +243,19 @@ QString withoutTrailingSlashes(QString path)
 
 BundleWalkResult walkBundle(const QString &bundlePath, bool resolveSymlinkSizes)
 {
-    Walk walk{withoutTrailingSlashes(bundlePath), resolveSymlinkSizes, eventFolderNames(bundlePath), {}, {}};
+    Walk walk{withoutTrailingSlashes(bundlePath), resolveSymlinkSizes, BundleWalkTally(eventFolderNames(bundlePath))};
     walk.result.originalFiles.reserve(64);
     walk.result.symbolicLinkFiles.reserve(256);
 
-    platform::WalkOptions options;
-    options.skipHidden = true;
-    options.skipPackageContents = true;
-    options.wantStat = true;
+    // The folder size's walk, so that the bundle's figures and the folder
+    // sizes of the same bundle agree to the byte: a library inside this one
+    // is walked as part of it.
     const bool walked =
-        platform::walkDirectory(walk.base, options, [&walk](const DirEntry &entry) { return walk.visit(entry); });
+        platform::walkDirectory(walk.base, measuringWalk(), [&walk](const DirEntry &entry) { return walk.visit(entry); });
     if (!walked)
         return {};
 
+    walk.tally.writeInto(walk.result);
     walk.reclassifySmallLinks();
     sortByName(walk.result.originalFiles);
     sortByName(walk.result.symbolicLinkFiles);

@@ -1,8 +1,8 @@
 #include "library/FCPLibraryCaches.h"
 
 #include "core/Localizable.h"
+#include "library/CacheFolders.h"
 #include "library/FCPLibrarySettings.h"
-#include "library/FolderSize.h"
 #include "library/LibraryBundleLayout.h"
 
 namespace rc {
@@ -80,20 +80,9 @@ namespace FCPLibraryAnalyzer {
 FCPRenderStats renderStats(const QString &libraryPath)
 {
     const LibrarySettings settings = readLibrarySettings(libraryPath);
-    FCPRenderStats stats;
-    if (settings.mediaRoot) {
-        const QString root = *settings.mediaRoot + u'/';
-        stats.transcodedMediaBytes = folderSize(root + QStringLiteral("Final Cut Optimized Media"));
-        stats.proxyMediaBytes = folderSize(root + QStringLiteral("Final Cut Proxy Media"));
-    } else {
-        stats.transcodedMediaBytes = sizeOfFoldersNamed(libraryPath, bundle::kTranscodedMedia.toString(),
-                                                        {bundle::kProxyMedia.toString()});
-        stats.proxyMediaBytes = sizeOfFoldersNamed(libraryPath, bundle::kProxyMedia.toString());
-    }
-    const QString cacheRoot = settings.cacheRoot.value_or(libraryPath);
-    stats.renderFilesBytes = sizeOfFoldersNamed(cacheRoot, bundle::kRenderFiles.toString());
-    stats.analysisFilesBytes = sizeOfFoldersNamed(cacheRoot, bundle::kAnalysisFiles.toString());
-    return stats;
+    const auto bytesOf = [&](CacheType type) { return cacheBytes(cacheFolders(type, libraryPath, settings)); };
+    return FCPRenderStats{bytesOf(CacheType::renderFiles), bytesOf(CacheType::transcodedMedia),
+                          bytesOf(CacheType::proxyMedia), bytesOf(CacheType::analysisFiles)};
 }
 
 } // namespace FCPLibraryAnalyzer

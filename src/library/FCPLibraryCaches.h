@@ -40,10 +40,11 @@ struct CacheDeletionError {
 
 namespace FCPLibraryAnalyzer {
 
-// Bytes of each cache kind of the library: render and analysis files in the
-// cache root (the external one when the settings name it, else the bundle),
-// optimized and proxy media in the external media root when there is one,
-// else in the bundle. Never fails; unreadable parts count 0.
+// Bytes of each cache kind of the library: what deleteCache of that kind
+// would free (the same folders, see CacheFolders.h). Render and analysis
+// files in the cache root (the external one when the settings name it, else
+// the bundle), optimized and proxy media in the external media root when
+// there is one, else in the bundle. Never fails; unreadable parts count 0.
 FCPRenderStats renderStats(const QString &libraryPath);
 
 // Empties the folders that hold `type` for the library and keeps the folders.

@@ -1,5 +1,6 @@
 #include "library/FCPLibraryFacts.h"
 
+#include "library/CacheFolders.h"
 #include "library/FCPLibrarySettings.h"
 #include "library/FolderSize.h"
 #include "library/LibraryBundleLayout.h"
@@ -22,6 +23,7 @@ platform::WalkOptions directEntries()
 struct Entry {
     QString name;
     bool isDirectory = false; // the entry itself: a link to a folder is not one
+    bool isLink = false;
 };
 
 // The directory's direct, non-hidden entries; nothing when it cannot be
@@ -30,7 +32,7 @@ std::optional<QList<Entry>> entries(const QString &directory)
 {
     QList<Entry> list;
     const bool listed = platform::listDirectory(directory, directEntries(), [&](const platform::DirEntry &entry) {
-        list.append({entry.name, entry.isDirectory()});
+        list.append({entry.name, entry.isDirectory(), entry.isSymlink()});
         return platform::WalkAction::proceed;
     });
     if (!listed)
@@ -62,9 +64,13 @@ std::optional<QDateTime> utc(const QDateTime &time)
 QSet<QString> eventFolderNames(const QString &libraryPath)
 {
     QSet<QString> events;
-    for (const Entry &entry : entries(libraryPath).value_or(QList<Entry>{}))
-        if (entry.isDirectory && holdsEventDatabase(libraryPath + u'/' + entry.name))
+    // A link to an event folder is an event, as the analysis lists it; what
+    // it holds counts nowhere, since no figure follows a link.
+    for (const Entry &entry : entries(libraryPath).value_or(QList<Entry>{})) {
+        const QString path = libraryPath + u'/' + entry.name;
+        if ((entry.isDirectory || (entry.isLink && QFileInfo(path).isDir())) && holdsEventDatabase(path))
             events.insert(entry.name);
+    }
     return events;
 }
 
@@ -75,6 +81,8 @@ int projectCount(const QString &libraryPath)
         return 0;
     int count = 0;
     for (const Entry &entry : *top) {
+        // The projects of a linked event are not counted: the one-pass walk,
+        // which follows no link, never sees them either.
         const QString event = libraryPath + u'/' + entry.name;
         if (!entry.isDirectory || !holdsEventDatabase(event))
             continue;
@@ -92,7 +100,12 @@ qint64 originalMediaSize(const QString &libraryPath)
 {
     if (const auto mediaRoot = readMediaLocation(libraryPath))
         return folderSize(*mediaRoot + u'/' + kExternalOriginalMediaFolder.toString());
-    return sizeOfFoldersNamed(libraryPath, bundle::kOriginalMedia.toString());
+    // The events' own "Original Media" folders, as the one-pass walk counts
+    // them: a folder of that name elsewhere in the bundle is the user's.
+    qint64 total = 0;
+    for (const QString &folder : eventFoldersNamed(libraryPath, bundle::kOriginalMedia.toString()))
+        total += folderSize(folder);
+    return total;
 }
 
 FileDates fileDates(const QString &path)

@@ -17,18 +17,18 @@ namespace rc::FCPLibraryAnalyzer {
 inline constexpr QStringView kExternalOriginalMediaFolder = u"Final Cut Original Media";
 
 // Names of the bundle's events: its direct, non-hidden subfolders (a link to
-// a folder is none, as in the one-pass walk) that hold a
-// "CurrentVersion.fcpevent" file. Empty when the bundle cannot be listed.
+// one too, as the analysis lists it) that hold a "CurrentVersion.fcpevent"
+// file. Empty when the bundle cannot be listed.
 QSet<QString> eventFolderNames(const QString &libraryPath);
 
-// Subfolders (not links) of events that are none of the media and cache
-// folders and do not have the extension "fcpevent" (exact case). 0 when the bundle or any
-// event folder cannot be listed.
+// Subfolders (not links) of events (not linked ones) that are none of the
+// media and cache folders and do not have the extension "fcpevent" (exact
+// case). 0 when the bundle or any event folder cannot be listed.
 int projectCount(const QString &libraryPath);
 
 // Bytes of original media: "Final Cut Original Media" of the external media
-// root when the library has one, else every "Original Media" folder in the
-// bundle.
+// root when the library has one, else the events' "Original Media" folders
+// (the same bytes as the one-pass walk's).
 qint64 originalMediaSize(const QString &libraryPath);
 
 struct FileDates {

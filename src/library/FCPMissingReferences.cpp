@@ -57,13 +57,7 @@ bool liesUnderOriginalMedia(const QString &relativePath)
     static const QRegularExpression leadingSlashes(QStringLiteral("^/+"));
     QString trimmed = relativePath.trimmed();
     trimmed.remove(leadingSlashes);
-    if (trimmed == bundle::kOriginalMedia || !isSameOrInside(trimmed, bundle::kOriginalMedia))
-        return false;
-    // The path comes from a file anyone can edit: a ".." piece could send the
-    // test on disk (and whoever acts on the record later) out of the event.
-    const QStringList pieces = trimmed.split(u'/');
-    return std::none_of(pieces.cbegin(), pieces.cend(),
-                        [](const QString &piece) { return piece.trimmed() == QLatin1String(".."); });
+    return trimmed != bundle::kOriginalMedia && isSameOrInside(trimmed, bundle::kOriginalMedia);
 }
 
 // The record's place, checked once more as the path the file system will see.
@@ -102,13 +96,44 @@ FCPMediaFile candidateRecord(const ParsedMediaRep &rep, const QString &relativeP
 }
 
 // lstat succeeds: any entry, a dangling link too.
-bool entryExists(const QString &path)
+bool entryExistsExactly(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
 }
 
+// An entry at the path, or at the path with its last component in the other
+// Unicode normalization form: a Mac writes names decomposed on disk while
+// the database may hold them composed (or the other way round), and the
+// file is then there under the other spelling of its name.
+bool entryExists(const QString &path)
+{
+    if (entryExistsExactly(path))
+        return true;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = path.left(slash + 1);
+    const QString name = path.mid(slash + 1);
+    for (const QString::NormalizationForm form : {QString::NormalizationForm_C, QString::NormalizationForm_D}) {
+        const QString other = name.normalized(form);
+        if (other != name && entryExistsExactly(folder + other))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool acceptsEventRelativePath(const QString &eventFolder, const QString &relativePath)
+{
+    // The path comes from a file anyone can edit: a ".." piece could send the
+    // test on disk (and whoever acts on the record or the size later) out of
+    // the event.
+    const QStringList pieces = relativePath.split(u'/');
+    if (std::any_of(pieces.cbegin(), pieces.cend(),
+                    [](const QString &piece) { return piece.trimmed() == QLatin1String(".."); }))
+        return false;
+    return staysInsideEvent(eventFolder, eventFolder + u'/' + relativePath);
+}
 
 std::expected<QList<FCPMediaFile>, EventDatabaseError> parseEventDatabase(const QString &databasePath)
 {
@@ -132,12 +157,9 @@ std::expected<QList<FCPMediaFile>, EventDatabaseError> parseEventDatabase(const 
             relativePath = bundle::kOriginalMedia.toString() + u'/' + *rep.fileName;
         else
             continue;
-        if (!liesUnderOriginalMedia(relativePath))
+        if (!liesUnderOriginalMedia(relativePath) || !acceptsEventRelativePath(eventFolder, relativePath))
             continue;
-        FCPMediaFile record = candidateRecord(rep, relativePath, eventFolder, databasePath, bundlePath);
-        if (!staysInsideEvent(eventFolder, record.url))
-            continue;
-        records.append(std::move(record));
+        records.append(candidateRecord(rep, relativePath, eventFolder, databasePath, bundlePath));
     }
     return records;
 }
@@ -191,28 +213,35 @@ void storeParsedFiles(const QString &libraryPath, const QString &fingerprint, co
         cache.entries.remove(keys[i]);
 }
 
-std::expected<QList<FCPMediaFile>, EventDatabaseError> findMissingReferences(const QString &bundlePath)
+MissingReferences findMissingReferences(const QString &bundlePath)
 {
     const QStringList databases = eventDatabaseURLs(bundlePath);
     if (databases.isEmpty())
-        return QList<FCPMediaFile>();
+        return {};
     const QString fingerprint = eventFingerprint(databases);
 
+    MissingReferences found;
     std::optional<QList<FCPMediaFile>> candidates = cachedParsedFiles(bundlePath, fingerprint);
     if (!candidates) {
+        // One damaged or locked database costs its own event only: the
+        // others are read and answered, and the failure is listed beside
+        // them, never hidden in a shorter list.
         QList<FCPMediaFile> parsed;
         for (const QString &database : databases) {
-            const auto records = parseEventDatabase(database);
-            // A partial list would be cached as the whole library's knowledge
-            // and served until a database changes: fail the call instead.
-            if (!records)
-                return std::unexpected(records.error());
-            parsed.append(*records);
+            auto records = parseEventDatabase(database);
+            if (records)
+                parsed.append(std::move(*records));
+            else
+                found.failedDatabases.append(records.error());
         }
-        storeParsedFiles(bundlePath, fingerprint, parsed);
+        // Candidates without a database's would be served as the library's
+        // whole knowledge until some database changes: keep only complete ones.
+        if (found.failedDatabases.isEmpty())
+            storeParsedFiles(bundlePath, fingerprint, parsed);
         candidates = std::move(parsed);
     }
-    return filterMissing(*candidates);
+    found.files = filterMissing(*candidates);
+    return found;
 }
 
 } // namespace rc::FCPMissingReferenceParser

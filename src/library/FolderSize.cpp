@@ -1,43 +1,59 @@
 #include "library/FolderSize.h"
 
-#include "platform/DirectoryWalker.h"
-
 namespace rc::FCPLibraryAnalyzer {
-namespace {
 
-platform::WalkOptions measuringWalk(bool wantStat)
+qint64 bytesOnDisk(const platform::DirEntry &entry)
+{
+    return entry.isDirectory() ? 0 : entry.size;
+}
+
+platform::WalkOptions measuringWalk()
 {
     platform::WalkOptions options;
     options.skipHidden = true;
-    // Sizes count what is on disk, packages included: only hidden entries
-    // and the excluded names are left out.
     options.skipPackageContents = false;
-    options.wantStat = wantStat;
+    options.wantStat = true;
+    options.statDirectories = false; // a folder adds nothing of its own
+    options.readLinks = true;
     return options;
+}
+
+namespace {
+
+// `depthOfNames`: the depth at which `names` are left out, or -1 for any.
+qint64 measure(const QString &folder, const QStringList &names, int depthOfNames)
+{
+    qint64 total = 0;
+    // The walker never follows a link and reports one as a link, so nothing
+    // below a link to a folder is visited.
+    platform::walkDirectory(folder, measuringWalk(), [&](const platform::DirEntry &entry) {
+        if ((depthOfNames < 0 || entry.depth == depthOfNames) && names.contains(entry.name))
+            return platform::WalkAction::skipChildren;
+        total += bytesOnDisk(entry);
+        return platform::WalkAction::proceed;
+    });
+    return total;
 }
 
 } // namespace
 
 qint64 folderSize(const QString &folder, const QStringList &excludedNames)
 {
-    qint64 total = 0;
-    // The walker never follows a link and reports one as a link, so a link
-    // to a folder is neither descended into nor counted, and a link to a
-    // file adds nothing of its target.
-    platform::walkDirectory(folder, measuringWalk(true), [&](const platform::DirEntry &entry) {
-        if (excludedNames.contains(entry.name))
-            return platform::WalkAction::skipChildren;
-        if (entry.isFile())
-            total += entry.size;
-        return platform::WalkAction::proceed;
-    });
-    return total;
+    return measure(folder, excludedNames, -1);
+}
+
+qint64 folderContentsSize(const QString &folder, const QStringList &keptNames)
+{
+    return measure(folder, keptNames, 1);
 }
 
 qint64 sizeOfFoldersNamed(const QString &root, const QString &name, const QStringList &excludedNames)
 {
     qint64 total = 0;
-    platform::walkDirectory(root, measuringWalk(false), [&](const platform::DirEntry &entry) {
+    platform::WalkOptions options = measuringWalk();
+    options.wantStat = false;
+    options.readLinks = false;
+    platform::walkDirectory(root, options, [&](const platform::DirEntry &entry) {
         if (entry.isDirectory() && entry.name == name)
             total += folderSize(entry.path, excludedNames);
         // Not skipped: a folder of the name nested inside a matched one is

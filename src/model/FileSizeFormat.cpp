@@ -7,6 +7,58 @@
 namespace rc {
 namespace {
 
+// Appends `value`, already rounded to `decimals` fraction digits, with the
+// zero digits at the end of its fraction dropped (and the separator when
+// none remain), in the locale's digits and decimal point.
+void appendNumber(QString &text, double value, int decimals, const QLocale &locale)
+{
+    const QString zero = locale.zeroDigit();
+    if (zero == u"0" && value < 1000.0) {
+        // Latin digits and no grouping below 1000: only the decimal point is
+        // the locale's. Written from integers, this costs a fraction of the
+        // locale's floating-point formatting, which a library's thousands of
+        // file sizes would otherwise pay each time.
+        const int scale = decimals == 0 ? 1 : decimals == 1 ? 10 : 100;
+        const qint64 scaled = std::llround(value * double(scale));
+        const qint64 whole = scaled / scale;
+        int fraction = int(scaled % scale);
+        if (whole >= 100)
+            text += QChar(u'0' + int(whole / 100));
+        if (whole >= 10)
+            text += QChar(u'0' + int(whole / 10 % 10));
+        text += QChar(u'0' + int(whole % 10));
+        if (fraction == 0)
+            return;
+        int digits = decimals;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        text += locale.decimalPoint();
+        if (digits == 2) {
+            text += QChar(u'0' + fraction / 10);
+            fraction %= 10;
+        }
+        text += QChar(u'0' + fraction);
+        return;
+    }
+    QString number = locale.toString(value, 'f', decimals);
+    if (decimals > 0) {
+        // Drop zero fraction digits, and the separator when none remain.
+        const QString point = locale.decimalPoint();
+        const qsizetype at = number.lastIndexOf(point);
+        if (at >= 0) {
+            qsizetype end = number.size();
+            while (end > at + point.size() && number.at(end - 1) == zero.at(0))
+                --end;
+            if (end == at + point.size())
+                end = at;
+            number.truncate(end);
+        }
+    }
+    text += number;
+}
+
 QString byteCountText(qint64 bytes, const QLocale &locale)
 {
     if (bytes == 0)
@@ -30,30 +82,24 @@ QString byteCountText(qint64 bytes, const QLocale &locale)
         value /= 1000.0;
         ++unit;
     }
-    QString number = locale.toString(value, 'f', decimals[unit]);
-    if (decimals[unit] > 0) {
-        // Drop zero fraction digits, and the separator when none remain.
-        const QString point = locale.decimalPoint();
-        const qsizetype at = number.lastIndexOf(point);
-        if (at >= 0) {
-            qsizetype end = number.size();
-            while (end > at + point.size() && number.at(end - 1) == locale.zeroDigit().at(0))
-                --end;
-            if (end == at + point.size())
-                end = at;
-            number.truncate(end);
-        }
-    }
+    QString text;
+    text.reserve(16);
     if (bytes < 0)
-        number.prepend(locale.negativeSign());
-    return number + u' ' + QLatin1StringView(units[unit]);
+        text += locale.negativeSign();
+    appendNumber(text, value, decimals[unit], locale);
+    text += u' ';
+    text += QLatin1StringView(units[unit]);
+    return text;
 }
 
 } // namespace
 
 QString formatFileSize(qint64 bytes, const QLocale &locale)
 {
-    return adjustedByteCountText(byteCountText(bytes, locale));
+    // The two adjustments would find nothing in this formatter's own text
+    // (a blank always precedes the unit, which is never Korean), so they are
+    // left to texts of other formatters.
+    return byteCountText(bytes, locale);
 }
 
 QString adjustedByteCountText(QString text)

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,7 +83,8 @@ private:
         return m_buffers[level].get();
     }
 
-    bool fill(int dirFd, const char *name, unsigned char dType, DirEntry &entry) const;
+    bool fill(int dirFd, const char *name, unsigned char dType, DirEntry &entry);
+    bool fillLink(int dirFd, const char *name, DirEntry &entry);
     // Opens the directory `name` of `dirFd` for the next level, or -1 when it
     // is not to be entered (gone, unreadable, a link after all, another mount).
     int openChild(int dirFd, const char *name, const DirEntry &entry) const;
@@ -94,6 +96,8 @@ private:
     quint64 m_rootDevice;
     ParallelPool *m_pool;
     std::vector<std::unique_ptr<char[]>> m_buffers;
+    // A link's destination, read into this while the link is visited.
+    std::array<char, PATH_MAX> m_linkBuffer{};
 };
 
 // The shared queue of directories that the parallel walk's threads take work
@@ -218,14 +222,15 @@ void Walker::walkOpen(int fd, const QString &path, int depth)
 
 int Walker::openChild(int dirFd, const char *name, const DirEntry &entry) const
 {
-    if (m_options.stayOnDevice && m_options.wantStat && entry.device != m_rootDevice)
+    const bool deviceKnown = m_options.wantStat && m_options.statDirectories;
+    if (m_options.stayOnDevice && deviceKnown && entry.device != m_rootDevice)
         return -1;
     // O_NOFOLLOW: the entry may have been replaced by a link since it was
     // listed; a link is never entered.
     const int child = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (child < 0)
         return -1;
-    if (m_options.stayOnDevice && !m_options.wantStat && deviceOfOpenFd(child) != m_rootDevice) {
+    if (m_options.stayOnDevice && !deviceKnown && deviceOfOpenFd(child) != m_rootDevice) {
         ::close(child);
         return -1;
     }
@@ -241,8 +246,14 @@ void Walker::descend(int childFd, const QString &path, int depth)
     walkOpen(childFd, path, depth);
 }
 
-bool Walker::fill(int dirFd, const char *name, unsigned char dType, DirEntry &entry) const
+bool Walker::fill(int dirFd, const char *name, unsigned char dType, DirEntry &entry)
 {
+    if (dType == DT_LNK && m_options.readLinks)
+        return fillLink(dirFd, name, entry);
+    if (dType == DT_DIR && !m_options.statDirectories) {
+        entry.type = DirEntry::Type::directory;
+        return true;
+    }
     if (!m_options.wantStat) {
         switch (dType) {
         case DT_REG: entry.type = DirEntry::Type::file; return true;
@@ -257,6 +268,8 @@ bool Walker::fill(int dirFd, const char *name, unsigned char dType, DirEntry &en
     if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0)
         return false;
     const mode_t mode = sx.stx_mode;
+    if (S_ISLNK(mode) && m_options.readLinks)
+        return fillLink(dirFd, name, entry);
     entry.type = S_ISREG(mode) ? DirEntry::Type::file
                  : S_ISDIR(mode) ? DirEntry::Type::directory
                  : S_ISLNK(mode) ? DirEntry::Type::symlink
@@ -269,6 +282,22 @@ bool Walker::fill(int dirFd, const char *name, unsigned char dType, DirEntry &en
         entry.device = deviceId(sx.stx_dev_major, sx.stx_dev_minor);
         entry.inode = sx.stx_ino;
     }
+    return true;
+}
+
+bool Walker::fillLink(int dirFd, const char *name, DirEntry &entry)
+{
+    // The destination's length is the link's own size (what lstat reports
+    // for a link), so the link costs no lstat of its own.
+    const ssize_t length = ::readlinkat(dirFd, name, m_linkBuffer.data(), m_linkBuffer.size());
+    if (length < 0)
+        return false; // gone since it was listed, or no longer a link
+    entry.type = DirEntry::Type::symlink;
+    entry.size = qint64(length);
+    // A full buffer may hold a cut destination; none is that long here
+    // (PATH_MAX bounds a link), but a cut one is never handed out.
+    if (size_t(length) < m_linkBuffer.size())
+        entry.linkDestination = std::string_view(m_linkBuffer.data(), size_t(length));
     return true;
 }
 

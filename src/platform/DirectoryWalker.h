@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace rc::platform {
 
@@ -24,6 +25,10 @@ struct DirEntry {
     std::optional<qint64> createdMs;     // birth time when the file system keeps one
     quint64 device = 0;
     quint64 inode = 0;
+    // Filled for symbolic links when the walk reads them (WalkOptions::readLinks):
+    // the destination text as stored, valid only while the entry is visited
+    // (copy it to keep it); empty when it could not be read.
+    std::string_view linkDestination;
 
     bool isDirectory() const { return type == Type::directory; }
     bool isFile() const { return type == Type::file; }
@@ -34,8 +39,14 @@ struct WalkOptions {
     bool skipHidden = true;           // names starting with "."
     bool skipPackageContents = true;  // a package is reported, its contents are not
     bool wantStat = true;             // size, dates, device and inode of each entry
+    bool statDirectories = true;      // with wantStat: of folders too (false: their type alone)
     bool stayOnDevice = false;        // do not descend into other mounts
     int maxDepth = -1;                // -1: unlimited; 1: the root's children only
+    // For each symbolic link: its destination text, from one readlinkat and
+    // no lstat. The link's size is then its destination's length, which is
+    // what lstat reports for a link; its dates, device and inode are not
+    // read. The destination itself is never looked at.
+    bool readLinks = false;
 };
 
 enum class WalkAction {

@@ -38,6 +38,13 @@ void setModified(const QString &path, qint64 secondsSinceEpoch)
     QVERIFY(file.setFileTime(utc(secondsSinceEpoch), QFileDevice::FileModificationTime));
 }
 
+// "Café Å.mov" with é and Å as one code point each, and the same name
+// decomposed (a letter followed by its combining accent), as a Mac writes it.
+QString composedName() { return QString::fromUtf8("Caf\xc3\xa9 \xc3\x85.mov"); }
+QString decomposedName() { return composedName().normalized(QString::NormalizationForm_D); }
+QString composedOther() { return QString::fromUtf8("\xc3\x85ngstr\xc3\xb6m.mov"); }
+QString decomposedOther() { return composedOther().normalized(QString::NormalizationForm_D); }
+
 QString deepPath(const QString &start, int levels)
 {
     QString path = start;
@@ -116,7 +123,7 @@ void TestExpectedSizeIndex::lookupKeys()
 
 void TestExpectedSizeIndex::buildFixture(BundleBuilder &b)
 {
-    b.folder("A").folder("B").folder("C");
+    b.folder("A").folder("B").folder("C").folder("D");
     QVERIFY(b.ok());
     QVERIFY(EventDatabaseBuilder()
                 .add(rep("Original Media/a.mov", 100, 2.5, utc(1000)))
@@ -141,6 +148,17 @@ void TestExpectedSizeIndex::buildFixture(BundleBuilder &b)
                 .add(overwritten)
                 .add(overwriting)
                 .writeInto(b.pathOf("B")));
+    // Paths that the missing-reference reader refuses lend no size to a
+    // file of their last name elsewhere.
+    EventMediaRep strayByName;
+    strayByName.fileName = "../../../stray.mov";
+    strayByName.sizeBytes = 444;
+    QVERIFY(EventDatabaseBuilder()
+                .add(rep("Original Media/" + composedName(), 111))
+                .add(rep("Original Media/" + decomposedOther(), 222))
+                .add(rep("Original Media/../../A/Original Media/escape.mov", 333))
+                .add(strayByName)
+                .writeInto(b.pathOf("D")));
 }
 
 void TestExpectedSizeIndex::expectedValues_data()
@@ -178,6 +196,16 @@ void TestExpectedSizeIndex::expectedValues_data()
                                                   << noDuration;
     QTest::newRow("later row overwrites, keeps what it lacks")
         << "B/Original Media/over.mov" << qint64(60) << std::optional(utc(5)) << std::optional(1.0);
+    QTest::newRow("decomposed on disk, composed in the database")
+        << "D/Original Media/" + decomposedName() << qint64(111) << noDate << noDuration;
+    QTest::newRow("composed on disk, decomposed in the database")
+        << "D/Original Media/" + composedOther() << qint64(222) << noDate << noDuration;
+    QTest::newRow("the other form by unique name from another event")
+        << "A/Original Media/x/" + decomposedName() << qint64(111) << noDate << noDuration;
+    QTest::newRow("a path with a dot-dot piece is not indexed")
+        << "A/Original Media/escape.mov" << qint64(0) << noDate << noDuration;
+    QTest::newRow("a file name with dot-dot pieces is not indexed") << "C/stray.mov" << qint64(0) << noDate
+                                                                    << noDuration;
 }
 
 void TestExpectedSizeIndex::expectedValues()

@@ -1,5 +1,9 @@
+#include "library/FCPEventDatabase.h"
 #include "library/FCPLibraryAnalyzer.h"
+#include "library/FCPLibraryCaches.h"
+#include "library/FCPLibraryFacts.h"
 #include "library/FCPLibraryLinks.h"
+#include "library/FolderSize.h"
 #include "support/BundleBuilder.h"
 #include "support/ExternalLibraryRoots.h"
 #include "support/TestEnvironment.h"
@@ -53,6 +57,7 @@ private slots:
     void externalCacheRootThatDoesNotExistMeasuresZero();
     void proxyFolderAboveTheBundleIsNoProxy();
     void bundleWithoutEventsStillListsDeepMedia();
+    void aLibraryInsideTheLibraryIsPartOfIt();
 };
 
 void LibraryAnalysisTest::refusesPathsThatAreNoBundle_data()
@@ -372,6 +377,43 @@ void LibraryAnalysisTest::bundleWithoutEventsStillListsDeepMedia()
     QCOMPARE(result->info.mediaInfo.videoCount, qint64(1));
     QCOMPARE(result->originalMediaSizeBytes, qint64(0)); // "Original Media" of no event
     QCOMPARE(result->info.totalSizeBytes, qint64(20));
+}
+
+// One rule for a library stored inside another: it is walked as part of the
+// host by the analysis, the folder size and the event-database search alike,
+// so the host's figures agree whichever of them measured.
+void LibraryAnalysisTest::aLibraryInsideTheLibraryIsPartOfIt()
+{
+    TestEnvironment env;
+    BundleBuilder b(env.root(), QStringLiteral("Host.fcpbundle"));
+    b.event(QStringLiteral("Day 1"))
+        .original(QStringLiteral("Day 1"), QStringLiteral("A.mov"), 1000)
+        .file(QStringLiteral("Inner.fcpbundle/E/CurrentVersion.fcpevent"), 64)
+        .file(QStringLiteral("Inner.fcpbundle/E/Original Media/i.mov"), 2000)
+        .file(QStringLiteral("Inner.fcpbundle/E/Render Files/r.mov"), 300)
+        .file(QStringLiteral("Day 1/Original Media/Nested.fcpbundle/E/CurrentVersion.fcpevent"), 32)
+        .file(QStringLiteral("Day 1/Original Media/Nested.fcpbundle/E/Original Media/n.mov"), 400);
+    QVERIFY2(b.ok(), qPrintable(b.error()));
+
+    const auto result = analyze(b.path(), false);
+    QVERIFY(result.has_value());
+    QCOMPARE(result->info.totalSizeBytes, kDatabaseBytes + 1000 + 64 + 2000 + 300 + 32 + 400);
+    QCOMPARE(result->info.totalSizeBytes, folderSize(b.path()));
+    // The nested library inside an event's originals is part of them; the one
+    // at the top belongs to no event of the host, so its caches are no cache
+    // of the host's.
+    QCOMPARE(result->originalMediaSizeBytes, qint64(1000 + 32 + 400));
+    QCOMPARE(result->originalMediaSizeBytes, originalMediaSize(b.path()));
+    QCOMPARE(result->info.renderStats, FCPRenderStats{});
+    QCOMPARE(result->info.renderStats, renderStats(b.path()));
+    // Its media are listed by the host's rules (the inner render file lies in
+    // no cache folder of the host).
+    QCOMPARE(namesOf(result->originalFiles), (QStringList{"A.mov", "i.mov", "n.mov", "r.mov"}));
+    QCOMPARE(result->info.events.size(), 1);
+    QCOMPARE(FCPMissingReferenceParser::eventDatabaseURLs(b.path()),
+             (QStringList{b.pathOf("Day 1/CurrentVersion.fcpevent"),
+                          b.pathOf("Day 1/Original Media/Nested.fcpbundle/E/CurrentVersion.fcpevent"),
+                          b.pathOf("Inner.fcpbundle/E/CurrentVersion.fcpevent")}));
 }
 
 QTEST_GUILESS_MAIN(LibraryAnalysisTest)

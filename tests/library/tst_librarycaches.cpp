@@ -1,4 +1,5 @@
 #include "library/FCPLibraryCaches.h"
+#include "library/FolderSize.h"
 #include "support/BundleBuilder.h"
 #include "support/ExternalLibraryRoots.h"
 #include "support/TestEnvironment.h"
@@ -85,6 +86,8 @@ private slots:
     void groupsListTheirTypesInOrder();
     void renderStatsInTheBundle();
     void renderStatsFromExternalRoots();
+    void statisticsCountWhatDeletionFrees_data();
+    void statisticsCountWhatDeletionFrees();
     void deletionEmptiesOnlyTheCacheFolders_data();
     void deletionEmptiesOnlyTheCacheFolders();
     void deletionInExternalRoots();
@@ -157,6 +160,50 @@ void LibraryCachesTest::renderStatsFromExternalRoots()
     QVERIFY2(b.ok(), qPrintable(b.error()));
     // Only the external roots count; the missing proxy folder there is 0.
     QCOMPARE(renderStats(b.path()), (FCPRenderStats{1000, 3000, 0, 0}));
+}
+
+qint64 bytesOfType(const FCPRenderStats &stats, CacheType type)
+{
+    switch (type) {
+    case CacheType::renderFiles: return stats.renderFilesBytes;
+    case CacheType::transcodedMedia: return stats.transcodedMediaBytes;
+    case CacheType::proxyMedia: return stats.proxyMediaBytes;
+    case CacheType::analysisFiles: return stats.analysisFilesBytes;
+    }
+    return -1;
+}
+
+void LibraryCachesTest::statisticsCountWhatDeletionFrees_data()
+{
+    QTest::addColumn<CacheType>("type");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("linkedFolder"); // below the outside folder: a link in the cache adds its own bytes
+    // The user's folders named like caches (in "Original Media", in a
+    // project, in a folder that is no event) count nowhere. Hidden entries
+    // count in no figure, though deletion takes them with the rest.
+    QTest::newRow("render files") << CacheType::renderFiles << qint64(100) << "/inner";
+    QTest::newRow("optimized media") << CacheType::transcodedMedia << qint64(100) << "";
+    QTest::newRow("proxy media") << CacheType::proxyMedia << qint64(200) << "";
+    QTest::newRow("analysis files") << CacheType::analysisFiles << qint64(200) << "";
+}
+
+// The card offers what "Delete" frees, to the byte, and nothing after it.
+void LibraryCachesTest::statisticsCountWhatDeletionFrees()
+{
+    QFETCH(CacheType, type);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, linkedFolder);
+    TrapLibrary library;
+    QVERIFY2(library.b.ok(), qPrintable(library.b.error()));
+    const QString bundle = library.b.path();
+    if (!linkedFolder.isEmpty())
+        bytes += QFile::encodeName(library.outside + linkedFolder).size();
+    QCOMPARE(bytesOfType(renderStats(bundle), type), bytes);
+
+    const qint64 before = folderSize(bundle);
+    QVERIFY(deleteCache(type, bundle).has_value());
+    QCOMPARE(before - folderSize(bundle), bytes);
+    QCOMPARE(bytesOfType(renderStats(bundle), type), 0);
 }
 
 void LibraryCachesTest::deletionEmptiesOnlyTheCacheFolders_data()

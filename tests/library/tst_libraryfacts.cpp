@@ -39,9 +39,12 @@ private slots:
         file("CurrentVersion.fcpevent");           // the bundle itself is no event
         folder("__Temp/Deeper");
         event("Nested/Inner");                     // only direct subfolders
+        // A link to an event folder is an event, as the analysis lists it; a
+        // link to a folder without a database is none.
         QVERIFY(QFile::link(m_library + QStringLiteral("/Day 1"), m_library + QStringLiteral("/Linked Day")));
+        QVERIFY(QFile::link(m_library + QStringLiteral("/__Temp"), m_library + QStringLiteral("/Linked Temp")));
         QCOMPARE(FCPLibraryAnalyzer::eventFolderNames(m_library),
-                 (QSet<QString>{QStringLiteral("Day 1"), QStringLiteral("Day 2.fcpevent")}));
+                 (QSet<QString>{QStringLiteral("Day 1"), QStringLiteral("Day 2.fcpevent"), QStringLiteral("Linked Day")}));
         QVERIFY(FCPLibraryAnalyzer::eventFolderNames(m_library + QStringLiteral("/missing")).isEmpty());
     }
 
@@ -60,17 +63,33 @@ private slots:
         event("Day 2");
         folder("Day 2/Trailer");
         folder("Not An Event/Looks Like A Project");
+        // Links are never followed for a figure: neither a linked project nor
+        // the projects of a linked event count (the one-pass walk sees none).
+        event("Elsewhere/Day 3");
+        folder("Elsewhere/Day 3/Far Project");
+        QVERIFY(QFile::link(m_library + QStringLiteral("/Elsewhere/Day 3"), m_library + QStringLiteral("/Day 3")));
+        QVERIFY(QFile::link(m_library + QStringLiteral("/Day 2/Trailer"), m_library + QStringLiteral("/Day 2/Linked")));
         QCOMPARE(FCPLibraryAnalyzer::projectCount(m_library), 5);
         QCOMPARE(FCPLibraryAnalyzer::projectCount(m_library + QStringLiteral("/missing")), 0);
     }
 
+    // The events' own "Original Media" folders, as the one-pass walk counts
+    // them: each byte once, nothing of the user's folders of that name.
     void originalMediaInsideTheBundle()
     {
+        event("Day 1");
+        event("Day 2");
         file("Day 1/Original Media/a.mov", 1000);
         file("Day 1/Original Media/b.wav", 200);
+        file("Day 1/Original Media/Original Media/nested.mov", 4); // once, within its parent
         file("Day 2/Original Media/c.mov", 30);
         file("Day 2/Render Files/r.mov", 50000);
-        QCOMPARE(FCPLibraryAnalyzer::originalMediaSize(m_library), 1230);
+        file("Day 2/Cut 1/Original Media/in-a-project.mov", 50000);
+        file("Not An Event/Original Media/loose.mov", 50000);
+        event("Elsewhere/Day 3");
+        file("Elsewhere/Day 3/Original Media/far.mov", 50000);
+        QVERIFY(QFile::link(m_library + QStringLiteral("/Elsewhere/Day 3"), m_library + QStringLiteral("/Day 3")));
+        QCOMPARE(FCPLibraryAnalyzer::originalMediaSize(m_library), 1234);
     }
 
     void originalMediaInTheExternalMediaRoot_data()

@@ -48,6 +48,8 @@ class TestMissingReferences : public QObject
 private slots:
     void relativePathRules_data();
     void relativePathRules();
+    void otherNormalizationFormOfANameIsTheSameFile_data();
+    void otherNormalizationFormOfANameIsTheSameFile();
     void recordCarriesWhatTheDatabaseKnows();
     void mediaKindAndSizeText_data();
     void mediaKindAndSizeText();
@@ -58,8 +60,8 @@ private slots:
     void libraryWithoutDatabasesGivesNothing();
     void unchangedDatabasesAreAnsweredFromTheCache();
     void touchedDatabaseIsReadAgain();
-    void damagedDatabaseFailsAndIsNotCached();
-    void lockedDatabaseFailsAndIsNotCached();
+    void damagedDatabaseCostsItsEventOnly();
+    void lockedDatabaseIsListedAndNotCached();
     // Fills the cache with paths that outrank every other: keep it last.
     void cacheKeepsThe24PathsThatSortLast();
 };
@@ -121,14 +123,47 @@ void TestMissingReferences::relativePathRules()
     QVERIFY(EventDatabaseBuilder().add(rep).writeInto(b.pathOf("Event")));
 
     const auto missing = findMissingReferences(b.path());
-    QVERIFY(missing.has_value());
+    QVERIFY(missing.isComplete());
     if (expectedUrl.isEmpty()) {
-        QVERIFY2(missing->isEmpty(), qPrintable(missing->isEmpty() ? QString() : missing->first().url));
+        QVERIFY2(missing.files.isEmpty(), qPrintable(missing.files.isEmpty() ? QString() : missing.files.first().url));
         return;
     }
-    QCOMPARE(missing->size(), 1);
-    QCOMPARE(missing->first().url, b.pathOf("Event") + "/" + expectedUrl);
-    QCOMPARE(missing->first().missingReferenceExpectedRelativePath, expectedUrl);
+    QCOMPARE(missing.files.size(), 1);
+    QCOMPARE(missing.files.first().url, b.pathOf("Event") + "/" + expectedUrl);
+    QCOMPARE(missing.files.first().missingReferenceExpectedRelativePath, expectedUrl);
+}
+
+void TestMissingReferences::otherNormalizationFormOfANameIsTheSameFile_data()
+{
+    QTest::addColumn<QString>("inDatabase");
+    QTest::addColumn<QString>("onDisk");
+    QTest::addColumn<bool>("missing");
+
+    const QString composed = QString::fromUtf8("Caf\xc3\xa9 \xc3\x85.mov"); // é and Å as one code point each
+    const QString decomposed = composed.normalized(QString::NormalizationForm_D);
+    QVERIFY(composed != decomposed);
+    QTest::newRow("decomposed on disk, composed in the database") << composed << decomposed << false;
+    QTest::newRow("composed on disk, decomposed in the database") << decomposed << composed << false;
+    QTest::newRow("the same bytes") << composed << composed << false;
+    QTest::newRow("accents missing on disk") << composed << QString("Cafe A.mov") << true;
+    QTest::newRow("another accent on disk") << composed << QString::fromUtf8("Caf\xc3\xa8 \xc3\x85.mov") << true;
+}
+
+void TestMissingReferences::otherNormalizationFormOfANameIsTheSameFile()
+{
+    QFETCH(QString, inDatabase);
+    QFETCH(QString, onDisk);
+    QFETCH(bool, missing);
+
+    test::TestEnvironment env;
+    BundleBuilder b(env.root());
+    b.original("Event", onDisk, 10);
+    QVERIFY2(b.ok(), qPrintable(b.error()));
+    QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip(inDatabase, 10)).writeInto(b.pathOf("Event")));
+
+    const auto found = findMissingReferences(b.path());
+    QVERIFY(found.isComplete());
+    QCOMPARE(names(found.files), missing ? QStringList{inDatabase} : QStringList{});
 }
 
 void TestMissingReferences::recordCarriesWhatTheDatabaseKnows()
@@ -145,9 +180,9 @@ void TestMissingReferences::recordCarriesWhatTheDatabaseKnows()
     QVERIFY(EventDatabaseBuilder().add(rep).writeInto(b.pathOf("Event")));
 
     const auto missing = findMissingReferences(b.path());
-    QVERIFY(missing.has_value());
-    QCOMPARE(missing->size(), 1);
-    const FCPMediaFile &file = missing->first();
+    QVERIFY(missing.isComplete());
+    QCOMPARE(missing.files.size(), 1);
+    const FCPMediaFile &file = missing.files.first();
     QVERIFY(!file.id.isNull());
     QCOMPARE(file.name, QString("A001.mov"));
     QCOMPARE(file.sizeBytes, qint64(2048));
@@ -221,12 +256,12 @@ void TestMissingReferences::repeatsAreListedOnceAndSortedByName()
     QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("b-clip.mov", 10, "same")).writeInto(b.pathOf("B")));
 
     const auto missing = findMissingReferences(b.path());
-    QVERIFY(missing.has_value());
-    QCOMPARE(names(*missing), (QStringList{"apple.mov", "b-clip.mov", "b-clip.mov", "Zebra.mov"}));
+    QVERIFY(missing.isComplete());
+    QCOMPARE(names(missing.files), (QStringList{"apple.mov", "b-clip.mov", "b-clip.mov", "Zebra.mov"}));
     // Equal names keep their order, and the first of a repeat is the one kept.
-    QCOMPARE(missing->at(1).missingReferenceMediaIdentifier, QString("same"));
-    QCOMPARE(missing->at(1).missingReferenceEventDatabasePath, databaseOf(b, "A"));
-    QCOMPARE(missing->at(2).missingReferenceMediaIdentifier, QString("other seed"));
+    QCOMPARE(missing.files.at(1).missingReferenceMediaIdentifier, QString("same"));
+    QCOMPARE(missing.files.at(1).missingReferenceEventDatabasePath, databaseOf(b, "A"));
+    QCOMPARE(missing.files.at(2).missingReferenceMediaIdentifier, QString("other seed"));
 }
 
 void TestMissingReferences::repeatsDifferingInLetterCaseAreListedOnce_data()
@@ -258,9 +293,9 @@ void TestMissingReferences::repeatsDifferingInLetterCaseAreListedOnce()
     QVERIFY(EventDatabaseBuilder().add(one).add(other).writeInto(b.pathOf("A")));
 
     const auto missing = findMissingReferences(b.path());
-    QVERIFY(missing.has_value());
-    QCOMPARE(missing->size(), listed);
-    QCOMPARE(missing->first().missingReferenceExpectedRelativePath, first);
+    QVERIFY(missing.isComplete());
+    QCOMPARE(missing.files.size(), listed);
+    QCOMPARE(missing.files.first().missingReferenceExpectedRelativePath, first);
 }
 
 void TestMissingReferences::databaseOutsideAnEventGivesNothing()
@@ -271,8 +306,8 @@ void TestMissingReferences::databaseOutsideAnEventGivesNothing()
     QVERIFY(b.ok());
     QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("a.mov", 1)).writeInto(b.pathOf("Event/Deeper")));
     const auto missing = findMissingReferences(b.path());
-    QVERIFY(missing.has_value());
-    QVERIFY(missing->isEmpty());
+    QVERIFY(missing.isComplete());
+    QVERIFY(missing.files.isEmpty());
 
     // Not a bundle at all two levels up.
     const QString loose = env.root() + "/Folder/Event";
@@ -288,7 +323,7 @@ void TestMissingReferences::libraryWithoutDatabasesGivesNothing()
     b.original("Event", "a.mov", 10);
     QVERIFY(b.ok());
     const auto missing = findMissingReferences(b.path());
-    QVERIFY(missing.has_value() && missing->isEmpty());
+    QVERIFY(missing.isComplete() && missing.files.isEmpty());
     QVERIFY(!cachedParsedFiles(b.path(), QString()));
 }
 
@@ -306,8 +341,8 @@ void TestMissingReferences::unchangedDatabasesAreAnsweredFromTheCache()
     setModified(database, 1'700'000'000);
 
     const auto first = findMissingReferences(b.path());
-    QVERIFY(first.has_value());
-    QCOMPARE(names(*first), (QStringList{"a.mov", "b.mov"}));
+    QVERIFY(first.isComplete());
+    QCOMPARE(names(first.files), (QStringList{"a.mov", "b.mov"}));
 
     // Same size, same second, content destroyed: only a cache hit still answers.
     const qint64 size = QFileInfo(database).size();
@@ -316,8 +351,8 @@ void TestMissingReferences::unchangedDatabasesAreAnsweredFromTheCache()
     // The file restored on disk leaves the list: the test on disk runs again.
     b.original("Event", "a.mov", 10);
     const auto second = findMissingReferences(b.path());
-    QVERIFY(second.has_value());
-    QCOMPARE(names(*second), QStringList{"b.mov"});
+    QVERIFY(second.isComplete());
+    QCOMPARE(names(second.files), QStringList{"b.mov"});
 }
 
 void TestMissingReferences::touchedDatabaseIsReadAgain()
@@ -329,38 +364,45 @@ void TestMissingReferences::touchedDatabaseIsReadAgain()
     QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("b.mov", 10)).writeInto(b.pathOf("B")));
     setModified(databaseOf(b, "A"), 1'700'000'000);
     setModified(databaseOf(b, "B"), 1'700'000'000);
-    QCOMPARE(names(findMissingReferences(b.path()).value()), (QStringList{"a.mov", "b.mov"}));
+    QCOMPARE(names(findMissingReferences(b.path()).files), (QStringList{"a.mov", "b.mov"}));
 
     QVERIFY(EventDatabaseBuilder()
                 .add(EventMediaRep::clip("b.mov", 10))
                 .add(EventMediaRep::clip("c.mov", 10))
                 .writeInto(b.pathOf("B")));
     setModified(databaseOf(b, "B"), 1'700'000'001);
-    QCOMPARE(names(findMissingReferences(b.path()).value()), (QStringList{"a.mov", "b.mov", "c.mov"}));
+    QCOMPARE(names(findMissingReferences(b.path()).files), (QStringList{"a.mov", "b.mov", "c.mov"}));
 }
 
-void TestMissingReferences::damagedDatabaseFailsAndIsNotCached()
+void TestMissingReferences::damagedDatabaseCostsItsEventOnly()
 {
     test::TestEnvironment env;
     BundleBuilder b(env.root());
-    b.folder("A").event("B", QByteArray(4096, 'x')); // B's database is no database
+    // B sorts between the two good events, so a reading that stopped at the
+    // first failure would also lose C.
+    b.folder("A").event("B", QByteArray(4096, 'x')).folder("C"); // B's database is no database
     QVERIFY(b.ok());
     QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("a.mov", 10)).writeInto(b.pathOf("A")));
+    QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("c.mov", 10)).writeInto(b.pathOf("C")));
 
     const auto missing = findMissingReferences(b.path());
-    QVERIFY(!missing.has_value());
-    QCOMPARE(missing.error().kind, EventDatabaseError::Kind::unreadable);
-    QCOMPARE(missing.error().databasePath, databaseOf(b, "B"));
+    QCOMPARE(names(missing.files), (QStringList{"a.mov", "c.mov"}));
+    QVERIFY(!missing.isComplete());
+    QCOMPARE(missing.failedDatabases.size(), 1);
+    QCOMPARE(missing.failedDatabases.first().kind, EventDatabaseError::Kind::unreadable);
+    QCOMPARE(missing.failedDatabases.first().databasePath, databaseOf(b, "B"));
     const QString fingerprint = eventFingerprint(eventDatabaseURLs(b.path()));
     QVERIFY(!cachedParsedFiles(b.path(), fingerprint));
 
     // Once the database is sound again (same name, so only its content could
     // tell), the library is read in full.
     QVERIFY(EventDatabaseBuilder().add(EventMediaRep::clip("b.mov", 10)).writeInto(b.pathOf("B")));
-    QCOMPARE(names(findMissingReferences(b.path()).value()), (QStringList{"a.mov", "b.mov"}));
+    const auto repaired = findMissingReferences(b.path());
+    QVERIFY(repaired.isComplete());
+    QCOMPARE(names(repaired.files), (QStringList{"a.mov", "b.mov", "c.mov"}));
 }
 
-void TestMissingReferences::lockedDatabaseFailsAndIsNotCached()
+void TestMissingReferences::lockedDatabaseIsListedAndNotCached()
 {
     test::TestEnvironment env;
     BundleBuilder b(env.root());
@@ -374,11 +416,12 @@ void TestMissingReferences::lockedDatabaseFailsAndIsNotCached()
     const auto locked = findMissingReferences(b.path());
     lock.release();
 
-    QVERIFY(!locked.has_value());
-    QCOMPARE(locked.error().kind, EventDatabaseError::Kind::busy);
+    QVERIFY(locked.files.isEmpty());
+    QCOMPARE(locked.failedDatabases.size(), 1);
+    QCOMPARE(locked.failedDatabases.first().kind, EventDatabaseError::Kind::busy);
     // The lock came and went without changing the file: had the failure been
     // cached as "nothing missing", this call would say so.
-    QCOMPARE(names(findMissingReferences(b.path()).value()), QStringList{"a.mov"});
+    QCOMPARE(names(findMissingReferences(b.path()).files), QStringList{"a.mov"});
 }
 
 void TestMissingReferences::cacheKeepsThe24PathsThatSortLast()
@@ -394,7 +437,7 @@ void TestMissingReferences::cacheKeepsThe24PathsThatSortLast()
         storeParsedFiles(QString("~library %1").arg(i, 2, 10, QChar('0')), "fp", {});
     QVERIFY(cachedParsedFiles("~library 00", "fp"));
 
-    QCOMPARE(names(findMissingReferences(b.path()).value()), QStringList{"a.mov"});
+    QCOMPARE(names(findMissingReferences(b.path()).files), QStringList{"a.mov"});
     QVERIFY(!cachedParsedFiles(b.path(), fingerprint)); // stored, then trimmed at once
     for (int i = 0; i < kParserCacheLimit; ++i)
         QVERIFY(cachedParsedFiles(QString("~library %1").arg(i, 2, 10, QChar('0')), "fp"));

@@ -156,6 +156,55 @@ private slots:
         }
     }
 
+    // With readLinks a link carries its destination text, read where the
+    // link is, and the size lstat gives a link (that text's length); its
+    // destination is never looked at, whatever it is. Folders need no stat
+    // of their own to be walked.
+    void readLinksGivesEachLinkItsDestination_data() { addModes(); }
+    void readLinksGivesEachLinkItsDestination()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(bool, wantStat);
+        WalkOptions options;
+        options.wantStat = wantStat;
+        options.statDirectories = false;
+        options.readLinks = true;
+        QMutex mutex;
+        QHash<QString, std::pair<QByteArray, qint64>> links; // name -> destination, size
+        QStringList files;
+        int othersWithDestinations = 0;
+        auto visit = [&](const DirEntry &entry) {
+            QMutexLocker lock(&mutex);
+            if (entry.isSymlink())
+                links.insert(entry.name, {QByteArray(entry.linkDestination.data(), qsizetype(entry.linkDestination.size())),
+                                          entry.size});
+            else if (entry.isFile())
+                files << entry.path.mid(tree().size() + 1);
+            if (!entry.isSymlink() && !entry.linkDestination.empty())
+                ++othersWithDestinations;
+            return WalkAction::proceed;
+        };
+        QVERIFY(mode == Mode::parallel ? walkDirectoryParallel(tree(), options, visit, 4)
+                                       : walkDirectory(tree(), options, visit));
+        const QHash<QString, QByteArray> destinations{
+            {"toDocs", QFile::encodeName(tree() + "/docs")},
+            {"toFile", "a.mov"},
+            {"dangling", QFile::encodeName(tree() + "/missing")},
+            {"loop", "."},
+            {"outside", QFile::encodeName(m_dir.path() + "/outside")},
+        };
+        QCOMPARE(othersWithDestinations, 0);
+        QCOMPARE(links.size(), destinations.size());
+        for (auto it = destinations.cbegin(); it != destinations.cend(); ++it) {
+            QCOMPARE(links.value(it.key()).first, it.value());
+            struct stat own {};
+            QCOMPARE(::lstat(QFile::encodeName(tree() + u'/' + it.key()).constData(), &own), 0);
+            QCOMPARE(links.value(it.key()).second, qint64(own.st_size));
+        }
+        files.sort();
+        QCOMPARE(files, (QStringList{"a.mov", "docs/deep/x/y.txt", "docs/notes.txt"}));
+    }
+
     void optionsChangeWhatIsReported_data()
     {
         QTest::addColumn<Mode>("mode");
