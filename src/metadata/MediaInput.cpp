@@ -1,0 +1,154 @@
+#include "metadata/MediaInput.h"
+
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+}
+
+namespace rc {
+
+namespace {
+
+// Demuxers of local media containers. Everything else (concat, hls, dash,
+// image2, ffmetadata, sdp, rtp, rtsp, lavfi, subtitle and playlist formats,
+// device grabbers) is refused even when the probe picks it.
+constexpr char kFormatWhitelist[] =
+    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mxf,mpegts,mpeg,flv,asf,ogg,wav,w64,aiff,caf,mp3,aac,ac3,"
+    "eac3,flac,dv,wv,ape,dsf,tta,truehd,mlp,dts,dtshd,loas,gxf,amr,au,nut,m4v,h264,hevc,mpegvideo";
+
+} // namespace
+
+struct MediaInput::Interrupt {
+    CancellationToken token;
+    std::atomic<qint64> deadlineNs{0}; // 0: no bound
+    static int callback(void *opaque)
+    {
+        const auto *self = static_cast<const Interrupt *>(opaque);
+        if (self->token.isCancelled())
+            return 1;
+        const qint64 deadline = self->deadlineNs.load(std::memory_order_relaxed);
+        if (deadline == 0)
+            return 0;
+        const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+        return now > deadline ? 1 : 0;
+    }
+};
+
+MediaInput::MediaInput() = default;
+
+MediaInput::~MediaInput()
+{
+    if (m_context)
+        avformat_close_input(&m_context);
+}
+
+std::expected<std::unique_ptr<MediaInput>, MediaReadFailure>
+MediaInput::open(const QString &path, CancellationToken token, std::chrono::milliseconds timeLimit)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::unexpected(failureFor(AVERROR(ENOENT)));
+    if (!info.isFile())
+        return std::unexpected(MediaReadFailure{QStringLiteral("Not a regular file"), false});
+
+    std::unique_ptr<MediaInput> input(new MediaInput);
+    input->m_interrupt = std::make_unique<Interrupt>();
+    input->m_interrupt->token = std::move(token);
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    input->m_interrupt->deadlineNs = now + std::chrono::duration_cast<std::chrono::nanoseconds>(timeLimit).count();
+
+    AVFormatContext *context = avformat_alloc_context();
+    if (!context)
+        return std::unexpected(failureFor(AVERROR(ENOMEM)));
+    context->interrupt_callback.callback = &Interrupt::callback;
+    context->interrupt_callback.opaque = input->m_interrupt.get();
+
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kFormatWhitelist, 0);
+    // The explicit protocol prefix keeps a name such as "concat:x" or
+    // "subfile,..." from being read as a protocol.
+    const QByteArray url = "file:" + QFile::encodeName(path);
+    const int opened = avformat_open_input(&context, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) // avformat_open_input frees the context on failure
+        return std::unexpected(failureFor(opened));
+    input->m_context = context;
+
+    const int probed = avformat_find_stream_info(context, nullptr);
+    if (probed < 0)
+        return std::unexpected(failureFor(probed));
+    return input;
+}
+
+bool MediaInput::isQuickTimeFamily() const
+{
+    return m_context && m_context->iformat && QByteArrayView(m_context->iformat->name).startsWith("mov,");
+}
+
+AVStream *MediaInput::firstVideoStream() const
+{
+    for (unsigned i = 0; i < m_context->nb_streams; ++i) {
+        AVStream *stream = m_context->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return stream;
+    }
+    return nullptr;
+}
+
+AVStream *MediaInput::firstAudioStream() const
+{
+    for (unsigned i = 0; i < m_context->nb_streams; ++i)
+        if (m_context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            return m_context->streams[i];
+    return nullptr;
+}
+
+AVStream *MediaInput::firstTimecodeStream() const
+{
+    for (unsigned i = 0; i < m_context->nb_streams; ++i)
+        if (m_context->streams[i]->codecpar->codec_tag == MKTAG('t', 'm', 'c', 'd'))
+            return m_context->streams[i];
+    return nullptr;
+}
+
+void MediaInput::liftTimeLimit()
+{
+    m_interrupt->deadlineNs = 0;
+}
+
+double MediaInput::durationSeconds() const
+{
+    if (m_context->duration == AV_NOPTS_VALUE || m_context->duration <= 0)
+        return 0;
+    return double(m_context->duration) / AV_TIME_BASE;
+}
+
+QString MediaInput::errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+MediaReadFailure MediaInput::failureFor(int code)
+{
+    static constexpr int transientErrors[] = {EIO,    ENOENT, EACCES, EAGAIN, ETIMEDOUT, ENXIO,
+                                             ENODEV, ESTALE, EINTR,  ENOMEM, EHOSTDOWN, ENOTCONN};
+    bool transient = code == AVERROR_EXIT;
+    for (const int e : transientErrors)
+        transient = transient || code == AVERROR(e);
+    return {errorText(code), transient};
+}
+
+} // namespace rc
