@@ -9,7 +9,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 }
+
+#include <mutex>
 
 namespace rc {
 
@@ -58,6 +61,11 @@ MediaInput::open(const QString &path, CancellationToken token, std::chrono::mill
         return std::unexpected(failureFor(AVERROR(ENOENT)));
     if (!info.isFile())
         return std::unexpected(MediaReadFailure{QStringLiteral("Not a regular file"), false});
+
+    // FFmpeg's own messages would go to standard error line by line; the
+    // reason of a failure reaches the caller as the error text instead.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
     std::unique_ptr<MediaInput> input(new MediaInput);
     input->m_interrupt = std::make_unique<Interrupt>();
