@@ -22,10 +22,12 @@ QString variantText(GVariant *tuple, gsize index)
     return text;
 }
 
-QString joinedPlace(const QString &city, const QString &state, const QString &country)
+// "City, State, Country"; a state named like its city (Seoul, Seoul) is
+// said once.
+QString joinedPlace(const QString &city, const QString &state, const QString &country, bool stateIsCity)
 {
     QStringList parts{city};
-    if (!state.isEmpty() && state != city)
+    if (!state.isEmpty() && state != city && !stateIsCity)
         parts.append(state);
     if (!country.isEmpty())
         parts.append(country);
@@ -138,8 +140,8 @@ std::optional<QList<Place>> GeonamesPlaceLookup::places(double latitude, double 
     const QString name = localized(city.nameKey, city.name);
     Place place;
     place.cityName = name;
-    place.cityWithContext =
-        joinedPlace(name, localized(city.stateKey, city.state), localized(city.countryKey, city.country));
+    place.cityWithContext = joinedPlace(name, localized(city.stateKey, city.state),
+                                        localized(city.countryKey, city.country), city.state == city.name);
     return QList<Place>{place};
 }
 
