@@ -80,19 +80,24 @@ std::optional<QString> transferName(AVColorTransferCharacteristic value)
     }
 }
 
-std::optional<qint64> bitsPerComponent(const AVCodecParameters &p)
+std::optional<qint64> bitsPerComponent(const AVCodecParameters &p, const LeadingPackets &leading)
 {
     if (p.bits_per_raw_sample > 0)
         return p.bits_per_raw_sample;
-    if (const AVPixFmtDescriptor *pixel = av_pix_fmt_desc_get(AVPixelFormat(p.format)); pixel && pixel->nb_components > 0)
+    if (leading.bitsPerComponent)
+        return *leading.bitsPerComponent;
+    const int format = p.format >= 0 ? p.format : leading.pixelFormat.value_or(AV_PIX_FMT_NONE);
+    if (const AVPixFmtDescriptor *pixel = av_pix_fmt_desc_get(AVPixelFormat(format)); pixel && pixel->nb_components > 0)
         return pixel->comp[0].depth;
     return std::nullopt;
 }
 
-void putFieldOrder(const AVCodecParameters &p, VideoFormatExtensions &ext)
+void putFieldOrder(const AVCodecParameters &p, const LeadingPackets &leading, VideoFormatExtensions &ext)
 {
-    // The QuickTime "fiel" details as FFmpeg reads them: TT 1, BB 6, TB 9, BT 14.
-    switch (p.field_order) {
+    // The container's "fiel" atom first, as FFmpeg reads its details (TT 1,
+    // BB 6, TB 9, BT 14); else what the first picture says.
+    const int order = p.field_order != AV_FIELD_UNKNOWN ? int(p.field_order) : leading.fieldOrder.value_or(AV_FIELD_UNKNOWN);
+    switch (order) {
     case AV_FIELD_PROGRESSIVE: ext.fieldCount = 1; break;
     case AV_FIELD_TT: ext.fieldCount = 2; ext.fieldDetail = QString::fromLatin1(fieldDetail::temporalTopFirst); break;
     case AV_FIELD_BB: ext.fieldCount = 2; ext.fieldDetail = QString::fromLatin1(fieldDetail::temporalBottomFirst); break;
@@ -115,17 +120,18 @@ FourCharCode fourCharCodeOfTag(quint32 tag)
     return ((tag & 0xffu) << 24) | (((tag >> 8) & 0xffu) << 16) | (((tag >> 16) & 0xffu) << 8) | (tag >> 24);
 }
 
-VideoFormatDescription videoFormatDescription(const AVCodecParameters &p, bool quickTimeSampleDescription)
+VideoFormatDescription videoFormatDescription(const AVCodecParameters &p, bool quickTimeSampleDescription,
+                                              const LeadingPackets &leading)
 {
     VideoFormatDescription description;
     description.mediaSubtype = videoSubtype(p, quickTimeSampleDescription);
     if (description.mediaSubtype == 0)
         description.nameWithoutSubtype = QString::fromLatin1(avcodec_get_name(p.codec_id));
     VideoFormatExtensions ext;
-    ext.bitsPerComponent = bitsPerComponent(p);
+    ext.bitsPerComponent = bitsPerComponent(p, leading);
     ext.colorPrimaries = primariesName(p.color_primaries);
     ext.transferFunction = transferName(p.color_trc);
-    putFieldOrder(p, ext);
+    putFieldOrder(p, leading, ext);
     description.extensions = ext;
     return description;
 }

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <mutex>
+#include <vector>
 
 namespace rc {
 
@@ -24,6 +25,31 @@ namespace {
 constexpr char kFormatWhitelist[] =
     "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mxf,mpegts,mpeg,flv,asf,ogg,wav,w64,aiff,caf,mp3,aac,ac3,"
     "eac3,flac,dv,wv,ape,dsf,tta,truehd,mlp,dts,dtshd,loas,gxf,amr,au,nut,m4v,h264,hevc,mpegvideo";
+
+// Containers with full headers (QuickTime, MPEG-4, Matroska, MXF, AVI, WAV)
+// state every size, rate and duration the readers need when they are opened;
+// streams found only by reading (MPEG-TS, raw streams) and durations the
+// container leaves out are found by probing, which decodes frames.
+bool needsStreamProbe(const AVFormatContext &context)
+{
+    if (context.nb_streams == 0 || context.duration == AV_NOPTS_VALUE || context.duration <= 0)
+        return true;
+    bool video = false, audio = false;
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        const AVStream *stream = context.streams[i];
+        const AVCodecParameters *p = stream->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO && !video && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            video = true;
+            if (p->codec_id == AV_CODEC_ID_NONE || p->width <= 0 || p->height <= 0)
+                return true;
+        } else if (p->codec_type == AVMEDIA_TYPE_AUDIO && !audio) {
+            audio = true;
+            if (p->codec_id == AV_CODEC_ID_NONE || p->sample_rate <= 0 || p->ch_layout.nb_channels <= 0)
+                return true;
+        }
+    }
+    return !video && !audio;
+}
 
 } // namespace
 
@@ -93,9 +119,19 @@ MediaInput::open(const QString &path, CancellationToken token, std::chrono::mill
         return std::unexpected(failureFor(opened));
     input->m_context = context;
 
-    const int probed = avformat_find_stream_info(context, nullptr);
-    if (probed < 0)
-        return std::unexpected(failureFor(probed));
+    if (needsStreamProbe(*context)) {
+        // The probe decodes frames of every stream (six of an H.264 stream,
+        // to guess its delay); one decoder thread each spares starting and
+        // joining a pool per file.
+        std::vector<AVDictionary *> streamOptions(context->nb_streams, nullptr);
+        for (AVDictionary *&d : streamOptions)
+            av_dict_set(&d, "threads", "1", 0);
+        const int probed = avformat_find_stream_info(context, streamOptions.empty() ? nullptr : streamOptions.data());
+        for (AVDictionary *&d : streamOptions)
+            av_dict_free(&d);
+        if (probed < 0)
+            return std::unexpected(failureFor(probed));
+    }
     return input;
 }
 

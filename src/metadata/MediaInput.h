@@ -38,7 +38,8 @@ class MediaInput
 public:
     static constexpr std::chrono::milliseconds probeTimeLimit{10000};
 
-    // Opens `path` and reads the stream information.
+    // Opens `path` and reads its headers; the streams are probed (frames
+    // decoded) only where the container does not state their parameters.
     static std::expected<std::unique_ptr<MediaInput>, MediaReadFailure>
     open(const QString &path, CancellationToken token, std::chrono::milliseconds timeLimit = probeTimeLimit);
     ~MediaInput();

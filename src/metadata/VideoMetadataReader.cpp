@@ -2,6 +2,7 @@
 
 #include "metadata/CaptureMetadataParsing.h"
 #include "metadata/FFmpegFormatDescriptions.h"
+#include "metadata/LeadingPackets.h"
 #include "metadata/MediaInput.h"
 #include "metadata/TimecodeText.h"
 
@@ -15,11 +16,6 @@ namespace rc {
 
 namespace {
 
-// How many packets the timecode reader looks through for the first sample of
-// the timecode track before giving up; every other stream is discarded, so
-// in practice the first packet is it.
-constexpr int kTimecodePacketLimit = 1000;
-
 double nominalFrameRate(const AVStream &stream)
 {
     if (stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0)
@@ -31,35 +27,15 @@ double nominalFrameRate(const AVStream &stream)
 
 // The tmcd sample description after its common header: reserved (4), flags
 // (4, bit 0 drop frame), time scale (4), frame duration (4), frames per
-// second (1).
-std::optional<QString> readStartTimecode(const MediaInput &input)
+// second (1). The frame number is the track's first sample.
+std::optional<QString> startTimecode(const AVStream *track, const LeadingPackets &leading)
 {
-    AVStream *track = input.firstTimecodeStream();
-    if (!track || !track->codecpar->extradata || track->codecpar->extradata_size < 17)
+    if (!track || !leading.timecodeFrame || !track->codecpar->extradata || track->codecpar->extradata_size < 17)
         return std::nullopt;
     const quint8 *description = track->codecpar->extradata;
     const bool dropFrame = AV_RB32(description + 4) & 1u;
     const quint32 frameQuanta = description[16];
-
-    AVFormatContext *context = input.context();
-    for (unsigned i = 0; i < context->nb_streams; ++i)
-        context->streams[i]->discard = context->streams[i] == track ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    AVPacket *packet = av_packet_alloc();
-    if (!packet)
-        return std::nullopt;
-    std::optional<QString> timecode;
-    for (int n = 0; n < kTimecodePacketLimit; ++n) {
-        if (av_read_frame(context, packet) < 0)
-            break;
-        const bool mine = packet->stream_index == track->index;
-        if (mine && packet->data && packet->size >= 4)
-            timecode = formatTimecode(AV_RB32(packet->data), frameQuanta, dropFrame);
-        av_packet_unref(packet);
-        if (mine)
-            break;
-    }
-    av_packet_free(&packet);
-    return timecode;
+    return formatTimecode(*leading.timecodeFrame, frameQuanta, dropFrame);
 }
 
 // The container's metadata items, keys as FFmpeg names them, mapped onto the
@@ -109,7 +85,7 @@ ExtractedMetadata readVideoMetadata(const QString &path, const CancellationToken
     if (!opened)
         return ExtractedMetadata::failed(opened.error().message, opened.error().transient);
     const MediaInput &input = **opened;
-    const AVStream *video = input.firstVideoStream();
+    AVStream *video = input.firstVideoStream();
     if (!video)
         return ExtractedMetadata::failed(QStringLiteral("No video track found"), false);
 
@@ -118,7 +94,10 @@ ExtractedMetadata readVideoMetadata(const QString &path, const CancellationToken
     f.height = video->codecpar->height;
     f.frameRate = nominalFrameRate(*video);
     f.duration = input.durationSeconds();
-    const VideoFormatDescription description = videoFormatDescription(*video->codecpar, input.isQuickTimeFamily());
+    AVStream *timecode = input.firstTimecodeStream();
+    const LeadingPackets leading = readLeadingPackets(input, video, timecode);
+    const VideoFormatDescription description =
+        videoFormatDescription(*video->codecpar, input.isQuickTimeFamily(), leading);
     f.codec = videoCodecName(description);
     f.bitDepth = videoBitDepth(description);
     f.colorSpace = colorSpaceName(description);
@@ -139,8 +118,7 @@ ExtractedMetadata readVideoMetadata(const QString &path, const CancellationToken
     const VideoCaptureMetadata capture = captureMetadataFromItems(captureItems(*input.context()));
     if (capture.hasAnyValue())
         f.capture = capture;
-    // Last: it reads packets, which moves the demuxer on.
-    f.startTimecode = readStartTimecode(input);
+    f.startTimecode = startTimecode(timecode, leading);
     if (token.isCancelled())
         return ExtractedMetadata::failed(MediaInput::errorText(AVERROR_EXIT), true);
     return {MediaMetadata::video(VideoMetadata(std::move(f))), false};

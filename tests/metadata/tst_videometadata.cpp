@@ -87,6 +87,15 @@ private slots:
         Clip h264avi{.pixelFormat = QStringLiteral("yuv420p")};
         QTest::newRow("H.264 in AVI is named by its codec, not its tag")
             << "libx264" << "clip.avi" << h264avi << "H.264" << QString() << QString() << "Progressive" << 8;
+        QTest::newRow("H.264 in MPEG-TS, whose streams are found by probing")
+            << "libx264" << "clip.ts" << h264avi << "H.264" << QString() << QString() << "Progressive" << 8;
+        Clip mjpeg{.codec = QStringLiteral("mjpeg"), .pixelFormat = QStringLiteral("yuvj422p")};
+        QTest::newRow("Motion JPEG: its first frame is decoded") << "mjpeg" << "mjpeg.mov" << mjpeg << "jpeg" << QString()
+                                                                  << QString() << "Progressive" << 8;
+        Clip prores4444{.codec = QStringLiteral("prores_ks"), .profile = QStringLiteral("4"),
+                        .pixelFormat = QStringLiteral("yuva444p10le")};
+        QTest::newRow("ProRes 4444") << "prores_ks" << "4444.mov" << prores4444 << "ProRes 4444" << QString() << QString()
+                                     << "Progressive" << 12;
         Clip prores{.codec = QStringLiteral("prores_ks"), .profile = QStringLiteral("3")};
         prores.videoOptions = {"-vf", "setfield=tff", "-flags", "+ildct+ilme", "-top", "1"};
         QTest::newRow("ProRes 422 HQ top field first") << "prores_ks" << "prores.mov" << prores << "ProRes 422 HQ"
