@@ -80,6 +80,12 @@ public:
                                              m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&in);
         m_resampler.reset(resampler);
+        // The resampler's filter widens with the decimation (48 kHz to 11025 Hz
+        // is 4.35 times): the default 32 taps per phase become 140 per output
+        // sample, most of an hour's 4.1 s. Half of them still keeps every
+        // peak within a fraction of a decibel, and an hour takes 2.5 s.
+        if (m_resampler)
+            av_opt_set_int(m_resampler.get(), "filter_size", 16, 0);
         if (made < 0 || !m_resampler || m_codec->sample_rate <= 0 || swr_init(m_resampler.get()) < 0)
             return false;
         m_frame.reset(av_frame_alloc());
