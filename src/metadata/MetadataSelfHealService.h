@@ -37,6 +37,8 @@ class MetadataSelfHealService : public QObject
     Q_OBJECT
     Q_DISABLE_COPY(MetadataSelfHealService)
 public:
+    using HealedSize = rc::HealedSize;
+
     // What the pass needs of the subsystems above this one, which install
     // themselves at start-up (setNeighbours on the shared instance). Until
     // then: the folders of the installed media folder registry view (none
@@ -98,7 +100,6 @@ private:
     Clock &m_clock;
     QString m_volumesFolder;
     bool m_running = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace rc
