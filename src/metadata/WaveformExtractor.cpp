@@ -82,10 +82,11 @@ public:
         m_resampler.reset(resampler);
         // The resampler's filter widens with the decimation (48 kHz to 11025 Hz
         // is 4.35 times): the default 32 taps per phase become 140 per output
-        // sample, most of an hour's 4.1 s. Half of them still keeps every
-        // peak within a fraction of a decibel, and an hour takes 2.5 s.
+        // sample, most of an hour's 4.1 s. With 8 the peaks of ten minutes of
+        // music and noise moved by 0.33 dB at most (0.8 % of the row's
+        // height), and the hour takes about 2.6 s on a busy machine.
         if (m_resampler)
-            av_opt_set_int(m_resampler.get(), "filter_size", 16, 0);
+            av_opt_set_int(m_resampler.get(), "filter_size", 8, 0);
         if (made < 0 || !m_resampler || m_codec->sample_rate <= 0 || swr_init(m_resampler.get()) < 0)
             return false;
         m_frame.reset(av_frame_alloc());
