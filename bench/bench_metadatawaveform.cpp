@@ -3,7 +3,7 @@
 // 11025 Hz mono into /dev/null, in one run and alternating. The goal is
 // under 3 s for the hour.
 //
-//   bench_metadatawaveform [rounds=3] [--aac]   (--aac: an AAC file as well)
+//   bench_metadatawaveform [rounds=3]
 
 #include "metadata/WaveformExtractor.h"
 
@@ -61,7 +61,6 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    const bool aac = app.arguments().contains(QStringLiteral("--aac"));
     if (!MediaClipBuilder::ffmpegAvailable()) {
         std::printf("the ffmpeg command is not installed\n");
         return 0;
@@ -77,10 +76,5 @@ int main(int argc, char **argv)
         return 1;
     }
     measure(QStringLiteral("1 h 48 kHz stereo 16-bit WAV"), wav, rounds);
-    if (aac) {
-        const QString m4a = clips.run(QStringLiteral("hour.m4a"), source + QStringList{"-c:a", "aac", "-b:a", "192k"});
-        if (!m4a.isEmpty())
-            measure(QStringLiteral("1 h 48 kHz stereo AAC"), m4a, rounds);
-    }
     return 0;
 }
