@@ -21,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -149,8 +150,11 @@ public:
 
     // ---- removal ----
     void removeAnalysis(const QString &folderURL);
-    void removeAnalysesUnderPath(const QString &folderPath);
-    QCoro::Task<> removeAnalysesAsync(QString folderPath);
+    // Records whose folder path `keep` holds on to stay (the folders another
+    // registered folder covers); without `keep` every record under the path goes.
+    using KeptPath = std::function<bool(const QString &path)>;
+    void removeAnalysesUnderPath(const QString &folderPath, const KeptPath &keep = {});
+    QCoro::Task<> removeAnalysesAsync(QString folderPath, KeptPath keep = {});
     QCoro::Task<> removeRecordsAsync(QStringList folderURLs);
     void deleteStorageFiles();
 
@@ -217,7 +221,7 @@ private:
     std::optional<StoredFolderAnalysis> memoryOrCachedRecord(const QString &key, bool *fromCache = nullptr);
 
     // removal
-    QStringList removeUnderPathLocked(const QString &path, const QString &prefix);
+    QStringList removeUnderPathLocked(const QString &path, const QString &prefix, const KeptPath &keep);
     void removalWrite(bool removedSomething);
 
     // tombstones
