@@ -25,8 +25,13 @@ const QString kDoneMessage = QStringLiteral("미디어 폴더 복원 완료");
 QCoro::Task<> report(const MediaFoldersManager::LightRestoreProgress &progress, const QString &message,
                      const QString &detail, double fraction)
 {
-    if (progress)
-        co_await progress(localized(message), localized(detail), fraction);
+    if (!progress)
+        co_return;
+    // Named, not temporaries of the co_await expression (GCC 12 may destroy
+    // those twice).
+    const QString messageText = localized(message);
+    const QString detailText = localized(detail);
+    co_await progress(messageText, detailText, fraction);
 }
 
 } // namespace
