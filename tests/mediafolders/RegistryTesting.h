@@ -245,6 +245,8 @@ private:
         settle();
         m_registry.reset();
         m_stores.reset();
+        // Their debouncers cancelled their sleeps: let those coroutines end.
+        drainEvents();
     }
 
     FakeClock &m_clock;

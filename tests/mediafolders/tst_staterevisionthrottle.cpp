@@ -29,6 +29,7 @@ private slots:
     void cleanup()
     {
         m_throttle.reset();
+        drainEvents(); // the cancelled sleep ends
         m_clock.reset();
     }
 
