@@ -102,6 +102,8 @@ QCoro::Task<std::expected<MediaFolder, MediaFolderError>> FolderRegistration::re
         co_return std::unexpected(MediaFolderError::notFound);
     const auto folderAnalyses = co_await services.folderAnalyses.loadAsync();
     Q_UNUSED(folderAnalyses);
+    if (!registry)
+        co_return std::unexpected(MediaFolderError::notFound);
     const auto fileAnalyses = co_await services.fileAnalyses.loadAsync();
     Q_UNUSED(fileAnalyses);
     if (!registry)

@@ -84,17 +84,21 @@ void FolderRemoval::scheduleStoredDataCleanup(const std::optional<MediaFolder> &
 QCoro::Task<> FolderRemoval::runScheduledPurge(std::optional<MediaFolder> snapshot, QUuid folderId,
                                                std::optional<QString> folderPath)
 {
+    QPointer<MediaFoldersManager> registry(&m_registry); // it owns this object
     co_await runPurge(snapshot, folderId, folderPath);
-    endPurge(folderPath);
+    if (registry)
+        endPurge(folderPath);
 }
 
 QCoro::Task<> FolderRemoval::purgeStoredData(std::optional<MediaFolder> snapshot, QUuid folderId,
                                              std::optional<QString> folderPath)
 {
+    QPointer<MediaFoldersManager> registry(&m_registry);
     if (folderPath)
         m_purgingPaths.append(*folderPath);
     co_await runPurge(snapshot, folderId, folderPath);
-    endPurge(folderPath);
+    if (registry)
+        endPurge(folderPath);
 }
 
 void FolderRemoval::endPurge(const std::optional<QString> &folderPath)
@@ -113,6 +117,8 @@ bool FolderRemoval::hasPurgeOverlapping(const QString &path) const
 
 QCoro::Task<> FolderRemoval::waitForPurgesOverlapping(QString path)
 {
+    // A registry that goes meanwhile takes this object and its signal along:
+    // the wait then never ends, and nothing of it is touched again.
     while (hasPurgeOverlapping(path))
         co_await qCoro(this, &FolderRemoval::purgeEnded);
 }
@@ -121,7 +127,8 @@ QCoro::Task<> FolderRemoval::runPurge(std::optional<MediaFolder> snapshot, QUuid
                                       std::optional<QString> folderPath)
 {
     QPointer<MediaFoldersManager> registry(&m_registry);
-    const MediaFoldersManager::Services &services = m_registry.services();
+    // The stores outlive the registry; its own state is touched only while it lives.
+    const MediaFoldersManager::Services services = m_registry.services();
     if (folderPath)
         m_registry.expansion().forgetSubfoldersUnder(*folderPath);
     m_registry.removeSubfolderCacheEntry(folderId);
@@ -144,6 +151,7 @@ QCoro::Task<> FolderRemoval::runPurge(std::optional<MediaFolder> snapshot, QUuid
     // What another registered folder covers (a parent or a child of this
     // one) is that folder's stored analysis too, and stays.
     const auto covered = coveredByOtherFolders(m_registry.folderList(), folderId);
+    FileUsageHooks &usage = m_registry.usage();
     if (folderPath) {
         co_await services.folderAnalyses.removeAnalysesAsync(*folderPath, covered);
         co_await services.fileAnalyses.removeAnalysesAsync(*folderPath, covered);
@@ -151,13 +159,10 @@ QCoro::Task<> FolderRemoval::runPurge(std::optional<MediaFolder> snapshot, QUuid
     subfolderPaths.removeIf(covered);
     if (!subfolderPaths.isEmpty())
         co_await services.folderAnalyses.removeRecordsAsync(subfolderPaths);
-    if (!registry)
-        co_return;
     services.structures.deleteStructure(folderId);
     if (snapshot)
-        co_await m_registry.usage().clearUsageForFolderAsync(*snapshot);
-    if (registry)
-        m_registry.usage().setNeedsRecalculation();
+        co_await usage.clearUsageForFolderAsync(*snapshot);
+    usage.setNeedsRecalculation();
 }
 
 } // namespace rc

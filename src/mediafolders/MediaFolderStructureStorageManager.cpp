@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -99,6 +100,7 @@ void MediaFolderStructureStorageManager::noteChangeOfAll()
 QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optional<QList<QUuid>> folderIds)
 {
     logLine(kTag + QStringLiteral("백그라운드 로딩 시작"));
+    QPointer<MediaFolderStructureStorageManager> self(this);
     const quint64 startStamp = m_changeCounter;
     const QString legacyPath = legacyFilePath();
     const QString directory = structuresDirectory();
@@ -106,8 +108,12 @@ QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optio
 
     QFuture<bool> testingLegacy = QtConcurrent::run([legacyPath] { return QFileInfo::exists(legacyPath); });
     const bool legacyExists = co_await testingLegacy;
+    if (!self)
+        co_return;
     if (legacyExists)
         co_await migrateLegacyStorage();
+    if (!self)
+        co_return;
 
     QList<QUuid> ids;
     if (folderIds) {
@@ -116,6 +122,8 @@ QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optio
         QFuture<std::expected<QList<QUuid>, QString>> reading =
             QtConcurrent::run([indexPath] { return structurefiles::readIndexIds(indexPath); });
         const auto read = co_await reading;
+        if (!self)
+            co_return;
         if (read)
             ids = *read;
         else
@@ -132,6 +140,8 @@ QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optio
         QtConcurrent::mapped(QThreadPool::globalInstance(), ids,
                              [directory](const QUuid &folderId) { return readOne(directory, folderId); });
     co_await QFuture<void>(children);
+    if (!self)
+        co_return;
     const QList<LoadedStructure> loaded = children.results();
     for (const LoadedStructure &one : loaded) {
         // A structure saved or deleted while the files were read is newer
@@ -146,6 +156,7 @@ QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optio
 
 QCoro::Task<> MediaFolderStructureStorageManager::migrateLegacyStorage()
 {
+    QPointer<MediaFolderStructureStorageManager> self(this);
     const quint64 startStamp = m_changeCounter;
     const QString legacyPath = legacyFilePath();
     const QString directory = structuresDirectory();
@@ -153,6 +164,8 @@ QCoro::Task<> MediaFolderStructureStorageManager::migrateLegacyStorage()
     QFuture<QList<CachedMediaFolderStructure>> converting = QtConcurrent::run(
         [legacyPath, directory, indexPath] { return structurefiles::migrateLegacy(legacyPath, directory, indexPath); });
     const QList<CachedMediaFolderStructure> converted = co_await converting;
+    if (!self)
+        co_return;
     for (const CachedMediaFolderStructure &structure : converted) {
         if (!changedSince(structure.folderId, startStamp))
             m_memoryStorage.insert(structure.folderId, structure);

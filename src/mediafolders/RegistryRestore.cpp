@@ -67,18 +67,24 @@ QCoro::Task<> RegistryRestore::loadFolders()
 
 QCoro::Task<> RegistryRestore::restoreLightweight(MediaFoldersManager::LightRestoreProgress progress)
 {
+    // Every step may outlive the registry: it owns this object, and it is
+    // checked after each suspension before anything of it is touched.
+    QPointer<MediaFoldersManager> registry(&m_registry);
     if (m_registry.didBootstrapLoad()) {
         co_await report(progress, kDoneMessage, kDoneMessage, 1.0);
         co_return;
     }
     if (m_lightRunning) {
         co_await qCoro(this, &RegistryRestore::lightRestoreEnded);
-        co_await report(progress, kDoneMessage, kDoneMessage, 1.0);
+        if (registry)
+            co_await report(progress, kDoneMessage, kDoneMessage, 1.0);
         co_return;
     }
     m_lightRunning = true;
     m_lightToken = CancellationToken();
     co_await runLightRestore(std::move(progress), m_lightToken);
+    if (!registry)
+        co_return;
     m_lightRunning = false;
     emit lightRestoreEnded();
 }
@@ -86,35 +92,39 @@ QCoro::Task<> RegistryRestore::restoreLightweight(MediaFoldersManager::LightRest
 QCoro::Task<> RegistryRestore::runLightRestore(MediaFoldersManager::LightRestoreProgress progress,
                                                CancellationToken token)
 {
+    QPointer<MediaFoldersManager> registry(&m_registry);
+    const auto stopped = [&registry, &token] { return !registry || token.isCancelled(); };
     co_await report(progress, QStringLiteral("미디어 폴더 저장소 로드 중..."), QStringLiteral("미디어 폴더 저장소 로드"),
                     0.15);
-    if (token.isCancelled())
+    if (stopped())
         co_return;
     co_await loadFolders();
-    if (token.isCancelled())
+    if (stopped())
         co_return;
     co_await report(progress, QStringLiteral("미디어 폴더 상태 복원 중..."),
                     QStringLiteral("UI 상태 + 캐시 인덱스 병렬 로드"), 0.5);
-    if (token.isCancelled())
+    if (stopped())
         co_return;
     // Both start here and run side by side; neither needs the other.
     QCoro::Task<> checkpoints = m_registry.loadCheckpoints();
     QCoro::Task<> subfolderCache = m_registry.cachedSubfolderAnalysis();
     co_await checkpoints;
     co_await subfolderCache;
-    if (token.isCancelled())
+    if (stopped())
         co_return;
     co_await report(progress, kDoneMessage, QStringLiteral("미디어 폴더 경량 복원 완료"), 1.0);
-    m_registry.setDidBootstrapLoad();
+    if (registry)
+        m_registry.setDidBootstrapLoad();
 }
 
 // ---- full restore ---------------------------------------------------------------------
 
 QCoro::Task<> RegistryRestore::restoreFull(MediaFoldersManager::FolderProgress progress)
 {
+    QPointer<MediaFoldersManager> registry(&m_registry);
     if (m_fullRunning) {
         co_await qCoro(this, &RegistryRestore::fullRestoreEnded);
-        if (!progress)
+        if (!registry || !progress)
             co_return;
         const QList<MediaFolder> folders = m_registry.folderList();
         for (const MediaFolder &folder : folders) {
@@ -128,13 +138,19 @@ QCoro::Task<> RegistryRestore::restoreFull(MediaFoldersManager::FolderProgress p
     m_fullRunning = true;
     m_fullToken = CancellationToken();
     co_await runFullRestore(std::move(progress), m_fullToken);
+    if (!registry)
+        co_return;
     m_fullRunning = false;
     emit fullRestoreEnded();
 }
 
 QCoro::Task<> RegistryRestore::runFullRestore(MediaFoldersManager::FolderProgress progress, CancellationToken token)
 {
-    const MediaFoldersManager::Services &services = m_registry.services();
+    QPointer<MediaFoldersManager> registry(&m_registry);
+    const auto stopped = [&registry, &token] { return !registry || token.isCancelled(); };
+    // The services outlive the registry; only the registry's own state must
+    // not be touched once it is gone.
+    const MediaFoldersManager::Services services = m_registry.services();
     P2RestartProfiler &profiler = services.profiler;
     const qint64 startMs = services.clock.monotonicMs();
     const qsizetype folderCount = m_registry.folderList().size();
@@ -157,19 +173,19 @@ QCoro::Task<> RegistryRestore::runFullRestore(MediaFoldersManager::FolderProgres
     };
     co_await loadFolderStructuresAsync(structureProgress);
     profiler.end(QStringLiteral("restore.step4.loadStructures"));
-    if (token.isCancelled())
+    if (stopped())
         co_return;
 
     profiler.begin(QStringLiteral("restore.step4b.ensureAnalysisStoragePreload"));
     co_await services.folderAnalyses.preloadStorageAsync();
     profiler.end(QStringLiteral("restore.step4b.ensureAnalysisStoragePreload"));
-    if (token.isCancelled())
+    if (stopped())
         co_return;
 
     profiler.begin(QStringLiteral("restore.step5.refreshAccessibility"));
     co_await m_registry.scanning().refreshAccessibility(progress);
     profiler.end(QStringLiteral("restore.step5.refreshAccessibility"));
-    if (token.isCancelled())
+    if (stopped())
         co_return;
 
     m_registry.setFolderStructureRestored();
@@ -201,6 +217,8 @@ QCoro::Task<> RegistryRestore::loadFolderStructuresAsync(MediaFoldersManager::St
     }
     const qint64 total = m_registry.folderList().size();
     co_await progress(0, total);
+    if (!registry)
+        co_return;
 
     MediaFolderStructureStorageManager &structures = m_registry.services().structures;
     QList<QUuid> ids;

@@ -46,8 +46,11 @@ QCoro::Task<> SubfolderAnalysisCache::loadInBackground()
     if (m_loaded)
         co_return;
     const QString filePath = path();
+    const std::weak_ptr<bool> alive = m_alive;
     QFuture<Store> reading = QtConcurrent::run([filePath] { return readFile(filePath); });
     Store read = co_await reading;
+    if (alive.expired())
+        co_return;
     // A synchronous load may have run meanwhile; its store holds what came since.
     if (m_loaded)
         co_return;

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 namespace rc {
 
@@ -87,6 +88,8 @@ private:
     bool m_loaded = false;
     Store m_pendingSnapshot;
     Debouncer m_save;
+    // Expires with this object: a load that outlives it touches nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace rc

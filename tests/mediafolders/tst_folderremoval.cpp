@@ -1,4 +1,5 @@
 #include "mediafolders/FolderExpansionState.h"
+#include "mediafolders/FolderRemoval.h"
 #include "storage/TerminationFlush.h"
 
 #include "RegistryTesting.h"
@@ -19,6 +20,11 @@ class FolderRemovalTest : public QObject
 
     MediaFoldersManager &registry() { return m_run->registry(); }
     void advance(std::chrono::milliseconds by) { m_run->advance(by); }
+    // The purge's store work hops to other threads: wait for its end.
+    bool purgeEnded(const QString &path)
+    {
+        return QTest::qWaitFor([&] { return !registry().removal().hasPurgeOverlapping(path); });
+    }
     MediaFolder withTree(const QString &path)
     {
         MediaFolder folder = folderValue(path);
@@ -84,6 +90,7 @@ private slots:
         // The stored data waits for the purge.
         QVERIFY(registry().expandedSubfolderPaths().contains(path + QStringLiteral("/Day")));
 
+        QVERIFY(purgeEnded(path));
         advance(500ms);
         QVERIFY(registry().expandedSubfolderPaths().isEmpty());
         QVERIFY(registry().subfolderAnalysisState().isEmpty());
@@ -101,6 +108,7 @@ private slots:
         registry().toggleSubfolderExpanded(QStringLiteral("/Volumes/Gone/Shoot/Day"));
         m_run->rig.stores().folderAnalyses.saveAnalysis(QStringLiteral("/Volumes/Gone/Shoot/Day"), m_run->clock.now(), {});
         registry().removeFolder(offline.id);
+        QVERIFY(purgeEnded(QStringLiteral("/Volumes/Gone/Shoot")));
         advance(500ms);
         QCOMPARE(m_run->rig.usage.locationsRemoved, QStringList{QStringLiteral("/Volumes/Gone/Shoot")});
         QCOMPARE(m_run->rig.stores().dirtyQueue.drainBatch(10, 10).folderRemove,
@@ -132,6 +140,7 @@ private slots:
         m_run->rig.stores().folderAnalyses.saveAnalysis(QStringLiteral("/a/b/Day"), m_run->clock.now(), {});
         m_run->rig.stores().folderAnalyses.saveAnalysis(QStringLiteral("/a/bc/Day"), m_run->clock.now(), {});
         registry().removeFolder(b.id);
+        QVERIFY(purgeEnded(QStringLiteral("/a/b")));
         advance(500ms);
         QCOMPARE(registry().expandedSubfolderPaths(), QSet<QString>{QStringLiteral("/a/bc/Day")});
         QCOMPARE(m_run->storedFolderAnalyses(), QStringList{QStringLiteral("/a/bc/Day")});
@@ -144,6 +153,7 @@ private slots:
         registry().setFolders({parent, child});
         m_run->rig.stores().folderAnalyses.saveAnalysis(QStringLiteral("/p/Day/Day"), m_run->clock.now(), {});
         registry().removeFolder(child.id);
+        QVERIFY(purgeEnded(QStringLiteral("/p/Day")));
         advance(500ms);
         QCOMPARE(m_run->storedFolderAnalyses(), QStringList{QStringLiteral("/p/Day/Day")});
     }
