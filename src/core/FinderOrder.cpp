@@ -6,7 +6,7 @@
 namespace rc {
 namespace {
 
-QCollator makeCollator()
+QCollator makeCollator(bool numeric)
 {
     // The C locale's collator ignores numeric mode; the numbers-by-value
     // order must hold whatever the process's locale, so C falls back to
@@ -15,7 +15,7 @@ QCollator makeCollator()
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::English, QLocale::UnitedStates);
     QCollator collator(locale);
-    collator.setNumericMode(true);
+    collator.setNumericMode(numeric);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }
@@ -26,7 +26,13 @@ int finderCompare(const QString &a, const QString &b)
 {
     // One collator per thread: QCollator instances are not meant to be
     // shared across threads.
-    thread_local const QCollator collator = makeCollator();
+    thread_local const QCollator collator = makeCollator(true);
+    return collator.compare(a, b);
+}
+
+int localizedCaseInsensitiveCompare(const QString &a, const QString &b)
+{
+    thread_local const QCollator collator = makeCollator(false);
     return collator.compare(a, b);
 }
 

@@ -13,4 +13,8 @@ inline bool finderLess(const QString &a, const QString &b)
     return finderCompare(a, b) < 0;
 }
 
+// The platform's localized case-insensitive comparison: the same collation
+// without the numeric order of digits ("Project 10" before "Project 9").
+int localizedCaseInsensitiveCompare(const QString &a, const QString &b);
+
 } // namespace rc

@@ -1,53 +1,11 @@
 #include "model/MediaFolder.h"
 
 #include "model/CachedMediaFolderStructure.h"
+#include "model/CachedTreeConversion.h"
 #include "model/FolderDisplayText.h"
 #include "model/MediaTreeCounting.h"
 
 namespace rc {
-namespace {
-
-MediaFile fileFromCached(const CachedMediaFile &cached)
-{
-    MediaFile file;
-    file.id = QUuid::createUuid();
-    file.url = cached.filePath;
-    file.name = cached.name;
-    file.size = cached.sizeText();
-    file.sizeBytes = cached.sizeBytes;
-    file.mediaType = cached.mediaType;
-    file.relativePath = cached.relativePath;
-    file.isUsed = cached.isUsed;
-    file.creationDate = cached.creationDate;
-    file.modificationDate = cached.modificationDate;
-    return file;
-}
-
-QList<MediaFile> filesFromCached(const QList<CachedMediaFile> &cached)
-{
-    QList<MediaFile> files;
-    files.reserve(cached.size());
-    for (const CachedMediaFile &c : cached)
-        files.append(fileFromCached(c));
-    return files;
-}
-
-MediaSubfolder subfolderFromCached(const CachedMediaSubfolder &cached)
-{
-    MediaSubfolder sub;
-    sub.id = QUuid::createUuid();
-    sub.url = cached.folderPath;
-    sub.name = cached.name;
-    sub.subfolders.reserve(cached.subfolders.size());
-    for (const CachedMediaSubfolder &child : cached.subfolders)
-        sub.subfolders.append(subfolderFromCached(child));
-    sub.files = filesFromCached(cached.files);
-    sub.lastModificationDate = cached.modificationDate;
-    sub.creationDate = cached.creationDate;
-    return sub; // counts stay 0 until the folder recounts
-}
-
-} // namespace
 
 QDateTime MediaFolder::distantPast()
 {
@@ -78,12 +36,8 @@ void MediaFolder::updateCachedCountsFromSubfolders()
 
 void MediaFolder::applyCachedStructure(const CachedMediaFolderStructure &structure)
 {
-    QList<MediaSubfolder> rebuilt;
-    rebuilt.reserve(structure.subfolders.size());
-    for (const CachedMediaSubfolder &cached : structure.subfolders)
-        rebuilt.append(subfolderFromCached(cached));
-    subfolders = std::move(rebuilt);
-    files = filesFromCached(structure.files);
+    subfolders = makeSubfoldersFromCache(structure.subfolders);
+    files = makeFilesFromCache(structure.files);
     isOffline = true;
     isFullyLoaded = true;
     loadState = FolderLoadState::complete;

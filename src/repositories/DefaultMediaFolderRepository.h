@@ -42,7 +42,10 @@ public:
     }
     void clearNeedsGlobalAnalysis(const QUuid &folderId) { m_manager.setNeedsGlobalAnalysis(folderId, false); }
     void endHighPriorityUIInteraction() { m_manager.setHighPriorityUIInteraction(); }
-    QCoro::Task<> refreshFolder(QUuid folderId) { return m_manager.refreshFolder(folderId); }
+    QCoro::Task<std::expected<void, MediaFolderError>> refreshFolder(QUuid folderId)
+    {
+        return m_manager.refreshFolder(folderId);
+    }
 
     // The registry removes the folder first; then page 2 hears of it once.
     void removeFolder(const QUuid &folderId);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/MediaFolder.h"
+#include "model/MediaFolderError.h"
 #include "model/MediaFolderLightweightState.h"
 #include "storage/SubfolderAnalysisSummary.h"
 
@@ -12,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <expected>
 #include <optional>
 
 namespace rc {
@@ -40,9 +42,9 @@ public:
     virtual void setSubfolderTreeExpanded(const QUuid &folderId, const QString &subfolderPath, bool expanded) = 0;
     virtual void setNeedsGlobalAnalysis(const QUuid &folderId, std::optional<bool> needs) = 0;
     virtual void setHighPriorityUIInteraction() = 0;
-    // Rescans one folder; the registry's errors reach the caller as it
-    // reports them.
-    virtual QCoro::Task<> refreshFolder(QUuid folderId) = 0;
+    // Rescans one folder from scratch; fails when no folder has the id
+    // (notFound) or it has no resolved location (bookmarkCreationFailed).
+    virtual QCoro::Task<std::expected<void, MediaFolderError>> refreshFolder(QUuid folderId) = 0;
     virtual void removeFolder(const QUuid &folderId) = 0;
 
 signals:

@@ -189,7 +189,7 @@ void FileAnalysisStorageManager::removeAnalysis(const QString &fileURL)
     m_store.writeLocked();
 }
 
-qsizetype FileAnalysisStorageManager::removeUnderFolderLocked(const QString &folderPath)
+qsizetype FileAnalysisStorageManager::removeUnderFolderLocked(const QString &folderPath, const KeptPath &keep)
 {
     std::optional<StoredFileAnalyses> &memory = m_store.memory();
     if (!memory)
@@ -198,19 +198,19 @@ qsizetype FileAnalysisStorageManager::removeUnderFolderLocked(const QString &fol
     // By the record's path, not its key: volume keys and path keys alike.
     return memory->removeIf([&](const StoredFileAnalyses::iterator &it) {
         const QString &path = it.value().filePath;
-        return isSameOrInside(path, folder);
+        return isSameOrInside(path, folder) && !(keep && keep(path));
     });
 }
 
-void FileAnalysisStorageManager::removeAnalyses(const QString &folderPath)
+void FileAnalysisStorageManager::removeAnalyses(const QString &folderPath, const KeptPath &keep)
 {
     QMutexLocker lock(&m_store.lock());
     m_store.ensureLoadedLocked();
-    removeUnderFolderLocked(folderPath);
+    removeUnderFolderLocked(folderPath, keep);
     m_store.writeLocked();
 }
 
-QCoro::Task<> FileAnalysisStorageManager::removeAnalysesAsync(QString folderPath)
+QCoro::Task<> FileAnalysisStorageManager::removeAnalysesAsync(QString folderPath, KeptPath keep)
 {
     QPointer<FileAnalysisStorageManager> self(this);
     bool batchOnly = false;
@@ -231,7 +231,7 @@ QCoro::Task<> FileAnalysisStorageManager::removeAnalysesAsync(QString folderPath
     QMutexLocker lock(&m_store.lock());
     if (!m_store.memory() || !m_store.hasLoadedFromDisk())
         co_return; // deleted or reset meanwhile
-    if (removeUnderFolderLocked(folderPath) == 0)
+    if (removeUnderFolderLocked(folderPath, keep) == 0)
         co_return;
     m_store.writeLocked();
 }

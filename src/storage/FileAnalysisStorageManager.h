@@ -72,8 +72,11 @@ public:
                        const std::optional<QDateTime> &referenceDate = std::nullopt);
 
     void removeAnalysis(const QString &fileURL);
-    void removeAnalyses(const QString &folderPath);
-    QCoro::Task<> removeAnalysesAsync(QString folderPath);
+    // Records whose file path `keep` holds on to stay (the folders another
+    // registered folder covers); without `keep` every record under the folder goes.
+    using KeptPath = std::function<bool(const QString &path)>;
+    void removeAnalyses(const QString &folderPath, const KeptPath &keep = {});
+    QCoro::Task<> removeAnalysesAsync(QString folderPath, KeptPath keep = {});
 
     void deleteStorageFile();
     void prepareForFactoryReset();
@@ -85,7 +88,7 @@ public:
     void waitForPendingWrites();
 
 private:
-    qsizetype removeUnderFolderLocked(const QString &folderPath);
+    qsizetype removeUnderFolderLocked(const QString &folderPath, const KeptPath &keep = {});
     // Outer nothing: not known on this thread yet.
     std::optional<std::optional<QDateTime>> libraryStampForThisThread();
 

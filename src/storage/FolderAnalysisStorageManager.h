@@ -22,6 +22,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -150,8 +151,11 @@ public:
 
     // ---- removal ----
     void removeAnalysis(const QString &folderURL);
-    void removeAnalysesUnderPath(const QString &folderPath);
-    QCoro::Task<> removeAnalysesAsync(QString folderPath);
+    // Records whose folder path `keep` holds on to stay (the folders another
+    // registered folder covers); without `keep` every record under the path goes.
+    using KeptPath = std::function<bool(const QString &path)>;
+    void removeAnalysesUnderPath(const QString &folderPath, const KeptPath &keep = {});
+    QCoro::Task<> removeAnalysesAsync(QString folderPath, KeptPath keep = {});
     QCoro::Task<> removeRecordsAsync(QStringList folderURLs);
     void deleteStorageFiles();
 
@@ -220,7 +224,7 @@ private:
     std::optional<StoredFolderAnalysis> memoryOrCachedRecord(const QString &key, bool *fromCache = nullptr);
 
     // removal
-    QStringList removeUnderPathLocked(const QString &path);
+    QStringList removeUnderPathLocked(const QString &path, const KeptPath &keep);
     void removalWrite(bool removedSomething);
 
     // tombstones

@@ -54,9 +54,9 @@ void FolderAnalysisStorageManager::removeAnalysis(const QString &folderURL)
 
 // Every record of the folder or below it, in memory and in the cache (a
 // record the memory bound moved out is still the store's).
-QStringList FolderAnalysisStorageManager::removeUnderPathLocked(const QString &path)
+QStringList FolderAnalysisStorageManager::removeUnderPathLocked(const QString &path, const KeptPath &keep)
 {
-    auto isUnder = [&](const QString &folderPath) { return isSameOrInside(folderPath, path); };
+    auto isUnder = [&](const QString &folderPath) { return isSameOrInside(folderPath, path) && !(keep && keep(folderPath)); };
     QStringList collected;
     QStringList folderPaths;
     for (auto it = m_memoryStorage->cbegin(); it != m_memoryStorage->cend(); ++it) {
@@ -79,7 +79,7 @@ QStringList FolderAnalysisStorageManager::removeUnderPathLocked(const QString &p
     return collected;
 }
 
-void FolderAnalysisStorageManager::removeAnalysesUnderPath(const QString &folderPath)
+void FolderAnalysisStorageManager::removeAnalysesUnderPath(const QString &folderPath, const KeptPath &keep)
 {
     const QString path = standardizedPath(folderPath);
     bool loaded;
@@ -88,9 +88,12 @@ void FolderAnalysisStorageManager::removeAnalysesUnderPath(const QString &folder
         QMutexLocker lock(&m_lock);
         if (!m_memoryStorage)
             m_memoryStorage.emplace();
-        collected = removeUnderPathLocked(path);
+        collected = removeUnderPathLocked(path, keep);
         loaded = isLoadedLocked();
-        if (!loaded)
+        // What the file holds under the path goes with the load, unless some
+        // of it is kept: then the records the load brings stay (the callers
+        // that keep records load first).
+        if (!loaded && !keep)
             m_removedFoldersBeforeLoad.append(path);
     }
     if (collected.isEmpty() && loaded)
@@ -98,11 +101,11 @@ void FolderAnalysisStorageManager::removeAnalysesUnderPath(const QString &folder
     removalWrite(!collected.isEmpty());
 }
 
-QCoro::Task<> FolderAnalysisStorageManager::removeAnalysesAsync(QString folderPath)
+QCoro::Task<> FolderAnalysisStorageManager::removeAnalysesAsync(QString folderPath, KeptPath keep)
 {
     // Memory work and the start of the write are quick and run right here,
     // on the store's thread.
-    removeAnalysesUnderPath(folderPath);
+    removeAnalysesUnderPath(folderPath, keep);
     co_return;
 }
 

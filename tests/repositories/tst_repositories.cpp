@@ -39,7 +39,10 @@ public:
     void setSubfolderTreeExpanded(const QUuid &, const QString &, bool) override {}
     void setNeedsGlobalAnalysis(const QUuid &, std::optional<bool>) override {}
     void setHighPriorityUIInteraction() override {}
-    QCoro::Task<> refreshFolder(QUuid) override { co_return; }
+    QCoro::Task<std::expected<void, MediaFolderError>> refreshFolder(QUuid) override
+    {
+        co_return std::expected<void, MediaFolderError>();
+    }
     void removeFolder(const QUuid &id) override
     {
         removed.append(id);

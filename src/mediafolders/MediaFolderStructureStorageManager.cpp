@@ -1,0 +1,340 @@
+#include "mediafolders/MediaFolderStructureStorageManager.h"
+
+#include "core/Log.h"
+#include "mediafolders/AppStorageDirectory.h"
+#include "mediafolders/FolderStructureFiles.h"
+#include "platform/EntryRemoval.h"
+#include "storage/StorageFacade.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+namespace {
+
+const QString kTag = QStringLiteral("[MediaFolderStructureStorageManager] ");
+const QString kFailTag = QStringLiteral("❌ [MediaFolderStructureStorageManager] ");
+
+struct LoadedStructure {
+    QUuid folderId;
+    std::optional<CachedMediaFolderStructure> structure;
+};
+
+// One child of the background load: nothing for a missing or unreadable file.
+LoadedStructure readOne(const QString &directory, const QUuid &folderId)
+{
+    auto read = structurefiles::readStructure(directory + u'/' + structurefiles::structureFileName(folderId));
+    if (!read) {
+        logLine(kFailTag + QStringLiteral("폴더 로드 실패 ") + json::uuidText(folderId) + QStringLiteral(": ")
+                + read.error());
+        return {folderId, std::nullopt};
+    }
+    return {folderId, std::move(*read)};
+}
+
+} // namespace
+
+MediaFolderStructureStorageManager &MediaFolderStructureStorageManager::shared()
+{
+    static MediaFolderStructureStorageManager instance;
+    return instance;
+}
+
+MediaFolderStructureStorageManager::MediaFolderStructureStorageManager(QObject *parent)
+    : QObject(parent), m_fileJobs(storageFileURL(QString::fromLatin1(kStructuresDirName)))
+{
+    logLine(kTag + QStringLiteral("초기화 (동기 작업 없음)"));
+}
+
+MediaFolderStructureStorageManager::~MediaFolderStructureStorageManager() = default;
+
+QString MediaFolderStructureStorageManager::structuresDirectory() const
+{
+    const QString directory = appStorageDirectory() + u'/' + QString::fromLatin1(kStructuresDirName);
+    if (!globalFactoryResetInProgress())
+        QDir().mkpath(directory); // a failure shows where the directory is used
+    return directory;
+}
+
+QString MediaFolderStructureStorageManager::structureFilePath(const QUuid &folderId) const
+{
+    return structuresDirectory() + u'/' + structurefiles::structureFileName(folderId);
+}
+
+QString MediaFolderStructureStorageManager::indexFilePath() const
+{
+    return appStorageDirectory() + u'/' + QString::fromLatin1(kIndexFileName);
+}
+
+QString MediaFolderStructureStorageManager::legacyFilePath() const
+{
+    return appStorageDirectory() + u'/' + QString::fromLatin1(kLegacyStorageFileName);
+}
+
+// ---- changes a load must not undo ------------------------------------------------
+
+bool MediaFolderStructureStorageManager::changedSince(const QUuid &folderId, quint64 stamp) const
+{
+    return m_lastChangeOfAll > stamp || m_lastChange.value(folderId, 0) > stamp;
+}
+
+void MediaFolderStructureStorageManager::noteChange(const QUuid &folderId)
+{
+    m_lastChange.insert(folderId, ++m_changeCounter);
+}
+
+void MediaFolderStructureStorageManager::noteChangeOfAll()
+{
+    m_lastChange.clear();
+    m_lastChangeOfAll = ++m_changeCounter;
+}
+
+// ---- background load ----------------------------------------------------------------
+
+QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optional<QList<QUuid>> folderIds)
+{
+    logLine(kTag + QStringLiteral("백그라운드 로딩 시작"));
+    QPointer<MediaFolderStructureStorageManager> self(this);
+    const quint64 startStamp = m_changeCounter;
+    const QString legacyPath = legacyFilePath();
+    const QString directory = structuresDirectory();
+    const QString indexPath = indexFilePath();
+
+    QFuture<bool> testingLegacy = QtConcurrent::run([legacyPath] { return QFileInfo::exists(legacyPath); });
+    const bool legacyExists = co_await testingLegacy;
+    if (!self)
+        co_return;
+    if (legacyExists)
+        co_await migrateLegacyStorage();
+    if (!self)
+        co_return;
+
+    QList<QUuid> ids;
+    if (folderIds) {
+        ids = std::move(*folderIds);
+    } else {
+        QFuture<std::expected<QList<QUuid>, QString>> reading =
+            QtConcurrent::run([indexPath] { return structurefiles::readIndexIds(indexPath); });
+        const auto read = co_await reading;
+        if (!self)
+            co_return;
+        if (read)
+            ids = *read;
+        else
+            logLine(kFailTag + QStringLiteral("인덱스 로드 실패: ") + read.error());
+    }
+    if (ids.isEmpty()) {
+        m_hasLoadedFromDisk = true;
+        logLine(kTag + QStringLiteral("로드 대상 없음"));
+        co_return;
+    }
+
+    // One child per folder, all at once on the shared pool.
+    QFuture<LoadedStructure> children =
+        QtConcurrent::mapped(QThreadPool::globalInstance(), ids,
+                             [directory](const QUuid &folderId) { return readOne(directory, folderId); });
+    co_await QFuture<void>(children);
+    if (!self)
+        co_return;
+    const QList<LoadedStructure> loaded = children.results();
+    for (const LoadedStructure &one : loaded) {
+        // A structure saved or deleted while the files were read is newer
+        // than what was read.
+        if (one.structure && !changedSince(one.folderId, startStamp))
+            m_memoryStorage.insert(one.folderId, *one.structure);
+    }
+    m_hasLoadedFromDisk = true;
+    logLine(kTag + QStringLiteral("백그라운드 로딩 완료: ") + QString::number(m_memoryStorage.size())
+            + QStringLiteral("개 (") + QString::number(ids.size()) + QStringLiteral("개 요청)"));
+}
+
+QCoro::Task<> MediaFolderStructureStorageManager::migrateLegacyStorage()
+{
+    QPointer<MediaFolderStructureStorageManager> self(this);
+    const quint64 startStamp = m_changeCounter;
+    const QString legacyPath = legacyFilePath();
+    const QString directory = structuresDirectory();
+    const QString indexPath = indexFilePath();
+    QFuture<QList<CachedMediaFolderStructure>> converting = QtConcurrent::run(
+        [legacyPath, directory, indexPath] { return structurefiles::migrateLegacy(legacyPath, directory, indexPath); });
+    const QList<CachedMediaFolderStructure> converted = co_await converting;
+    if (!self)
+        co_return;
+    for (const CachedMediaFolderStructure &structure : converted) {
+        if (!changedSince(structure.folderId, startStamp))
+            m_memoryStorage.insert(structure.folderId, structure);
+    }
+    if (!converted.isEmpty())
+        m_hasLoadedFromDisk = true;
+}
+
+// ---- saving and removing ------------------------------------------------------------
+
+void MediaFolderStructureStorageManager::save(const QUuid &folderId, const CachedMediaFolderStructure &structure)
+{
+    if (m_factoryResetInProgress)
+        return;
+    m_memoryStorage.insert(folderId, structure);
+    noteChange(folderId);
+    writeStructureFile(folderId, structure);
+    saveIndex();
+    logLine(QStringLiteral("💾 ") + kTag + QStringLiteral("저장소 저장: ") + json::uuidText(folderId));
+}
+
+void MediaFolderStructureStorageManager::writeStructureFile(const QUuid &folderId,
+                                                            const CachedMediaFolderStructure &structure)
+{
+    if (m_factoryResetInProgress)
+        return;
+    const QString path = structureFilePath(folderId);
+    m_fileJobs.runAsync([path, folderId, structure](const QString &) -> SerialFileWriter::Result {
+        if (globalFactoryResetInProgress())
+            return {};
+        if (auto written = structurefiles::writeStructure(path, structure); !written)
+            logLine(kFailTag + QStringLiteral("개별 저장 실패 ") + json::uuidText(folderId) + QStringLiteral(": ")
+                    + written.error());
+        return {};
+    });
+}
+
+void MediaFolderStructureStorageManager::saveIndex()
+{
+    if (m_factoryResetInProgress)
+        return;
+    QList<FolderStructureIndexEntry> entries;
+    entries.reserve(m_memoryStorage.size());
+    for (auto it = m_memoryStorage.cbegin(); it != m_memoryStorage.cend(); ++it)
+        entries.append(FolderStructureIndexEntry::of(it.key(), it.value()));
+    const QString path = indexFilePath();
+    m_fileJobs.runAsync([path, entries](const QString &) -> SerialFileWriter::Result {
+        if (auto written = structurefiles::writeIndex(path, entries); !written)
+            logLine(kFailTag + QStringLiteral("인덱스 저장 실패: ") + written.error());
+        return {};
+    });
+}
+
+void MediaFolderStructureStorageManager::deleteStructure(const QUuid &folderId)
+{
+    m_memoryStorage.remove(folderId);
+    noteChange(folderId);
+    const QString path = structureFilePath(folderId);
+    m_fileJobs.runAsync([path](const QString &) -> SerialFileWriter::Result {
+        QFile::remove(path); // a missing file, or one that will not go, is left as it is
+        return {};
+    });
+    saveIndex();
+    logLine(QStringLiteral("🗑️ ") + kTag + QStringLiteral("저장소 삭제: ") + json::uuidText(folderId));
+}
+
+void MediaFolderStructureStorageManager::deleteAll()
+{
+    m_memoryStorage.clear();
+    noteChangeOfAll();
+    m_hasLoadedFromDisk = true;
+    const QString directory = structuresDirectory();
+    const QString indexPath = indexFilePath();
+    const QString legacyPath = legacyFilePath();
+    m_fileJobs.runAsync([directory, indexPath, legacyPath](const QString &) -> SerialFileWriter::Result {
+        // Each removal on its own: one that fails does not keep the others.
+        (void)platform::removeEntry(directory);
+        QFile::remove(indexPath);
+        QFile::remove(legacyPath);
+        return {};
+    });
+    logLine(QStringLiteral("🗑️ ") + kTag + QStringLiteral("전체 저장소 삭제"));
+}
+
+void MediaFolderStructureStorageManager::prepareForFactoryReset()
+{
+    m_factoryResetInProgress = true;
+    m_memoryStorage.clear();
+    noteChangeOfAll();
+    m_hasLoadedFromDisk = false;
+}
+
+void MediaFolderStructureStorageManager::waitForPendingWrites()
+{
+    m_fileJobs.waitForIdle();
+}
+
+// ---- reading on the calling thread ----------------------------------------------------
+
+std::optional<CachedMediaFolderStructure> MediaFolderStructureStorageManager::loadStructure(const QUuid &folderId)
+{
+    if (!m_hasLoadedFromDisk)
+        loadSynchronously();
+    if (auto it = m_memoryStorage.constFind(folderId); it != m_memoryStorage.cend())
+        return *it;
+    auto read = structurefiles::readStructure(structureFilePath(folderId));
+    if (!read || !*read)
+        return std::nullopt;
+    m_memoryStorage.insert(folderId, **read);
+    return std::move(*read);
+}
+
+std::optional<QDateTime> MediaFolderStructureStorageManager::lastScanDate(const QUuid &folderId)
+{
+    if (!m_hasLoadedFromDisk)
+        loadSynchronously();
+    if (auto it = m_memoryStorage.constFind(folderId); it != m_memoryStorage.cend())
+        return it->lastScanDate;
+    return std::nullopt;
+}
+
+void MediaFolderStructureStorageManager::loadSynchronously()
+{
+    const QString directory = structuresDirectory();
+    const QString failure = kFailTag + QStringLiteral("동기 로드 실패: ");
+    const QDir dir(directory);
+    if (!dir.exists()) {
+        if (QFileInfo::exists(legacyFilePath()))
+            loadLegacySynchronously();
+        m_hasLoadedFromDisk = true;
+        return;
+    }
+    if (!QFileInfo(directory).isReadable()) {
+        logLine(failure + QStringLiteral("cannot list ") + directory);
+        m_hasLoadedFromDisk = true;
+        return;
+    }
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo &entry : entries) {
+        if (entry.suffix() != QStringLiteral("json")) // exactly: "JSON" is not one of ours
+            continue;
+        auto read = structurefiles::readStructure(entry.filePath());
+        if (!read || !*read) {
+            logLine(failure + (read ? QStringLiteral("gone while reading ") + entry.filePath() : read.error()));
+            m_hasLoadedFromDisk = true;
+            return;
+        }
+        // Under the id inside the file, whatever the file is called.
+        m_memoryStorage.insert((*read)->folderId, **read);
+    }
+    m_hasLoadedFromDisk = true;
+    logLine(QStringLiteral("✅ ") + kTag + QStringLiteral("동기 로드 완료: ") + QString::number(m_memoryStorage.size())
+            + QStringLiteral("개"));
+}
+
+void MediaFolderStructureStorageManager::loadLegacySynchronously()
+{
+    auto read = structurefiles::readLegacy(legacyFilePath());
+    if (!read) {
+        logLine(kFailTag + QStringLiteral("레거시 동기 로드 실패: ") + read.error());
+        return;
+    }
+    if (!*read)
+        return;
+    for (const CachedMediaFolderStructure &structure : std::as_const(**read))
+        m_memoryStorage.insert(structure.folderId, structure);
+    logLine(QStringLiteral("✅ ") + kTag + QStringLiteral("레거시 동기 로드 완료: ") + QString::number((*read)->size())
+            + QStringLiteral("개"));
+}
+
+} // namespace rc

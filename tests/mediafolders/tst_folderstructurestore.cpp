@@ -1,0 +1,292 @@
+#include "mediafolders/MediaFolderStructureStorageManager.h"
+
+#include "RegistryTesting.h"
+#include "support/GlobalPoolBlocker.h"
+#include "support/LogCapture.h"
+
+#include <QtTest>
+
+using namespace rc;
+using namespace rc::test;
+
+namespace {
+
+const QString kTag = QStringLiteral("[MediaFolderStructureStorageManager] ");
+
+CachedMediaFolderStructure structureOf(const QUuid &id, int rootFiles, std::optional<qint64> rootItems = 3,
+                                       const QDateTime &scanned = QDateTime(QDate(2026, 1, 2), QTime(8, 0), Qt::UTC))
+{
+    CachedMediaFolderStructure s;
+    s.folderId = id;
+    s.volumeName = QStringLiteral("Media");
+    s.relativePath = QStringLiteral("Shoot");
+    s.folderPath = QStringLiteral("/Volumes/Media/Shoot");
+    s.lastScanDate = scanned;
+    s.rootItemCount = rootItems;
+    for (int i = 0; i < rootFiles; ++i) {
+        CachedMediaFile f;
+        f.name = QStringLiteral("r%1.mov").arg(i);
+        f.filePath = s.folderPath + u'/' + f.name;
+        f.relativePath = f.name;
+        s.files.append(f);
+    }
+    CachedMediaSubfolder day;
+    day.name = QStringLiteral("Day");
+    day.folderPath = s.folderPath + QStringLiteral("/Day");
+    CachedMediaFile inner;
+    inner.name = QStringLiteral("d.mov");
+    inner.filePath = day.folderPath + QStringLiteral("/d.mov");
+    day.files.append(inner);
+    s.subfolders.append(day);
+    return s;
+}
+
+QByteArray encoded(const CachedMediaFolderStructure &s)
+{
+    return *json::sharedJSONEncoder().encode(s);
+}
+
+QJsonArray indexArray(const RegistryEnvironment &env)
+{
+    return readJsonDocument(env.storageFile(QStringLiteral("folder_structure_index.json"))).array();
+}
+
+QString fileOf(const RegistryEnvironment &env, const QUuid &id)
+{
+    return env.storageFile(QStringLiteral("folder_structures/") + json::uuidText(id) + QStringLiteral(".json"));
+}
+
+} // namespace
+
+class FolderStructureStoreTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RegistryEnvironment> m_env;
+    const QUuid a = QUuid::createUuid();
+    const QUuid b = QUuid::createUuid();
+
+private slots:
+    void init() { m_env = std::make_unique<RegistryEnvironment>(); }
+    void cleanup() { m_env.reset(); }
+
+    // ---- saving, the index, loading back ------------------------------------------------
+
+    void savedStructuresComeBackThroughTheIndex()
+    {
+        {
+            MediaFolderStructureStorageManager store;
+            store.save(a, structureOf(a, 2));
+            store.save(b, structureOf(b, 0, std::nullopt));
+            store.waitForPendingWrites();
+        }
+        // Only the top level counts in "fileCount"; "rootItemCount" only when known.
+        const QJsonArray index = indexArray(*m_env);
+        QCOMPARE(index.size(), 2);
+        for (const QJsonValue &entry : index) {
+            const QJsonObject o = entry.toObject();
+            const bool isA = o.value(QStringLiteral("folderId")).toString() == json::uuidText(a);
+            QCOMPARE(o.value(QStringLiteral("fileCount")).toInteger(), isA ? 2 : 0);
+            QCOMPARE(o.contains(QStringLiteral("rootItemCount")), isA);
+            QCOMPARE(o.value(QStringLiteral("lastScanDate")).toString(), QStringLiteral("2026-01-02T08:00:00Z"));
+        }
+        QVERIFY(QFile::exists(fileOf(*m_env, a)));
+
+        MediaFolderStructureStorageManager restarted;
+        LogCapture log;
+        QVERIFY(!restarted.hasLoadedFromDisk());
+        await(restarted.loadAllInBackground()); // no list: the index names the folders
+        QVERIFY(restarted.hasLoadedFromDisk());
+        QCOMPARE(restarted.memoryStorage().size(), 2);
+        QCOMPARE(restarted.memoryStorage().value(a).files.size(), 2);
+        QCOMPARE(restarted.memoryStorage().value(a).subfolders.at(0).files.at(0).name, QStringLiteral("d.mov"));
+        QCOMPARE(restarted.lastScanDate(b), std::optional(QDateTime(QDate(2026, 1, 2), QTime(8, 0), Qt::UTC)));
+        QCOMPARE(log.linesContaining(QStringLiteral("백그라운드 로딩 완료")),
+                 QStringList{kTag + QStringLiteral("백그라운드 로딩 완료: 2개 (2개 요청)")});
+    }
+
+    void nothingToLoad_data()
+    {
+        QTest::addColumn<bool>("emptyList");
+        QTest::newRow("an empty list") << true;
+        QTest::newRow("no list and no index") << false;
+    }
+    void nothingToLoad()
+    {
+        QFETCH(bool, emptyList);
+        MediaFolderStructureStorageManager store;
+        LogCapture log;
+        await(store.loadAllInBackground(emptyList ? std::optional(QList<QUuid>()) : std::nullopt));
+        QVERIFY(store.hasLoadedFromDisk());
+        QVERIFY(store.memoryStorage().isEmpty());
+        QCOMPARE(log.linesContaining(QStringLiteral("로드 대상 없음")).size(), 1);
+    }
+
+    void aDamagedFileCostsItsFolderAloneInTheBackgroundLoad()
+    {
+        writeBytes(fileOf(*m_env, a), encoded(structureOf(a, 1)));
+        writeBytes(fileOf(*m_env, b), "{\"folderId\":");
+        const QUuid missing = QUuid::createUuid();
+        MediaFolderStructureStorageManager store;
+        LogCapture log;
+        await(store.loadAllInBackground(QList<QUuid>{a, b, missing}));
+        QCOMPARE(store.memoryStorage().keys(), QList<QUuid>{a});
+        QCOMPARE(log.linesContaining(QStringLiteral("폴더 로드 실패")).size(), 1); // the missing one says nothing
+        QVERIFY(log.linesContaining(QStringLiteral("폴더 로드 실패"))
+                    .at(0)
+                    .startsWith(QStringLiteral("❌ ") + kTag + QStringLiteral("폴더 로드 실패 ") + json::uuidText(b)
+                                + QStringLiteral(": ")));
+        QVERIFY(log.linesContaining(QStringLiteral("백그라운드 로딩 완료: 1개 (3개 요청)")).size() == 1);
+    }
+
+    void aStructureSavedWhileTheLoadReadsStaysTheNewerOne()
+    {
+        writeBytes(fileOf(*m_env, a), encoded(structureOf(a, 1, 1)));
+        MediaFolderStructureStorageManager store;
+        QCoro::Task<> load;
+        {
+            GlobalPoolBlocker blocker; // the load waits at its first read
+            load = store.loadAllInBackground(QList<QUuid>{a});
+            // The newer structure reaches memory, but not the file (the reset
+            // flag holds the write back), so the load reads the older one.
+            setGlobalFactoryResetInProgress();
+            store.save(a, structureOf(a, 5, 9));
+            store.waitForPendingWrites();
+            resetGlobalFactoryResetFlagForTesting();
+        }
+        await(std::move(load));
+        QCOMPARE(store.memoryStorage().value(a).rootItemCount, std::optional<qint64>(9));
+        QCOMPARE(store.memoryStorage().value(a).files.size(), 5);
+    }
+
+    void theBackgroundLoadCachesUnderTheRequestedIdAndTheSynchronousOneUnderTheInnerId()
+    {
+        const QUuid inner = QUuid::createUuid();
+        writeBytes(fileOf(*m_env, a), encoded(structureOf(inner, 1)));
+        {
+            MediaFolderStructureStorageManager store;
+            await(store.loadAllInBackground(QList<QUuid>{a}));
+            QCOMPARE(store.memoryStorage().keys(), QList<QUuid>{a});
+        }
+        MediaFolderStructureStorageManager store;
+        store.loadSynchronously();
+        QCOMPARE(store.memoryStorage().keys(), QList<QUuid>{inner});
+        // loadStructure asks for the folder's own file and keeps it under a.
+        QVERIFY(store.loadStructure(a));
+        QVERIFY(store.memoryStorage().contains(a));
+    }
+
+    void theSynchronousLoadTakesOnlyFilesEndingInJson()
+    {
+        writeBytes(fileOf(*m_env, a), encoded(structureOf(a, 1)));
+        const QString folder = m_env->storageFile(QStringLiteral("folder_structures/"));
+        writeBytes(folder + json::uuidText(b) + QStringLiteral(".JSON"), encoded(structureOf(b, 1)));
+        const QUuid c = QUuid::createUuid();
+        writeBytes(folder + json::uuidText(c) + QStringLiteral(".json.bak"), encoded(structureOf(c, 1)));
+        MediaFolderStructureStorageManager store;
+        LogCapture log;
+        QCOMPARE(store.lastScanDate(a).has_value(), true); // loads first
+        QCOMPARE(store.memoryStorage().keys(), QList<QUuid>{a});
+        QCOMPARE(log.linesContaining(QStringLiteral("동기 로드 완료")),
+                 QStringList{QStringLiteral("✅ ") + kTag + QStringLiteral("동기 로드 완료: 1개")});
+    }
+
+    void aDamagedFileEndsTheSynchronousPassButTheStoreCountsAsLoaded()
+    {
+        writeBytes(fileOf(*m_env, a), encoded(structureOf(a, 1)));
+        writeBytes(fileOf(*m_env, b), "not json");
+        MediaFolderStructureStorageManager store;
+        LogCapture log;
+        store.loadSynchronously();
+        QVERIFY(store.hasLoadedFromDisk());
+        QCOMPARE(log.linesContaining(QStringLiteral("동기 로드 실패")).size(), 1);
+        QVERIFY(!store.memoryStorage().contains(b));
+        // The pass may have stopped before a; its own file still answers.
+        QVERIFY(store.loadStructure(a));
+        QVERIFY(!store.lastScanDate(b));
+    }
+
+    // ---- the legacy single file ----------------------------------------------------------
+
+    void theLegacyFileIsConvertedOnceAndThenRemoved()
+    {
+        const QString legacy = m_env->storageFile(QStringLiteral("media_folder_structure_storage.json"));
+        writeBytes(legacy, *json::sharedJSONEncoder().encode(QList<CachedMediaFolderStructure>{
+                               structureOf(a, 1), structureOf(b, 2)}));
+        MediaFolderStructureStorageManager store;
+        LogCapture log;
+        await(store.loadAllInBackground()); // the index it writes names both
+        QVERIFY(!QFile::exists(legacy));
+        QVERIFY(QFile::exists(fileOf(*m_env, a)));
+        QVERIFY(QFile::exists(fileOf(*m_env, b)));
+        QCOMPARE(indexArray(*m_env).size(), 2);
+        QCOMPARE(store.memoryStorage().size(), 2);
+        QCOMPARE(store.memoryStorage().value(b).files.size(), 2);
+        QCOMPARE(log.linesContaining(QStringLiteral("마이그레이션 완료: 2개")).size(), 1);
+    }
+
+    void withoutTheFolderTheLegacyFileIsReadAsItIs()
+    {
+        const QString legacy = m_env->storageFile(QStringLiteral("media_folder_structure_storage.json"));
+        writeBytes(legacy, *json::sharedJSONEncoder().encode(QList<CachedMediaFolderStructure>{structureOf(a, 1)}));
+        // During a reset the folder is not made, so it stays missing.
+        setGlobalFactoryResetInProgress();
+        MediaFolderStructureStorageManager store;
+        QVERIFY(store.loadStructure(a));
+        QVERIFY(store.hasLoadedFromDisk());
+        QVERIFY(QFile::exists(legacy)); // nothing converted
+        QVERIFY(!QFileInfo::exists(m_env->storageFile(QStringLiteral("folder_structures"))));
+    }
+
+    // ---- deleting and the factory reset --------------------------------------------------
+
+    void deletingAnIdNeverStoredStillRewritesTheIndex()
+    {
+        MediaFolderStructureStorageManager store;
+        store.save(a, structureOf(a, 1));
+        store.waitForPendingWrites();
+        LogCapture log;
+        store.deleteStructure(b);
+        store.waitForPendingWrites();
+        QCOMPARE(indexArray(*m_env).size(), 1);
+        QCOMPARE(log.linesContaining(QStringLiteral("저장소 삭제: ") + json::uuidText(b)).size(), 1);
+        store.deleteStructure(a);
+        store.waitForPendingWrites();
+        QVERIFY(!QFile::exists(fileOf(*m_env, a)));
+        QCOMPARE(indexArray(*m_env).size(), 0);
+    }
+
+    void deleteAllLeavesAnEmptyLoadedStore()
+    {
+        MediaFolderStructureStorageManager store;
+        store.save(a, structureOf(a, 1));
+        store.deleteAll();
+        store.waitForPendingWrites();
+        QVERIFY(store.hasLoadedFromDisk());
+        QVERIFY(!store.lastScanDate(a));
+        QVERIFY(!QFileInfo::exists(m_env->storageFile(QStringLiteral("folder_structures"))));
+        QVERIFY(!QFile::exists(m_env->storageFile(QStringLiteral("folder_structure_index.json"))));
+    }
+
+    void afterTheFactoryResetSavesDoNothingButDeletionsStillRun()
+    {
+        MediaFolderStructureStorageManager store;
+        store.save(a, structureOf(a, 1));
+        store.waitForPendingWrites();
+        const QByteArray indexBefore = readBytes(m_env->storageFile(QStringLiteral("folder_structure_index.json")));
+        store.prepareForFactoryReset();
+        LogCapture log;
+        store.save(b, structureOf(b, 1));
+        QVERIFY(store.memoryStorage().isEmpty());
+        QVERIFY(log.lines().isEmpty());
+        store.deleteStructure(a);
+        store.waitForPendingWrites();
+        QVERIFY(!QFile::exists(fileOf(*m_env, b)));
+        QVERIFY(!QFile::exists(fileOf(*m_env, a)));
+        QCOMPARE(readBytes(m_env->storageFile(QStringLiteral("folder_structure_index.json"))), indexBefore);
+        QCOMPARE(log.linesContaining(QStringLiteral("저장소 삭제")).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(FolderStructureStoreTest)
+#include "tst_folderstructurestore.moc"
