@@ -1,8 +1,9 @@
 #pragma once
 
 // The one JSON coder of the system. Records give a toJson() and a static
-// fromJson(); this file turns Qt values into their keyed-JSON forms and back
-// with one set of rules, shared by every store:
+// fromJson(), derived from the one description of their members
+// (core/JsonMembers.h); this file turns Qt values into their keyed-JSON forms
+// and back with one set of rules, shared by every store:
 //  - dates: ISO-8601 in UTC with whole seconds ("2024-05-01T09:30:00Z");
 //  - UUIDs: 36 upper-case characters, no braces;
 //  - byte data: Base64; URLs: their absolute text;
