@@ -2,8 +2,7 @@
 // through the shared coder, each way: the tree form, the streaming form, and
 // Qt's bare parse of the bytes.
 
-#include "core/JsonCoding.h"
-#include "core/JsonStreamCodec.h"
+#include "core/JsonMembers.h"
 #include "model/FCPLibraryInfo.h"
 #include "model/FCPMediaFile.h"
 
@@ -20,29 +19,34 @@ struct LibraryRecord {
     FCPLibraryInfo info;
     QList<FCPMediaFile> originalFiles;
 
-    QJsonValue toJson() const
-    {
-        return json::ObjectWriter().put("info", info).put("originalFiles", originalFiles);
-    }
-    static json::Decoded<LibraryRecord> fromJson(const QJsonValue &value, const QString &path)
-    {
-        json::ObjectReader r(value, path);
-        LibraryRecord rec{r.required<FCPLibraryInfo>("info"), r.required<QList<FCPMediaFile>>("originalFiles")};
-        return r.finish(std::move(rec));
-    }
-    void writeJson(json::StreamWriter &out) const
-    {
-        json::StreamObject(out).put("info", info).put("originalFiles", originalFiles).end();
-    }
-    static bool readJson(json::PullReader &in, LibraryRecord &out)
-    {
-        static constexpr std::array<std::string_view, 2> names{"info", "originalFiles"};
-        json::MemberReader r(in, names);
-        while (r.next())
-            r.index() == 0 ? r.required(out.info) : r.required(out.originalFiles);
-        return r.finish(json::MemberReader::mask(0, 1));
-    }
+    QJsonValue toJson() const;
+    static json::Decoded<LibraryRecord> fromJson(const QJsonValue &value, const QString &path);
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, LibraryRecord &out);
 };
+
+constexpr auto kMembers = json::members<LibraryRecord>(json::required("info", &LibraryRecord::info),
+                                                       json::required("originalFiles", &LibraryRecord::originalFiles));
+
+QJsonValue LibraryRecord::toJson() const
+{
+    return json::toJson<kMembers>(*this);
+}
+
+json::Decoded<LibraryRecord> LibraryRecord::fromJson(const QJsonValue &value, const QString &path)
+{
+    return json::fromJson<kMembers>(value, path);
+}
+
+void LibraryRecord::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, *this);
+}
+
+bool LibraryRecord::readJson(json::PullReader &in, LibraryRecord &out)
+{
+    return json::readJson<kMembers>(in, out);
+}
 
 LibraryRecord makeRecord(int files)
 {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The one JSON coder of the system. Records give a toJson() and a static
-// fromJson(); this file turns Qt values into their keyed-JSON forms and back
-// with one set of rules, shared by every store:
+// fromJson(), derived from the one description of their members
+// (core/JsonMembers.h); this file turns Qt values into their keyed-JSON forms
+// and back with one set of rules, shared by every store:
 //  - dates: ISO-8601 in UTC with whole seconds ("2024-05-01T09:30:00Z");
 //  - UUIDs: 36 upper-case characters, no braces;
 //  - byte data: Base64; URLs: their absolute text;
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -80,6 +82,11 @@ template<typename T>
 concept JsonRecord = requires(const T &t, const QJsonValue &v, const QString &p) {
     { t.toJson() } -> std::convertible_to<QJsonValue>;
     { T::fromJson(v, p) } -> std::same_as<Decoded<T>>;
+};
+// Records that are written and never read back (reports).
+template<typename T>
+concept WrittenOnlyRecord = !JsonRecord<T> && requires(const T &t) {
+    { t.toJson() } -> std::convertible_to<QJsonValue>;
 };
 
 // Specialize with `static constexpr std::array<std::pair<E, const char *>, N> values`.
@@ -215,6 +222,11 @@ struct ValueCodec<T> {
     static Decoded<T> decode(const QJsonValue &v, const QString &path) { return T::fromJson(v, path); }
 };
 
+template<WrittenOnlyRecord T>
+struct ValueCodec<T> {
+    static QJsonValue encode(const T &v) { return v.toJson(); }
+};
+
 template<TextEnum E>
 struct ValueCodec<E> {
     static QJsonValue encode(E v) { return enumText(v); }
@@ -276,10 +288,12 @@ inline constexpr bool kPathOnlyInErrors =
 
 template<typename T>
 struct ValueCodec<QList<T>> {
-    static QJsonValue encode(const QList<T> &list)
+    // Any container of T (sets too) as an array, in its own order.
+    template<typename C>
+    static QJsonValue encode(const C &items)
     {
         QJsonArray array;
-        for (const T &item : list)
+        for (const T &item : items)
             array.append(ValueCodec<T>::encode(item));
         return array;
     }
@@ -305,6 +319,20 @@ struct ValueCodec<QList<T>> {
             }
         }
         return out;
+    }
+};
+
+// Sets are arrays in the set's own order (which means nothing); read as a
+// list, a value given twice counting once.
+template<typename T>
+struct ValueCodec<QSet<T>> {
+    static QJsonValue encode(const QSet<T> &set) { return ValueCodec<QList<T>>::encode(set); }
+    static Decoded<QSet<T>> decode(const QJsonValue &v, const QString &path)
+    {
+        auto list = ValueCodec<QList<T>>::decode(v, path);
+        if (!list)
+            return std::unexpected(list.error());
+        return QSet<T>(list->cbegin(), list->cend());
     }
 };
 
@@ -472,6 +500,12 @@ public:
             return requiredAt<T>(QString::fromUtf8(key, N - 1));
         return requiredAt<T>(QLatin1StringView(key, N - 1));
     }
+    // ASCII keys (the record descriptions' keys).
+    template<typename T>
+    T required(QLatin1StringView key)
+    {
+        return requiredAt<T>(key);
+    }
 
     template<typename T>
     std::optional<T> optional(const QString &key)
@@ -484,6 +518,11 @@ public:
         if (!isAsciiKey(key, N - 1))
             return optionalAt<T>(QString::fromUtf8(key, N - 1));
         return optionalAt<T>(QLatin1StringView(key, N - 1));
+    }
+    template<typename T>
+    std::optional<T> optional(QLatin1StringView key)
+    {
+        return optionalAt<T>(key);
     }
 
     // A member the record accepts missing (or null), with its stated default;

@@ -18,6 +18,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -194,11 +195,13 @@ struct StreamCodec<E> {
 
 template<typename T>
 struct StreamCodec<QList<T>> {
-    static void write(StreamWriter &out, const QList<T> &list)
+    // Any container of T (sets too) as an array, in its own order.
+    template<typename C>
+    static void write(StreamWriter &out, const C &items)
     {
         out.append('[');
         bool first = true;
-        for (const T &item : list) {
+        for (const T &item : items) {
             if (!first)
                 out.append(',');
             first = false;
@@ -227,6 +230,19 @@ struct StreamCodec<QList<T>> {
         if (!ok || in.syntaxError())
             return false;
         out = std::move(list);
+        return true;
+    }
+};
+
+template<typename T>
+struct StreamCodec<QSet<T>> {
+    static void write(StreamWriter &out, const QSet<T> &set) { StreamCodec<QList<T>>::write(out, set); }
+    static bool read(PullReader &in, QSet<T> &out)
+    {
+        QList<T> list;
+        if (!StreamCodec<QList<T>>::read(in, list))
+            return false;
+        out = QSet<T>(list.cbegin(), list.cend());
         return true;
     }
 };
@@ -408,6 +424,9 @@ public:
             return false;
         return StreamCodec<T>::read(m_in, field);
     }
+
+    // A member the record writes but does not read back.
+    void skip() { m_in.skipValue(); }
 
     void fail() { m_failed = true; }
     bool failed() const { return m_failed || m_in.syntaxError(); }

@@ -1,26 +1,26 @@
 #include "crossindex/StoredCrossAnalysisIndex.h"
 
+#include "core/JsonMembers.h"
+
 namespace rc {
+namespace {
+
+using I = StoredCrossAnalysisIndex;
+constexpr auto kMembers = json::members<I>(json::required("primaryIndex", &I::primaryIndex),
+                                           json::required("stableKeyIndex", &I::stableKeyIndex),
+                                           json::required("snapshotHash", &I::snapshotHash),
+                                           json::required("storedAt", &I::storedAt));
+
+} // namespace
 
 QJsonValue StoredCrossAnalysisIndex::toJson() const
 {
-    return json::ObjectWriter()
-        .put("primaryIndex", primaryIndex)
-        .put("stableKeyIndex", stableKeyIndex)
-        .put("snapshotHash", snapshotHash)
-        .put("storedAt", storedAt);
+    return json::toJson<kMembers>(*this);
 }
 
-json::Decoded<StoredCrossAnalysisIndex> StoredCrossAnalysisIndex::fromJson(const QJsonValue &value,
-                                                                           const QString &path)
+json::Decoded<StoredCrossAnalysisIndex> StoredCrossAnalysisIndex::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    StoredCrossAnalysisIndex index;
-    index.primaryIndex = r.required<MediaSourceReferenceIndex>("primaryIndex");
-    index.stableKeyIndex = r.required<MediaSourceReferenceIndex>("stableKeyIndex");
-    index.snapshotHash = r.required<QString>("snapshotHash");
-    index.storedAt = r.required<QDateTime>("storedAt");
-    return r.finish(std::move(index));
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

@@ -1,8 +1,21 @@
 #include "model/AudioMetadata.h"
 
+#include "core/JsonMembers.h"
 #include "model/FiniteNumber.h"
 
 namespace rc {
+namespace {
+
+using F = AudioMetadata::Fields;
+constexpr auto kMembers = json::members<F>(
+    json::required("duration", &F::duration),
+    json::required("sampleRate", &F::sampleRate),
+    json::required("channels", &F::channels),
+    json::optional("bitRate", &F::bitRate),
+    json::optional("codec", &F::codec),
+    json::optional("bitDepth", &F::bitDepth));
+
+} // namespace
 
 AudioMetadata::AudioMetadata(Fields fields) : m_fields(std::move(fields))
 {
@@ -11,28 +24,22 @@ AudioMetadata::AudioMetadata(Fields fields) : m_fields(std::move(fields))
 
 QJsonValue AudioMetadata::toJson() const
 {
-    const Fields &f = m_fields;
-    return json::ObjectWriter()
-        .put("duration", f.duration)
-        .put("sampleRate", f.sampleRate)
-        .put("channels", f.channels)
-        .put("bitRate", f.bitRate)
-        .put("codec", f.codec)
-        .put("bitDepth", f.bitDepth);
+    return json::toJson<kMembers>(m_fields);
 }
 
 json::Decoded<AudioMetadata> AudioMetadata::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    Fields f{
-        .duration = r.required<double>("duration"),
-        .sampleRate = r.required<qint64>("sampleRate"),
-        .channels = r.required<qint64>("channels"),
-        .bitRate = r.optional<qint64>("bitRate"),
-        .codec = r.optional<QString>("codec"),
-        .bitDepth = r.optional<qint64>("bitDepth"),
-    };
-    return r.finish(AudioMetadata(std::move(f)));
+    return json::fromJsonBuilding<kMembers, AudioMetadata>(value, path);
+}
+
+void AudioMetadata::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, m_fields);
+}
+
+bool AudioMetadata::readJson(json::PullReader &in, AudioMetadata &out)
+{
+    return json::readJsonBuilding<kMembers, AudioMetadata>(in, out);
 }
 
 } // namespace rc

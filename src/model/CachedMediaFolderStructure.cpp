@@ -1,8 +1,43 @@
 #include "model/CachedMediaFolderStructure.h"
 
+#include "core/JsonMembers.h"
 #include "model/FileSizeFormat.h"
 
 namespace rc {
+namespace {
+
+using F = CachedMediaFile;
+constexpr auto kFileMembers = json::members<F>(json::required("name", &F::name),
+                                               json::required("filePath", &F::filePath),
+                                               json::required("relativePath", &F::relativePath),
+                                               json::required("sizeBytes", &F::sizeBytes),
+                                               json::optional("sizeDisplay", &F::sizeDisplay),
+                                               json::required("mediaType", &F::mediaType),
+                                               json::withDefault("isUsed", &F::isUsed, false),
+                                               json::optional("creationDate", &F::creationDate),
+                                               json::optional("modificationDate", &F::modificationDate));
+
+using Sub = CachedMediaSubfolder;
+constexpr auto kSubfolderMembers = json::members<Sub>(json::required("name", &Sub::name),
+                                                      json::required("folderPath", &Sub::folderPath),
+                                                      json::writtenOnly("isExpanded", &Sub::isExpanded),
+                                                      json::required("subfolders", &Sub::subfolders),
+                                                      json::required("files", &Sub::files),
+                                                      json::optional("modificationDate", &Sub::modificationDate),
+                                                      json::optional("creationDate", &Sub::creationDate));
+
+using S = CachedMediaFolderStructure;
+constexpr auto kMembers = json::members<S>(json::required("version", &S::version),
+                                           json::required("folderId", &S::folderId),
+                                           json::optional("volumeName", &S::volumeName),
+                                           json::optional("relativePath", &S::relativePath),
+                                           json::required("folderPath", &S::folderPath),
+                                           json::required("lastScanDate", &S::lastScanDate),
+                                           json::required("subfolders", &S::subfolders),
+                                           json::required("files", &S::files),
+                                           json::optional("rootItemCount", &S::rootItemCount));
+
+} // namespace
 
 QString CachedMediaFile::sizeText() const
 {
@@ -15,88 +50,33 @@ QString CachedMediaFile::sizeText() const
 
 QJsonValue CachedMediaFile::toJson() const
 {
-    return json::ObjectWriter()
-        .put("name", name)
-        .put("filePath", filePath)
-        .put("relativePath", relativePath)
-        .put("sizeBytes", sizeBytes)
-        .put("sizeDisplay", sizeDisplay)
-        .put("mediaType", mediaType)
-        .put("isUsed", isUsed)
-        .put("creationDate", creationDate)
-        .put("modificationDate", modificationDate);
+    return json::toJson<kFileMembers>(*this);
 }
 
 json::Decoded<CachedMediaFile> CachedMediaFile::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    CachedMediaFile file;
-    file.name = r.required<QString>("name");
-    file.filePath = r.required<QString>("filePath");
-    file.relativePath = r.required<QString>("relativePath");
-    file.sizeBytes = r.required<qint64>("sizeBytes");
-    file.sizeDisplay = r.optional<QString>("sizeDisplay");
-    file.mediaType = r.required<MediaKind>("mediaType");
-    file.isUsed = r.withDefault<bool>("isUsed", false);
-    file.creationDate = r.optional<QDateTime>("creationDate");
-    file.modificationDate = r.optional<QDateTime>("modificationDate");
-    return r.finish(std::move(file));
+    return json::fromJson<kFileMembers>(value, path);
 }
 
 QJsonValue CachedMediaSubfolder::toJson() const
 {
-    return json::ObjectWriter()
-        .put("name", name)
-        .put("folderPath", folderPath)
-        .put("isExpanded", isExpanded)
-        .put("subfolders", subfolders)
-        .put("files", files)
-        .put("modificationDate", modificationDate)
-        .put("creationDate", creationDate);
+    return json::toJson<kSubfolderMembers>(*this);
 }
 
 json::Decoded<CachedMediaSubfolder> CachedMediaSubfolder::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    CachedMediaSubfolder sub;
-    sub.name = r.required<QString>("name");
-    sub.folderPath = r.required<QString>("folderPath");
-    sub.subfolders = r.required<QList<CachedMediaSubfolder>>("subfolders");
-    sub.files = r.required<QList<CachedMediaFile>>("files");
-    sub.modificationDate = r.optional<QDateTime>("modificationDate");
-    sub.creationDate = r.optional<QDateTime>("creationDate");
-    return r.finish(std::move(sub));
+    return json::fromJson<kSubfolderMembers>(value, path);
 }
 
 QJsonValue CachedMediaFolderStructure::toJson() const
 {
-    return json::ObjectWriter()
-        .put("version", version)
-        .put("folderId", folderId)
-        .put("volumeName", volumeName)
-        .put("relativePath", relativePath)
-        .put("folderPath", folderPath)
-        .put("lastScanDate", lastScanDate)
-        .put("subfolders", subfolders)
-        .put("files", files)
-        .put("rootItemCount", rootItemCount);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<CachedMediaFolderStructure> CachedMediaFolderStructure::fromJson(const QJsonValue &value,
                                                                                const QString &path)
 {
-    json::ObjectReader r(value, path);
-    CachedMediaFolderStructure s;
-    s.version = r.required<qint64>("version");
-    s.folderId = r.required<QUuid>("folderId");
-    s.volumeName = r.optional<QString>("volumeName");
-    s.relativePath = r.optional<QString>("relativePath");
-    s.folderPath = r.required<QString>("folderPath");
-    s.lastScanDate = r.required<QDateTime>("lastScanDate");
-    s.subfolders = r.required<QList<CachedMediaSubfolder>>("subfolders");
-    s.files = r.required<QList<CachedMediaFile>>("files");
-    s.rootItemCount = r.optional<qint64>("rootItemCount");
-    return r.finish(std::move(s));
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

@@ -1,46 +1,43 @@
 #include "model/CachedSubfolderAnalysisData.h"
 
+#include "core/JsonMembers.h"
+
 namespace rc {
+namespace {
+
+using S = CachedSubfolderSummary;
+constexpr auto kSummaryMembers = json::members<S>(json::required("path", &S::path),
+                                                  json::required("totalFiles", &S::totalFiles),
+                                                  json::required("filesAnalyzed", &S::filesAnalyzed),
+                                                  json::required("isCompleted", &S::isCompleted));
+
+using D = CachedSubfolderAnalysisData;
+constexpr auto kMembers = json::members<D>(json::required("version", &D::version),
+                                           json::required("folderId", &D::folderId),
+                                           json::required("cachedAt", &D::cachedAt),
+                                           json::required("summaries", &D::summaries));
+
+} // namespace
 
 QJsonValue CachedSubfolderSummary::toJson() const
 {
-    return json::ObjectWriter()
-        .put("path", path)
-        .put("totalFiles", totalFiles)
-        .put("filesAnalyzed", filesAnalyzed)
-        .put("isCompleted", isCompleted);
+    return json::toJson<kSummaryMembers>(*this);
 }
 
 json::Decoded<CachedSubfolderSummary> CachedSubfolderSummary::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    CachedSubfolderSummary s;
-    s.path = r.required<QString>("path");
-    s.totalFiles = r.required<qint64>("totalFiles");
-    s.filesAnalyzed = r.required<qint64>("filesAnalyzed");
-    s.isCompleted = r.required<bool>("isCompleted");
-    return r.finish(std::move(s));
+    return json::fromJson<kSummaryMembers>(value, path);
 }
 
 QJsonValue CachedSubfolderAnalysisData::toJson() const
 {
-    return json::ObjectWriter()
-        .put("version", version)
-        .put("folderId", folderId)
-        .put("cachedAt", cachedAt)
-        .put("summaries", summaries);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<CachedSubfolderAnalysisData> CachedSubfolderAnalysisData::fromJson(const QJsonValue &value,
                                                                                  const QString &path)
 {
-    json::ObjectReader r(value, path);
-    CachedSubfolderAnalysisData d;
-    d.version = r.required<qint64>("version");
-    d.folderId = r.required<QUuid>("folderId");
-    d.cachedAt = r.required<QDateTime>("cachedAt");
-    d.summaries = r.required<QList<CachedSubfolderSummary>>("summaries");
-    return r.finish(std::move(d));
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

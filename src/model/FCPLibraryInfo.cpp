@@ -1,166 +1,179 @@
 #include "model/FCPLibraryInfo.h"
 
-namespace rc {
+#include "core/JsonTagged.h"
 
-using json::FileURL;
-using json::ObjectReader;
-using json::ObjectWriter;
+namespace rc {
+namespace {
+
+using Stats = FCPRenderStats;
+constexpr auto kRenderStatsMembers =
+    json::members<Stats>(json::required("renderFilesBytes", &Stats::renderFilesBytes),
+                         json::required("transcodedMediaBytes", &Stats::transcodedMediaBytes),
+                         json::required("proxyMediaBytes", &Stats::proxyMediaBytes),
+                         json::required("analysisFilesBytes", &Stats::analysisFilesBytes));
+
+// The folder is looked at only for an external location: for any other type
+// a damaged "url" is no fault.
+constexpr auto kCacheLocationForm = json::tagged<FCPCacheLocation>(
+    "type", "inLibrary",
+    json::variant("external", "url", &FCPCacheLocation::externalFolder, &FCPCacheLocation::external, json::asFileURL));
+
+using Media = FCPMediaInfo;
+constexpr auto kMediaInfoMembers = json::members<Media>(json::required("videoCount", &Media::videoCount),
+                                                        json::required("audioCount", &Media::audioCount),
+                                                        json::required("imageCount", &Media::imageCount),
+                                                        json::required("videoFormats", &Media::videoFormats),
+                                                        json::required("audioFormats", &Media::audioFormats),
+                                                        json::required("imageFormats", &Media::imageFormats));
+
+// The per-kind counts are missing from records written by older versions.
+using Event = FCPEvent;
+constexpr auto kEventMembers = json::members<Event>(json::required("id", &Event::id),
+                                                    json::required("name", &Event::name),
+                                                    json::required("url", &Event::url, json::asFileURL),
+                                                    json::required("mediaCount", &Event::mediaCount),
+                                                    json::withDefault("videoCount", &Event::videoCount, 0),
+                                                    json::withDefault("audioCount", &Event::audioCount, 0),
+                                                    json::withDefault("imageCount", &Event::imageCount, 0),
+                                                    json::required("originalMediaSize", &Event::originalMediaSize),
+                                                    json::required("renderStats", &Event::renderStats),
+                                                    json::optional("creationDate", &Event::creationDate),
+                                                    json::optional("modificationDate", &Event::modificationDate));
+
+using Library = FCPLibraryInfo;
+constexpr auto kLibraryMembers =
+    json::members<Library>(json::required("id", &Library::id),
+                           json::required("name", &Library::name),
+                           json::required("url", &Library::url, json::asFileURL),
+                           json::required("events", &Library::events),
+                           json::required("totalSize", &Library::totalSize),
+                           json::required("totalSizeBytes", &Library::totalSizeBytes),
+                           json::required("originalMediaSize", &Library::originalMediaSize),
+                           json::required("renderStats", &Library::renderStats),
+                           json::optional("creationDate", &Library::creationDate),
+                           json::optional("modificationDate", &Library::modificationDate),
+                           json::required("mediaInfo", &Library::mediaInfo),
+                           json::required("projectCount", &Library::projectCount),
+                           json::required("cacheLocation", &Library::cacheLocation));
+
+using Basic = FCPBasicInfo;
+constexpr auto kBasicInfoMembers =
+    json::members<Basic>(json::required("totalSizeBytes", &Basic::totalSizeBytes),
+                         json::required("originalMediaSizeBytes", &Basic::originalMediaSizeBytes),
+                         json::required("eventCount", &Basic::eventCount),
+                         json::required("projectCount", &Basic::projectCount),
+                         json::optional("modificationDate", &Basic::modificationDate));
+
+} // namespace
 
 QJsonValue FCPRenderStats::toJson() const
 {
-    return ObjectWriter()
-        .put("renderFilesBytes", renderFilesBytes)
-        .put("transcodedMediaBytes", transcodedMediaBytes)
-        .put("proxyMediaBytes", proxyMediaBytes)
-        .put("analysisFilesBytes", analysisFilesBytes);
+    return json::toJson<kRenderStatsMembers>(*this);
 }
 
 json::Decoded<FCPRenderStats> FCPRenderStats::fromJson(const QJsonValue &value, const QString &path)
 {
-    ObjectReader r(value, path);
-    FCPRenderStats s;
-    s.renderFilesBytes = r.required<qint64>("renderFilesBytes");
-    s.transcodedMediaBytes = r.required<qint64>("transcodedMediaBytes");
-    s.proxyMediaBytes = r.required<qint64>("proxyMediaBytes");
-    s.analysisFilesBytes = r.required<qint64>("analysisFilesBytes");
-    return r.finish(std::move(s));
+    return json::fromJson<kRenderStatsMembers>(value, path);
+}
+
+void FCPRenderStats::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kRenderStatsMembers>(out, *this);
+}
+
+bool FCPRenderStats::readJson(json::PullReader &in, FCPRenderStats &out)
+{
+    return json::readJson<kRenderStatsMembers>(in, out);
 }
 
 QJsonValue FCPCacheLocation::toJson() const
 {
-    if (kind == Kind::external)
-        return ObjectWriter().put("type", QStringLiteral("external")).put("url", FileURL{url});
-    return ObjectWriter().put("type", QStringLiteral("inLibrary"));
+    return json::toJson<kCacheLocationForm>(*this);
 }
 
 json::Decoded<FCPCacheLocation> FCPCacheLocation::fromJson(const QJsonValue &value, const QString &path)
 {
-    ObjectReader r(value, path);
-    const QString type = r.required<QString>("type");
-    if (!r.ok() || type != QLatin1String("external"))
-        return r.finish(FCPCacheLocation::inLibrary());
-    const QString folder = r.required<FileURL>("url").path;
-    return r.finish(FCPCacheLocation::external(folder));
+    return json::fromJson<kCacheLocationForm>(value, path);
+}
+
+void FCPCacheLocation::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kCacheLocationForm>(out, *this);
+}
+
+bool FCPCacheLocation::readJson(json::PullReader &in, FCPCacheLocation &out)
+{
+    return json::readJson<kCacheLocationForm>(in, out);
 }
 
 QJsonValue FCPMediaInfo::toJson() const
 {
-    return ObjectWriter()
-        .put("videoCount", videoCount)
-        .put("audioCount", audioCount)
-        .put("imageCount", imageCount)
-        .put("videoFormats", videoFormats)
-        .put("audioFormats", audioFormats)
-        .put("imageFormats", imageFormats);
+    return json::toJson<kMediaInfoMembers>(*this);
 }
 
 json::Decoded<FCPMediaInfo> FCPMediaInfo::fromJson(const QJsonValue &value, const QString &path)
 {
-    using Formats = QHash<QString, qint64>;
-    ObjectReader r(value, path);
-    FCPMediaInfo m;
-    m.videoCount = r.required<qint64>("videoCount");
-    m.audioCount = r.required<qint64>("audioCount");
-    m.imageCount = r.required<qint64>("imageCount");
-    m.videoFormats = r.required<Formats>("videoFormats");
-    m.audioFormats = r.required<Formats>("audioFormats");
-    m.imageFormats = r.required<Formats>("imageFormats");
-    return r.finish(std::move(m));
+    return json::fromJson<kMediaInfoMembers>(value, path);
+}
+
+void FCPMediaInfo::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMediaInfoMembers>(out, *this);
+}
+
+bool FCPMediaInfo::readJson(json::PullReader &in, FCPMediaInfo &out)
+{
+    return json::readJson<kMediaInfoMembers>(in, out);
 }
 
 QJsonValue FCPEvent::toJson() const
 {
-    return ObjectWriter()
-        .put("id", id)
-        .put("name", name)
-        .put("url", FileURL{url})
-        .put("mediaCount", mediaCount)
-        .put("videoCount", videoCount)
-        .put("audioCount", audioCount)
-        .put("imageCount", imageCount)
-        .put("originalMediaSize", originalMediaSize)
-        .put("renderStats", renderStats)
-        .put("creationDate", creationDate)
-        .put("modificationDate", modificationDate);
+    return json::toJson<kEventMembers>(*this);
 }
 
 json::Decoded<FCPEvent> FCPEvent::fromJson(const QJsonValue &value, const QString &path)
 {
-    ObjectReader r(value, path);
-    FCPEvent e;
-    e.id = r.required<QUuid>("id");
-    e.name = r.required<QString>("name");
-    e.url = r.required<FileURL>("url").path;
-    e.mediaCount = r.required<qint64>("mediaCount");
-    // Written by older versions without the per-kind counts.
-    e.videoCount = r.withDefault<qint64>("videoCount", 0);
-    e.audioCount = r.withDefault<qint64>("audioCount", 0);
-    e.imageCount = r.withDefault<qint64>("imageCount", 0);
-    e.originalMediaSize = r.required<QString>("originalMediaSize");
-    e.renderStats = r.required<FCPRenderStats>("renderStats");
-    e.creationDate = r.optional<QDateTime>("creationDate");
-    e.modificationDate = r.optional<QDateTime>("modificationDate");
-    return r.finish(std::move(e));
+    return json::fromJson<kEventMembers>(value, path);
+}
+
+void FCPEvent::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kEventMembers>(out, *this);
+}
+
+bool FCPEvent::readJson(json::PullReader &in, FCPEvent &out)
+{
+    return json::readJson<kEventMembers>(in, out);
 }
 
 QJsonValue FCPLibraryInfo::toJson() const
 {
-    return ObjectWriter()
-        .put("id", id)
-        .put("name", name)
-        .put("url", FileURL{url})
-        .put("events", events)
-        .put("totalSize", totalSize)
-        .put("totalSizeBytes", totalSizeBytes)
-        .put("originalMediaSize", originalMediaSize)
-        .put("renderStats", renderStats)
-        .put("creationDate", creationDate)
-        .put("modificationDate", modificationDate)
-        .put("mediaInfo", mediaInfo)
-        .put("projectCount", projectCount)
-        .put("cacheLocation", cacheLocation);
+    return json::toJson<kLibraryMembers>(*this);
 }
 
 json::Decoded<FCPLibraryInfo> FCPLibraryInfo::fromJson(const QJsonValue &value, const QString &path)
 {
-    ObjectReader r(value, path);
-    FCPLibraryInfo l;
-    l.id = r.required<QUuid>("id");
-    l.name = r.required<QString>("name");
-    l.url = r.required<FileURL>("url").path;
-    l.events = r.required<QList<FCPEvent>>("events");
-    l.totalSize = r.required<QString>("totalSize");
-    l.totalSizeBytes = r.required<qint64>("totalSizeBytes");
-    l.originalMediaSize = r.required<QString>("originalMediaSize");
-    l.renderStats = r.required<FCPRenderStats>("renderStats");
-    l.creationDate = r.optional<QDateTime>("creationDate");
-    l.modificationDate = r.optional<QDateTime>("modificationDate");
-    l.mediaInfo = r.required<FCPMediaInfo>("mediaInfo");
-    l.projectCount = r.required<qint64>("projectCount");
-    l.cacheLocation = r.required<FCPCacheLocation>("cacheLocation");
-    return r.finish(std::move(l));
+    return json::fromJson<kLibraryMembers>(value, path);
+}
+
+void FCPLibraryInfo::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kLibraryMembers>(out, *this);
+}
+
+bool FCPLibraryInfo::readJson(json::PullReader &in, FCPLibraryInfo &out)
+{
+    return json::readJson<kLibraryMembers>(in, out);
 }
 
 QJsonValue FCPBasicInfo::toJson() const
 {
-    return ObjectWriter()
-        .put("totalSizeBytes", totalSizeBytes)
-        .put("originalMediaSizeBytes", originalMediaSizeBytes)
-        .put("eventCount", eventCount)
-        .put("projectCount", projectCount)
-        .put("modificationDate", modificationDate);
+    return json::toJson<kBasicInfoMembers>(*this);
 }
 
 json::Decoded<FCPBasicInfo> FCPBasicInfo::fromJson(const QJsonValue &value, const QString &path)
 {
-    ObjectReader r(value, path);
-    FCPBasicInfo b;
-    b.totalSizeBytes = r.required<qint64>("totalSizeBytes");
-    b.originalMediaSizeBytes = r.required<qint64>("originalMediaSizeBytes");
-    b.eventCount = r.required<qint64>("eventCount");
-    b.projectCount = r.required<qint64>("projectCount");
-    b.modificationDate = r.optional<QDateTime>("modificationDate");
-    return r.finish(std::move(b));
+    return json::fromJson<kBasicInfoMembers>(value, path);
 }
 
 } // namespace rc

@@ -39,6 +39,8 @@ struct FCPCacheLocation {
     static FCPCacheLocation inLibrary() { return {}; }
     static FCPCacheLocation external(const QString &folder) { return {Kind::external, folder}; }
     bool isExternal() const { return kind == Kind::external; }
+    // The external folder; null for a location in the library.
+    const QString *externalFolder() const { return isExternal() ? &url : nullptr; }
 
     bool operator==(const FCPCacheLocation &other) const
     {

@@ -1,8 +1,35 @@
 #include "model/FCPMediaFile.h"
 
+#include "core/JsonMembers.h"
 #include "model/FileSizeFormat.h"
 
 namespace rc {
+namespace {
+
+using F = FCPMediaFile;
+constexpr auto kMembers = json::members<F>(
+    json::required("id", &F::id),
+    json::required("url", &F::url, json::asFileURL),
+    json::required("name", &F::name),
+    json::required("size", &F::size),
+    json::required("sizeBytes", &F::sizeBytes),
+    json::required("mediaType", &F::mediaType),
+    json::required("isSymlink", &F::isSymlink),
+    json::optional("symlinkTarget", &F::symlinkTarget),
+    json::optional("modificationDate", &F::modificationDate),
+    json::optional("creationDate", &F::creationDate),
+    json::withDefault("isMissingReference", &F::isMissingReference, false),
+    json::optional("missingReferenceMediaIdentifier", &F::missingReferenceMediaIdentifier),
+    json::optional("missingReferenceExpectedRelativePath", &F::missingReferenceExpectedRelativePath),
+    json::optional("missingReferenceEventDatabasePath", &F::missingReferenceEventDatabasePath),
+    json::optional("missingReferenceMetadataID", &F::missingReferenceMetadataID),
+    json::optional("missingReferenceLibraryPath", &F::missingReferenceLibraryPath),
+    json::optional("expectedDurationSeconds", &F::expectedDurationSeconds),
+    json::optional("expectedCodecHint", &F::expectedCodecHint),
+    json::optional("expectedSampleRate", &F::expectedSampleRate),
+    json::optional("expectedChannelCount", &F::expectedChannelCount));
+
+} // namespace
 
 FCPMediaFile FCPMediaFile::withUpdatedSize(qint64 bytes, const std::optional<QDateTime> &modified) const
 {
@@ -24,54 +51,22 @@ FCPMediaFile FCPMediaFile::withSymlinkTarget(const std::optional<QString> &targe
 
 QJsonValue FCPMediaFile::toJson() const
 {
-    return json::ObjectWriter()
-        .put("id", id)
-        .put("url", json::FileURL{url})
-        .put("name", name)
-        .put("size", size)
-        .put("sizeBytes", sizeBytes)
-        .put("mediaType", mediaType)
-        .put("isSymlink", isSymlink)
-        .put("symlinkTarget", symlinkTarget)
-        .put("modificationDate", modificationDate)
-        .put("creationDate", creationDate)
-        .put("isMissingReference", isMissingReference)
-        .put("missingReferenceMediaIdentifier", missingReferenceMediaIdentifier)
-        .put("missingReferenceExpectedRelativePath", missingReferenceExpectedRelativePath)
-        .put("missingReferenceEventDatabasePath", missingReferenceEventDatabasePath)
-        .put("missingReferenceMetadataID", missingReferenceMetadataID)
-        .put("missingReferenceLibraryPath", missingReferenceLibraryPath)
-        .put("expectedDurationSeconds", expectedDurationSeconds)
-        .put("expectedCodecHint", expectedCodecHint)
-        .put("expectedSampleRate", expectedSampleRate)
-        .put("expectedChannelCount", expectedChannelCount);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<FCPMediaFile> FCPMediaFile::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    FCPMediaFile f;
-    f.id = r.required<QUuid>("id");
-    f.url = r.required<json::FileURL>("url").path;
-    f.name = r.required<QString>("name");
-    f.size = r.required<QString>("size");
-    f.sizeBytes = r.required<qint64>("sizeBytes");
-    f.mediaType = r.required<MediaKind>("mediaType");
-    f.isSymlink = r.required<bool>("isSymlink");
-    f.symlinkTarget = r.optional<QString>("symlinkTarget");
-    f.modificationDate = r.optional<QDateTime>("modificationDate");
-    f.creationDate = r.optional<QDateTime>("creationDate");
-    f.isMissingReference = r.withDefault<bool>("isMissingReference", false);
-    f.missingReferenceMediaIdentifier = r.optional<QString>("missingReferenceMediaIdentifier");
-    f.missingReferenceExpectedRelativePath = r.optional<QString>("missingReferenceExpectedRelativePath");
-    f.missingReferenceEventDatabasePath = r.optional<QString>("missingReferenceEventDatabasePath");
-    f.missingReferenceMetadataID = r.optional<qint64>("missingReferenceMetadataID");
-    f.missingReferenceLibraryPath = r.optional<QString>("missingReferenceLibraryPath");
-    f.expectedDurationSeconds = r.optional<double>("expectedDurationSeconds");
-    f.expectedCodecHint = r.optional<QString>("expectedCodecHint");
-    f.expectedSampleRate = r.optional<double>("expectedSampleRate");
-    f.expectedChannelCount = r.optional<qint64>("expectedChannelCount");
-    return r.finish(std::move(f));
+    return json::fromJson<kMembers>(value, path);
+}
+
+void FCPMediaFile::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, *this);
+}
+
+bool FCPMediaFile::readJson(json::PullReader &in, FCPMediaFile &out)
+{
+    return json::readJson<kMembers>(in, out);
 }
 
 std::optional<bool> compareOptionalDates(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b,

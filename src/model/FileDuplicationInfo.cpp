@@ -1,8 +1,18 @@
 #include "model/FileDuplicationInfo.h"
 
+#include "core/JsonMembers.h"
 #include "core/UnicodeText.h"
 
 namespace rc {
+namespace {
+
+using I = FileDuplicationInfo;
+constexpr auto kMembers = json::members<I>(json::required("identity", &I::identity),
+                                           json::required("locations", &I::locations),
+                                           json::required("createdAt", &I::createdAt),
+                                           json::required("lastUpdated", &I::lastUpdated));
+
+} // namespace
 
 void FileDuplicationInfo::upsertLocation(const FileLocation &location, const QDateTime &now)
 {
@@ -20,22 +30,12 @@ void FileDuplicationInfo::upsertLocation(const FileLocation &location, const QDa
 
 QJsonValue FileDuplicationInfo::toJson() const
 {
-    return json::ObjectWriter()
-        .put("identity", identity)
-        .put("locations", locations)
-        .put("createdAt", createdAt)
-        .put("lastUpdated", lastUpdated);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<FileDuplicationInfo> FileDuplicationInfo::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    FileDuplicationInfo info;
-    info.identity = r.required<FileIdentity>("identity");
-    info.locations = r.required<QList<FileLocation>>("locations");
-    info.createdAt = r.required<QDateTime>("createdAt");
-    info.lastUpdated = r.required<QDateTime>("lastUpdated");
-    return r.finish(std::move(info));
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

@@ -1,8 +1,15 @@
 #include "model/FileIdentity.h"
 
+#include "core/JsonMembers.h"
 #include "core/UnicodeText.h"
 
 namespace rc {
+namespace {
+
+constexpr auto kMembers = json::members<FileIdentity>(json::required("name", &FileIdentity::name),
+                                                      json::required("sizeBytes", &FileIdentity::sizeBytes));
+
+} // namespace
 
 bool FileIdentity::operator==(const FileIdentity &other) const
 {
@@ -16,14 +23,12 @@ size_t qHash(const FileIdentity &identity, size_t seed) noexcept
 
 QJsonValue FileIdentity::toJson() const
 {
-    return json::ObjectWriter().put("name", name).put("sizeBytes", sizeBytes);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<FileIdentity> FileIdentity::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    FileIdentity identity{r.required<QString>("name"), r.required<qint64>("sizeBytes")};
-    return r.finish(std::move(identity));
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

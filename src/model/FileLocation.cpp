@@ -1,10 +1,22 @@
 #include "model/FileLocation.h"
 
+#include "core/JsonMembers.h"
 #include "core/StandardizedPath.h"
 #include "core/UnicodeText.h"
 #include "core/VolumePaths.h"
 
 namespace rc {
+namespace {
+
+constexpr auto kMembers = json::members<FileLocation>(
+    json::required("volumeName", &FileLocation::volumeName),
+    json::required("volumeUUID", &FileLocation::volumeUUID),
+    json::required("absolutePath", &FileLocation::absolutePath),
+    json::required("isAvailable", &FileLocation::isAvailable),
+    json::required("lastSeen", &FileLocation::lastSeen),
+    json::optional("contentFingerprint", &FileLocation::contentFingerprint));
+
+} // namespace
 
 std::optional<FileLocation> FileLocation::fromURL(const QString &path, const std::optional<QString> &fingerprint,
                                                   const QDateTime &now)
@@ -36,26 +48,22 @@ size_t qHash(const FileLocation &location, size_t seed) noexcept
 
 QJsonValue FileLocation::toJson() const
 {
-    return json::ObjectWriter()
-        .put("volumeName", volumeName)
-        .put("volumeUUID", volumeUUID)
-        .put("absolutePath", absolutePath)
-        .put("isAvailable", isAvailable)
-        .put("lastSeen", lastSeen)
-        .put("contentFingerprint", contentFingerprint);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<FileLocation> FileLocation::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    FileLocation l;
-    l.volumeName = r.required<QString>("volumeName");
-    l.volumeUUID = r.required<QString>("volumeUUID");
-    l.absolutePath = r.required<QString>("absolutePath");
-    l.isAvailable = r.required<bool>("isAvailable");
-    l.lastSeen = r.required<QDateTime>("lastSeen");
-    l.contentFingerprint = r.optional<QString>("contentFingerprint");
-    return r.finish(std::move(l));
+    return json::fromJson<kMembers>(value, path);
+}
+
+void FileLocation::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, *this);
+}
+
+bool FileLocation::readJson(json::PullReader &in, FileLocation &out)
+{
+    return json::readJson<kMembers>(in, out);
 }
 
 } // namespace rc

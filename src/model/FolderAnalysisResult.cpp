@@ -1,15 +1,52 @@
 #include "model/FolderAnalysisResult.h"
 
+#include "core/JsonMembers.h"
 #include "core/UnicodeText.h"
 #include "model/FileSizeFormat.h"
 
 namespace rc {
-
-using json::FileURL;
-using json::ObjectReader;
-using json::ObjectWriter;
-
 namespace {
+
+// A record without its size text (older ones) shows the text of its byte
+// count.
+using Matched = MatchedFile;
+constexpr auto kMatchedFileMembers =
+    json::members<Matched>(json::required("id", &Matched::id),
+                           json::required("filePath", &Matched::filePath),
+                           json::required("fileName", &Matched::fileName),
+                           json::required("matchType", &Matched::matchType),
+                           json::required("sizeBytes", &Matched::sizeBytes),
+                           json::required("mediaType", &Matched::mediaType),
+                           json::withDefaultFrom("size", &Matched::size, [](const Matched &file) {
+                               return analysisSizeText(file.sizeBytes);
+                           }));
+
+using Match = LibraryMatch;
+constexpr auto kLibraryMatchMembers = json::members<Match>(json::required("id", &Match::id),
+                                                           json::required("libraryPath", &Match::libraryPath),
+                                                           json::required("libraryName", &Match::libraryName),
+                                                           json::required("matchedFiles", &Match::matchedFiles));
+
+using Duplicate = DuplicateFileInfo;
+constexpr auto kDuplicateMembers =
+    json::members<Duplicate>(json::required("id", &Duplicate::id),
+                             json::required("url", &Duplicate::url, json::asFileURL),
+                             json::required("fileName", &Duplicate::fileName),
+                             json::required("folderPath", &Duplicate::folderPath),
+                             json::required("sizeBytes", &Duplicate::sizeBytes),
+                             json::required("mediaType", &Duplicate::mediaType),
+                             json::withDefaultFrom("size", &Duplicate::size, [](const Duplicate &file) {
+                                 return analysisSizeText(file.sizeBytes);
+                             }));
+
+using Result = FolderAnalysisResult;
+constexpr auto kResultMembers =
+    json::members<Result>(json::required("totalFiles", &Result::totalFiles),
+                          json::required("usedFiles", &Result::usedFiles),
+                          json::withDefault("reusableFiles", &Result::reusableFiles, 0),
+                          json::withDefault("reusableFilePaths", &Result::reusableFilePaths),
+                          json::required("libraryMatches", &Result::libraryMatches),
+                          json::optional("duplicateFiles", &Result::duplicateFiles));
 
 // Paths compare as Unicode texts: membership goes by the NFC form, so a
 // path from a Mac volume (NFD) matches the same path typed here.
@@ -43,100 +80,82 @@ QString analysisSizeText(qint64 bytes)
 
 QJsonValue MatchedFile::toJson() const
 {
-    return ObjectWriter()
-        .put("id", id)
-        .put("filePath", filePath)
-        .put("fileName", fileName)
-        .put("matchType", matchType)
-        .put("sizeBytes", sizeBytes)
-        .put("mediaType", mediaType)
-        .put("size", size);
+    return json::toJson<kMatchedFileMembers>(*this);
 }
 
 json::Decoded<MatchedFile> MatchedFile::fromJson(const QJsonValue &value, const QString &path)
 {
-    ObjectReader r(value, path);
-    MatchedFile f;
-    f.id = r.required<QUuid>("id");
-    f.filePath = r.required<QString>("filePath");
-    f.fileName = r.required<QString>("fileName");
-    f.matchType = r.required<MatchType>("matchType");
-    f.sizeBytes = r.required<qint64>("sizeBytes");
-    f.mediaType = r.required<MediaKind>("mediaType");
-    const std::optional<QString> size = r.optional<QString>("size");
-    f.size = size ? *size : analysisSizeText(f.sizeBytes);
-    return r.finish(std::move(f));
+    return json::fromJson<kMatchedFileMembers>(value, path);
+}
+
+void MatchedFile::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMatchedFileMembers>(out, *this);
+}
+
+bool MatchedFile::readJson(json::PullReader &in, MatchedFile &out)
+{
+    return json::readJson<kMatchedFileMembers>(in, out);
 }
 
 QJsonValue LibraryMatch::toJson() const
 {
-    return ObjectWriter()
-        .put("id", id)
-        .put("libraryPath", libraryPath)
-        .put("libraryName", libraryName)
-        .put("matchedFiles", matchedFiles);
+    return json::toJson<kLibraryMatchMembers>(*this);
 }
 
 json::Decoded<LibraryMatch> LibraryMatch::fromJson(const QJsonValue &value, const QString &path)
 {
-    ObjectReader r(value, path);
-    LibraryMatch m;
-    m.id = r.required<QUuid>("id");
-    m.libraryPath = r.required<QString>("libraryPath");
-    m.libraryName = r.required<QString>("libraryName");
-    m.matchedFiles = r.required<QList<MatchedFile>>("matchedFiles");
-    return r.finish(std::move(m));
+    return json::fromJson<kLibraryMatchMembers>(value, path);
+}
+
+void LibraryMatch::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kLibraryMatchMembers>(out, *this);
+}
+
+bool LibraryMatch::readJson(json::PullReader &in, LibraryMatch &out)
+{
+    return json::readJson<kLibraryMatchMembers>(in, out);
 }
 
 QJsonValue DuplicateFileInfo::toJson() const
 {
-    return ObjectWriter()
-        .put("id", id)
-        .put("url", FileURL{url})
-        .put("fileName", fileName)
-        .put("folderPath", folderPath)
-        .put("sizeBytes", sizeBytes)
-        .put("mediaType", mediaType)
-        .put("size", size);
+    return json::toJson<kDuplicateMembers>(*this);
 }
 
 json::Decoded<DuplicateFileInfo> DuplicateFileInfo::fromJson(const QJsonValue &value, const QString &path)
 {
-    ObjectReader r(value, path);
-    DuplicateFileInfo d;
-    d.id = r.required<QUuid>("id");
-    d.url = r.required<FileURL>("url").path;
-    d.fileName = r.required<QString>("fileName");
-    d.folderPath = r.required<QString>("folderPath");
-    d.sizeBytes = r.required<qint64>("sizeBytes");
-    d.mediaType = r.required<MediaKind>("mediaType");
-    const std::optional<QString> size = r.optional<QString>("size");
-    d.size = size ? *size : analysisSizeText(d.sizeBytes);
-    return r.finish(std::move(d));
+    return json::fromJson<kDuplicateMembers>(value, path);
+}
+
+void DuplicateFileInfo::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kDuplicateMembers>(out, *this);
+}
+
+bool DuplicateFileInfo::readJson(json::PullReader &in, DuplicateFileInfo &out)
+{
+    return json::readJson<kDuplicateMembers>(in, out);
 }
 
 QJsonValue FolderAnalysisResult::toJson() const
 {
-    return ObjectWriter()
-        .put("totalFiles", totalFiles)
-        .put("usedFiles", usedFiles)
-        .put("reusableFiles", reusableFiles)
-        .put("reusableFilePaths", reusableFilePaths)
-        .put("libraryMatches", libraryMatches)
-        .put("duplicateFiles", duplicateFiles);
+    return json::toJson<kResultMembers>(*this);
 }
 
 json::Decoded<FolderAnalysisResult> FolderAnalysisResult::fromJson(const QJsonValue &value, const QString &path)
 {
-    ObjectReader r(value, path);
-    FolderAnalysisResult res;
-    res.totalFiles = r.required<qint64>("totalFiles");
-    res.usedFiles = r.required<qint64>("usedFiles");
-    res.reusableFiles = r.withDefault<qint64>("reusableFiles", 0);
-    res.reusableFilePaths = r.withDefault<QList<QString>>("reusableFilePaths", {});
-    res.libraryMatches = r.required<QList<LibraryMatch>>("libraryMatches");
-    res.duplicateFiles = r.optional<QList<DuplicateFileInfo>>("duplicateFiles");
-    return r.finish(std::move(res));
+    return json::fromJson<kResultMembers>(value, path);
+}
+
+void FolderAnalysisResult::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kResultMembers>(out, *this);
+}
+
+bool FolderAnalysisResult::readJson(json::PullReader &in, FolderAnalysisResult &out)
+{
+    return json::readJson<kResultMembers>(in, out);
 }
 
 // ---- edits ---------------------------------------------------------------------

@@ -1,8 +1,36 @@
 #include "model/ImageMetadata.h"
 
+#include "core/JsonMembers.h"
 #include "model/FiniteNumber.h"
 
 namespace rc {
+namespace {
+
+using C = ImageCaptureMetadata::Fields;
+constexpr auto kCaptureMembers = json::members<C>(
+    json::optional("cameraMake", &C::cameraMake),
+    json::optional("cameraModel", &C::cameraModel),
+    json::optional("cameraSoftware", &C::cameraSoftware),
+    json::optional("lensModel", &C::lensModel),
+    json::optional("captureDate", &C::captureDate),
+    json::optional("isoSpeed", &C::isoSpeed),
+    json::optional("fNumber", &C::fNumber),
+    json::optional("exposureTime", &C::exposureTime),
+    json::optional("focalLength", &C::focalLength),
+    json::optional("gpsLatitude", &C::gpsLatitude),
+    json::optional("gpsLongitude", &C::gpsLongitude));
+
+using F = ImageMetadata::Fields;
+constexpr auto kMembers = json::members<F>(
+    json::required("width", &F::width),
+    json::required("height", &F::height),
+    json::optional("colorSpace", &F::colorSpace),
+    json::optional("bitDepth", &F::bitDepth),
+    json::optional("dpi", &F::dpi),
+    json::required("hasAlpha", &F::hasAlpha),
+    json::optional("capture", &F::capture));
+
+} // namespace
 
 ImageCaptureMetadata::ImageCaptureMetadata(Fields fields) : m_fields(std::move(fields))
 {
@@ -22,38 +50,22 @@ bool ImageCaptureMetadata::hasAnyValue() const
 
 QJsonValue ImageCaptureMetadata::toJson() const
 {
-    const Fields &f = m_fields;
-    return json::ObjectWriter()
-        .put("cameraMake", f.cameraMake)
-        .put("cameraModel", f.cameraModel)
-        .put("cameraSoftware", f.cameraSoftware)
-        .put("lensModel", f.lensModel)
-        .put("captureDate", f.captureDate)
-        .put("isoSpeed", f.isoSpeed)
-        .put("fNumber", f.fNumber)
-        .put("exposureTime", f.exposureTime)
-        .put("focalLength", f.focalLength)
-        .put("gpsLatitude", f.gpsLatitude)
-        .put("gpsLongitude", f.gpsLongitude);
+    return json::toJson<kCaptureMembers>(m_fields);
 }
 
 json::Decoded<ImageCaptureMetadata> ImageCaptureMetadata::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    Fields f{
-        .cameraMake = r.optional<QString>("cameraMake"),
-        .cameraModel = r.optional<QString>("cameraModel"),
-        .cameraSoftware = r.optional<QString>("cameraSoftware"),
-        .lensModel = r.optional<QString>("lensModel"),
-        .captureDate = r.optional<QDateTime>("captureDate"),
-        .isoSpeed = r.optional<qint64>("isoSpeed"),
-        .fNumber = r.optional<double>("fNumber"),
-        .exposureTime = r.optional<double>("exposureTime"),
-        .focalLength = r.optional<double>("focalLength"),
-        .gpsLatitude = r.optional<double>("gpsLatitude"),
-        .gpsLongitude = r.optional<double>("gpsLongitude"),
-    };
-    return r.finish(ImageCaptureMetadata(std::move(f)));
+    return json::fromJsonBuilding<kCaptureMembers, ImageCaptureMetadata>(value, path);
+}
+
+void ImageCaptureMetadata::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kCaptureMembers>(out, m_fields);
+}
+
+bool ImageCaptureMetadata::readJson(json::PullReader &in, ImageCaptureMetadata &out)
+{
+    return json::readJsonBuilding<kCaptureMembers, ImageCaptureMetadata>(in, out);
 }
 
 ImageMetadata::ImageMetadata(Fields fields) : m_fields(std::move(fields))
@@ -63,30 +75,22 @@ ImageMetadata::ImageMetadata(Fields fields) : m_fields(std::move(fields))
 
 QJsonValue ImageMetadata::toJson() const
 {
-    const Fields &f = m_fields;
-    return json::ObjectWriter()
-        .put("width", f.width)
-        .put("height", f.height)
-        .put("colorSpace", f.colorSpace)
-        .put("bitDepth", f.bitDepth)
-        .put("dpi", f.dpi)
-        .put("hasAlpha", f.hasAlpha)
-        .put("capture", f.capture);
+    return json::toJson<kMembers>(m_fields);
 }
 
 json::Decoded<ImageMetadata> ImageMetadata::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    Fields f{
-        .width = r.required<qint64>("width"),
-        .height = r.required<qint64>("height"),
-        .colorSpace = r.optional<QString>("colorSpace"),
-        .bitDepth = r.optional<qint64>("bitDepth"),
-        .dpi = r.optional<double>("dpi"),
-        .hasAlpha = r.required<bool>("hasAlpha"),
-        .capture = r.optional<ImageCaptureMetadata>("capture"),
-    };
-    return r.finish(ImageMetadata(std::move(f)));
+    return json::fromJsonBuilding<kMembers, ImageMetadata>(value, path);
+}
+
+void ImageMetadata::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, m_fields);
+}
+
+bool ImageMetadata::readJson(json::PullReader &in, ImageMetadata &out)
+{
+    return json::readJsonBuilding<kMembers, ImageMetadata>(in, out);
 }
 
 } // namespace rc

@@ -1,5 +1,6 @@
 #include "model/LibrarySnapshotID.h"
 
+#include "core/JsonMembers.h"
 #include "core/BookmarkResolution.h"
 #include "core/UnicodeText.h"
 
@@ -8,6 +9,11 @@
 #include <algorithm>
 
 namespace rc {
+namespace {
+
+constexpr auto kMembers = json::members<LibrarySnapshotID>(json::required("hash", &LibrarySnapshotID::hash));
+
+} // namespace
 namespace {
 
 constexpr char US = 0x1F;
@@ -119,14 +125,12 @@ LibrarySnapshotID LibrarySnapshotID::compute(QList<Entry> entries)
 
 QJsonValue LibrarySnapshotID::toJson() const
 {
-    return json::ObjectWriter().put("hash", hash);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<LibrarySnapshotID> LibrarySnapshotID::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    LibrarySnapshotID id{r.required<QString>("hash")};
-    return r.finish(std::move(id));
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

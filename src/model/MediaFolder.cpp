@@ -1,11 +1,29 @@
 #include "model/MediaFolder.h"
 
+#include "core/JsonMembers.h"
 #include "model/CachedMediaFolderStructure.h"
 #include "model/CachedTreeConversion.h"
 #include "model/FolderDisplayText.h"
 #include "model/MediaTreeCounting.h"
 
 namespace rc {
+namespace {
+
+// The cached counts are stored under "saved" names so a folder shows its
+// counts at start-up before its tree is loaded.
+constexpr auto kMembers = json::members<MediaFolder>(
+    json::required("id", &MediaFolder::id),
+    json::required("bookmarkData", &MediaFolder::bookmarkData),
+    json::required("addedAt", &MediaFolder::addedAt),
+    json::optional("lastKnownPath", &MediaFolder::lastKnownPath),
+    json::optional("lastKnownVolumeName", &MediaFolder::lastKnownVolumeName),
+    json::withDefault("savedTotalFileCount", &MediaFolder::cachedTotalFileCount, 0),
+    json::withDefault("savedVideoCount", &MediaFolder::cachedVideoCount, 0),
+    json::withDefault("savedAudioCount", &MediaFolder::cachedAudioCount, 0),
+    json::withDefault("savedImageCount", &MediaFolder::cachedImageCount, 0),
+    json::withDefault("isLocalVolume", &MediaFolder::isLocalVolume, true));
+
+} // namespace
 
 QDateTime MediaFolder::distantPast()
 {
@@ -47,36 +65,12 @@ void MediaFolder::applyCachedStructure(const CachedMediaFolderStructure &structu
 
 QJsonValue MediaFolder::toJson() const
 {
-    // The cached counts are stored under "saved" names so a folder shows its
-    // counts at start-up before its tree is loaded.
-    return json::ObjectWriter()
-        .put("id", id)
-        .put("bookmarkData", bookmarkData)
-        .put("addedAt", addedAt)
-        .put("lastKnownPath", lastKnownPath)
-        .put("lastKnownVolumeName", lastKnownVolumeName)
-        .put("savedTotalFileCount", cachedTotalFileCount)
-        .put("savedVideoCount", cachedVideoCount)
-        .put("savedAudioCount", cachedAudioCount)
-        .put("savedImageCount", cachedImageCount)
-        .put("isLocalVolume", isLocalVolume);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<MediaFolder> MediaFolder::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    MediaFolder folder;
-    folder.id = r.required<QUuid>("id");
-    folder.bookmarkData = r.required<QByteArray>("bookmarkData");
-    folder.addedAt = r.required<QDateTime>("addedAt");
-    folder.lastKnownPath = r.optional<QString>("lastKnownPath");
-    folder.lastKnownVolumeName = r.optional<QString>("lastKnownVolumeName");
-    folder.cachedTotalFileCount = r.withDefault<qint64>("savedTotalFileCount", 0);
-    folder.cachedVideoCount = r.withDefault<qint64>("savedVideoCount", 0);
-    folder.cachedAudioCount = r.withDefault<qint64>("savedAudioCount", 0);
-    folder.cachedImageCount = r.withDefault<qint64>("savedImageCount", 0);
-    folder.isLocalVolume = r.withDefault<bool>("isLocalVolume", true);
-    return r.finish(std::move(folder));
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

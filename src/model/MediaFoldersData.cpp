@@ -1,31 +1,30 @@
 #include "model/MediaFoldersData.h"
 
-#include "model/EntryListDecoding.h"
+#include "core/JsonMembers.h"
 
 namespace rc {
+namespace {
+
+using D = MediaFoldersData;
+constexpr auto kMembers = json::members<D>(json::required("version", &D::version),
+                                           json::required("folders", &D::folders).entryByEntry());
+
+} // namespace
 
 QJsonValue MediaFoldersData::toJson() const
 {
-    return json::ObjectWriter().put("version", version).put("folders", folders);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<MediaFoldersData> MediaFoldersData::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    MediaFoldersData data;
-    data.version = r.required<qint64>("version");
-    data.folders = r.required<QList<MediaFolder>>("folders");
-    return r.finish(std::move(data));
+    return json::fromJson<kMembers>(value, path);
 }
 
 json::Decoded<MediaFoldersData> MediaFoldersData::fromJsonEachEntry(const QJsonValue &value, const QString &path,
                                                                     QList<json::DecodeError> *skipped)
 {
-    json::ObjectReader r(value, path);
-    MediaFoldersData data;
-    data.version = r.required<qint64>("version");
-    data.folders = requiredEntries<MediaFolder>(r, QStringLiteral("folders"), skipped);
-    return r.finish(std::move(data));
+    return json::fromJsonEachEntry<kMembers>(value, path, skipped);
 }
 
 } // namespace rc

@@ -1,18 +1,23 @@
 #include "model/MediaFoldersUIStateData.h"
 
+#include "core/JsonMembers.h"
+
 namespace rc {
+namespace {
+
+constexpr auto kMembers =
+    json::members<MediaFoldersUIStateData>(json::required("version", &MediaFoldersUIStateData::version));
+
+} // namespace
 
 QJsonValue MediaFoldersUIStateData::toJson() const
 {
-    return json::ObjectWriter().put("version", version);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<MediaFoldersUIStateData> MediaFoldersUIStateData::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    MediaFoldersUIStateData data;
-    data.version = r.required<qint64>("version");
-    return r.finish(std::move(data));
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

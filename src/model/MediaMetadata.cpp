@@ -1,6 +1,19 @@
 #include "model/MediaMetadata.h"
 
+#include "core/JsonTagged.h"
+
 namespace rc {
+namespace {
+
+// `loading` is none of the variants: it is written as {"type":"none"}.
+constexpr auto kForm = json::tagged<MediaMetadata>(
+    "type", "none",
+    json::variant("video", "videoData", &MediaMetadata::videoData, &MediaMetadata::video),
+    json::variant("image", "imageData", &MediaMetadata::imageData, &MediaMetadata::image),
+    json::variant("audio", "audioData", &MediaMetadata::audioData, &MediaMetadata::audio),
+    json::variant("error", "errorMessage", &MediaMetadata::errorMessage, &MediaMetadata::error));
+
+} // namespace
 
 const QString *MediaMetadata::errorMessage() const
 {
@@ -10,48 +23,22 @@ const QString *MediaMetadata::errorMessage() const
 
 QJsonValue MediaMetadata::toJson() const
 {
-    json::ObjectWriter w;
-    switch (kind()) {
-    case Case::video:
-        return w.put("type", QStringLiteral("video")).put("videoData", *videoData());
-    case Case::image:
-        return w.put("type", QStringLiteral("image")).put("imageData", *imageData());
-    case Case::audio:
-        return w.put("type", QStringLiteral("audio")).put("audioData", *audioData());
-    case Case::error:
-        return w.put("type", QStringLiteral("error")).put("errorMessage", *errorMessage());
-    case Case::loading:
-    case Case::none:
-        break;
-    }
-    return w.put("type", QStringLiteral("none"));
+    return json::toJson<kForm>(*this);
 }
 
 json::Decoded<MediaMetadata> MediaMetadata::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    const QString type = r.required<QString>("type");
-    if (!r.ok())
-        return std::unexpected(r.error());
-    // Exact texts only; anything else ("loading", "Video", "") is `none`, and
-    // only the payload member of the named type is looked at.
-    if (type == QLatin1String("video")) {
-        auto data = r.required<VideoMetadata>("videoData");
-        return r.finish(MediaMetadata::video(std::move(data)));
-    }
-    if (type == QLatin1String("image")) {
-        auto data = r.required<ImageMetadata>("imageData");
-        return r.finish(MediaMetadata::image(std::move(data)));
-    }
-    if (type == QLatin1String("audio")) {
-        auto data = r.required<AudioMetadata>("audioData");
-        return r.finish(MediaMetadata::audio(std::move(data)));
-    }
-    if (type == QLatin1String("error")) {
-        auto message = r.required<QString>("errorMessage");
-        return r.finish(MediaMetadata::error(std::move(message)));
-    }
-    return MediaMetadata::none();
+    return json::fromJson<kForm>(value, path);
+}
+
+void MediaMetadata::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kForm>(out, *this);
+}
+
+bool MediaMetadata::readJson(json::PullReader &in, MediaMetadata &out)
+{
+    return json::readJson<kForm>(in, out);
 }
 
 } // namespace rc

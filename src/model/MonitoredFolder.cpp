@@ -1,8 +1,20 @@
 #include "model/MonitoredFolder.h"
 
+#include "core/JsonMembers.h"
 #include "model/FolderDisplayText.h"
 
 namespace rc {
+namespace {
+
+using F = MonitoredFolder;
+constexpr auto kMembers = json::members<F>(json::required("id", &F::id),
+                                           json::required("bookmarkData", &F::bookmarkData),
+                                           json::required("addedAt", &F::addedAt),
+                                           json::withDefault("isOffline", &F::isOffline, false),
+                                           json::optional("lastKnownVolumeName", &F::lastKnownVolumeName),
+                                           json::optional("lastKnownPath", &F::lastKnownPath));
+
+} // namespace
 
 QString MonitoredFolder::displayName() const
 {
@@ -16,26 +28,12 @@ QString MonitoredFolder::displayPath() const
 
 QJsonValue MonitoredFolder::toJson() const
 {
-    return json::ObjectWriter()
-        .put("id", id)
-        .put("bookmarkData", bookmarkData)
-        .put("addedAt", addedAt)
-        .put("isOffline", isOffline)
-        .put("lastKnownVolumeName", lastKnownVolumeName)
-        .put("lastKnownPath", lastKnownPath);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<MonitoredFolder> MonitoredFolder::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    MonitoredFolder folder;
-    folder.id = r.required<QUuid>("id");
-    folder.bookmarkData = r.required<QByteArray>("bookmarkData");
-    folder.addedAt = r.required<QDateTime>("addedAt");
-    folder.isOffline = r.withDefault<bool>("isOffline", false);
-    folder.lastKnownVolumeName = r.optional<QString>("lastKnownVolumeName");
-    folder.lastKnownPath = r.optional<QString>("lastKnownPath");
-    return r.finish(std::move(folder));
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

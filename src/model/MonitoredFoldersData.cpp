@@ -1,47 +1,46 @@
 #include "model/MonitoredFoldersData.h"
 
-#include "model/EntryListDecoding.h"
+#include "core/JsonMembers.h"
 
 namespace rc {
+namespace {
+
+using D = MonitoredFoldersData;
+constexpr auto kMembers = json::members<D>(json::required("version", &D::version),
+                                           json::required("folders", &D::folders).entryByEntry());
+
+using Cache = MonitoredFolderLibraryCacheData;
+constexpr auto kLibraryCacheMembers =
+    json::members<Cache>(json::required("version", &Cache::version),
+                         json::required("librariesByFolder", &Cache::librariesByFolder));
+
+} // namespace
 
 QJsonValue MonitoredFoldersData::toJson() const
 {
-    return json::ObjectWriter().put("version", version).put("folders", folders);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<MonitoredFoldersData> MonitoredFoldersData::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    MonitoredFoldersData data;
-    data.version = r.required<qint64>("version");
-    data.folders = r.required<QList<MonitoredFolder>>("folders");
-    return r.finish(std::move(data));
+    return json::fromJson<kMembers>(value, path);
 }
 
-json::Decoded<MonitoredFoldersData> MonitoredFoldersData::fromJsonEachEntry(const QJsonValue &value,
-                                                                            const QString &path,
+json::Decoded<MonitoredFoldersData> MonitoredFoldersData::fromJsonEachEntry(const QJsonValue &value, const QString &path,
                                                                             QList<json::DecodeError> *skipped)
 {
-    json::ObjectReader r(value, path);
-    MonitoredFoldersData data;
-    data.version = r.required<qint64>("version");
-    data.folders = requiredEntries<MonitoredFolder>(r, QStringLiteral("folders"), skipped);
-    return r.finish(std::move(data));
+    return json::fromJsonEachEntry<kMembers>(value, path, skipped);
 }
 
 QJsonValue MonitoredFolderLibraryCacheData::toJson() const
 {
-    return json::ObjectWriter().put("version", version).put("librariesByFolder", librariesByFolder);
+    return json::toJson<kLibraryCacheMembers>(*this);
 }
 
 json::Decoded<MonitoredFolderLibraryCacheData> MonitoredFolderLibraryCacheData::fromJson(const QJsonValue &value,
                                                                                          const QString &path)
 {
-    json::ObjectReader r(value, path);
-    MonitoredFolderLibraryCacheData data;
-    data.version = r.required<qint64>("version");
-    data.librariesByFolder = r.required<QHash<QString, QStringList>>("librariesByFolder");
-    return r.finish(std::move(data));
+    return json::fromJson<kLibraryCacheMembers>(value, path);
 }
 
 } // namespace rc

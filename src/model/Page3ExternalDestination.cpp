@@ -1,8 +1,18 @@
 #include "model/Page3ExternalDestination.h"
 
+#include "core/JsonMembers.h"
 #include "core/VolumePaths.h"
 
 namespace rc {
+namespace {
+
+using D = Page3ExternalDestination;
+constexpr auto kMembers = json::members<D>(json::required("id", &D::id),
+                                           json::optional("bookmarkData", &D::bookmarkData),
+                                           json::required("name", &D::name),
+                                           json::optional("lastKnownPath", &D::lastKnownPath));
+
+} // namespace
 
 QString Page3ExternalDestination::displayPath() const
 {
@@ -22,29 +32,12 @@ QString Page3ExternalDestination::displayPath() const
 
 QJsonValue Page3ExternalDestination::toJson() const
 {
-    return json::ObjectWriter()
-        .put("id", id)
-        .put("bookmarkData", bookmarkData)
-        .put("name", name)
-        .put("lastKnownPath", lastKnownPath);
+    return json::toJson<kMembers>(*this);
 }
 
-json::Decoded<Page3ExternalDestination> Page3ExternalDestination::fromJson(const QJsonValue &value,
-                                                                           const QString &path)
+json::Decoded<Page3ExternalDestination> Page3ExternalDestination::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    Page3ExternalDestination d;
-    d.id = r.required<QUuid>("id");
-    d.bookmarkData = r.optional<QByteArray>("bookmarkData");
-    d.name = r.required<QString>("name");
-    d.lastKnownPath = r.optional<QString>("lastKnownPath");
-    return r.finish(std::move(d));
-}
-
-QList<Page3ExternalDestination> Page3ExternalDestination::decodeList(const QJsonArray &array, const QString &path,
-                                                                     QList<json::DecodeError> *skipped)
-{
-    return json::decodeEach<Page3ExternalDestination>(array, path, skipped);
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

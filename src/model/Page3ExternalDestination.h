@@ -34,9 +34,6 @@ struct Page3ExternalDestination {
 
     QJsonValue toJson() const;
     static json::Decoded<Page3ExternalDestination> fromJson(const QJsonValue &value, const QString &path);
-    // A stored list read entry by entry; see TransferDestination::decodeList.
-    static QList<Page3ExternalDestination> decodeList(const QJsonArray &array, const QString &path,
-                                                      QList<json::DecodeError> *skipped = nullptr);
 };
 
 } // namespace rc

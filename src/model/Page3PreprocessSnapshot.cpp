@@ -1,39 +1,33 @@
 #include "model/Page3PreprocessSnapshot.h"
 
+#include "core/JsonMembers.h"
+
 namespace rc {
+namespace {
+
+// The UUID-keyed maps are arrays alternating key and value.
+using S = Page3PreprocessSnapshot;
+constexpr auto kMembers = json::members<S>(json::required("flatFiles", &S::flatFiles),
+                                           json::required("groupedFiles", &S::groupedFiles),
+                                           json::required("fileByID", &S::fileByID),
+                                           json::required("eventPathMap", &S::eventPathMap),
+                                           json::required("fileEventNameMap", &S::fileEventNameMap),
+                                           json::required("fileVolumeNameMap", &S::fileVolumeNameMap),
+                                           json::required("symlinkDisplayPathMap", &S::symlinkDisplayPathMap),
+                                           json::required("originalLibraryNameMap", &S::originalLibraryNameMap),
+                                           json::required("snapshotVersion", &S::snapshotVersion),
+                                           json::required("createdAt", &S::createdAt));
+
+} // namespace
 
 QJsonValue Page3PreprocessSnapshot::toJson() const
 {
-    // The UUID-keyed maps go out as arrays alternating key and value.
-    return json::ObjectWriter()
-        .put("flatFiles", flatFiles)
-        .put("groupedFiles", groupedFiles)
-        .put("fileByID", fileByID)
-        .put("eventPathMap", eventPathMap)
-        .put("fileEventNameMap", fileEventNameMap)
-        .put("fileVolumeNameMap", fileVolumeNameMap)
-        .put("symlinkDisplayPathMap", symlinkDisplayPathMap)
-        .put("originalLibraryNameMap", originalLibraryNameMap)
-        .put("snapshotVersion", snapshotVersion)
-        .put("createdAt", createdAt);
+    return json::toJson<kMembers>(*this);
 }
 
-json::Decoded<Page3PreprocessSnapshot> Page3PreprocessSnapshot::fromJson(const QJsonValue &value,
-                                                                         const QString &path)
+json::Decoded<Page3PreprocessSnapshot> Page3PreprocessSnapshot::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    Page3PreprocessSnapshot s;
-    s.flatFiles = r.required<QList<FCPMediaFile>>("flatFiles");
-    s.groupedFiles = r.required<QList<EventGroup>>("groupedFiles");
-    s.fileByID = r.required<QHash<QUuid, FCPMediaFile>>("fileByID");
-    s.eventPathMap = r.required<QHash<QString, QString>>("eventPathMap");
-    s.fileEventNameMap = r.required<QHash<QUuid, QString>>("fileEventNameMap");
-    s.fileVolumeNameMap = r.required<QHash<QUuid, QString>>("fileVolumeNameMap");
-    s.symlinkDisplayPathMap = r.required<QHash<QUuid, QString>>("symlinkDisplayPathMap");
-    s.originalLibraryNameMap = r.required<QHash<QUuid, QString>>("originalLibraryNameMap");
-    s.snapshotVersion = r.required<qint64>("snapshotVersion");
-    s.createdAt = r.required<QDateTime>("createdAt");
-    return r.finish(std::move(s));
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

@@ -1,9 +1,21 @@
 #include "model/TransferDestination.h"
 
+#include "core/JsonMembers.h"
 #include "core/VolumePaths.h"
 #include "model/VolumeNames.h"
 
 namespace rc {
+namespace {
+
+// The run-time members keep their starting values when read: not
+// accessible, "/", expanded, idle, nothing assigned.
+using D = TransferDestination;
+constexpr auto kMembers = json::members<D>(json::required("id", &D::id),
+                                           json::required("bookmarkData", &D::bookmarkData),
+                                           json::required("name", &D::name),
+                                           json::optional("lastKnownPath", &D::lastKnownPath));
+
+} // namespace
 
 std::optional<QString> TransferDestination::volumeDisplayName() const
 {
@@ -33,27 +45,12 @@ QString TransferDestination::displayPath() const
 
 QJsonValue TransferDestination::toJson() const
 {
-    return json::ObjectWriter()
-        .put("id", id)
-        .put("bookmarkData", bookmarkData)
-        .put("name", name)
-        .put("lastKnownPath", lastKnownPath);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<TransferDestination> TransferDestination::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    TransferDestination d;
-    d.id = r.required<QUuid>("id");
-    d.bookmarkData = r.required<QByteArray>("bookmarkData");
-    d.name = r.required<QString>("name");
-    // Assigned through the value: GCC 12 warns (wrongly) about moving one
-    // optional<QString> over another here.
-    if (auto known = r.optional<QString>("lastKnownPath"))
-        d.lastKnownPath.emplace(std::move(*known));
-    // The run-time fields keep their starting values: not accessible, "/",
-    // expanded, idle, nothing assigned.
-    return r.finish(std::move(d));
+    return json::fromJson<kMembers>(value, path);
 }
 
 QList<TransferDestination> TransferDestination::decodeList(const QJsonArray &array, const QString &path,

@@ -1,39 +1,36 @@
 #include "model/TransferDestinationsData.h"
 
-#include "model/EntryListDecoding.h"
+#include "core/JsonMembers.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
 
 namespace rc {
+namespace {
+
+// The lists' shapes are checked whole; only their entries are forgiven one
+// by one.
+using D = TransferDestinationsData;
+constexpr auto kMembers =
+    json::members<D>(json::required("version", &D::version),
+                     json::required("destinations", &D::destinations).entryByEntry(),
+                     json::withDefault("externalDestinations", &D::externalDestinations).entryByEntry());
+
+} // namespace
 
 QJsonValue TransferDestinationsData::toJson() const
 {
-    return json::ObjectWriter()
-        .put("version", currentVersion)
-        .put("destinations", destinations)
-        .put("externalDestinations", externalDestinations);
+    // Whatever version was read, the current one is written.
+    TransferDestinationsData written = *this;
+    written.version = currentVersion;
+    return json::toJson<kMembers>(written);
 }
 
 json::Decoded<TransferDestinationsData> TransferDestinationsData::fromJson(const QJsonValue &value,
                                                                            const QString &path,
                                                                            QList<json::DecodeError> *skipped)
 {
-    json::ObjectReader r(value, path);
-    TransferDestinationsData data;
-    data.version = r.required<qint64>("version");
-    // The lists' shapes are still checked whole: only their entries are
-    // forgiven one by one.
-    const QJsonArray destinations = requiredEntryArray(r, QStringLiteral("destinations"));
-    QJsonArray external;
-    if (r.has(QStringLiteral("externalDestinations")))
-        external = requiredEntryArray(r, QStringLiteral("externalDestinations"));
-    if (!r.ok())
-        return std::unexpected(r.error());
-    data.destinations = TransferDestination::decodeList(destinations, json::joinPath(path, "destinations"), skipped);
-    data.externalDestinations =
-        Page3ExternalDestination::decodeList(external, json::joinPath(path, "externalDestinations"), skipped);
-    return data;
+    return json::fromJsonEachEntry<kMembers>(value, path, skipped);
 }
 
 QByteArray TransferDestinationsData::encodedFile() const

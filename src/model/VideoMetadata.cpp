@@ -1,8 +1,39 @@
 #include "model/VideoMetadata.h"
 
+#include "core/JsonMembers.h"
 #include "model/FiniteNumber.h"
 
 namespace rc {
+namespace {
+
+using C = VideoCaptureMetadata::Fields;
+constexpr auto kCaptureMembers = json::members<C>(
+    json::optional("cameraMake", &C::cameraMake),
+    json::optional("cameraModel", &C::cameraModel),
+    json::optional("software", &C::software),
+    json::optional("captureDate", &C::captureDate),
+    json::optional("gpsLatitude", &C::gpsLatitude),
+    json::optional("gpsLongitude", &C::gpsLongitude));
+
+using F = VideoMetadata::Fields;
+constexpr auto kMembers = json::members<F>(
+    json::required("width", &F::width),
+    json::required("height", &F::height),
+    json::optional("frameRate", &F::frameRate),
+    json::optional("codec", &F::codec),
+    json::optional("bitRate", &F::bitRate),
+    json::required("duration", &F::duration),
+    json::optional("colorSpace", &F::colorSpace),
+    json::optional("bitDepth", &F::bitDepth),
+    json::optional("audioChannels", &F::audioChannels),
+    json::optional("audioSampleRate", &F::audioSampleRate),
+    json::optional("audioCodec", &F::audioCodec),
+    json::optional("capture", &F::capture),
+    json::optional("hdrFormat", &F::hdrFormat),
+    json::optional("startTimecode", &F::startTimecode),
+    json::optional("scanMode", &F::scanMode));
+
+} // namespace
 
 VideoCaptureMetadata::VideoCaptureMetadata(Fields fields) : m_fields(std::move(fields))
 {
@@ -18,28 +49,22 @@ bool VideoCaptureMetadata::hasAnyValue() const
 
 QJsonValue VideoCaptureMetadata::toJson() const
 {
-    const Fields &f = m_fields;
-    return json::ObjectWriter()
-        .put("cameraMake", f.cameraMake)
-        .put("cameraModel", f.cameraModel)
-        .put("software", f.software)
-        .put("captureDate", f.captureDate)
-        .put("gpsLatitude", f.gpsLatitude)
-        .put("gpsLongitude", f.gpsLongitude);
+    return json::toJson<kCaptureMembers>(m_fields);
 }
 
 json::Decoded<VideoCaptureMetadata> VideoCaptureMetadata::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    Fields f{
-        .cameraMake = r.optional<QString>("cameraMake"),
-        .cameraModel = r.optional<QString>("cameraModel"),
-        .software = r.optional<QString>("software"),
-        .captureDate = r.optional<QDateTime>("captureDate"),
-        .gpsLatitude = r.optional<double>("gpsLatitude"),
-        .gpsLongitude = r.optional<double>("gpsLongitude"),
-    };
-    return r.finish(VideoCaptureMetadata(std::move(f)));
+    return json::fromJsonBuilding<kCaptureMembers, VideoCaptureMetadata>(value, path);
+}
+
+void VideoCaptureMetadata::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kCaptureMembers>(out, m_fields);
+}
+
+bool VideoCaptureMetadata::readJson(json::PullReader &in, VideoCaptureMetadata &out)
+{
+    return json::readJsonBuilding<kCaptureMembers, VideoCaptureMetadata>(in, out);
 }
 
 VideoMetadata::VideoMetadata(Fields fields) : m_fields(std::move(fields))
@@ -50,46 +75,22 @@ VideoMetadata::VideoMetadata(Fields fields) : m_fields(std::move(fields))
 
 QJsonValue VideoMetadata::toJson() const
 {
-    const Fields &f = m_fields;
-    return json::ObjectWriter()
-        .put("width", f.width)
-        .put("height", f.height)
-        .put("frameRate", f.frameRate)
-        .put("codec", f.codec)
-        .put("bitRate", f.bitRate)
-        .put("duration", f.duration)
-        .put("colorSpace", f.colorSpace)
-        .put("bitDepth", f.bitDepth)
-        .put("audioChannels", f.audioChannels)
-        .put("audioSampleRate", f.audioSampleRate)
-        .put("audioCodec", f.audioCodec)
-        .put("capture", f.capture)
-        .put("hdrFormat", f.hdrFormat)
-        .put("startTimecode", f.startTimecode)
-        .put("scanMode", f.scanMode);
+    return json::toJson<kMembers>(m_fields);
 }
 
 json::Decoded<VideoMetadata> VideoMetadata::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    Fields f{
-        .width = r.required<qint64>("width"),
-        .height = r.required<qint64>("height"),
-        .frameRate = r.optional<double>("frameRate"),
-        .codec = r.optional<QString>("codec"),
-        .bitRate = r.optional<qint64>("bitRate"),
-        .duration = r.required<double>("duration"),
-        .colorSpace = r.optional<QString>("colorSpace"),
-        .bitDepth = r.optional<qint64>("bitDepth"),
-        .audioChannels = r.optional<qint64>("audioChannels"),
-        .audioSampleRate = r.optional<qint64>("audioSampleRate"),
-        .audioCodec = r.optional<QString>("audioCodec"),
-        .capture = r.optional<VideoCaptureMetadata>("capture"),
-        .hdrFormat = r.optional<QString>("hdrFormat"),
-        .startTimecode = r.optional<QString>("startTimecode"),
-        .scanMode = r.optional<QString>("scanMode"),
-    };
-    return r.finish(VideoMetadata(std::move(f)));
+    return json::fromJsonBuilding<kMembers, VideoMetadata>(value, path);
+}
+
+void VideoMetadata::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, m_fields);
+}
+
+bool VideoMetadata::readJson(json::PullReader &in, VideoMetadata &out)
+{
+    return json::readJsonBuilding<kMembers, VideoMetadata>(in, out);
 }
 
 } // namespace rc

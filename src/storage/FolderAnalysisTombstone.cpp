@@ -1,25 +1,26 @@
 #include "storage/FolderAnalysisTombstone.h"
 
+#include "core/JsonMembers.h"
+
 namespace rc {
+namespace {
+
+using T = FolderAnalysisTombstone;
+constexpr auto kMembers = json::members<T>(json::required("generation", &T::generation),
+                                           json::required("recordedAt", &T::recordedAt),
+                                           json::required("folderPath", &T::folderPath),
+                                           json::required("paths", &T::paths));
+
+} // namespace
 
 QJsonValue FolderAnalysisTombstone::toJson() const
 {
-    return json::ObjectWriter()
-        .put("generation", generation)
-        .put("recordedAt", recordedAt)
-        .put("folderPath", folderPath)
-        .put("paths", QList<QString>(paths));
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<FolderAnalysisTombstone> FolderAnalysisTombstone::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    FolderAnalysisTombstone t;
-    t.generation = r.required<qint64>("generation");
-    t.recordedAt = r.required<QDateTime>("recordedAt");
-    t.folderPath = r.required<QString>("folderPath");
-    t.paths = r.required<QList<QString>>("paths");
-    return r.finish(std::move(t));
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

@@ -1,31 +1,29 @@
 #include "storage/MediaSourceReference.h"
 
+#include "core/JsonMembers.h"
+
 namespace rc {
+namespace {
+
+using R = MediaSourceReference;
+constexpr auto kMembers = json::members<R>(json::required("libraryPath", &R::libraryPath),
+                                           json::required("libraryName", &R::libraryName),
+                                           json::required("matchType", &R::matchType),
+                                           json::required("fileName", &R::fileName),
+                                           json::required("sizeBytes", &R::sizeBytes),
+                                           json::required("mediaType", &R::mediaType),
+                                           json::withDefault("nleType", &R::nleType, NLEType::finalCutPro));
+
+} // namespace
 
 QJsonValue MediaSourceReference::toJson() const
 {
-    return json::ObjectWriter()
-        .put("libraryPath", libraryPath)
-        .put("libraryName", libraryName)
-        .put("matchType", matchType)
-        .put("fileName", fileName)
-        .put("sizeBytes", sizeBytes)
-        .put("mediaType", mediaType)
-        .put("nleType", nleType);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<MediaSourceReference> MediaSourceReference::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    MediaSourceReference ref;
-    ref.libraryPath = r.required<QString>("libraryPath");
-    ref.libraryName = r.required<QString>("libraryName");
-    ref.matchType = r.required<MatchType>("matchType");
-    ref.fileName = r.required<QString>("fileName");
-    ref.sizeBytes = r.required<qint64>("sizeBytes");
-    ref.mediaType = r.required<MediaKind>("mediaType");
-    ref.nleType = r.withDefault<NLEType>("nleType", NLEType::finalCutPro);
-    return r.finish(std::move(ref));
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

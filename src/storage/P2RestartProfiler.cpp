@@ -1,5 +1,6 @@
 #include "storage/P2RestartProfiler.h"
 
+#include "core/JsonMembers.h"
 #include "core/Log.h"
 #include "storage/StorageFacade.h"
 #include "storage/StoreFile.h"
@@ -10,30 +11,34 @@
 #include <QUuid>
 
 namespace rc {
+namespace {
+
+// The file is written only, never read back: the records have no decoder.
+using Event = ProfileEvent;
+constexpr auto kEventMembers = json::members<Event>(json::required("timestamp", &Event::timestamp),
+                                                    json::required("elapsed", &Event::elapsed),
+                                                    json::required("type", &Event::type),
+                                                    json::required("name", &Event::name),
+                                                    json::optional("duration", &Event::duration),
+                                                    json::optional("context", &Event::context));
+
+using Report = ProfileReport;
+constexpr auto kReportMembers = json::members<Report>(json::required("sessionId", &Report::sessionId),
+                                                      json::required("sessionStart", &Report::sessionStart),
+                                                      json::required("totalDuration", &Report::totalDuration),
+                                                      json::required("eventCount", &Report::eventCount),
+                                                      json::required("events", &Report::events));
+
+} // namespace
 
 QJsonValue ProfileEvent::toJson() const
 {
-    return json::ObjectWriter()
-        .put("timestamp", timestamp)
-        .put("elapsed", elapsed)
-        .put("type", type)
-        .put("name", name)
-        .put("duration", duration)
-        .put("context", context);
+    return json::toJson<kEventMembers>(*this);
 }
 
 QJsonValue ProfileReport::toJson() const
 {
-    // The file is written only, never read back: the events have no decoder.
-    QJsonArray eventArray;
-    for (const ProfileEvent &event : events)
-        eventArray.append(event.toJson());
-    return json::ObjectWriter()
-        .put("sessionId", sessionId)
-        .put("sessionStart", sessionStart)
-        .put("totalDuration", totalDuration)
-        .put("eventCount", eventCount)
-        .putRaw(QStringLiteral("events"), eventArray);
+    return json::toJson<kReportMembers>(*this);
 }
 
 P2RestartProfiler &P2RestartProfiler::shared()

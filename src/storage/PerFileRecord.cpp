@@ -24,25 +24,4 @@ bool PerFileRecord::matchesFileDate(const QDateTime &currentModificationDate) co
     return qAbs(fileModificationDate.msecsTo(currentModificationDate)) < 1000;
 }
 
-void PerFileRecord::writeFileFields(json::ObjectWriter &writer) const
-{
-    writer.put("version", version)
-        .put("volumeName", volumeName)
-        .put("relativePath", relativePath)
-        .put("filePath", filePath)
-        .put("fileModificationDate", fileModificationDate)
-        .put("storedAt", storedAt);
-}
-
-void PerFileRecord::readFileFields(json::ObjectReader &reader)
-{
-    // Any version is read; older ones are re-keyed on load and never valid.
-    version = reader.required<qint64>("version");
-    volumeName = reader.optional<QString>("volumeName");
-    relativePath = reader.optional<QString>("relativePath");
-    filePath = reader.required<QString>("filePath");
-    fileModificationDate = reader.required<QDateTime>("fileModificationDate");
-    storedAt = reader.required<QDateTime>("storedAt");
-}
-
 } // namespace rc

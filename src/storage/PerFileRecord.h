@@ -1,25 +1,18 @@
 #pragma once
 
-#include "core/JsonCoding.h"
+#include "core/JsonMembers.h"
 
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
 #include <optional>
-#include <string_view>
 
 namespace rc {
 
-namespace json {
-class MemberReader;
-class StreamObject;
-} // namespace json
-
 // What every record of a per-file store holds besides its result: which file
 // it was worked out for, that file's modification date at the time, and when
-// it was stored. The record types add their result and write these members
-// first.
+// it was stored. The record types describe these members first
+// (kPerFileRecordMembers), then their result.
 struct PerFileRecord {
     static constexpr qint64 kCurrentVersion = 2;
 
@@ -36,19 +29,17 @@ struct PerFileRecord {
     // Current version, and the file's date less than 1 s from the recorded
     // one (stored dates carry whole seconds).
     bool matchesFileDate(const QDateTime &currentModificationDate) const;
-
-protected:
-    void writeFileFields(json::ObjectWriter &writer) const;
-    void readFileFields(json::ObjectReader &reader);
-
-    // The same members without a tree. The record's result is its one other
-    // member, required, and its key sorts before the file members, so the
-    // record puts it first and these follow.
-    void writeFileFields(json::StreamObject &out) const;
-    // Reads the record's object; `readResult` is called on the member named
-    // `resultKey` and reads it with MemberReader::required.
-    bool readFileRecord(json::PullReader &in, std::string_view resultKey,
-                        const std::function<void(json::MemberReader &)> &readResult);
 };
+
+// The members above, as a per-file record's description starts:
+//     json::members<StoredFileAnalysis>(kPerFileRecordMembers, json::required("analysisResult", ...))
+// Any version is read; older ones are re-keyed on load and never valid.
+inline constexpr auto kPerFileRecordMembers =
+    json::members<PerFileRecord>(json::required("version", &PerFileRecord::version),
+                                 json::optional("volumeName", &PerFileRecord::volumeName),
+                                 json::optional("relativePath", &PerFileRecord::relativePath),
+                                 json::required("filePath", &PerFileRecord::filePath),
+                                 json::required("fileModificationDate", &PerFileRecord::fileModificationDate),
+                                 json::required("storedAt", &PerFileRecord::storedAt));
 
 } // namespace rc

@@ -1,21 +1,31 @@
 #include "storage/StoredDuplicateFileInfo.h"
 
 namespace rc {
+namespace {
+
+using R = StoredDuplicateFileInfo;
+constexpr auto kMembers = json::members<R>(kPerFileRecordMembers, json::required("duplicates", &R::duplicates));
+
+} // namespace
 
 QJsonValue StoredDuplicateFileInfo::toJson() const
 {
-    json::ObjectWriter writer;
-    writeFileFields(writer);
-    return writer.put("duplicates", duplicates);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<StoredDuplicateFileInfo> StoredDuplicateFileInfo::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    StoredDuplicateFileInfo record;
-    record.readFileFields(r);
-    record.duplicates = r.required<QList<DuplicateFileInfo>>("duplicates");
-    return r.finish(std::move(record));
+    return json::fromJson<kMembers>(value, path);
+}
+
+void StoredDuplicateFileInfo::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, *this);
+}
+
+bool StoredDuplicateFileInfo::readJson(json::PullReader &in, StoredDuplicateFileInfo &out)
+{
+    return json::readJson<kMembers>(in, out);
 }
 
 } // namespace rc

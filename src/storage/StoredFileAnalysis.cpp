@@ -1,21 +1,31 @@
 #include "storage/StoredFileAnalysis.h"
 
 namespace rc {
+namespace {
+
+using R = StoredFileAnalysis;
+constexpr auto kMembers = json::members<R>(kPerFileRecordMembers, json::required("analysisResult", &R::analysisResult));
+
+} // namespace
 
 QJsonValue StoredFileAnalysis::toJson() const
 {
-    json::ObjectWriter writer;
-    writeFileFields(writer);
-    return writer.put("analysisResult", analysisResult);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<StoredFileAnalysis> StoredFileAnalysis::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    StoredFileAnalysis record;
-    record.readFileFields(r);
-    record.analysisResult = r.required<FolderAnalysisResult>("analysisResult");
-    return r.finish(std::move(record));
+    return json::fromJson<kMembers>(value, path);
+}
+
+void StoredFileAnalysis::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, *this);
+}
+
+bool StoredFileAnalysis::readJson(json::PullReader &in, StoredFileAnalysis &out)
+{
+    return json::readJson<kMembers>(in, out);
 }
 
 } // namespace rc

@@ -1,19 +1,40 @@
 #include "storage/StoredFileMetadata.h"
 
+#include "core/JsonMembers.h"
 #include <cstdlib>
 
 namespace rc {
+namespace {
+
+using M = StoredFileMetadata;
+constexpr auto kMembers = json::members<M>(json::required("version", &M::version),
+                                           json::required("filePath", &M::filePath),
+                                           json::required("sizeBytes", &M::sizeBytes),
+                                           json::required("modificationDate", &M::modificationDate),
+                                           json::optional("metadata", &M::metadata),
+                                           json::required("storedAt", &M::storedAt),
+                                           json::required("lastAccessedAt", &M::lastAccessedAt));
+
+} // namespace
 
 QJsonValue StoredFileMetadata::toJson() const
 {
-    return json::ObjectWriter()
-        .put("version", version)
-        .put("filePath", filePath)
-        .put("sizeBytes", sizeBytes)
-        .put("modificationDate", modificationDate)
-        .put("metadata", metadata)
-        .put("storedAt", storedAt)
-        .put("lastAccessedAt", lastAccessedAt);
+    return json::toJson<kMembers>(*this);
+}
+
+json::Decoded<StoredFileMetadata> StoredFileMetadata::fromJson(const QJsonValue &value, const QString &path)
+{
+    return json::fromJson<kMembers>(value, path);
+}
+
+void StoredFileMetadata::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, *this);
+}
+
+bool StoredFileMetadata::readJson(json::PullReader &in, StoredFileMetadata &out)
+{
+    return json::readJson<kMembers>(in, out);
 }
 
 bool StoredFileMetadata::matchesFile(qint64 fileSizeBytes, const QDateTime &fileModificationDate) const
@@ -21,20 +42,6 @@ bool StoredFileMetadata::matchesFile(qint64 fileSizeBytes, const QDateTime &file
     if (fileSizeBytes != sizeBytes || !fileModificationDate.isValid() || !modificationDate.isValid())
         return false;
     return std::abs(modificationDate.msecsTo(fileModificationDate)) < 1000;
-}
-
-json::Decoded<StoredFileMetadata> StoredFileMetadata::fromJson(const QJsonValue &value, const QString &path)
-{
-    json::ObjectReader r(value, path);
-    StoredFileMetadata record;
-    record.version = r.required<qint64>("version");
-    record.filePath = r.required<QString>("filePath");
-    record.sizeBytes = r.required<qint64>("sizeBytes");
-    record.modificationDate = r.required<QDateTime>("modificationDate");
-    record.metadata = r.optional<MediaMetadata>("metadata");
-    record.storedAt = r.required<QDateTime>("storedAt");
-    record.lastAccessedAt = r.required<QDateTime>("lastAccessedAt");
-    return r.finish(std::move(record));
 }
 
 } // namespace rc

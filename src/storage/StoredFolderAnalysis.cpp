@@ -1,8 +1,23 @@
 #include "storage/StoredFolderAnalysis.h"
 
+#include "core/JsonMembers.h"
 #include "storage/VolumeKeyedRecords.h"
 
 namespace rc {
+namespace {
+
+// Any version is read.
+using A = StoredFolderAnalysis;
+constexpr auto kMembers = json::members<A>(json::required("version", &A::version),
+                                           json::optional("volumeName", &A::volumeName),
+                                           json::optional("relativePath", &A::relativePath),
+                                           json::required("folderPath", &A::folderPath),
+                                           json::required("folderModificationDate", &A::folderModificationDate),
+                                           json::required("storedAt", &A::storedAt),
+                                           json::required("analysisResult", &A::analysisResult),
+                                           json::optional("librarySnapshotID", &A::librarySnapshotID));
+
+} // namespace
 
 void StoredFolderAnalysis::describeFolder(const QString &folderURL, const QDateTime &modificationDate)
 {
@@ -15,30 +30,22 @@ void StoredFolderAnalysis::describeFolder(const QString &folderURL, const QDateT
 
 QJsonValue StoredFolderAnalysis::toJson() const
 {
-    return json::ObjectWriter()
-        .put("version", version)
-        .put("volumeName", volumeName)
-        .put("relativePath", relativePath)
-        .put("folderPath", folderPath)
-        .put("folderModificationDate", folderModificationDate)
-        .put("storedAt", storedAt)
-        .put("analysisResult", analysisResult)
-        .put("librarySnapshotID", librarySnapshotID);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<StoredFolderAnalysis> StoredFolderAnalysis::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    StoredFolderAnalysis record;
-    record.version = r.required<qint64>("version");
-    record.volumeName = r.optional<QString>("volumeName");
-    record.relativePath = r.optional<QString>("relativePath");
-    record.folderPath = r.required<QString>("folderPath");
-    record.folderModificationDate = r.required<QDateTime>("folderModificationDate");
-    record.storedAt = r.required<QDateTime>("storedAt");
-    record.analysisResult = r.required<FolderAnalysisResult>("analysisResult");
-    record.librarySnapshotID = r.optional<LibrarySnapshotID>("librarySnapshotID");
-    return r.finish(std::move(record));
+    return json::fromJson<kMembers>(value, path);
+}
+
+void StoredFolderAnalysis::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, *this);
+}
+
+bool StoredFolderAnalysis::readJson(json::PullReader &in, StoredFolderAnalysis &out)
+{
+    return json::readJson<kMembers>(in, out);
 }
 
 } // namespace rc

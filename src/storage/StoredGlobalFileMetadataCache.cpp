@@ -1,6 +1,6 @@
 #include "storage/StoredGlobalFileMetadataCache.h"
 
-#include "core/JsonStreamCodec.h"
+#include "core/JsonMembers.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -16,6 +16,10 @@ namespace rc {
 namespace {
 
 using Cache = StoredGlobalFileMetadataCache;
+
+constexpr auto kMembers = json::members<Cache>(json::required("version", &Cache::version),
+                                               json::required("files", &Cache::files).entryByEntry(),
+                                               json::required("storedAt", &Cache::storedAt));
 
 const QString kFiles = QStringLiteral("files");
 
@@ -349,42 +353,23 @@ json::Decoded<T> envelopeMember(QIODevice &device, Range range, const QString &k
 
 QJsonValue StoredGlobalFileMetadataCache::toJson() const
 {
-    return json::ObjectWriter().put("version", version).put("files", files).put("storedAt", storedAt);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<StoredGlobalFileMetadataCache> StoredGlobalFileMetadataCache::fromJson(const QJsonValue &value,
                                                                                      const QString &path,
                                                                                      DecodeReport *reportOut)
 {
-    json::ObjectReader r(value, path);
-    Cache out;
-    out.version = r.required<qint64>("version");
-    const QString filesPath = json::joinPath(path, kFiles);
-    const QJsonValue files = r.object().value(QLatin1StringView("files"));
-    if (r.ok()) {
-        if (files.isUndefined() || files.isNull())
-            r.fail(json::missingKey(filesPath));
-        else if (!files.isObject())
-            r.fail(json::typeMismatch(filesPath, QStringLiteral("object")));
-    }
-    out.storedAt = r.required<QDateTime>("storedAt");
-    if (!r.ok())
-        return std::unexpected(r.error());
-
+    QList<json::SkippedEntry> entries;
+    auto out = json::fromJsonEachEntry<kMembers>(value, path, entries);
+    if (!out)
+        return out;
     DecodeReport local;
     DecodeReport &report = reportOut ? *reportOut : local;
     report = {};
-    const QJsonObject object = files.toObject();
-    out.files.reserve(object.size());
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        auto record = StoredFileMetadata::fromJson(it.value(), json::joinPath(filesPath, it.key()));
-        if (!record) {
-            report.skipped.append({it.key(), record.error()});
-            continue;
-        }
-        out.files.insert(it.key(), std::move(*record));
-        ++report.recordsInFile;
-    }
+    for (const json::SkippedEntry &entry : std::as_const(entries))
+        report.skipped.append({entry.key, entry.error});
+    report.recordsInFile = out->files.size();
     return out;
 }
 

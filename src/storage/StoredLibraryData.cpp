@@ -1,73 +1,53 @@
 #include "storage/StoredLibraryData.h"
 
+#include "core/JsonMembers.h"
+#include "storage/OldestReadableVersion.h"
+
 namespace rc {
 namespace {
 
-// Sets are JSON arrays of strings; their order means nothing.
-std::optional<QList<QString>> setAsList(const std::optional<QSet<QString>> &set)
-{
-    if (!set)
-        return std::nullopt;
-    return QList<QString>(set->cbegin(), set->cend());
-}
-
-std::optional<QSet<QString>> listAsSet(const std::optional<QList<QString>> &list)
-{
-    if (!list)
-        return std::nullopt;
-    return QSet<QString>(list->cbegin(), list->cend());
-}
+// The version decides before anything else is looked at: a record too old
+// fails with the version text even when other members are missing. A record
+// without one holds the first form. Sets are arrays in the set's own order.
+using S = StoredLibraryData;
+constexpr auto kMembers = json::members<S>(
+    json::withDefault("version", &S::version, 1).refusing(OldestReadableVersion{S::kOldestReadableVersion}),
+    json::required("info", &S::info),
+    json::required("libraryModificationDate", &S::libraryModificationDate),
+    json::required("cachedAt", &S::storedAt),
+    json::optional("originalFiles", &S::originalFiles),
+    json::optional("symbolicLinkFiles", &S::symbolicLinkFiles),
+    json::optional("validSymlinkCount", &S::validSymlinkCount),
+    json::optional("resolutionSummary", &S::resolutionSummary),
+    json::optional("brokenSymlinkIds", &S::brokenSymlinkIds),
+    json::optional("unmountedVolumeSymlinkIds", &S::unmountedVolumeSymlinkIds),
+    json::optional("unmountedVolumeNames", &S::unmountedVolumeNames),
+    json::optional("locationsByFileId", &S::locationsByFileId),
+    json::optional("originalFingerprintByFileId", &S::originalFingerprintByFileId),
+    json::optional("fileExistenceMap", &S::fileExistenceMap),
+    json::optional("enrichmentVersion", &S::enrichmentVersion),
+    json::withDefault("nleType", &S::nleType, NLEType::finalCutPro));
 
 } // namespace
 
 QJsonValue StoredLibraryData::toJson() const
 {
-    return json::ObjectWriter()
-        .put("version", version)
-        .put("info", info)
-        .put("libraryModificationDate", libraryModificationDate)
-        .put("cachedAt", storedAt)
-        .put("originalFiles", originalFiles)
-        .put("symbolicLinkFiles", symbolicLinkFiles)
-        .put("validSymlinkCount", validSymlinkCount)
-        .put("resolutionSummary", resolutionSummary)
-        .put("brokenSymlinkIds", setAsList(brokenSymlinkIds))
-        .put("unmountedVolumeSymlinkIds", setAsList(unmountedVolumeSymlinkIds))
-        .put("unmountedVolumeNames", unmountedVolumeNames)
-        .put("locationsByFileId", locationsByFileId)
-        .put("originalFingerprintByFileId", originalFingerprintByFileId)
-        .put("fileExistenceMap", fileExistenceMap)
-        .put("enrichmentVersion", enrichmentVersion)
-        .put("nleType", nleType);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<StoredLibraryData> StoredLibraryData::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    // The version decides before anything else is looked at: a record too
-    // old fails with the version text even when other members are missing.
-    const qint64 version = r.withDefault<qint64>("version", 1);
-    if (r.ok() && version < kOldestReadableVersion)
-        r.fail(json::corrupted(json::joinPath(path, QStringLiteral("version")),
-                               QStringLiteral("저장소 버전 불일치: %1 < %2").arg(version).arg(kOldestReadableVersion)));
-    StoredLibraryData record;
-    record.version = version;
-    record.info = r.required<FCPLibraryInfo>("info");
-    record.libraryModificationDate = r.required<QDateTime>("libraryModificationDate");
-    record.storedAt = r.required<QDateTime>("cachedAt");
-    record.originalFiles = r.optional<QList<FCPMediaFile>>("originalFiles");
-    record.symbolicLinkFiles = r.optional<QList<FCPMediaFile>>("symbolicLinkFiles");
-    record.validSymlinkCount = r.optional<qint64>("validSymlinkCount");
-    record.resolutionSummary = r.optional<LinkResolutionSummary>("resolutionSummary");
-    record.brokenSymlinkIds = listAsSet(r.optional<QList<QString>>("brokenSymlinkIds"));
-    record.unmountedVolumeSymlinkIds = listAsSet(r.optional<QList<QString>>("unmountedVolumeSymlinkIds"));
-    record.unmountedVolumeNames = r.optional<QHash<QString, QString>>("unmountedVolumeNames");
-    record.locationsByFileId = r.optional<QHash<QString, QList<FileLocation>>>("locationsByFileId");
-    record.originalFingerprintByFileId = r.optional<QHash<QString, QString>>("originalFingerprintByFileId");
-    record.fileExistenceMap = r.optional<QHash<QString, FileExistenceState>>("fileExistenceMap");
-    record.enrichmentVersion = r.optional<qint64>("enrichmentVersion");
-    record.nleType = r.withDefault<NLEType>("nleType", NLEType::finalCutPro);
-    return r.finish(std::move(record));
+    return json::fromJson<kMembers>(value, path);
+}
+
+void StoredLibraryData::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, *this);
+}
+
+bool StoredLibraryData::readJson(json::PullReader &in, StoredLibraryData &out)
+{
+    return json::readJson<kMembers>(in, out);
 }
 
 } // namespace rc
