@@ -179,6 +179,11 @@ private slots:
         QTest::newRow("a path that is no text skips its member")
             << text(R"({"version":1,"librariesByFolder":{"%1":["/a",2],"%2":["/b"]}})")
             << QStringList{kIdB + QStringLiteral(" /b")} << false << 1;
+        QTest::newRow("ids differing in case only: the one last in key order wins")
+            << QStringLiteral(R"({"version":1,"librariesByFolder":{"%1":["/b"],"%2":["/a"]}})")
+                   .arg(kIdA.toLower(), kIdA)
+                   .toUtf8()
+            << QStringList{kIdA + QStringLiteral(" /b")} << false << 0;
         QTest::newRow("members null") << text(R"({"version":1,"librariesByFolder":null})") << QStringList{} << true << 0;
         QTest::newRow("members a list") << text(R"({"version":1,"librariesByFolder":[]})") << QStringList{} << true << 0;
         QTest::newRow("version as text") << text(R"({"version":"1","librariesByFolder":{}})") << QStringList{} << true
