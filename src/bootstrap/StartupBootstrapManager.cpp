@@ -149,6 +149,11 @@ bool StartupBootstrapManager::isParallelBootstrapEnabled() const
 {
     if (m_services.parallelSwitch)
         return m_services.parallelSwitch();
+    return readParallelBootstrapSwitch();
+}
+
+bool StartupBootstrapManager::readParallelBootstrapSwitch()
+{
     const QString key = QString::fromLatin1(kParallelBootstrapFlagKey);
     std::optional<QString> environment;
     if (qEnvironmentVariableIsSet(kParallelBootstrapFlagKey))

@@ -79,6 +79,8 @@ public:
     void cancel();
     void retryAfterFailure();
     bool isParallelBootstrapEnabled() const;
+    // The process's switch: the environment, then the stored preference.
+    static bool readParallelBootstrapSwitch();
     bool verifyRestore() const;
     // A run handle exists exactly while a run waits for its outcome.
     bool hasRunInProgress() const { return m_run.has_value(); }

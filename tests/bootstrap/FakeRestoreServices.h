@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <chrono>
 #include <tuple>
@@ -193,11 +194,20 @@ template<typename Predicate>
 bool runUntil(FakeClock &clock, Predicate done, std::chrono::milliseconds limit = std::chrono::hours(1),
               std::chrono::milliseconds step = std::chrono::milliseconds(10))
 {
-    drainEvents();
+    // Real background work (hashing, examining records on the pool) ends
+    // before fake time moves on, so that it takes no fake time at all.
+    const auto settle = [] {
+        for (int i = 0; i < 4; ++i) {
+            QThreadPool::globalInstance()->waitForDone(1000);
+            drainEvents();
+        }
+    };
+    settle();
     for (std::chrono::milliseconds passed{0}; !done(); passed += step) {
         if (passed >= limit)
             return false;
         clock.advance(step);
+        settle();
     }
     return true;
 }
