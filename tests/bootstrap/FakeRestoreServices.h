@@ -107,7 +107,9 @@ public:
     QCoro::Task<Libraries> loadLibraries() override
     {
         co_await run("loadLibraries");
-        co_return libraries;
+        // A named copy: GCC 12 moves from a member named in co_return.
+        const Libraries copy = libraries;
+        co_return copy;
     }
     QCoro::Task<> loadFileAnalyses() override { co_await run("fileAnalyses"); }
     QCoro::Task<> loadDuplicateFiles() override { co_await run("duplicateFiles"); }
