@@ -183,6 +183,23 @@ private slots:
         QCOMPARE(run.manager->detailLines().constLast(), QStringLiteral("부트스트랩 완료"));
     }
 
+    void scaledLimitsBoundThePreloadsAndTheRun()
+    {
+        // Limits of 1.8 s for the run and 0.6 s for each preload.
+        test::BootstrapTestRun run(1800ms, 600ms);
+        run.services.hanging.insert(QStringLiteral("metadata"));
+        run.services.latency.insert(QStringLiteral("usageInitialize"), 5s);
+        run.manager->startIfNeeded();
+        QVERIFY(run.runUntil([&] { return run.manager->phase() == Phase::failed; }));
+        QCOMPARE(run.clock.monotonicMs(), 1800);
+        QVERIFY(run.manager->detailLines().contains(QStringLiteral("메타데이터 캐시 로드: 타임아웃(백그라운드 재시도)")));
+        QVERIFY(run.runUntil([&] { return run.manager->progress() == 1.0; }));
+        QCOMPARE(run.manager->detailLines().filter(QStringLiteral("slow-step")).at(1),
+                 QStringLiteral("slow-step TIMEOUT: 메타데이터 캐시 로드 (0.60s)"));
+        run.services.release(QStringLiteral("metadata"));
+        test::drainEvents();
+    }
+
     void verificationNamesEachRegistryThatWasNotRestored_data()
     {
         QTest::addColumn<bool>("monitored");
