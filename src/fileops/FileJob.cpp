@@ -2,15 +2,18 @@
 
 namespace rc {
 
-QCoro::Task<> pollByteProgress(Clock &clock, CancellationToken token, std::shared_ptr<ByteProgressBox> box,
-                               std::function<void(qint64 bytes)> report, std::chrono::milliseconds interval)
+ByteProgressPoller::ByteProgressPoller(std::shared_ptr<ByteProgressBox> box, std::function<void(qint64 bytes)> report,
+                                       std::chrono::milliseconds interval)
 {
-    while (!token.isCancelled()) {
-        if (report)
-            report(box->bytes());
-        if (!co_await clock.sleep(interval, token))
-            co_return;
-    }
+    if (!report)
+        return;
+    report(box->bytes());
+    m_timer = std::make_unique<QTimer>();
+    m_timer->setInterval(interval);
+    QObject::connect(m_timer.get(), &QTimer::timeout, [box, report] { report(box->bytes()); });
+    m_timer->start();
 }
+
+ByteProgressPoller::~ByteProgressPoller() = default;
 
 } // namespace rc

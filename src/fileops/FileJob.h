@@ -6,12 +6,13 @@
 // outcome per item.
 
 #include "core/CancellationToken.h"
-#include "core/Clock.h"
 #include "fileops/ByteProgressBox.h"
 
 #include <QString>
 
-#include <qcoro/qcorotask.h>
+#include <QTimer>
+
+#include <memory>
 
 #include <chrono>
 #include <functional>
@@ -28,13 +29,20 @@ enum class FileJobOutcome {
 
 using ProgressCallback = std::function<void(qint64 completed, qint64 total, const QString &fileName)>;
 
-// The byte progress of one file: reports at once, then every `interval`
-// until `token` is cancelled, with `report(box bytes)`. The interval is the
-// rate limit of the published progress. Runs on the calling thread's event
-// loop; await the task after cancelling the token so that no report comes
-// after the file's end.
-QCoro::Task<> pollByteProgress(Clock &clock, CancellationToken token, std::shared_ptr<ByteProgressBox> box,
-                               std::function<void(qint64 bytes)> report,
-                               std::chrono::milliseconds interval = std::chrono::milliseconds(250));
+// The byte progress of one file, while it lives: reports `report(box
+// bytes)` at once, then every `interval` on the creating thread's event loop
+// (the rate limit of the published progress), and never after it is gone.
+class ByteProgressPoller
+{
+public:
+    ByteProgressPoller(std::shared_ptr<ByteProgressBox> box, std::function<void(qint64 bytes)> report,
+                       std::chrono::milliseconds interval = std::chrono::milliseconds(250));
+    ~ByteProgressPoller();
+    ByteProgressPoller(const ByteProgressPoller &) = delete;
+    ByteProgressPoller &operator=(const ByteProgressPoller &) = delete;
+
+private:
+    std::unique_ptr<QTimer> m_timer;
+};
 
 } // namespace rc

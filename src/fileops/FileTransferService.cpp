@@ -8,6 +8,7 @@
 #include "fileops/SymlinkTargetSwap.h"
 #include "fileops/TransferError.h"
 #include "platform/EntryIdentity.h"
+#include "platform/EntryMove.h"
 #include "platform/EntryRemoval.h"
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
@@ -63,14 +64,52 @@ std::optional<BodyFailure> verifySize(const QString &source, const QString &copy
     return BodyFailure{QStringLiteral("copy size mismatch: ") + copy, FileJobOutcome::failed, false};
 }
 
+// The file an overwrite replaces, kept under a hidden name beside its place
+// until the item has succeeded, so that a failed item gives it back.
+class SetAside
+{
+public:
+    static std::expected<SetAside, FileError> of(const QString &path)
+    {
+        SetAside aside;
+        if (!platform::entryExists(path))
+            return aside;
+        const QString name = QFileInfo(path).fileName();
+        const QString hidden = folderOf(path) + QStringLiteral("/.") + name + QStringLiteral(".rc-replaced-") +
+                               QUuid::createUuid().toString(QUuid::Id128).left(8);
+        if (auto moved = platform::moveEntryNoReplace(path, hidden); !moved)
+            return std::unexpected(moved.error());
+        aside.m_original = path;
+        aside.m_hidden = hidden;
+        return aside;
+    }
+    // The item failed: the replaced file goes back (the name is free again).
+    void restore()
+    {
+        if (!m_hidden.isEmpty() && !platform::entryExists(m_original))
+            (void)platform::renameNoReplaceUnchecked(m_hidden, m_original);
+        m_hidden.clear();
+    }
+    // The item succeeded: the replaced file goes for good.
+    void discard()
+    {
+        if (!m_hidden.isEmpty())
+            (void)platform::removeEntry(m_hidden);
+        m_hidden.clear();
+    }
+
+private:
+    QString m_original, m_hidden;
+};
+
 // A relocated or moved original: probe for link support, copy, then put the
 // link in the original's place in one step. The original's bytes leave the
 // library only when the link to a complete copy stands there.
-Body transferOriginal(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &source,
-                      const CancelCheck &isCancelled, ByteProgressBox *box)
+Body transferOriginalInto(const QString &destinationFile, TransferMode mode, const QString &source,
+                          const CancelCheck &isCancelled, ByteProgressBox *box)
 {
     if (mode == TransferMode::backup) {
-        if (auto copied = copyFileWithProgress(source, destinationFile, overwrite, isCancelled, box); !copied)
+        if (auto copied = copyFileWithProgress(source, destinationFile, false, isCancelled, box); !copied)
             return std::unexpected(failureOf(copied.error()));
         return destinationFile;
     }
@@ -82,7 +121,7 @@ Body transferOriginal(bool overwrite, const QString &destinationFile, TransferMo
     }
     (void)platform::removeEntry(probe);
 
-    if (auto copied = copyFileWithProgress(source, destinationFile, overwrite, isCancelled, box); !copied)
+    if (auto copied = copyFileWithProgress(source, destinationFile, false, isCancelled, box); !copied)
         return std::unexpected(failureOf(copied.error()));
     if (auto mismatch = verifySize(source, destinationFile)) {
         (void)platform::removeEntry(destinationFile);
@@ -96,28 +135,23 @@ Body transferOriginal(bool overwrite, const QString &destinationFile, TransferMo
     return destinationFile;
 }
 
-Body transferSymlinkTarget(bool overwrite, const QString &destinationFile, TransferMode mode,
-                           const QString &target, const CancelCheck &isCancelled, ByteProgressBox *box,
-                           const QString &linkPath, const FCPMediaFile &file)
+Body transferSymlinkTargetInto(const QString &destinationFile, TransferMode mode, const QString &target,
+                               const CancelCheck &isCancelled, ByteProgressBox *box, const QString &linkPath,
+                               const FCPMediaFile &file)
 {
-    const bool moving = mode == TransferMode::move && !overwrite;
+    const bool moving = mode == TransferMode::move;
     if (moving) {
         if (auto moved = moveFileWithProgress(target, destinationFile, isCancelled, box); !moved)
             return std::unexpected(failureOf(moved.error()));
     } else {
-        if (auto copied = copyFileWithProgress(target, destinationFile, overwrite, isCancelled, box); !copied)
+        if (auto copied = copyFileWithProgress(target, destinationFile, false, isCancelled, box); !copied)
             return std::unexpected(failureOf(copied.error()));
     }
     if (mode == TransferMode::backup)
         return destinationFile;
 
-    if (StorageFacade::swapSymlinkTarget(linkPath, destinationFile, QStringLiteral("[FileTransfer.transferSymlink]"))) {
-        if (mode == TransferMode::move && overwrite) {
-            // Copied over the file that was there; the old target goes only now.
-            (void)platform::removeEntry(target);
-        }
+    if (StorageFacade::swapSymlinkTarget(linkPath, destinationFile, QStringLiteral("[FileTransfer.transferSymlink]")))
         return destinationFile;
-    }
     const TransferError updateFailed{TransferError::Kind::symlinkUpdateFailed, file.name, {}};
     if (!moving) {
         // The old target was never touched.
@@ -132,6 +166,40 @@ Body transferSymlinkTarget(bool overwrite, const QString &destinationFile, Trans
     return std::unexpected(BodyFailure{preserved.description(), FileJobOutcome::failed, true});
 }
 
+// With an overwrite, the file at the destination steps aside first and comes
+// back when the item fails, so a failed overwrite loses nothing either.
+template<typename Work>
+Body withOverwrite(bool overwrite, const QString &destinationFile, Work work)
+{
+    if (!overwrite)
+        return work();
+    auto aside = SetAside::of(destinationFile);
+    if (!aside)
+        return std::unexpected(failureOf(aside.error()));
+    Body body = work();
+    if (body)
+        aside->discard();
+    else if (!body.error().linkBroken)
+        aside->restore();
+    return body;
+}
+
+Body transferOriginal(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &source,
+                      const CancelCheck &isCancelled, ByteProgressBox *box)
+{
+    return withOverwrite(overwrite, destinationFile,
+                         [&] { return transferOriginalInto(destinationFile, mode, source, isCancelled, box); });
+}
+
+Body transferSymlinkTarget(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &target,
+                           const CancelCheck &isCancelled, ByteProgressBox *box, const QString &linkPath,
+                           const FCPMediaFile &file)
+{
+    return withOverwrite(overwrite, destinationFile, [&] {
+        return transferSymlinkTargetInto(destinationFile, mode, target, isCancelled, box, linkPath, file);
+    });
+}
+
 TransferResult recordFor(const FCPMediaFile &file)
 {
     TransferResult record;
@@ -143,17 +211,13 @@ TransferResult recordFor(const FCPMediaFile &file)
 
 } // namespace
 
-FileTransferService::FileTransferService(FCPLibraryStorageManager *store, Clock *clock)
-    : m_store(store), m_clock(clock)
-{
-}
+FileTransferService::FileTransferService(FCPLibraryStorageManager *store) : m_store(store) {}
 
 FCPLibraryStorageManager &FileTransferService::store() const
 {
     return m_store ? *m_store : FCPLibraryStorageManager::shared();
 }
 
-Clock &FileTransferService::clock() const { return m_clock ? *m_clock : Clock::system(); }
 
 bool FileTransferService::isAlreadyInDestination(const QString &path, const QString &destination)
 {
@@ -198,9 +262,9 @@ QList<ConflictItem> FileTransferService::detectConflicts(const QList<TransferFil
     return conflicts;
 }
 
-QCoro::Task<FileTransferService::Step> FileTransferService::transferSingleFile(
-    FCPMediaFile file, QString destination, std::shared_ptr<ByteProgressBox> box, CancelCheck isCancelled,
-    TransferMode mode, bool overwrite)
+FileTransferService::Step FileTransferService::transferSingleFile(const FCPMediaFile &file, const QString &destination,
+                                                                   ByteProgressBox *box, const CancelCheck &isCancelled,
+                                                                   TransferMode mode, bool overwrite)
 {
     const QString destinationFile = joined(destination, file.name);
     const QString modeWord = transferModeText(mode);
@@ -208,44 +272,41 @@ QCoro::Task<FileTransferService::Step> FileTransferService::transferSingleFile(
 
     if (file.isSymlink) {
         if (!file.symlinkTarget || file.symlinkTarget->isEmpty())
-            co_return std::unexpected(
+            return std::unexpected(
                 StepFailure{TransferError{TransferError::Kind::noSymlinkTarget, file.name, {}}.description()});
         const QString target = resolvedTarget(file);
         if (isAlreadyInDestination(target, destination)) {
             logLine(QStringLiteral("⏭️ ") + kTag + QStringLiteral(" 이미 전송된 심링크 스킵: ") + file.name);
-            co_return StepOutcome{record, FileJobOutcome::skipped};
+            return StepOutcome{record, FileJobOutcome::skipped};
         }
         if (!platform::existsFollowingLinks(target))
-            co_return std::unexpected(
+            return std::unexpected(
                 StepFailure{TransferError{TransferError::Kind::originalNotFound, target, {}}.description()});
         const QString linkPath = file.url;
-        const Body body = co_await QtConcurrent::run([=] {
-            return transferSymlinkTarget(overwrite, destinationFile, mode, target, isCancelled, box.get(), linkPath,
-                                         file);
-        });
+        const Body body =
+            transferSymlinkTarget(overwrite, destinationFile, mode, target, isCancelled, box, linkPath, file);
         if (!body)
-            co_return std::unexpected(StepFailure{body.error().text, body.error().outcome, body.error().linkBroken});
+            return std::unexpected(StepFailure{body.error().text, body.error().outcome, body.error().linkBroken});
         logLine(QStringLiteral("✅ ") + kTag + QStringLiteral(" 심링크 전송 완료 (") + modeWord + QStringLiteral("): ") +
                 file.name);
         record.destinationURL = *body;
         if (mode != TransferMode::backup)
             record.oldTargetPath = target;
-        co_return StepOutcome{record, FileJobOutcome::succeeded};
+        return StepOutcome{record, FileJobOutcome::succeeded};
     }
 
     if (platform::isSymbolicLink(file.url)) {
         logLine(QStringLiteral("⏭️ ") + kTag + QStringLiteral(" 이미 전송된 파일 스킵 (심링크): ") + file.name);
-        co_return StepOutcome{record, FileJobOutcome::skipped};
+        return StepOutcome{record, FileJobOutcome::skipped};
     }
     const QString source = file.url;
-    const Body body = co_await QtConcurrent::run(
-        [=] { return transferOriginal(overwrite, destinationFile, mode, source, isCancelled, box.get()); });
+    const Body body = transferOriginal(overwrite, destinationFile, mode, source, isCancelled, box);
     if (!body)
-        co_return std::unexpected(StepFailure{body.error().text, body.error().outcome, body.error().linkBroken});
+        return std::unexpected(StepFailure{body.error().text, body.error().outcome, body.error().linkBroken});
     logLine(QStringLiteral("✅ ") + kTag + QStringLiteral(" 오리지널 전송 완료 (") + modeWord + QStringLiteral("): ") +
             file.name);
     record.destinationURL = *body;
-    co_return StepOutcome{record, FileJobOutcome::succeeded};
+    return StepOutcome{record, FileJobOutcome::succeeded};
 }
 
 QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
@@ -293,16 +354,23 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         status(file.id, TransferFileStatus::transferring());
 
         auto box = ByteProgressBox::make();
-        CancellationToken pollerToken;
         const qint64 startedAt = completed;
         const QString name = file.name;
-        QCoro::Task<> poller = pollByteProgress(clock(), pollerToken, box, [&, startedAt, name](qint64 bytes) {
-            if (callbacks.onProgress)
-                callbacks.onProgress(startedAt + bytes, total, name);
+        std::function<void(qint64)> report;
+        if (callbacks.onProgress)
+            report = [onProgress = callbacks.onProgress, startedAt, total, name](qint64 bytes) {
+                onProgress(startedAt + bytes, total, name);
+            };
+        auto poller = std::make_unique<ByteProgressPoller>(box, report);
+        // The whole step runs off the main thread; it only touches the disk
+        // and the box, and writes log lines (thread-safe).
+        // (The future is named: GCC 12 destroys a temporary of a co_await
+        // expression twice, and this lambda holds the box.)
+        QFuture<Step> stepping = QtConcurrent::run([file, destination, box, isCancelled, mode, overwrite] {
+            return transferSingleFile(file, destination, box.get(), isCancelled, mode, overwrite);
         });
-        const Step step = co_await transferSingleFile(file, destination, box, isCancelled, mode, overwrite);
-        pollerToken.cancel();
-        co_await poller;
+        const Step step = co_await stepping;
+        poller.reset();
 
         completed += qMax<qint64>(file.sizeBytes, 0);
         if (step) {
@@ -340,7 +408,7 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
     if (records.isEmpty())
         co_return OtherLibrarySymlinkUpdateResult{};
 
-    co_return co_await QtConcurrent::run([records, newPathByOld, token] {
+    QFuture<OtherLibrarySymlinkUpdateResult> updating = QtConcurrent::run([records, newPathByOld, token] {
         OtherLibrarySymlinkUpdateResult result;
         for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
             for (const FCPMediaFile &file : it->symbolicLinkFiles.value_or(QList<FCPMediaFile>())) {
@@ -362,6 +430,7 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
         }
         return result;
     });
+    co_return co_await updating;
 }
 
 bool FileTransferService::repointLibrarySymlink(const FCPMediaFile &file, const QString &newTargetPath)

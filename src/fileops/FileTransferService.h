@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/CancellationToken.h"
-#include "core/Clock.h"
 #include "fileops/FileCopyEngine.h"
 #include "fileops/FileJob.h"
 #include "model/ConflictItem.h"
@@ -60,7 +59,8 @@ public:
         QHash<QString, QList<QPair<QUuid, QString>>> updatedByLibrary;
     };
 
-    explicit FileTransferService(FCPLibraryStorageManager *store = nullptr, Clock *clock = nullptr);
+    // `store` null means the process-wide library store.
+    explicit FileTransferService(FCPLibraryStorageManager *store = nullptr);
 
     // Which files would land on an existing file of the same name. Any thread.
     static QList<ConflictItem> detectConflicts(const QList<TransferFileItem> &files, const QString &destination);
@@ -102,15 +102,13 @@ private:
     };
     using Step = std::expected<StepOutcome, StepFailure>;
 
-    QCoro::Task<Step> transferSingleFile(FCPMediaFile file, QString destination,
-                                         std::shared_ptr<ByteProgressBox> box, CancelCheck isCancelled,
-                                         TransferMode mode, bool overwrite);
+    // One file's checks and disk work; any thread.
+    static Step transferSingleFile(const FCPMediaFile &file, const QString &destination, ByteProgressBox *box,
+                                   const CancelCheck &isCancelled, TransferMode mode, bool overwrite);
 
     FCPLibraryStorageManager &store() const;
-    Clock &clock() const;
 
     FCPLibraryStorageManager *m_store;
-    Clock *m_clock;
 };
 
 } // namespace rc

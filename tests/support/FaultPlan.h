@@ -23,6 +23,14 @@ public:
         platform::setFaultInjectorForTesting([this](platform::FileOperation operation) { return answer(operation); });
     }
     ~FaultPlan() { platform::setFaultInjectorForTesting({}); }
+
+    // Two fake volumes: every rename answers EXDEV (and is not counted), so
+    // moves take their copy-and-remove way.
+    void setRenamesCrossVolumes(bool on)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_crossVolumes = on;
+    }
     FaultPlan(const FaultPlan &) = delete;
     FaultPlan &operator=(const FaultPlan &) = delete;
 
@@ -42,6 +50,8 @@ private:
     int answer(platform::FileOperation operation)
     {
         QMutexLocker lock(&m_mutex);
+        if (m_crossVolumes && operation == platform::FileOperation::rename)
+            return 18; // EXDEV
         if (m_kind && *m_kind != operation)
             return 0;
         ++m_steps;
@@ -58,6 +68,7 @@ private:
     mutable QMutex m_mutex;
     int m_steps = 0;
     bool m_fired = false;
+    bool m_crossVolumes = false;
 };
 
 } // namespace rc::test
