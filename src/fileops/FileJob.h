@@ -6,6 +6,7 @@
 // outcome per item.
 
 #include "core/CancellationToken.h"
+#include "core/Clock.h"
 #include "fileops/ByteProgressBox.h"
 
 #include <QString>
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 #include <chrono>
 #include <functional>
@@ -28,6 +30,32 @@ enum class FileJobOutcome {
 };
 
 using ProgressCallback = std::function<void(qint64 completed, qint64 total, const QString &fileName)>;
+
+// Publishes a job's progress at most once per `interval` (on the given
+// clock): a report that comes sooner after the last published one is held
+// back, and flush() (at the job's end) publishes the latest held-back one, so
+// the caller always sees the final figures. Main thread.
+class ProgressRateLimiter
+{
+public:
+    explicit ProgressRateLimiter(ProgressCallback target, Clock &clock = Clock::system(),
+                                 std::chrono::milliseconds interval = std::chrono::milliseconds(100));
+
+    void report(qint64 completed, qint64 total, const QString &fileName);
+    void flush();
+    bool isActive() const { return bool(m_target); }
+
+private:
+    ProgressCallback m_target;
+    Clock &m_clock;
+    qint64 m_intervalMs;
+    std::optional<qint64> m_lastMs;
+    struct Held {
+        qint64 completed, total;
+        QString fileName;
+    };
+    std::optional<Held> m_held;
+};
 
 // The byte progress of one file, while it lives: reports `report(box
 // bytes)` at once, then every `interval` on the creating thread's event loop

@@ -5,6 +5,7 @@
 #include "core/PathContainment.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
+#include "fileops/OverwriteSetAside.h"
 #include "fileops/SymlinkTargetSwap.h"
 #include "fileops/TransferError.h"
 #include "platform/EntryIdentity.h"
@@ -63,44 +64,6 @@ std::optional<BodyFailure> verifySize(const QString &source, const QString &copy
         return std::nullopt;
     return BodyFailure{QStringLiteral("copy size mismatch: ") + copy, FileJobOutcome::failed, false};
 }
-
-// The file an overwrite replaces, kept under a hidden name beside its place
-// until the item has succeeded, so that a failed item gives it back.
-class SetAside
-{
-public:
-    static std::expected<SetAside, FileError> of(const QString &path)
-    {
-        SetAside aside;
-        if (!platform::entryExists(path))
-            return aside;
-        const QString name = QFileInfo(path).fileName();
-        const QString hidden = folderOf(path) + QStringLiteral("/.") + name + QStringLiteral(".rc-replaced-") +
-                               QUuid::createUuid().toString(QUuid::Id128).left(8);
-        if (auto moved = platform::moveEntryNoReplace(path, hidden); !moved)
-            return std::unexpected(moved.error());
-        aside.m_original = path;
-        aside.m_hidden = hidden;
-        return aside;
-    }
-    // The item failed: the replaced file goes back (the name is free again).
-    void restore()
-    {
-        if (!m_hidden.isEmpty() && !platform::entryExists(m_original))
-            (void)platform::renameNoReplaceUnchecked(m_hidden, m_original);
-        m_hidden.clear();
-    }
-    // The item succeeded: the replaced file goes for good.
-    void discard()
-    {
-        if (!m_hidden.isEmpty())
-            (void)platform::removeEntry(m_hidden);
-        m_hidden.clear();
-    }
-
-private:
-    QString m_original, m_hidden;
-};
 
 // A relocated or moved original: probe for link support, copy, then put the
 // link in the original's place in one step. The original's bytes leave the
@@ -173,7 +136,7 @@ Body withOverwrite(bool overwrite, const QString &destinationFile, Work work)
 {
     if (!overwrite)
         return work();
-    auto aside = SetAside::of(destinationFile);
+    auto aside = OverwriteSetAside::of(destinationFile);
     if (!aside)
         return std::unexpected(failureOf(aside.error()));
     Body body = work();
@@ -211,7 +174,11 @@ TransferResult recordFor(const FCPMediaFile &file)
 
 } // namespace
 
-FileTransferService::FileTransferService(FCPLibraryStorageManager *store) : m_store(store) {}
+FileTransferService::FileTransferService(FCPLibraryStorageManager *store, Clock *clock) : m_store(store), m_clock(clock)
+{
+}
+
+Clock &FileTransferService::clock() const { return m_clock ? *m_clock : Clock::system(); }
 
 FCPLibraryStorageManager &FileTransferService::store() const
 {
@@ -337,6 +304,8 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
             total += qMax<qint64>(item.sourceFile.sizeBytes, 0);
     }
     qint64 completed = 0;
+    // At most one progress report per 0.1 s reaches the caller, the last one always.
+    auto progress = std::make_shared<ProgressRateLimiter>(callbacks.onProgress, clock());
 
     for (const TransferFileItem &item : files) {
         const FCPMediaFile &file = item.sourceFile;
@@ -357,10 +326,8 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         const qint64 startedAt = completed;
         const QString name = file.name;
         std::function<void(qint64)> report;
-        if (callbacks.onProgress)
-            report = [onProgress = callbacks.onProgress, startedAt, total, name](qint64 bytes) {
-                onProgress(startedAt + bytes, total, name);
-            };
+        if (progress->isActive())
+            report = [progress, startedAt, total, name](qint64 bytes) { progress->report(startedAt + bytes, total, name); };
         auto poller = std::make_unique<ByteProgressPoller>(box, report);
         // The whole step runs off the main thread; it only touches the disk
         // and the box, and writes log lines (thread-safe).
@@ -376,8 +343,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         if (step) {
             run.results.append(step->record);
             run.outcomes.insert(file.id, step->outcome);
-            if (callbacks.onProgress)
-                callbacks.onProgress(completed, total, name);
+            progress->report(completed, total, name);
             status(file.id, TransferFileStatus::completed());
         } else {
             logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 파일 전송 실패: ") + name + QStringLiteral(" - ") +
@@ -386,11 +352,11 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
             run.outcomes.insert(file.id, step.error().outcome);
             if (step.error().linkBroken)
                 run.brokenLinks.insert(file.id);
-            if (callbacks.onProgress)
-                callbacks.onProgress(completed, total, name);
+            progress->report(completed, total, name);
             status(file.id, TransferFileStatus::failed(step.error().text));
         }
     }
+    progress->flush();
     co_return run;
 }
 

@@ -59,8 +59,9 @@ public:
         QHash<QString, QList<QPair<QUuid, QString>>> updatedByLibrary;
     };
 
-    // `store` null means the process-wide library store.
-    explicit FileTransferService(FCPLibraryStorageManager *store = nullptr);
+    // `store` null means the process-wide library store, `clock` null the
+    // system clock (it paces the progress reports).
+    explicit FileTransferService(FCPLibraryStorageManager *store = nullptr, Clock *clock = nullptr);
 
     // Which files would land on an existing file of the same name. Any thread.
     static QList<ConflictItem> detectConflicts(const QList<TransferFileItem> &files, const QString &destination);
@@ -107,8 +108,10 @@ private:
                                    const CancelCheck &isCancelled, TransferMode mode, bool overwrite);
 
     FCPLibraryStorageManager &store() const;
+    Clock &clock() const;
 
     FCPLibraryStorageManager *m_store;
+    Clock *m_clock;
 };
 
 } // namespace rc

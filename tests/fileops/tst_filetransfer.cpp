@@ -286,7 +286,7 @@ private slots:
             if (id == a.id && s.kind == TransferFileStatus::Kind::completed)
                 job.cancel();
         };
-        FileTransferService service(m_store.get());
+        FileTransferService service(m_store.get(), &m_clock);
         const auto run = QCoro::waitFor(service.transferFiles({TransferFileItem::assigned(a), TransferFileItem::assigned(b)},
                                                               m_destination, TransferMode::backup, {}, callbacks, {}, job));
         QVERIFY(run.cancelled);
@@ -327,7 +327,7 @@ private slots:
                                                   mediaFile(libB + "/E/Original Media/other.mov", 5, m_external + "/other.mov")};
         self.symbolicLinkFiles = QList<FCPMediaFile>{mediaFile(linkSelf, 5, m_external + "/clip.mov")};
         m_store->replaceAllLibraryData({{libA, a}, {libB, b}, {m_library, self}});
-        FileTransferService service(m_store.get());
+        FileTransferService service(m_store.get(), &m_clock);
         const auto result = QCoro::waitFor(service.updateOtherLibrarySymlinks(
             {{m_external + "/clip.mov", m_destination + "/clip.mov"}}, m_library));
         QCOMPARE(result.updatedCount, 2);
@@ -392,7 +392,7 @@ private:
         QList<TransferFileItem> items;
         for (const FCPMediaFile &file : files)
             items.append(TransferFileItem::assigned(file));
-        FileTransferService service(m_store.get());
+        FileTransferService service(m_store.get(), &m_clock);
         return QCoro::waitFor(service.transferFiles(items, destination, mode, choices, callbacks, {}));
     }
 
