@@ -31,6 +31,12 @@ bool isLinkEntry(const QByteArray &path)
     return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool entryMissing(const QByteArray &path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) != 0 && errno == ENOENT;
+}
+
 } // namespace
 
 Result createSymbolicLink(const QString &path, const QString &destination)
@@ -119,6 +125,35 @@ Result replaceSymbolicLink(const QString &path, const QString &destination)
 Result replaceFileWithSymbolicLink(const QString &path, const QString &destination)
 {
     return swapInLink(path, destination, isRegularEntry, QStringLiteral("not a regular file"));
+}
+
+Result replaceSymbolicLinkWithFile(const QString &linkPath, const QString &filePath)
+{
+    const QByteArray link = QFile::encodeName(linkPath);
+    const QByteArray file = QFile::encodeName(filePath);
+    if (!isLinkEntry(link))
+        return fail(entryMissing(link) ? ENOENT : EEXIST, linkPath, kNotALink);
+    if (!isRegularEntry(file))
+        return fail(EINVAL, filePath, QStringLiteral("not a regular file"));
+    if (const int fault = injectedFault(FileOperation::rename))
+        return fail(fault, linkPath);
+    if (::syscall(SYS_renameat2, AT_FDCWD, file.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE) == 0) {
+        // `filePath` now names what stood at the link's place.
+        if (!isLinkEntry(file)) {
+            ::syscall(SYS_renameat2, AT_FDCWD, file.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
+            return fail(EEXIST, linkPath, kNotALink);
+        }
+        ::unlink(file.constData());
+        return {};
+    }
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP)
+        return fail(error, linkPath);
+    if (!isLinkEntry(link))
+        return fail(EEXIST, linkPath, kNotALink);
+    if (::rename(file.constData(), link.constData()) != 0)
+        return fail(errno, linkPath);
+    return {};
 }
 
 } // namespace rc::platform

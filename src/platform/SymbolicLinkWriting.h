@@ -35,4 +35,12 @@ std::expected<void, FileOperationError> replaceSymbolicLink(const QString &path,
 // fault seam as a link before making the link and before the exchange.
 std::expected<void, FileOperationError> replaceFileWithSymbolicLink(const QString &path, const QString &destination);
 
+// Puts the regular file at `filePath` (in the same folder) in the place of
+// the symbolic link at `linkPath` in one step (an exchange), so that the
+// path never stands empty; the link that came out is then unlinked. Refused
+// without change when the entry at `linkPath` is not a symbolic link (EEXIST,
+// "not a symbolic link") or `filePath` is not a regular file. Asks the fault
+// seam as a rename before the exchange.
+std::expected<void, FileOperationError> replaceSymbolicLinkWithFile(const QString &linkPath, const QString &filePath);
+
 } // namespace rc::platform
