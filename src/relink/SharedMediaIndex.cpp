@@ -70,7 +70,9 @@ SharedMediaIndex buildSharedMediaIndex(const QList<MediaFolder> &folders, const 
             size = cachedFileSize(file.url);
         if (size <= 0)
             size = sizesRead.value(file.url, 0);
+        // One shared text for both members: no path is copied per file.
         const IndexedFile entry{file.url, size > 0 ? size : 0, file.url, file.mediaType};
+        // A name already in lower case is shared too, not copied.
         const QString lowerName = file.name.toLower();
         index.nameIndex[strippedLowerName(lowerName)].append(entry);
         index.exactNameIndex[lowerName].append(entry);

@@ -174,6 +174,25 @@ private slots:
         QCOMPARE(cachedFileSize(unread), 321);
     }
 
+    void theIndexSharesTheTreesTextsAndKeepsWalkOrder()
+    {
+        MediaFolder folder;
+        folder.files = {mediaFile("/m/Clip.mov", 10), mediaFile("/m/a/clip (fcp1).mov", 10),
+                        mediaFile("/m/b/CLIP.MOV", 0), mediaFile("/m/c/clip (fcp12).mov", 0),
+                        mediaFile("/m/d/clip (copy).mov", 0)};
+        const SharedMediaIndex index = buildSharedMediaIndex({folder}, {});
+        QStringList order;
+        for (const IndexedFile &file : index.nameIndex.value("clip.mov"))
+            order.append(file.path);
+        QCOMPARE(order, (QStringList{"/m/Clip.mov", "/m/a/clip (fcp1).mov", "/m/b/CLIP.MOV", "/m/c/clip (fcp12).mov"}));
+        QCOMPARE(index.exactNameIndex.value("clip.mov").size(), 2);
+        QCOMPARE(index.nameIndex.value("clip (copy).mov").size(), 1); // not the editor's suffix
+        // No path is copied: the index holds the tree's own texts.
+        const IndexedFile &first = index.nameIndex.value("clip.mov").first();
+        QCOMPARE(first.path.constData(), folder.files[0].url.constData());
+        QCOMPARE(first.url.constData(), folder.files[0].url.constData());
+    }
+
     void statOfNothingTouchesNothing()
     {
         test::FakeClock clock;
