@@ -82,6 +82,11 @@ public:
         std::function<int()> activeProcessorCount;
     };
 
+    // The process's own services: the shared stores, buses and registry, the
+    // metadata cache told about renames besides `renameListeners`.
+    static Services processServices(RelinkFileOperations &fileOperations, KnownLocationsSource *knownLocations,
+                                    const QList<PathRenameListener *> &renameListeners);
+
     explicit AutoRelinkViewModel(Services services, QObject *parent = nullptr);
     ~AutoRelinkViewModel() override;
     Q_DISABLE_COPY(AutoRelinkViewModel)
@@ -113,6 +118,12 @@ public:
     void subscribeToIndexChanges();
 
     // ---- link-status rows ----
+    // The link-status load as far as this model takes it: provisional rows
+    // from the library's relink snapshot (placeholders of `files`) at once,
+    // then the rows `fullRows` builds, then their locations are validated.
+    // A newer load drops what an older one would still publish.
+    QCoro::Task<> loadLinkStatus(QList<FCPMediaFile> files,
+                                 std::function<QCoro::Task<QList<LinkStatusEntry>>()> fullRows);
     void validateLinkStatusLocations(qint64 generation, const QSet<QString> &recheck);
     void handleFolderAnalysisCompleted(const QString &folderPath);
     void refreshLinkMountStates();
