@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 using namespace rc;
@@ -332,6 +333,65 @@ private slots:
         }
         QCOMPARE(batchSizes, batches);
         QCOMPARE(model->state().candidateDurations.size(), measurable);
+    }
+
+    void cachedDurationsAreTakenAndOthersMeasured()
+    {
+        RelinkRig rig;
+        GlobalFileMetadataCache cache(rig.clock);
+        const QString root = rig.media + "/Durations";
+        VideoMetadata::Fields known;
+        known.duration = 42.0;
+        cache.storeMetadata(root + "/known.mov", 10, rig.clock.now(), MediaMetadata::video(VideoMetadata(known)));
+        cache.storeMetadata(root + "/still.mov", 10, rig.clock.now(), MediaMetadata::image(ImageMetadata()));
+        cache.storeMetadata(root + "/broken.mov", 10, rig.clock.now(), MediaMetadata::error("unreadable"));
+        QStringList measuredPaths;
+        auto model = makeModelMeasuring(rig, [&](QString path, bool isVideo) -> QCoro::Task<MediaMetadata> {
+            measuredPaths.append(path);
+            AudioMetadata::Fields fields;
+            fields.duration = isVideo ? 0.0 : 3.0;
+            co_return MediaMetadata::audio(AudioMetadata(fields));
+        });
+        RelinkEntry row = rowNamed("v.mov", {candidateOn("Media", SizeMatchKind::exact, root + "/known.mov"),
+                                             candidateOn("Media", SizeMatchKind::exact, root + "/still.mov"),
+                                             candidateOn("Media", SizeMatchKind::exact, root + "/broken.mov")});
+        RelinkEntry audio = rowNamed("a.wav", {candidateOn("Media", SizeMatchKind::exact, root + "/a.wav")});
+        audio.brokenFile.mediaType = MediaKind::audio;
+        setRows(*model, {row, audio}, {});
+        QSignalSpy finished(model.get(), &AutoRelinkViewModel::candidateDurationsFinished);
+        model->loadCandidateDurations();
+        QVERIFY(!finished.isEmpty() || finished.wait(10000));
+        QCOMPARE(measuredPaths, (QStringList{root + "/still.mov", root + "/broken.mov", root + "/a.wav"}));
+        const QHash<QUuid, double> &durations = model->state().candidateDurations;
+        QCOMPARE(durations.value(row.alternatives[0].id), 42.0);
+        QVERIFY(!durations.contains(row.alternatives[1].id)); // measured, no duration
+        QCOMPARE(durations.value(audio.alternatives[0].id), 3.0);
+    }
+
+    void aNewLoadStopsTheDurationsOfTheOldOne()
+    {
+        RelinkRig rig;
+        auto gate = std::make_shared<QFutureInterface<void>>();
+        gate->reportStarted();
+        int measured = 0;
+        auto model = makeModelMeasuring(rig, [&, gate](QString, bool) -> QCoro::Task<MediaMetadata> {
+            ++measured;
+            QFuture<void> wait = gate->future();
+            co_await wait;
+            VideoMetadata::Fields fields;
+            fields.duration = 5.0;
+            co_return MediaMetadata::video(VideoMetadata(fields));
+        });
+        setRows(*model, {rowNamed("v.mov", {candidateOn("Media", SizeMatchKind::exact, "/m/1.mov"),
+                                            candidateOn("Media", SizeMatchKind::exact, "/m/2.mov")})},
+                {});
+        model->loadCandidateDurations();
+        QCOMPARE(measured, 1);
+        model->loadBrokenFiles({}, {}, {}); // a new load: no broken file this time
+        gate->reportFinished();
+        test::drainEvents();
+        QCOMPARE(measured, 1); // the old task ended before its next job
+        QVERIFY(model->state().candidateDurations.isEmpty());
     }
 
     // ---- applying ----

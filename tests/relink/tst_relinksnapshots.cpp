@@ -2,6 +2,7 @@
 
 #include "core/BookmarkResolution.h"
 #include "relink/CandidateMatchingMode.h"
+#include "platform/AtomicFile.h"
 #include "storage/TerminationFlush.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
@@ -220,6 +221,43 @@ private slots:
         QVERIFY(!QFile::exists(AutoRelinkSnapshotStorageManager::filePath("/Gone.fcpbundle")));
         QVERIFY(QFile::exists(AutoRelinkSnapshotStorageManager::filePath("/Kept.fcpbundle")));
         QVERIFY(!store.isCached("/Gone.fcpbundle"));
+    }
+
+    void aFullDiskKeepsTheOldFileAndLogsOnce()
+    {
+        test::FakeClock clock;
+        AutoRelinkSnapshotStorageManager store(clock);
+        store.saveSnapshot("/Full.fcpbundle", snapshotNamed("/old.mov"));
+        store.flushNow();
+        const QString path = AutoRelinkSnapshotStorageManager::filePath("/Full.fcpbundle");
+        QFile before(path);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray old = before.readAll();
+        before.close();
+
+        platform::FileWriteCalls calls;
+        calls.write = [](int, const void *, size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        };
+        platform::setFileWriteCallsForTesting(calls);
+        test::LogCapture log;
+        QSignalSpy persisted(&store, &AutoRelinkSnapshotStorageManager::persisted);
+        store.saveSnapshot("/Full.fcpbundle", snapshotNamed("/new.mov"));
+        store.saveSnapshot("/Other.fcpbundle", snapshotNamed("/other.mov"));
+        clock.advance(1000ms);
+        QVERIFY(persisted.wait(5000));
+        platform::setFileWriteCallsForTesting({});
+        QCOMPARE(persisted.first().first().toBool(), false);
+        const QStringList lines = log.linesContaining("[AutoRelinkSnapshot] persist");
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().contains("No space left on device"));
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), old);
+        QVERIFY(!store.hasPendingSaves()); // the batch is not retried
+        // Memory still serves the newest snapshot.
+        QCOMPARE(store.cachedSnapshot("/Full.fcpbundle")->placeholders.first().currentTargetPath, QString("/new.mov"));
     }
 
     void missingAndUnreadableFilesReadAsNothing()
