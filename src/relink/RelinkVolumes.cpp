@@ -1,6 +1,6 @@
 #include "relink/RelinkVolumes.h"
 
-#include "platform/DirectoryWalker.h"
+#include "platform/MountedVolumes.h"
 #include "platform/VolumeInfo.h"
 
 #include <QDir>
@@ -28,16 +28,21 @@ QString volumesPrefix()
 QSet<QString> mountedVolumeNames()
 {
     const QString folder = platform::volumeInfo().volumesFolder();
+    const QString prefix = folder + u'/';
     QSet<QString> names;
-    platform::WalkOptions options;
-    options.skipHidden = false;
-    options.wantStat = false;
-    options.maxDepth = 1;
-    platform::listDirectory(folder, options, [&](const platform::DirEntry &entry) {
-        if (platform::volumeInfo().isVolumeMounted(folder + u'/' + entry.name))
-            names.insert(entry.name.toLower());
-        return platform::WalkAction::skipChildren;
-    });
+    // The mount table's drives, presented under the volumes folder ...
+    for (const QString &root : platform::mountedVolumeRoots()) {
+        if (const std::optional<QString> name = volumeComponent(root, prefix); name && !name->isEmpty())
+            names.insert(name->toLower());
+    }
+    // ... and the folders in it that stand for a mounted volume. The volumes
+    // folder itself may be a link to where the desktop mounts drives, so it
+    // is listed through the link.
+    const QStringList entries = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &entry : entries) {
+        if (platform::volumeInfo().isVolumeMounted(prefix + entry))
+            names.insert(entry.toLower());
+    }
     return names;
 }
 
