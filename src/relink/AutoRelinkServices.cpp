@@ -1,0 +1,48 @@
+#include "relink/AutoRelinkViewModel.h"
+
+#include "app/AnalyticsManager.h"
+#include "app/AppPreferences.h"
+#include "core/VolumeEventService.h"
+#include "library/FCPLibraryWatcher.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "model/Page2EventBus.h"
+#include "monitored/MonitoredFoldersManager.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "relink/MediaIndexCache.h"
+#include "relink/MetadataCacheRenameListener.h"
+#include "storage/GlobalFileMetadataCache.h"
+#include "storage/Page1EventBus.h"
+
+namespace rc {
+
+AutoRelinkViewModel::Services AutoRelinkViewModel::processServices(RelinkFileOperations &fileOperations,
+                                                                   KnownLocationsSource *knownLocations,
+                                                                   const QList<PathRenameListener *> &renameListeners)
+{
+    static MetadataCacheRenameListener metadataListener(GlobalFileMetadataCache::shared());
+    QList<PathRenameListener *> listeners{&metadataListener};
+    listeners.append(renameListeners);
+    return Services{Clock::system(),
+                    Page1EventBus::shared(),
+                    Page2EventBus::shared(),
+                    VolumeEventService::shared(),
+                    AppPreferences::shared(),
+                    MediaIndexCache::shared(),
+                    AutoRelinkSnapshotStorageManager::shared(),
+                    fileOperations,
+                    knownLocations,
+                    &GlobalFileMetadataCache::shared(),
+                    &FCPLibraryWatcher::shared(),
+                    &MonitoredFoldersManager::shared(),
+                    listeners,
+                    [] { return MediaFoldersManager::shared().folders(); },
+                    [] { return MediaFoldersManager::shared().stateRevision(); },
+                    {},
+                    [](AnalyticsEvent event, QVariantMap parameters) {
+                        AnalyticsManager::shared().logEvent(event, parameters);
+                    },
+                    {},
+                    {}};
+}
+
+} // namespace rc
