@@ -64,7 +64,7 @@ bool isReusableAnalysis(const StoredFolderAnalysis &record, const QDateTime &mod
            *record.librarySnapshotID == librarySnapshot && sameSecond(record.folderModificationDate, modificationDate);
 }
 
-void collectAnalyzableSubfolders(const QList<MediaSubfolder> &subfolders, QStringList &subfolderURLs,
+void collectAnalyzableSubfolderCounts(const QList<MediaSubfolder> &subfolders, QStringList &subfolderURLs,
                                  QHash<QString, qint64> &fileCountByPath)
 {
     for (const MediaSubfolder &sub : subfolders) {
@@ -72,7 +72,7 @@ void collectAnalyzableSubfolders(const QList<MediaSubfolder> &subfolders, QStrin
             subfolderURLs.append(sub.url);
             fileCountByPath.insert(sub.url, sub.cachedTotalFileCount);
         }
-        collectAnalyzableSubfolders(sub.subfolders, subfolderURLs, fileCountByPath);
+        collectAnalyzableSubfolderCounts(sub.subfolders, subfolderURLs, fileCountByPath);
     }
 }
 

@@ -59,7 +59,7 @@ bool isReusableAnalysis(const StoredFolderAnalysis &record, const QDateTime &mod
 // Every subfolder at any depth that holds files, parent before children,
 // with its file count; a subfolder without files is left out but its
 // children are visited.
-void collectAnalyzableSubfolders(const QList<MediaSubfolder> &subfolders, QStringList &subfolderURLs,
+void collectAnalyzableSubfolderCounts(const QList<MediaSubfolder> &subfolders, QStringList &subfolderURLs,
                                  QHash<QString, qint64> &fileCountByPath);
 
 } // namespace rc

@@ -329,7 +329,7 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
     const MediaFolder folder = *found;
     QStringList subfolderURLs;
     QHash<QString, qint64> fileCountByPath;
-    collectAnalyzableSubfolders(folder.subfolders, subfolderURLs, fileCountByPath);
+    collectAnalyzableSubfolderCounts(folder.subfolders, subfolderURLs, fileCountByPath);
     const qint64 totalFiles = folder.cachedTotalFileCount;
     const bool large = isLargeFolder(totalFiles, subfolderURLs.size());
     const LibraryRecords libraries = m_services.libraries.allLibraryData();

@@ -8,7 +8,10 @@
 #include "analysis/AnalysisServices.h"
 #include "analysis/AnalysisUsageState.h"
 #include "analysis/FolderLibraryTracker.h"
+#include "analysis/FolderPrefetchManager.h"
+#include "analysis/Phase3Launcher.h"
 #include "core/AnalysisTaskManager.h"
+#include "mediafolders/FolderLookups.h"
 #include "mediafolders/RegistryTesting.h"
 #include "model/Page2EventBus.h"
 #include "storage/DuplicateFileStorageManager.h"
@@ -167,6 +170,46 @@ public:
     QString namelessVolume() const { return QFileInfo(env.media()).path() + QStringLiteral("/Nameless"); }
     void addNamelessVolume() { env.volumes().setVolumeName(namelessVolume(), std::nullopt); }
     void setLibraries(const LibraryRecords &records) { more.libraries.replaceAllLibraryData(records); }
+};
+
+// A run with a registry whose analysis seam is the real Phase 3 launcher.
+class Phase3TestRun : public AnalysisTestRun
+{
+public:
+    Phase3TestRun()
+    {
+        launcher = std::make_unique<Phase3Launcher>(services(), prefetch);
+        registry = std::make_unique<MediaFoldersManager>(MediaFoldersManager::Services{
+            clock, stores.folderAnalyses, more.fileAnalyses, stores.structures, stores.metadataCache,
+            stores.profiler, stores.bus, stores.dirtyQueue, stores.tasks, nullptr, &scanning, launcher.get(),
+            &usageHooks, &metadata});
+        launcher->attach(*registry);
+    }
+    ~Phase3TestRun()
+    {
+        launcher->cancelAllAnalyses();
+        drainEvents();
+        registry->waitForPendingWrites();
+        registry.reset();
+        launcher.reset();
+        drainEvents();
+    }
+    FolderPrefetchManager prefetch;
+    RecordingScanning scanning;
+    RecordingUsage usageHooks;
+    RecordingMetadata metadata;
+    std::unique_ptr<Phase3Launcher> launcher;
+    std::unique_ptr<MediaFoldersManager> registry;
+
+    MediaFolder folder(const QUuid &id) const { return *firstFolderWithId(registry->folderList(), id); }
+    // Launches and waits until the run has ended.
+    void runPhase3(const MediaFolder &f)
+    {
+        QSignalSpy finished(launcher.get(), &Phase3Launcher::phase3Finished);
+        await(launcher->launchPhase3Analysis(f.id, *f.resolvedURL, true, std::nullopt));
+        if (finished.isEmpty())
+            QVERIFY(finished.wait(10000));
+    }
 };
 
 // The results of one batch, collected from its callbacks.
