@@ -159,6 +159,7 @@ FolderAnalysisStorageManager::makeBatchRecord(const BatchEntry &entry, const std
     record.folderModificationDate = entry.modificationDate;
     record.storedAt = time;
     record.analysisResult = entry.result;
+    record.librarySnapshotID = entry.librarySnapshotID;
     return BatchRecord{entry.storageKey, entry.folderURL, record, entry.modificationDate};
 }
 
