@@ -63,6 +63,9 @@ public:
     // Empties the cache for good (it counts as loaded) and removes the
     // directory, the index and the legacy file in the background.
     void deleteAll();
+    // Waits, on any thread, until the removals and writes asked for so far
+    // have ended (the cache deletion reports only then).
+    void waitForFileJobs() { m_fileJobs.waitForIdle(); }
     // From memory only, after a synchronous load when nothing was loaded yet.
     std::optional<QDateTime> lastScanDate(const QUuid &folderId);
 

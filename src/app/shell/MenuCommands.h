@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace rc {
+
+class AppPreferences;
+class CheckForUpdatesViewModel;
+class UpdateChecker;
+
+// The menus of the main window. Most items only send a command on the menu
+// command bus, which the main window and the libraries page act on; the rest
+// call the preferences, the about and settings windows, the updater or the
+// window system. There is no item that opens a second main window.
+//
+// The product's web site ("productWebsiteURL", an http or https URL) and the
+// support address ("supportEmail") are settings of the installation, like the
+// update feed; without them the help items are disabled.
+class MenuCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<void()> showAbout;
+        std::function<void()> showSettings;
+        std::function<void()> quit;
+    };
+
+    MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, UpdateChecker *updater, Actions actions,
+                 QObject *parent = nullptr);
+    ~MenuCommands() override;
+
+    // Looked up by the item's catalog key ("menu_view_page2"), for tests.
+    QAction *action(const QString &key) const;
+
+    // The window that "menu_toggle_fullscreen" acts on: the main window, else
+    // the active window, else the first visible titled window; none without.
+    static QWidget *fullScreenTarget();
+
+private:
+    QAction *add(QMenu *menu, const QString &key, const std::function<void()> &trigger);
+
+    AppPreferences &m_preferences;
+    CheckForUpdatesViewModel *m_updates = nullptr;
+    QList<QAction *> m_actions;
+};
+
+} // namespace rc

@@ -1,0 +1,165 @@
+#include "app/shell/OpenPanels.h"
+
+#include "core/PathNormalizer.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QPointer>
+#include <QSortFilterProxyModel>
+
+namespace rc {
+namespace {
+
+constexpr char kMainWindowName[] = "mainWindow";
+
+// Hides library bundles from the folder panel.
+class HideLibraryBundles final : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!files)
+            return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        return !(files->isDir(index) && isLibraryBundleName(files->fileName(index)));
+    }
+};
+
+void configureCommon(QFileDialog &panel, const QString &message, bool multipleSelection)
+{
+    panel.setOption(QFileDialog::DontUseNativeDialog, true);
+    panel.setFileMode(QFileDialog::Directory);
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    panel.setLabelText(QFileDialog::LookIn, message);
+    panel.setWindowTitle(message);
+    if (multipleSelection) {
+        // The directory mode of Qt's dialog takes one folder; its views can
+        // still select several.
+        for (auto *view : panel.findChildren<QAbstractItemView *>(QStringLiteral("listView")))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        for (auto *view : panel.findChildren<QAbstractItemView *>(QStringLiteral("treeView")))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+}
+
+} // namespace
+
+bool isLibraryBundleName(const QString &path)
+{
+    return QFileInfo(QDir::cleanPath(path)).fileName().endsWith(QStringLiteral(".fcpbundle"), Qt::CaseInsensitive);
+}
+
+MediaFolderPanel::MediaFolderPanel(const QString &message, bool multipleSelection, QWidget *parent)
+    : QFileDialog(parent)
+{
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setOption(QFileDialog::ShowDirsOnly, true);
+    setProxyModel(new HideLibraryBundles(this));
+    configureCommon(*this, message, multipleSelection);
+    connect(this, &QFileDialog::directoryEntered, this, [this](const QString &directory) {
+        if (isInsideLibraryBundle(directory)) {
+            QString outside = QDir::cleanPath(directory);
+            while (isInsideLibraryBundle(outside) && outside != QDir::rootPath())
+                outside = QFileInfo(outside).path();
+            setDirectory(outside);
+        }
+    });
+}
+
+void MediaFolderPanel::accept()
+{
+    for (const QString &path : selectedFiles())
+        if (isInsideLibraryBundle(path))
+            return;
+    QFileDialog::accept();
+}
+
+LibraryBundlePanel::LibraryBundlePanel(const QString &message, bool multipleSelection, QWidget *parent)
+    : QFileDialog(parent)
+{
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setOption(QFileDialog::ShowDirsOnly, true);
+    configureCommon(*this, message, multipleSelection);
+    setNameFilter(tr("Final Cut Pro Library (*.fcpbundle)"));
+    connect(this, &QFileDialog::directoryEntered, this, &LibraryBundlePanel::refuseToEnterBundle);
+}
+
+void LibraryBundlePanel::refuseToEnterBundle(const QString &directory)
+{
+    const QString path = QDir::cleanPath(directory);
+    if (!isInsideLibraryBundle(path))
+        return;
+    QString bundle = path;
+    while (!isLibraryBundleName(bundle) && bundle != QDir::rootPath())
+        bundle = QFileInfo(bundle).path();
+    setDirectory(QFileInfo(bundle).path());
+    selectFile(QFileInfo(bundle).fileName());
+    // Entering a bundle is how a double click chooses it.
+    QFileDialog::accept();
+}
+
+void LibraryBundlePanel::accept()
+{
+    const QStringList chosen = selectedFiles();
+    if (chosen.isEmpty())
+        return;
+    bool allBundles = true;
+    for (const QString &path : chosen)
+        allBundles = allBundles && isLibraryBundleName(path) && QFileInfo(path).isDir();
+    if (allBundles) {
+        QFileDialog::accept();
+        return;
+    }
+    // An ordinary folder is walked into, never chosen.
+    if (chosen.size() == 1 && QFileInfo(chosen.first()).isDir())
+        setDirectory(chosen.first());
+}
+
+QWidget *openPanelHostWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String(kMainWindowName) && window->isVisible())
+            return window;
+    return QApplication::activeWindow();
+}
+
+QCoro::Task<std::optional<QStringList>> present(QFileDialog *panel)
+{
+    QPointer<QFileDialog> guard(panel);
+    if (QWidget *host = openPanelHostWindow()) {
+        panel->setParent(host, panel->windowFlags());
+        panel->setWindowModality(Qt::WindowModal);
+    } else {
+        panel->setWindowModality(Qt::ApplicationModal);
+    }
+    panel->open();
+    const int result = co_await qCoro(panel, &QDialog::finished);
+    if (!guard)
+        co_return std::nullopt;
+    const QStringList chosen = panel->selectedFiles();
+    panel->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return std::nullopt;
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QStringList>> pickFolders(QString message, bool multipleSelection)
+{
+    co_return co_await present(new MediaFolderPanel(message, multipleSelection));
+}
+
+QCoro::Task<std::optional<QStringList>> pickLibraryBundles(QString message, bool multipleSelection)
+{
+    co_return co_await present(new LibraryBundlePanel(message, multipleSelection));
+}
+
+} // namespace rc

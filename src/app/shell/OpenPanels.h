@@ -1,0 +1,58 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QFileDialog>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+namespace rc {
+
+// The open panels of the application. Qt's own dialog, not the desktop's, so
+// that an editor library (a ".fcpbundle" folder, one item on the Mac) is
+// treated as one item here too.
+
+// Choosing media folders: library bundles are not offered (neither shown nor
+// entered; a typed path into one goes back to the folder holding it).
+class MediaFolderPanel : public QFileDialog
+{
+    Q_OBJECT
+public:
+    MediaFolderPanel(const QString &message, bool multipleSelection, QWidget *parent = nullptr);
+    void accept() override;
+};
+
+// Choosing library bundles: a bundle is chosen, never entered (trying to
+// enter it chooses it); ordinary folders are walked through but cannot be
+// chosen, and files are not shown.
+class LibraryBundlePanel : public QFileDialog
+{
+    Q_OBJECT
+public:
+    LibraryBundlePanel(const QString &message, bool multipleSelection, QWidget *parent = nullptr);
+    void accept() override;
+
+private:
+    void refuseToEnterBundle(const QString &directory);
+};
+
+// Whether `path` names a library bundle: its last piece ends in ".fcpbundle",
+// in any case.
+bool isLibraryBundleName(const QString &path);
+
+// The window a panel is shown on: the main window, else the active window,
+// else none (the panel then stands alone).
+QWidget *openPanelHostWindow();
+
+// Shows the configured panel (as a sheet of the host window when there is
+// one) and waits for it; takes ownership. The chosen paths in the panel's
+// order, or nothing when it was cancelled or nothing was chosen.
+QCoro::Task<std::optional<QStringList>> present(QFileDialog *panel);
+
+QCoro::Task<std::optional<QStringList>> pickFolders(QString message, bool multipleSelection);
+QCoro::Task<std::optional<QStringList>> pickLibraryBundles(QString message, bool multipleSelection);
+
+} // namespace rc

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/KeyboardSectionRoutable.h"
+#include "model/PageTab.h"
+
+#include <QWidget>
+
+namespace rc {
+
+// The model of a page whose own model is not part of the application yet: it
+// declines every key, so the keys go on to the window's widgets.
+class PlaceholderPageModel final : public KeyboardSectionRoutable
+{
+public:
+    bool handleArrowKey(ArrowDirection, bool) override { return false; }
+    bool handleSpaceKey() override { return false; }
+    bool hasFullScreenCandidate() const override { return false; }
+    void toggleFullScreenRequest() override {}
+};
+
+// The screen of such a page: its title and what it will hold, drawn on the
+// dark page background. Built when the page is first selected, then kept.
+class PlaceholderPageScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PlaceholderPageScreen(PageTab page, QWidget *parent = nullptr);
+    PageTab page() const { return m_page; }
+
+private:
+    PageTab m_page;
+};
+
+} // namespace rc

@@ -1,0 +1,32 @@
+#include "app/shell/ShellPageServices.h"
+
+#include "app/shell/OpenPanels.h"
+#include "app/shell/PlaceholderPage.h"
+#include "library/ICloudLibraryAlert.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "metadata/MediaMetadataPreloader.h"
+
+namespace rc {
+
+ShellPageServices defaultShellPageServices()
+{
+    ShellPageServices services;
+    for (auto &model : services.models)
+        model = std::make_shared<PlaceholderPageModel>();
+    services.makeScreen = [](PageTab page, KeyboardSectionRoutable &) -> QWidget * {
+        return new PlaceholderPageScreen(page);
+    };
+    services.addMediaFolders = [](QStringList folders) -> QCoro::Task<> {
+        // One by one, as the page's own model registers them.
+        for (const QString &folder : folders)
+            (void)co_await MediaFoldersManager::shared().addFolder(folder);
+    };
+    services.pickFolders = [](QString message) { return pickFolders(message, true); };
+    services.filterICloudFolders = [](QStringList folders) { return filterICloudLibrariesWithWarning(folders); };
+    services.activatePage2FirstPaintGate = [] {};
+    services.activatePage3FirstPaintGate = [] {};
+    services.cancelMetadataPreloading = [] { MediaMetadataPreloader::shared().cancelAll(); };
+    return services;
+}
+
+} // namespace rc

@@ -1,0 +1,148 @@
+#include "platform/SingleInstanceChannel.h"
+
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <unistd.h>
+
+namespace rc::platform {
+namespace {
+
+constexpr char kPendingProperty[] = "rcPendingUrls";
+
+QByteArray line(const QByteArray &text)
+{
+    return text + '\n';
+}
+
+} // namespace
+
+SingleInstanceChannel::SingleInstanceChannel(QString serverName, QObject *parent)
+    : QObject(parent), m_serverName(std::move(serverName))
+{
+}
+
+SingleInstanceChannel::~SingleInstanceChannel() = default;
+
+QString SingleInstanceChannel::serverNameFor(const QString &bundleIdentifier)
+{
+    // Per user: two people logged in on one machine each run their own copy.
+    return bundleIdentifier + QLatin1Char('.') + QString::number(::getuid());
+}
+
+bool SingleInstanceChannel::connectToPrimary(int timeoutMs)
+{
+    auto *socket = new QLocalSocket(this);
+    socket->connectToServer(m_serverName);
+    if (!socket->waitForConnected(timeoutMs)) {
+        socket->deleteLater();
+        return false;
+    }
+    // The greeting proves that a copy is listening, not just a leftover file.
+    QByteArray greeting;
+    while (!greeting.contains('\n') && greeting.size() < 64) {
+        if (!socket->waitForReadyRead(timeoutMs))
+            break;
+        greeting += socket->readAll();
+    }
+    const QByteArray first = greeting.left(greeting.indexOf('\n')).trimmed();
+    if (!first.startsWith("pid ")) {
+        socket->abort();
+        socket->deleteLater();
+        return false;
+    }
+    m_primaryPid = first.mid(4).toLongLong();
+    m_toPrimary = socket;
+    connect(socket, &QLocalSocket::readyRead, this, &SingleInstanceChannel::readFromPrimary);
+    connect(socket, &QLocalSocket::disconnected, this, &SingleInstanceChannel::handOverFinished);
+    return true;
+}
+
+bool SingleInstanceChannel::listen()
+{
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceChannel::acceptConnection);
+    }
+    if (m_server->listen(m_serverName))
+        return true;
+    // A copy that crashed leaves its socket file; nobody answered on it.
+    QLocalServer::removeServer(m_serverName);
+    return m_server->listen(m_serverName);
+}
+
+void SingleInstanceChannel::sendActivate()
+{
+    if (m_toPrimary)
+        m_toPrimary->write(line("activate"));
+}
+
+void SingleInstanceChannel::sendOpenRequest(const QStringList &urls)
+{
+    if (!m_toPrimary || m_toPrimary->state() != QLocalSocket::ConnectedState) {
+        QMetaObject::invokeMethod(this, &SingleInstanceChannel::handOverFinished, Qt::QueuedConnection);
+        return;
+    }
+    for (const QString &url : urls)
+        m_toPrimary->write(line("open " + url.toUtf8()));
+    m_toPrimary->write(line("done"));
+    m_toPrimary->flush();
+}
+
+void SingleInstanceChannel::acceptConnection()
+{
+    while (QLocalSocket *peer = m_server->nextPendingConnection()) {
+        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+        connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readFromPeer(peer); });
+        peer->write(line("pid " + QByteArray::number(QCoreApplication::applicationPid())));
+        peer->flush();
+    }
+}
+
+void SingleInstanceChannel::readFromPeer(QLocalSocket *peer)
+{
+    // The peer's URLs gather on the socket until "done".
+    QStringList pending = peer->property(kPendingProperty).toStringList();
+    qint64 received = peer->property("rcReceivedBytes").toLongLong();
+    while (peer->canReadLine()) {
+        const QByteArray raw = peer->readLine(kMaxMessageBytes);
+        received += raw.size();
+        if (received > kMaxMessageBytes) {
+            peer->abort();
+            return;
+        }
+        const QByteArray text = raw.trimmed();
+        if (text == "activate") {
+            emit activationRequested();
+        } else if (text.startsWith("open ")) {
+            pending.append(QString::fromUtf8(text.mid(5)));
+        } else if (text == "done") {
+            const QStringList urls = pending;
+            pending.clear();
+            emit openRequested(urls);
+            peer->write(line("ok"));
+            peer->flush();
+        } else {
+            peer->abort();
+            return;
+        }
+    }
+    if (peer->bytesAvailable() > kMaxMessageBytes) {
+        peer->abort();
+        return;
+    }
+    peer->setProperty(kPendingProperty, pending);
+    peer->setProperty("rcReceivedBytes", received);
+}
+
+void SingleInstanceChannel::readFromPrimary()
+{
+    while (m_toPrimary && m_toPrimary->canReadLine()) {
+        if (m_toPrimary->readLine(64).trimmed() == "ok")
+            emit handOverFinished();
+    }
+}
+
+} // namespace rc::platform

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace rc::platform {
+
+// The line between a running copy of the application and a second one started
+// while it runs: a local socket named after the bundle identifier and the
+// user ("<identifier>.<uid>", in the temporary folder, readable by this user
+// only). The first copy listens; a later copy connects, learns the first
+// copy's process id, asks it to come forward and hands it the URLs it was
+// asked to open.
+//
+// The talk is a few lines of text: the primary greets with "pid <n>"; the
+// secondary sends "activate", then one "open <url>" per URL and "done", and
+// the primary answers "ok" once it has taken them. A peer that sends more than
+// 64 KiB or a line that is not one of these is dropped. Main thread only.
+class SingleInstanceChannel : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 kMaxMessageBytes = 64 * 1024;
+
+    explicit SingleInstanceChannel(QString serverName, QObject *parent = nullptr);
+    ~SingleInstanceChannel() override;
+    Q_DISABLE_COPY_MOVE(SingleInstanceChannel)
+
+    // "<bundleIdentifier>.<uid of this process>".
+    static QString serverNameFor(const QString &bundleIdentifier);
+
+    // Looks for a running copy. True when one answers within `timeoutMs`: the
+    // channel then holds the connection and primaryProcessId() is known. A
+    // socket left behind by a copy that ended without closing it does not
+    // answer, so it makes no copy secondary.
+    bool connectToPrimary(int timeoutMs = 500);
+    qint64 primaryProcessId() const { return m_primaryPid; }
+
+    // Listens as the first copy, replacing a socket file left behind.
+    bool listen();
+
+    // Secondary side, after connectToPrimary().
+    void sendActivate();
+    // Sends the URLs and "done"; handOverFinished follows the primary's "ok"
+    // or the end of the connection, whichever comes first.
+    void sendOpenRequest(const QStringList &urls);
+
+signals:
+    // Primary side: a second copy started.
+    void activationRequested();
+    // Primary side: the URLs a second copy was asked to open, in its order.
+    void openRequested(const QStringList &urls);
+    // Secondary side.
+    void handOverFinished();
+
+private:
+    void acceptConnection();
+    void readFromPeer(QLocalSocket *peer);
+    void readFromPrimary();
+
+    QString m_serverName;
+    QLocalServer *m_server = nullptr;
+    QPointer<QLocalSocket> m_toPrimary;
+    qint64 m_primaryPid = -1;
+};
+
+} // namespace rc::platform

@@ -1,0 +1,279 @@
+#include "ShellFakes.h"
+
+#include "app/AppMenuCommandBus.h"
+#include "app/AppPreferences.h"
+#include "app/AppSettings.h"
+#include "app/shell/AuthenticatedContentView.h"
+#include "app/shell/ContentView.h"
+#include "app/shell/MenuCommands.h"
+#include "app/shell/SegmentedTabBar.h"
+#include "app/shell/StartupScreen.h"
+#include "support/FakeClock.h"
+#include "support/TestEnvironment.h"
+
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace rc;
+using rc::test::ManualStartupSource;
+using rc::test::RecordingPageModel;
+using Phase = StartupScreenSource::Phase;
+
+namespace {
+
+// How much of the image is (nearly) the colour.
+double shareOf(const QImage &image, const QColor &colour)
+{
+    qint64 hits = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) < 6 && qAbs(c.green() - colour.green()) < 6 &&
+                qAbs(c.blue() - colour.blue()) < 6)
+                ++hits;
+        }
+    return double(hits) / ((image.height() / 4 + 1) * (image.width() / 4 + 1));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::TestEnvironment> m_env;
+    ManualStartupSource *m_source = nullptr;
+    ContentView *m_window = nullptr;
+    QStringList m_calls;
+    std::array<RecordingPageModel *, 3> m_models{};
+    PageTab m_pageAtPicker = PageTab::page1;
+    QString m_pickerMessage;
+
+    AuthenticatedContentView &content() { return *m_window->content(); }
+
+private slots:
+    void initTestCase() { m_env = std::make_unique<test::TestEnvironment>(); }
+
+    void init()
+    {
+        m_calls.clear();
+        AppPreferences::shared().setUiTextSize(UITextSize::small);
+        m_source = new ManualStartupSource;
+        m_window = new ContentView(*m_source, AppPreferences::shared(), test::recordingPageServices(m_calls, m_models));
+        m_window->resize(1000, 700);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void cleanup()
+    {
+        delete m_window;
+        delete m_source;
+    }
+
+    // The offscreen window is drawn: first the start-up screen with its
+    // ring and text, then, once the restore is ready, page 1's screen.
+    void theStartupScreenAndThenThePagesAreDrawn()
+    {
+        QCOMPARE(m_source->starts, 1);
+        QVERIFY(!content().isShowingPages());
+        QVERIFY(!content().pageSwitcher()->isEnabled());
+        m_source->report(0.4, QStringLiteral("미디어 폴더 복원 중..."), {QStringLiteral("초기화 시작")});
+        QCOMPARE(content().startupScreen()->percentageText(), QStringLiteral("40%"));
+        QVERIFY(content().startupScreen()->isDetailBoxShown());
+        QImage shot = m_window->grab().toImage();
+        QVERIFY2(shareOf(shot, QColor(31, 31, 31)) > 0.5, "the start-up screen's grey fills the window");
+        QCOMPARE(shareOf(shot, test::colourOf(PageTab::page1)), 0.0);
+
+        // Partly ready still shows the start-up screen.
+        m_source->setPhase(Phase::partiallyReady);
+        QVERIFY(!content().isShowingPages());
+        QVERIFY(!m_calls.contains(QStringLiteral("built:page1")));
+
+        m_source->setPhase(Phase::ready);
+        QVERIFY(content().isShowingPages());
+        QVERIFY(content().pageSwitcher()->isEnabled());
+        shot = m_window->grab().toImage();
+        QVERIFY2(shareOf(shot, test::colourOf(PageTab::page1)) > 0.5, "page 1's screen fills the window");
+        QCOMPARE(m_calls, QStringList{QStringLiteral("built:page1")});
+    }
+
+    void theDetailBoxIsAbsentWithoutDetailLines()
+    {
+        m_source->report(0.1, QStringLiteral("준비 중..."), {});
+        QVERIFY(!content().startupScreen()->isDetailBoxShown());
+    }
+
+    void aFailureShowsItsMessageAndARetryOnlyWithoutARun_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("run still attached") << true;
+        QTest::newRow("no run") << false;
+    }
+
+    void aFailureShowsItsMessageAndARetryOnlyWithoutARun()
+    {
+        QFETCH(bool, running);
+        m_source->report(0.3, QStringLiteral("복원 시간이 초과되었습니다."), {QStringLiteral("복원 타임아웃")}, running);
+        m_source->setPhase(Phase::failed);
+        StartupScreen &screen = *content().startupScreen();
+        QVERIFY(screen.isShowingFailure());
+        QCOMPARE(screen.shownMessage(), QStringLiteral("복원 시간이 초과되었습니다."));
+        QCOMPARE(screen.isRetryEnabled(), !running);
+    }
+
+    // Every page command of the menu reaches its page, once the restore is
+    // ready; before, it is dropped, not queued.
+    void theMenuCommandsReachEachPage()
+    {
+        auto &bus = AppMenuCommandBus::shared();
+        MenuCommands menus(*m_window->menuBar(), AppPreferences::shared(), nullptr, {});
+        emit bus.selectPage2();
+        menus.action(QStringLiteral("menu_view_page3"))->trigger();
+        QCOMPARE(content().selectedPage(), PageTab::page1);
+
+        m_source->setPhase(Phase::ready);
+        QCOMPARE(content().selectedPage(), PageTab::page1);
+        m_calls.clear();
+        menus.action(QStringLiteral("menu_view_page2"))->trigger();
+        QCOMPARE(content().selectedPage(), PageTab::page2);
+        QCOMPARE(m_calls, (QStringList{QStringLiteral("gate:page2"), QStringLiteral("built:page2")}));
+        QVERIFY(shareOf(m_window->grab().toImage(), test::colourOf(PageTab::page2)) > 0.5);
+
+        m_calls.clear();
+        emit bus.selectPage3();
+        QCOMPARE(content().selectedPage(), PageTab::page3);
+        QCOMPARE(m_calls, (QStringList{QStringLiteral("cancelPreloading"), QStringLiteral("gate:page3"),
+                                       QStringLiteral("built:page3")}));
+
+        // Back to page 1: no gate, nothing rebuilt, the other screens kept.
+        QWidget *page2Screen = content().pageScreen(PageTab::page2);
+        m_calls.clear();
+        menus.action(QStringLiteral("menu_view_page1"))->trigger();
+        QCOMPARE(content().selectedPage(), PageTab::page1);
+        QVERIFY(m_calls.isEmpty());
+        QCOMPARE(content().pageScreen(PageTab::page2), page2Screen);
+        QCOMPARE(content().createdPages().size(), 3);
+        emit bus.selectPage2();
+        QCOMPARE(m_calls, QStringList{QStringLiteral("gate:page2")});
+    }
+
+    void theSwitcherSelectsPagesOnlyWhenReady()
+    {
+        auto *segment = content().pageSwitcher()->findChild<QToolButton *>(QStringLiteral("segment_page3"));
+        QVERIFY(segment);
+        emit content().pageSwitcher()->pageRequested(PageTab::page3);
+        QCOMPARE(content().selectedPage(), PageTab::page1);
+        m_source->setPhase(Phase::ready);
+        segment->click();
+        QCOMPARE(content().selectedPage(), PageTab::page3);
+        QVERIFY(segment->isChecked());
+    }
+
+    // Leaving ready shows the start-up screen again; the pages built stay.
+    void theStartupScreenComesBackWhenThePhaseLeavesReady()
+    {
+        m_source->setPhase(Phase::ready);
+        emit AppMenuCommandBus::shared().selectPage2();
+        m_source->setPhase(Phase::loading);
+        QVERIFY(!content().isShowingPages());
+        m_source->setPhase(Phase::ready);
+        QCOMPARE(content().selectedPage(), PageTab::page2);
+        QCOMPARE(m_calls.filter(QStringLiteral("built:")).size(), 2);
+    }
+
+    void addingAMediaFolderFromTheMenuOpensPage2ThenThePicker_data()
+    {
+        QTest::addColumn<QStringList>("picked");
+        QTest::addColumn<QStringList>("expectedCalls");
+        QTest::newRow("cancelled") << QStringList() << QStringList{QStringLiteral("picker")};
+        QTest::newRow("two folders") << QStringList{QStringLiteral("/a"), QStringLiteral("/b")}
+                                     << QStringList{QStringLiteral("picker"), QStringLiteral("add:/a,/b")};
+    }
+
+    void addingAMediaFolderFromTheMenuOpensPage2ThenThePicker()
+    {
+        QFETCH(QStringList, picked);
+        QFETCH(QStringList, expectedCalls);
+        delete m_window;
+        auto services = test::recordingPageServices(m_calls, m_models);
+        services.pickFolders = [this, picked](QString message) -> QCoro::Task<std::optional<QStringList>> {
+            // The page changes before the picker opens.
+            m_calls.append(QStringLiteral("picker"));
+            m_pageAtPicker = content().selectedPage();
+            m_pickerMessage = message;
+            co_return picked.isEmpty() ? std::nullopt : std::optional<QStringList>(picked);
+        };
+        m_window = new ContentView(*m_source, AppPreferences::shared(), std::move(services));
+        m_window->show();
+
+        emit AppMenuCommandBus::shared().addMediaFolder();
+        QVERIFY(m_calls.isEmpty());
+        m_source->setPhase(Phase::ready);
+        m_calls.clear();
+        emit AppMenuCommandBus::shared().addMediaFolder();
+        test::drainEvents();
+        QCOMPARE(m_calls.filter(QRegularExpression(QStringLiteral("^(picker|add:)"))), expectedCalls);
+        QCOMPARE(content().selectedPage(), PageTab::page2);
+        QCOMPARE(m_pageAtPicker, PageTab::page2);
+        QVERIFY(!m_pickerMessage.isEmpty());
+    }
+
+    void thePreviewToggleFollowsThePreference()
+    {
+        AppPreferences &preferences = AppPreferences::shared();
+        preferences.setIsPreviewSectionHidden(false);
+        QToolButton *toggle = content().previewToggle();
+        QVERIFY(toggle->toolTip().endsWith(QStringLiteral(" - P / V")));
+        const QString shown = toggle->toolTip();
+        toggle->click();
+        QVERIFY(preferences.isPreviewSectionHidden());
+        QVERIFY(toggle->toolTip() != shown);
+        MenuCommands menus(*m_window->menuBar(), preferences, nullptr, {});
+        menus.action(QStringLiteral("menu_toggle_preview"))->trigger();
+        QVERIFY(!preferences.isPreviewSectionHidden());
+        QCOMPARE(toggle->toolTip(), shown);
+    }
+
+    // The window's minimum follows the text size, capped by the screen.
+    void theMinimumSizeFollowsTheTextSize_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("small, 1440 x 900") << 1.0 << QSize(1440, 900) << QSize(1280, 855);
+        QTest::newRow("large, 1440 x 900") << 18.0 / 13 << QSize(1440, 900) << QSize(1368, 855);
+        QTest::newRow("medium, 2560 x 1440") << 16.0 / 13 << QSize(2560, 1440) << QSize(1575, 1107);
+        QTest::newRow("small, no screen") << 1.0 << QSize() << QSize(1280, 900);
+    }
+
+    void theMinimumSizeFollowsTheTextSize()
+    {
+        QFETCH(double, scale);
+        QFETCH(QSize, screen);
+        QFETCH(QSize, expected);
+        QCOMPARE(ContentView::minimumWindowSize(scale, screen.isValid() ? std::optional<QSize>(screen) : std::nullopt),
+                 expected);
+    }
+
+    // The hosted main window rescales in place when the text size changes.
+    void theMainWindowRescalesWithTheTextSize()
+    {
+        m_source->report(0.2, QStringLiteral("준비 중..."), {QStringLiteral("초기화 시작")});
+        auto *details = content().startupScreen()->findChild<QScrollArea *>(QStringLiteral("startupDetails"));
+        QVERIFY(details);
+        QCOMPARE(details->width(), 420);
+        const QSize smallMinimum = m_window->minimumSize();
+        AppPreferences::shared().setUiTextSize(UITextSize::large);
+        QCOMPARE(details->width(), qRound(420 * 18.0 / 13));
+        QVERIFY(m_window->minimumSize().width() >= smallMinimum.width());
+        AppPreferences::shared().setUiTextSize(UITextSize::small);
+        QCOMPARE(details->width(), 420);
+        QCOMPARE(m_window->minimumSize(), smallMinimum);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
