@@ -4,6 +4,7 @@
 #include "relink/FixBrokenChoices.h"
 #include "storage/GlobalFileMetadataCache.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <qcoro/qcorofuture.h>
@@ -266,6 +267,8 @@ private slots:
         // The link's target is read from the link's own folder.
         RelinkRig rig;
         GlobalFileMetadataCache cache(rig.clock);
+        // Its load and write end before it goes: their results come back to it.
+        const auto settle = qScopeGuard([&] { cache.waitUntilWritten(); });
         const QString link = rig.media + "/Rel/Links/clip.mov";
         cache.storeMetadata(rig.media + "/Rel/Media/clip.mov", 4321, rig.clock.now(), std::nullopt);
         FCPMediaFile file = brokenLink(link, "../Media/clip.mov", 0);
@@ -339,6 +342,8 @@ private slots:
     {
         RelinkRig rig;
         GlobalFileMetadataCache cache(rig.clock);
+        // Its load and write end before it goes: their results come back to it.
+        const auto settle = qScopeGuard([&] { cache.waitUntilWritten(); });
         const QString root = rig.media + "/Durations";
         VideoMetadata::Fields known;
         known.duration = 42.0;

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -132,6 +133,8 @@ private slots:
     {
         test::FakeClock clock;
         GlobalFileMetadataCache metadata(clock);
+        // Its load and write end before it goes: their results come back to it.
+        const auto settle = qScopeGuard([&] { metadata.waitUntilWritten(); });
         const QString root = m_env->root() + "/Index";
         const QString unread = test::TestEnvironment::writeFile(root + "/sub/unread.mov", 321);
         const QString cachedPath = root + "/sub/deeper/cached.wav";
@@ -197,6 +200,8 @@ private slots:
     {
         test::FakeClock clock;
         GlobalFileMetadataCache metadata(clock);
+        // Its load and write end before it goes: their results come back to it.
+        const auto settle = qScopeGuard([&] { metadata.waitUntilWritten(); });
         MediaIndexCache cache(MediaIndexCache::Services{&metadata, [] { return 4; }, {}});
         QSignalSpy written(&metadata, &GlobalFileMetadataCache::writeFinished);
         QVERIFY(QCoro::waitFor(cache.statFileSizes({})).isEmpty());
