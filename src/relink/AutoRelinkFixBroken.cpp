@@ -92,10 +92,8 @@ void AutoRelinkViewModel::loadBrokenFiles(const QList<FCPMediaFile> &files, cons
     if (m_candidateDurationTask)
         m_candidateDurationTask->cancel();
     const qint64 generation = ++m_brokenFilesLoadGeneration;
-    if (m_services.knownLocations && m_services.knownLocations->claimInBundlePurge()) {
-        KnownLocationsSource *source = m_services.knownLocations;
-        QThreadPool::globalInstance()->start([source] { source->purgeInBundleLocations(); });
-    }
+    if (m_services.knownLocations)
+        m_services.knownLocations->startInBundlePurgeOnce();
     const QSet<QUuid> ids = brokenIds + unmountedIds;
     QList<FCPMediaFile> broken;
     for (const FCPMediaFile &file : files) {
