@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(index.exactNameIndex.value("clip.mov").size(), 2);
         QCOMPARE(index.nameIndex.value("clip (copy).mov").size(), 1); // not the editor's suffix
         // No path is copied: the index holds the tree's own texts.
-        const IndexedFile &first = index.nameIndex.value("clip.mov").first();
+        const IndexedFile first = index.nameIndex.value("clip.mov").first();
         QCOMPARE(first.path.constData(), folder.files[0].url.constData());
         QCOMPARE(first.url.constData(), folder.files[0].url.constData());
     }
