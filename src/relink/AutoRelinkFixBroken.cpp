@@ -18,7 +18,6 @@
 #include "storage/GlobalFileMetadataCache.h"
 
 #include <QFileInfo>
-#include <QFutureInterface>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
