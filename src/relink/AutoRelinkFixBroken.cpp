@@ -18,7 +18,6 @@
 #include "storage/GlobalFileMetadataCache.h"
 
 #include <QFileInfo>
-#include <QFutureInterface>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -43,6 +42,34 @@ std::optional<double> durationOf(const std::optional<MediaMetadata> &metadata)
     return std::nullopt;
 }
 
+// The library watcher's suspension and the monitored folders' rescan switch,
+// held while library links change in bulk.
+class LinkChangeSuspension
+{
+public:
+    LinkChangeSuspension(FCPLibraryWatcher *watcher, MonitoredFoldersManager *monitored)
+        : m_watcher(watcher), m_monitored(monitored)
+    {
+        if (m_watcher)
+            m_watcher->setSuspendCount(m_watcher->suspendCount() + 1);
+        if (m_monitored)
+            m_monitored->setAutoRescanSuspended(true);
+    }
+    ~LinkChangeSuspension()
+    {
+        if (m_watcher)
+            m_watcher->setSuspendCount(std::max(m_watcher->suspendCount() - 1, 0));
+        if (m_monitored)
+            m_monitored->setAutoRescanSuspended(false);
+    }
+    LinkChangeSuspension(const LinkChangeSuspension &) = delete;
+    LinkChangeSuspension &operator=(const LinkChangeSuspension &) = delete;
+
+private:
+    FCPLibraryWatcher *m_watcher;
+    MonitoredFoldersManager *m_monitored;
+};
+
 } // namespace
 
 int AutoRelinkViewModel::relinkWidth(int activeProcessors)
@@ -64,10 +91,8 @@ void AutoRelinkViewModel::loadBrokenFiles(const QList<FCPMediaFile> &files, cons
     if (m_candidateDurationTask)
         m_candidateDurationTask->cancel();
     const qint64 generation = ++m_brokenFilesLoadGeneration;
-    if (m_services.knownLocations && m_services.knownLocations->claimInBundlePurge()) {
-        KnownLocationsSource *source = m_services.knownLocations;
-        QThreadPool::globalInstance()->start([source] { source->purgeInBundleLocations(); });
-    }
+    if (m_services.knownLocations)
+        m_services.knownLocations->startInBundlePurgeOnce();
     const QSet<QUuid> ids = brokenIds + unmountedIds;
     QList<FCPMediaFile> broken;
     for (const FCPMediaFile &file : files) {
@@ -343,12 +368,9 @@ QCoro::Task<> AutoRelinkViewModel::applyFixBroken()
     if (runList.isEmpty())
         co_return;
 
-    FCPLibraryWatcher *watcher = m_services.libraryWatcher;
-    MonitoredFoldersManager *monitored = m_services.monitoredFolders;
-    if (watcher)
-        watcher->setSuspendCount(watcher->suspendCount() + 1);
-    if (monitored)
-        monitored->setAutoRescanSuspended(true);
+    // Held for the whole run and released on every way out of it, also when
+    // the model goes away in the middle.
+    const LinkChangeSuspension suspension(m_services.libraryWatcher, m_services.monitoredFolders);
     if (m_services.logEvent)
         m_services.logEvent(AnalyticsEvent::relinkExecuted, {{QStringLiteral("selected_count"), int(runList.size())}});
     publish(&AutoRelinkViewState::isRelinking, true, AutoRelinkField::isRelinking);
@@ -373,14 +395,12 @@ QCoro::Task<> AutoRelinkViewModel::applyFixBroken()
     QHash<QUuid, QString> targets;
     QList<RelinkEntry> toExecute;
     RelinkFileOperations &operations = m_services.fileOperations;
-    QList<PathRenameListener *> listeners = m_services.renameListeners;
+    const QList<PathRenameListener *> listeners = m_services.renameListeners;
     for (const RelinkEntry &row : std::as_const(runList)) {
         const AlternativeCandidate chosen = *row.chosenAlternative();
         QString target = chosen.path;
         if (probeExecutability(row.brokenFile, chosen.path, row.brokenFile.sizeBytes)
             != CandidateExecutability::executable) {
-            if (!self)
-                co_return;
             setStatus(row.id, RelinkEntryStatus::failed(failedText));
             m_relinkActivity->relinkItemCompleted();
             continue;
@@ -393,7 +413,7 @@ QCoro::Task<> AutoRelinkViewModel::applyFixBroken()
             if (!self)
                 co_return;
             if (renamed.success && renamed.path != chosen.path) {
-                for (PathRenameListener *listener : std::as_const(listeners))
+                for (PathRenameListener *listener : listeners)
                     listener->pathRenamed(chosen.path, renamed.path);
             }
             if (!renamed.path.isEmpty())
@@ -403,39 +423,33 @@ QCoro::Task<> AutoRelinkViewModel::applyFixBroken()
         toExecute.append(row);
     }
 
-    if (!toExecute.isEmpty()) {
-        auto pool = std::make_shared<QThreadPool>();
-        pool->setMaxThreadCount(relinkWidth(processorCount()));
-        auto remaining = std::make_shared<qsizetype>(toExecute.size());
-        auto allDone = std::make_shared<QFutureInterface<void>>();
-        allDone->reportStarted();
-        QFuture<void> finished = allDone->future();
-        for (const RelinkEntry &row : std::as_const(toExecute)) {
-            const QString target = targets.value(row.id);
-            QFuture<bool> child = QtConcurrent::run(pool.get(), [row, target, &operations] {
-                return executeRelink(row, target, operations);
-            });
-            child.then(this, [this, id = row.id, target, failedText, remaining, allDone, setStatus](bool success) {
-                if (success)
-                    m_appliedTargets.insert(id, target);
-                setStatus(id, success ? RelinkEntryStatus::of(RelinkEntryStatus::Kind::completed)
-                                      : RelinkEntryStatus::failed(failedText));
-                m_relinkActivity->relinkItemCompleted();
-                if (--*remaining == 0)
-                    allDone->reportFinished();
-            });
-        }
-        co_await finished;
-        pool->waitForDone();
+    // The links are re-pointed at most `width` at a time on a pool of their
+    // own; their results are taken in run order.
+    auto pool = std::make_shared<QThreadPool>();
+    pool->setMaxThreadCount(relinkWidth(processorCount()));
+    QList<QFuture<bool>> children;
+    for (const RelinkEntry &row : std::as_const(toExecute)) {
+        const QString target = targets.value(row.id);
+        children.append(QtConcurrent::run(pool.get(), [row, target, &operations] {
+            return executeRelink(row, target, operations);
+        }));
     }
-    if (!self)
-        co_return;
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        const bool success = co_await children[i];
+        if (!self) {
+            pool->waitForDone();
+            co_return;
+        }
+        const QUuid id = toExecute[i].id;
+        if (success)
+            m_appliedTargets.insert(id, targets.value(id));
+        setStatus(id, success ? RelinkEntryStatus::of(RelinkEntryStatus::Kind::completed)
+                              : RelinkEntryStatus::failed(failedText));
+        m_relinkActivity->relinkItemCompleted();
+    }
+    pool->waitForDone();
     m_relinkActivity->flushRelinkProgress();
     publish(&AutoRelinkViewState::isRelinking, false, AutoRelinkField::isRelinking);
-    if (watcher)
-        watcher->setSuspendCount(std::max(watcher->suspendCount() - 1, 0));
-    if (monitored)
-        monitored->setAutoRescanSuspended(false);
 }
 
 RelinkResult AutoRelinkViewModel::fixBrokenRelinkResult() const

@@ -10,6 +10,8 @@
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/MediaIndexCache.h"
 #include "relink/MetadataCacheRenameListener.h"
+#include "relink/PathRenameListeners.h"
+#include "crossindex/CrossAnalysisService.h"
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/Page1EventBus.h"
 
@@ -19,8 +21,12 @@ AutoRelinkViewModel::Services AutoRelinkViewModel::processServices(RelinkFileOpe
                                                                    KnownLocationsSource *knownLocations,
                                                                    const QList<PathRenameListener *> &renameListeners)
 {
+    // The library store and the duplicate tracker learn of a rename from the
+    // rename itself (its library migration); these are the other owners.
     static MetadataCacheRenameListener metadataListener(GlobalFileMetadataCache::shared());
-    QList<PathRenameListener *> listeners{&metadataListener};
+    static RegistryRenameListener registryListener(MediaFoldersManager::shared());
+    static CrossIndexRenameListener indexListener(CrossAnalysisService::shared());
+    QList<PathRenameListener *> listeners{&metadataListener, &registryListener, &indexListener};
     listeners.append(renameListeners);
     return Services{Clock::system(),
                     Page1EventBus::shared(),

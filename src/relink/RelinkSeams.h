@@ -43,11 +43,10 @@ public:
     virtual ~KnownLocationsSource() = default;
     // Main thread: the places recorded for the key, else for its legacy form.
     virtual QList<FileLocation> locationsForKey(const QString &key, const QString &legacyKey) = 0;
-    // Tests and sets, under the tracker's lock, that this process has not yet
-    // purged the remembered places inside library bundles.
-    virtual bool claimInBundlePurge() = 0;
-    // Any thread: drops the remembered places inside library bundles.
-    virtual void purgeInBundleLocations() = 0;
+    // Main thread. Once per process run (the tracker's own flag, tested and
+    // set under its lock): starts dropping, off the main thread and in work
+    // the tracker owns, the remembered places inside library bundles.
+    virtual void startInBundlePurgeOnce() = 0;
 };
 
 // An owner of knowledge about a file by its path: the media folder

@@ -64,6 +64,13 @@ QStringList pathsNeedingStat(const QList<MediaFolder> &folders)
 SharedMediaIndex buildSharedMediaIndex(const QList<MediaFolder> &folders, const QHash<QString, qint64> &sizesRead)
 {
     SharedMediaIndex index;
+    qsizetype count = 0;
+    walkUsableFolders(folders, [&](const MediaFile &) { ++count; });
+    // Sized once: growing three tables of 200,000 keys step by step rehashes
+    // each of them about eighteen times.
+    index.nameIndex.reserve(count);
+    index.exactNameIndex.reserve(count);
+    index.sizeTypeIndex.reserve(count);
     walkUsableFolders(folders, [&](const MediaFile &file) {
         qint64 size = file.sizeBytes;
         if (size <= 0)

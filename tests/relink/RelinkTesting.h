@@ -70,12 +70,11 @@ public:
         asked.append(key);
         return byKey.value(key);
     }
-    bool claimInBundlePurge() override { return !std::exchange(purgeClaimed, true); }
-    void purgeInBundleLocations() override {}
+    void startInBundlePurgeOnce() override { ++purgeRequests; }
 
     QHash<QString, QList<FileLocation>> byKey;
     QStringList asked;
-    bool purgeClaimed = false;
+    int purgeRequests = 0;
 };
 
 class RecordingRenameListener final : public PathRenameListener

@@ -312,6 +312,59 @@ private slots:
         QCOMPARE(bars[0].currentCount, 0);
     }
 
+    void theAllFilesDistribution()
+    {
+        RelinkRig rig;
+        AutoRelinkViewModel &model = *rig.model;
+        RelinkEntry moved;
+        moved.id = QUuid::createUuid();
+        moved.brokenFile.name = "a.mov";
+        moved.brokenFile.symlinkTarget = rig.media + "/Gone/a.mov";
+        AlternativeCandidate onDrive;
+        onDrive.id = QUuid::createUuid();
+        onDrive.volumeName = "Drive";
+        onDrive.path = rig.env.volumesFolder() + "/Drive/a.mov";
+        onDrive.matchingMode = CandidateMatchingMode::normalizedName;
+        moved.alternatives = {onDrive};
+        moved.selectedAlternativeIndex = 0;
+        RelinkEntry stays = moved;
+        stays.id = QUuid::createUuid();
+        stays.brokenFile.name = "b.mov";
+        stays.selectedAlternativeIndex.reset();
+        model.setEntriesForTesting({moved, stays}, {});
+        model.refreshAllFilesDistribution();
+        QList<VolumeDistributionItem> items = model.state().cachedAllFilesDistribution;
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0].id(), QString("vol:Media"));
+        QCOMPARE(items[0].currentCount, 2);
+        QCOMPARE(items[0].projectedCount, 1);
+        QCOMPARE(items[0].leavingCount, 1);
+        QCOMPARE(items[1].id(), QString("vol:Drive"));
+        QCOMPARE(items[1].projectedCount, 1);
+        QVERIFY(items[1].isProjectionTarget);
+        QCOMPARE(model.state().cachedDistributionDenom, 2);
+        QCOMPARE(model.allFilesDistributionTotal(), 2);
+        // The matched-only filter holds a normalized-name choice back.
+        model.setFixBrokenMatchedOnly(true);
+        QCOMPARE(model.state().cachedAllFilesDistribution.first().projectedCount, 2);
+
+        LinkStatusEntry original = linkRow("o.mov", LinkResolutionState::healthy, true);
+        LinkStatusEntry unknown = linkRow("u.mov", LinkResolutionState::missing);
+        LinkStatusEntry healthy = linkRow("h.mov");
+        healthy.currentVolumeName = "Media";
+        model.setLinkStatusEntries({original, unknown, healthy});
+        model.setRelinkMode(RelinkMode::linkStatus);
+        items = model.state().cachedAllFilesDistribution;
+        QStringList ids;
+        for (const VolumeDistributionItem &item : items)
+            ids.append(item.id());
+        QCOMPARE(ids, (QStringList{"__libraryInternal__", "__unknown__", "vol:Media"}));
+        QCOMPARE(items[0].originalCount, 1);
+        QCOMPARE(items[1].brokenCount, 1);
+        QCOMPARE(items[2].healthyCount, 1);
+        QCOMPARE(model.allFilesDistributionTotal(), 3);
+    }
+
     // ---- volume bars and validation ----
 
     void linkStatusBars()

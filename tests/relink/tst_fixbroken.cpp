@@ -2,8 +2,12 @@
 
 #include "core/StandardizedPath.h"
 #include "relink/FixBrokenChoices.h"
+#include "library/FCPLibraryWatcher.h"
+#include "monitored/MonitoredFoldersManager.h"
+#include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <qcoro/qcorofuture.h>
@@ -46,6 +50,26 @@ QSet<QUuid> idsOf(const QList<FCPMediaFile> &files)
         ids.insert(f.id);
     return ids;
 }
+
+// Renames that wait until the test lets them fail.
+class GatedRenames final : public RelinkFileOperations
+{
+public:
+    QCoro::Task<RenameOutcome> renameExternalFile(QString path, QString, qint64) override
+    {
+        m_gate = std::make_shared<QFutureInterface<void>>();
+        m_gate->reportStarted();
+        QFuture<void> wait = m_gate->future();
+        co_await wait;
+        co_return RenameOutcome{false, path};
+    }
+    bool swapSymlinkTarget(const QString &, const QString &, const QString &) override { return false; }
+    bool repointLibrarySymlink(const FCPMediaFile &, const QString &) override { return false; }
+    void release() { m_gate->reportFinished(); }
+
+private:
+    std::shared_ptr<QFutureInterface<void>> m_gate;
+};
 
 } // namespace
 
@@ -266,6 +290,8 @@ private slots:
         // The link's target is read from the link's own folder.
         RelinkRig rig;
         GlobalFileMetadataCache cache(rig.clock);
+        // Its load and write end before it goes: their results come back to it.
+        const auto settle = qScopeGuard([&] { cache.waitUntilWritten(); });
         const QString link = rig.media + "/Rel/Links/clip.mov";
         cache.storeMetadata(rig.media + "/Rel/Media/clip.mov", 4321, rig.clock.now(), std::nullopt);
         FCPMediaFile file = brokenLink(link, "../Media/clip.mov", 0);
@@ -339,6 +365,8 @@ private slots:
     {
         RelinkRig rig;
         GlobalFileMetadataCache cache(rig.clock);
+        // Its load and write end before it goes: their results come back to it.
+        const auto settle = qScopeGuard([&] { cache.waitUntilWritten(); });
         const QString root = rig.media + "/Durations";
         VideoMetadata::Fields known;
         known.duration = 42.0;
@@ -484,6 +512,45 @@ private slots:
         QCOMPARE(QFileInfo(clip.url).symLinkTarget(), root + "/Gone/clip.mov");
         QVERIFY(rig.renameListener.renamed.isEmpty());
         QVERIFY(rig.model->fixBrokenRelinkResult().relinkedFileIds.isEmpty());
+    }
+
+    void aRunHoldsTheWatcherAndRescanSwitchesToItsEnd()
+    {
+        RelinkRig rig;
+        FCPLibraryStorageManager store(rig.clock);
+        GlobalFileMetadataCache metadata(rig.clock);
+        const auto settle = qScopeGuard([&] { metadata.waitUntilWritten(); });
+        FCPLibraryWatcher watcher(FCPLibraryWatcher::Services{store, metadata, rig.page1, rig.volumeEvents, rig.clock});
+        MonitoredFoldersManager monitored(MonitoredFoldersManager::Services{store, watcher, rig.volumeEvents, rig.clock, {}});
+        GatedRenames operations;
+        const QString root = rig.media + "/Held";
+        const QString copy = writeMedia(root + "/A/clip (fcp1).mov", 100);
+        FCPMediaFile clip = brokenLink(root + "/Lib.fcpbundle/E/clip.mov", root + "/Gone/clip.mov", 100);
+        RelinkEntry r = rowNamed(clip.name, {candidateOn("Media", SizeMatchKind::exact, copy,
+                                                         CandidateMatchingMode::normalizedName)});
+        r.id = clip.id;
+        r.brokenFile = clip;
+        r.selectedAlternativeIndex = 0;
+
+        for (bool releaseModel : {false, true}) {
+            auto model = std::make_unique<AutoRelinkViewModel>(AutoRelinkViewModel::Services{
+                rig.clock, rig.page1, rig.page2, rig.volumeEvents, rig.preferences, rig.mediaIndex, rig.snapshots,
+                operations, nullptr, nullptr, &watcher, &monitored, {}, {}, {}, {}, {}, {}, [] { return 2; }});
+            model->setEntriesForTesting({r}, {});
+            watcher.setSuspendCount(0);
+            auto run = model->applyFixBroken();
+            QCOMPARE(watcher.suspendCount(), 1);
+            QVERIFY(monitored.autoRescanSuspended());
+            if (releaseModel)
+                model.reset(); // the window closed while the rename ran
+            operations.release();
+            test::drainEvents();
+            QTRY_VERIFY(run.isReady());
+            QCOMPARE(watcher.suspendCount(), 0);
+            QVERIFY(!monitored.autoRescanSuspended());
+            if (!releaseModel)
+                QCOMPARE(model->state().entries[0].status.kind, RelinkEntryStatus::Kind::failed); // rename refused
+        }
     }
 
     void relinkWidth_data()

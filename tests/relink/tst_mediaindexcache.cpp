@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -132,6 +133,8 @@ private slots:
     {
         test::FakeClock clock;
         GlobalFileMetadataCache metadata(clock);
+        // Its load and write end before it goes: their results come back to it.
+        const auto settle = qScopeGuard([&] { metadata.waitUntilWritten(); });
         const QString root = m_env->root() + "/Index";
         const QString unread = test::TestEnvironment::writeFile(root + "/sub/unread.mov", 321);
         const QString cachedPath = root + "/sub/deeper/cached.wav";
@@ -188,7 +191,7 @@ private slots:
         QCOMPARE(index.exactNameIndex.value("clip.mov").size(), 2);
         QCOMPARE(index.nameIndex.value("clip (copy).mov").size(), 1); // not the editor's suffix
         // No path is copied: the index holds the tree's own texts.
-        const IndexedFile &first = index.nameIndex.value("clip.mov").first();
+        const IndexedFile first = index.nameIndex.value("clip.mov").first();
         QCOMPARE(first.path.constData(), folder.files[0].url.constData());
         QCOMPARE(first.url.constData(), folder.files[0].url.constData());
     }
@@ -197,6 +200,8 @@ private slots:
     {
         test::FakeClock clock;
         GlobalFileMetadataCache metadata(clock);
+        // Its load and write end before it goes: their results come back to it.
+        const auto settle = qScopeGuard([&] { metadata.waitUntilWritten(); });
         MediaIndexCache cache(MediaIndexCache::Services{&metadata, [] { return 4; }, {}});
         QSignalSpy written(&metadata, &GlobalFileMetadataCache::writeFinished);
         QVERIFY(QCoro::waitFor(cache.statFileSizes({})).isEmpty());
