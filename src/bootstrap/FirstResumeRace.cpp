@@ -12,6 +12,10 @@ struct RaceState {
     BootstrapFirstResumeClaim claim;
     Continuation waiter;
     CancellationToken workToken;
+    // Ends the timer's sleep once the work has won: the timer then finds the
+    // claim taken, exactly as it would after its whole limit, but its timer
+    // and frame do not linger for 180 s (or past the process's end).
+    CancellationToken timerToken;
     bool workWon = false;
 };
 
@@ -22,15 +26,15 @@ QCoro::Task<> runWork(std::shared_ptr<RaceState> state, RaceWork work)
     if (state->claim.tryClaim()) {
         state->workWon = true;
         state->waiter.resume();
+        state->timerToken.cancel();
     }
 }
 
 QCoro::Task<> runTimer(std::shared_ptr<RaceState> state, Clock *clock, std::chrono::milliseconds limit)
 {
-    // A named token, not a default-argument temporary of the co_await.
-    const CancellationToken uninterrupted = CancellationToken::none();
-    const bool elapsed = co_await clock->sleep(limit, uninterrupted);
-    Q_UNUSED(elapsed); // nothing interrupts it; an interrupted sleep would count as elapsed anyway
+    const CancellationToken token = state->timerToken;
+    const bool elapsed = co_await clock->sleep(limit, token);
+    Q_UNUSED(elapsed); // an interrupted sleep counts as elapsed: the claim decides
     if (state->claim.tryClaim()) {
         state->workToken.cancel();
         state->waiter.resume();

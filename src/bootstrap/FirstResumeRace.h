@@ -19,9 +19,8 @@ using RaceWork = std::function<QCoro::Task<>(CancellationToken token)>;
 // the timing (the claim decides).
 //
 // When the limit wins, the work's token is cancelled: a request only, the
-// work goes on until its own code looks. A work that wins does not stop the
-// timer; it sleeps out its limit and ends without effect. The timer's sleep
-// is never interrupted.
+// work goes on until its own code looks. A work that wins ends the timer's
+// sleep early; the timer then finds the claim taken and ends without effect.
 //
 // Both tasks start on the calling thread and the caller continues there.
 QCoro::Task<bool> raceFirstResume(Clock &clock, std::chrono::milliseconds limit, RaceWork work);

@@ -17,6 +17,20 @@
 
 namespace rc {
 
+namespace {
+
+// By value: the registry may keep or copy its handler while a report waits.
+QCoro::Task<> forwardLightReport(StartupRestoreServices::LightRestoreProgress progress, QString message,
+                                 QString detail, double fraction)
+{
+    std::optional<QString> line;
+    if (!detail.isEmpty())
+        line = detail;
+    co_await progress(fraction, message, line);
+}
+
+} // namespace
+
 SharedStartupRestoreServices &SharedStartupRestoreServices::shared()
 {
     static SharedStartupRestoreServices services;
@@ -49,11 +63,8 @@ QCoro::Task<> SharedStartupRestoreServices::restoreMediaFoldersLightweight(Light
 {
     MediaFoldersManager::LightRestoreProgress handler;
     if (progress) {
-        handler = [progress](QString message, QString detail, double fraction) -> QCoro::Task<> {
-            std::optional<QString> line;
-            if (!detail.isEmpty())
-                line = detail;
-            co_await progress(fraction, message, line);
+        handler = [progress](QString message, QString detail, double fraction) {
+            return forwardLightReport(progress, std::move(message), std::move(detail), fraction);
         };
     }
     co_await MediaFoldersManager::shared().restoreLightweight(std::move(handler));

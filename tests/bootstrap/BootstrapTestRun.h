@@ -55,7 +55,15 @@ struct BootstrapTestRun {
         QObject::connect(manager.get(), &StartupBootstrapManager::phaseChanged, manager.get(),
                          [this] { phasesSeen.append(manager->phase()); });
     }
-    ~BootstrapTestRun() { setLocalizationLanguage(std::nullopt); }
+    // Lets every run, late preload and sleeping timer end before the fakes
+    // go, so that no suspended task outlives what it points at.
+    ~BootstrapTestRun()
+    {
+        services.releaseAll();
+        test::runUntil(clock, [this] { return clock.pendingSleepers() == 0; }, std::chrono::hours(1),
+                       std::chrono::seconds(1));
+        setLocalizationLanguage(std::nullopt);
+    }
 
     // Lines after the run's first one ("초기화 시작").
     QStringList linesAfterStart() const { return manager->detailLines().mid(1); }

@@ -35,6 +35,14 @@ public:
             waiter.resume();
     }
 
+    void releaseAll()
+    {
+        hanging.clear();
+        const QStringList operations = m_gates.keys();
+        for (const QString &operation : operations)
+            release(operation);
+    }
+
     bool monitoredRestored = true;
     bool mediaRestored = true;
     // What the light restore reports through its handler, in order.
