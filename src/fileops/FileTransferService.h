@@ -18,7 +18,6 @@
 
 #include <expected>
 #include <functional>
-#include <variant>
 
 namespace rc {
 
