@@ -389,6 +389,7 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
                     result.updatedByLibrary[it.key()].append({file.id, *newPath});
                 } else {
                     logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 심링크 업데이트 실패: ") + file.name);
+                    result.failedByLibrary[it.key()].append(file.id);
                 }
             }
         }
