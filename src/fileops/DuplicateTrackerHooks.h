@@ -27,7 +27,8 @@ struct DuplicateTrackerHooks {
     };
     std::function<QCoro::Task<>(QList<RemovedLocation>)> removeLocations;
     std::function<QCoro::Task<>(QList<RecordedLocation>)> recordLocations;
-    std::function<QCoro::Task<>(QString folder)> removeLocationsUnderFolder;
+    // Started and not awaited: the tracker finishes it in its own task.
+    std::function<void(QString folder)> removeLocationsUnderFolder;
 
     // The hooks the process uses (installed once at start-up).
     static DuplicateTrackerHooks &shared();

@@ -10,14 +10,12 @@
 #include "fileops/ByteProgressBox.h"
 
 #include <QString>
-
 #include <QTimer>
-
-#include <memory>
-#include <optional>
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace rc {
 
@@ -58,8 +56,9 @@ private:
 };
 
 // The byte progress of one file, while it lives: reports `report(box
-// bytes)` at once, then every `interval` on the creating thread's event loop
-// (the rate limit of the published progress), and never after it is gone.
+// bytes)` at once, then every `interval` on the creating thread's event loop,
+// and never after it is gone. (Polling the box keeps the copy from calling
+// into the main thread per chunk, however fast it runs.)
 class ByteProgressPoller
 {
 public:

@@ -298,11 +298,9 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     }
 
     qint64 total = 0;
-    for (const TransferFileItem &item : files) {
-        if (conflictResolutions.value(item.sourceFile.id, ConflictResolution::overwrite) != ConflictResolution::skip ||
-            !conflictResolutions.contains(item.sourceFile.id))
+    for (const TransferFileItem &item : files)
+        if (conflictResolutions.value(item.sourceFile.id, ConflictResolution::overwrite) != ConflictResolution::skip)
             total += qMax<qint64>(item.sourceFile.sizeBytes, 0);
-    }
     qint64 completed = 0;
     // At most one progress report per 0.1 s reaches the caller, the last one always.
     auto progress = std::make_shared<ProgressRateLimiter>(callbacks.onProgress, clock());
@@ -391,6 +389,7 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
                     result.updatedByLibrary[it.key()].append({file.id, *newPath});
                 } else {
                     logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 심링크 업데이트 실패: ") + file.name);
+                    result.failedByLibrary[it.key()].append(file.id);
                 }
             }
         }

@@ -18,7 +18,6 @@
 
 #include <expected>
 #include <functional>
-#include <variant>
 
 namespace rc {
 
@@ -57,6 +56,9 @@ public:
         qint64 updatedCount = 0;
         // library path -> (media file id, new target path) in link order
         QHash<QString, QList<QPair<QUuid, QString>>> updatedByLibrary;
+        // library path -> the links that could not be turned; they still
+        // name the moved file's old place, so the caller marks them broken.
+        QHash<QString, QList<QUuid>> failedByLibrary;
     };
 
     // `store` null means the process-wide library store, `clock` null the

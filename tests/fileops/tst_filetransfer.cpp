@@ -335,6 +335,23 @@ private slots:
         QCOMPARE(platform::symbolicLinkDestination(linkA), m_destination + "/clip.mov");
         QCOMPARE(platform::symbolicLinkDestination(linkB), m_destination + "/clip.mov");
         QCOMPARE(platform::symbolicLinkDestination(linkSelf), m_external + "/clip.mov"); // the caller's own
+        QVERIFY(result.failedByLibrary.isEmpty());
+
+        // A link that cannot be turned is named, so that the caller marks it broken.
+        StoredLibraryData c;
+        const QString libC = m_env->root() + "/C.fcpbundle", linkC = libC + "/E/Original Media/clip.mov";
+        QDir().mkpath(QFileInfo(linkC).absolutePath());
+        QVERIFY(QFile::link(m_external + "/clip.mov", linkC));
+        c.symbolicLinkFiles = QList<FCPMediaFile>{mediaFile(linkC, 5, m_external + "/clip.mov")};
+        m_store->replaceAllLibraryData({{libC, c}});
+        FCPMediaFile blocked = c.symbolicLinkFiles->first();
+        {
+            test::FaultPlan linkFails(platform::FileOperation::link, 1);
+            const auto failedRun = QCoro::waitFor(service.updateOtherLibrarySymlinks(
+                {{m_external + "/clip.mov", m_destination + "/clip.mov"}}, m_library));
+            QCOMPARE(failedRun.updatedCount, 0);
+            QCOMPARE(failedRun.failedByLibrary.value(libC), QList<QUuid>{blocked.id});
+        }
         QVERIFY(QCoro::waitFor(service.updateOtherLibrarySymlinks({}, m_library)).updatedByLibrary.isEmpty());
     }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "fileops/DuplicateTrackerHooks.h"
+#include "storage/FCPLibraryStorageManager.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace rc {
+
+class GlobalFileMetadataCache;
+
+// The per-library snapshot stores that forget a library with it (the page 3
+// snapshots and the relink snapshots; each store installs its removal, which
+// does nothing during its factory reset). Main thread.
+struct LibrarySnapshotRemovers {
+    QList<std::function<void(const QString &libraryPath)>> removers;
+    static LibrarySnapshotRemovers &shared();
+};
+
+namespace StorageFacade {
+
+// Forgets every stored library at or below `folderPath` (compared by whole
+// path components): the records, their snapshots, and the duplicate
+// tracker's and the metadata cache's entries under the folder (those two
+// finish later, in their own tasks). Returns the removed records. Main thread.
+QList<FCPLibraryStorageManager::RemovedLibrary> removeLibrariesUnderFolder(
+    const QString &folderPath, FCPLibraryStorageManager *store = nullptr, GlobalFileMetadataCache *metadata = nullptr,
+    DuplicateTrackerHooks *tracker = nullptr, LibrarySnapshotRemovers *snapshots = nullptr);
+
+} // namespace StorageFacade
+} // namespace rc
