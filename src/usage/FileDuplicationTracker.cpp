@@ -1,14 +1,14 @@
 #include "usage/FileDuplicationTracker.h"
 
+#include "usage/BackgroundWork.h"
+
 #include "core/Log.h"
 #include "storage/StorageFacade.h"
 #include "storage/StoreFile.h"
 #include "storage/StoredFileDuplicationCache.h"
 #include "storage/TerminationFlush.h"
 
-#include <QtConcurrent>
 
-#include <qcoro/qcorofuture.h>
 
 namespace rc {
 namespace {
@@ -97,6 +97,7 @@ QCoro::Task<> FileDuplicationTracker::loadAsync()
     QPointer<FileDuplicationTracker> self(this);
     QFuture<LoadResult> loadedRunning = QtConcurrent::run([path] { return readCache(path); });
     LoadResult loaded = co_await loadedRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     if (loaded.unreadable)

@@ -3,13 +3,13 @@
 
 #include "usage/GlobalFileUsageManager.h"
 
+#include "usage/BackgroundWork.h"
+
 #include "core/Continuation.h"
 #include "core/Log.h"
 
 #include <QPointer>
-#include <QtConcurrent>
 
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -157,6 +157,7 @@ QCoro::Task<> GlobalFileUsageManager::recalculateFolderStatusAsync()
         return out;
     });
     Computed computed = co_await computedRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
 
@@ -221,6 +222,7 @@ QCoro::Task<> GlobalFileUsageManager::runColorRefresh(QSet<QString> paths, QSet<
         return statesOf(folders, usedFolders);
     });
     const FolderStates states = co_await statesRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     for (auto it = states.status.cbegin(); it != states.status.cend(); ++it)

@@ -39,9 +39,8 @@ struct UsageFingerprint;
 // keys, ancestor walks, the colour computation, the rebuild from the
 // libraries, reading the snapshot) runs on copies in the thread pool and is
 // applied back here, unless a newer index refresh (`pathIndexGeneration`) or
-// recalculation (`recalcGeneration`) has superseded it. (Pool futures are
-// awaited from locals throughout: GCC 12 ends a temporary awaited in place
-// before its result is read.)
+// recalculation (`recalcGeneration`) has superseded it. A result is never
+// applied inside the call that started its work (usage/BackgroundWork.h).
 //
 // What a deletion may trust: `isUsageKnown()` is false until the state has
 // been restored or built AND the volume-key index of every used path is

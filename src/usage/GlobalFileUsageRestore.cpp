@@ -4,6 +4,8 @@
 
 #include "usage/GlobalFileUsageManager.h"
 
+#include "usage/BackgroundWork.h"
+
 #include "core/Log.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -14,9 +16,7 @@
 #include "usage/UsageRebuild.h"
 
 #include <QPointer>
-#include <QtConcurrent>
 
-#include <qcoro/qcorofuture.h>
 
 namespace rc {
 namespace {
@@ -103,6 +103,7 @@ QCoro::Task<> GlobalFileUsageManager::loadCacheAsync()
         return out;
     });
     Prepared prepared = co_await preparedRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     taskEnded();
@@ -260,6 +261,7 @@ QCoro::Task<> GlobalFileUsageManager::saveGlobalCache()
     taskStarted();
     QFuture<UsageFingerprint> fingerprintRunning = QtConcurrent::run([=] { return UsageFingerprint::of(monitored, folders, libraries); });
     const UsageFingerprint fingerprint = co_await fingerprintRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     snapshot.libraryCount = fingerprint.libraryCount;
@@ -287,6 +289,7 @@ QCoro::Task<> GlobalFileUsageManager::loadAllCaches()
         return rebuildUsage(folders, libraries, libraryMediaKeys(libraries), folderModificationDate);
     });
     const UsageRebuildResult rebuilt = co_await rebuiltRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     QList<FolderAnalysisStorageManager::SaveEntry> entries;

@@ -4,15 +4,15 @@
 
 #include "usage/GlobalFileUsageManager.h"
 
+#include "usage/BackgroundWork.h"
+
 #include "core/Log.h"
 #include "core/PathContainment.h"
 #include "storage/ReverseIndexView.h"
 
 #include <QHashFunctions>
 #include <QPointer>
-#include <QtConcurrent>
 
-#include <qcoro/qcorofuture.h>
 
 namespace rc {
 namespace {
@@ -217,6 +217,7 @@ QCoro::Task<> GlobalFileUsageManager::clearUsageForFolderAsync(MediaFolder folde
         return out;
     });
     const Found found = co_await foundRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     const bool pathsChanged = !found.usedFilePaths.isEmpty();
@@ -268,6 +269,7 @@ QCoro::Task<> GlobalFileUsageManager::runIndexRefresh(QSet<QString> paths, qint6
     taskStarted();
     QFuture<NormalizedPathSets> setsRunning = QtConcurrent::run([paths] { return buildNormalizedPathSets(paths); });
     const NormalizedPathSets sets = co_await setsRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     if (m_pathIndexGeneration == generation) {
@@ -337,6 +339,7 @@ QCoro::Task<> GlobalFileUsageManager::runNormalization(QSet<QString> paths, qint
     taskStarted();
     QFuture<NormalizedPathSets> setsRunning = QtConcurrent::run([paths] { return buildNormalizedPathSets(paths); });
     const NormalizedPathSets sets = co_await setsRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     const bool before = isUsageKnown();
@@ -372,6 +375,7 @@ QCoro::Task<> GlobalFileUsageManager::runKeyIndexBuild(QSet<QString> paths, quin
     taskStarted();
     QFuture<QSet<QString>> keysRunning = QtConcurrent::run([paths] { return volumeKeysOf(paths); });
     const QSet<QString> keys = co_await keysRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     if (m_keyIndexGeneration == generation) {
