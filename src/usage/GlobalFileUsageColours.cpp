@@ -114,6 +114,8 @@ QCoro::Task<> GlobalFileUsageManager::runRecalculation(quint64 generation)
     if (!self)
         co_return;
     m_recalcRunning = false;
+    if (std::exchange(m_snapshotAfterRecalculation, false))
+        saveGlobalCache();
     // Requests that came meanwhile were not queued: one more run serves
     // them all, while a recalculation is still due.
     if (m_recalcGeneration != generation && m_needsRecalculation)

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "crossindex/GlobalFileUsageView.h"
 #include "model/FolderAnalysisResult.h"
+#include "model/LibrarySnapshotID.h"
 #include "model/MediaFolder.h"
 #include "repositories/FileUsageService.h"
 #include "storage/StoredGlobalFileUsage.h"
@@ -210,6 +211,8 @@ private:
     QCoro::Task<> runKeyIndexBuild(QSet<QString> paths, quint64 generation);
     void noteUsageKnownChange(bool before);
     StoredGlobalFileUsage makeSnapshot() const;
+    void saveSnapshotWhenColoured();
+    LibrarySnapshotID librarySnapshot() const;
     void taskStarted() { ++m_backgroundTasks; }
     void taskEnded();
 
@@ -230,6 +233,7 @@ private:
     qint64 m_lastRecalculateMs = -1; // never
     quint64 m_recalcGeneration = 0;
     bool m_recalcRunning = false;
+    bool m_snapshotAfterRecalculation = false;
     bool m_debounceRunning = false;
     bool m_pendingUIUpdate = false;
     QSet<size_t> m_appliedUsageGuardKeys;

@@ -54,7 +54,13 @@ QSet<QString> folderFormsOf(const QSet<QString> &paths)
 UsageFingerprint GlobalFileUsageManager::currentFingerprint() const
 {
     return UsageFingerprint::of(m_services.monitoredFolderCount ? m_services.monitoredFolderCount() : 0,
-                                registeredFolders(), currentLibrarySnapshotID());
+                                registeredFolders(), librarySnapshot());
+}
+
+LibrarySnapshotID GlobalFileUsageManager::librarySnapshot() const
+{
+    const ReverseIndexView *source = index();
+    return source ? source->currentSnapshotID() : LibrarySnapshotID{};
 }
 
 StoredGlobalFileUsage GlobalFileUsageManager::makeSnapshot() const
@@ -92,7 +98,7 @@ QCoro::Task<> GlobalFileUsageManager::loadCacheAsync()
     };
     const qint64 monitored = m_services.monitoredFolderCount ? m_services.monitoredFolderCount() : 0;
     const QList<MediaFolder> folders = registeredFolders();
-    const LibrarySnapshotID libraries = currentLibrarySnapshotID();
+    const LibrarySnapshotID libraries = librarySnapshot();
     const QSet<QString> paths = snapshot->usedFilePaths;
     taskStarted();
     QFuture<Prepared> preparedRunning = QtConcurrent::run([=] {
@@ -190,6 +196,18 @@ void GlobalFileUsageManager::restoreFromAnalysisCache()
                 .arg(matched.size())
                 .arg(m_cachedFolderStatus.size())
                 .arg(QString::number(double(m_services.clock.monotonicMs() - start) / 1000.0, 'f', 3)));
+    saveSnapshotWhenColoured();
+}
+
+void GlobalFileUsageManager::saveSnapshotWhenColoured()
+{
+    // A snapshot taken while the colours are still being worked out would
+    // hold none, and restoring it as valid would leave every folder
+    // uncoloured with no recalculation due: it waits for the run to publish.
+    if (m_recalcRunning) {
+        m_snapshotAfterRecalculation = true;
+        return;
+    }
     saveGlobalCache(); // runs on; the snapshot is written in the background
 }
 
@@ -218,14 +236,12 @@ QCoro::Task<> GlobalFileUsageManager::completeInitialization()
     co_await loadAllCaches();
     if (!self)
         co_return;
-    co_await saveGlobalCache();
-    if (!self)
-        co_return;
     setInitializing(false);
     setInitialized(true);
     buildKeyIndex();
     if (m_needsRecalculation)
         recalculateFolderStatus();
+    saveSnapshotWhenColoured();
     logLine(QStringLiteral("🟢 [completeInitialization] 완료: %1개 경로").arg(m_usedFilePaths.size()));
 }
 
@@ -256,7 +272,7 @@ QCoro::Task<> GlobalFileUsageManager::saveGlobalCache()
     StoredGlobalFileUsage snapshot = makeSnapshot();
     const qint64 monitored = m_services.monitoredFolderCount ? m_services.monitoredFolderCount() : 0;
     const QList<MediaFolder> folders = registeredFolders();
-    const LibrarySnapshotID libraries = currentLibrarySnapshotID();
+    const LibrarySnapshotID libraries = librarySnapshot();
     QPointer<GlobalFileUsageManager> self(this);
     taskStarted();
     QFuture<UsageFingerprint> fingerprintRunning = QtConcurrent::run([=] { return UsageFingerprint::of(monitored, folders, libraries); });
