@@ -183,7 +183,7 @@ void GlobalFileUsageManager::clearUsageForFolder(const MediaFolder &folder)
     m_appliedUsageGuardKeys.clear();
 }
 
-QCoro::Task<> GlobalFileUsageManager::clearUsageForFolderAsync(MediaFolder folder)
+QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder)
 {
     if (!folder.resolvedURL)
         co_return;
