@@ -188,11 +188,9 @@ signals:
     void backgroundTaskEnded();
 
 private:
-    // The ancestor forms and volume keys of a snapshot's paths, made on a
-    // pool thread.
+    // The ancestor forms of a snapshot's paths, made on the pool.
     struct SnapshotForms {
         QSet<QString> folders;
-        QSet<QString> fileKeys;
     };
     void installSnapshot(const StoredGlobalFileUsage &snapshot, bool initialized, const SnapshotForms *forms);
 

@@ -21,6 +21,14 @@
 namespace rc {
 namespace {
 
+void uniteInto(QSet<QString> &target, const QSet<QString> &added)
+{
+    if (target.isEmpty())
+        target = added;
+    else
+        target.unite(added);
+}
+
 QHash<QString, UsageColor> colorsOf(const QHash<QString, bool> &status)
 {
     QHash<QString, UsageColor> colors;
@@ -28,25 +36,6 @@ QHash<QString, UsageColor> colorsOf(const QHash<QString, bool> &status)
     for (auto it = status.cbegin(); it != status.cend(); ++it)
         colors.insert(it.key(), usageColor(it.value()));
     return colors;
-}
-
-// What cacheNormalizedPath adds for every path, computed from nothing: each
-// ancestor once, with its cached volume key.
-QSet<QString> folderFormsOf(const QSet<QString> &paths)
-{
-    QSet<QString> folders;
-    for (const QString &path : paths) {
-        std::optional<QString> folder = parentFolderPath(path);
-        while (folder && *folder != u"/" && !folders.contains(*folder)) {
-            folders.insert(*folder);
-            if (const std::optional<QString> key = cachedVolumeKeyOf(*folder))
-                folders.insert(*key);
-            if (folder->size() < 2)
-                break;
-            folder = parentFolderPath(*folder);
-        }
-    }
-    return folders;
 }
 
 } // namespace
@@ -89,26 +78,27 @@ QCoro::Task<> GlobalFileUsageManager::loadCacheAsync()
         co_return;
     }
 
-    // The digest of a million files, the folder forms and the volume keys
-    // of the snapshot's paths are made on a pool thread; the main thread only
-    // compares and swaps in.
-    struct Prepared {
-        UsageFingerprint current;
-        SnapshotForms forms;
-    };
+    // The digest of a million files and the folder forms of the snapshot's
+    // paths are made side by side on the pool (the forms in chunks); the
+    // main thread only compares and swaps in. The volume keys follow in the
+    // background: until they land the state is restored, coloured and
+    // queried, but not yet trusted by a deletion.
     const qint64 monitored = m_services.monitoredFolderCount ? m_services.monitoredFolderCount() : 0;
     const QList<MediaFolder> folders = registeredFolders();
     const LibrarySnapshotID libraries = librarySnapshot();
-    const QSet<QString> paths = snapshot->usedFilePaths;
     taskStarted();
-    QFuture<Prepared> preparedRunning = QtConcurrent::run([=] {
-        Prepared out;
-        out.current = UsageFingerprint::of(monitored, folders, libraries);
-        out.forms.folders = folderFormsOf(paths);
-        out.forms.fileKeys = volumeKeysOf(paths);
-        return out;
-    });
-    Prepared prepared = co_await preparedRunning;
+    QFuture<UsageFingerprint> digesting =
+        QtConcurrent::run([=] { return UsageFingerprint::of(monitored, folders, libraries); });
+    QList<QFuture<QSet<QString>>> folderForms;
+    const int chunks = std::max(2, QThreadPool::globalInstance()->maxThreadCount() / 2);
+    for (const QStringList &chunk : splitIntoChunks(snapshot->usedFilePaths, chunks))
+        folderForms.append(QtConcurrent::run([chunk] { return folderFormsOf(chunk); }));
+    const UsageFingerprint current = co_await digesting;
+    SnapshotForms forms;
+    for (QFuture<QSet<QString>> &future : folderForms) {
+        const QSet<QString> part = co_await future;
+        forms.folders.unite(part);
+    }
     co_await nextTurn();
     if (!self)
         co_return;
@@ -117,8 +107,8 @@ QCoro::Task<> GlobalFileUsageManager::loadCacheAsync()
     QString reason;
     if (snapshot->version != StoredGlobalFileUsage::currentVersion) {
         reason = QStringLiteral("version_mismatch");
-    } else if (UsageFingerprint::of(*snapshot) == prepared.current) {
-        installSnapshot(*snapshot, true, &prepared.forms);
+    } else if (UsageFingerprint::of(*snapshot) == current) {
+        installSnapshot(*snapshot, true, &forms);
         m_needsRecalculation = false;
         logLine(QStringLiteral("⚡️ [loadCacheAsync] 전역 캐시 복원 완료(valid): %1개 경로")
                     .arg(snapshot->usedFilePaths.size()));
@@ -126,7 +116,7 @@ QCoro::Task<> GlobalFileUsageManager::loadCacheAsync()
     } else if (snapshot->usedFilePaths.isEmpty()) {
         reason = QStringLiteral("empty_payload");
     } else {
-        installSnapshot(*snapshot, false, &prepared.forms);
+        installSnapshot(*snapshot, false, &forms);
         m_needsRecalculation = true;
         logLine(QStringLiteral("⚠️ [loadCacheAsync] stale cache seed 적용(count_mismatch) - 백그라운드 재계산 예정"));
         co_return;
@@ -145,8 +135,9 @@ void GlobalFileUsageManager::installSnapshot(const StoredGlobalFileUsage &snapsh
     const bool before = isUsageKnown();
     m_usedFilePaths = snapshot.usedFilePaths;
     m_cachedFolderStatus = snapshot.cachedFolderStatus;
+    // Into an empty set the prepared one is taken whole.
     if (forms)
-        m_usedFolderPaths.unite(forms->folders);
+        uniteInto(m_usedFolderPaths, forms->folders);
     else
         rebuildNormalizedPathCache(snapshot.usedFilePaths);
     m_folderColors = colorsOf(snapshot.cachedFolderStatus);
@@ -158,17 +149,8 @@ void GlobalFileUsageManager::installSnapshot(const StoredGlobalFileUsage &snapsh
         m_isInitialized = initialized;
         emit isInitializedChanged();
     }
-    if (forms) {
-        // The volume keys of every snapshot path came with it: the key index
-        // is complete, and a key build still running is superseded.
-        m_normalizedPathCache.unite(forms->fileKeys);
-        m_keyIndexBuilt = true;
-        ++m_keyIndexGeneration;
-        noteUsageKnownChange(before);
-    } else {
-        noteUsageKnownChange(before);
-        buildKeyIndex();
-    }
+    noteUsageKnownChange(before);
+    buildKeyIndex();
 }
 
 // ---- the stored analyses ---------------------------------------------------------------------

@@ -82,7 +82,9 @@ private slots:
         QCOMPARE(second.usedFilePaths(), QSet<QString>{kUsed});
         QCOMPARE(second.cachedFolderStatus(), status);
         QCOMPARE(second.folderColors().value("/Volumes/Media/Shoot/Day 1"), UsageColor::yellow);
-        // Known at once: the snapshot's volume keys came with it.
+        // Trusted by a deletion once the volume keys of its paths are in.
+        QVERIFY(!second.isUsageKnown());
+        m_rig->settle();
         QVERIFY(second.isUsageKnown());
         QCOMPARE(second.fileUsage("/Volumes/Media 1/Shoot/Day 1/a.mov"), std::optional<bool>(true));
         // The restore from the analyses only adds reusable paths now.
