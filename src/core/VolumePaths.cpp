@@ -258,6 +258,32 @@ QCoro::Task<QHash<QString, QString>> makeVolumeKeys(QStringList paths, bool skip
     co_return result;
 }
 
+QList<QString> volumeKeysInOrder(const QStringList &paths)
+{
+    QList<QString> keys(paths.size());
+    // Grouped by root as makeVolumeKeys groups them: one name lookup per root.
+    struct Group {
+        QString root;
+        QList<qsizetype> indices;
+    };
+    std::vector<Group> groups;
+    const QString volumesFolder = platform::volumeInfo().volumesFolder();
+    QString built;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QStringView root = rootOf(paths.at(i), volumesFolder, built);
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.root == root; });
+        if (it == groups.end())
+            it = groups.insert(groups.end(), Group{root.toString(), {}});
+        it->indices.append(i);
+    }
+    for (const Group &group : groups) {
+        const QList<QString> groupKeys = volumeKeysOfGroup(group.root, paths, group.indices, true);
+        for (qsizetype i = 0; i < groupKeys.size(); ++i)
+            keys[group.indices.at(i)] = groupKeys.at(i);
+    }
+    return keys;
+}
+
 void storeVolumeKeys(const QHash<QString, QString> &keys)
 {
     if (keys.isEmpty())

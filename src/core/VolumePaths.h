@@ -54,6 +54,10 @@ std::optional<QString> makeVolumeKey(const QString &path);
 // false so are paths with no file. The result is not cached: pass it to
 // storeVolumeKeys. Must be awaited on a thread with an event loop.
 QCoro::Task<QHash<QString, QString>> makeVolumeKeys(QStringList paths, bool skipExistenceCheck);
+// The same keys for a batch on the calling thread (a worker's own batch), in
+// the order of `paths`: a null text where a path gets none. No existence
+// check, nothing cached.
+QList<QString> volumeKeysInOrder(const QStringList &paths);
 // Posts one write that puts every entry into the volume-key cache (a null
 // key text is remembered as an absence), then empties the cache if it holds
 // more than 100000 entries.

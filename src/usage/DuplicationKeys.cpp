@@ -20,4 +20,12 @@ bool isInBundleLocation(const QString &absolutePath)
     return absolutePath.contains(QLatin1StringView(".fcpbundle/"), Qt::CaseInsensitive);
 }
 
+bool isLocationUnderFolder(const QString &locationPath, const QString &folderPath)
+{
+    const QString folder = canonicalText(folderPath);
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    const QString path = canonicalText(locationPath);
+    return path == folder || path.startsWith(prefix);
+}
+
 } // namespace rc

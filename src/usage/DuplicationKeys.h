@@ -18,4 +18,9 @@ QString legacyDuplicationKey(const QString &name, qint64 sizeBytes);
 // anywhere in its path, in any letter case. The bundle's own path is not.
 bool isInBundleLocation(const QString &absolutePath);
 
+// Whether a location lies at `folderPath` or below "<folderPath>/" (a path
+// given with its trailing "/" holds only what is below it), compared as
+// Unicode texts: "/A/BC/d.mov" is not under "/A/B".
+bool isLocationUnderFolder(const QString &locationPath, const QString &folderPath);
+
 } // namespace rc

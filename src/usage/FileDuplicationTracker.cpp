@@ -1,14 +1,16 @@
 #include "usage/FileDuplicationTracker.h"
 
+#include "usage/BackgroundWork.h"
+
 #include "core/Log.h"
+#include "core/UnicodeText.h"
+#include "usage/DuplicationKeys.h"
 #include "storage/StorageFacade.h"
 #include "storage/StoreFile.h"
 #include "storage/StoredFileDuplicationCache.h"
 #include "storage/TerminationFlush.h"
 
-#include <QtConcurrent>
 
-#include <qcoro/qcorofuture.h>
 
 namespace rc {
 namespace {
@@ -97,6 +99,7 @@ QCoro::Task<> FileDuplicationTracker::loadAsync()
     QPointer<FileDuplicationTracker> self(this);
     QFuture<LoadResult> loadedRunning = QtConcurrent::run([path] { return readCache(path); });
     LoadResult loaded = co_await loadedRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     if (loaded.unreadable)
@@ -104,6 +107,12 @@ QCoro::Task<> FileDuplicationTracker::loadAsync()
     else
         m_writer.original().recordsWereSkipped(loaded.skipped);
     if (!loaded.ok) {
+        {
+            QMutexLocker lock(&m_stateLock);
+            m_hasLoaded = true;
+            m_locationRemovalsBeforeLoad.clear();
+            m_folderRemovalsBeforeLoad.clear();
+        }
         logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral("저장소 로드 실패 (빈 상태로 시작)"));
         co_return;
     }
@@ -123,9 +132,42 @@ QCoro::Task<> FileDuplicationTracker::loadAsync()
         for (const QString &key : std::as_const(m_deletedKeys))
             loaded.map.remove(key);
         m_duplications = std::move(loaded.map);
+        applyRemovalsBeforeLoadLocked();
+        m_hasLoaded = true;
         count = m_duplications.size();
     }
     logLine(QStringLiteral("✅ ") + kTag + QStringLiteral("JSON 로드 (async): %1개 파일").arg(count));
+}
+
+template<typename Matches>
+void FileDuplicationTracker::removeMatchingLocationsLocked(Matches matches)
+{
+    const QStringList keys = m_duplications.keys();
+    for (const QString &key : keys) {
+        FileDuplicationInfo record = m_duplications.value(key);
+        if (record.locations.removeIf(matches) > 0)
+            afterRemovalLocked(key, std::move(record));
+    }
+}
+
+void FileDuplicationTracker::applyRemovalsBeforeLoadLocked()
+{
+    for (const LocationRemoval &item : std::as_const(m_locationRemovalsBeforeLoad)) {
+        const QString key = duplicationIdentityKey(item.name, item.sizeBytes);
+        const auto found = m_duplications.constFind(key);
+        if (found == m_duplications.cend())
+            continue;
+        FileDuplicationInfo record = *found;
+        if (record.locations.removeIf([&](const FileLocation &location) {
+                return canonicallyEqual(location.absolutePath, item.absolutePath);
+            }) > 0)
+            afterRemovalLocked(key, std::move(record));
+    }
+    for (const QString &folder : std::as_const(m_folderRemovalsBeforeLoad))
+        removeMatchingLocationsLocked(
+            [&](const FileLocation &location) { return isLocationUnderFolder(location.absolutePath, folder); });
+    m_locationRemovalsBeforeLoad.clear();
+    m_folderRemovalsBeforeLoad.clear();
 }
 
 // ---- saving ----------------------------------------------------------------------------------

@@ -84,13 +84,19 @@ public:
     void deleteStorageFile();
 
     // ---- records and removals (main thread) -----------------------------------------------
+    // (The batch operations hand their arguments to their coroutines as
+    // named values: GCC 12 destroys a temporary passed straight to a
+    // coroutine's by-value parameter twice.)
     void recordLocation(const FileIdentity &identity, const FileLocation &location);
-    QCoro::Task<> recordLocations(QList<IdentifiedLocation> pairs);
-    QCoro::Task<> removeIdentities(QList<FileIdentity> identities);
-    QCoro::Task<> removeLocations(QList<LocationRemoval> items);
+    QCoro::Task<> recordLocations(const QList<IdentifiedLocation> &pairs) { return runRecordLocations(pairs); }
+    QCoro::Task<> removeIdentities(const QList<FileIdentity> &identities) { return runRemoveIdentities(identities); }
+    QCoro::Task<> removeLocations(const QList<LocationRemoval> &items) { return runRemoveLocations(items); }
     // Every location at the folder's path or below "<path>/". The number of
     // locations removed.
-    QCoro::Task<qsizetype> removeLocationsUnderFolder(QString folderPath);
+    QCoro::Task<qsizetype> removeLocationsUnderFolder(const QString &folderPath)
+    {
+        return runRemoveLocationsUnderFolder(folderPath);
+    }
     QCoro::Task<qsizetype> purgeInBundleLocations();
     void purgeInBundleLocationsIfNeeded();
 
@@ -116,6 +122,11 @@ private:
         QHash<QString, FileDuplicationInfo> map;
         bool any() const { return !dirty.isEmpty() || !deleted.isEmpty(); }
     };
+    QCoro::Task<> runRecordLocations(QList<IdentifiedLocation> pairs);
+    QCoro::Task<> runRemoveIdentities(QList<FileIdentity> identities);
+    QCoro::Task<> runRemoveLocations(QList<LocationRemoval> items);
+    QCoro::Task<qsizetype> runRemoveLocationsUnderFolder(QString folderPath);
+
     TakenChanges takeChanges();
     void restoreChanges(const TakenChanges &taken);
     SerialFileWriter::Encoder encoderFor(QHash<QString, FileDuplicationInfo> map) const;
@@ -123,6 +134,10 @@ private:
     // With m_stateLock held.
     EntryLimitResult enforceEntryLimitLocked();
     void afterRemovalLocked(const QString &key, FileDuplicationInfo record);
+    // Removes the locations `matches` picks from every record held now.
+    template<typename Matches>
+    void removeMatchingLocationsLocked(Matches matches);
+    void applyRemovalsBeforeLoadLocked();
     std::optional<QList<FileLocation>> findLocationsLocked(const QString &name, qint64 sizeBytes) const;
     // Removes the matching locations from every record held now, yielding
     // between records; the number removed.
@@ -136,6 +151,11 @@ private:
     QSet<QString> m_dirtyKeys;
     QSet<QString> m_deletedKeys;
     bool m_didPurgeInBundleThisSession = false;
+    // Until the file has been read, removals are also kept to be applied to
+    // what it holds (a location removed at start-up must not come back).
+    bool m_hasLoaded = false;
+    QList<LocationRemoval> m_locationRemovalsBeforeLoad;
+    QStringList m_folderRemovalsBeforeLoad;
     bool m_factoryResetInProgress = false;
     QPointer<QObject> m_terminateObserver;
     AwaitableFileWriter m_writer;

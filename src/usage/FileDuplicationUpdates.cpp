@@ -60,7 +60,7 @@ void FileDuplicationTracker::recordLocation(const FileIdentity &identity, const 
     scheduleSave();
 }
 
-QCoro::Task<> FileDuplicationTracker::recordLocations(QList<IdentifiedLocation> pairs)
+QCoro::Task<> FileDuplicationTracker::runRecordLocations(QList<IdentifiedLocation> pairs)
 {
     QPointer<FileDuplicationTracker> self(this);
     QSet<QString> touched;
@@ -104,7 +104,7 @@ QCoro::Task<> FileDuplicationTracker::recordLocations(QList<IdentifiedLocation> 
 
 // ---- forgetting ----------------------------------------------------------------------------------
 
-QCoro::Task<> FileDuplicationTracker::removeIdentities(QList<FileIdentity> identities)
+QCoro::Task<> FileDuplicationTracker::runRemoveIdentities(QList<FileIdentity> identities)
 {
     QPointer<FileDuplicationTracker> self(this);
     qsizetype removed = 0;
@@ -112,6 +112,12 @@ QCoro::Task<> FileDuplicationTracker::removeIdentities(QList<FileIdentity> ident
         const QString key = duplicationIdentityKey(identities.at(i).name, identities.at(i).sizeBytes);
         {
             QMutexLocker lock(&m_stateLock);
+            // Before the load a record not held yet may still be in the file:
+            // marked deleted, the load leaves it out.
+            if (!m_hasLoaded) {
+                m_deletedKeys.insert(key);
+                m_dirtyKeys.remove(key);
+            }
             if (m_duplications.remove(key)) {
                 m_lruCache.removeValue(key);
                 m_deletedKeys.insert(key);
@@ -129,9 +135,14 @@ QCoro::Task<> FileDuplicationTracker::removeIdentities(QList<FileIdentity> ident
         scheduleSave();
 }
 
-QCoro::Task<> FileDuplicationTracker::removeLocations(QList<LocationRemoval> items)
+QCoro::Task<> FileDuplicationTracker::runRemoveLocations(QList<LocationRemoval> items)
 {
     QPointer<FileDuplicationTracker> self(this);
+    {
+        QMutexLocker lock(&m_stateLock);
+        if (!m_hasLoaded)
+            m_locationRemovalsBeforeLoad.append(items); // applied again to what the load reads
+    }
     bool changed = false;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const LocationRemoval &item = items.at(i);
@@ -194,25 +205,27 @@ QCoro::Task<qsizetype> FileDuplicationTracker::removeMatchingLocations(Matches m
     co_return removed;
 }
 
-QCoro::Task<qsizetype> FileDuplicationTracker::removeLocationsUnderFolder(QString folderPath)
+QCoro::Task<qsizetype> FileDuplicationTracker::runRemoveLocationsUnderFolder(QString folderPath)
 {
-    const QString prefix = folderPath.endsWith(u'/') ? folderPath : folderPath + u'/';
-    const QString canonicalFolder = canonicalText(folderPath);
-    const QString canonicalPrefix = canonicalText(prefix);
-    co_return co_await removeMatchingLocations([=](const FileLocation &location) {
-        // "Shoot2" is a sibling of "Shoot": only the folder itself and what
-        // lies below "<folder>/" go.
-        const QString path = canonicalText(location.absolutePath);
-        return path == canonicalFolder || path.startsWith(canonicalPrefix);
-    });
+    {
+        QMutexLocker lock(&m_stateLock);
+        if (!m_hasLoaded)
+            m_folderRemovalsBeforeLoad.append(folderPath);
+    }
+    // "Shoot2" is a sibling of "Shoot": only the folder itself and what lies
+    // below "<folder>/" go.
+    const auto underFolder = [folderPath](const FileLocation &location) {
+        return isLocationUnderFolder(location.absolutePath, folderPath);
+    };
+    co_return co_await removeMatchingLocations(underFolder);
 }
 
 QCoro::Task<qsizetype> FileDuplicationTracker::purgeInBundleLocations()
 {
     if (m_factoryResetInProgress)
         co_return 0;
-    co_return co_await removeMatchingLocations(
-        [](const FileLocation &location) { return isInBundleLocation(location.absolutePath); });
+    const auto inBundle = [](const FileLocation &location) { return isInBundleLocation(location.absolutePath); };
+    co_return co_await removeMatchingLocations(inBundle);
 }
 
 void FileDuplicationTracker::purgeInBundleLocationsIfNeeded()

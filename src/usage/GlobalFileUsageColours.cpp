@@ -3,13 +3,13 @@
 
 #include "usage/GlobalFileUsageManager.h"
 
+#include "usage/BackgroundWork.h"
+
 #include "core/Continuation.h"
 #include "core/Log.h"
 
 #include <QPointer>
-#include <QtConcurrent>
 
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -114,6 +114,8 @@ QCoro::Task<> GlobalFileUsageManager::runRecalculation(quint64 generation)
     if (!self)
         co_return;
     m_recalcRunning = false;
+    if (std::exchange(m_snapshotAfterRecalculation, false))
+        saveGlobalCache();
     // Requests that came meanwhile were not queued: one more run serves
     // them all, while a recalculation is still due.
     if (m_recalcGeneration != generation && m_needsRecalculation)
@@ -157,6 +159,7 @@ QCoro::Task<> GlobalFileUsageManager::recalculateFolderStatusAsync()
         return out;
     });
     Computed computed = co_await computedRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
 
@@ -221,6 +224,7 @@ QCoro::Task<> GlobalFileUsageManager::runColorRefresh(QSet<QString> paths, QSet<
         return statesOf(folders, usedFolders);
     });
     const FolderStates states = co_await statesRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     for (auto it = states.status.cbegin(); it != states.status.cend(); ++it)

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "crossindex/GlobalFileUsageView.h"
 #include "model/FolderAnalysisResult.h"
+#include "model/LibrarySnapshotID.h"
 #include "model/MediaFolder.h"
 #include "repositories/FileUsageService.h"
 #include "storage/StoredGlobalFileUsage.h"
@@ -39,9 +40,8 @@ struct UsageFingerprint;
 // keys, ancestor walks, the colour computation, the rebuild from the
 // libraries, reading the snapshot) runs on copies in the thread pool and is
 // applied back here, unless a newer index refresh (`pathIndexGeneration`) or
-// recalculation (`recalcGeneration`) has superseded it. (Pool futures are
-// awaited from locals throughout: GCC 12 ends a temporary awaited in place
-// before its result is read.)
+// recalculation (`recalcGeneration`) has superseded it. A result is never
+// applied inside the call that started its work (usage/BackgroundWork.h).
 //
 // What a deletion may trust: `isUsageKnown()` is false until the state has
 // been restored or built AND the volume-key index of every used path is
@@ -134,7 +134,9 @@ public:
     void addUsedFilePaths(const QSet<QString> &paths);
     void removeUsedFilePaths(const QSet<QString> &paths);
     void clearUsageForFolder(const MediaFolder &folder);
-    QCoro::Task<> clearUsageForFolderAsync(MediaFolder folder);
+    // (Hands the folder to its coroutine as a named value: GCC 12 destroys a
+    // temporary passed straight to a coroutine's by-value parameter twice.)
+    QCoro::Task<> clearUsageForFolderAsync(const MediaFolder &folder) { return runClearUsageForFolder(folder); }
     // Replaces the used paths by the index's, in the background. An index
     // that is not built, or that is empty while paths are used, is never
     // swapped in: an unloaded index would make every file look unused.
@@ -186,11 +188,9 @@ signals:
     void backgroundTaskEnded();
 
 private:
-    // The ancestor forms and volume keys of a snapshot's paths, made on a
-    // pool thread.
+    // The ancestor forms of a snapshot's paths, made on the pool.
     struct SnapshotForms {
         QSet<QString> folders;
-        QSet<QString> fileKeys;
     };
     void installSnapshot(const StoredGlobalFileUsage &snapshot, bool initialized, const SnapshotForms *forms);
 
@@ -199,6 +199,7 @@ private:
     void setInitialized(bool value);
     void setInitializing(bool value);
     void setProgress(double value);
+    QCoro::Task<> runClearUsageForFolder(MediaFolder folder);
     void startNormalization(const QSet<QString> &paths, qint64 generation, bool logResult);
     QCoro::Task<> runNormalization(QSet<QString> paths, qint64 generation, bool logResult);
     QCoro::Task<> runIndexRefresh(QSet<QString> paths, qint64 generation, qsizetype before);
@@ -211,6 +212,8 @@ private:
     QCoro::Task<> runKeyIndexBuild(QSet<QString> paths, quint64 generation);
     void noteUsageKnownChange(bool before);
     StoredGlobalFileUsage makeSnapshot() const;
+    void saveSnapshotWhenColoured();
+    LibrarySnapshotID librarySnapshot() const;
     void taskStarted() { ++m_backgroundTasks; }
     void taskEnded();
 
@@ -231,6 +234,7 @@ private:
     qint64 m_lastRecalculateMs = -1; // never
     quint64 m_recalcGeneration = 0;
     bool m_recalcRunning = false;
+    bool m_snapshotAfterRecalculation = false;
     bool m_debounceRunning = false;
     bool m_pendingUIUpdate = false;
     QSet<size_t> m_appliedUsageGuardKeys;

@@ -4,6 +4,8 @@
 
 #include "usage/GlobalFileUsageManager.h"
 
+#include "usage/BackgroundWork.h"
+
 #include "core/Log.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -14,12 +16,18 @@
 #include "usage/UsageRebuild.h"
 
 #include <QPointer>
-#include <QtConcurrent>
 
-#include <qcoro/qcorofuture.h>
 
 namespace rc {
 namespace {
+
+void uniteInto(QSet<QString> &target, const QSet<QString> &added)
+{
+    if (target.isEmpty())
+        target = added;
+    else
+        target.unite(added);
+}
 
 QHash<QString, UsageColor> colorsOf(const QHash<QString, bool> &status)
 {
@@ -30,31 +38,18 @@ QHash<QString, UsageColor> colorsOf(const QHash<QString, bool> &status)
     return colors;
 }
 
-// What cacheNormalizedPath adds for every path, computed from nothing: each
-// ancestor once, with its cached volume key.
-QSet<QString> folderFormsOf(const QSet<QString> &paths)
-{
-    QSet<QString> folders;
-    for (const QString &path : paths) {
-        std::optional<QString> folder = parentFolderPath(path);
-        while (folder && *folder != u"/" && !folders.contains(*folder)) {
-            folders.insert(*folder);
-            if (const std::optional<QString> key = cachedVolumeKeyOf(*folder))
-                folders.insert(*key);
-            if (folder->size() < 2)
-                break;
-            folder = parentFolderPath(*folder);
-        }
-    }
-    return folders;
-}
-
 } // namespace
 
 UsageFingerprint GlobalFileUsageManager::currentFingerprint() const
 {
     return UsageFingerprint::of(m_services.monitoredFolderCount ? m_services.monitoredFolderCount() : 0,
-                                registeredFolders(), currentLibrarySnapshotID());
+                                registeredFolders(), librarySnapshot());
+}
+
+LibrarySnapshotID GlobalFileUsageManager::librarySnapshot() const
+{
+    const ReverseIndexView *source = index();
+    return source ? source->currentSnapshotID() : LibrarySnapshotID{};
 }
 
 StoredGlobalFileUsage GlobalFileUsageManager::makeSnapshot() const
@@ -83,26 +78,28 @@ QCoro::Task<> GlobalFileUsageManager::loadCacheAsync()
         co_return;
     }
 
-    // The digest of a million files, the folder forms and the volume keys
-    // of the snapshot's paths are made on a pool thread; the main thread only
-    // compares and swaps in.
-    struct Prepared {
-        UsageFingerprint current;
-        SnapshotForms forms;
-    };
+    // The digest of a million files and the folder forms of the snapshot's
+    // paths are made side by side on the pool (the forms in chunks); the
+    // main thread only compares and swaps in. The volume keys follow in the
+    // background: until they land the state is restored, coloured and
+    // queried, but not yet trusted by a deletion.
     const qint64 monitored = m_services.monitoredFolderCount ? m_services.monitoredFolderCount() : 0;
     const QList<MediaFolder> folders = registeredFolders();
-    const LibrarySnapshotID libraries = currentLibrarySnapshotID();
-    const QSet<QString> paths = snapshot->usedFilePaths;
+    const LibrarySnapshotID libraries = librarySnapshot();
     taskStarted();
-    QFuture<Prepared> preparedRunning = QtConcurrent::run([=] {
-        Prepared out;
-        out.current = UsageFingerprint::of(monitored, folders, libraries);
-        out.forms.folders = folderFormsOf(paths);
-        out.forms.fileKeys = volumeKeysOf(paths);
-        return out;
-    });
-    Prepared prepared = co_await preparedRunning;
+    QFuture<UsageFingerprint> digesting =
+        QtConcurrent::run([=] { return UsageFingerprint::of(monitored, folders, libraries); });
+    QList<QFuture<QSet<QString>>> folderForms;
+    const int chunks = std::max(2, QThreadPool::globalInstance()->maxThreadCount() / 2);
+    for (const QStringList &chunk : splitIntoChunks(snapshot->usedFilePaths, chunks))
+        folderForms.append(QtConcurrent::run([chunk] { return folderFormsOf(chunk); }));
+    const UsageFingerprint current = co_await digesting;
+    SnapshotForms forms;
+    for (QFuture<QSet<QString>> &future : folderForms) {
+        const QSet<QString> part = co_await future;
+        forms.folders.unite(part);
+    }
+    co_await nextTurn();
     if (!self)
         co_return;
     taskEnded();
@@ -110,8 +107,8 @@ QCoro::Task<> GlobalFileUsageManager::loadCacheAsync()
     QString reason;
     if (snapshot->version != StoredGlobalFileUsage::currentVersion) {
         reason = QStringLiteral("version_mismatch");
-    } else if (UsageFingerprint::of(*snapshot) == prepared.current) {
-        installSnapshot(*snapshot, true, &prepared.forms);
+    } else if (UsageFingerprint::of(*snapshot) == current) {
+        installSnapshot(*snapshot, true, &forms);
         m_needsRecalculation = false;
         logLine(QStringLiteral("⚡️ [loadCacheAsync] 전역 캐시 복원 완료(valid): %1개 경로")
                     .arg(snapshot->usedFilePaths.size()));
@@ -119,7 +116,7 @@ QCoro::Task<> GlobalFileUsageManager::loadCacheAsync()
     } else if (snapshot->usedFilePaths.isEmpty()) {
         reason = QStringLiteral("empty_payload");
     } else {
-        installSnapshot(*snapshot, false, &prepared.forms);
+        installSnapshot(*snapshot, false, &forms);
         m_needsRecalculation = true;
         logLine(QStringLiteral("⚠️ [loadCacheAsync] stale cache seed 적용(count_mismatch) - 백그라운드 재계산 예정"));
         co_return;
@@ -138,8 +135,9 @@ void GlobalFileUsageManager::installSnapshot(const StoredGlobalFileUsage &snapsh
     const bool before = isUsageKnown();
     m_usedFilePaths = snapshot.usedFilePaths;
     m_cachedFolderStatus = snapshot.cachedFolderStatus;
+    // Into an empty set the prepared one is taken whole.
     if (forms)
-        m_usedFolderPaths.unite(forms->folders);
+        uniteInto(m_usedFolderPaths, forms->folders);
     else
         rebuildNormalizedPathCache(snapshot.usedFilePaths);
     m_folderColors = colorsOf(snapshot.cachedFolderStatus);
@@ -151,17 +149,8 @@ void GlobalFileUsageManager::installSnapshot(const StoredGlobalFileUsage &snapsh
         m_isInitialized = initialized;
         emit isInitializedChanged();
     }
-    if (forms) {
-        // The volume keys of every snapshot path came with it: the key index
-        // is complete, and a key build still running is superseded.
-        m_normalizedPathCache.unite(forms->fileKeys);
-        m_keyIndexBuilt = true;
-        ++m_keyIndexGeneration;
-        noteUsageKnownChange(before);
-    } else {
-        noteUsageKnownChange(before);
-        buildKeyIndex();
-    }
+    noteUsageKnownChange(before);
+    buildKeyIndex();
 }
 
 // ---- the stored analyses ---------------------------------------------------------------------
@@ -189,6 +178,18 @@ void GlobalFileUsageManager::restoreFromAnalysisCache()
                 .arg(matched.size())
                 .arg(m_cachedFolderStatus.size())
                 .arg(QString::number(double(m_services.clock.monotonicMs() - start) / 1000.0, 'f', 3)));
+    saveSnapshotWhenColoured();
+}
+
+void GlobalFileUsageManager::saveSnapshotWhenColoured()
+{
+    // A snapshot taken while the colours are still being worked out would
+    // hold none, and restoring it as valid would leave every folder
+    // uncoloured with no recalculation due: it waits for the run to publish.
+    if (m_recalcRunning) {
+        m_snapshotAfterRecalculation = true;
+        return;
+    }
     saveGlobalCache(); // runs on; the snapshot is written in the background
 }
 
@@ -217,14 +218,12 @@ QCoro::Task<> GlobalFileUsageManager::completeInitialization()
     co_await loadAllCaches();
     if (!self)
         co_return;
-    co_await saveGlobalCache();
-    if (!self)
-        co_return;
     setInitializing(false);
     setInitialized(true);
     buildKeyIndex();
     if (m_needsRecalculation)
         recalculateFolderStatus();
+    saveSnapshotWhenColoured();
     logLine(QStringLiteral("🟢 [completeInitialization] 완료: %1개 경로").arg(m_usedFilePaths.size()));
 }
 
@@ -255,11 +254,12 @@ QCoro::Task<> GlobalFileUsageManager::saveGlobalCache()
     StoredGlobalFileUsage snapshot = makeSnapshot();
     const qint64 monitored = m_services.monitoredFolderCount ? m_services.monitoredFolderCount() : 0;
     const QList<MediaFolder> folders = registeredFolders();
-    const LibrarySnapshotID libraries = currentLibrarySnapshotID();
+    const LibrarySnapshotID libraries = librarySnapshot();
     QPointer<GlobalFileUsageManager> self(this);
     taskStarted();
     QFuture<UsageFingerprint> fingerprintRunning = QtConcurrent::run([=] { return UsageFingerprint::of(monitored, folders, libraries); });
     const UsageFingerprint fingerprint = co_await fingerprintRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     snapshot.libraryCount = fingerprint.libraryCount;
@@ -287,6 +287,7 @@ QCoro::Task<> GlobalFileUsageManager::loadAllCaches()
         return rebuildUsage(folders, libraries, libraryMediaKeys(libraries), folderModificationDate);
     });
     const UsageRebuildResult rebuilt = co_await rebuiltRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     QList<FolderAnalysisStorageManager::SaveEntry> entries;

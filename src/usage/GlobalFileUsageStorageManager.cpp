@@ -2,6 +2,7 @@
 
 #include "core/JsonStreamCodec.h"
 #include "core/Log.h"
+#include "usage/BackgroundWork.h"
 #include "storage/StorageFacade.h"
 #include "storage/StoreFile.h"
 
@@ -58,7 +59,9 @@ QCoro::Task<std::optional<StoredGlobalFileUsage>> GlobalFileUsageStorageManager:
 {
     if (m_memoryStorage) {
         logLine(QStringLiteral("⚡️ ") + kTag + QStringLiteral("메모리 저장소 히트 (async)"));
-        co_return m_memoryStorage;
+        // as_const: QCoro 0.8 moves from a non-const lvalue given to
+        // co_return, which would empty the memory copy.
+        co_return std::as_const(m_memoryStorage);
     }
     const QString path = m_writer.path();
     const quint64 generation = m_saveGeneration;
@@ -73,11 +76,12 @@ QCoro::Task<std::optional<StoredGlobalFileUsage>> GlobalFileUsageStorageManager:
         return std::optional<StoredGlobalFileUsage>(std::move(*snapshot));
     });
     std::optional<StoredGlobalFileUsage> loaded = co_await reading;
+    co_await nextTurn();
     if (!self)
         co_return loaded;
     // A save made while the file was read is newer than the file.
     if (m_saveGeneration != generation)
-        co_return m_memoryStorage;
+        co_return std::as_const(m_memoryStorage);
     if (loaded)
         m_memoryStorage = loaded;
     co_return loaded;

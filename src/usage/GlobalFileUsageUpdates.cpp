@@ -4,15 +4,16 @@
 
 #include "usage/GlobalFileUsageManager.h"
 
+#include "usage/BackgroundWork.h"
+
 #include "core/Log.h"
+#include "core/VolumePaths.h"
 #include "core/PathContainment.h"
 #include "storage/ReverseIndexView.h"
 
 #include <QHashFunctions>
 #include <QPointer>
-#include <QtConcurrent>
 
-#include <qcoro/qcorofuture.h>
 
 namespace rc {
 namespace {
@@ -183,7 +184,7 @@ void GlobalFileUsageManager::clearUsageForFolder(const MediaFolder &folder)
     m_appliedUsageGuardKeys.clear();
 }
 
-QCoro::Task<> GlobalFileUsageManager::clearUsageForFolderAsync(MediaFolder folder)
+QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder)
 {
     if (!folder.resolvedURL)
         co_return;
@@ -217,6 +218,7 @@ QCoro::Task<> GlobalFileUsageManager::clearUsageForFolderAsync(MediaFolder folde
         return out;
     });
     const Found found = co_await foundRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     const bool pathsChanged = !found.usedFilePaths.isEmpty();
@@ -268,6 +270,7 @@ QCoro::Task<> GlobalFileUsageManager::runIndexRefresh(QSet<QString> paths, qint6
     taskStarted();
     QFuture<NormalizedPathSets> setsRunning = QtConcurrent::run([paths] { return buildNormalizedPathSets(paths); });
     const NormalizedPathSets sets = co_await setsRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     if (m_pathIndexGeneration == generation) {
@@ -337,6 +340,7 @@ QCoro::Task<> GlobalFileUsageManager::runNormalization(QSet<QString> paths, qint
     taskStarted();
     QFuture<NormalizedPathSets> setsRunning = QtConcurrent::run([paths] { return buildNormalizedPathSets(paths); });
     const NormalizedPathSets sets = co_await setsRunning;
+    co_await nextTurn();
     if (!self)
         co_return;
     const bool before = isUsageKnown();
@@ -370,13 +374,36 @@ QCoro::Task<> GlobalFileUsageManager::runKeyIndexBuild(QSet<QString> paths, quin
 {
     QPointer<GlobalFileUsageManager> self(this);
     taskStarted();
-    QFuture<QSet<QString>> keysRunning = QtConcurrent::run([paths] { return volumeKeysOf(paths); });
-    const QSet<QString> keys = co_await keysRunning;
+    // A million keys: made in chunks side by side, then put into one set.
+    QList<QFuture<QList<QString>>> parts;
+    const int chunks = std::max(2, QThreadPool::globalInstance()->maxThreadCount() / 2);
+    for (const QStringList &chunk : splitIntoChunks(paths, chunks))
+        parts.append(QtConcurrent::run([chunk] { return volumeKeysInOrder(chunk); }));
+    QList<QList<QString>> made;
+    for (QFuture<QList<QString>> &part : parts)
+        made.append(co_await part);
+    QFuture<QSet<QString>> merging = QtConcurrent::run([made] {
+        qsizetype total = 0;
+        for (const QList<QString> &part : made)
+            total += part.size();
+        QSet<QString> keys;
+        keys.reserve(total);
+        for (const QList<QString> &part : made)
+            for (const QString &key : part)
+                if (!key.isNull())
+                    keys.insert(key);
+        return keys;
+    });
+    const QSet<QString> keys = co_await merging;
+    co_await nextTurn();
     if (!self)
         co_return;
     if (m_keyIndexGeneration == generation) {
         const bool before = isUsageKnown();
-        m_normalizedPathCache.unite(keys);
+        if (m_normalizedPathCache.isEmpty())
+            m_normalizedPathCache = keys; // whole: a million inserts would hold the main thread
+        else
+            m_normalizedPathCache.unite(keys);
         m_lastNormalizedCacheUpdateMs = m_services.clock.monotonicMs();
         m_keyIndexBuilt = true;
         noteUsageKnownChange(before);

@@ -5,29 +5,46 @@
 namespace rc {
 namespace {
 
-// Two independent 64-bit chains make the digest 128 bits wide; a chain step
-// hashes the piece's bytes with the chain so far as the seed.
+// Two independent 64-bit chains make the digest 128 bits wide. Pieces are
+// gathered into a buffer that is hashed a block at a time (a million short
+// pieces hashed one by one cost five times as much).
 class ContentDigest
 {
 public:
+    ContentDigest() { m_buffer.reserve(kBlock + 4096); }
+
     void add(const QString &text)
     {
-        addBytes(text.constData(), size_t(text.size()) * sizeof(QChar));
         addNumber(text.size()); // "ab"+"c" and "a"+"bc" differ
+        addBytes(text.constData(), size_t(text.size()) * sizeof(QChar));
     }
     void addNumber(qint64 value) { addBytes(&value, sizeof value); }
-    QString hex() const
+    QString hex()
     {
+        flush();
         return QStringLiteral("%1%2").arg(quint64(m_a), 16, 16, QLatin1Char('0')).arg(quint64(m_b), 16, 16,
                                                                                       QLatin1Char('0'));
     }
 
 private:
+    static constexpr qsizetype kBlock = 64 * 1024;
+
     void addBytes(const void *data, size_t size)
     {
-        m_a = qHashBits(data, size, m_a);
-        m_b = qHashBits(data, size, m_b ^ 0x9e3779b97f4a7c15ull);
+        m_buffer.append(static_cast<const char *>(data), qsizetype(size));
+        if (m_buffer.size() >= kBlock)
+            flush();
     }
+    void flush()
+    {
+        if (m_buffer.isEmpty())
+            return;
+        m_a = qHashBits(m_buffer.constData(), size_t(m_buffer.size()), m_a);
+        m_b = qHashBits(m_buffer.constData(), size_t(m_buffer.size()), m_b ^ 0x9e3779b97f4a7c15ull);
+        m_buffer.clear();
+    }
+
+    QByteArray m_buffer;
     size_t m_a = 0x243f6a8885a308d3ull;
     size_t m_b = 0x13198a2e03707344ull;
 };

@@ -2,6 +2,8 @@
 
 #include "core/VolumePaths.h"
 
+#include <unordered_set>
+
 namespace rc {
 
 std::optional<QString> parentFolderPath(const QString &path)
@@ -61,14 +63,86 @@ NormalizedPathSets buildNormalizedPathSets(const QSet<QString> &paths)
     return out;
 }
 
+namespace {
+
+// A set of views into texts that outlive it: a file's parent is looked up
+// without being built, and only the distinct folders become texts.
+struct ViewHash {
+    size_t operator()(QStringView view) const noexcept { return qHash(view); }
+};
+using ViewSet = std::unordered_set<QStringView, ViewHash>;
+
+QStringView parentView(QStringView path)
+{
+    if (path.size() < 2 || path == u"/")
+        return {};
+    if (path.endsWith(u'/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return {};
+    if (slash == 0)
+        return u"/";
+    return path.first(slash);
+}
+
+} // namespace
+
+QSet<QString> folderFormsOf(const QSet<QString> &paths)
+{
+    return folderFormsOf(QStringList(paths.cbegin(), paths.cend()));
+}
+
+QList<QStringList> splitIntoChunks(const QSet<QString> &paths, int count)
+{
+    count = std::max(count, 1);
+    QList<QStringList> chunks(count);
+    const qsizetype each = paths.size() / count + 1;
+    for (QStringList &chunk : chunks)
+        chunk.reserve(each);
+    qsizetype i = 0;
+    for (const QString &path : paths)
+        chunks[(i++) / each].append(path);
+    return chunks;
+}
+
+QSet<QString> folderFormsOf(const QStringList &paths)
+{
+    // Views point into the paths themselves (a folder's view into the first
+    // of its files met), which the caller's set keeps alive.
+    ViewSet seen;
+    seen.reserve(size_t(paths.size() / 16 + 16));
+    QList<QStringView> folders;
+    for (const QString &path : paths) {
+        QStringView folder = parentView(path);
+        while (!folder.isNull() && folder != u"/" && seen.insert(folder).second) {
+            folders.append(folder);
+            if (folder.size() < 2)
+                break;
+            folder = parentView(folder);
+        }
+    }
+    QSet<QString> out;
+    out.reserve(folders.size() * 2);
+    for (QStringView view : std::as_const(folders)) {
+        const QString folder = view.toString();
+        if (const std::optional<QString> key = cachedVolumeKeyOf(folder))
+            out.insert(*key);
+        out.insert(folder);
+    }
+    return out;
+}
+
 QSet<QString> volumeKeysOf(const QSet<QString> &paths)
 {
-    QSet<QString> keys;
-    keys.reserve(paths.size());
-    for (const QString &path : paths)
-        if (const std::optional<QString> key = makeVolumeKey(path))
-            keys.insert(*key);
-    return keys;
+    const QStringList list(paths.cbegin(), paths.cend());
+    const QList<QString> keys = volumeKeysInOrder(list);
+    QSet<QString> out;
+    out.reserve(keys.size());
+    for (const QString &key : keys)
+        if (!key.isNull())
+            out.insert(key);
+    return out;
 }
 
 UsageBatchPayload makeUsageBatchPayload(const QList<FolderAnalysisResult> &results)

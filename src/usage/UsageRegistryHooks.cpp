@@ -22,19 +22,20 @@ void UsageRegistryHooks::setNeedsRecalculation()
     m_usage.setNeedsRecalculation();
 }
 
+// Not coroutines: the tasks are handed on as they are.
 QCoro::Task<> UsageRegistryHooks::clearUsageForFolderAsync(MediaFolder folder)
 {
-    co_await m_usage.clearUsageForFolderAsync(std::move(folder));
+    return m_usage.clearUsageForFolderAsync(folder);
 }
 
 QCoro::Task<> UsageRegistryHooks::handleStructureRestoreCompleted()
 {
-    co_await m_usage.handleStructureRestoreCompleted();
+    return m_usage.handleStructureRestoreCompleted();
 }
 
 QCoro::Task<> UsageRegistryHooks::removeLocationsUnderFolder(QString folderPath)
 {
-    co_await m_tracker.removeLocationsUnderFolder(std::move(folderPath));
+    co_await m_tracker.removeLocationsUnderFolder(folderPath);
 }
 
 void UsageRegistryHooks::flushDuplicateTracker()
