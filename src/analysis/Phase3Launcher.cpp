@@ -258,6 +258,17 @@ void Phase3Launcher::handlePhase3Timeout(const QUuid &folderId, const QString &f
             u')');
 }
 
+QCoro::Task<LibrarySnapshotID> Phase3Launcher::snapshotOf(LibraryRecords libraries)
+{
+    if (libraries.isSharedWith(m_lastLibraries) && !m_lastSnapshot.hash.isEmpty())
+        co_return m_lastSnapshot;
+    QFuture<LibrarySnapshotID> hashing = QtConcurrent::run([libraries] { return LibrarySnapshotID::compute(libraries); });
+    const LibrarySnapshotID snapshot = co_await hashing;
+    m_lastLibraries = libraries;
+    m_lastSnapshot = snapshot;
+    co_return snapshot;
+}
+
 void Phase3Launcher::cancelFolderAnalysis(const QUuid &folderId)
 {
     if (const auto it = m_tasks.constFind(folderId); it != m_tasks.cend())
@@ -386,9 +397,14 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
         if (!index.isEmpty())
             input.index = index;
     }
-    input.librarySnapshot = !libraries.isEmpty() ? LibrarySnapshotID::compute(libraries)
-                            : input.index       ? m_services.index->currentSnapshotID()
-                                                : LibrarySnapshotID{};
+    if (!libraries.isEmpty()) {
+        QCoro::Task<LibrarySnapshotID> hashing = snapshotOf(libraries);
+        input.librarySnapshot = co_await hashing;
+        if (!registry || token.isCancelled())
+            co_return;
+    } else if (input.index) {
+        input.librarySnapshot = m_services.index->currentSnapshotID();
+    }
 
     const qint64 subfolderCount = subfolderURLs.size();
     auto lastReportMs = std::make_shared<std::optional<qint64>>();
