@@ -329,6 +329,7 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
 {
     if (!m_registry)
         co_return;
+    QPointer<Phase3Launcher> self(this);
     QPointer<MediaFoldersManager> registry = m_registry;
     const MediaFolder *found = firstFolderWithId(registry->folderList(), folderId);
     const bool local = isLocal ? *isLocal : (found ? found->isLocalVolume : true);
@@ -353,13 +354,15 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
                 QFuture<std::optional<QDateTime>> dating =
                     QtConcurrent::run([folderURL] { return fileModificationDate(folderURL); });
                 const std::optional<QDateTime> date = co_await dating;
+                if (!self)
+                    co_return;
                 if (date && !token.isCancelled()) {
                     QCoro::Task<> saving = rootSave(folderURL, *date, root, true);
                     co_await saving;
                 }
             }
         }
-        if (token.isCancelled() || !registry)
+        if (token.isCancelled() || !self || !registry)
             co_return;
         completeFolder(folderId);
         if (firstFolderWithId(registry->folderList(), folderId))
@@ -400,7 +403,7 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
     if (!libraries.isEmpty()) {
         QCoro::Task<LibrarySnapshotID> hashing = snapshotOf(libraries);
         input.librarySnapshot = co_await hashing;
-        if (!registry || token.isCancelled())
+        if (!self || !registry || token.isCancelled())
             co_return;
     } else if (input.index) {
         input.librarySnapshot = m_services.index->currentSnapshotID();
@@ -450,7 +453,7 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
     const SubfolderBatchResult result = co_await engine;
 
     // Reflection: nothing of a cancelled run lands.
-    if (token.isCancelled() || !registry)
+    if (token.isCancelled() || !self || !registry)
         co_return;
     {
         MediaFoldersManager::SubfolderStates states = registry->subfolderAnalysisState();
@@ -472,7 +475,7 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
     if (!result.usageResults.isEmpty()) {
         QCoro::Task<> usage = m_services.usageState().applyUsageBatch(result.usageResults);
         co_await usage;
-        if (!registry || token.isCancelled())
+        if (!self || !registry || token.isCancelled())
             co_return;
     }
     floorProgress(folderId, bands.usageDone);
@@ -480,7 +483,7 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
         const bool stillRegistered = firstFolderWithId(registry->folderList(), folderId) != nullptr;
         QCoro::Task<> saving = rootSave(folderURL, *result.rootModDate, *result.rootAnalysisResult, stillRegistered);
         co_await saving;
-        if (!registry)
+        if (!self || !registry)
             co_return;
     }
     floorProgress(folderId, 0.98);
