@@ -80,9 +80,9 @@ MatchesByFile matchThroughIndex(const QStringList &paths, const QHash<QString, Q
         QList<PerLibMatchEntry> &entries = matches[path];
         for (const MediaSourceReference &ref : *refs)
             entries.append(PerLibMatchEntry{ref.libraryPath, ref.libraryName,
-                                            MatchedFile{QUuid::createUuid(), path, ref.fileName, ref.matchType,
+                                            MatchedFile{newMatchId(), path, ref.fileName, ref.matchType,
                                                         ref.sizeBytes, ref.mediaType,
-                                                        analysisSizeText(ref.sizeBytes)}});
+                                                        matchSizeText(ref.sizeBytes)}});
     }
     return matches;
 }
@@ -98,7 +98,7 @@ SubfolderMatchSummary summarizeSubfolder(const QString &path, const Grouping &g,
         if (const auto m = matches.constFind(file.url); m != matches.cend()) {
             ++s.usedFileCount;
             for (const PerLibMatchEntry &entry : *m)
-                s.addLibraryFiles(entry.libraryPath, entry.libraryName, {entry.matchedFile});
+                s.addLibraryFile(entry.libraryPath, entry.libraryName, entry.matchedFile);
         } else if (file.sizeBytes >= 1 && reuseKeys.contains(reuseKey(lastComponent(file.url), file.sizeBytes))) {
             ++s.reusableFileCount;
             s.reusableFilePaths.append(file.url);
@@ -124,7 +124,7 @@ QList<LibraryMatch> libraryMatchesOf(const SubfolderMatchSummary &s)
     list.reserve(s.libraryOrder.size());
     for (const QString &libraryPath : s.libraryOrder) {
         const auto &[name, files] = s.libraryMatchDict.value(libraryPath);
-        list.append(LibraryMatch{QUuid::createUuid(), libraryPath, name, files});
+        list.append(LibraryMatch{newMatchId(), libraryPath, name, files});
     }
     std::stable_sort(list.begin(), list.end(), [](const LibraryMatch &a, const LibraryMatch &b) {
         return a.matchedFiles.size() > b.matchedFiles.size();
@@ -167,11 +167,21 @@ QList<FileAnalysisBatchItem> fileRecords(const QList<MediaFile> &allFiles, const
         result.totalFiles = 1;
         const auto m = matchesByFile.constFind(file.url);
         if (m != matchesByFile.cend()) {
-            SubfolderMatchSummary grouped;
-            for (const PerLibMatchEntry &entry : *m)
-                grouped.addLibraryFiles(entry.libraryPath, entry.libraryName, {entry.matchedFile});
+            // A file has a few entries: grouped by a linear pass, not a table.
+            QList<LibraryMatch> matches;
+            for (const PerLibMatchEntry &entry : *m) {
+                auto it = std::find_if(matches.begin(), matches.end(),
+                                       [&](const LibraryMatch &lm) { return lm.libraryPath == entry.libraryPath; });
+                if (it == matches.end())
+                    matches.append(LibraryMatch{newMatchId(), entry.libraryPath, entry.libraryName, {entry.matchedFile}});
+                else
+                    it->matchedFiles.append(entry.matchedFile);
+            }
+            std::stable_sort(matches.begin(), matches.end(), [](const LibraryMatch &a, const LibraryMatch &b) {
+                return a.matchedFiles.size() > b.matchedFiles.size();
+            });
             result.usedFiles = 1;
-            result.libraryMatches = libraryMatchesOf(grouped);
+            result.libraryMatches = matches;
         }
         items.append(FileAnalysisBatchItem{file.url, fileKeys.value(file.url, file.url), result,
                                            file.modificationDate});
@@ -181,9 +191,25 @@ QList<FileAnalysisBatchItem> fileRecords(const QList<MediaFile> &allFiles, const
 
 MatchesByFile mergeInto(MatchesByFile into, const PerLibMatchResult &result)
 {
+    if (into.isEmpty())
+        return result.matches; // the first library's table as it is
     for (auto m = result.matches.cbegin(); m != result.matches.cend(); ++m)
         into[m.key()].append(m.value());
     return into;
+}
+
+// The reuse keys library files share with folder files, for the index form,
+// where no library is matched one by one.
+QSet<QString> sharedReuseKeys(const LibraryRecords &libraries, const FolderSide &side)
+{
+    QSet<QString> keys;
+    for (const StoredLibraryData &record : libraries)
+        for (const auto *list : {&record.originalFiles, &record.symbolicLinkFiles})
+            if (*list)
+                for (const FCPMediaFile &file : **list)
+                    if (const std::optional<QString> key = side.sharedReuseKey(file.name, file.sizeBytes))
+                        keys.insert(*key);
+    return keys;
 }
 
 
@@ -212,7 +238,7 @@ using Report = std::function<QCoro::Task<>(double, QString)>;
 
 // Steps 4 to 6: the files' volume keys, the libraries' reuse keys, and
 // every file's library uses, through the index or library by library.
-QCoro::Task<BatchMatches> matchBatchFiles(QStringList paths, LibraryRecords libraries,
+QCoro::Task<BatchMatches> matchBatchFiles(QList<MediaFile> files, QStringList paths, LibraryRecords libraries,
                                           std::optional<IndexSnapshot> index, Report report,
                                           CancellationToken token)
 {
@@ -221,14 +247,31 @@ QCoro::Task<BatchMatches> matchBatchFiles(QStringList paths, LibraryRecords libr
         QCoro::Task<> step = report(0.17, QStringLiteral("Stable key 생성 중..."));
         co_await step;
     }
-    QCoro::Task<QHash<QString, QString>> keying = makeVolumeKeys(paths, true);
-    out.fileKeys = co_await keying;
+    // The files' volume keys and the folder side, built off the main thread
+    // (one volume-name lookup per mount root).
+    struct Side {
+        QHash<QString, QString> keys;
+        FolderSide side;
+    };
+    QFuture<Side> building = QtConcurrent::run([paths, files] {
+        Side made;
+        VolumeKeyResolver resolver;
+        made.keys.reserve(paths.size());
+        for (const QString &path : paths)
+            if (const std::optional<QString> key = resolver.key(path))
+                made.keys.insert(path, *key);
+        made.side = FolderSide::make(paths, made.keys);
+        made.side.addReuseCandidates(files);
+        return made;
+    });
+    const Side built = co_await building;
+    out.fileKeys = built.keys;
+    const FolderSide &side = built.side;
     {
         QCoro::Task<> step = report(0.32, QStringLiteral("Stable key 완료: %1개").arg(out.fileKeys.size()));
         co_await step;
     }
     storeVolumeKeys(out.fileKeys);
-    FolderSide side = FolderSide::make(paths, out.fileKeys);
 
     // The library paths' volume keys are resolved per matching task, one
     // name lookup per mount root, instead of through the shared cache (which
@@ -237,24 +280,26 @@ QCoro::Task<BatchMatches> matchBatchFiles(QStringList paths, LibraryRecords libr
         QCoro::Task<> step = report(0.32, QStringLiteral("라이브러리 경로 캐싱 중..."));
         co_await step;
     }
-    QFuture<QSet<QString>> reuse = QtConcurrent::run([libraries] { return libraryReuseKeys(libraries); });
-
     {
         QCoro::Task<> step = report(0.32, QStringLiteral("라이브러리 매칭 중..."));
         co_await step;
     }
     if (index) {
-        QFuture<MatchesByFile> looking = QtConcurrent::run([paths, keys = out.fileKeys, snapshot = *index] {
-            return matchThroughIndex(paths, keys, snapshot);
+        QFuture<BatchMatches> looking = QtConcurrent::run([paths, keys = out.fileKeys, snapshot = *index, libraries, side] {
+            BatchMatches found;
+            found.matchesByFile = matchThroughIndex(paths, keys, snapshot);
+            found.reuseKeys = sharedReuseKeys(libraries, side);
+            return found;
         });
-        out.matchesByFile = co_await looking;
+        const BatchMatches found = co_await looking;
+        out.matchesByFile = found.matchesByFile;
+        out.reuseKeys = found.reuseKeys;
         const qsizetype n = paths.size();
-        for (qsizetype done = 500; done <= n; done += 500)
-            {
-                QCoro::Task<> step = report(0.32 + 0.55 * double(done) / double(n),
-                            QStringLiteral("라이브러리 매칭 중... %1/%2").arg(done).arg(n));
-                co_await step;
-            }
+        for (qsizetype done = 500; done <= n; done += 500) {
+            QCoro::Task<> step = report(0.32 + 0.55 * double(done) / double(n),
+                                        QStringLiteral("라이브러리 매칭 중... %1/%2").arg(done).arg(n));
+            co_await step;
+        }
     } else {
         QList<QFuture<PerLibMatchResult>> children;
         children.reserve(libraries.size());
@@ -263,6 +308,9 @@ QCoro::Task<BatchMatches> matchBatchFiles(QStringList paths, LibraryRecords libr
                 VolumeKeyResolver keys;
                 return FolderLibraryTracker::matchLibraryForBatch(libraryPath, record, side, keys);
             }));
+        // Taken in turn, the cancellation looked at before each; merged in
+        // one go off the main thread.
+        QList<PerLibMatchResult> taken;
         const qsizetype libraryCount = children.size();
         for (qsizetype i = 0; i < libraryCount; ++i) {
             PerLibMatchResult result = co_await children[i];
@@ -270,17 +318,27 @@ QCoro::Task<BatchMatches> matchBatchFiles(QStringList paths, LibraryRecords libr
                 out.cancelled = true;
                 break;
             }
-            out.matchesByFile = mergeInto(std::move(out.matchesByFile), result);
-            {
-                QCoro::Task<> step = report(0.32 + 0.55 * double(i + 1) / double(libraryCount),
-                            QStringLiteral("라이브러리 매칭 중... %1/%2").arg(i + 1).arg(libraryCount));
-                co_await step;
-            }
+            taken.append(std::move(result));
+            QCoro::Task<> step = report(0.32 + 0.55 * double(i + 1) / double(libraryCount),
+                                        QStringLiteral("라이브러리 매칭 중... %1/%2").arg(i + 1).arg(libraryCount));
+            co_await step;
         }
         for (QFuture<PerLibMatchResult> &child : children)
             child.waitForFinished();
+        if (out.cancelled)
+            co_return out;
+        QFuture<BatchMatches> merging = QtConcurrent::run([taken = std::move(taken)] {
+            BatchMatches merged;
+            for (const PerLibMatchResult &result : taken) {
+                merged.matchesByFile = mergeInto(std::move(merged.matchesByFile), result);
+                merged.reuseKeys.unite(result.sharedReuseKeys);
+            }
+            return merged;
+        });
+        const BatchMatches merged = co_await merging;
+        out.matchesByFile = merged.matchesByFile;
+        out.reuseKeys = merged.reuseKeys;
     }
-    out.reuseKeys = co_await reuse;
     co_return out;
 }
 
@@ -301,8 +359,13 @@ PerLibMatchResult FolderLibraryTracker::matchLibraryForBatch(const QString &libr
             return std::nullopt;
         return *it;
     };
+    const auto noteReuse = [&](const FCPMediaFile &file) {
+        if (const std::optional<QString> key = side.sharedReuseKey(file.name, file.sizeBytes))
+            result.sharedReuseKeys.insert(*key);
+    };
     if (library.originalFiles) {
         for (const FCPMediaFile &original : *library.originalFiles) {
+            noteReuse(original);
             std::optional<QString> folderPath = side.folderPath(original.url);
             if (!folderPath && !isInsideBundlePath(original.url))
                 folderPath = viaKey(original.url);
@@ -310,12 +373,13 @@ PerLibMatchResult FolderLibraryTracker::matchLibraryForBatch(const QString &libr
                 continue;
             result.matches[*folderPath].append(PerLibMatchEntry{
                 libraryPath, libraryName,
-                MatchedFile{QUuid::createUuid(), *folderPath, original.name, MatchType::original, original.sizeBytes,
-                            original.mediaType, analysisSizeText(original.sizeBytes)}});
+                MatchedFile{newMatchId(), *folderPath, original.name, MatchType::original, original.sizeBytes,
+                            original.mediaType, matchSizeText(original.sizeBytes)}});
         }
     }
     if (library.symbolicLinkFiles) {
         for (const FCPMediaFile &link : *library.symbolicLinkFiles) {
+            noteReuse(link);
             if (!link.symlinkTarget)
                 continue;
             // A link at the folder file itself counts even without a volume name.
@@ -331,9 +395,9 @@ PerLibMatchResult FolderLibraryTracker::matchLibraryForBatch(const QString &libr
             if (hasOriginal)
                 continue;
             entries.append(PerLibMatchEntry{libraryPath, libraryName,
-                                            MatchedFile{QUuid::createUuid(), *folderPath, link.name,
+                                            MatchedFile{newMatchId(), *folderPath, link.name,
                                                         MatchType::symlink, link.sizeBytes, link.mediaType,
-                                                        analysisSizeText(link.sizeBytes)}});
+                                                        matchSizeText(link.sizeBytes)}});
         }
     }
     return result;
@@ -408,7 +472,7 @@ QCoro::Task<> FolderLibraryTracker::analyzeBatch(BatchInput in, BatchCallbacks c
         std::optional<IndexSnapshot> index;
         if (indexPresent)
             index = in.index;
-        QCoro::Task<BatchMatches> matching = matchBatchFiles(paths, in.libraries, index, report, token);
+        QCoro::Task<BatchMatches> matching = matchBatchFiles(allFiles, paths, in.libraries, index, report, token);
         matched = co_await matching;
         if (matched.cancelled)
             co_return; // partial matches: nothing may be stored
@@ -441,8 +505,16 @@ QCoro::Task<> FolderLibraryTracker::analyzeBatch(BatchInput in, BatchCallbacks c
     const QHash<QString, QString> subfolderKeys = co_await subfolderKeying;
     storeVolumeKeys(subfolderKeys);
 
-    const LibrarySnapshotID snapshot = in.librarySnapshot ? *in.librarySnapshot
-                                                          : LibrarySnapshotID::compute(in.libraries);
+    LibrarySnapshotID snapshot;
+    if (in.librarySnapshot) {
+        snapshot = *in.librarySnapshot;
+    } else {
+        // A digest of a million media files: off the main thread.
+        QFuture<LibrarySnapshotID> hashing = QtConcurrent::run([libraries = in.libraries] {
+            return LibrarySnapshotID::compute(libraries);
+        });
+        snapshot = co_await hashing;
+    }
     if (token.isCancelled())
         co_return; // a cancelled run leaves the stored analyses as they were
     const QList<FolderAnalysisStorageManager::BatchEntry> records =
@@ -471,8 +543,14 @@ QCoro::Task<> FolderLibraryTracker::analyzeBatch(BatchInput in, BatchCallbacks c
     m_services.folderAnalyses.saveRecordsBatch(records);
     for (const auto &record : std::as_const(records))
         emit m_services.bus.analysisCompleted(record.folderURL, record.result);
-    if (!matchesByFile.isEmpty())
-        m_services.fileAnalyses.saveAnalysesBatch(fileRecords(allFiles, matchesByFile, fileKeys));
+    if (!matchesByFile.isEmpty()) {
+        // Built and stored off the main thread (the store takes any thread).
+        FileAnalysisStorageManager *store = &m_services.fileAnalyses;
+        QFuture<void> storing = QtConcurrent::run([store, allFiles, matchesByFile, fileKeys] {
+            store->saveAnalysesBatch(fileRecords(allFiles, matchesByFile, fileKeys));
+        });
+        co_await storing;
+    }
     {
         QCoro::Task<> step = report(1.0, QStringLiteral("배치 분석 완료"));
         co_await step;

@@ -84,22 +84,22 @@ std::optional<LibraryMatch> FolderLibraryTracker::matchLibraryForFile(const Stor
     if (library.originalFiles)
         for (const FCPMediaFile &original : *library.originalFiles)
             if (corresponds(original.url))
-                files.append(MatchedFile{QUuid::createUuid(), filePath, original.name, MatchType::original,
+                files.append(MatchedFile{newMatchId(), filePath, original.name, MatchType::original,
                                          original.sizeBytes, original.mediaType,
-                                         analysisSizeText(original.sizeBytes)});
+                                         matchSizeText(original.sizeBytes)});
     if (library.symbolicLinkFiles) {
         for (const FCPMediaFile &link : *library.symbolicLinkFiles) {
             if (!link.symlinkTarget || !corresponds(*link.symlinkTarget))
                 continue;
             if (std::any_of(files.cbegin(), files.cend(), [&](const MatchedFile &f) { return f.filePath == filePath; }))
                 continue;
-            files.append(MatchedFile{QUuid::createUuid(), filePath, link.name, MatchType::symlink, link.sizeBytes,
-                                     link.mediaType, analysisSizeText(link.sizeBytes)});
+            files.append(MatchedFile{newMatchId(), filePath, link.name, MatchType::symlink, link.sizeBytes,
+                                     link.mediaType, matchSizeText(link.sizeBytes)});
         }
     }
     if (files.isEmpty())
         return std::nullopt;
-    return LibraryMatch{QUuid::createUuid(), libraryPath, libraryDisplayName(libraryPath), files};
+    return LibraryMatch{newMatchId(), libraryPath, libraryDisplayName(libraryPath), files};
 }
 
 QCoro::Task<FolderLibraryTracker::FileAnswer> FolderLibraryTracker::analyzeFile(QString filePath,
@@ -228,8 +228,8 @@ QList<DuplicateFileInfo> FolderLibraryTracker::findDuplicates(const QString &fil
                 continue;
             QString folderPath = candidate.url;
             folderPath.replace(rootPrefix, QString());
-            duplicates.append(DuplicateFileInfo{QUuid::createUuid(), candidate.url, candidate.name, folderPath, *size,
-                                                candidate.mediaType, analysisSizeText(*size)});
+            duplicates.append(DuplicateFileInfo{newMatchId(), candidate.url, candidate.name, folderPath, *size,
+                                                candidate.mediaType, matchSizeText(*size)});
         }
     }
     std::sort(duplicates.begin(), duplicates.end(),

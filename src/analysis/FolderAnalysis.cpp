@@ -24,9 +24,9 @@ QString lastComponent(const QString &path)
 
 MatchedFile matchedFile(const QString &folderPath, const FCPMediaFile &libraryFile, MatchType type)
 {
-    return MatchedFile{QUuid::createUuid(), folderPath,           libraryFile.name,
+    return MatchedFile{newMatchId(), folderPath,           libraryFile.name,
                        type,                libraryFile.sizeBytes, libraryFile.mediaType,
-                       analysisSizeText(libraryFile.sizeBytes)};
+                       matchSizeText(libraryFile.sizeBytes)};
 }
 
 void sortByMatchCount(QList<LibraryMatch> &matches)
@@ -51,6 +51,16 @@ void SubfolderMatchSummary::addLibraryFiles(const QString &libraryPath, const QS
     it->second.append(files);
 }
 
+void SubfolderMatchSummary::addLibraryFile(const QString &libraryPath, const QString &name, const MatchedFile &file)
+{
+    auto it = libraryMatchDict.find(libraryPath);
+    if (it == libraryMatchDict.end()) {
+        libraryOrder.append(libraryPath);
+        it = libraryMatchDict.insert(libraryPath, {name, {}});
+    }
+    it->second.append(file);
+}
+
 void SubfolderMatchSummary::add(const SubfolderMatchSummary &child)
 {
     totalFiles += child.totalFiles;
@@ -73,6 +83,27 @@ FolderSide FolderSide::make(const QStringList &paths, const QHash<QString, QStri
     for (auto it = keysByPath.cbegin(); it != keysByPath.cend(); ++it)
         side.keyToPath.insert(canonicalText(it.value()), it.key());
     return side;
+}
+
+void FolderSide::addReuseCandidates(const QList<MediaFile> &files)
+{
+    for (const MediaFile &file : files)
+        if (file.sizeBytes >= 1)
+            namesBySize.insert(file.sizeBytes, file.url.mid(file.url.lastIndexOf(u'/') + 1).toLower());
+}
+
+std::optional<QString> FolderSide::sharedReuseKey(const QString &libraryFileName, qint64 sizeBytes) const
+{
+    if (sizeBytes < 1)
+        return std::nullopt;
+    auto it = namesBySize.constFind(sizeBytes);
+    if (it == namesBySize.cend())
+        return std::nullopt;
+    const QString lower = libraryFileName.toLower();
+    for (; it != namesBySize.cend() && it.key() == sizeBytes; ++it)
+        if (*it == lower)
+            return reuseKey(libraryFileName, sizeBytes);
+    return std::nullopt;
 }
 
 std::optional<QString> FolderSide::folderPath(const QString &libraryPath) const
@@ -142,7 +173,7 @@ std::optional<LibraryMatch> FolderLibraryTracker::matchLibrary(const StoredLibra
     }
     if (files.isEmpty())
         return std::nullopt;
-    return LibraryMatch{QUuid::createUuid(), libraryPath, libraryDisplayName(libraryPath), files};
+    return LibraryMatch{newMatchId(), libraryPath, libraryDisplayName(libraryPath), files};
 }
 
 QStringList FolderLibraryTracker::reusablePaths(const QList<MediaFile> &files, const QSet<QString> &used,

@@ -29,6 +29,8 @@ struct PerLibMatchEntry {
 // Such uses by folder file path; a file no library uses has no key.
 struct PerLibMatchResult {
     QHash<QString, QList<PerLibMatchEntry>> matches;
+    // The reuse keys of this library's files that folder files share.
+    QSet<QString> sharedReuseKeys;
 };
 
 // The match summary of one subfolder and its batch descendants.
@@ -41,6 +43,7 @@ struct SubfolderMatchSummary {
     QHash<QString, QPair<QString, QList<MatchedFile>>> libraryMatchDict;
 
     void addLibraryFiles(const QString &libraryPath, const QString &name, const QList<MatchedFile> &files);
+    void addLibraryFile(const QString &libraryPath, const QString &name, const MatchedFile &file);
     void add(const SubfolderMatchSummary &child);
 };
 
@@ -50,9 +53,17 @@ struct SubfolderMatchSummary {
 struct FolderSide {
     QHash<QString, QString> pathByCanonical; // canonical path -> folder path
     QHash<QString, QString> keyToPath;       // volume key -> folder path (one of them)
+    // Byte size -> the lower-cased names of folder files of that size: a
+    // library file is tested for reuse by its size first, which rarely hits,
+    // instead of building a million reuse keys.
+    QMultiHash<qint64, QString> namesBySize;
 
     static FolderSide make(const QStringList &paths, const QHash<QString, QString> &keysByPath);
+    // With the folder files' sizes, for the reuse test.
+    void addReuseCandidates(const QList<MediaFile> &files);
     std::optional<QString> folderPath(const QString &libraryPath) const;
+    // The reuse key of a library file when a folder file shares it.
+    std::optional<QString> sharedReuseKey(const QString &libraryFileName, qint64 sizeBytes) const;
 };
 
 // The cross-library reverse index as one analysis saw it.

@@ -77,9 +77,9 @@ FolderAnalysisResult matchFolderAgainstLibraries(const MediaFolder &folder, cons
                         folderPath = viaKey(original.url);
                     if (folderPath)
                         entryFor(it.key(), name)
-                            .add(*folderPath, MatchedFile{QUuid::createUuid(), *folderPath, original.name,
+                            .add(*folderPath, MatchedFile{newMatchId(), *folderPath, original.name,
                                                           MatchType::original, original.sizeBytes,
-                                                          original.mediaType, analysisSizeText(original.sizeBytes)});
+                                                          original.mediaType, matchSizeText(original.sizeBytes)});
                 }
             }
             if (record.symbolicLinkFiles) {
@@ -93,9 +93,9 @@ FolderAnalysisResult matchFolderAgainstLibraries(const MediaFolder &folder, cons
                         folderPath = viaKey(*link.symlinkTarget);
                     if (folderPath)
                         entryFor(it.key(), name)
-                            .add(*folderPath, MatchedFile{QUuid::createUuid(), *folderPath, link.name,
+                            .add(*folderPath, MatchedFile{newMatchId(), *folderPath, link.name,
                                                           MatchType::symlink, link.sizeBytes, link.mediaType,
-                                                          analysisSizeText(link.sizeBytes)});
+                                                          matchSizeText(link.sizeBytes)});
                 }
             }
         }
@@ -109,7 +109,7 @@ FolderAnalysisResult matchFolderAgainstLibraries(const MediaFolder &folder, cons
         files.reserve(entry.order.size());
         for (const QString &path : entry.order)
             files.append(entry.files.value(path));
-        matches.append(LibraryMatch{QUuid::createUuid(), libraryPath, entry.name, files});
+        matches.append(LibraryMatch{newMatchId(), libraryPath, entry.name, files});
     }
     std::stable_sort(matches.begin(), matches.end(), [](const LibraryMatch &a, const LibraryMatch &b) {
         return a.matchedFiles.size() > b.matchedFiles.size();

@@ -2,8 +2,12 @@
 
 #include "core/StandardizedPath.h"
 #include "core/VolumePaths.h"
+#include "model/FileSizeFormat.h"
+
+#include "platform/VolumeInfo.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 namespace rc {
 namespace {
@@ -96,14 +100,43 @@ bool isInsideBundlePath(const QString &path)
     return path.contains(QStringLiteral(".fcpbundle/"));
 }
 
+VolumeKeyResolver::VolumeKeyResolver() : m_volumesPrefix(platform::volumeInfo().volumesFolder() + u'/') {}
+
+QString matchSizeText(qint64 bytes)
+{
+    if (bytes < 1)
+        return {};
+    static thread_local const QLocale locale;
+    return formatFileSize(bytes, locale);
+}
+
+QUuid newMatchId()
+{
+    // One generator per thread, seeded from the system's once: the global
+    // one takes a lock for every draw.
+    static thread_local QRandomGenerator64 generator(QRandomGenerator::system()->generate());
+    quint64 bits[2] = {generator.generate(), generator.generate()};
+    QByteArray bytes(reinterpret_cast<const char *>(bits), 16);
+    bytes[6] = char((bytes[6] & 0x0f) | 0x40); // version 4
+    bytes[8] = char((bytes[8] & 0x3f) | 0x80); // variant 1
+    return QUuid::fromRfc4122(bytes);
+}
+
 std::optional<QString> VolumeKeyResolver::key(const QString &path)
 {
     const QString standard = isLexicallyClean(path) ? path : standardizedPath(path);
     if (standard == QStringLiteral("/"))
         return std::nullopt;
     // The path is clean already: the root rule on the text itself, without
-    // the second cleaning volumeRootURL would do.
-    const QString root = volumeRootPath(standard);
+    // the second cleaning volumeRootURL would do, and the volumes folder
+    // asked once rather than for every path.
+    QString root;
+    if (standard.startsWith(m_volumesPrefix) && standard.size() > m_volumesPrefix.size()) {
+        const qsizetype end = standard.indexOf(u'/', m_volumesPrefix.size());
+        root = end < 0 ? standard : standard.left(end);
+    } else {
+        root = volumeRootPath(standard);
+    }
     auto it = m_nameByRoot.find(root);
     if (it == m_nameByRoot.end())
         it = m_nameByRoot.insert(root, cachedVolumeName(root));

@@ -7,6 +7,7 @@
 #include "storage/StoredLibraryData.h"
 
 #include <QDateTime>
+#include <QUuid>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -44,11 +45,22 @@ bool isInsideBundlePath(const QString &path);
 class VolumeKeyResolver
 {
 public:
+    VolumeKeyResolver();
     std::optional<QString> key(const QString &path);
 
 private:
+    QString m_volumesPrefix; // the volumes folder and "/", asked once
     QHash<QString, std::optional<QString>> m_nameByRoot;
 };
+
+// The size text of a matched file (empty below 1 byte): analysisSizeText
+// with a locale kept per thread, so that matching threads do not contend on
+// the shared default locale.
+QString matchSizeText(qint64 bytes);
+
+// A fresh random id for a match record. From the process's seeded generator,
+// not the system's: a batch makes hundreds of thousands of them.
+QUuid newMatchId();
 
 // Whether two dates name the same second. Stored dates keep whole seconds,
 // so a date read from disk and the same date read back from a store agree

@@ -258,6 +258,17 @@ void Phase3Launcher::handlePhase3Timeout(const QUuid &folderId, const QString &f
             u')');
 }
 
+QCoro::Task<LibrarySnapshotID> Phase3Launcher::snapshotOf(LibraryRecords libraries)
+{
+    if (libraries.isSharedWith(m_lastLibraries) && !m_lastSnapshot.hash.isEmpty())
+        co_return m_lastSnapshot;
+    QFuture<LibrarySnapshotID> hashing = QtConcurrent::run([libraries] { return LibrarySnapshotID::compute(libraries); });
+    const LibrarySnapshotID snapshot = co_await hashing;
+    m_lastLibraries = libraries;
+    m_lastSnapshot = snapshot;
+    co_return snapshot;
+}
+
 void Phase3Launcher::cancelFolderAnalysis(const QUuid &folderId)
 {
     if (const auto it = m_tasks.constFind(folderId); it != m_tasks.cend())
@@ -318,6 +329,7 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
 {
     if (!m_registry)
         co_return;
+    QPointer<Phase3Launcher> self(this);
     QPointer<MediaFoldersManager> registry = m_registry;
     const MediaFolder *found = firstFolderWithId(registry->folderList(), folderId);
     const bool local = isLocal ? *isLocal : (found ? found->isLocalVolume : true);
@@ -342,13 +354,15 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
                 QFuture<std::optional<QDateTime>> dating =
                     QtConcurrent::run([folderURL] { return fileModificationDate(folderURL); });
                 const std::optional<QDateTime> date = co_await dating;
+                if (!self)
+                    co_return;
                 if (date && !token.isCancelled()) {
                     QCoro::Task<> saving = rootSave(folderURL, *date, root, true);
                     co_await saving;
                 }
             }
         }
-        if (token.isCancelled() || !registry)
+        if (token.isCancelled() || !self || !registry)
             co_return;
         completeFolder(folderId);
         if (firstFolderWithId(registry->folderList(), folderId))
@@ -386,9 +400,14 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
         if (!index.isEmpty())
             input.index = index;
     }
-    input.librarySnapshot = !libraries.isEmpty() ? LibrarySnapshotID::compute(libraries)
-                            : input.index       ? m_services.index->currentSnapshotID()
-                                                : LibrarySnapshotID{};
+    if (!libraries.isEmpty()) {
+        QCoro::Task<LibrarySnapshotID> hashing = snapshotOf(libraries);
+        input.librarySnapshot = co_await hashing;
+        if (!self || !registry || token.isCancelled())
+            co_return;
+    } else if (input.index) {
+        input.librarySnapshot = m_services.index->currentSnapshotID();
+    }
 
     const qint64 subfolderCount = subfolderURLs.size();
     auto lastReportMs = std::make_shared<std::optional<qint64>>();
@@ -434,7 +453,7 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
     const SubfolderBatchResult result = co_await engine;
 
     // Reflection: nothing of a cancelled run lands.
-    if (token.isCancelled() || !registry)
+    if (token.isCancelled() || !self || !registry)
         co_return;
     {
         MediaFoldersManager::SubfolderStates states = registry->subfolderAnalysisState();
@@ -456,7 +475,7 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
     if (!result.usageResults.isEmpty()) {
         QCoro::Task<> usage = m_services.usageState().applyUsageBatch(result.usageResults);
         co_await usage;
-        if (!registry || token.isCancelled())
+        if (!self || !registry || token.isCancelled())
             co_return;
     }
     floorProgress(folderId, bands.usageDone);
@@ -464,7 +483,7 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
         const bool stillRegistered = firstFolderWithId(registry->folderList(), folderId) != nullptr;
         QCoro::Task<> saving = rootSave(folderURL, *result.rootModDate, *result.rootAnalysisResult, stillRegistered);
         co_await saving;
-        if (!registry)
+        if (!self || !registry)
             co_return;
     }
     floorProgress(folderId, 0.98);

@@ -92,8 +92,14 @@ private:
     void floorProgress(const QUuid &folderId, double value);
     void endRun(const QUuid &folderId, quint64 serial);
 
+    QCoro::Task<LibrarySnapshotID> snapshotOf(LibraryRecords libraries);
+
     AnalysisServices m_services;
     FolderPrefetchManager &m_prefetch;
+    // The digest of the library records last seen: the store hands out the
+    // same shared records until one changes, so most runs skip the digest.
+    LibraryRecords m_lastLibraries;
+    LibrarySnapshotID m_lastSnapshot;
     QPointer<MediaFoldersManager> m_registry;
     FolderLibraryTracker m_tracker;
     std::unique_ptr<MemoryAwareGate> m_gate;
