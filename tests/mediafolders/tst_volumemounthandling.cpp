@@ -180,6 +180,7 @@ void TestVolumeMountHandling::aMountRestoresTheStoredTreeAndAsksForARescan()
 {
     QFETCH(QString, relativePath);
     const MediaFolder folder = addAt(run().env.media() + QStringLiteral("/Shoot"));
+    QTRY_COMPARE(run().held.started.size(), 1); // the registration's own scan
     storeStructure(folder, QStringLiteral("Media"), relativePath);
     QCoro::waitFor(volumes().handleVolumeUnmounted(run().env.media()));
     const qsizetype scansBefore = run().held.started.size();
