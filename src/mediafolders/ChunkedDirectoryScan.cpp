@@ -100,7 +100,7 @@ QCoro::Task<ScanResult> scanDirectoryChunked(ChunkedScanRequest request)
         auto failed = std::make_shared<bool>(false);
         QFuture<ScanResult> walking = QtConcurrent::run([directory, root, controls, failed]() mutable {
             controls.topListingFailed = failed.get();
-            return walkFolderTree(directory, root, controls);
+            return walkFolderTreeInParallel(directory, root, controls);
         });
         result = co_await walking;
         topFailed = *failed;

@@ -3,6 +3,11 @@
 #include "core/Log.h"
 
 #include <QDir>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -244,6 +249,42 @@ ScanResult walkFolderTree(const QString &directory, const QString &root, const D
         return {};
     }
     return builder.finish();
+}
+
+ScanResult walkFolderTreeInParallel(const QString &directory, const QString &root,
+                                    const DirectoryScanControls &controls)
+{
+    const QString top = QDir::cleanPath(directory);
+    ListedLevel level = listFolderLevel(top, root, controls);
+    if (level.failed) {
+        logLine(QStringLiteral("디렉토리 스캔 실패: ") + scanErrorText(level.error));
+        if (controls.topListingFailed)
+            *controls.topListingFailed = true;
+        return {};
+    }
+    // Few workers of their own: the walk is disk-bound, and the global pool
+    // serves the rest of the application meanwhile.
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
+        return p;
+    }();
+    DirectoryScanControls below = controls;
+    below.topListingFailed = nullptr;
+    const QList<ScanResult> subtrees = QtConcurrent::blockingMapped(
+        pool, level.pending, [root, below](const ListedLevel::Pending &pending) {
+            return walkFolderTree(pending.path, root, below);
+        });
+    ScanResult result;
+    result.files = std::move(level.files);
+    result.subfolders.reserve(level.pending.size());
+    for (qsizetype i = 0; i < level.pending.size(); ++i) {
+        const ListedLevel::Pending &pending = level.pending.at(i);
+        result.subfolders.append(
+            makeScannedSubfolder(pending.path, pending.name, pending.modified, pending.created, subtrees.at(i)));
+    }
+    sortScanResult(result);
+    return result;
 }
 
 ScanResult scanDirectory(const QString &directory, const QString &root)

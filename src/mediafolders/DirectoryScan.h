@@ -58,6 +58,13 @@ ListedLevel listFolderLevel(const QString &directory, const QString &root, const
 // are not entered twice.
 ScanResult walkFolderTree(const QString &directory, const QString &root, const DirectoryScanControls &controls);
 
+// The full walk with the folders of the top level walked side by side by a
+// few workers (at most 4), each folder's subtree by one of them: the same
+// tree as walkFolderTree, in a fraction of the time on a disk that serves
+// several readers at once. Blocks the calling worker until all are done.
+ScanResult walkFolderTreeInParallel(const QString &directory, const QString &root,
+                                    const DirectoryScanControls &controls);
+
 // The full synchronous scan of `directory`, file paths made relative to
 // `root` (the folder's own path for a scan from its top). A directory that
 // cannot be listed gives empty lists and the line "디렉토리 스캔 실패: ...".

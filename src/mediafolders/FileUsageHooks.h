@@ -1,7 +1,11 @@
 #pragma once
 
+#include "model/FileLocation.h"
 #include "model/MediaFolder.h"
 
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -37,6 +41,28 @@ public:
     }
     // The duplicate tracker writes its pending data now (returns at once).
     virtual void flushDuplicateTracker() {}
+
+    // What the libraries use, as a snapshot a scan may read on a worker:
+    // the used file paths and the normalized-path cache (normalized path to
+    // path). Empty until usage is known.
+    struct UsageSnapshot {
+        QSet<QString> usedFilePaths;
+        QHash<QString, QString> normalizedPathCache;
+        bool isEmpty() const { return usedFilePaths.isEmpty() && normalizedPathCache.isEmpty(); }
+    };
+    virtual UsageSnapshot usageSnapshot() const { return {}; }
+
+    // One scanned file's place for the duplicate tracker.
+    struct ScannedLocation {
+        QString name;
+        qint64 sizeBytes = 0;
+        FileLocation location;
+    };
+    virtual QCoro::Task<> recordLocations(QList<ScannedLocation> locations)
+    {
+        Q_UNUSED(locations);
+        co_return;
+    }
 };
 
 } // namespace rc

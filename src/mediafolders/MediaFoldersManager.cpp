@@ -13,6 +13,7 @@
 #include "mediafolders/FolderRemoval.h"
 #include "mediafolders/FolderTreeCache.h"
 #include "mediafolders/MediaFolderListStore.h"
+#include "mediafolders/MediaFolderScanner.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MetadataPreloadHooks.h"
 #include "mediafolders/RegistryRestore.h"
@@ -49,6 +50,7 @@ MediaFoldersManager &MediaFoldersManager::shared()
     });
     static const bool installed = [] {
         installMediaFolderRegistryView(&instance);
+        MediaFolderScanner::sharedFor(instance); // a registered folder gets scanned
         return true;
     }();
     Q_UNUSED(installed);

@@ -109,6 +109,9 @@ public:
     Q_DISABLE_COPY_MOVE(MediaFoldersManager)
 
     const Services &services() const { return m_services; }
+    // The scanning built on the registry installs itself here (nullptr: the
+    // seam's defaults again).
+    void setScanning(MediaFolderScanning *scanning) { m_services.scanning = scanning; }
     MediaFolderScanning &scanning() const;
     FolderAnalysisLaunching &analysis() const;
     FileUsageHooks &usage() const;

@@ -15,6 +15,9 @@ public:
     // Drops the queued and running jobs of files directly in the folder.
     virtual void cancelFolderJobs(const QString &folderPath) { Q_UNUSED(folderPath); }
     virtual void cancelAll() {}
+    // A volume has just been mounted: fill in what is missing of the known
+    // files on it, unless a pass is already running. Returns at once.
+    virtual void scheduleHealAfterMount(const QString &volumePath) { Q_UNUSED(volumePath); }
 };
 
 } // namespace rc

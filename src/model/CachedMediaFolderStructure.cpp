@@ -1,6 +1,7 @@
 #include "model/CachedMediaFolderStructure.h"
 
 #include "core/JsonMembers.h"
+#include "core/JsonStreamWriter.h"
 #include "model/FileSizeFormat.h"
 
 namespace rc {
@@ -53,6 +54,11 @@ QJsonValue CachedMediaFile::toJson() const
     return json::toJson<kFileMembers>(*this);
 }
 
+void CachedMediaFile::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kFileMembers>(out, *this);
+}
+
 json::Decoded<CachedMediaFile> CachedMediaFile::fromJson(const QJsonValue &value, const QString &path)
 {
     return json::fromJson<kFileMembers>(value, path);
@@ -63,6 +69,11 @@ QJsonValue CachedMediaSubfolder::toJson() const
     return json::toJson<kSubfolderMembers>(*this);
 }
 
+void CachedMediaSubfolder::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kSubfolderMembers>(out, *this);
+}
+
 json::Decoded<CachedMediaSubfolder> CachedMediaSubfolder::fromJson(const QJsonValue &value, const QString &path)
 {
     return json::fromJson<kSubfolderMembers>(value, path);
@@ -71,6 +82,11 @@ json::Decoded<CachedMediaSubfolder> CachedMediaSubfolder::fromJson(const QJsonVa
 QJsonValue CachedMediaFolderStructure::toJson() const
 {
     return json::toJson<kMembers>(*this);
+}
+
+void CachedMediaFolderStructure::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, *this);
 }
 
 json::Decoded<CachedMediaFolderStructure> CachedMediaFolderStructure::fromJson(const QJsonValue &value,

@@ -33,6 +33,9 @@ struct CachedMediaFile {
     QString sizeText() const;
 
     QJsonValue toJson() const;
+    // The same form straight to bytes (a structure of a large folder is
+    // hundreds of thousands of records).
+    void writeJson(json::StreamWriter &out) const;
     static json::Decoded<CachedMediaFile> fromJson(const QJsonValue &value, const QString &path);
 };
 
@@ -48,6 +51,9 @@ struct CachedMediaSubfolder {
     std::optional<QDateTime> creationDate;
 
     QJsonValue toJson() const;
+    // The same form straight to bytes (a structure of a large folder is
+    // hundreds of thousands of records).
+    void writeJson(json::StreamWriter &out) const;
     static json::Decoded<CachedMediaSubfolder> fromJson(const QJsonValue &value, const QString &path);
 };
 
@@ -67,6 +73,9 @@ struct CachedMediaFolderStructure {
     std::optional<qint64> rootItemCount;
 
     QJsonValue toJson() const;
+    // The same form straight to bytes (a structure of a large folder is
+    // hundreds of thousands of records).
+    void writeJson(json::StreamWriter &out) const;
     static json::Decoded<CachedMediaFolderStructure> fromJson(const QJsonValue &value, const QString &path);
 };
 

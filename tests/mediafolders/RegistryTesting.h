@@ -117,6 +117,16 @@ public:
         locationsRemoved.append(folderPath);
         co_return;
     }
+
+    // What the scans see of the usage, and the locations they recorded.
+    UsageSnapshot usage;
+    QList<ScannedLocation> recordedLocations;
+    UsageSnapshot usageSnapshot() const override { return usage; }
+    QCoro::Task<> recordLocations(QList<ScannedLocation> locations) override
+    {
+        recordedLocations.append(locations);
+        co_return;
+    }
 };
 
 class RecordingMetadata final : public MetadataPreloadHooks

@@ -297,19 +297,29 @@ void TestDirectoryScan::aCancelledScanEndsEarlyWithoutError()
     QTemporaryDir dir;
     for (int i = 0; i < 3000; ++i)
         writeTreeFile(dir.path(), QStringLiteral("S%1/f%2.mov").arg(i / 100).arg(i), 1);
-    for (bool isLocal : {true, false}) {
+    for (bool inParallel : {false, true}) {
+        // Cancelled from the scanning thread at the first thousand: every
+        // walker stops at its next entry.
         CancellationToken token;
-        auto counter = std::make_shared<ScanProgressCounter>();
-        QObject context;
-        AsyncSemaphore nas(12);
-        // Cancelled from the first report on: the walk stops at its next check.
-        const ScanResult result = chunked(dir.path(), isLocal, &nas, counter, &context,
-                                          [&](qint64) { token.cancel(); }, token);
-        token.cancel();
+        ScanProgressCounter counter;
+        DirectoryScanControls controls;
+        controls.counter = &counter;
+        controls.token = token;
+        controls.onThousand = [token](qint64) mutable { token.cancel(); };
+        const ScanResult result = inParallel ? walkFolderTreeInParallel(dir.path(), dir.path(), controls)
+                                             : walkFolderTree(dir.path(), dir.path(), controls);
         QVERIFY(filePathsOf(result).size() < 3000);
-        QCOMPARE(counter->errorCount(), 0);
-        QCOMPARE(nas.availablePermits(), 12);
+        QCOMPARE(counter.errorCount(), 0);
     }
+    // Cancelled before it starts: nothing is read, no permit kept.
+    CancellationToken cancelled;
+    cancelled.cancel();
+    AsyncSemaphore nas(12);
+    auto counter = std::make_shared<ScanProgressCounter>();
+    QVERIFY(filePathsOf(chunked(dir.path(), false, &nas, counter, nullptr, {}, cancelled)).isEmpty());
+    QVERIFY(filePathsOf(chunked(dir.path(), true, nullptr, counter, nullptr, {}, cancelled)).isEmpty());
+    QCOMPARE(nas.availablePermits(), 12);
+    QCOMPARE(counter->errorCount(), 0);
 }
 
 void TestDirectoryScan::nasListingsHoldOnePermitEach()

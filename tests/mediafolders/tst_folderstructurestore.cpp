@@ -1,3 +1,4 @@
+#include "mediafolders/FolderStructureFiles.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/FolderStructureIndexEntry.h"
 
@@ -115,6 +116,50 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QString, read);
         QCOMPARE(readBack<FolderStructureIndexEntry>(text), read);
+    }
+
+    void theFileTextIsTheRecordsKeyedForm_data()
+    {
+        QTest::addColumn<int>("subfolders");
+        QTest::addColumn<QString>("trickyName");
+        QTest::newRow("no subfolders") << 0 << QStringLiteral("plain");
+        QTest::newRow("one") << 1 << QStringLiteral("plain");
+        QTest::newRow("many, nested") << 7 << QStringLiteral("plain");
+        QTest::newRow("a value holding the splice marker") << 3 << QStringLiteral("\"subfolders\":[]");
+        QTest::newRow("quotes and non-Latin text") << 2 << QStringLiteral("\"촬영\" \\ 1");
+    }
+    void theFileTextIsTheRecordsKeyedForm()
+    {
+        QFETCH(int, subfolders);
+        QFETCH(QString, trickyName);
+        CachedMediaFolderStructure structure;
+        structure.folderId = QUuid::createUuid();
+        structure.volumeName = trickyName;
+        structure.relativePath = trickyName;
+        structure.folderPath = QStringLiteral("/Volumes/Media/") + trickyName;
+        structure.lastScanDate = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+        structure.rootItemCount = 4;
+        CachedMediaFile file;
+        file.name = trickyName + QStringLiteral(".mov");
+        file.filePath = structure.folderPath + u'/' + file.name;
+        file.sizeBytes = 42;
+        structure.files.append(file);
+        for (int i = 0; i < subfolders; ++i) {
+            CachedMediaSubfolder sub;
+            sub.name = trickyName + QString::number(i);
+            sub.folderPath = structure.folderPath + u'/' + sub.name;
+            sub.files.append(file);
+            CachedMediaSubfolder inner = sub;
+            inner.name += QStringLiteral(" inner");
+            sub.subfolders.append(inner);
+            structure.subfolders.append(sub);
+        }
+        const std::optional<QByteArray> bytes = structurefiles::encodeStructure(structure);
+        QVERIFY(bytes.has_value());
+        QJsonParseError error;
+        const QJsonDocument parsed = QJsonDocument::fromJson(*bytes, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(parsed.object(), structure.toJson().toObject());
     }
 
     // ---- saving, the index, loading back ------------------------------------------------
