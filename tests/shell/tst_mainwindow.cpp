@@ -6,6 +6,7 @@
 #include "app/shell/AuthenticatedContentView.h"
 #include "app/shell/ContentView.h"
 #include "app/shell/MenuCommands.h"
+#include "app/shell/PlaceholderPage.h"
 #include "app/shell/SegmentedTabBar.h"
 #include "app/shell/StartupScreen.h"
 #include "support/FakeClock.h"
@@ -161,6 +162,34 @@ private slots:
         emit bus.selectPage2();
         QCOMPARE(m_calls.filter(QRegularExpression(QStringLiteral("^(gate|built|cancel)"))),
                  QStringList{QStringLiteral("gate:page2")});
+    }
+
+    // The library commands reach page 1's screen while it is shown; sent
+    // while another page shows, they are lost.
+    void theLibraryCommandsReachPage1WhileItShows()
+    {
+        delete m_window;
+        auto services = test::recordingPageServices(m_calls, m_models);
+        services.makeScreen = defaultShellPageServices().makeScreen;
+        m_window = new ContentView(*m_source, AppPreferences::shared(), std::move(services));
+        m_window->show();
+        m_source->setPhase(Phase::ready);
+        auto *page1 = qobject_cast<PlaceholderPageScreen *>(content().pageScreen(PageTab::page1));
+        QVERIFY(page1);
+        QSignalSpy received(page1, &PlaceholderPageScreen::menuCommandReceived);
+        MenuCommands menus(*m_window->menuBar(), AppPreferences::shared(), nullptr, {});
+        menus.action(QStringLiteral("menu_add_library"))->trigger();
+        menus.action(QStringLiteral("menu_quick_scan"))->trigger();
+        menus.action(QStringLiteral("menu_open_media_management"))->trigger();
+        QCOMPARE(received.size(), 3);
+        QCOMPARE(received.at(2).at(0).toString(), QStringLiteral("openMediaManagement"));
+        emit AppMenuCommandBus::shared().selectPage2();
+        menus.action(QStringLiteral("menu_add_library"))->trigger();
+        emit AppMenuCommandBus::shared().selectPage1();
+        QCOMPARE(received.size(), 3);
+        menus.action(QStringLiteral("menu_add_library"))->trigger();
+        QCOMPARE(received.size(), 4);
+        QCOMPARE(received.at(3).at(0).toString(), QStringLiteral("addLibrary"));
     }
 
     void theSwitcherSelectsPagesOnlyWhenReady()
