@@ -1,6 +1,7 @@
 #include "app/UpdateFeed.h"
 
 #include "app/WebUrl.h"
+#include "core/JsonMembers.h"
 
 #include <QVersionNumber>
 
@@ -20,6 +21,9 @@ std::optional<QVersionNumber> parseVersion(const QString &text)
     return version.normalized();
 }
 
+constexpr auto kMembers =
+    json::members<UpdateFeed>(json::required("version", &UpdateFeed::version), json::required("url", &UpdateFeed::url));
+
 UpdateCheckResult failed(QString why)
 {
     UpdateCheckResult result;
@@ -32,14 +36,12 @@ UpdateCheckResult failed(QString why)
 
 QJsonValue UpdateFeed::toJson() const
 {
-    return json::ObjectWriter().put("version", version).put("url", url);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<UpdateFeed> UpdateFeed::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    UpdateFeed feed{r.required<QString>("version"), r.required<QString>("url")};
-    return r.finish(std::move(feed));
+    return json::fromJson<kMembers>(value, path);
 }
 
 UpdateCheckResult evaluateUpdateFeed(const QByteArray &body, const QString &currentVersion)

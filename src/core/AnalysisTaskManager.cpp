@@ -55,9 +55,9 @@ void AnalysisTaskManager::changePipelineState(AnalysisOwner owner, quint64 gener
     changeOwnerState(owner, change);
 }
 
-bool AnalysisTaskManager::throttled(const std::optional<qint64> &lastMs) const
+bool AnalysisTaskManager::throttled(const IntervalMark &lastReport) const
 {
-    return lastMs && m_clock.monotonicMs() - *lastMs < progressThrottleInterval.count();
+    return !lastReport.hasPassed(m_clock, progressThrottleInterval);
 }
 
 void AnalysisTaskManager::runPipeline(AnalysisOwner owner, const QString &name, QList<PipelineStep> steps)
@@ -133,12 +133,12 @@ void AnalysisTaskManager::updateStepProgress(AnalysisOwner owner, double fractio
         return;
     // Written so that NaN reads as 0 rather than poisoning the progress.
     const double clamped = fraction > 0 ? std::min(fraction, 1.0) : 0.0;
-    if (clamped != 0 && clamped < 1 && throttled(it->lastProgressUpdateMs))
+    if (clamped != 0 && clamped < 1 && throttled(it->lastProgressUpdate))
         return;
     const QList<double> &weights = *it->pipelineStepWeights;
     if (it->currentStepIndex < 0 || it->currentStepIndex >= weights.size())
         return;
-    it->lastProgressUpdateMs = m_clock.monotonicMs();
+    it->lastProgressUpdate.mark(m_clock);
     it->progress = (clamped * weights[it->currentStepIndex] + it->completedStepWeight) / it->totalStepWeight;
     scheduleRefresh(std::nullopt, false);
 }
@@ -148,10 +148,10 @@ void AnalysisTaskManager::updateProgress(qint64 current, qint64 total, AnalysisO
     const qint64 stride = std::max<qint64>(total / 10, 1);
     const bool milestone = current == 0 || current == total || (total >= 1 && current % stride == 0);
     const auto it = m_ownerStates.find(owner);
-    if (!milestone && it != m_ownerStates.end() && throttled(it->lastProgressUpdateMs))
+    if (!milestone && it != m_ownerStates.end() && throttled(it->lastProgressUpdate))
         return;
     if (it != m_ownerStates.end()) {
-        it->lastProgressUpdateMs = m_clock.monotonicMs();
+        it->lastProgressUpdate.mark(m_clock);
         it->progress = total < 1 ? 0.0 : double(current) / double(total);
     }
     scheduleRefresh(std::nullopt, false);

@@ -42,10 +42,8 @@ public:
         bool isAnalyzing = false;
         QString currentTask;
         double progress = 0;
-        // Monotonic clock milliseconds of the last applied progress report;
-        // absent is "the distant past". Measured on the steady clock so that a
-        // wall-clock jump cannot hold the throttle shut.
-        std::optional<qint64> lastProgressUpdateMs;
+        // The last applied progress report.
+        IntervalMark lastProgressUpdate;
         qint64 currentStepIndex = 0;
         double completedStepWeight = 0;
         double totalStepWeight = 0;
@@ -102,7 +100,7 @@ private:
                            quint64 generation);
     void changePipelineState(AnalysisOwner owner, quint64 generation,
                              const std::function<void(OwnerState &)> &change);
-    bool throttled(const std::optional<qint64> &lastMs) const;
+    bool throttled(const IntervalMark &lastReport) const;
     void cancelPendingRefresh();
     void cancelTaskAndFlag(AnalysisOwner owner);
 

@@ -73,7 +73,7 @@ Throttler::~Throttler()
 
 bool Throttler::isDue() const
 {
-    return !m_hasRun || m_clock.monotonicMs() - m_lastRunMs >= m_interval.count();
+    return m_lastRun.hasPassed(m_clock, m_interval);
 }
 
 void Throttler::trigger()
@@ -84,7 +84,7 @@ void Throttler::trigger()
     }
     if (m_pending)
         return;
-    const qint64 since = m_clock.monotonicMs() - m_lastRunMs;
+    const qint64 since = m_clock.monotonicMs() - *m_lastRun.lastMs; // not due: it has run
     const std::chrono::milliseconds wait =
         m_trailing == Trailing::afterRequest ? m_interval : std::chrono::milliseconds(m_interval.count() - since);
     m_pending = true;
@@ -100,8 +100,7 @@ void Throttler::runNow()
 
 void Throttler::markRun()
 {
-    m_hasRun = true;
-    m_lastRunMs = m_clock.monotonicMs();
+    m_lastRun.mark(m_clock);
 }
 
 void Throttler::cancel()

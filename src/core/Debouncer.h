@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace rc {
 
@@ -38,6 +39,21 @@ private:
     CancellationToken m_token = CancellationToken();
     bool m_pending = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// When something last happened, for the rules that let one event through per
+// interval and drop (rather than defer) the others, as progress reports do.
+// A value, so that it can sit in a record; the Throttler keeps its runs on it.
+// Measured on the clock's monotonic scale, so a wall-clock jump cannot hold
+// it shut.
+struct IntervalMark {
+    std::optional<qint64> lastMs; // none: the distant past
+
+    bool hasPassed(const Clock &clock, std::chrono::milliseconds interval) const
+    {
+        return !lastMs || clock.monotonicMs() - *lastMs >= interval.count();
+    }
+    void mark(const Clock &clock) { lastMs = clock.monotonicMs(); }
 };
 
 // Runs `action` at most once per `interval`: a trigger once the interval
@@ -77,8 +93,7 @@ private:
     Trailing m_trailing;
     CancellationToken m_token = CancellationToken();
     bool m_pending = false;
-    bool m_hasRun = false;
-    qint64 m_lastRunMs = 0;
+    IntervalMark m_lastRun;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -424,6 +424,9 @@ inline bool isAsciiKey(const char *key, qsizetype size)
 }
 
 // Writes members in the order they are put; optional members only when present.
+// A record never calls this or ObjectReader by hand: it lists its members once
+// in a json::members description (core/JsonMembers.h), which reads through
+// ObjectReader.
 class ObjectWriter
 {
 public:
@@ -474,11 +477,11 @@ private:
     QJsonObject m_object;
 };
 
-// Reads members of one object and remembers the first failure, so a record's
-// fromJson reads like its field list:
+// Reads members of one object and remembers the first failure (the reader
+// under json::members and json::tagged):
 //   ObjectReader r(value, path);
-//   Record rec{r.required<QString>("name"), r.optional<qint64>("size")};
-//   return r.finish(std::move(rec));
+//   Value v{r.required<QString>("name"), r.optional<qint64>("size")};
+//   return r.finish(std::move(v));
 class ObjectReader
 {
 public:

@@ -1,8 +1,20 @@
 #include "mediafolders/FolderAnalysisCheckpoint.h"
 
+#include "core/JsonMembers.h"
 #include "model/MediaFolder.h"
 
 namespace rc {
+namespace {
+
+using C = FolderAnalysisCheckpoint;
+constexpr auto kMembers = json::members<C>(json::required("folderId", &C::folderId),
+                                           json::required("loadState", &C::loadState),
+                                           json::required("loadingProgress", &C::loadingProgress),
+                                           json::required("scannedFileCount", &C::scannedFileCount),
+                                           json::required("estimatedFileCount", &C::estimatedFileCount),
+                                           json::required("updatedAt", &C::updatedAt));
+
+} // namespace
 
 FolderAnalysisCheckpoint FolderAnalysisCheckpoint::of(const MediaFolder &folder, const QDateTime &now)
 {
@@ -12,27 +24,13 @@ FolderAnalysisCheckpoint FolderAnalysisCheckpoint::of(const MediaFolder &folder,
 
 QJsonValue FolderAnalysisCheckpoint::toJson() const
 {
-    return json::ObjectWriter()
-        .put("folderId", folderId)
-        .put("loadState", loadState)
-        .put("loadingProgress", loadingProgress)
-        .put("scannedFileCount", scannedFileCount)
-        .put("estimatedFileCount", estimatedFileCount)
-        .put("updatedAt", updatedAt);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<FolderAnalysisCheckpoint> FolderAnalysisCheckpoint::fromJson(const QJsonValue &value,
                                                                            const QString &path)
 {
-    json::ObjectReader r(value, path);
-    FolderAnalysisCheckpoint c;
-    c.folderId = r.required<QUuid>("folderId");
-    c.loadState = r.required<FolderLoadState>("loadState");
-    c.loadingProgress = r.required<double>("loadingProgress");
-    c.scannedFileCount = r.required<qint64>("scannedFileCount");
-    c.estimatedFileCount = r.required<qint64>("estimatedFileCount");
-    c.updatedAt = r.required<QDateTime>("updatedAt");
-    return r.finish(std::move(c));
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

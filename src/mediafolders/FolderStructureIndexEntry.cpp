@@ -1,8 +1,18 @@
 #include "mediafolders/FolderStructureIndexEntry.h"
 
+#include "core/JsonMembers.h"
 #include "model/CachedMediaFolderStructure.h"
 
 namespace rc {
+namespace {
+
+using E = FolderStructureIndexEntry;
+constexpr auto kMembers = json::members<E>(json::required("folderId", &E::folderId),
+                                           json::required("fileCount", &E::fileCount),
+                                           json::required("lastScanDate", &E::lastScanDate),
+                                           json::optional("rootItemCount", &E::rootItemCount));
+
+} // namespace
 
 FolderStructureIndexEntry FolderStructureIndexEntry::of(const QUuid &folderId,
                                                         const CachedMediaFolderStructure &structure)
@@ -12,23 +22,13 @@ FolderStructureIndexEntry FolderStructureIndexEntry::of(const QUuid &folderId,
 
 QJsonValue FolderStructureIndexEntry::toJson() const
 {
-    return json::ObjectWriter()
-        .put("folderId", folderId)
-        .put("fileCount", fileCount)
-        .put("lastScanDate", lastScanDate)
-        .put("rootItemCount", rootItemCount);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<FolderStructureIndexEntry> FolderStructureIndexEntry::fromJson(const QJsonValue &value,
                                                                              const QString &path)
 {
-    json::ObjectReader r(value, path);
-    FolderStructureIndexEntry e;
-    e.folderId = r.required<QUuid>("folderId");
-    e.fileCount = r.required<qint64>("fileCount");
-    e.lastScanDate = r.required<QDateTime>("lastScanDate");
-    e.rootItemCount = r.optional<qint64>("rootItemCount");
-    return r.finish(std::move(e));
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

@@ -5,7 +5,7 @@
 namespace rc {
 
 StateRevisionThrottle::StateRevisionThrottle(Clock &clock, std::function<void()> increment)
-    : m_clock(clock), m_increment(std::move(increment)), m_pending(kInterval, [this] { publishNow(); }, clock)
+    : m_clock(clock), m_publish(kInterval, std::move(increment), clock, Throttler::Trailing::afterRequest)
 {
 }
 
@@ -15,13 +15,11 @@ void StateRevisionThrottle::bump()
         m_hasDeferred = true;
         return;
     }
-    if (m_pending.isPending())
-        return; // the scheduled change covers this one
-    const qint64 now = m_clock.monotonicMs();
-    if (!m_lastPublishMs || now - *m_lastPublishMs >= kInterval.count())
-        publishNow();
-    else
-        m_pending.schedule(); // not restarted by later requests: 0.3 s after this one
+    // The scheduled change covers this one, even once the interval has
+    // passed: it is not brought forward.
+    if (m_publish.isPending())
+        return;
+    m_publish.trigger();
 }
 
 void StateRevisionThrottle::endHighPriorityInteraction()
@@ -30,25 +28,17 @@ void StateRevisionThrottle::endHighPriorityInteraction()
     if (!m_hasDeferred)
         return;
     m_hasDeferred = false;
-    m_pending.cancel();
-    publishNow();
-}
-
-void StateRevisionThrottle::publishNow()
-{
-    m_lastPublishMs = m_clock.monotonicMs();
-    m_increment();
+    m_publish.runNow();
 }
 
 bool StateRevisionThrottle::publishScanProgress(const QString &key, double fraction)
 {
     if (m_interactionInProgress)
         return false;
-    const qint64 now = m_clock.monotonicMs();
-    const bool recent = m_lastProgressMs && now - *m_lastProgressMs < kInterval.count();
+    const bool recent = !m_lastProgress.hasPassed(m_clock, kInterval);
     if (recent && std::abs(fraction - m_lastReportedProgress.value(key, 0.0)) < kProgressStep)
         return false;
-    m_lastProgressMs = now;
+    m_lastProgress.mark(m_clock);
     m_lastReportedProgress.insert(key, fraction);
     return true;
 }

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 namespace rc {
 
@@ -37,19 +36,16 @@ public:
     bool publishScanProgress(const QString &key, double fraction);
 
     // Drops the scheduled change (factory reset).
-    void cancelPending() { m_pending.cancel(); }
-    bool hasPending() const { return m_pending.isPending(); }
+    void cancelPending() { m_publish.cancel(); }
+    bool hasPending() const { return m_publish.isPending(); }
 
 private:
-    void publishNow();
-
     Clock &m_clock;
-    std::function<void()> m_increment;
-    Debouncer m_pending;
-    std::optional<qint64> m_lastPublishMs; // none: the distant past
+    // Its trailing run comes 0.3 s after the request that had to wait.
+    Throttler m_publish;
     bool m_interactionInProgress = false;
     bool m_hasDeferred = false;
-    std::optional<qint64> m_lastProgressMs;
+    IntervalMark m_lastProgress;
     QHash<QString, double> m_lastReportedProgress;
 };
 

@@ -1,5 +1,6 @@
 #include "metadata/SelfHealRules.h"
 
+#include "core/PathContainment.h"
 #include "platform/DirectoryWalker.h"
 
 namespace rc {
@@ -8,7 +9,7 @@ bool passesPathFilter(const QString &path, const std::optional<QString> &filter)
 {
     if (!filter)
         return true;
-    return path == *filter || (path.startsWith(*filter) && path.size() > filter->size() && path[filter->size()] == u'/');
+    return isSameOrInside(path, *filter);
 }
 
 QSet<QString> mountedVolumeRoots(const QString &volumesFolder)
@@ -30,12 +31,12 @@ QSet<QString> mountedVolumeRoots(const QString &volumesFolder)
 
 bool isOnMountedVolume(const QString &path, const QSet<QString> &roots, const QString &volumesFolder)
 {
-    if (!path.startsWith(volumesFolder + u'/'))
+    if (path == volumesFolder || !isSameOrInside(path, volumesFolder))
         return true;
     for (const QString &root : roots) {
         if (root == QStringLiteral("/"))
             continue;
-        if (path == root || (path.startsWith(root) && path.size() > root.size() && path[root.size()] == u'/'))
+        if (isSameOrInside(path, root))
             return true;
     }
     return false;

@@ -1,5 +1,7 @@
 #include "metadata/WaveformData.h"
 
+#include "core/JsonMembers.h"
+
 #include <charconv>
 
 namespace rc {
@@ -18,28 +20,43 @@ double shortestDouble(float value)
     return result;
 }
 
+// The peaks in the file: numbers, each the shortest that reads back to its
+// single-precision value.
+struct AsShortestNumbers {
+    using Coded = QList<double>;
+    static QList<double> toCoded(const QList<float> &peaks)
+    {
+        QList<double> values;
+        values.reserve(peaks.size());
+        for (const float peak : peaks)
+            values.append(shortestDouble(peak));
+        return values;
+    }
+    static QList<float> fromCoded(QList<double> &&values)
+    {
+        QList<float> peaks;
+        peaks.reserve(values.size());
+        for (const double v : values)
+            peaks.append(float(v));
+        return peaks;
+    }
+};
+
+using W = WaveformData;
+constexpr auto kMembers = json::members<W>(json::required("peaks", &W::peaks, AsShortestNumbers{}),
+                                           json::required("duration", &W::duration),
+                                           json::required("version", &W::version));
+
 } // namespace
 
 QJsonValue WaveformData::toJson() const
 {
-    QList<double> values;
-    values.reserve(peaks.size());
-    for (const float peak : peaks)
-        values.append(shortestDouble(peak));
-    return json::ObjectWriter().put("peaks", values).put("duration", duration).put("version", version);
+    return json::toJson<kMembers>(*this);
 }
 
 json::Decoded<WaveformData> WaveformData::fromJson(const QJsonValue &value, const QString &path)
 {
-    json::ObjectReader r(value, path);
-    const QList<double> values = r.required<QList<double>>("peaks");
-    WaveformData data;
-    data.duration = r.required<double>("duration");
-    data.version = r.required<qint64>("version");
-    data.peaks.reserve(values.size());
-    for (const double v : values)
-        data.peaks.append(float(v));
-    return r.finish(std::move(data));
+    return json::fromJson<kMembers>(value, path);
 }
 
 } // namespace rc

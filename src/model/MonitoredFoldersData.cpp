@@ -12,7 +12,7 @@ constexpr auto kMembers = json::members<D>(json::required("version", &D::version
 using Cache = MonitoredFolderLibraryCacheData;
 constexpr auto kLibraryCacheMembers =
     json::members<Cache>(json::required("version", &Cache::version),
-                         json::required("librariesByFolder", &Cache::librariesByFolder));
+                         json::required("librariesByFolder", &Cache::librariesByFolder).entryByEntry());
 
 } // namespace
 
@@ -41,6 +41,13 @@ json::Decoded<MonitoredFolderLibraryCacheData> MonitoredFolderLibraryCacheData::
                                                                                          const QString &path)
 {
     return json::fromJson<kLibraryCacheMembers>(value, path);
+}
+
+json::Decoded<MonitoredFolderLibraryCacheData>
+MonitoredFolderLibraryCacheData::fromJsonEachEntry(const QJsonValue &value, const QString &path,
+                                                   QList<json::DecodeError> *skipped)
+{
+    return json::fromJsonEachEntry<kLibraryCacheMembers>(value, path, skipped);
 }
 
 } // namespace rc

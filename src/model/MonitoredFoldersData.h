@@ -33,6 +33,10 @@ struct MonitoredFolderLibraryCacheData {
 
     QJsonValue toJson() const;
     static json::Decoded<MonitoredFolderLibraryCacheData> fromJson(const QJsonValue &value, const QString &path);
+    // Entry by entry: a folder's entry whose value is not a list of paths is
+    // left out and lands in `skipped`; the file still fails on its own members.
+    static json::Decoded<MonitoredFolderLibraryCacheData>
+    fromJsonEachEntry(const QJsonValue &value, const QString &path, QList<json::DecodeError> *skipped = nullptr);
 };
 
 } // namespace rc

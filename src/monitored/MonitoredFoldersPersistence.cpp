@@ -7,7 +7,6 @@
 #include "storage/StoreFile.h"
 #include "storage/TerminationFlush.h"
 
-#include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -182,24 +181,27 @@ MonitoredFoldersPersistence::FoldersRead MonitoredFoldersPersistence::readFolder
 MonitoredFoldersPersistence::LibrariesRead MonitoredFoldersPersistence::decodeLibraryCache(const QJsonValue &root)
 {
     LibrariesRead read;
-    json::ObjectReader reader(root, QString());
-    const qint64 version = reader.required<qint64>("version");
-    const QJsonValue members = reader.ok() ? reader.object().value(QLatin1String("librariesByFolder")) : QJsonValue();
-    if (!reader.ok() || version != kVersion || !members.isObject()) {
+    QList<json::DecodeError> skipped;
+    const auto data = MonitoredFolderLibraryCacheData::fromJsonEachEntry(root, QString(), &skipped);
+    if (!data || data->version != kVersion) {
         read.issues.unreadable = true;
         return read;
     }
-    const QJsonObject object = members.toObject();
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        const auto id = json::parseUuidText(it.key());
-        auto paths = json::decodeValue<QStringList>(it.value());
-        if (!id || !paths) {
+    read.issues.skippedRecords = skipped.size();
+    // In the file's key order, so that of two spellings of one id the same
+    // one wins on every read.
+    QStringList keys = data->librariesByFolder.keys();
+    keys.sort();
+    for (const QString &key : std::as_const(keys)) {
+        const auto id = json::parseUuidText(key);
+        if (!id) {
             ++read.issues.skippedRecords;
             continue;
         }
-        for (QString &path : *paths)
+        QStringList paths = data->librariesByFolder.value(key);
+        for (QString &path : paths)
             path = monitoredPathForm(path);
-        read.libraries.insert(*id, *paths);
+        read.libraries.insert(*id, paths);
     }
     return read;
 }

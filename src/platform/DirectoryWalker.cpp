@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
@@ -79,14 +80,19 @@ private:
         if (m_buffers.size() <= level)
             m_buffers.resize(level + 1);
         if (!m_buffers[level])
-            m_buffers[level] = std::make_unique<char[]>(kListingBufferSize);
+            m_buffers[level] = std::make_unique_for_overwrite<char[]>(kListingBufferSize);
         return m_buffers[level].get();
     }
 
     bool fill(int dirFd, const char *name, unsigned char dType, DirEntry &entry);
+    bool wantsStat(const char *name, unsigned char dType) const;
     bool fillLink(int dirFd, const char *name, DirEntry &entry);
-    // Opens the directory `name` of `dirFd` for the next level, or -1 when it
-    // is not to be entered (gone, unreadable, a link after all, another mount).
+    // Opens the directory `name` of `dirFd` for the next level: the open
+    // descriptor, kOpenFailed when it could not be opened (errno says why),
+    // kNotEntered when it is not to be entered (gone or no longer a folder
+    // since the listing, a link after all, another mount).
+    static constexpr int kOpenFailed = -1;
+    static constexpr int kNotEntered = -2;
     int openChild(int dirFd, const char *name, const DirEntry &entry) const;
     void descend(int childFd, const QString &path, int depth);
 
@@ -173,8 +179,10 @@ void Walker::walkOpen(int fd, const QString &path, int depth)
     char *const buffer = bufferFor(depth);
     while (!m_stopped.load(std::memory_order_relaxed)) {
         const ssize_t filled = ::getdents64(fd, buffer, kListingBufferSize);
+        if (filled < 0 && m_options.onListingError)
+            m_options.onListingError(path.isEmpty() ? QStringLiteral("/") : path, errno);
         if (filled <= 0)
-            break; // end of the directory, or it went away while being read
+            break; // the end of the directory, or a listing cut short (reported above)
         // Another thread of a parallel walk may have stopped it: no entry
         // of this listing is reported after that.
         for (ssize_t offset = 0; offset < filled && !m_stopped.load(std::memory_order_relaxed);) {
@@ -213,6 +221,8 @@ void Walker::walkOpen(int fd, const QString &path, int depth)
             const int child = openChild(fd, name, entry);
             if (child >= 0)
                 descend(child, entry.path, depth + 1);
+            else if (child == kOpenFailed && m_options.onListingError)
+                m_options.onListingError(entry.path, errno);
             if (m_stopped.load(std::memory_order_relaxed))
                 break;
         }
@@ -222,17 +232,17 @@ void Walker::walkOpen(int fd, const QString &path, int depth)
 
 int Walker::openChild(int dirFd, const char *name, const DirEntry &entry) const
 {
-    const bool deviceKnown = m_options.wantStat && m_options.statDirectories;
+    const bool deviceKnown = m_options.wantStat && m_options.statDirectories && (!m_options.statFilter || entry.inode != 0);
     if (m_options.stayOnDevice && deviceKnown && entry.device != m_rootDevice)
-        return -1;
+        return kNotEntered;
     // O_NOFOLLOW: the entry may have been replaced by a link since it was
     // listed; a link is never entered.
     const int child = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (child < 0)
-        return -1;
+        return (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) ? kNotEntered : kOpenFailed;
     if (m_options.stayOnDevice && !deviceKnown && deviceOfOpenFd(child) != m_rootDevice) {
         ::close(child);
-        return -1;
+        return kNotEntered;
     }
     return child;
 }
@@ -246,6 +256,15 @@ void Walker::descend(int childFd, const QString &path, int depth)
     walkOpen(childFd, path, depth);
 }
 
+bool Walker::wantsStat(const char *name, unsigned char dType) const
+{
+    const DirEntry::Type type = dType == DT_REG ? DirEntry::Type::file
+                                : dType == DT_DIR ? DirEntry::Type::directory
+                                : dType == DT_LNK ? DirEntry::Type::symlink
+                                                  : DirEntry::Type::other;
+    return m_options.statFilter(std::string_view(name), type);
+}
+
 bool Walker::fill(int dirFd, const char *name, unsigned char dType, DirEntry &entry)
 {
     if (dType == DT_LNK && m_options.readLinks)
@@ -254,7 +273,7 @@ bool Walker::fill(int dirFd, const char *name, unsigned char dType, DirEntry &en
         entry.type = DirEntry::Type::directory;
         return true;
     }
-    if (!m_options.wantStat) {
+    if (!m_options.wantStat || (m_options.statFilter && dType != DT_UNKNOWN && !wantsStat(name, dType))) {
         switch (dType) {
         case DT_REG: entry.type = DirEntry::Type::file; return true;
         case DT_DIR: entry.type = DirEntry::Type::directory; return true;

@@ -47,6 +47,18 @@ struct WalkOptions {
     // what lstat reports for a link; its dates, device and inode are not
     // read. The destination itself is never looked at.
     bool readLinks = false;
+    // With wantStat: asked for each entry whose type the listing gives (the
+    // UTF-8 name and that type); an entry it declines costs no stat and is
+    // reported with its type alone (no size, dates, device or inode). Unset:
+    // every entry is stat'ed.
+    std::function<bool(std::string_view name, DirEntry::Type type)> statFilter;
+    // Called for each directory the walk meant to read and could not: one
+    // that could not be opened (the root excepted: the walk then returns
+    // false), or whose listing failed part way (the entries read before the
+    // failure have been visited). The error is the errno. Directories refused
+    // by stayOnDevice, and entries that stopped being directories between
+    // listing and opening, are not errors.
+    std::function<void(const QString &path, int error)> onListingError;
 };
 
 enum class WalkAction {

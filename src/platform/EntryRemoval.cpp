@@ -1,5 +1,7 @@
 #include "platform/EntryRemoval.h"
 
+#include "platform/FileOperationFaults.h"
+
 #include <QFile>
 #include <QList>
 #include <QMutex>
@@ -160,6 +162,8 @@ Result removeFolderAt(int parent, const QByteArray &name, const QString &path, i
 
 Result removeAt(int parent, const QByteArray &name, const QString &path, bool listedAsDirectory)
 {
+    if (const int fault = injectedFault(FileOperation::remove))
+        return failure(path, fault);
     if (listedAsDirectory) {
         const int fd = openFolderAt(parent, name.constData());
         if (fd >= 0)

@@ -102,6 +102,35 @@ std::optional<bool> LinuxVolumeInfo::volumeIsLocal(const QString &path) const
     return !isNetworkFileSystem(QString::fromLatin1(storage.fileSystemType()));
 }
 
+std::optional<MountEntry> LinuxVolumeInfo::mountOf(const QString &path) const
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    const QString clean = QDir::cleanPath(path);
+    if (const auto root = topFolderBelow(clean, volumesFolder()); root && !isVolumeMounted(*root))
+        return std::nullopt;
+    const QFileInfo info(clean);
+    if (!info.exists())
+        return std::nullopt;
+    return mountHolding(mountTable(), info.canonicalFilePath());
+}
+
+std::optional<QString> LinuxVolumeInfo::formatDescription(const QString &path) const
+{
+    const std::optional<MountEntry> mount = mountOf(path);
+    if (!mount)
+        return std::nullopt;
+    return fileSystemFormatDescription(mount->fileSystemType);
+}
+
+std::optional<QString> LinuxVolumeInfo::networkHost(const QString &path) const
+{
+    const std::optional<MountEntry> mount = mountOf(path);
+    if (!mount || !isNetworkFileSystem(mount->fileSystemType))
+        return std::nullopt;
+    return hostOfMountSource(mount->source);
+}
+
 QString LinuxVolumeInfo::internalDiskName() const
 {
     // Without a label, the Mac's default name keeps volume keys of the

@@ -23,6 +23,10 @@ public:
     QString volumesFolder() const override { return volumesFolderFromEnvironment(); }
     QString internalDiskName() const override;
     bool isVolumeMounted(const QString &root) const override;
+    // From the mount that really holds the path (a folder in the volumes
+    // folder that is no mount takes its disk's).
+    std::optional<QString> formatDescription(const QString &path) const override;
+    std::optional<QString> networkHost(const QString &path) const override;
 
     // "/Volumes", or the folder REELCASK_VOLUMES_DIR names, read at each call
     // so a test that sets the variable is seen by a provider made earlier.
@@ -33,6 +37,7 @@ public:
 
 private:
     QList<MountEntry> mountTable() const;
+    std::optional<MountEntry> mountOf(const QString &path) const;
 
     QString m_mountInfoPath;
 };

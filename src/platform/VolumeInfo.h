@@ -32,7 +32,22 @@ public:
     // volumes folder) is there now. The default asks whether anything exists
     // at the root; the real provider also refuses a leftover mount point.
     virtual bool isVolumeMounted(const QString &root) const;
+    // The format of the file system holding an existing path, in the words a
+    // Mac uses for it ("ExFAT", "MS-DOS (FAT32)", "NTFS", "APFS", ...; see
+    // fileSystemFormatDescription). Nothing when it cannot be queried.
+    virtual std::optional<QString> formatDescription(const QString &path) const;
+    // The host that serves the network file system holding an existing path,
+    // as its mount source names it ("nas1" for "nas1:/export" or
+    // "//nas1/share"); nothing for local volumes and when there is none.
+    virtual std::optional<QString> networkHost(const QString &path) const;
 };
+
+// A Linux file-system type ("vfat", "exfat", "ntfs3", "nfs4", "cifs", ...) in
+// the format words a Mac shows for it; an unknown type is returned as it is.
+QString fileSystemFormatDescription(const QString &fileSystemType);
+// The host part of a network mount's source ("server:/export",
+// "//server/share", "user@server:/path"); nothing for local sources.
+std::optional<QString> hostOfMountSource(const QString &source);
 
 // The provider the process uses: the real one unless a test installed another.
 VolumeInfoProvider &volumeInfo();

@@ -55,10 +55,16 @@ SerialFileWriter::Job AwaitableFileWriter::removeJob(std::shared_ptr<Outcome> ou
 
 bool AwaitableFileWriter::finish(const SerialFileWriter::Result &result, const Outcome &outcome) const
 {
+    return finish(result, outcome, m_failurePrefix);
+}
+
+bool AwaitableFileWriter::finish(const SerialFileWriter::Result &result, const Outcome &outcome,
+                                 const QString &failurePrefix) const
+{
     if (result)
         return true;
     if (!outcome.blocked)
-        logLine(m_failurePrefix + result.error());
+        logLine(failurePrefix + result.error());
     return false;
 }
 
@@ -75,6 +81,12 @@ bool AwaitableFileWriter::writeNow(const SerialFileWriter::Encoder &encode)
 {
     auto outcome = std::make_shared<Outcome>();
     return finish(m_writer.runNow(writeJob(encode, outcome)), *outcome);
+}
+
+bool AwaitableFileWriter::writeNow(const SerialFileWriter::Encoder &encode, const QString &failurePrefix)
+{
+    auto outcome = std::make_shared<Outcome>();
+    return finish(m_writer.runNow(writeJob(encode, outcome)), *outcome, failurePrefix);
 }
 
 QFuture<bool> AwaitableFileWriter::removeAsync()

@@ -35,6 +35,9 @@ public:
 
     QFuture<bool> writeAsync(SerialFileWriter::Encoder encode);
     bool writeNow(const SerialFileWriter::Encoder &encode);
+    // The same, its failure logged with another prefix (a flush at
+    // termination that says so).
+    bool writeNow(const SerialFileWriter::Encoder &encode, const QString &failurePrefix);
     // Removing a missing file is done, not an error.
     QFuture<bool> removeAsync();
     bool removeNow();
@@ -46,6 +49,7 @@ private:
     SerialFileWriter::Job writeJob(SerialFileWriter::Encoder encode, std::shared_ptr<Outcome> outcome) const;
     SerialFileWriter::Job removeJob(std::shared_ptr<Outcome> outcome) const;
     bool finish(const SerialFileWriter::Result &result, const Outcome &outcome) const;
+    bool finish(const SerialFileWriter::Result &result, const Outcome &outcome, const QString &failurePrefix) const;
 
     OriginalFileKeeper m_original;
     QString m_failurePrefix;

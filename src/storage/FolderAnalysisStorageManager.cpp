@@ -1,6 +1,7 @@
 #include "storage/FolderAnalysisStorageManager.h"
 
 #include "core/Log.h"
+#include "core/PathContainment.h"
 #include "core/VolumePaths.h"
 #include "storage/P2RestartProfiler.h"
 #include "storage/RecordFile.h"
@@ -145,7 +146,7 @@ FolderAnalysisStorageManager::makeBatchRecord(const BatchEntry &entry, const std
         const QString after = entry.storageKey.mid(colon + 1);
         if (!after.isEmpty())
             relativePath = after;
-    } else if (volumeRoot && entry.folderURL.startsWith(*volumeRoot)) {
+    } else if (volumeRoot && isSameOrInside(entry.folderURL, *volumeRoot)) {
         QString rest = entry.folderURL.mid(volumeRoot->size());
         if (rest.startsWith(u'/'))
             rest.remove(0, 1);
@@ -158,6 +159,7 @@ FolderAnalysisStorageManager::makeBatchRecord(const BatchEntry &entry, const std
     record.folderModificationDate = entry.modificationDate;
     record.storedAt = time;
     record.analysisResult = entry.result;
+    record.librarySnapshotID = entry.librarySnapshotID;
     return BatchRecord{entry.storageKey, entry.folderURL, record, entry.modificationDate};
 }
 

@@ -90,6 +90,9 @@ public:
         QDateTime modificationDate;
         FolderAnalysisResult result;
         QString storageKey;
+        // The library set the batch matched against; absent: not known, and
+        // the record is then never reused as still matching the libraries.
+        std::optional<LibrarySnapshotID> librarySnapshotID = std::nullopt;
     };
     struct BatchRecord {
         QString storageKey;

@@ -10,7 +10,7 @@ using M = StoredFileMetadata;
 constexpr auto kMembers = json::members<M>(json::required("version", &M::version),
                                            json::required("filePath", &M::filePath),
                                            json::required("sizeBytes", &M::sizeBytes),
-                                           json::required("modificationDate", &M::modificationDate),
+                                           json::required(M::kModificationDateKey, &M::modificationDate),
                                            json::optional("metadata", &M::metadata),
                                            json::required("storedAt", &M::storedAt),
                                            json::required("lastAccessedAt", &M::lastAccessedAt));

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 namespace rc {
 
@@ -16,6 +17,8 @@ namespace rc {
 // file's path with symbolic links resolved, standardized.
 struct StoredFileMetadata {
     static constexpr qint64 currentVersion = 1;
+    // The member the metadata cache's file scan ranks records by.
+    static constexpr std::string_view kModificationDateKey = "modificationDate";
 
     qint64 version = currentVersion;
     QString filePath;

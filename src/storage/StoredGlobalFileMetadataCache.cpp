@@ -17,11 +17,22 @@ namespace {
 
 using Cache = StoredGlobalFileMetadataCache;
 
-constexpr auto kMembers = json::members<Cache>(json::required("version", &Cache::version),
-                                               json::required("files", &Cache::files).entryByEntry(),
-                                               json::required("storedAt", &Cache::storedAt));
+// The file's own members. The scan below and the streaming writer work on
+// the file's text directly, and take these names from here.
+constexpr std::string_view kVersionKey = "version";
+constexpr std::string_view kFilesKey = "files";
+constexpr std::string_view kStoredAtKey = "storedAt";
 
-const QString kFiles = QStringLiteral("files");
+constexpr auto kMembers = json::members<Cache>(json::required(kVersionKey, &Cache::version),
+                                               json::required(kFilesKey, &Cache::files).entryByEntry(),
+                                               json::required(kStoredAtKey, &Cache::storedAt));
+
+constexpr QLatin1StringView latin1(std::string_view key)
+{
+    return QLatin1StringView(key.data(), qsizetype(key.size()));
+}
+
+const QString kFiles = latin1(kFilesKey);
 
 // Decodes one record into `out`, or lists it as skipped.
 bool takeRecord(const QString &key, const json::Decoded<QJsonValue> &value, Cache &out, Cache::DecodeReport &report)
@@ -103,7 +114,7 @@ public:
             if (!consume(':'))
                 return fail("':' was expected");
             skipWs();
-            const bool isFiles = rawEquals(key, QLatin1StringView("files"));
+            const bool isFiles = rawEquals(key, latin1(kFilesKey));
             if (isFiles && peek() == '{') {
                 filesFound = true;
                 if (!scanFiles())
@@ -115,9 +126,9 @@ public:
                 const Range value{begin, offset()};
                 if (isFiles)
                     filesValue = value;
-                else if (rawEquals(key, QLatin1StringView("version")))
+                else if (rawEquals(key, latin1(kVersionKey)))
                     version = value;
-                else if (rawEquals(key, QLatin1StringView("storedAt")))
+                else if (rawEquals(key, latin1(kStoredAtKey)))
                     storedAt = value;
             }
             skipWs();
@@ -273,7 +284,7 @@ private:
             if (!consume(':'))
                 return false;
             skipWs();
-            if (peek() == '"' && rawEquals(key, QLatin1StringView("modificationDate"))) {
+            if (peek() == '"' && rawEquals(key, latin1(StoredFileMetadata::kModificationDateKey))) {
                 QByteArray date;
                 if (!scanString(&date))
                     return false;
@@ -390,14 +401,14 @@ json::Decoded<StoredGlobalFileMetadataCache> StoredGlobalFileMetadataCache::deco
     ChunkedScanner scan(device, std::max<qsizetype>(chunkSize, 1));
     if (auto error = scan.scanFile())
         return std::unexpected(*error);
-    auto version = envelopeMember<qint64>(device, scan.version, QStringLiteral("version"));
+    auto version = envelopeMember<qint64>(device, scan.version, latin1(kVersionKey));
     if (!version)
         return std::unexpected(version.error());
     if (!scan.filesFound) {
         const bool isNull = scan.filesValue.isNull() || readRange(device, scan.filesValue) == "null";
         return std::unexpected(isNull ? json::missingKey(kFiles) : json::typeMismatch(kFiles, QStringLiteral("object")));
     }
-    auto storedAt = envelopeMember<QDateTime>(device, scan.storedAt, QStringLiteral("storedAt"));
+    auto storedAt = envelopeMember<QDateTime>(device, scan.storedAt, latin1(kStoredAtKey));
     if (!storedAt)
         return std::unexpected(storedAt.error());
     Cache out;
@@ -466,8 +477,16 @@ namespace {
 template<typename Drain>
 std::expected<void, json::EncodeError> writeCache(const Cache &cache, json::StreamWriter &writer, Drain drain)
 {
-    const QByteArray head = "{\"version\":" + QByteArray::number(cache.version) + ",\"files\":{";
-    writer.append(head.constData(), head.size());
+    // The version, the records, the date: the order this file has always
+    // had (the tree form sorts its keys; readers take either).
+    const auto key = [](std::string_view name) { return '"' + QByteArray(name.data(), qsizetype(name.size())) + "\":"; };
+    static const QByteArray versionHead = '{' + key(kVersionKey);
+    static const QByteArray filesHead = ',' + key(kFilesKey) + '{';
+    static const QByteArray storedAtHead = "}," + key(kStoredAtKey);
+    writer.append(versionHead.constData(), versionHead.size());
+    const QByteArray version = QByteArray::number(cache.version);
+    writer.append(version.constData(), version.size());
+    writer.append(filesHead.constData(), filesHead.size());
     bool first = true;
     for (auto it = cache.files.cbegin(); it != cache.files.cend(); ++it) {
         if (!first)
@@ -487,7 +506,7 @@ std::expected<void, json::EncodeError> writeCache(const Cache &cache, json::Stre
         if (auto drained = drain(); !drained)
             return drained;
     }
-    writer.append("},\"storedAt\":", 13);
+    writer.append(storedAtHead.constData(), storedAtHead.size());
     writer.writeDate(cache.storedAt);
     writer.append('}');
     return {};

@@ -16,7 +16,8 @@ constexpr auto kMembers = json::members<U>(
     json::required("totalFileCount", &U::totalFileCount),
     json::required("usedFilePaths", &U::usedFilePaths),
     json::withDefault("cachedFolderStatus", &U::cachedFolderStatus),
-    json::required("cachedAt", &U::storedAt));
+    json::required("cachedAt", &U::storedAt),
+    json::optional("contentHash", &U::contentHash));
 
 } // namespace
 
@@ -28,6 +29,16 @@ QJsonValue StoredGlobalFileUsage::toJson() const
 json::Decoded<StoredGlobalFileUsage> StoredGlobalFileUsage::fromJson(const QJsonValue &value, const QString &path)
 {
     return json::fromJson<kMembers>(value, path);
+}
+
+void StoredGlobalFileUsage::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, *this);
+}
+
+bool StoredGlobalFileUsage::readJson(json::PullReader &in, StoredGlobalFileUsage &out)
+{
+    return json::readJson<kMembers>(in, out);
 }
 
 } // namespace rc

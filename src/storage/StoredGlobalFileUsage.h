@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace rc {
 
 // The one record of "global_file_usage_storage.json": which files the
@@ -22,6 +24,11 @@ struct StoredGlobalFileUsage {
     QSet<QString> usedFilePaths;
     QHash<QString, bool> cachedFolderStatus; // folder path -> usage status
     QDateTime storedAt;                      // written under "cachedAt"
+    // A digest of what the snapshot was computed from (the registered
+    // folders' trees and the libraries), written beside the counts: equal
+    // counts alone do not show that a file was renamed or a library changed.
+    // Absent in snapshots written before it existed.
+    std::optional<QString> contentHash;
 
     bool operator==(const StoredGlobalFileUsage &) const = default;
 
@@ -30,6 +37,9 @@ struct StoredGlobalFileUsage {
     // "저장소 버전 불일치: <v> < 2"; any later version is read.
     QJsonValue toJson() const;
     static json::Decoded<StoredGlobalFileUsage> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (a snapshot holds every used path).
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, StoredGlobalFileUsage &out);
 };
 
 } // namespace rc

@@ -5,6 +5,7 @@
 #include "app/UpdateChecker.h"
 #include "app/UpdateFeed.h"
 #include "support/FakeClock.h"
+#include "support/RecordText.h"
 #include "support/TestEnvironment.h"
 
 #include <QJsonDocument>
@@ -84,6 +85,28 @@ private slots:
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(result.pageUrl, page.isEmpty() ? QUrl() : QUrl(page));
         QCOMPARE(result.failure.isEmpty(), outcome != Outcome::failed);
+    }
+
+    void theFeedsText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("both members, unknown keys ignored")
+            << QByteArray("{\"version\":\"1.4.0\",\"notes\":\"x\",\"url\":\"https://e.invalid/1.4.0\"}")
+            << QStringLiteral("{\"url\":\"https://e.invalid/1.4.0\",\"version\":\"1.4.0\"}");
+        QTest::newRow("the version is read first") << QByteArray(R"({"notes":"x"})")
+                                                   << QStringLiteral("error: missing key at version");
+        QTest::newRow("no page") << QByteArray(R"({"version":"1.4.0","url":null})")
+                                 << QStringLiteral("error: missing key at url");
+        QTest::newRow("a page that is no text") << QByteArray(R"({"version":"1.4.0","url":{}})")
+                                                << QStringLiteral("error: type mismatch at url: expected string");
+    }
+
+    void theFeedsText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, read);
+        QCOMPARE(test::readBack<UpdateFeed>(text), read);
     }
 
     void withoutAFeedTheUpdaterIsDisabled_data()

@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(state->currentStepIndex, 1);
         QCOMPARE(state->currentTask, QString("Media"));
         QCOMPARE(state->progress, 0.85);
-        QVERIFY(!state->lastProgressUpdateMs); // the step start does not stamp
+        QVERIFY(!state->lastProgressUpdate.lastMs); // the step start does not stamp
 
         manager.updateStepProgress(AnalysisOwner::page1, 0.5);
         QCOMPARE(manager.ownerState(AnalysisOwner::page1)->progress, 0.925);
@@ -127,7 +127,7 @@ private slots:
         manager.updateStepProgress(AnalysisOwner::page1, 1.0);
         const auto state = manager.ownerState(AnalysisOwner::page1);
         QCOMPARE(state->progress, 0.0);
-        QVERIFY(!state->lastProgressUpdateMs);
+        QVERIFY(!state->lastProgressUpdate.lastMs);
         second.release();
         QCOMPARE(manager.ownerState(AnalysisOwner::page1)->progress, 1.0);
     }

@@ -2,6 +2,7 @@
 
 #include "RegistryTesting.h"
 #include "support/LogCapture.h"
+#include "support/RecordText.h"
 
 #include <QtTest>
 
@@ -60,6 +61,49 @@ private slots:
         QCOMPARE(second.value(QStringLiteral("estimatedFileCount")).toInteger(), 12);
         QCOMPARE(second.value(QStringLiteral("updatedAt")).toString(), QStringLiteral("2026-01-01T12:00:00Z"));
         QCOMPARE(file.at(0).toObject().value(QStringLiteral("loadState")).toString(), QStringLiteral("complete"));
+    }
+
+    // ---- the record's text ---------------------------------------------------------------
+
+    void aCheckpointWritesItsMembersInKeyOrder()
+    {
+        const FolderAnalysisCheckpoint checkpoint{QUuid(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")),
+                                                  FolderLoadState::indexing, 0.25, 3, 12,
+                                                  QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC)};
+        QCOMPARE(writtenText(checkpoint), QByteArrayLiteral(R"({"estimatedFileCount":12,"folderId":"6F9619FF-8B86-D011-B42D-00C04FC964FF","loadState":"indexing","loadingProgress":0.25,"scannedFileCount":3,"updatedAt":"2026-01-01T12:00:00Z"})"));
+    }
+
+    void aCheckpointIsReadWholeOrNotAtAll_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("read");
+        const QString whole = QStringLiteral(R"({"estimatedFileCount":12,"folderId":"6F9619FF-8B86-D011-B42D-00C04FC964FF","loadState":"indexing","loadingProgress":0.25,"scannedFileCount":3,"updatedAt":"2026-01-01T12:00:00Z"})");
+        QTest::newRow("any order, unknown keys ignored")
+            << QByteArrayLiteral(R"({"updatedAt":"2026-01-01T12:00:00Z","more":1,"scannedFileCount":3,"loadingProgress":0.25,"loadState":"indexing","folderId":"6F9619FF-8B86-D011-B42D-00C04FC964FF","estimatedFileCount":12})")
+            << whole;
+        QTest::newRow("the first missing member in reading order is named")
+            << QByteArrayLiteral(R"({"estimatedFileCount":12,"loadingProgress":0.25})")
+            << QStringLiteral("error: missing key at folderId");
+        QTest::newRow("null reads as missing")
+            << QByteArrayLiteral(R"({"estimatedFileCount":12,"folderId":"6F9619FF-8B86-D011-B42D-00C04FC964FF","loadState":"indexing","loadingProgress":0.25,"scannedFileCount":3,"updatedAt":null})")
+            << QStringLiteral("error: missing key at updatedAt");
+        QTest::newRow("a load state of no known name")
+            << QByteArrayLiteral(R"({"estimatedFileCount":12,"folderId":"6F9619FF-8B86-D011-B42D-00C04FC964FF","loadState":"Indexing","loadingProgress":0.25,"scannedFileCount":3,"updatedAt":"2026-01-01T12:00:00Z"})")
+            << QStringLiteral(R"(error: corrupted value at loadState: no case named "Indexing")");
+        QTest::newRow("a count with a fraction")
+            << QByteArrayLiteral(R"({"estimatedFileCount":12.5,"folderId":"6F9619FF-8B86-D011-B42D-00C04FC964FF","loadState":"indexing","loadingProgress":0.25,"scannedFileCount":3,"updatedAt":"2026-01-01T12:00:00Z"})")
+            << QStringLiteral("error: corrupted value at estimatedFileCount: number is not a 64-bit integer");
+        QTest::newRow("progress as text")
+            << QByteArrayLiteral(R"({"estimatedFileCount":12,"folderId":"6F9619FF-8B86-D011-B42D-00C04FC964FF","loadState":"indexing","loadingProgress":"0.25","scannedFileCount":3,"updatedAt":"2026-01-01T12:00:00Z"})")
+            << QStringLiteral("error: type mismatch at loadingProgress: expected number");
+        QTest::newRow("not an object") << QByteArrayLiteral("[]") << QStringLiteral("error: type mismatch: expected object");
+    }
+
+    void aCheckpointIsReadWholeOrNotAtAll()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, read);
+        QCOMPARE(readBack<FolderAnalysisCheckpoint>(text), read);
     }
 
     void anEmptyRegistryWritesAnEmptyArray()

@@ -1,8 +1,10 @@
 #include "mediafolders/MediaFolderStructureStorageManager.h"
+#include "mediafolders/FolderStructureIndexEntry.h"
 
 #include "RegistryTesting.h"
 #include "support/GlobalPoolBlocker.h"
 #include "support/LogCapture.h"
+#include "support/RecordText.h"
 
 #include <QtTest>
 
@@ -69,6 +71,51 @@ class FolderStructureStoreTest : public QObject
 private slots:
     void init() { m_env = std::make_unique<RegistryEnvironment>(); }
     void cleanup() { m_env.reset(); }
+
+    // ---- an index entry's text ---------------------------------------------------------------
+
+    void anIndexEntryWritesItsMembersInKeyOrder_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("rootItems");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("with the root item count") << std::optional<qint64>(0)
+            << QByteArrayLiteral(R"({"fileCount":2,"folderId":"6F9619FF-8B86-D011-B42D-00C04FC964FF","lastScanDate":"2026-01-02T08:00:00Z","rootItemCount":0})");
+        QTest::newRow("without it, left out") << std::optional<qint64>()
+            << QByteArrayLiteral(R"({"fileCount":2,"folderId":"6F9619FF-8B86-D011-B42D-00C04FC964FF","lastScanDate":"2026-01-02T08:00:00Z"})");
+    }
+
+    void anIndexEntryWritesItsMembersInKeyOrder()
+    {
+        QFETCH(std::optional<qint64>, rootItems);
+        QFETCH(QByteArray, text);
+        const FolderStructureIndexEntry entry{QUuid(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")), 2,
+                                              QDateTime(QDate(2026, 1, 2), QTime(8, 0), Qt::UTC), rootItems};
+        QCOMPARE(writtenText(entry), text);
+    }
+
+    void anIndexEntryIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("root item count null reads as absent")
+            << QByteArrayLiteral(R"({"rootItemCount":null,"lastScanDate":"2026-01-02T08:00:00Z","folderId":"6F9619FF-8B86-D011-B42D-00C04FC964FF","fileCount":2})")
+            << QStringLiteral(R"({"fileCount":2,"folderId":"6F9619FF-8B86-D011-B42D-00C04FC964FF","lastScanDate":"2026-01-02T08:00:00Z"})");
+        QTest::newRow("root item count of the wrong type")
+            << QByteArrayLiteral(R"({"rootItemCount":"3","lastScanDate":"2026-01-02T08:00:00Z","folderId":"6F9619FF-8B86-D011-B42D-00C04FC964FF","fileCount":2})")
+            << QStringLiteral("error: type mismatch at rootItemCount: expected integer");
+        QTest::newRow("the first missing member in reading order is named")
+            << QByteArrayLiteral(R"({"rootItemCount":3,"fileCount":2})") << QStringLiteral("error: missing key at folderId");
+        QTest::newRow("a folder id that is no UUID")
+            << QByteArrayLiteral(R"({"lastScanDate":"2026-01-02T08:00:00Z","folderId":"folder","fileCount":2})")
+            << QStringLiteral("error: corrupted value at folderId: attempted to decode UUID from invalid UUID string");
+    }
+
+    void anIndexEntryIsRead()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, read);
+        QCOMPARE(readBack<FolderStructureIndexEntry>(text), read);
+    }
 
     // ---- saving, the index, loading back ------------------------------------------------
 

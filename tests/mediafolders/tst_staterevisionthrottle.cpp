@@ -47,6 +47,18 @@ private slots:
         QCOMPARE(m_published, (QList<qint64>{0, 350}));
     }
 
+    void aScheduledChangeIsNotBroughtForwardOnceTheIntervalHasPassed()
+    {
+        m_throttle->bump();
+        m_clock->advance(100ms);
+        m_throttle->bump(); // scheduled for 400 ms
+        m_clock->advance(220ms);
+        m_throttle->bump(); // 320 ms: 0.3 s since the last change, yet one is scheduled
+        QCOMPARE(m_published, QList<qint64>{0});
+        m_clock->advance(1s);
+        QCOMPARE(m_published, (QList<qint64>{0, 400}));
+    }
+
     void aRequestAfterTheIntervalIsPublishedAtOnce()
     {
         m_throttle->bump();

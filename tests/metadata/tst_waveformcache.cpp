@@ -2,6 +2,7 @@
 #include "metadata/WaveformCacheStore.h"
 
 #include "core/BookmarkResolution.h"
+#include "support/RecordText.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -337,6 +338,37 @@ private slots:
         const auto back = WaveformData::fromJson(QJsonDocument::fromJson(bytes).object(), QString());
         QVERIFY(back);
         QCOMPARE(*back, data);
+    }
+
+    void theRecordsText()
+    {
+        const WaveformData data{{0.0f, 0.00021f, 0.849485f, 1.0f}, 3600.25, 3};
+        QCOMPARE(test::writtenText(data), QByteArrayLiteral(R"({"duration":3600.25,"peaks":[0,0.00021,0.849485,1],"version":3})"));
+    }
+
+    void whatReadingATextGives_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("no peaks at all") << QByteArrayLiteral(R"({"peaks":[],"duration":0,"version":1})")
+                                         << QStringLiteral(R"({"duration":0,"peaks":[],"version":1})");
+        QTest::newRow("the first missing member in reading order is named")
+            << QByteArrayLiteral(R"({"version":3})") << QStringLiteral("error: missing key at peaks");
+        QTest::newRow("a peak of the wrong type is named")
+            << QByteArrayLiteral(R"({"peaks":[0.5,"loud"],"duration":1,"version":3})")
+            << QStringLiteral("error: type mismatch at peaks[1]: expected number");
+        QTest::newRow("peaks null") << QByteArrayLiteral(R"({"peaks":null,"duration":1,"version":3})")
+                                    << QStringLiteral("error: missing key at peaks");
+        QTest::newRow("a version with a fraction")
+            << QByteArrayLiteral(R"({"peaks":[0.5],"duration":1,"version":3.5})")
+            << QStringLiteral("error: corrupted value at version: number is not a 64-bit integer");
+    }
+
+    void whatReadingATextGives()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, read);
+        QCOMPARE(test::readBack<WaveformData>(text), read);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "MonitoredTesting.h"
 
 #include "core/JsonCoding.h"
+#include "monitored/MonitoredFoldersPersistence.h"
 #include "storage/TerminationFlush.h"
 #include "storage/KeptOriginalTesting.h"
 #include "support/LogCapture.h"
@@ -156,6 +157,55 @@ private slots:
             m_rig->settleSaves();
             QCOMPARE(asideFiles(*m_rig, MonitoredFoldersManager::storageFileName).size(), 1);
         }
+    }
+
+    // The reader on its own: what each member costs, and the path form.
+    void theLibraryCacheReader_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("read"); // "ID paths" in id order
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<int>("skipped");
+
+        const auto text = [](const char *pattern) {
+            return QString::fromUtf8(pattern).arg(kIdA, kIdB).toUtf8();
+        };
+        QTest::newRow("paths in their one form, in file order")
+            << text(R"({"version":1,"librariesByFolder":{"%1":["/V/./B.fcpbundle/","/V/A.fcpbundle"],"%2":[]}})")
+            << QStringList{kIdB + u' ', kIdA + QStringLiteral(" /V/B.fcpbundle,/V/A.fcpbundle")} << false << 0;
+        QTest::newRow("a member wrong in name and value is skipped once")
+            << text(R"({"version":1,"librariesByFolder":{"x":7,"%1":["/b"]}})")
+            << QStringList{kIdA + QStringLiteral(" /b")} << false << 1;
+        QTest::newRow("a path that is no text skips its member")
+            << text(R"({"version":1,"librariesByFolder":{"%1":["/a",2],"%2":["/b"]}})")
+            << QStringList{kIdB + QStringLiteral(" /b")} << false << 1;
+        QTest::newRow("ids differing in case only: the one last in key order wins")
+            << QStringLiteral(R"({"version":1,"librariesByFolder":{"%1":["/b"],"%2":["/a"]}})")
+                   .arg(kIdA.toLower(), kIdA)
+                   .toUtf8()
+            << QStringList{kIdA + QStringLiteral(" /b")} << false << 0;
+        QTest::newRow("members null") << text(R"({"version":1,"librariesByFolder":null})") << QStringList{} << true << 0;
+        QTest::newRow("members a list") << text(R"({"version":1,"librariesByFolder":[]})") << QStringList{} << true << 0;
+        QTest::newRow("version as text") << text(R"({"version":"1","librariesByFolder":{}})") << QStringList{} << true
+                                         << 0;
+        QTest::newRow("version missing") << text(R"({"librariesByFolder":{"%1":[]}})") << QStringList{} << true << 0;
+        QTest::newRow("not an object") << text(R"([])") << QStringList{} << true << 0;
+    }
+
+    void theLibraryCacheReader()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, read);
+        QFETCH(bool, unreadable);
+        QFETCH(int, skipped);
+        const auto decoded = MonitoredFoldersPersistence::decodeLibraryCache(*json::sharedJSONDecoder().parse(file));
+        QStringList got;
+        for (auto it = decoded.libraries.cbegin(); it != decoded.libraries.cend(); ++it)
+            got.append(json::uuidText(it.key()) + u' ' + it.value().join(u','));
+        got.sort();
+        QCOMPARE(got, read);
+        QCOMPARE(decoded.issues.unreadable, unreadable);
+        QCOMPARE(decoded.issues.skippedRecords, qsizetype(skipped));
     }
 
     void libraryCacheMembersLoadOneByOne_data()

@@ -395,6 +395,52 @@ private slots:
             QVERIFY2(!entry.startsWith("pts/"), qPrintable(entry));
     }
 
+    void statFilterDecidesWhichEntriesAreStated()
+    {
+        WalkOptions options;
+        options.maxDepth = 1;
+        QHash<QString, DirEntry> seen;
+        QStringList asked;
+        options.statFilter = [&](std::string_view name, DirEntry::Type type) {
+            asked.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
+            return type == DirEntry::Type::directory || name == "a.mov";
+        };
+        QVERIFY(walkDirectory(tree(), options, [&](const DirEntry &entry) {
+            seen.insert(entry.name, entry);
+            return WalkAction::proceed;
+        }));
+        QVERIFY(asked.contains("a.mov") && asked.contains("toFile") && asked.contains("docs"));
+        QCOMPARE(seen.value("a.mov").size, 5);           // stated
+        QVERIFY(seen.value("a.mov").modifiedMs.has_value());
+        QVERIFY(seen.value("docs").modifiedMs.has_value());
+        QVERIFY(seen.value("docs").isDirectory());
+        QVERIFY(seen.value("toFile").isSymlink());       // the listing's type alone
+        QVERIFY(!seen.value("toFile").modifiedMs.has_value());
+        QCOMPARE(seen.value("toFile").inode, 0u);
+    }
+
+    void listingErrorsAreReported()
+    {
+        if (::geteuid() == 0)
+            QSKIP("permissions do not keep the superuser out");
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/Locked/in.txt");
+        writeFile(dir.path() + "/Open/in.txt");
+        QFile::setPermissions(dir.path() + "/Locked", QFileDevice::Permissions());
+        WalkOptions options;
+        QStringList failed;
+        options.onListingError = [&](const QString &path, int) { failed.append(path); };
+        QStringList visited;
+        QVERIFY(walkDirectory(dir.path(), options, [&](const DirEntry &entry) {
+            visited.append(entry.name);
+            return WalkAction::proceed;
+        }));
+        QCOMPARE(failed, QStringList{dir.path() + "/Locked"});
+        QVERIFY(visited.contains("Locked") && visited.contains("in.txt"));
+        QFile::setPermissions(dir.path() + "/Locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                          | QFileDevice::ExeOwner);
+    }
+
     void packageNames_data()
     {
         QTest::addColumn<QString>("name");

@@ -31,7 +31,7 @@ private:
             link = env.root() + "/VolumesLink";
             QFile::link(media, link);
             canonical = QFileInfo(media).canonicalFilePath();
-            for (const char *name : {"Drive", "NAS", "Remote", "Leftover", "Written"})
+            for (const char *name : {"Drive", "NAS", "Remote", "Leftover", "Written", "Card", "Win", "Share", "Mac"})
                 QDir().mkpath(media + '/' + name);
             test::TestEnvironment::writeFile(media + "/Written/notes.txt", 10);
             QDir().mkpath(env.root() + "/elsewhere/share");
@@ -45,6 +45,10 @@ private:
             file.write(test::FakeMountTable::mountLine(41, canonical + "/NAS", "nfs4", "server:/export"));
             file.write(test::FakeMountTable::mountLine(42, canonical + "/Remote", "fuse.sshfs", "joe@host:/"));
             file.write(test::FakeMountTable::mountLine(43, tmpRoot + "/elsewhere/share", "cifs", "//nas/share"));
+            file.write(test::FakeMountTable::mountLine(44, canonical + "/Card", "vfat", "/dev/sdc1"));
+            file.write(test::FakeMountTable::mountLine(45, canonical + "/Win", "ntfs3", "/dev/sdd1"));
+            file.write(test::FakeMountTable::mountLine(46, canonical + "/Share", "cifs", "//joe@storage1/media"));
+            file.write(test::FakeMountTable::mountLine(47, canonical + "/Mac", "hfsplus", "/dev/sde2"));
             qputenv("REELCASK_VOLUMES_DIR", link.toUtf8());
         }
     };
@@ -121,6 +125,54 @@ private slots:
         QCOMPARE(info.volumeIsLocal(share), std::optional<bool>(false));
         QCOMPARE(info.volumeIsLocal(volumes.env.root() + "/elsewhere"), std::optional<bool>(true));
         QCOMPARE(info.volumeName(volumes.env.root() + "/elsewhere"), info.internalDiskName());
+    }
+
+    void formatsAndHostsFromTheMountTable_data()
+    {
+        QTest::addColumn<QString>("volume");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("host");
+        QTest::newRow("exfat") << "Drive" << "ExFAT" << "";
+        QTest::newRow("vfat") << "Card" << "MS-DOS (FAT32)" << "";
+        QTest::newRow("ntfs3") << "Win" << "NTFS" << "";
+        QTest::newRow("hfsplus") << "Mac" << "Mac OS Extended (Journaled)" << "";
+        QTest::newRow("nfs4: server:/export") << "NAS" << "NFS" << "server";
+        QTest::newRow("sshfs: user@host:/") << "Remote" << "SSHFS" << "host";
+        QTest::newRow("cifs: //user@host/share") << "Share" << "SMB (Compatible)" << "storage1";
+        // A plain folder in the volumes folder has its disk's format.
+        QTest::newRow("folder volume on the root disk") << "Written" << "ext4" << "";
+    }
+    void formatsAndHostsFromTheMountTable()
+    {
+        QFETCH(QString, volume);
+        QFETCH(QString, format);
+        QFETCH(QString, host);
+        LinkedVolumes volumes;
+        const LinuxVolumeInfo info(volumes.mountInfo);
+        const QString path = volumes.link + '/' + volume;
+        QCOMPARE(info.formatDescription(path), std::optional<QString>(format));
+        QCOMPARE(info.networkHost(path), host.isEmpty() ? std::nullopt : std::optional<QString>(host));
+        QCOMPARE(info.formatDescription(volumes.link + "/Absent"), std::nullopt);
+    }
+
+    void mountSources_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("host");
+        QTest::newRow("nfs") << "nas1:/export/media" << "nas1";
+        QTest::newRow("nfs, IPv6") << "[fe80::1]:/export" << "fe80::1";
+        QTest::newRow("cifs") << "//nas1/share" << "nas1";
+        QTest::newRow("cifs with a user") << "//joe@nas1/share" << "nas1";
+        QTest::newRow("sshfs") << "joe@nas1:/home" << "nas1";
+        QTest::newRow("webdav") << "https://dav.example:8443/remote" << "dav.example";
+        QTest::newRow("a device") << "/dev/sdb1" << "";
+        QTest::newRow("a pseudo source") << "tmpfs" << "";
+    }
+    void mountSources()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, host);
+        QCOMPARE(hostOfMountSource(source), host.isEmpty() ? std::nullopt : std::optional<QString>(host));
     }
 
     void networkFileSystems_data()

@@ -137,6 +137,8 @@ private slots:
         QTest::newRow("path key below the root") << "/Volumes/X/A" << "/Volumes/X/A" << "/Volumes/X" << "A";
         QTest::newRow("path key of the root") << "/Volumes/X" << "/Volumes/X" << "/Volumes/X" << "/";
         QTest::newRow("path key outside the root") << "/Other/A" << "/Other/A" << "/Volumes/X" << "-";
+        QTest::newRow("path key of a sibling sharing the root's name")
+            << "/Volumes/X2/A" << "/Volumes/X2/A" << "/Volumes/X" << "-";
         QTest::newRow("no batch root") << "/Other/A" << "/Other/A" << "" << "-";
     }
     void batchRecordKeys()

@@ -56,6 +56,18 @@ void FakeVolumeInfo::setMounted(const QString &root, bool mounted)
     m_volumes[QDir::cleanPath(root)].mounted = mounted;
 }
 
+void FakeVolumeInfo::setFormatDescription(const QString &root, std::optional<QString> format)
+{
+    QMutexLocker lock(&m_mutex);
+    m_volumes[QDir::cleanPath(root)].format = std::move(format);
+}
+
+void FakeVolumeInfo::setNetworkHost(const QString &root, std::optional<QString> host)
+{
+    QMutexLocker lock(&m_mutex);
+    m_volumes[QDir::cleanPath(root)].host = std::move(host);
+}
+
 void FakeVolumeInfo::removeVolume(const QString &root)
 {
     QMutexLocker lock(&m_mutex);
@@ -116,6 +128,20 @@ std::optional<bool> FakeVolumeInfo::volumeIsLocal(const QString &path) const
     ++m_isLocalQueries;
     const Volume *v = volumeFor(path);
     return v ? v->isLocal : std::nullopt;
+}
+
+std::optional<QString> FakeVolumeInfo::formatDescription(const QString &path) const
+{
+    QMutexLocker lock(&m_mutex);
+    const Volume *v = volumeFor(path);
+    return v ? v->format : std::nullopt;
+}
+
+std::optional<QString> FakeVolumeInfo::networkHost(const QString &path) const
+{
+    QMutexLocker lock(&m_mutex);
+    const Volume *v = volumeFor(path);
+    return v ? v->host : std::nullopt;
 }
 
 QString FakeVolumeInfo::volumesFolder() const

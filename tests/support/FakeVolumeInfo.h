@@ -32,6 +32,8 @@ public:
     void setVolumeName(const QString &root, std::optional<QString> name);
     void setVolumeIsLocal(const QString &root, std::optional<bool> isLocal);
     void setMounted(const QString &root, bool mounted);
+    void setFormatDescription(const QString &root, std::optional<QString> format);
+    void setNetworkHost(const QString &root, std::optional<QString> host);
     void removeVolume(const QString &root);
     void setVolumesFolder(const QString &folder);
     void setInternalDiskName(const QString &name);
@@ -45,12 +47,16 @@ public:
     QString volumesFolder() const override;
     QString internalDiskName() const override;
     bool isVolumeMounted(const QString &root) const override;
+    std::optional<QString> formatDescription(const QString &path) const override;
+    std::optional<QString> networkHost(const QString &path) const override;
 
 private:
     struct Volume {
         std::optional<QString> name;
         std::optional<bool> isLocal;
         std::optional<bool> mounted;
+        std::optional<QString> format;
+        std::optional<QString> host;
     };
     // The entry answering for `path`, or nullptr. Call under m_mutex.
     const Volume *volumeFor(const QString &path) const;

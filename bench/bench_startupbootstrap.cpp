@@ -1,0 +1,249 @@
+// The start-up restore at the size of a large installation: 50 libraries of
+// 2,000 media files each (100,000 cached files, half of them links) and 20
+// registered media folders of 5,000 clips each, with their structures, and a
+// metadata cache at its memory limit. No stored reverse index: the run
+// builds it, the slow case.
+//
+// The parent writes the stored files once into a temporary storage folder,
+// then, per round, runs itself again with --measure (a fresh process, as at
+// a real start: every store cold) and, alternating with it, the anchor:
+// `cat` of the same stored files into /dev/null, the least any restore must
+// do. The child reports the time from startIfNeeded to the main UI's release
+// (partiallyReady: the window's first paint of real content) and to ready.
+
+#include "BenchProcess.h"
+#include "bootstrap/StartupBootstrapManager.h"
+#include "mediafolders/FolderTreeCache.h"
+#include "mediafolders/MediaFolderStructureStorageManager.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/GlobalFileMetadataCache.h"
+#include "storage/P2RestartProfiler.h"
+#include "storage/StorageFacade.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace rc;
+
+namespace {
+
+constexpr int kLibraries = 50;
+constexpr int kFilesPerLibrary = 2000;
+constexpr int kFolders = 20;
+constexpr int kDays = 10;
+constexpr int kCards = 5;
+constexpr int kClipsPerCard = 100;
+constexpr int kRounds = 5;
+
+StoredLibraryData library(int index)
+{
+    const QString path = QStringLiteral("/Volumes/Media %1/Projects/Feature %1.fcpbundle").arg(index);
+    const QDateTime stamp(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+    StoredLibraryData record;
+    record.info.id = QUuid::createUuid();
+    record.info.name = QStringLiteral("Feature %1").arg(index);
+    record.info.url = path;
+    record.libraryModificationDate = stamp;
+    record.storedAt = stamp;
+    record.enrichmentVersion = 6;
+    QList<FCPMediaFile> originals, links;
+    for (int i = 0; i < kFilesPerLibrary; ++i) {
+        FCPMediaFile file;
+        file.id = QUuid::createUuid();
+        file.name = QStringLiteral("A%1_C%2.mov").arg(index).arg(i, 5, 10, QChar('0'));
+        file.url = path + QStringLiteral("/Original Media/") + file.name;
+        file.sizeBytes = 1000000000 + i;
+        file.size = QStringLiteral("1 GB");
+        file.modificationDate = stamp.addSecs(i);
+        if (i % 2 == 1) {
+            file.isSymlink = true;
+            file.symlinkTarget = QStringLiteral("/Volumes/Footage %1/Card %2/").arg(index).arg(i % 40) + file.name;
+            links.append(file);
+        } else {
+            originals.append(file);
+        }
+    }
+    record.originalFiles = originals;
+    record.symbolicLinkFiles = links;
+    return record;
+}
+
+MediaFolder mediaFolder(int index)
+{
+    MediaFolder folder;
+    folder.id = QUuid::createUuid();
+    folder.addedAt = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+    folder.resolvedURL = QStringLiteral("/Volumes/Footage %1/Shoot").arg(index);
+    folder.lastKnownPath = folder.resolvedURL;
+    folder.bookmarkData = QByteArray(200, 'b');
+    folder.loadState = FolderLoadState::complete;
+    folder.isScanComplete = true;
+    const QString root = *folder.resolvedURL;
+    for (int d = 0; d < kDays; ++d) {
+        MediaSubfolder day;
+        day.id = QUuid::createUuid();
+        day.name = QStringLiteral("Day %1").arg(d);
+        day.url = root + u'/' + day.name;
+        for (int c = 0; c < kCards; ++c) {
+            MediaSubfolder card;
+            card.id = QUuid::createUuid();
+            card.name = QStringLiteral("Card %1").arg(c);
+            card.url = day.url + u'/' + card.name;
+            for (int n = 0; n < kClipsPerCard; ++n) {
+                MediaFile file;
+                file.id = QUuid::createUuid();
+                file.name = QStringLiteral("C%1.mov").arg(n, 4, 10, QLatin1Char('0'));
+                file.url = card.url + u'/' + file.name;
+                file.relativePath = file.url.mid(root.size() + 1);
+                file.sizeBytes = 104857600 + n;
+                file.size = QStringLiteral("100 MB");
+                card.files.append(file);
+            }
+            day.subfolders.append(card);
+        }
+        folder.subfolders.append(day);
+    }
+    folder.recalculateCachedCounts();
+    folder.scannedFileCount = folder.cachedTotalFileCount;
+    return folder;
+}
+
+int prepare()
+{
+    if (!ensureStorageDirectory())
+        return 1;
+    {
+        P2RestartProfiler profiler(Clock::system());
+        FCPLibraryStorageManager libraries(Clock::system(), &profiler);
+        FCPLibraryStorageManager::Records records;
+        for (int i = 0; i < kLibraries; ++i) {
+            const StoredLibraryData record = library(i);
+            records.insert(record.info.url, record);
+        }
+        if (!libraries.writeToDisk(records))
+            return 1;
+    }
+    {
+        MediaFoldersManager &registry = MediaFoldersManager::shared();
+        QList<MediaFolder> folders;
+        for (int f = 0; f < kFolders; ++f)
+            folders.append(mediaFolder(f));
+        registry.setFolders(folders);
+        for (const MediaFolder &folder : std::as_const(folders))
+            MediaFolderStructureStorageManager::shared().save(
+                folder.id, makeCachedStructure(folder, {}, QDateTime::currentDateTimeUtc()));
+        registry.flushAtTermination();
+        registry.waitForPendingWrites();
+        MediaFolderStructureStorageManager::shared().waitForPendingWrites();
+    }
+    {
+        GlobalFileMetadataCache metadata(Clock::system());
+        for (int i = 0; i < GlobalFileMetadataCache::maxMemoryEntries; ++i)
+            metadata.storeMetadata(QStringLiteral("/Volumes/Footage 0/Shoot/clip%1.mov").arg(i), 1000 + i,
+                                   QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC), std::nullopt);
+        metadata.flushOnTerminate();
+    }
+    return 0;
+}
+
+// The child: one cold start-up restore, its two times on one line of stdout.
+int measure()
+{
+    StartupBootstrapManager &manager = StartupBootstrapManager::shared();
+    QElapsedTimer timer;
+    double partialMs = -1, readyMs = -1;
+    QObject::connect(&manager, &StartupBootstrapManager::phaseChanged, &manager, [&] {
+        const double at = double(timer.nsecsElapsed()) / 1e6;
+        if (manager.phase() == StartupBootstrapPhase::partiallyReady)
+            partialMs = at;
+        if (manager.phase() == StartupBootstrapPhase::ready || manager.phase() == StartupBootstrapPhase::failed) {
+            readyMs = at;
+            QCoreApplication::exit(manager.phase() == StartupBootstrapPhase::ready ? 0 : 2);
+        }
+    });
+    timer.start();
+    QTimer::singleShot(0, &manager, [&] { manager.startIfNeeded(); });
+    const int code = QCoreApplication::exec();
+    for (const QString &line : manager.detailLines().filter(QStringLiteral("slow-step")))
+        std::printf("STEP %s\n", qPrintable(line));
+    std::printf("RESULT %.1f %.1f %lld\n", partialMs, readyMs,
+                qlonglong(MediaFoldersManager::shared().folders().size()));
+    std::fflush(stdout);
+    std::_Exit(code); // the background work (structures, index file) is not waited for
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--measure") == 0) {
+        qputenv("QT_LOGGING_RULES", "*=false");
+        return measure();
+    }
+    QTemporaryDir root;
+    qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("REELCASK_VOLUMES_DIR", (root.path() + QStringLiteral("/Volumes")).toUtf8());
+    QDir().mkpath(root.path() + QStringLiteral("/Volumes"));
+    if (prepare() != 0)
+        return 1;
+    const QString storage = storageFileURL(QString());
+    QStringList stored;
+    for (const QString &name : QDir(storage).entryList(QDir::Files))
+        stored.append(storage + u'/' + name);
+    for (const QString &name : QDir(storage + QStringLiteral("/folder_structures")).entryList(QDir::Files))
+        stored.append(storage + QStringLiteral("/folder_structures/") + name);
+
+    QList<double> partial, ready, anchor;
+    for (int round = 0; round < kRounds; ++round) {
+        // A previous child's index file would turn the next build into a load.
+        QFile::remove(storage + QStringLiteral("/cross_analysis_index.json"));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure")});
+        child.waitForFinished(-1);
+        const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+        for (const QByteArray &line : lines) {
+            if (round == 0 && line.startsWith("STEP "))
+                std::printf("%s\n", line.mid(5).constData());
+            if (!line.startsWith("RESULT "))
+                continue;
+            const QList<QByteArray> fields = line.split(' ');
+            partial.append(fields.value(1).toDouble());
+            ready.append(fields.value(2).toDouble());
+            if (round == 0)
+                std::printf("restored media folders: %s, exit %d\n", fields.value(3).constData(), child.exitCode());
+        }
+        QElapsedTimer timer;
+        timer.start();
+        QProcess cat;
+        cat.setStandardOutputFile(QProcess::nullDevice());
+        cat.start(QStringLiteral("cat"), stored);
+        cat.waitForFinished(-1);
+        anchor.append(double(timer.nsecsElapsed()) / 1e6);
+    }
+    qint64 bytes = 0;
+    for (const QString &file : std::as_const(stored))
+        bytes += QFileInfo(file).size();
+    std::printf("stored files: %lld, %.1f MB\n", qlonglong(stored.size()), double(bytes) / 1e6);
+    std::printf("median of %d rounds: partiallyReady %.1f ms, ready %.1f ms, cat of the stored files %.1f ms\n",
+                kRounds, median(partial), median(ready), median(anchor));
+    std::printf("ratios: partiallyReady/cat %.2f, ready/cat %.2f\n", median(partial) / median(anchor),
+                median(ready) / median(anchor));
+    return 0;
+}

@@ -1,0 +1,161 @@
+#include "analysis/FolderMatching.h"
+
+#include "analysis/FolderLibraryTracker.h"
+#include "core/UnicodeText.h"
+#include "core/VolumePaths.h"
+
+#include <algorithm>
+
+namespace rc {
+namespace {
+
+struct LibraryEntry {
+    QString name;
+    QStringList order; // folder paths in the order first matched
+    QHash<QString, MatchedFile> files;
+
+    void add(const QString &folderPath, const MatchedFile &file)
+    {
+        if (files.contains(folderPath))
+            return;
+        order.append(folderPath);
+        files.insert(folderPath, file);
+    }
+};
+
+} // namespace
+
+FolderAnalysisResult matchFolderAgainstLibraries(const MediaFolder &folder, const QList<SeedResult> &seeds,
+                                                 const LibraryRecords &libraries)
+{
+    QStringList libraryOrder;
+    QHash<QString, LibraryEntry> table;
+    const auto entryFor = [&](const QString &libraryPath, const QString &name) -> LibraryEntry & {
+        auto it = table.find(libraryPath);
+        if (it == table.end()) {
+            libraryOrder.append(libraryPath);
+            it = table.insert(libraryPath, LibraryEntry{name, {}, {}});
+        }
+        return *it;
+    };
+
+    // Step 1: the seeds' matches, kept as they are (ids included).
+    for (const auto &[url, result] : seeds) {
+        Q_UNUSED(url);
+        for (const LibraryMatch &match : result.libraryMatches) {
+            LibraryEntry &entry = entryFor(match.libraryPath, match.libraryName);
+            for (const MatchedFile &file : match.matchedFiles)
+                entry.add(file.filePath, file);
+        }
+    }
+
+    // Steps 2 and 3: the root files against every library.
+    if (!folder.files.isEmpty() && !libraries.isEmpty()) {
+        QStringList paths;
+        QHash<QString, QString> keysByPath;
+        VolumeKeyResolver keys;
+        for (const MediaFile &file : folder.files) {
+            paths.append(file.url);
+            if (const std::optional<QString> key = volumeKeyReadThrough(file.url))
+                keysByPath.insert(file.url, *key);
+        }
+        const FolderSide side = FolderSide::make(paths, keysByPath);
+        const auto viaKey = [&](const QString &path) -> std::optional<QString> {
+            const std::optional<QString> key = keys.key(path);
+            if (!key)
+                return std::nullopt;
+            const auto it = side.keyToPath.constFind(canonicalText(*key));
+            return it == side.keyToPath.cend() ? std::nullopt : std::optional(*it);
+        };
+        for (auto it = libraries.cbegin(); it != libraries.cend(); ++it) {
+            const QString name = libraryDisplayName(it.key());
+            const StoredLibraryData &record = it.value();
+            if (record.originalFiles) {
+                for (const FCPMediaFile &original : *record.originalFiles) {
+                    std::optional<QString> folderPath = side.folderPath(original.url);
+                    if (!folderPath && !isInsideBundlePath(original.url))
+                        folderPath = viaKey(original.url);
+                    if (folderPath)
+                        entryFor(it.key(), name)
+                            .add(*folderPath, MatchedFile{QUuid::createUuid(), *folderPath, original.name,
+                                                          MatchType::original, original.sizeBytes,
+                                                          original.mediaType, analysisSizeText(original.sizeBytes)});
+                }
+            }
+            if (record.symbolicLinkFiles) {
+                for (const FCPMediaFile &link : *record.symbolicLinkFiles) {
+                    if (!link.symlinkTarget)
+                        continue;
+                    // A link at the root file itself is a use even without a
+                    // volume name to key it by.
+                    std::optional<QString> folderPath = side.folderPath(*link.symlinkTarget);
+                    if (!folderPath)
+                        folderPath = viaKey(*link.symlinkTarget);
+                    if (folderPath)
+                        entryFor(it.key(), name)
+                            .add(*folderPath, MatchedFile{QUuid::createUuid(), *folderPath, link.name,
+                                                          MatchType::symlink, link.sizeBytes, link.mediaType,
+                                                          analysisSizeText(link.sizeBytes)});
+                }
+            }
+        }
+    }
+
+    // Step 4: one LibraryMatch per library, most matched files first.
+    QList<LibraryMatch> matches;
+    for (const QString &libraryPath : std::as_const(libraryOrder)) {
+        const LibraryEntry &entry = table[libraryPath];
+        QList<MatchedFile> files;
+        files.reserve(entry.order.size());
+        for (const QString &path : entry.order)
+            files.append(entry.files.value(path));
+        matches.append(LibraryMatch{QUuid::createUuid(), libraryPath, entry.name, files});
+    }
+    std::stable_sort(matches.begin(), matches.end(), [](const LibraryMatch &a, const LibraryMatch &b) {
+        return a.matchedFiles.size() > b.matchedFiles.size();
+    });
+
+    FolderAnalysisResult result;
+    const QSet<QString> used = allMatchedFilePaths(matches);
+    result.usedFiles = used.size();
+    result.totalFiles = folder.cachedTotalFileCount >= 1 ? folder.cachedTotalFileCount
+                                                         : std::max<qint64>(folder.files.size(), result.usedFiles);
+    result.libraryMatches = matches;
+    if (!libraries.isEmpty()) {
+        result.reusableFilePaths =
+            FolderLibraryTracker::reusablePaths(allFilesOf(folder), used, libraryReuseKeys(libraries));
+        result.reusableFiles = result.reusableFilePaths.size();
+    }
+    return result;
+}
+
+QList<MediaFile> applyUsedFlags(QList<MediaFile> files, const QSet<QString> &usedPaths)
+{
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const bool used = usedPaths.contains(files.at(i).url);
+        if (used != files.at(i).isUsed)
+            files[i].isUsed = used; // detaches the list on the first change only
+    }
+    return files;
+}
+
+QList<MediaSubfolder> applyUsedFlags(QList<MediaSubfolder> subfolders, const QSet<QString> &usedPaths)
+{
+    for (qsizetype i = 0; i < subfolders.size(); ++i) {
+        const MediaSubfolder &sub = subfolders.at(i);
+        QList<MediaFile> files = applyUsedFlags(sub.files, usedPaths);
+        QList<MediaSubfolder> children = applyUsedFlags(sub.subfolders, usedPaths);
+        const bool filesChanged = !files.isSharedWith(sub.files);
+        const bool childrenChanged = !children.isSharedWith(sub.subfolders);
+        if (filesChanged || childrenChanged) {
+            MediaSubfolder &changed = subfolders[i];
+            if (filesChanged)
+                changed.files = files;
+            if (childrenChanged)
+                changed.subfolders = children;
+        }
+    }
+    return subfolders;
+}
+
+} // namespace rc

@@ -1,0 +1,132 @@
+#include "analysis/MatchRules.h"
+
+#include "core/StandardizedPath.h"
+#include "core/VolumePaths.h"
+
+#include <QFileInfo>
+
+namespace rc {
+namespace {
+
+// A path QDir::cleanPath would leave as it is: no empty, "." or ".." piece and
+// no trailing "/". Most paths are; testing is cheaper than cleaning.
+bool isLexicallyClean(const QString &path)
+{
+    if (path.isEmpty() || path.front() != u'/')
+        return false;
+    if (path.size() > 1 && path.back() == u'/')
+        return false;
+    const qsizetype n = path.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (path[i] != u'/')
+            continue;
+        const qsizetype next = i + 1;
+        if (next < n && path[next] == u'/')
+            return false;
+        if (next < n && path[next] == u'.') {
+            const qsizetype after = next + 1;
+            if (after == n || path[after] == u'/')
+                return false;
+            if (path[after] == u'.' && (after + 1 == n || path[after + 1] == u'/'))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString reuseKey(const QString &fileName, qint64 sizeBytes)
+{
+    if (sizeBytes < 1)
+        return {};
+    QString key = fileName.toLower();
+    key += QChar(u'\0');
+    key += QString::number(sizeBytes);
+    return key;
+}
+
+QSet<QString> libraryReuseKeys(const LibraryRecords &libraries)
+{
+    QSet<QString> keys;
+    for (const StoredLibraryData &record : libraries) {
+        for (const auto *list : {&record.originalFiles, &record.symbolicLinkFiles}) {
+            if (!*list)
+                continue;
+            for (const FCPMediaFile &file : **list)
+                if (file.sizeBytes >= 1)
+                    keys.insert(reuseKey(file.name, file.sizeBytes));
+        }
+    }
+    return keys;
+}
+
+QString libraryDisplayName(const QString &libraryPath)
+{
+    QString name = libraryPath;
+    while (name.size() > 1 && name.endsWith(u'/'))
+        name.chop(1);
+    name = name.mid(name.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+std::optional<QDateTime> fileModificationDate(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt;
+    const QDateTime date = info.isSymLink() ? info.fileTime(QFileDevice::FileModificationTime)
+                                            : info.lastModified();
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toUTC();
+}
+
+std::optional<qint64> fileSize(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    return info.size();
+}
+
+bool isInsideBundlePath(const QString &path)
+{
+    return path.contains(QStringLiteral(".fcpbundle/"));
+}
+
+std::optional<QString> VolumeKeyResolver::key(const QString &path)
+{
+    const QString standard = isLexicallyClean(path) ? path : standardizedPath(path);
+    if (standard == QStringLiteral("/"))
+        return std::nullopt;
+    // The path is clean already: the root rule on the text itself, without
+    // the second cleaning volumeRootURL would do.
+    const QString root = volumeRootPath(standard);
+    auto it = m_nameByRoot.find(root);
+    if (it == m_nameByRoot.end())
+        it = m_nameByRoot.insert(root, cachedVolumeName(root));
+    if (!*it)
+        return std::nullopt;
+    // volumeRelativePath on texts that are clean already.
+    QStringView rest = QStringView(standard);
+    if (rest.startsWith(root)) {
+        rest = rest.sliced(root.size());
+        if (rest.startsWith(u'/'))
+            rest = rest.sliced(1);
+        else if (rest.isEmpty())
+            rest = u"/";
+    }
+    QString key;
+    key.reserve((*it)->size() + 1 + rest.size());
+    key.append(**it).append(u':').append(rest);
+    return key;
+}
+
+bool sameSecond(const QDateTime &a, const QDateTime &b)
+{
+    return a.isValid() && b.isValid() && a.toSecsSinceEpoch() == b.toSecsSinceEpoch();
+}
+
+} // namespace rc

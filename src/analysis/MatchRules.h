@@ -1,0 +1,58 @@
+#pragma once
+
+// The rules every analysis of folder files against library media shares:
+// the reuse key, the library's display name, file attributes, and the volume
+// keys of many paths resolved with one volume-name lookup per mount root.
+
+#include "storage/StoredLibraryData.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace rc {
+
+// Library path -> its stored record.
+using LibraryRecords = QHash<QString, StoredLibraryData>;
+
+// The lower-cased name, U+0000 and the byte size in decimal: a file that no
+// library uses but whose key a library file has could stand in for it.
+// Empty for sizes below 1 byte, which never make a key.
+QString reuseKey(const QString &fileName, qint64 sizeBytes);
+// Every reuse key of every library file (originals and links) of 1 byte or more.
+QSet<QString> libraryReuseKeys(const LibraryRecords &libraries);
+
+// The library's name as shown: the bundle's last path component without its
+// extension ("/Volumes/A/Trip.fcpbundle" is "Trip").
+QString libraryDisplayName(const QString &libraryPath);
+
+// The item's modification date and size, read without following a final
+// link; nothing when its attributes cannot be read.
+std::optional<QDateTime> fileModificationDate(const QString &path);
+std::optional<qint64> fileSize(const QString &path);
+
+// Library media inside a bundle are matched by their exact path only.
+bool isInsideBundlePath(const QString &path);
+
+// Volume keys as makeVolumeKey makes them, for many paths: each mount root's
+// volume name is asked once per resolver, so a million library paths cost a
+// million text operations and a handful of name lookups. Not thread-safe;
+// one per task.
+class VolumeKeyResolver
+{
+public:
+    std::optional<QString> key(const QString &path);
+
+private:
+    QHash<QString, std::optional<QString>> m_nameByRoot;
+};
+
+// Whether two dates name the same second. Stored dates keep whole seconds,
+// so a date read from disk and the same date read back from a store agree
+// only at that precision.
+bool sameSecond(const QDateTime &a, const QDateTime &b);
+
+} // namespace rc

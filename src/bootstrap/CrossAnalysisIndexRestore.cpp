@@ -1,0 +1,56 @@
+#include "bootstrap/StartupBootstrapActor.h"
+
+#include "bootstrap/FolderStructureSignature.h"
+#include "bootstrap/StartupRestoreServices.h"
+#include "model/LibrarySnapshotID.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+namespace {
+
+// Detached: it outlives the step and the run. Only a reconciliation that
+// finished without a database error starts the worker and the self-heal.
+QCoro::Task<> reconcileInBackground(StartupRestoreServices *services, QStringList libraryPaths,
+                                    QStringList folderPaths, QString librarySnapshot, QString mediaSignature)
+{
+    const bool reconciled = co_await services->reconcileSnapshotMeta(
+        std::move(libraryPaths), std::move(folderPaths), std::move(librarySnapshot), std::move(mediaSignature));
+    if (!reconciled)
+        co_return;
+    services->startIdleWorker();
+    services->scheduleMetadataHeal(QStringLiteral("bootstrap"));
+}
+
+} // namespace
+
+QCoro::Task<> StartupBootstrapActor::restoreCrossAnalysisIndex()
+{
+    const StartupRestoreServices::Libraries libraries = co_await m_services.loadLibraries();
+
+    // The digest reads every file of every library (100,000 files and more):
+    // off the main thread, on a copy (the records are shared, not copied).
+    // The same dictionary always gives the same text, so the one digest
+    // serves both the index check and the reconciliation.
+    // Named before it is awaited (GCC 12 and lambda temporaries in co_await).
+    QFuture<QString> hashing = QtConcurrent::run([libraries] { return LibrarySnapshotID::compute(libraries).hash; });
+    const QString snapshot = co_await hashing;
+
+    QSet<QString> pathSet;
+    pathSet.reserve(libraries.size());
+    for (auto it = libraries.cbegin(); it != libraries.cend(); ++it)
+        pathSet.insert(it.key());
+
+    const bool adopted = co_await m_services.loadIndexFromDisk(snapshot, pathSet);
+    if (!adopted)
+        co_await m_services.buildIndex(libraries);
+
+    const QString signature = co_await folderStructureSignature(m_services);
+    const QStringList libraryPaths = libraries.keys();
+    const QStringList folderPaths = m_services.registeredFolderPaths();
+    reconcileInBackground(&m_services, libraryPaths, folderPaths, snapshot, signature);
+}
+
+} // namespace rc

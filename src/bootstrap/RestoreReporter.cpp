@@ -1,0 +1,25 @@
+#include "bootstrap/RestoreReporter.h"
+
+#include "bootstrap/StartupBootstrapManager.h"
+
+namespace rc {
+
+RestoreReporter::RestoreReporter(QPointer<StartupBootstrapManager> manager, quint64 runId)
+    : m_manager(std::move(manager)), m_runId(runId)
+{
+}
+
+void RestoreReporter::report(double progress, const QString &message, const std::optional<QString> &detail) const
+{
+    if (m_manager)
+        m_manager->applyProgress(m_runId, progress, message, detail, false);
+}
+
+void RestoreReporter::reportPartiallyReady(double progress, const QString &message,
+                                           const std::optional<QString> &detail) const
+{
+    if (m_manager)
+        m_manager->applyProgress(m_runId, progress, message, detail, true);
+}
+
+} // namespace rc

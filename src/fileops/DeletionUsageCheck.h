@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace rc {
+
+// What deleting media needs to know of the file usage state (the usage
+// manager implements it; the coordinator installs it). Main thread.
+class DeletionUsageCheck
+{
+public:
+    virtual ~DeletionUsageCheck() = default;
+
+    // Whether the usage state is complete: restored and fully built, not
+    // merely partially ready. Until then nothing may be deleted.
+    virtual bool isUsageReady() const = 0;
+
+    // Whether a library uses the file now, asked of the current index right
+    // before the file is deleted (a library may have started using it since
+    // the list was made).
+    virtual bool isInUseNow(const QString &path) const = 0;
+};
+
+// The check in force until a usage manager is installed: never ready, every
+// file in use, so that no deletion can happen on a guess.
+class RefusingDeletionUsageCheck final : public DeletionUsageCheck
+{
+public:
+    bool isUsageReady() const override { return false; }
+    bool isInUseNow(const QString &) const override { return true; }
+};
+
+} // namespace rc

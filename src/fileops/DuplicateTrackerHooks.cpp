@@ -1,0 +1,11 @@
+#include "fileops/DuplicateTrackerHooks.h"
+
+namespace rc {
+
+DuplicateTrackerHooks &DuplicateTrackerHooks::shared()
+{
+    static DuplicateTrackerHooks hooks;
+    return hooks;
+}
+
+} // namespace rc

@@ -1,0 +1,158 @@
+#include "fileops/ExternalFileRenameService.h"
+
+#include "core/Localizable.h"
+#include "core/PathNormalizer.h"
+#include "core/StandardizedPath.h"
+#include "fileops/SymlinkTargetSwap.h"
+#include "platform/EntryIdentity.h"
+#include "platform/EntryMove.h"
+#include "platform/SymbolicLink.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/Page1EventBus.h"
+
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc::ExternalFileRenameService {
+namespace {
+
+const QString kTag = QStringLiteral("[ExternalRename.migrate]");
+
+QList<LibraryMigration> collectMigrations(const FCPLibraryStorageManager::Records &records, const QString &oldPath)
+{
+    QList<LibraryMigration> migrations;
+    for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
+        if (!it->symbolicLinkFiles)
+            continue;
+        LibraryMigration migration;
+        for (const FCPMediaFile &file : *it->symbolicLinkFiles) {
+            if (!file.symlinkTarget || resolveSymlinkDestinationPath(*file.symlinkTarget, file.url) != oldPath)
+                continue;
+            migration.affectedFileIds.insert(file.id);
+            migration.symlinkPaths.append(file.url);
+        }
+        if (migration.affectedFileIds.isEmpty())
+            continue;
+        migration.libraryURL = it.key();
+        migration.oldData = *it;
+        migrations.append(migration);
+    }
+    return migrations;
+}
+
+} // namespace
+
+QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString newName, qint64 sizeBytes,
+                                                     FCPLibraryStorageManager *storeOrNull,
+                                                     DuplicateTrackerHooks *trackerOrNull)
+{
+    FCPLibraryStorageManager &store = storeOrNull ? *storeOrNull : FCPLibraryStorageManager::shared();
+    DuplicateTrackerHooks &tracker = trackerOrNull ? *trackerOrNull : DuplicateTrackerHooks::shared();
+    const QString oldLocation = standardizedPath(oldPath);
+    const QFileInfo oldInfo(oldLocation);
+    const QString newPath = oldInfo.path() + u'/' + newName;
+    const QString oldName = oldInfo.fileName();
+
+    ExternalRenameResult result;
+    result.path = oldPath;
+    if (newName.isEmpty() || newName.contains(u'/') || newName == QStringLiteral(".") || newName == QStringLiteral("..")) {
+        result.errorMessage = localized(QStringLiteral("external_rename_conflict"));
+        co_return result;
+    }
+    if (platform::entryExists(newPath)) {
+        result.errorMessage = localized(QStringLiteral("external_rename_conflict"));
+        co_return result;
+    }
+    // No-replace: a file that appears at the new name meanwhile is not overwritten.
+    if (auto moved = platform::moveEntryNoReplace(oldLocation, newPath); !moved) {
+        result.errorMessage = moved.error().alreadyExists() ? localized(QStringLiteral("external_rename_conflict"))
+                                                            : moved.error().description();
+        co_return result;
+    }
+
+    const FCPLibraryStorageManager::Records records = store.allLibraryData();
+    QFuture<QList<LibraryMigration>> collecting =
+        QtConcurrent::run([records, oldLocation] { return collectMigrations(records, oldLocation); });
+    QList<LibraryMigration> migrations = co_await collecting;
+
+    // Every link first; the records follow only once the disk is settled.
+    QList<QSet<QString>> swappedPerLibrary;
+    QStringList stranded; // links still naming the old path, which is gone now
+    for (const LibraryMigration &migration : migrations) {
+        const QStringList links = migration.symlinkPaths;
+        QFuture<QSet<QString>> swapping = QtConcurrent::run([links, newPath] {
+            QSet<QString> swapped;
+            for (const QString &link : links)
+                if (StorageFacade::swapSymlinkTarget(link, newPath, kTag))
+                    swapped.insert(link);
+            return swapped;
+        });
+        const QSet<QString> swapped = co_await swapping;
+        swappedPerLibrary.append(swapped);
+        for (const QString &link : links) {
+            const auto destination = platform::symbolicLinkDestination(link);
+            if (!swapped.contains(link) && destination && resolveSymlinkDestinationPath(*destination, link) == oldLocation)
+                stranded.append(link);
+        }
+    }
+
+    // A link that could not follow would lead nowhere: the rename is undone
+    // (the file goes back, the links that moved go back too) and reported.
+    if (!stranded.isEmpty()) {
+        if (auto back = platform::moveEntryNoReplace(newPath, oldLocation); back) {
+            for (const QSet<QString> &swapped : swappedPerLibrary)
+                for (const QString &link : swapped)
+                    StorageFacade::swapSymlinkTarget(link, oldLocation, kTag);
+            result.errorMessage = QStringLiteral("link update failed: ") + stranded.join(QStringLiteral(", "));
+            co_return result;
+        }
+        // The file cannot go back: the links that moved lead to it; the
+        // others are reported as they are.
+    }
+
+    for (qsizetype i = 0; i < migrations.size(); ++i) {
+        LibraryMigration &migration = migrations[i];
+        const QSet<QString> &swapped = swappedPerLibrary[i];
+        StoredLibraryData record = migration.oldData;
+        record.version = 9;
+        QList<FCPMediaFile> files = *record.symbolicLinkFiles;
+        for (FCPMediaFile &file : files) {
+            if (migration.affectedFileIds.contains(file.id) && swapped.contains(file.url)) {
+                file.symlinkTarget = newPath;
+                migration.migratedFileIds.insert(file.id);
+            }
+        }
+        record.symbolicLinkFiles = files;
+        if (!migration.migratedFileIds.isEmpty()) {
+            store.saveLibraryData(migration.libraryURL, record);
+            StorageUpdateEvent event;
+            event.key = migration.libraryURL;
+            event.data = record;
+            event.source = StorageUpdateSource::page1Auto;
+            emit Page1EventBus::shared().storageUpdated(event);
+        }
+        result.migrations.append(migration);
+    }
+    if (!stranded.isEmpty())
+        result.errorMessage = QStringLiteral("link update failed: ") + stranded.join(QStringLiteral(", "));
+
+    if (tracker.removeLocations) {
+        QList<DuplicateTrackerHooks::RemovedLocation> removed;
+        removed.append(DuplicateTrackerHooks::RemovedLocation{oldName, sizeBytes, oldLocation});
+        co_await tracker.removeLocations(removed);
+    }
+    const std::optional<FileLocation> location = FileLocation::fromURL(newPath);
+    if (location && tracker.recordLocations) {
+        QList<DuplicateTrackerHooks::RecordedLocation> recorded;
+        recorded.append(DuplicateTrackerHooks::RecordedLocation{newName, sizeBytes, *location});
+        co_await tracker.recordLocations(recorded);
+    }
+
+    result.success = true;
+    result.path = newPath;
+    co_return result;
+}
+
+} // namespace rc::ExternalFileRenameService

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "fileops/DuplicateTrackerHooks.h"
+#include "storage/StoredLibraryData.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace rc {
+
+class FCPLibraryStorageManager;
+
+// One library touched by a rename, as it was before.
+struct LibraryMigration {
+    QString libraryURL;
+    StoredLibraryData oldData;
+    QSet<QUuid> affectedFileIds; // the links whose target was the old path
+    QStringList symlinkPaths;    // their own places, in link order
+    QSet<QUuid> migratedFileIds; // those whose link now points at the new path
+};
+
+struct ExternalRenameResult {
+    bool success = false;
+    QString path; // the new path on success, else the old one
+    QList<LibraryMigration> migrations;
+    std::optional<QString> errorMessage;
+};
+
+// Renames a media file outside the libraries and migrates every library
+// whose links pointed at it. Main thread; the scan of the records and the
+// link swaps run in background tasks.
+//
+// A link counts as pointing at the old path when its destination, resolved
+// against its folder, is the old path; only the links whose swap succeeded
+// are rewritten in the stored record, so the record never claims a link the
+// disk does not have. When a link still naming the old path cannot follow,
+// the rename is undone (the file and the links that moved go back) and
+// reported as a failure, so that no link is left leading nowhere.
+namespace ExternalFileRenameService {
+
+QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString newName, qint64 sizeBytes,
+                                                     FCPLibraryStorageManager *store = nullptr,
+                                                     DuplicateTrackerHooks *tracker = nullptr);
+
+} // namespace ExternalFileRenameService
+} // namespace rc

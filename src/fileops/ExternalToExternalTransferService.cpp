@@ -1,0 +1,192 @@
+#include "fileops/ExternalToExternalTransferService.h"
+
+#include "core/Localizable.h"
+#include "core/Log.h"
+#include "core/PathNormalizer.h"
+#include "fileops/OverwriteSetAside.h"
+#include "platform/EntryIdentity.h"
+
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+#include <cerrno>
+
+namespace rc {
+
+QString ExternalTransferError::description() const
+{
+    switch (kind) {
+    case Kind::sourceMissing:
+        return QStringLiteral("외부 소스 파일을 찾을 수 없습니다: ") + name;
+    case Kind::destinationExists:
+        return QStringLiteral("도착지에 동일 이름의 파일이 이미 존재합니다: ") + name;
+    }
+    return name;
+}
+
+namespace ExternalToExternalTransferService {
+namespace {
+
+const QString kTag = QStringLiteral("[ExternalToExternalTransfer]");
+
+QString joined(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// An item's failure: our own check's text or the platform's.
+struct ItemFailure {
+    QString plain;       // for the log line
+    QString description; // for the row and the status
+};
+
+} // namespace
+
+QList<ExternalConflictItem> detectConflicts(const QList<ExternalTransferItem> &items, const QString &destination)
+{
+    QList<ExternalConflictItem> conflicts;
+    for (const ExternalTransferItem &item : items) {
+        const QString destinationFile = joined(destination, item.source.name);
+        if (!platform::existsFollowingLinks(destinationFile))
+            continue;
+        ExternalConflictItem conflict;
+        conflict.id = item.id;
+        conflict.source = item.source;
+        conflict.destinationURL = destinationFile;
+        if (const auto attributes = platform::entryAttributes(destinationFile)) {
+            conflict.existingFileSize = attributes->size;
+            conflict.existingFileDate = QDateTime::fromMSecsSinceEpoch(attributes->modifiedMs, Qt::UTC);
+        }
+        conflicts.append(conflict);
+    }
+    return conflicts;
+}
+
+FileResult transferFile(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &source,
+                        const CancelCheck &isCancelled, ByteProgressBox *box)
+{
+    std::optional<OverwriteSetAside> aside;
+    if (overwrite) {
+        auto setAside = OverwriteSetAside::of(destinationFile);
+        if (!setAside)
+            return std::unexpected(setAside.error());
+        aside = *setAside;
+    }
+    if (platform::entryExists(destinationFile)) {
+        return std::unexpected(platform::fileOperationError(
+            EEXIST, destinationFile,
+            ExternalTransferError{ExternalTransferError::Kind::destinationExists, QFileInfo(destinationFile).fileName()}
+                .description()));
+    }
+    FileResult result = mode == TransferMode::move ? moveFileWithProgress(source, destinationFile, isCancelled, box)
+                                                   : copyFileWithProgress(source, destinationFile, false, isCancelled, box);
+    if (aside) {
+        // A move whose copy stands but whose source could not go still
+        // failed: the replaced file comes back only where the name is free.
+        if (result)
+            aside->discard();
+        else
+            aside->restore();
+    }
+    return result;
+}
+
+QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination, TransferMode mode,
+                          QHash<QUuid, ConflictResolution> choices, ProgressCallback onProgress,
+                          ItemStatusCallback onItemStatus, std::shared_ptr<AtomicBool> cancel, CancellationToken job,
+                          Clock *clock)
+{
+    Run run;
+    const auto status = [&](const ExternalTransferItem &item, const TransferFileStatus &s) {
+        if (onItemStatus)
+            onItemStatus(item, s);
+    };
+    if (isInsideLibraryBundle(destination)) {
+        logLine(QStringLiteral("🚫 ") + kTag + QStringLiteral(" 목적지가 .fcpbundle 내부 — 전송 거부: ") + destination);
+        const QString text = localized(QStringLiteral("transfer_dest_inside_bundle_message"));
+        for (const ExternalTransferItem &item : items) {
+            status(item, TransferFileStatus::failed(text));
+            run.results.append({QUuid::createUuid(), item.source.name, item.source.url, std::nullopt, false,
+                                QStringLiteral("destination inside .fcpbundle")});
+            run.outcomes.insert(item.id, FileJobOutcome::failed);
+        }
+        co_return run;
+    }
+    const auto isSkipped = [&](const ExternalTransferItem &item) {
+        return choices.value(item.id, ConflictResolution::overwrite) == ConflictResolution::skip;
+    };
+    qint64 total = 0;
+    for (const ExternalTransferItem &item : items)
+        if (!isSkipped(item))
+            total += qMax<qint64>(item.source.sizeBytes, 0);
+    qint64 completed = 0;
+    auto progress = std::make_shared<ProgressRateLimiter>(onProgress, clock ? *clock : Clock::system());
+    const CancelCheck isCancelled = [cancel] { return cancel && cancel->value(); };
+
+    for (const ExternalTransferItem &item : items) {
+        if (isCancelled() || job.isCancelled()) {
+            run.cancelled = true;
+            break;
+        }
+        if (isSkipped(item)) {
+            status(item, TransferFileStatus::skipped());
+            run.outcomes.insert(item.id, FileJobOutcome::skipped);
+            continue;
+        }
+        const bool overwrite = choices.value(item.id, ConflictResolution::skip) == ConflictResolution::overwrite;
+        status(item, TransferFileStatus::transferring());
+        auto box = ByteProgressBox::make();
+        const qint64 startedAt = completed;
+        const QString name = item.source.name;
+        std::function<void(qint64)> report;
+        if (progress->isActive())
+            report = [progress, startedAt, total, name](qint64 bytes) { progress->report(startedAt + bytes, total, name); };
+        auto poller = std::make_unique<ByteProgressPoller>(box, report);
+
+        const QString source = item.source.url;
+        const QString destinationFile = joined(destination, name);
+        std::optional<ItemFailure> failure;
+        if (!platform::existsFollowingLinks(source)) {
+            const ExternalTransferError error{ExternalTransferError::Kind::sourceMissing, name};
+            failure = ItemFailure{QStringLiteral("sourceMissing(") + name + u')', error.description()};
+        } else {
+            // (Named future: a temporary in a co_await expression is destroyed
+            // twice by GCC 12.)
+            QFuture<FileResult> moving = QtConcurrent::run([=] {
+                return transferFile(overwrite, destinationFile, mode, source, isCancelled, box.get());
+            });
+            const FileResult result = co_await moving;
+            if (!result) {
+                // Our own refusal carries its text as the reason.
+                const FileError &error = result.error();
+                const QString text = error.alreadyExists() && !error.reason.isEmpty() ? error.reason : error.description();
+                failure = ItemFailure{error.alreadyExists() && !error.reason.isEmpty()
+                                          ? QStringLiteral("destinationExists(") + QFileInfo(destinationFile).fileName() + u')'
+                                          : text,
+                                      text};
+            }
+        }
+        poller.reset();
+        completed += qMax<qint64>(item.source.sizeBytes, 0);
+        if (!failure) {
+            run.results.append({QUuid::createUuid(), name, source, destinationFile, true, std::nullopt});
+            run.outcomes.insert(item.id, FileJobOutcome::succeeded);
+            progress->report(completed, total, name);
+            status(item, TransferFileStatus::completed());
+        } else {
+            logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 파일 전송 실패: ") + name + QStringLiteral(" - ") +
+                    failure->plain);
+            run.results.append({QUuid::createUuid(), name, source, std::nullopt, false, failure->description});
+            run.outcomes.insert(item.id, FileJobOutcome::failed);
+            progress->report(completed, total, name);
+            status(item, TransferFileStatus::failed(failure->description));
+        }
+    }
+    progress->flush();
+    co_return run;
+}
+
+} // namespace ExternalToExternalTransferService
+} // namespace rc

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "fileops/FileCopyEngine.h"
+#include "fileops/FileJob.h"
+#include "model/AtomicBool.h"
+#include "model/ExternalCopySummary.h"
+#include "model/ExternalSourceFile.h"
+#include "model/TransferMode.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace rc {
+
+// One name conflict at the destination of an external move.
+struct ExternalConflictItem {
+    QUuid id; // the item's id
+    ExternalSourceFile source;
+    QString destinationURL;
+    qint64 existingFileSize = 0;
+    std::optional<QDateTime> existingFileDate;
+    ConflictResolution resolution = ConflictResolution::overwrite;
+};
+
+// The failures of an external move's own checks.
+struct ExternalTransferError {
+    enum class Kind { sourceMissing, destinationExists };
+    Kind kind = Kind::sourceMissing;
+    QString name;
+    QString description() const;
+};
+
+// Copies or moves media files of user folders (outside every library) into
+// one destination folder, one after another. Re-pointing library links is
+// the caller's. Main thread; each file's disk work runs in a background task.
+namespace ExternalToExternalTransferService {
+
+using ItemStatusCallback = std::function<void(const ExternalTransferItem &item, const TransferFileStatus &status)>;
+
+struct Run {
+    QList<ExternalTransferResult> results; // one per attempted item, in item order
+    QHash<QUuid, FileJobOutcome> outcomes; // by item id
+    bool cancelled = false;
+};
+
+QList<ExternalConflictItem> detectConflicts(const QList<ExternalTransferItem> &items, const QString &destination);
+
+// `cancel` stops the running copy and the run before the next item; `job`
+// ends the run before the next item too.
+QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination, TransferMode mode,
+                          QHash<QUuid, ConflictResolution> choices, ProgressCallback onProgress,
+                          ItemStatusCallback onItemStatus, std::shared_ptr<AtomicBool> cancel,
+                          CancellationToken job = CancellationToken::none(), Clock *clock = nullptr);
+
+// One item's disk work; any thread. An overwrite sets the old destination
+// aside and gives it back when the item fails.
+FileResult transferFile(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &source,
+                        const CancelCheck &isCancelled, ByteProgressBox *box);
+
+} // namespace ExternalToExternalTransferService
+
+} // namespace rc

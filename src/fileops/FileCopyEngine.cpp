@@ -1,0 +1,87 @@
+#include "fileops/FileCopyEngine.h"
+
+#include "core/Log.h"
+#include "platform/EntryIdentity.h"
+#include "platform/EntryMove.h"
+#include "platform/EntryRemoval.h"
+#include "platform/SafeFileCopy.h"
+
+#include <cerrno>
+
+namespace rc {
+namespace {
+
+FileError removalError(const platform::RemovalFailure &failure)
+{
+    return platform::fileOperationError(failure.code, failure.path);
+}
+
+void storeFinalSize(const QString &path, ByteProgressBox *box)
+{
+    if (!box)
+        return;
+    const auto attributes = platform::entryAttributes(path);
+    box->setBytes(attributes ? attributes->size : 0);
+}
+
+} // namespace
+
+FileResult copyFileWithProgress(const QString &source, const QString &destination, bool replaceExisting,
+                                const CancelCheck &isCancelled, ByteProgressBox *box)
+{
+    platform::FileCopyOptions options;
+    options.replaceExisting = replaceExisting;
+    options.isCancelled = isCancelled;
+    if (box)
+        options.onBytesCopied = [box](qint64 bytes) { box->setBytes(bytes); };
+    if (auto copied = platform::copyFileData(source, destination, options); !copied)
+        return copied;
+    if (box) {
+        if (const auto attributes = platform::entryAttributes(destination))
+            box->setBytes(attributes->size);
+    }
+    return {};
+}
+
+FileResult moveFileWithProgress(const QString &source, const QString &destination, const CancelCheck &isCancelled,
+                                ByteProgressBox *box)
+{
+    if (platform::entryExists(destination))
+        return std::unexpected(platform::fileOperationError(EEXIST, destination));
+    auto moved = platform::moveEntryNoReplace(source, destination);
+    if (moved) {
+        storeFinalSize(destination, box);
+        return {};
+    }
+    if (!moved.error().isOtherVolume())
+        return moved;
+    if (auto copied = copyFileWithProgress(source, destination, false, isCancelled, box); !copied)
+        return copied;
+    if (auto removed = platform::removeEntry(source); !removed)
+        return std::unexpected(removalError(removed.error()));
+    return {};
+}
+
+FileResult copyItem(const QString &source, const QString &destination, const QString &tag)
+{
+    Q_UNUSED(tag);
+    return copyFileWithProgress(source, destination, false, {}, nullptr);
+}
+
+FileResult moveItem(const QString &source, const QString &destination, const QString &tag)
+{
+    auto moved = platform::moveEntryNoReplace(source, destination);
+    if (moved || !moved.error().isOtherVolume())
+        return moved;
+    logLine(QStringLiteral("⚠️ ") + tag + QStringLiteral(" moveItem EXDEV → copy+delete fallback: ") +
+            source.mid(source.lastIndexOf(u'/') + 1));
+    if (auto copied = copyFileWithProgress(source, destination, false, {}, nullptr); !copied)
+        return copied;
+    if (auto removed = platform::removeEntry(source); !removed)
+        return std::unexpected(removalError(removed.error()));
+    return {};
+}
+
+bool isSameVolume(const QString &a, const QString &b) { return platform::isSameVolume(a, b); }
+
+} // namespace rc

@@ -1,0 +1,52 @@
+#pragma once
+
+// The primitive file operations every transfer rests on: copying one file's
+// data with a byte count and a cancel check, moving one file within or across
+// volumes, and telling whether two locations are on one volume. No state; any
+// thread (the transfers call them from background tasks).
+//
+// A destination is never given up before its replacement is complete: the
+// copy is written beside it and renamed over it at the end (platform
+// copyFileData), so an overwrite that fails half way leaves the old file.
+
+#include "fileops/ByteProgressBox.h"
+#include "platform/FileOperationError.h"
+
+#include <QString>
+
+#include <expected>
+#include <functional>
+
+namespace rc {
+
+using FileError = platform::FileOperationError;
+using FileResult = std::expected<void, FileError>;
+using CancelCheck = std::function<bool()>;
+
+// Copies the data of `source` to `destination`, never following a link at
+// either end; without `replaceExisting` an existing destination is refused
+// (EEXIST) before anything is written, and a destination that is the source
+// itself is always refused. The box holds the bytes copied so far while it
+// runs and the file's final size at the end. A failure or a cancellation
+// (ECANCELED) leaves no partial file and the destination as it was.
+FileResult copyFileWithProgress(const QString &source, const QString &destination, bool replaceExisting,
+                                const CancelCheck &isCancelled, ByteProgressBox *box);
+
+// Moves `source` to `destination`, never replacing anything there (EEXIST).
+// On one volume a rename (no byte callbacks; the box jumps to the size).
+// Across volumes (the rename says EXDEV) the data is copied as above and the
+// source removed afterwards; when that removal fails, the move fails with its
+// error and the file is at both places.
+FileResult moveFileWithProgress(const QString &source, const QString &destination, const CancelCheck &isCancelled,
+                                ByteProgressBox *box);
+
+// The same without progress, for putting a file back after a failed step.
+// `tag` names the caller in the log line of a cross-volume fallback.
+FileResult copyItem(const QString &source, const QString &destination, const QString &tag);
+FileResult moveItem(const QString &source, const QString &destination, const QString &tag);
+
+// Whether the folders holding the two paths are on one device (so a rename
+// can move the file); false when either folder cannot be read.
+bool isSameVolume(const QString &a, const QString &b);
+
+} // namespace rc

@@ -1,0 +1,76 @@
+#pragma once
+
+// What every long file operation of this layer shares: it is a job that
+// reports progress as amounts, can be cancelled (a check read between chunks
+// and files, and a token for the job as a whole), and ends with a typed
+// outcome per item.
+
+#include "core/CancellationToken.h"
+#include "core/Clock.h"
+#include "fileops/ByteProgressBox.h"
+
+#include <QString>
+
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include <chrono>
+#include <functional>
+
+namespace rc {
+
+// How one item of a job ended.
+enum class FileJobOutcome {
+    succeeded,  // the item is where the job was to put it
+    failed,     // nothing changed for the item (or, for a copy, a full copy may stay)
+    rolledBack, // the item was changed and then put back as it was
+    skipped,    // left alone by the user's choice or because it was done already
+};
+
+using ProgressCallback = std::function<void(qint64 completed, qint64 total, const QString &fileName)>;
+
+// Publishes a job's progress at most once per `interval` (on the given
+// clock): a report that comes sooner after the last published one is held
+// back, and flush() (at the job's end) publishes the latest held-back one, so
+// the caller always sees the final figures. Main thread.
+class ProgressRateLimiter
+{
+public:
+    explicit ProgressRateLimiter(ProgressCallback target, Clock &clock = Clock::system(),
+                                 std::chrono::milliseconds interval = std::chrono::milliseconds(100));
+
+    void report(qint64 completed, qint64 total, const QString &fileName);
+    void flush();
+    bool isActive() const { return bool(m_target); }
+
+private:
+    ProgressCallback m_target;
+    Clock &m_clock;
+    qint64 m_intervalMs;
+    std::optional<qint64> m_lastMs;
+    struct Held {
+        qint64 completed, total;
+        QString fileName;
+    };
+    std::optional<Held> m_held;
+};
+
+// The byte progress of one file, while it lives: reports `report(box
+// bytes)` at once, then every `interval` on the creating thread's event loop
+// (the rate limit of the published progress), and never after it is gone.
+class ByteProgressPoller
+{
+public:
+    ByteProgressPoller(std::shared_ptr<ByteProgressBox> box, std::function<void(qint64 bytes)> report,
+                       std::chrono::milliseconds interval = std::chrono::milliseconds(250));
+    ~ByteProgressPoller();
+    ByteProgressPoller(const ByteProgressPoller &) = delete;
+    ByteProgressPoller &operator=(const ByteProgressPoller &) = delete;
+
+private:
+    std::unique_ptr<QTimer> m_timer;
+};
+
+} // namespace rc

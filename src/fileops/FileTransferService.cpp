@@ -1,0 +1,421 @@
+#include "fileops/FileTransferService.h"
+
+#include "core/Localizable.h"
+#include "core/Log.h"
+#include "core/PathContainment.h"
+#include "core/PathNormalizer.h"
+#include "core/StandardizedPath.h"
+#include "fileops/OverwriteSetAside.h"
+#include "fileops/SymlinkTargetSwap.h"
+#include "fileops/TransferError.h"
+#include "platform/EntryIdentity.h"
+#include "platform/EntryMove.h"
+#include "platform/EntryRemoval.h"
+#include "platform/SymbolicLink.h"
+#include "platform/SymbolicLinkWriting.h"
+#include "storage/FCPLibraryStorageManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+namespace {
+
+const QString kTag = QStringLiteral("[FileTransferService]");
+
+struct BodyFailure {
+    QString text;
+    FileJobOutcome outcome = FileJobOutcome::failed;
+    bool linkBroken = false;
+};
+using Body = std::expected<QString, BodyFailure>;
+
+BodyFailure failureOf(const FileError &error) { return {error.description(), FileJobOutcome::failed, false}; }
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString joined(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString resolvedTarget(const FCPMediaFile &file)
+{
+    const QString target = *file.symlinkTarget;
+    if (target.startsWith(u'/'))
+        return target;
+    return standardizedPath(joined(folderOf(file.url), target));
+}
+
+// The copy at the destination is only trusted when it holds as many bytes as
+// the source did.
+std::optional<BodyFailure> verifySize(const QString &source, const QString &copy)
+{
+    const auto from = platform::entryAttributes(source);
+    const auto to = platform::entryAttributes(copy);
+    if (from && to && from->size == to->size)
+        return std::nullopt;
+    return BodyFailure{QStringLiteral("copy size mismatch: ") + copy, FileJobOutcome::failed, false};
+}
+
+// A relocated or moved original: probe for link support, copy, then put the
+// link in the original's place in one step. The original's bytes leave the
+// library only when the link to a complete copy stands there.
+Body transferOriginalInto(const QString &destinationFile, TransferMode mode, const QString &source,
+                          const CancelCheck &isCancelled, ByteProgressBox *box)
+{
+    if (mode == TransferMode::backup) {
+        if (auto copied = copyFileWithProgress(source, destinationFile, false, isCancelled, box); !copied)
+            return std::unexpected(failureOf(copied.error()));
+        return destinationFile;
+    }
+    const QString probe = source + QStringLiteral(".symlink_test");
+    if (auto probed = platform::createSymbolicLink(probe, destinationFile); !probed) {
+        logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 심링크 생성 불가 환경 — 원본 유지: ") +
+                QFileInfo(source).fileName());
+        return std::unexpected(failureOf(probed.error()));
+    }
+    (void)platform::removeEntry(probe);
+
+    if (auto copied = copyFileWithProgress(source, destinationFile, false, isCancelled, box); !copied)
+        return std::unexpected(failureOf(copied.error()));
+    if (auto mismatch = verifySize(source, destinationFile)) {
+        (void)platform::removeEntry(destinationFile);
+        return std::unexpected(*mismatch);
+    }
+    if (auto linked = platform::replaceFileWithSymbolicLink(source, destinationFile); !linked) {
+        // The original never left; the copy goes again, so the item is as before.
+        (void)platform::removeEntry(destinationFile);
+        return std::unexpected(BodyFailure{linked.error().description(), FileJobOutcome::rolledBack, false});
+    }
+    return destinationFile;
+}
+
+Body transferSymlinkTargetInto(const QString &destinationFile, TransferMode mode, const QString &target,
+                               const CancelCheck &isCancelled, ByteProgressBox *box, const QString &linkPath,
+                               const FCPMediaFile &file)
+{
+    const bool moving = mode == TransferMode::move;
+    if (moving) {
+        if (auto moved = moveFileWithProgress(target, destinationFile, isCancelled, box); !moved)
+            return std::unexpected(failureOf(moved.error()));
+    } else {
+        if (auto copied = copyFileWithProgress(target, destinationFile, false, isCancelled, box); !copied)
+            return std::unexpected(failureOf(copied.error()));
+    }
+    if (mode == TransferMode::backup)
+        return destinationFile;
+
+    if (StorageFacade::swapSymlinkTarget(linkPath, destinationFile, QStringLiteral("[FileTransfer.transferSymlink]")))
+        return destinationFile;
+    const TransferError updateFailed{TransferError::Kind::symlinkUpdateFailed, file.name, {}};
+    if (!moving) {
+        // The old target was never touched.
+        (void)platform::removeEntry(destinationFile);
+        return std::unexpected(BodyFailure{updateFailed.description(), FileJobOutcome::rolledBack, false});
+    }
+    if (moveItem(destinationFile, target, QStringLiteral("[FileTransfer.rollback]")))
+        return std::unexpected(BodyFailure{updateFailed.description(), FileJobOutcome::rolledBack, false});
+    logLine(QStringLiteral("🛟 ") + kTag + QStringLiteral(" 심링크 갱신+원위치 복원 모두 실패 — 유일 사본 보존: ") +
+            destinationFile);
+    const TransferError preserved{TransferError::Kind::symlinkUpdateFailedCopyPreserved, file.name, destinationFile};
+    return std::unexpected(BodyFailure{preserved.description(), FileJobOutcome::failed, true});
+}
+
+// With an overwrite, the file at the destination steps aside first and comes
+// back when the item fails, so a failed overwrite loses nothing either.
+template<typename Work>
+Body withOverwrite(bool overwrite, const QString &destinationFile, Work work)
+{
+    if (!overwrite)
+        return work();
+    auto aside = OverwriteSetAside::of(destinationFile);
+    if (!aside)
+        return std::unexpected(failureOf(aside.error()));
+    Body body = work();
+    if (body)
+        aside->discard();
+    else if (!body.error().linkBroken)
+        aside->restore();
+    return body;
+}
+
+Body transferOriginal(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &source,
+                      const CancelCheck &isCancelled, ByteProgressBox *box)
+{
+    return withOverwrite(overwrite, destinationFile,
+                         [&] { return transferOriginalInto(destinationFile, mode, source, isCancelled, box); });
+}
+
+Body transferSymlinkTarget(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &target,
+                           const CancelCheck &isCancelled, ByteProgressBox *box, const QString &linkPath,
+                           const FCPMediaFile &file)
+{
+    return withOverwrite(overwrite, destinationFile, [&] {
+        return transferSymlinkTargetInto(destinationFile, mode, target, isCancelled, box, linkPath, file);
+    });
+}
+
+TransferResult recordFor(const FCPMediaFile &file)
+{
+    TransferResult record;
+    record.id = QUuid::createUuid();
+    record.fileName = file.name;
+    record.sourceFile = file;
+    return record;
+}
+
+} // namespace
+
+FileTransferService::FileTransferService(FCPLibraryStorageManager *store, Clock *clock) : m_store(store), m_clock(clock)
+{
+}
+
+Clock &FileTransferService::clock() const { return m_clock ? *m_clock : Clock::system(); }
+
+FCPLibraryStorageManager &FileTransferService::store() const
+{
+    return m_store ? *m_store : FCPLibraryStorageManager::shared();
+}
+
+
+bool FileTransferService::isAlreadyInDestination(const QString &path, const QString &destination)
+{
+    const QString target = standardizedPath(path);
+    const QString folder = standardizedPath(destination);
+    if (folder.isEmpty() || target.isEmpty())
+        return false;
+    if (isSameOrInside(target, folder))
+        return true;
+    const auto destinationIdentity = platform::entryIdentity(folder);
+    if (!destinationIdentity)
+        return false;
+    for (QString above = folderOf(target);; above = folderOf(above)) {
+        if (platform::entryIdentity(above) == destinationIdentity)
+            return true;
+        if (above == QStringLiteral("/"))
+            return false;
+    }
+}
+
+QList<ConflictItem> FileTransferService::detectConflicts(const QList<TransferFileItem> &files,
+                                                         const QString &destination)
+{
+    QList<ConflictItem> conflicts;
+    for (const TransferFileItem &item : files) {
+        const FCPMediaFile &file = item.sourceFile;
+        const QString destinationFile = joined(destination, file.name);
+        if (!platform::existsFollowingLinks(destinationFile))
+            continue;
+        ConflictItem conflict;
+        conflict.id = file.id;
+        conflict.sourceFile = file;
+        conflict.destinationURL = destinationFile;
+        if (const auto attributes = platform::entryAttributes(destinationFile)) {
+            conflict.existingFileSize = attributes->size;
+            conflict.existingFileDate = QDateTime::fromMSecsSinceEpoch(attributes->modifiedMs, Qt::UTC);
+        }
+        conflict.resolvedSourceSize = resolvedSourceSizeOf(file);
+        conflict.resolution = ConflictResolution::overwrite;
+        conflicts.append(conflict);
+    }
+    return conflicts;
+}
+
+FileTransferService::Step FileTransferService::transferSingleFile(const FCPMediaFile &file, const QString &destination,
+                                                                   ByteProgressBox *box, const CancelCheck &isCancelled,
+                                                                   TransferMode mode, bool overwrite)
+{
+    const QString destinationFile = joined(destination, file.name);
+    const QString modeWord = transferModeText(mode);
+    TransferResult record = recordFor(file);
+
+    if (file.isSymlink) {
+        if (!file.symlinkTarget || file.symlinkTarget->isEmpty())
+            return std::unexpected(
+                StepFailure{TransferError{TransferError::Kind::noSymlinkTarget, file.name, {}}.description()});
+        const QString target = resolvedTarget(file);
+        if (isAlreadyInDestination(target, destination)) {
+            logLine(QStringLiteral("⏭️ ") + kTag + QStringLiteral(" 이미 전송된 심링크 스킵: ") + file.name);
+            return StepOutcome{record, FileJobOutcome::skipped};
+        }
+        if (!platform::existsFollowingLinks(target))
+            return std::unexpected(
+                StepFailure{TransferError{TransferError::Kind::originalNotFound, target, {}}.description()});
+        const QString linkPath = file.url;
+        const Body body =
+            transferSymlinkTarget(overwrite, destinationFile, mode, target, isCancelled, box, linkPath, file);
+        if (!body)
+            return std::unexpected(StepFailure{body.error().text, body.error().outcome, body.error().linkBroken});
+        logLine(QStringLiteral("✅ ") + kTag + QStringLiteral(" 심링크 전송 완료 (") + modeWord + QStringLiteral("): ") +
+                file.name);
+        record.destinationURL = *body;
+        if (mode != TransferMode::backup)
+            record.oldTargetPath = target;
+        return StepOutcome{record, FileJobOutcome::succeeded};
+    }
+
+    if (platform::isSymbolicLink(file.url)) {
+        logLine(QStringLiteral("⏭️ ") + kTag + QStringLiteral(" 이미 전송된 파일 스킵 (심링크): ") + file.name);
+        return StepOutcome{record, FileJobOutcome::skipped};
+    }
+    const QString source = file.url;
+    const Body body = transferOriginal(overwrite, destinationFile, mode, source, isCancelled, box);
+    if (!body)
+        return std::unexpected(StepFailure{body.error().text, body.error().outcome, body.error().linkBroken});
+    logLine(QStringLiteral("✅ ") + kTag + QStringLiteral(" 오리지널 전송 완료 (") + modeWord + QStringLiteral("): ") +
+            file.name);
+    record.destinationURL = *body;
+    return StepOutcome{record, FileJobOutcome::succeeded};
+}
+
+QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
+    QList<TransferFileItem> files, QString destination, TransferMode mode,
+    QHash<QUuid, ConflictResolution> conflictResolutions, Callbacks callbacks, CancelCheck isCancelled,
+    CancellationToken job)
+{
+    Run run;
+    const auto status = [&](const QUuid &id, const TransferFileStatus &s) {
+        if (callbacks.onFileStatus)
+            callbacks.onFileStatus(id, s);
+    };
+    if (isInsideLibraryBundle(destination)) {
+        logLine(QStringLiteral("🚫 [FileTransfer] 목적지가 .fcpbundle 내부 — 전송 거부: ") + destination);
+        const QString text = localized(QStringLiteral("transfer_dest_inside_bundle_message"));
+        for (const TransferFileItem &item : files) {
+            status(item.sourceFile.id, TransferFileStatus::failed(text));
+            run.results.append(recordFor(item.sourceFile));
+            run.outcomes.insert(item.sourceFile.id, FileJobOutcome::failed);
+        }
+        co_return run;
+    }
+
+    qint64 total = 0;
+    for (const TransferFileItem &item : files) {
+        if (conflictResolutions.value(item.sourceFile.id, ConflictResolution::overwrite) != ConflictResolution::skip ||
+            !conflictResolutions.contains(item.sourceFile.id))
+            total += qMax<qint64>(item.sourceFile.sizeBytes, 0);
+    }
+    qint64 completed = 0;
+    // At most one progress report per 0.1 s reaches the caller, the last one always.
+    auto progress = std::make_shared<ProgressRateLimiter>(callbacks.onProgress, clock());
+
+    for (const TransferFileItem &item : files) {
+        const FCPMediaFile &file = item.sourceFile;
+        if (job.isCancelled()) {
+            run.cancelled = true;
+            break;
+        }
+        const auto choice = conflictResolutions.constFind(file.id);
+        if (choice != conflictResolutions.constEnd() && *choice == ConflictResolution::skip) {
+            status(file.id, TransferFileStatus::skipped());
+            run.outcomes.insert(file.id, FileJobOutcome::skipped);
+            continue;
+        }
+        const bool overwrite = choice != conflictResolutions.constEnd() && *choice == ConflictResolution::overwrite;
+        status(file.id, TransferFileStatus::transferring());
+
+        auto box = ByteProgressBox::make();
+        const qint64 startedAt = completed;
+        const QString name = file.name;
+        std::function<void(qint64)> report;
+        if (progress->isActive())
+            report = [progress, startedAt, total, name](qint64 bytes) { progress->report(startedAt + bytes, total, name); };
+        auto poller = std::make_unique<ByteProgressPoller>(box, report);
+        // The whole step runs off the main thread; it only touches the disk
+        // and the box, and writes log lines (thread-safe).
+        // (The future is named: GCC 12 destroys a temporary of a co_await
+        // expression twice, and this lambda holds the box.)
+        QFuture<Step> stepping = QtConcurrent::run([file, destination, box, isCancelled, mode, overwrite] {
+            return transferSingleFile(file, destination, box.get(), isCancelled, mode, overwrite);
+        });
+        const Step step = co_await stepping;
+        poller.reset();
+
+        completed += qMax<qint64>(file.sizeBytes, 0);
+        if (step) {
+            run.results.append(step->record);
+            run.outcomes.insert(file.id, step->outcome);
+            progress->report(completed, total, name);
+            status(file.id, TransferFileStatus::completed());
+        } else {
+            logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 파일 전송 실패: ") + name + QStringLiteral(" - ") +
+                    step.error().text);
+            run.results.append(recordFor(file));
+            run.outcomes.insert(file.id, step.error().outcome);
+            if (step.error().linkBroken)
+                run.brokenLinks.insert(file.id);
+            progress->report(completed, total, name);
+            status(file.id, TransferFileStatus::failed(step.error().text));
+        }
+    }
+    progress->flush();
+    co_return run;
+}
+
+QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferService::updateOtherLibrarySymlinks(
+    QList<QPair<QString, QString>> moves, QString excludedLibraryPath, CancellationToken token)
+{
+    if (moves.isEmpty())
+        co_return OtherLibrarySymlinkUpdateResult{};
+    QHash<QString, QString> newPathByOld;
+    for (const auto &[oldPath, newPath] : moves)
+        newPathByOld.insert(resolveSymlinkDestinationPath(oldPath), resolveSymlinkDestinationPath(newPath));
+
+    FCPLibraryStorageManager::Records records = store().allLibraryData();
+    records.remove(excludedLibraryPath);
+    if (records.isEmpty())
+        co_return OtherLibrarySymlinkUpdateResult{};
+
+    QFuture<OtherLibrarySymlinkUpdateResult> updating = QtConcurrent::run([records, newPathByOld, token] {
+        OtherLibrarySymlinkUpdateResult result;
+        for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
+            for (const FCPMediaFile &file : it->symbolicLinkFiles.value_or(QList<FCPMediaFile>())) {
+                if (token.isCancelled())
+                    return result;
+                if (!file.symlinkTarget)
+                    continue;
+                const QString target = resolveSymlinkDestinationPath(*file.symlinkTarget, file.url);
+                const auto newPath = newPathByOld.constFind(target);
+                if (newPath == newPathByOld.constEnd())
+                    continue;
+                if (StorageFacade::swapSymlinkTarget(file.url, *newPath, QStringLiteral("[FileTransfer.updateOther]"))) {
+                    ++result.updatedCount;
+                    result.updatedByLibrary[it.key()].append({file.id, *newPath});
+                } else {
+                    logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 심링크 업데이트 실패: ") + file.name);
+                }
+            }
+        }
+        return result;
+    });
+    co_return co_await updating;
+}
+
+bool FileTransferService::repointLibrarySymlink(const FCPMediaFile &file, const QString &newTargetPath)
+{
+    if (!file.isMissingReference || !file.missingReferenceExpectedRelativePath)
+        return false;
+    if (!platform::existsFollowingLinks(newTargetPath))
+        return false;
+    if (!QDir().mkpath(folderOf(file.url)))
+        return false;
+    if (platform::entryExists(file.url)) {
+        if (!platform::isSymbolicLink(file.url))
+            return false;
+        if (!platform::replaceSymbolicLink(file.url, newTargetPath))
+            return false;
+    } else if (!platform::createSymbolicLink(file.url, newTargetPath)) {
+        return false;
+    }
+    return platform::entryExists(file.url) && platform::existsFollowingLinks(newTargetPath);
+}
+
+} // namespace rc

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/CancellationToken.h"
+#include "fileops/FileCopyEngine.h"
+#include "fileops/FileJob.h"
+#include "model/ConflictItem.h"
+#include "model/TransferDestination.h"
+#include "model/TransferFileStatus.h"
+#include "model/TransferMode.h"
+#include "model/TransferResult.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <expected>
+#include <functional>
+#include <variant>
+
+namespace rc {
+
+class FCPLibraryStorageManager;
+
+// Carries the media files of one library to a destination folder, one file
+// after another: a backup copy, a relocation that leaves a symbolic link in
+// the library, or a move. Bound to the main thread; the disk work of each
+// file runs in one background task at a time.
+//
+// No byte is given up before its new place holds it: a copy is renamed into
+// place only when complete, an original is replaced by its link in one
+// rename (never removed first), an overwritten destination stays whole until
+// its replacement is complete, and a failed link swap puts the moved file
+// back (or, when that fails too, keeps the only copy and says where).
+class FileTransferService
+{
+public:
+    struct Callbacks {
+        ProgressCallback onProgress;                                               // main thread
+        std::function<void(const QUuid &fileId, const TransferFileStatus &status)> onFileStatus; // main thread
+    };
+
+    // One file's outcome beside its record, keyed by the media file's id.
+    struct Run {
+        QList<TransferResult> results;          // one per attempted file, in file order
+        QHash<QUuid, FileJobOutcome> outcomes;  // every file that got a status
+        // Links that now lead nowhere: a move whose swap and move back both
+        // failed. The item is a failure, and its only copy is at its record's
+        // destination (see its status text).
+        QSet<QUuid> brokenLinks;
+        bool cancelled = false;
+    };
+
+    struct OtherLibrarySymlinkUpdateResult {
+        qint64 updatedCount = 0;
+        // library path -> (media file id, new target path) in link order
+        QHash<QString, QList<QPair<QUuid, QString>>> updatedByLibrary;
+    };
+
+    // `store` null means the process-wide library store, `clock` null the
+    // system clock (it paces the progress reports).
+    explicit FileTransferService(FCPLibraryStorageManager *store = nullptr, Clock *clock = nullptr);
+
+    // Which files would land on an existing file of the same name. Any thread.
+    static QList<ConflictItem> detectConflicts(const QList<TransferFileItem> &files, const QString &destination);
+
+    // `isCancelled` stops the running copy (read from the copying thread);
+    // `job` ends the run before the next file.
+    QCoro::Task<Run> transferFiles(QList<TransferFileItem> files, QString destination, TransferMode mode,
+                                   QHash<QUuid, ConflictResolution> conflictResolutions, Callbacks callbacks,
+                                   CancelCheck isCancelled, CancellationToken job = CancellationToken::none());
+
+    // After a transfer: turns the links of every other stored library that
+    // pointed at a moved file (old path, new path) to its new place. Changes
+    // no stored record.
+    QCoro::Task<OtherLibrarySymlinkUpdateResult> updateOtherLibrarySymlinks(QList<QPair<QString, QString>> moves,
+                                                                            QString excludedLibraryPath,
+                                                                            CancellationToken token = CancellationToken::none());
+
+    // Gives a missing reference its link at the place the library expects,
+    // pointing at `newTargetPath`. Never replaces a real file. Any thread.
+    static bool repointLibrarySymlink(const FCPMediaFile &file, const QString &newTargetPath);
+
+    // Whether `path` (a link's resolved target) already lies in
+    // `destination`: by whole path components, then by the identity (device
+    // and inode) of the folders on its way up, so another spelling of the
+    // destination folder (a link to it, another letter case on a
+    // case-insensitive volume) counts and a sibling sharing a prefix
+    // ("Dest 2" beside "Dest") does not.
+    static bool isAlreadyInDestination(const QString &path, const QString &destination);
+
+private:
+    struct StepOutcome {
+        TransferResult record;
+        FileJobOutcome outcome = FileJobOutcome::succeeded;
+    };
+    struct StepFailure {
+        QString text;
+        FileJobOutcome outcome = FileJobOutcome::failed;
+        bool linkBroken = false;
+    };
+    using Step = std::expected<StepOutcome, StepFailure>;
+
+    // One file's checks and disk work; any thread.
+    static Step transferSingleFile(const FCPMediaFile &file, const QString &destination, ByteProgressBox *box,
+                                   const CancelCheck &isCancelled, TransferMode mode, bool overwrite);
+
+    FCPLibraryStorageManager &store() const;
+    Clock &clock() const;
+
+    FCPLibraryStorageManager *m_store;
+    Clock *m_clock;
+};
+
+} // namespace rc

@@ -1,0 +1,271 @@
+#include "fileops/LibrarySymlinkEmbedService.h"
+
+#include "core/Log.h"
+#include "core/PathNormalizer.h"
+#include "core/StandardizedPath.h"
+#include "fileops/LibraryEmbedValidator.h"
+#include "platform/EntryIdentity.h"
+#include "platform/EntryRemoval.h"
+#include "platform/SymbolicLink.h"
+#include "platform/SymbolicLinkWriting.h"
+#include "platform/Trash.h"
+#include "platform/VolumeInfo.h"
+#include "storage/FCPLibraryStorageManager.h"
+
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+namespace {
+
+const QString kTag = QStringLiteral("[LibraryEmbed]");
+
+LibraryEmbedFileResult failed(const QUuid &id, const QString &message)
+{
+    LibraryEmbedFileResult result;
+    result.fileID = id;
+    result.error = message;
+    return result;
+}
+
+// The first pass over the external files: what the trash took, and what
+// only a permanent removal could delete (with whether it is local).
+struct TrashPass {
+    QStringList deleted, failed, needPermanentLocal, needPermanentRemote;
+};
+
+TrashPass trashAll(const QStringList &paths)
+{
+    TrashPass pass;
+    for (const QString &path : paths) {
+        if (!platform::existsFollowingLinks(path) && !platform::entryExists(path)) {
+            pass.deleted.append(path);
+            continue;
+        }
+        const auto local = platform::volumeInfo().volumeIsLocal(path);
+        if (local && !*local) {
+            pass.needPermanentRemote.append(path);
+            continue;
+        }
+        if (platform::moveToTrash(path))
+            pass.deleted.append(path);
+        else
+            pass.needPermanentLocal.append(path);
+    }
+    return pass;
+}
+
+QPair<QStringList, QStringList> removeAll(const QStringList &paths)
+{
+    QStringList deleted, failedPaths;
+    for (const QString &path : paths)
+        (platform::removeEntry(path) ? deleted : failedPaths).append(path);
+    return {deleted, failedPaths};
+}
+
+} // namespace
+
+LibrarySymlinkEmbedService::LibrarySymlinkEmbedService(FCPLibraryStorageManager *store, Clock *clock)
+    : m_store(store), m_clock(clock)
+{
+}
+
+FCPLibraryStorageManager &LibrarySymlinkEmbedService::store() const
+{
+    return m_store ? *m_store : FCPLibraryStorageManager::shared();
+}
+
+Clock &LibrarySymlinkEmbedService::clock() const { return m_clock ? *m_clock : Clock::system(); }
+
+QPair<bool, QString> LibrarySymlinkEmbedService::moveFailureMessage(const QString &moveError,
+                                                                  const std::optional<QString> &recoveryError)
+{
+    if (!recoveryError)
+        return {false, QStringLiteral("move failed: ") + moveError + QStringLiteral(" (recovered)")};
+    return {true, QStringLiteral("move failed: ") + moveError + QStringLiteral(" / recovery failed: ") + *recoveryError};
+}
+
+LibraryEmbedFileResult LibrarySymlinkEmbedService::embedFile(const FCPMediaFile &file, ByteProgressBox *box,
+                                                             const CancelCheck &isCancelled)
+{
+    const QString link = file.url;
+    const auto target = LibraryEmbedValidator::resolvedTargetURL(file);
+    if (!target)
+        return failed(file.id, QStringLiteral("symlink target missing"));
+    if (!platform::existsFollowingLinks(*target))
+        return failed(file.id, QStringLiteral("target file not found"));
+
+    const QString temp = link + QStringLiteral(".embed_tmp");
+    if (platform::entryExists(temp))
+        (void)platform::removeEntry(temp);
+    if (auto copied = copyFileWithProgress(*target, temp, true, isCancelled, box); !copied) {
+        (void)platform::removeEntry(temp);
+        return failed(file.id, QStringLiteral("copy failed: ") + copied.error().description());
+    }
+    const auto source = platform::entryAttributes(*target);
+    const auto copy = platform::entryAttributes(temp);
+    if (!source || !copy || source->size != copy->size) {
+        (void)platform::removeEntry(temp);
+        return failed(file.id, QStringLiteral("copy failed: size mismatch"));
+    }
+    // The copy takes the link's place in one exchange: the library entry is
+    // the link until it is the complete file.
+    if (auto placed = platform::replaceSymbolicLinkWithFile(link, temp); !placed) {
+        (void)platform::removeEntry(temp);
+        if (placed.error().reason == QStringLiteral("not a symbolic link") || placed.error().code == ENOENT)
+            return failed(file.id, QStringLiteral("remove symlink failed: ") + placed.error().description());
+        const auto message = moveFailureMessage(placed.error().description(),
+                                                platform::isSymbolicLink(link)
+                                                    ? std::nullopt
+                                                    : std::optional<QString>(QStringLiteral("link missing")));
+        LibraryEmbedFileResult result = failed(file.id, message.second);
+        result.requiresIntegrityCheck = message.first;
+        return result;
+    }
+    LibraryEmbedFileResult result;
+    result.fileID = file.id;
+    result.success = true;
+    result.externalTargetPath = *target;
+    return result;
+}
+
+QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::embed(QList<Input> inputs,
+                                                                                     LibraryEmbedMode mode,
+                                                                                     PermanentDeletion permanent,
+                                                                                     CancelCheck isCancelled,
+                                                                                     Callbacks callbacks)
+{
+    RunResult run;
+    if (inputs.isEmpty())
+        co_return run;
+    const auto status = [&](const QUuid &id, const TransferFileStatus &s) {
+        if (callbacks.onFileStatus)
+            callbacks.onFileStatus(id, s);
+    };
+    qint64 byteTotal = 0;
+    for (const Input &input : inputs)
+        byteTotal += qMax<qint64>(input.file.sizeBytes, 0);
+    const qint64 fileTotal = inputs.size();
+    qint64 done = 0;
+    auto progress = std::make_shared<ProgressRateLimiter>(callbacks.onProgress, clock());
+    QHash<QString, QString> embeddedLinkByTarget; // external path -> a link now holding its copy
+    QSet<QString> embeddedLinks;
+
+    for (qsizetype index = 0; index < inputs.size(); ++index) {
+        const FCPMediaFile &file = inputs[index].file;
+        if (isCancelled && isCancelled()) {
+            run.wasCancelled = true;
+            co_return run;
+        }
+        status(file.id, TransferFileStatus::transferring());
+        auto box = ByteProgressBox::make();
+        std::function<void(qint64)> report;
+        if (progress->isActive()) {
+            const QString name = file.name;
+            report = [progress, byteTotal, fileTotal, done, index, name](qint64 bytes) {
+                if (byteTotal < 1)
+                    progress->report(index, fileTotal, name);
+                else
+                    progress->report(done + bytes, byteTotal, name);
+            };
+        }
+        auto poller = std::make_unique<ByteProgressPoller>(box, report);
+        // (Named future: a temporary in a co_await expression is destroyed
+        // twice by GCC 12.)
+        QFuture<FileResult> embedding =
+            QtConcurrent::run([file, box, isCancelled] { return embedFile(file, box.get(), isCancelled); });
+        const FileResult result = co_await embedding;
+        poller.reset();
+        done += qMax<qint64>(file.sizeBytes, 0);
+        run.results.append(result);
+        if (result.success) {
+            embeddedLinks.insert(file.url);
+            embeddedLinkByTarget.insert(*result.externalTargetPath, file.url);
+            status(file.id, TransferFileStatus::completed());
+        } else {
+            logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" embed failed: ") + file.name + QStringLiteral(" - ") +
+                    result.error.value_or(QString()));
+            status(file.id, TransferFileStatus::failed(result.error.value_or(QString())));
+        }
+    }
+    const qint64 total = byteTotal >= 1 ? byteTotal : fileTotal;
+    progress->flush();
+    if (callbacks.onProgress)
+        callbacks.onProgress(total, total, QString());
+    if (mode == LibraryEmbedMode::copy || embeddedLinkByTarget.isEmpty())
+        co_return run;
+
+    // Before anything is deleted: the copy inside the library must still be
+    // whole, and no other library may still link to the external file.
+    QSet<QString> linkedElsewhere;
+    const FCPLibraryStorageManager::Records records = store().allLibraryData();
+    for (const StoredLibraryData &record : records)
+        for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
+            if (link.symlinkTarget && !embeddedLinks.contains(link.url))
+                linkedElsewhere.insert(resolveSymlinkDestinationPath(*link.symlinkTarget, link.url));
+    QStringList candidates;
+    for (auto it = embeddedLinkByTarget.constBegin(); it != embeddedLinkByTarget.constEnd(); ++it) {
+        const auto external = platform::entryAttributes(it.key());
+        const auto embedded = platform::entryAttributes(it.value());
+        const bool copyWhole = !platform::isSymbolicLink(it.value()) && embedded && embedded->isRegularFile &&
+                               (!external || external->size == embedded->size);
+        if (!copyWhole || linkedElsewhere.contains(standardizedPath(it.key()))) {
+            run.keptInUsePaths.append(it.key());
+            continue;
+        }
+        candidates.append(it.key());
+    }
+
+    QFuture<TrashPass> trashing = QtConcurrent::run([candidates] { return trashAll(candidates); });
+    const TrashPass pass = co_await trashing;
+    run.deletedPaths = pass.deleted;
+    run.failedDeletionPaths = pass.failed;
+
+    // A local file the trash refused is never removed for good without
+    // asking; a network file follows the policy.
+    QStringList permanentPaths;
+    QStringList askFor = pass.needPermanentLocal;
+    if (permanent == PermanentDeletion::always)
+        permanentPaths = pass.needPermanentRemote;
+    else if (permanent == PermanentDeletion::ask)
+        askFor += pass.needPermanentRemote;
+    else
+        run.keptByPolicyPaths += pass.needPermanentRemote;
+    if (!askFor.isEmpty()) {
+        if (permanent != PermanentDeletion::never && callbacks.confirmPermanent && callbacks.confirmPermanent(askFor))
+            permanentPaths += askFor;
+        else
+            run.keptByPolicyPaths += askFor;
+    }
+    if (!permanentPaths.isEmpty()) {
+        QFuture<QPair<QStringList, QStringList>> removing =
+            QtConcurrent::run([permanentPaths] { return removeAll(permanentPaths); });
+        const auto removed = co_await removing;
+        run.deletedPaths += removed.first;
+        run.failedDeletionPaths += removed.second;
+    }
+    co_return run;
+}
+
+qsizetype LibrarySymlinkEmbedService::succeededResults(const QList<FileResult> &results)
+{
+    return std::count_if(results.begin(), results.end(), [](const FileResult &r) { return r.success; });
+}
+
+qsizetype LibrarySymlinkEmbedService::failedResults(const QList<FileResult> &results)
+{
+    return results.size() - succeededResults(results);
+}
+
+QSet<QUuid> LibrarySymlinkEmbedService::succeededFileIDs(const QList<FileResult> &results)
+{
+    QSet<QUuid> ids;
+    for (const FileResult &result : results)
+        if (result.success)
+            ids.insert(result.fileID);
+    return ids;
+}
+
+} // namespace rc

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "fileops/FileCopyEngine.h"
+#include "fileops/FileJob.h"
+#include "model/FCPMediaFile.h"
+#include "model/LibraryEmbedFileResult.h"
+#include "model/LibraryEmbedMode.h"
+#include "model/TransferFileStatus.h"
+
+#include <QList>
+#include <QSet>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace rc {
+
+class FCPLibraryStorageManager;
+
+// Replaces library links by real copies of what they point to, at the links'
+// own places inside the bundle; with moveAndDelete, the external files that
+// were embedded are deleted after the last file. Bound to the main thread;
+// one file at a time in a background task.
+//
+// A link gives way only to a complete copy of its target whose size matches
+// (the copy is exchanged with the link in one rename, so the library entry
+// never stands empty), and an external file is deleted only when its copy
+// inside the library checks out and no other stored library still links to it.
+class LibrarySymlinkEmbedService
+{
+public:
+    using FileResult = LibraryEmbedFileResult;
+
+    struct Input {
+        FCPMediaFile file;
+    };
+
+    // How files that cannot go to the trash (network volumes, a failing
+    // trash) may be removed for good.
+    enum class PermanentDeletion {
+        never,  // kept by policy
+        ask,    // `confirmPermanent` decides, once for all of them (askEachTime)
+        always, // removed (autoPermanent)
+    };
+
+    struct RunResult {
+        QList<FileResult> results; // one per processed input, in input order
+        bool wasCancelled = false;
+        QStringList deletedPaths, failedDeletionPaths, keptByPolicyPaths;
+        // External files not deleted because another library still links to them.
+        QStringList keptInUsePaths;
+    };
+
+    struct Callbacks {
+        std::function<void(const QUuid &fileId, const TransferFileStatus &status)> onFileStatus; // main thread
+        ProgressCallback onProgress;                                                             // main thread
+        // Asked on the main thread with the paths that only a permanent removal
+        // can delete; true removes them.
+        std::function<bool(const QStringList &paths)> confirmPermanent;
+    };
+
+    explicit LibrarySymlinkEmbedService(FCPLibraryStorageManager *store = nullptr, Clock *clock = nullptr);
+
+    QCoro::Task<RunResult> embed(QList<Input> inputs, LibraryEmbedMode mode, PermanentDeletion permanent,
+                                 CancelCheck isCancelled, Callbacks callbacks);
+
+    // One link's work; any thread.
+    static FileResult embedFile(const FCPMediaFile &file, ByteProgressBox *box, const CancelCheck &isCancelled);
+
+    static QPair<bool, QString> moveFailureMessage(const QString &moveError, const std::optional<QString> &recoveryError);
+
+    static qsizetype succeededResults(const QList<FileResult> &results);
+    static qsizetype failedResults(const QList<FileResult> &results);
+    static QSet<QUuid> succeededFileIDs(const QList<FileResult> &results);
+
+private:
+    FCPLibraryStorageManager &store() const;
+    Clock &clock() const;
+
+    FCPLibraryStorageManager *m_store;
+    Clock *m_clock;
+};
+
+} // namespace rc

@@ -1,0 +1,401 @@
+#include "fileops/LibrarySymlinkResolution.h"
+
+#include "core/Chunked.h"
+#include "core/PathNormalizer.h"
+#include "core/StandardizedPath.h"
+#include "core/VolumePaths.h"
+#include "fileops/OriginalExternalizer.h"
+#include "library/FCPExpectedSizeIndex.h"
+#include "platform/EntryIdentity.h"
+#include "platform/MountedVolumes.h"
+#include "platform/SymbolicLink.h"
+#include "platform/VolumeInfo.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/GlobalFileMetadataCache.h"
+
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrent>
+
+namespace rc {
+
+QString linkResolutionStateText(LinkResolutionState state)
+{
+    switch (state) {
+    case LinkResolutionState::healthy:
+        return QStringLiteral("healthy");
+    case LinkResolutionState::unmounted:
+        return QStringLiteral("unmounted");
+    case LinkResolutionState::missing:
+        return QStringLiteral("missing");
+    case LinkResolutionState::incompatible:
+        return QStringLiteral("incompatible");
+    case LinkResolutionState::ambiguous:
+        return QStringLiteral("ambiguous");
+    }
+    return {};
+}
+
+std::optional<LinkResolutionState> linkResolutionStateFromText(const QString &text)
+{
+    for (LinkResolutionState state : {LinkResolutionState::healthy, LinkResolutionState::unmounted,
+                                      LinkResolutionState::missing, LinkResolutionState::incompatible,
+                                      LinkResolutionState::ambiguous})
+        if (linkResolutionStateText(state) == text)
+            return state;
+    return std::nullopt;
+}
+
+namespace LibrarySymlinkResolution {
+namespace {
+
+using Index = FCPMissingReferenceParser::ExpectedSizeIndex;
+
+QString volumesPrefix() { return platform::volumeInfo().volumesFolder() + u'/'; }
+
+QStringList roots(const MountedRoots &mounted) { return mounted ? *mounted : platform::mountedVolumeRoots(); }
+
+// The volume name of a path under the volumes folder (up to the next "/",
+// or the whole rest); nothing for other paths.
+std::optional<QString> volumeNameOf(const QString &path)
+{
+    const QString prefix = volumesPrefix();
+    if (!path.startsWith(prefix))
+        return std::nullopt;
+    const QString rest = path.mid(prefix.size());
+    const qsizetype slash = rest.indexOf(u'/');
+    return slash < 0 ? rest : rest.left(slash);
+}
+
+FCPMediaFile hydrateFromTarget(const FCPMediaFile &entry, const QString &target)
+{
+    if (entry.sizeBytes != -1 || !entry.isSymlink)
+        return entry;
+    if (const auto cached = GlobalFileMetadataCache::lookupRecord(standardizedPath(target));
+        cached && cached->sizeBytes >= 1)
+        return entry.withUpdatedSize(cached->sizeBytes, cached->modificationDate);
+    const auto attributes = platform::entryAttributes(target);
+    if (!attributes)
+        return entry;
+    return entry.withUpdatedSize(attributes->size, QDateTime::fromMSecsSinceEpoch(attributes->modifiedMs, Qt::UTC));
+}
+
+FCPMediaFile hydrateFromExpectedMetadata(const FCPMediaFile &entry, const std::optional<Index> &index)
+{
+    if (entry.sizeBytes >= 1 || !entry.isSymlink || !index)
+        return entry;
+    const auto expected = FCPMissingReferenceParser::expectedMetadata(*index, entry.url);
+    if (!expected || expected->sizeBytes < 1)
+        return entry;
+    return entry.withUpdatedSize(expected->sizeBytes,
+                                 expected->modificationDate ? expected->modificationDate : entry.modificationDate);
+}
+
+struct Slot {
+    QList<FCPMediaFile> hydrated;
+    QList<QPair<QUuid, LinkResolutionState>> states;
+    QList<QPair<QUuid, QString>> unmounted;
+    qint64 healthy = 0;
+};
+
+LinkResolutionState existingState(const FCPMediaFile &entry, const QString &path)
+{
+    return StorageFacade::extensionMatchesMediaType(entry.mediaType, path) ? LinkResolutionState::healthy
+                                                                           : LinkResolutionState::incompatible;
+}
+
+void resolveOne(const FCPMediaFile &input, bool refresh, const MountedVolumeIndex &volumes,
+                const std::optional<Index> &index, Slot &slot)
+{
+    const auto add = [&](const FCPMediaFile &entry, LinkResolutionState state) {
+        slot.hydrated.append(entry);
+        slot.states.append({entry.id, state});
+        if (state == LinkResolutionState::healthy)
+            ++slot.healthy;
+    };
+    if (input.isMissingReference) {
+        add(input, platform::existsFollowingLinks(input.url) ? LinkResolutionState::healthy : LinkResolutionState::missing);
+        return;
+    }
+    FCPMediaFile entry = input;
+    std::optional<QString> destination = entry.symlinkTarget;
+    if (refresh) {
+        if (const auto read = platform::symbolicLinkDestination(entry.url)) {
+            if (read != entry.symlinkTarget) {
+                entry = entry.withSymlinkTarget(*read);
+                entry.isMissingReference = false;
+            }
+            destination = read;
+        }
+    }
+    if (!destination || destination->isEmpty()) {
+        add(entry, LinkResolutionState::ambiguous);
+        return;
+    }
+    const QString absolute = resolveSymlinkDestinationPath(*destination, entry.url);
+    if (platform::existsFollowingLinks(absolute)) {
+        const LinkResolutionState state = existingState(entry, absolute);
+        add(hydrateFromExpectedMetadata(hydrateFromTarget(entry, absolute), index), state);
+        return;
+    }
+    const auto volume = volumeNameOf(absolute);
+    if (!volume) {
+        add(hydrateFromExpectedMetadata(entry, index), LinkResolutionState::missing);
+        return;
+    }
+    for (const QString &candidate : alternativeMountPaths(absolute, volumes)) {
+        if (!platform::existsFollowingLinks(candidate))
+            continue;
+        const LinkResolutionState state = existingState(entry, candidate);
+        add(hydrateFromExpectedMetadata(hydrateFromTarget(entry, candidate), index), state);
+        return;
+    }
+    const bool present = !volume->isEmpty() &&
+                         (platform::entryAttributes(volumesPrefix() + *volume).value_or(platform::EntryAttributes{}).isDirectory ||
+                          !volumes.value(volume->toLower()).isEmpty() ||
+                          !volumes.value(baseVolumeName(*volume).toLower()).isEmpty());
+    if (volume->isEmpty() || present) {
+        add(hydrateFromExpectedMetadata(entry, index), LinkResolutionState::missing);
+        return;
+    }
+    slot.unmounted.append({entry.id, *volume});
+    add(hydrateFromExpectedMetadata(entry, index), LinkResolutionState::unmounted);
+}
+
+} // namespace
+
+QString baseVolumeName(const QString &name)
+{
+    const qsizetype dash = name.lastIndexOf(u'-');
+    if (dash < 0)
+        return name;
+    const QString tail = name.mid(dash + 1);
+    bool numeric = false;
+    tail.toLongLong(&numeric);
+    const bool plainDigits = !tail.isEmpty() && (tail[0].isDigit() || tail[0] == u'+' || tail[0] == u'-');
+    return numeric && plainDigits ? name.left(dash) : name;
+}
+
+std::optional<VolumePath> parseVolumePath(const QString &path)
+{
+    const QString prefix = volumesPrefix();
+    if (!path.startsWith(prefix))
+        return std::nullopt;
+    const QString rest = path.mid(prefix.size());
+    const qsizetype slash = rest.indexOf(u'/');
+    VolumePath out;
+    out.volumeName = slash < 0 ? rest : rest.left(slash);
+    out.relativePath = slash < 0 ? QString() : rest.mid(slash + 1);
+    if (out.volumeName.isEmpty())
+        return std::nullopt;
+    out.mountRoot = prefix + out.volumeName;
+    return out;
+}
+
+MountedVolumeIndex mountedVolumeIndex(const MountedRoots &mounted)
+{
+    MountedVolumeIndex index;
+    for (const QString &root : roots(mounted)) {
+        const QString path = standardizedPath(root);
+        QStringList names;
+        const QString last = QFileInfo(path).fileName();
+        names << last << baseVolumeName(last);
+        if (const auto name = cachedVolumeName(path))
+            names << *name << baseVolumeName(*name);
+        for (const QString &name : names)
+            if (!name.isEmpty())
+                index[name.toLower()].append(path);
+    }
+    return index;
+}
+
+QStringList alternativeMountPaths(const QString &path, const MountedVolumeIndex &index)
+{
+    const auto parsed = parseVolumePath(path);
+    if (!parsed)
+        return {};
+    QStringList mounts = index.value(parsed->volumeName.toLower());
+    mounts += index.value(baseVolumeName(parsed->volumeName).toLower());
+    QStringList candidates;
+    for (const QString &mount : mounts) {
+        if (mount == parsed->mountRoot)
+            continue;
+        const QString candidate = parsed->relativePath.isEmpty() ? mount : mount + u'/' + parsed->relativePath;
+        if (!candidates.contains(candidate))
+            candidates.append(candidate);
+    }
+    return candidates;
+}
+
+SymlinkEnrichmentResult resolveLibrarySymlinks(const QList<FCPMediaFile> &entries,
+                                               const std::optional<QString> &libraryPath, bool refreshLinks,
+                                               int parallelism, const MountedRoots &mounted)
+{
+    SymlinkEnrichmentResult result;
+    if (entries.isEmpty())
+        return result;
+    const MountedVolumeIndex volumes = mountedVolumeIndex(mounted);
+    std::optional<Index> index;
+    if (libraryPath) {
+        Index built = FCPMissingReferenceParser::expectedSizeIndex(*libraryPath);
+        if (!built.holdsNoSizes())
+            index = std::move(built);
+    }
+    const qsizetype p = qMax(parallelism, 1);
+    const qsizetype chunkSize = qMax<qsizetype>((entries.size() + p - 1) / p, 1);
+    const QList<QList<FCPMediaFile>> chunks = chunked(entries, chunkSize);
+    QList<Slot> chunkSlots(chunks.size());
+    QList<qsizetype> order(chunks.size());
+    std::iota(order.begin(), order.end(), 0);
+    QtConcurrent::blockingMap(order, [&](qsizetype i) {
+        for (const FCPMediaFile &entry : chunks[i])
+            resolveOne(entry, refreshLinks, volumes, index, chunkSlots[i]);
+    });
+    for (const Slot &slot : chunkSlots) {
+        result.hydratedFiles += slot.hydrated;
+        for (const auto &[id, state] : slot.states)
+            result.resolution.stateById.insert(id, state);
+        for (const auto &[id, name] : slot.unmounted)
+            result.resolution.unmountedVolumeNames.insert(id, name);
+        result.resolution.validCount += slot.healthy;
+    }
+    return result;
+}
+
+QSet<QString> mountedVolumeNames(const MountedRoots &mounted)
+{
+    QSet<QString> names;
+    const QString prefix = volumesPrefix();
+    for (const QString &root : roots(mounted)) {
+        const QString path = standardizedPath(root);
+        if (path.startsWith(prefix))
+            names.insert(path.mid(prefix.size()).toLower());
+    }
+    return names;
+}
+
+bool isPathVolumeMounted(const QString &path, const QSet<QString> &names)
+{
+    const auto volume = volumeNameOf(path);
+    if (!volume || volume->isEmpty())
+        return true;
+    return names.contains(volume->toLower());
+}
+
+LinkResolutionResult quickResolveLinkStates(const QList<FCPMediaFile> &entries, const QSet<QUuid> &brokenIds,
+                                            const MountedRoots &mounted)
+{
+    LinkResolutionResult result;
+    const QSet<QString> names = mountedVolumeNames(mounted);
+    for (const FCPMediaFile &entry : entries) {
+        QString path;
+        if (entry.isMissingReference) {
+            path = entry.url;
+        } else if (!entry.symlinkTarget) {
+            result.stateById.insert(entry.id, LinkResolutionState::ambiguous);
+            continue;
+        } else {
+            path = resolveSymlinkDestinationPath(*entry.symlinkTarget, entry.url);
+        }
+        const auto volume = volumeNameOf(path);
+        LinkResolutionState state = brokenIds.contains(entry.id) ? LinkResolutionState::missing
+                                                                 : LinkResolutionState::healthy;
+        if (volume && !volume->isEmpty() && !names.contains(volume->toLower())) {
+            state = LinkResolutionState::unmounted;
+            result.unmountedVolumeNames.insert(entry.id, *volume);
+        }
+        result.stateById.insert(entry.id, state);
+        if (state == LinkResolutionState::healthy)
+            ++result.validCount;
+    }
+    return result;
+}
+
+QList<FCPMediaFile> hydrateSymlinkSizesFromCache(const QList<FCPMediaFile> &entries)
+{
+    QList<FCPMediaFile> out;
+    out.reserve(entries.size());
+    for (const FCPMediaFile &entry : entries) {
+        if (entry.sizeBytes != -1 || !entry.isSymlink || !entry.symlinkTarget) {
+            out.append(entry);
+            continue;
+        }
+        const QString target = resolveSymlinkDestinationPath(*entry.symlinkTarget, entry.url);
+        const auto cached = GlobalFileMetadataCache::lookupRecord(target);
+        out.append(cached && cached->sizeBytes >= 1 ? entry.withUpdatedSize(cached->sizeBytes, cached->modificationDate)
+                                                    : entry);
+    }
+    return out;
+}
+
+QSet<QUuid> brokenLinkIds(const QHash<QUuid, LinkResolutionState> &states)
+{
+    QSet<QUuid> ids;
+    for (auto it = states.constBegin(); it != states.constEnd(); ++it)
+        if (*it == LinkResolutionState::missing || *it == LinkResolutionState::incompatible ||
+            *it == LinkResolutionState::ambiguous)
+            ids.insert(it.key());
+    return ids;
+}
+
+QSet<QUuid> unmountedLinkIds(const QHash<QUuid, LinkResolutionState> &states)
+{
+    QSet<QUuid> ids;
+    for (auto it = states.constBegin(); it != states.constEnd(); ++it)
+        if (*it == LinkResolutionState::unmounted)
+            ids.insert(it.key());
+    return ids;
+}
+
+LinkResolutionSummary tally(const QHash<QUuid, LinkResolutionState> &states)
+{
+    LinkResolutionSummary summary;
+    for (LinkResolutionState state : states) {
+        switch (state) {
+        case LinkResolutionState::healthy:
+            ++summary.healthyCount;
+            break;
+        case LinkResolutionState::unmounted:
+            ++summary.unmountedCount;
+            break;
+        case LinkResolutionState::missing:
+            ++summary.missingCount;
+            break;
+        case LinkResolutionState::incompatible:
+            ++summary.incompatibleCount;
+            break;
+        case LinkResolutionState::ambiguous:
+            ++summary.ambiguousCount;
+            break;
+        }
+    }
+    return summary;
+}
+
+void recordFileLocation(FCPLibraryStorageManager &store, const QString &libraryPath, const QUuid &entryId,
+                        const QString &filePath, bool exists, const MountedRoots &mounted)
+{
+    if (!exists && !isPathVolumeMounted(filePath, mountedVolumeNames(mounted)))
+        return;
+    auto record = store.libraryData(libraryPath);
+    if (!record)
+        return;
+    const QString key = standardizedPath(filePath);
+    const QString idText = entryId.toString(QUuid::WithoutBraces).toUpper();
+    const FileExistenceState state = exists ? FileExistenceState::healthy : FileExistenceState::missing;
+    QHash<QString, FileExistenceState> map = record->fileExistenceMap.value_or(QHash<QString, FileExistenceState>());
+    QSet<QString> broken = record->brokenSymlinkIds.value_or(QSet<QString>());
+    if (map.value(key, FileExistenceState::unknown) == state && broken.contains(idText) == !exists && map.contains(key))
+        return;
+    map.insert(key, state);
+    if (exists)
+        broken.remove(idText);
+    else
+        broken.insert(idText);
+    record->version = 9;
+    record->fileExistenceMap = map;
+    record->brokenSymlinkIds = broken;
+    store.saveLibraryData(libraryPath, *record);
+}
+
+} // namespace LibrarySymlinkResolution
+} // namespace rc

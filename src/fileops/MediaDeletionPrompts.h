@@ -1,0 +1,31 @@
+#pragma once
+
+namespace rc {
+
+// The questions and notices of media deletion. The page's view implements
+// them as modal alerts (their texts are the catalog keys named below); the
+// default answers no to every question and shows nothing.
+class MediaDeletionPrompts
+{
+public:
+    virtual ~MediaDeletionPrompts() = default;
+
+    // "delete_unused_stale_*" for context 2 (a folder's unused files), else
+    // "delete_media_in_use_*".
+    virtual void showInUseAlert(int context) { (void)context; }
+    // "delete_media_permanent_confirm_*": files on network volumes go for good.
+    virtual bool confirmPermanentDeletion(int count) { (void)count; return false; }
+    struct Confirmation {
+        bool confirmed = false;
+        bool dontAskAgain = false; // the "delete_media_dont_ask" box
+    };
+    // "delete_media_confirm_*": to the trash.
+    virtual Confirmation confirmDeletion(int count) { (void)count; return {}; }
+    // "delete_trash_unavailable_*": local files the trash refused, which only
+    // a permanent removal can delete.
+    virtual bool confirmRemovalWithoutTrash(int count) { (void)count; return false; }
+    virtual void showKeptByPolicyAlert(int count) { (void)count; }
+    virtual void showPartialFailureAlert(int deleted, int failed) { (void)deleted; (void)failed; }
+};
+
+} // namespace rc

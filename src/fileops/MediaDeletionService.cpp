@@ -1,0 +1,178 @@
+#include "fileops/MediaDeletionService.h"
+
+#include "app/AppPreferences.h"
+#include "core/PathNormalizer.h"
+#include "core/StandardizedPath.h"
+#include "platform/EntryIdentity.h"
+#include "platform/EntryRemoval.h"
+#include "platform/Trash.h"
+#include "platform/VolumeInfo.h"
+#include "storage/FCPLibraryStorageManager.h"
+
+namespace rc {
+namespace {
+
+RefusingDeletionUsageCheck &refusingUsage()
+{
+    static RefusingDeletionUsageCheck check;
+    return check;
+}
+
+MediaDeletionPrompts &silentPrompts()
+{
+    static MediaDeletionPrompts prompts;
+    return prompts;
+}
+
+// Unknown counts as local.
+bool isLocal(const QString &path)
+{
+    const auto local = platform::volumeInfo().volumeIsLocal(path);
+    return !local || *local;
+}
+
+} // namespace
+
+MediaDeletionService::MediaDeletionService() = default;
+MediaDeletionService::MediaDeletionService(Services services) : m_services(std::move(services)) {}
+
+MediaDeletionPrompts &MediaDeletionService::prompts() const
+{
+    return m_services.prompts ? *m_services.prompts : silentPrompts();
+}
+
+AppPreferences &MediaDeletionService::preferences() const
+{
+    return m_services.preferences ? *m_services.preferences : AppPreferences::shared();
+}
+
+FCPLibraryStorageManager &MediaDeletionService::store() const
+{
+    return m_services.store ? *m_services.store : FCPLibraryStorageManager::shared();
+}
+
+bool MediaDeletionService::isUsedByAStoredLibrary(const QString &path) const
+{
+    const QString wanted = standardizedPath(path);
+    const auto wantedIdentity = platform::entryIdentity(wanted);
+    const FCPLibraryStorageManager::Records records = store().allLibraryData();
+    for (const StoredLibraryData &record : records) {
+        for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>())) {
+            if (!link.symlinkTarget)
+                continue;
+            const QString target = resolveSymlinkDestinationPath(*link.symlinkTarget, link.url);
+            // By text, then by identity: another spelling of the same file
+            // (a link folder, a hard link) is the same file.
+            if (target == wanted || (wantedIdentity && platform::entryIdentity(target) == wantedIdentity))
+                return true;
+        }
+        for (const FCPMediaFile &original : record.originalFiles.value_or(QList<FCPMediaFile>()))
+            if (standardizedPath(original.url) == wanted)
+                return true;
+    }
+    return false;
+}
+
+QPair<QStringList, QStringList> MediaDeletionService::splitByUsage(const QStringList &files) const
+{
+    const DeletionUsageCheck &usage = m_services.usage ? *m_services.usage : refusingUsage();
+    QStringList used, free;
+    for (const QString &file : files)
+        (usage.isInUseNow(file) || isUsedByAStoredLibrary(file) ? used : free).append(file);
+    return {used, free};
+}
+
+QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFiles(QStringList files, int context,
+                                                                                   bool skipConfirmation,
+                                                                                   bool permanentDelete)
+{
+    const DeletionUsageCheck &usage = m_services.usage ? *m_services.usage : refusingUsage();
+    if (files.isEmpty() || !m_services.isMainUIReady || !m_services.isMainUIReady() || !usage.isUsageReady())
+        co_return DeletionResult::empty();
+
+    const auto [used, free] = splitByUsage(files);
+    if (!used.isEmpty()) {
+        prompts().showInUseAlert(context);
+        DeletionResult result;
+        result.inUseURLs = used;
+        co_return result;
+    }
+
+    QStringList toDelete, kept;
+    for (const QString &file : free)
+        (isLocal(file) || permanentDelete ? toDelete : kept).append(file);
+    if (toDelete.isEmpty()) {
+        if (!kept.isEmpty())
+            prompts().showKeptByPolicyAlert(int(kept.size()));
+        DeletionResult result;
+        result.keptByPolicyURLs = kept;
+        co_return result;
+    }
+
+    const bool anyRemote = std::any_of(toDelete.begin(), toDelete.end(), [](const QString &f) { return !isLocal(f); });
+    // The askEachTime policy asks before anything on a network volume goes
+    // for good, whatever else was asked before.
+    const bool mustAskPermanent = anyRemote && preferences().nasDeletePolicy() == NASDeletePolicy::askEachTime;
+    if (mustAskPermanent || (!skipConfirmation && preferences().askBeforeDeleteMedia())) {
+        if (anyRemote) {
+            if (!prompts().confirmPermanentDeletion(int(toDelete.size())))
+                co_return DeletionResult::cancelled();
+        } else {
+            const auto answer = prompts().confirmDeletion(int(toDelete.size()));
+            if (!answer.confirmed)
+                co_return DeletionResult::cancelled();
+            if (answer.dontAskAgain)
+                preferences().setAskBeforeDeleteMedia(false);
+        }
+    }
+
+    DeletionResult result;
+    result.keptByPolicyURLs = kept;
+    QStringList refusedByTrash;
+    for (const QString &file : toDelete) {
+        // The list may be minutes old: a library may use the file by now.
+        if (usage.isInUseNow(file) || isUsedByAStoredLibrary(file)) {
+            result.inUseURLs.append(file);
+            continue;
+        }
+        if (!isLocal(file) && permanentDelete) {
+            if (auto removed = platform::removeEntry(file))
+                result.deletedURLs.append(file);
+            else
+                result.failures.append({file, platform::fileOperationError(removed.error().code, removed.error().path)});
+            continue;
+        }
+        auto trashed = platform::moveToTrash(file);
+        if (trashed) {
+            result.deletedURLs.append(file);
+        } else if (permanentDelete) {
+            refusedByTrash.append(file);
+        } else {
+            result.failures.append({file, trashed.error()});
+        }
+    }
+    // A local file the trash refused goes for good only when the user says so.
+    if (!refusedByTrash.isEmpty()) {
+        const bool remove = prompts().confirmRemovalWithoutTrash(int(refusedByTrash.size()));
+        for (const QString &file : refusedByTrash) {
+            if (!remove) {
+                result.failures.append({file, platform::fileOperationError(EXDEV, file, QStringLiteral("not moved to the trash"))});
+                continue;
+            }
+            if (auto removed = platform::removeEntry(file))
+                result.deletedURLs.append(file);
+            else
+                result.failures.append({file, platform::fileOperationError(removed.error().code, removed.error().path)});
+        }
+    }
+
+    if (!kept.isEmpty())
+        prompts().showKeptByPolicyAlert(int(kept.size()));
+    if (!result.failures.isEmpty())
+        prompts().showPartialFailureAlert(int(result.deletedURLs.size()), int(result.failures.size()));
+    if (!result.deletedURLs.isEmpty() && m_services.syncDeletedFiles)
+        co_await m_services.syncDeletedFiles(result.deletedURLs);
+    co_return result;
+}
+
+} // namespace rc

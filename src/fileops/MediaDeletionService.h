@@ -1,0 +1,76 @@
+#pragma once
+
+#include "fileops/DeletionUsageCheck.h"
+#include "fileops/MediaDeletionPrompts.h"
+#include "platform/FileOperationError.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace rc {
+
+class AppPreferences;
+class FCPLibraryStorageManager;
+
+// Deletes media files the user chose on the media folders page: never one a
+// library uses, to the trash, and for good only where allowed and asked.
+// Main thread.
+//
+// Nothing is deleted before the usage state is complete, and each file is
+// checked again right before it goes: against the current index (the usage
+// check) and against every stored library's link targets and originals.
+class MediaDeletionService
+{
+public:
+    struct DeletionResult {
+        QStringList deletedURLs;
+        QStringList inUseURLs;
+        QList<QPair<QString, platform::FileOperationError>> failures;
+        QStringList keptByPolicyURLs;
+        bool wasCancelled = false;
+
+        static DeletionResult empty() { return {}; }
+        static DeletionResult cancelled()
+        {
+            DeletionResult result;
+            result.wasCancelled = true;
+            return result;
+        }
+    };
+
+    static constexpr int kUnusedFilesContext = 2;
+
+    struct Services {
+        DeletionUsageCheck *usage = nullptr;        // null: refuses (never ready)
+        MediaDeletionPrompts *prompts = nullptr;    // null: answers no, shows nothing
+        AppPreferences *preferences = nullptr;      // null: the process-wide ones
+        FCPLibraryStorageManager *store = nullptr;  // null: the process-wide one
+        std::function<bool()> isMainUIReady;        // empty: not ready
+        // Told the deleted files once they are gone (the page 3 sync).
+        std::function<QCoro::Task<>(QStringList deleted)> syncDeletedFiles;
+    };
+
+    MediaDeletionService();
+    explicit MediaDeletionService(Services services);
+
+    QCoro::Task<DeletionResult> deleteFiles(QStringList files, int context, bool skipConfirmation,
+                                            bool permanentDelete);
+
+    // Files a library uses, and the others, each in input order.
+    QPair<QStringList, QStringList> splitByUsage(const QStringList &files) const;
+
+private:
+    bool isUsedByAStoredLibrary(const QString &path) const;
+    MediaDeletionPrompts &prompts() const;
+    AppPreferences &preferences() const;
+    FCPLibraryStorageManager &store() const;
+
+    Services m_services;
+};
+
+} // namespace rc

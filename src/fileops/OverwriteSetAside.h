@@ -1,0 +1,31 @@
+#pragma once
+
+#include "fileops/FileCopyEngine.h"
+
+#include <QString>
+
+#include <expected>
+
+namespace rc {
+
+// The file an overwrite replaces, moved under a hidden name beside its place
+// (".<name>.rc-replaced-XXXXXXXX", one rename) until the item has succeeded,
+// so that a failed item gives it back and a failed overwrite loses nothing.
+class OverwriteSetAside
+{
+public:
+    // Nothing at `path`: nothing set aside, and restore/discard do nothing.
+    static std::expected<OverwriteSetAside, FileError> of(const QString &path);
+
+    // The item failed: the replaced file goes back, unless something new
+    // took its name (then it stays under the hidden name).
+    void restore();
+    // The item succeeded: the replaced file goes for good.
+    void discard();
+
+private:
+    QString m_original;
+    QString m_hidden;
+};
+
+} // namespace rc

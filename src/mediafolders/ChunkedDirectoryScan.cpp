@@ -1,0 +1,124 @@
+#include "mediafolders/ChunkedDirectoryScan.h"
+
+#include "core/Log.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <vector>
+
+namespace rc {
+namespace {
+
+// Each thousandth count goes to the context's thread; the worker never waits.
+std::function<void(qint64)> postingReporter(const ChunkedScanRequest &request)
+{
+    if (!request.onProgress)
+        return {};
+    return [context = request.context, report = request.onProgress](qint64 count) {
+        if (!context)
+            return;
+        QMetaObject::invokeMethod(
+            context.data(), [context, report, count] { if (context) report(count); }, Qt::QueuedConnection);
+    };
+}
+
+struct LevelScan {
+    QString root;
+    std::shared_ptr<ScanProgressCounter> counter;
+    AsyncSemaphore *semaphore = nullptr;
+    CancellationToken token;
+    std::function<void(qint64)> onThousand;
+    std::optional<QDateTime> changedSince;
+};
+
+// One directory's level under the semaphore, then its folders: one in
+// place, two or more side by side.
+QCoro::Task<ScanResult> scanLevel(LevelScan scan, QString directory, bool *topFailed)
+{
+    const bool granted = co_await scan.semaphore->wait(scan.token);
+    if (!granted)
+        co_return ScanResult{}; // cancelled while waiting: nothing listed, no permit to give back
+    DirectoryScanControls controls;
+    controls.counter = scan.counter.get();
+    controls.token = scan.token;
+    controls.onThousand = scan.onThousand;
+    controls.changedSince = scan.changedSince;
+    const QString root = scan.root;
+    QFuture<ListedLevel> listing =
+        QtConcurrent::run([directory, root, controls] { return listFolderLevel(directory, root, controls); });
+    ListedLevel level = co_await listing;
+    scan.semaphore->signal();
+
+    if (level.failed) {
+        if (scan.changedSince) {
+            logLine(QStringLiteral("⚠️ [NAS] 병렬 증분 스캔 실패: ") + scanErrorText(level.error));
+            QFuture<ScanResult> full = QtConcurrent::run([directory, root] { return scanDirectory(directory, root); });
+            co_return co_await full;
+        }
+        logLine(QStringLiteral("디렉토리 스캔 실패: ") + scanErrorText(level.error));
+        if (topFailed)
+            *topFailed = true;
+        co_return ScanResult{};
+    }
+
+    ScanResult result;
+    result.files = std::move(level.files);
+    if (scan.token.isCancelled())
+        co_return result;
+    std::vector<QCoro::Task<ScanResult>> children;
+    children.reserve(size_t(level.pending.size()));
+    // Every child starts (and queues on the semaphore) before any is awaited.
+    for (const ListedLevel::Pending &pending : level.pending)
+        children.push_back(scanLevel(scan, pending.path, nullptr));
+    for (qsizetype i = 0; i < level.pending.size(); ++i) {
+        const ListedLevel::Pending &pending = level.pending.at(i);
+        ScanResult contents = co_await std::move(children[size_t(i)]);
+        sortScanResult(contents);
+        result.subfolders.append(
+            makeScannedSubfolder(pending.path, pending.name, pending.modified, pending.created, std::move(contents)));
+    }
+    sortScanResult(result);
+    co_return result;
+}
+
+} // namespace
+
+QCoro::Task<ScanResult> scanDirectoryChunked(ChunkedScanRequest request)
+{
+    const std::function<void(qint64)> onThousand = postingReporter(request);
+    bool topFailed = false;
+    ScanResult result;
+    if (request.isLocal || !request.semaphore) {
+        DirectoryScanControls controls;
+        controls.counter = request.counter.get();
+        controls.token = request.token;
+        controls.onThousand = onThousand;
+        const QString directory = request.directory;
+        const QString root = request.root;
+        auto failed = std::make_shared<bool>(false);
+        QFuture<ScanResult> walking = QtConcurrent::run([directory, root, controls, failed]() mutable {
+            controls.topListingFailed = failed.get();
+            return walkFolderTree(directory, root, controls);
+        });
+        result = co_await walking;
+        topFailed = *failed;
+    } else {
+        LevelScan scan{request.root, request.counter, request.semaphore, request.token, onThousand, std::nullopt};
+        result = co_await scanLevel(scan, request.directory, &topFailed);
+    }
+    const qint64 count = request.counter->count();
+    if (!topFailed && count % 1000 != 0 && request.onProgress && request.context)
+        request.onProgress(count);
+    co_return result;
+}
+
+QCoro::Task<ScanResult> incrementalScanNASParallel(QString directory, QString root, QDateTime lastScanDate,
+                                                   AsyncSemaphore &semaphore, CancellationToken token)
+{
+    LevelScan scan{root, std::make_shared<ScanProgressCounter>(), &semaphore, token, {}, lastScanDate};
+    co_return co_await scanLevel(scan, directory, nullptr);
+}
+
+} // namespace rc

@@ -1,0 +1,261 @@
+#include "mediafolders/DirectoryScan.h"
+
+#include "core/Log.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace rc {
+namespace {
+
+// One folder of the walk whose entries are still being read.
+struct OpenFolder {
+    QString path;
+    QString name;
+    std::optional<QDateTime> modified;
+    std::optional<QDateTime> created;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool failed = false;
+    ScanResult contents;
+};
+
+class TreeBuilder
+{
+public:
+    TreeBuilder(const QString &directory, const QString &root, const DirectoryScanControls &controls)
+        : m_root(root), m_controls(controls)
+    {
+        OpenFolder top;
+        top.path = directory;
+        m_stack.push_back(std::move(top));
+    }
+
+    platform::WalkAction visit(const platform::DirEntry &entry)
+    {
+        if (m_controls.token.isCancelled())
+            return platform::WalkAction::stop;
+        closeFoldersAbove(size_t(entry.depth));
+        if (entry.isDirectory())
+            return visitDirectory(entry);
+        visitFile(entry);
+        return count();
+    }
+
+    void listingFailed(const QString &path, int error)
+    {
+        if (m_controls.counter)
+            m_controls.counter->addError();
+        if (m_controls.changedSince)
+            logLine(QStringLiteral("⚠️ 증분 스캔 실패 (Fallback 진행): ") + scanErrorText(error));
+        else
+            logLine(QStringLiteral("디렉토리 스캔 실패: ") + scanErrorText(error));
+        for (auto it = m_stack.rbegin(); it != m_stack.rend(); ++it) {
+            if (it->path == path) {
+                it->failed = true;
+                return;
+            }
+        }
+    }
+
+    ScanResult finish()
+    {
+        closeFoldersAbove(1);
+        OpenFolder &top = m_stack.front();
+        if (top.failed && m_controls.topListingFailed)
+            *m_controls.topListingFailed = true;
+        if (top.failed)
+            return m_controls.changedSince ? scanDirectory(top.path, m_root) : ScanResult{};
+        sortScanResult(top.contents);
+        return std::move(top.contents);
+    }
+
+private:
+    platform::WalkAction visitDirectory(const platform::DirEntry &entry)
+    {
+        if (m_controls.changedSince && isOlderThanLastScan(entry))
+            return platform::WalkAction::skipChildren;
+        if (!isScannableDirectory(entry.path, entry.name, false, entry.isPackage))
+            return platform::WalkAction::skipChildren;
+        for (const OpenFolder &above : m_stack) {
+            if (above.inode != 0 && above.inode == entry.inode && above.device == entry.device)
+                return platform::WalkAction::skipChildren;
+        }
+        OpenFolder folder;
+        folder.path = entry.path;
+        folder.name = entry.name;
+        folder.modified = dateFromMs(entry.modifiedMs);
+        folder.created = dateFromMs(entry.createdMs);
+        folder.device = entry.device;
+        folder.inode = entry.inode;
+        m_stack.push_back(std::move(folder));
+        return count();
+    }
+
+    void visitFile(const platform::DirEntry &entry)
+    {
+        if (m_controls.changedSince && isOlderThanLastScan(entry))
+            return;
+        if (std::optional<MediaFile> file = makeMediaFile(entry, m_root))
+            m_stack.back().contents.files.append(std::move(*file));
+    }
+
+    bool isOlderThanLastScan(const platform::DirEntry &entry) const;
+
+    platform::WalkAction count()
+    {
+        if (!m_controls.counter)
+            return platform::WalkAction::proceed;
+        const qint64 n = m_controls.counter->addEntry();
+        if (n % 1000 == 0) {
+            if (m_controls.token.isCancelled())
+                return platform::WalkAction::stop;
+            if (m_controls.onThousand)
+                m_controls.onThousand(n);
+        }
+        return platform::WalkAction::proceed;
+    }
+
+    // Finishes every folder deeper than `depth` (its entries are all read
+    // once the walk visits an entry at `depth`) into its parent.
+    void closeFoldersAbove(size_t depth)
+    {
+        while (m_stack.size() > depth) {
+            OpenFolder folder = std::move(m_stack.back());
+            m_stack.pop_back();
+            ScanResult contents;
+            if (folder.failed && m_controls.changedSince)
+                contents = scanDirectory(folder.path, m_root);
+            else if (!folder.failed)
+                contents = std::move(folder.contents);
+            sortScanResult(contents);
+            m_stack.back().contents.subfolders.append(
+                makeScannedSubfolder(folder.path, folder.name, folder.modified, folder.created, std::move(contents)));
+        }
+    }
+
+    const QString m_root;
+    const DirectoryScanControls &m_controls;
+    std::vector<OpenFolder> m_stack;
+};
+
+// The shared filter of the walk and the level listing: the stat data the
+// rules read, for exactly the entries that need it.
+platform::WalkOptions scanWalkOptions()
+{
+    platform::WalkOptions options;
+    options.skipHidden = true;
+    options.skipPackageContents = false; // packages are judged by the rules, editor libraries entered
+    options.wantStat = true;
+    // Only media files and folders need their size and dates; every other
+    // file is counted from the listing alone.
+    options.statFilter = [](std::string_view name, platform::DirEntry::Type type) {
+        return type == platform::DirEntry::Type::directory
+               || (type != platform::DirEntry::Type::symlink && hasMediaExtension(name));
+    };
+    return options;
+}
+
+bool isOlder(const platform::DirEntry &entry, const std::optional<QDateTime> &since)
+{
+    return since && (!entry.modifiedMs || *entry.modifiedMs < since->toMSecsSinceEpoch());
+}
+
+// Without a date an entry counts as from the distant past.
+bool TreeBuilder::isOlderThanLastScan(const platform::DirEntry &entry) const
+{
+    return isOlder(entry, m_controls.changedSince);
+}
+
+} // namespace
+
+ListedLevel listFolderLevel(const QString &directory, const QString &root, const DirectoryScanControls &controls)
+{
+    ListedLevel level;
+    platform::WalkOptions options = scanWalkOptions();
+    options.maxDepth = 1;
+    options.onListingError = [&level](const QString &, int error) {
+        level.failed = true;
+        level.error = error;
+    };
+    const auto count = [&controls]() {
+        if (!controls.counter)
+            return platform::WalkAction::proceed;
+        const qint64 n = controls.counter->addEntry();
+        if (n % 1000 == 0) {
+            if (controls.token.isCancelled())
+                return platform::WalkAction::stop;
+            if (controls.onThousand)
+                controls.onThousand(n);
+        }
+        return platform::WalkAction::proceed;
+    };
+    const bool opened = platform::walkDirectory(QDir::cleanPath(directory), options, [&](const platform::DirEntry &entry) {
+        if (controls.token.isCancelled())
+            return platform::WalkAction::stop;
+        if (entry.isDirectory()) {
+            if (isOlder(entry, controls.changedSince)
+                || !isScannableDirectory(entry.path, entry.name, false, entry.isPackage))
+                return platform::WalkAction::skipChildren;
+            level.pending.append({entry.path, entry.name, dateFromMs(entry.modifiedMs), dateFromMs(entry.createdMs)});
+            return count();
+        }
+        if (!isOlder(entry, controls.changedSince)) {
+            if (std::optional<MediaFile> file = makeMediaFile(entry, root))
+                level.files.append(std::move(*file));
+        }
+        return count();
+    });
+    if (!opened) {
+        level.failed = true;
+        level.error = errno;
+    }
+    if (level.failed) {
+        level.files.clear();
+        level.pending.clear();
+        if (controls.counter)
+            controls.counter->addError();
+    }
+    return level;
+}
+
+QString scanErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+ScanResult walkFolderTree(const QString &directory, const QString &root, const DirectoryScanControls &controls)
+{
+    QString top = QDir::cleanPath(directory);
+    TreeBuilder builder(top, root, controls);
+    platform::WalkOptions options = scanWalkOptions();
+    options.onListingError = [&builder](const QString &path, int error) { builder.listingFailed(path, error); };
+    const bool opened =
+        platform::walkDirectory(top, options, [&builder](const platform::DirEntry &entry) { return builder.visit(entry); });
+    if (!opened) {
+        builder.listingFailed(top, errno);
+        if (controls.topListingFailed)
+            *controls.topListingFailed = true;
+        if (controls.changedSince)
+            return scanDirectory(top, root);
+        return {};
+    }
+    return builder.finish();
+}
+
+ScanResult scanDirectory(const QString &directory, const QString &root)
+{
+    return walkFolderTree(directory, root, DirectoryScanControls{});
+}
+
+ScanResult incrementalScanWithFallback(const QString &directory, const QString &root, const QDateTime &lastScanDate)
+{
+    DirectoryScanControls controls;
+    controls.changedSince = lastScanDate;
+    return walkFolderTree(directory, root, controls);
+}
+
+} // namespace rc

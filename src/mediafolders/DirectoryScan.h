@@ -1,0 +1,75 @@
+#pragma once
+
+// The scans of a folder's tree that read the disk on the calling thread
+// (never the main thread): the full scan, the incremental rescan against a
+// last scan date, and the chunked form that counts, reports every thousandth
+// entry and can be cancelled. All apply the entry rules of ScanEntryRules.h
+// and return sorted levels.
+
+#include "core/CancellationToken.h"
+#include "mediafolders/ScanEntryRules.h"
+#include "mediafolders/ScanProgressCounter.h"
+
+#include <QDateTime>
+
+#include <functional>
+#include <optional>
+
+namespace rc {
+
+struct DirectoryScanControls {
+    // Counts entries (every file entry and every folder descended into) and
+    // unreadable directories; none: nothing is counted.
+    ScanProgressCounter *counter = nullptr;
+    CancellationToken token = CancellationToken::none();
+    // Called on the scanning thread with each thousandth count.
+    std::function<void(qint64 count)> onThousand;
+    // Incremental: entries last modified before this date are left out (a
+    // folder's subtree with it), and a folder that cannot be listed is
+    // scanned in full instead.
+    std::optional<QDateTime> changedSince;
+    // Set to true when `directory` itself could not be listed.
+    bool *topListingFailed = nullptr;
+};
+
+// One directory's own entries, read without descending: its media files and
+// the folders to descend into (with their dates), counted and filtered as
+// the walk does. Failed: the directory could not be listed, or its listing
+// failed part way (one error counted, no line logged).
+struct ListedLevel {
+    struct Pending {
+        QString path;
+        QString name;
+        std::optional<QDateTime> modified;
+        std::optional<QDateTime> created;
+    };
+    bool failed = false;
+    int error = 0;
+    QList<MediaFile> files;
+    QList<Pending> pending;
+};
+ListedLevel listFolderLevel(const QString &directory, const QString &root, const DirectoryScanControls &controls);
+
+// The walk behind the forms below. A directory that cannot be listed, or
+// whose listing fails part way, counts one error and gives empty lists (the
+// full scan) or its full scan (the incremental one); the walk goes on. A
+// cancelled walk stops at the next entry and returns what it has. Folders
+// seen again through a bind mount (the same device and inode as one above)
+// are not entered twice.
+ScanResult walkFolderTree(const QString &directory, const QString &root, const DirectoryScanControls &controls);
+
+// The full synchronous scan of `directory`, file paths made relative to
+// `root` (the folder's own path for a scan from its top). A directory that
+// cannot be listed gives empty lists and the line "디렉토리 스캔 실패: ...".
+ScanResult scanDirectory(const QString &directory, const QString &root);
+
+// Only what changed since `lastScanDate` (entries dated at it included), with
+// the changed parts below changed folders; the caller lays it over the tree
+// restored from the folder's stored structure. When the folder cannot be
+// listed: "⚠️ 증분 스캔 실패 (Fallback 진행): ..." and the full scan.
+ScanResult incrementalScanWithFallback(const QString &directory, const QString &root, const QDateTime &lastScanDate);
+
+// The text of an errno as the scans log it.
+QString scanErrorText(int error);
+
+} // namespace rc

@@ -1,0 +1,73 @@
+#pragma once
+
+// The rules every scan of a media folder applies to the entries it lists:
+// which folders it descends into, which files are media files and how a
+// file's value is made, and the order of a scanned level. Safe on any thread;
+// the sets are built once and read-only afterwards.
+
+#include "model/MediaSubfolder.h"
+#include "platform/DirectoryWalker.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <string_view>
+
+namespace rc {
+
+// What a scan of one directory gives: its subfolders (each with its subtree)
+// and its own media files, both in tree order.
+struct ScanResult {
+    QList<MediaSubfolder> subfolders;
+    QList<MediaFile> files;
+};
+
+// Full paths of folders never scanned: the Mac's system folders and, on this
+// platform, the kernel's pseudo file systems (/proc, /sys, /dev, /run), whose
+// walk would read process tables or never end.
+const QSet<QString> &excludedSystemPaths();
+// Folder names left out wherever they are.
+const QSet<QString> &excludedCacheFolderNames();       // the editor's render, proxy and analysis caches
+const QSet<QString> &excludedTemplateFolderNames();
+const QSet<QString> &excludedDevelopmentFolderNames();
+// Lower-case extensions of folders left out (asset catalogs, symbol bundles...).
+const QSet<QString> &excludedBundleExtensions();
+
+// Whether a folder is descended into: not a system path, cache, template or
+// developer folder, not a link, not a package other than an editor library,
+// not a bundle of an excluded extension. `isSymlink` and `isPackage` as the
+// listing reported them.
+bool isScannableDirectory(const QString &path, const QString &name, bool isSymlink, bool isPackage);
+
+// Whether a UTF-8 file name has the extension of a media file (the listing's
+// cheap test before a file is stat'ed).
+bool hasMediaExtension(std::string_view utf8Name);
+
+// The path of a file below the scanned folder's root, with its leading "/":
+// the root's text removed once from the front ("/A/clip.mov" for
+// "/Volumes/Disk/Media/A/clip.mov" under "/Volumes/Disk/Media"). A path that
+// is not below the root keeps its text.
+QString relativePathBelow(const QString &path, const QString &root);
+
+// The MediaFile of a listed file, or nothing for a file that is no media
+// file or is a symbolic link. A size below 1 byte, or none known, gives 0
+// bytes and the text "-". The entry's stat data must be filled for media
+// files (the scans stat exactly those).
+std::optional<MediaFile> makeMediaFile(const platform::DirEntry &entry, const QString &root);
+
+// The subfolder value of a listed folder with its scanned contents; its
+// counts recomputed over the subtree.
+MediaSubfolder makeScannedSubfolder(const QString &path, const QString &name,
+                                    const std::optional<QDateTime> &modified,
+                                    const std::optional<QDateTime> &created, ScanResult contents);
+
+std::optional<QDateTime> dateFromMs(const std::optional<qint64> &ms);
+
+// Tree order: by name, localized and case-insensitive, stable.
+void sortByName(QList<MediaSubfolder> &subfolders);
+void sortByName(QList<MediaFile> &files);
+void sortScanResult(ScanResult &result);
+
+} // namespace rc

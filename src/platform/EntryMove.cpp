@@ -1,0 +1,51 @@
+#include "platform/EntryMove.h"
+
+#include "platform/FileOperationFaults.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace rc::platform {
+
+std::expected<void, FileOperationError> renameNoReplaceUnchecked(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP)
+        return std::unexpected(fileOperationError(error, error == EEXIST ? to : from));
+    // No RENAME_NOREPLACE here (some network and FUSE file systems): a second
+    // name refuses an existing destination just as well. Folders cannot be
+    // hard-linked; they are refused rather than renamed over something.
+    struct stat info {};
+    if (::lstat(source.constData(), &info) != 0)
+        return std::unexpected(fileOperationError(errno, from));
+    if (S_ISDIR(info.st_mode))
+        return std::unexpected(fileOperationError(error, from));
+    if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 0) != 0)
+        return std::unexpected(fileOperationError(errno, errno == EEXIST ? to : from));
+    if (::unlink(source.constData()) != 0) {
+        const int unlinkError = errno;
+        ::unlink(target.constData());
+        return std::unexpected(fileOperationError(unlinkError, from));
+    }
+    return {};
+}
+
+std::expected<void, FileOperationError> moveEntryNoReplace(const QString &from, const QString &to)
+{
+    if (const int fault = injectedFault(FileOperation::rename))
+        return std::unexpected(fileOperationError(fault, from));
+    return renameNoReplaceUnchecked(from, to);
+}
+
+} // namespace rc::platform

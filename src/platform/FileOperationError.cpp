@@ -1,0 +1,26 @@
+#include "platform/FileOperationError.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace rc::platform {
+
+bool FileOperationError::isCancellation() const { return code == ECANCELED; }
+bool FileOperationError::isOtherVolume() const { return code == EXDEV; }
+bool FileOperationError::alreadyExists() const { return code == EEXIST; }
+
+QString FileOperationError::description() const
+{
+    const QString why = reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(code)) : reason;
+    QString text = why + QStringLiteral(" (errno %1)").arg(code);
+    if (!path.isEmpty())
+        text += QStringLiteral(": ") + path;
+    return text;
+}
+
+FileOperationError fileOperationError(int code, const QString &path, const QString &reason)
+{
+    return FileOperationError{code != 0 ? code : EIO, path, reason};
+}
+
+} // namespace rc::platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace rc::platform {
+
+// Why a file operation failed: the OS's errno and the entry it concerned.
+// `reason` names refusals that are ours rather than the kernel's (the same
+// file at both ends, a real file where a link was expected); the errno then
+// is the nearest standard one.
+struct FileOperationError {
+    int code = 0;
+    QString path;
+    QString reason;
+
+    bool isCancellation() const;
+    bool isOtherVolume() const; // EXDEV: a rename cannot reach the destination
+    bool alreadyExists() const; // EEXIST
+    // "<reason or the OS's text> (errno N): <path>"
+    QString description() const;
+};
+
+FileOperationError fileOperationError(int code, const QString &path, const QString &reason = {});
+
+} // namespace rc::platform

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+namespace rc::platform {
+
+// The kinds of disk change the platform layer makes for the file operations.
+enum class FileOperation { copy, rename, link, trash, remove };
+
+// Test seam under every primitive that changes the disk (the copy, the
+// no-replace move, link creation and replacement, the trash, the removal).
+// Each primitive asks before each of its steps that can fail on a real disk
+// (opening, each chunk, fsync, close, the rename into place...); a non-zero
+// answer is taken as that step's errno and the step is not done, exactly as
+// if the system call had failed. Without an injector every answer is 0.
+int injectedFault(FileOperation operation);
+
+using FaultInjector = std::function<int(FileOperation operation)>;
+// Installs the injector for the whole process (an empty one removes it). Set
+// it while no file operation runs.
+void setFaultInjectorForTesting(FaultInjector injector);
+
+} // namespace rc::platform

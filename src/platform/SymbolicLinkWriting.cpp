@@ -1,0 +1,159 @@
+#include "platform/SymbolicLinkWriting.h"
+
+#include "platform/FileOperationFaults.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace rc::platform {
+namespace {
+
+using Result = std::expected<void, FileOperationError>;
+
+Result fail(int code, const QString &path, const QString &reason = {})
+{
+    return std::unexpected(fileOperationError(code, path, reason));
+}
+
+const QString kNotALink = QStringLiteral("not a symbolic link");
+
+bool isLinkEntry(const QByteArray &path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool entryMissing(const QByteArray &path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) != 0 && errno == ENOENT;
+}
+
+} // namespace
+
+Result createSymbolicLink(const QString &path, const QString &destination)
+{
+    if (const int fault = injectedFault(FileOperation::link))
+        return fail(fault, path);
+    if (::symlink(QFile::encodeName(destination).constData(), QFile::encodeName(path).constData()) != 0)
+        return fail(errno, path);
+    return {};
+}
+
+namespace {
+
+bool isRegularEntry(const QByteArray &path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Swaps a new link in for the entry at `path`, which `expected` must accept
+// before and after the exchange.
+Result swapInLink(const QString &path, const QString &destination, bool (*expected)(const QByteArray &),
+                  const QString &refusal)
+{
+    const QByteArray linkPath = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(linkPath.constData(), &info) != 0)
+        return fail(errno, path);
+    if (!expected(linkPath))
+        return fail(EEXIST, path, refusal);
+
+    if (const int fault = injectedFault(FileOperation::link))
+        return fail(fault, path);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    const QString name = path.mid(slash + 1);
+    QByteArray temporary;
+    for (int attempt = 0;; ++attempt) {
+        temporary = QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".rc-link-") +
+                                      QString::number(QRandomGenerator::global()->generate() % 1000000, 16));
+        if (::symlink(QFile::encodeName(destination).constData(), temporary.constData()) == 0)
+            break;
+        if (errno != EEXIST || attempt > 100)
+            return fail(errno, path);
+    }
+
+    if (const int fault = injectedFault(FileOperation::link)) {
+        ::unlink(temporary.constData());
+        return fail(fault, path);
+    }
+    if (::syscall(SYS_renameat2, AT_FDCWD, temporary.constData(), AT_FDCWD, linkPath.constData(), RENAME_EXCHANGE) ==
+        0) {
+        // `temporary` now names what stood at `path` a moment ago.
+        if (!expected(temporary)) {
+            ::syscall(SYS_renameat2, AT_FDCWD, temporary.constData(), AT_FDCWD, linkPath.constData(), RENAME_EXCHANGE);
+            ::unlink(temporary.constData()); // our new link, swapped back out
+            return fail(EEXIST, path, refusal);
+        }
+        ::unlink(temporary.constData());
+        return {};
+    }
+    const int exchangeError = errno;
+    if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != ENOTSUP) {
+        ::unlink(temporary.constData());
+        return fail(exchangeError, path);
+    }
+    if (!expected(linkPath)) {
+        ::unlink(temporary.constData());
+        return fail(EEXIST, path, refusal);
+    }
+    if (::rename(temporary.constData(), linkPath.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return fail(error, path);
+    }
+    return {};
+}
+
+} // namespace
+
+Result replaceSymbolicLink(const QString &path, const QString &destination)
+{
+    return swapInLink(path, destination, isLinkEntry, kNotALink);
+}
+
+Result replaceFileWithSymbolicLink(const QString &path, const QString &destination)
+{
+    return swapInLink(path, destination, isRegularEntry, QStringLiteral("not a regular file"));
+}
+
+Result replaceSymbolicLinkWithFile(const QString &linkPath, const QString &filePath)
+{
+    const QByteArray link = QFile::encodeName(linkPath);
+    const QByteArray file = QFile::encodeName(filePath);
+    if (!isLinkEntry(link))
+        return fail(entryMissing(link) ? ENOENT : EEXIST, linkPath, kNotALink);
+    if (!isRegularEntry(file))
+        return fail(EINVAL, filePath, QStringLiteral("not a regular file"));
+    if (const int fault = injectedFault(FileOperation::rename))
+        return fail(fault, linkPath);
+    if (::syscall(SYS_renameat2, AT_FDCWD, file.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE) == 0) {
+        // `filePath` now names what stood at the link's place.
+        if (!isLinkEntry(file)) {
+            ::syscall(SYS_renameat2, AT_FDCWD, file.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
+            return fail(EEXIST, linkPath, kNotALink);
+        }
+        ::unlink(file.constData());
+        return {};
+    }
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP)
+        return fail(error, linkPath);
+    if (!isLinkEntry(link))
+        return fail(EEXIST, linkPath, kNotALink);
+    if (::rename(file.constData(), link.constData()) != 0)
+        return fail(errno, linkPath);
+    return {};
+}
+
+} // namespace rc::platform

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/FileOperationError.h"
+
+#include <QString>
+
+#include <expected>
+
+namespace rc::platform {
+
+// Makes a symbolic link at `path` whose stored text is exactly `destination`
+// (which need not exist). Fails with EEXIST when any entry stands at `path`.
+// Asks the fault seam as a link.
+std::expected<void, FileOperationError> createSymbolicLink(const QString &path, const QString &destination);
+
+// Re-points the symbolic link at `path` to `destination` without a moment in
+// which no link stands there: the new link is made under a temporary name in
+// the same folder and swapped in with renameat2(RENAME_EXCHANGE); the entry
+// that comes out is checked, and when it is not a symbolic link (a real file
+// put there meanwhile) it is swapped back and the call fails with EEXIST and
+// the reason "not a symbolic link". Where the file system cannot exchange,
+// the entry is checked with lstat and the new link renamed over it. Refused
+// without change: nothing at `path` (ENOENT), a real file or folder at
+// `path`. On failure the old link is in place. Asks the fault seam as a link
+// before making the new link and before swapping it in.
+std::expected<void, FileOperationError> replaceSymbolicLink(const QString &path, const QString &destination);
+
+// Puts a symbolic link to `destination` in the place of the regular file at
+// `path` in one step (the link is made under a temporary name and exchanged
+// with the file), so that the path never stands empty: after a failure the
+// file is still there, after success the link is. The file that came out is
+// then unlinked; when that last unlink fails the call still succeeds and
+// the file's bytes stay under the temporary name beside the link. Refused
+// without change when the entry at `path` is not a regular file. Asks the
+// fault seam as a link before making the link and before the exchange.
+std::expected<void, FileOperationError> replaceFileWithSymbolicLink(const QString &path, const QString &destination);
+
+// Puts the regular file at `filePath` (in the same folder) in the place of
+// the symbolic link at `linkPath` in one step (an exchange), so that the
+// path never stands empty; the link that came out is then unlinked. Refused
+// without change when the entry at `linkPath` is not a symbolic link (EEXIST,
+// "not a symbolic link") or `filePath` is not a regular file. Asks the fault
+// seam as a rename before the exchange.
+std::expected<void, FileOperationError> replaceSymbolicLinkWithFile(const QString &linkPath, const QString &filePath);
+
+} // namespace rc::platform

@@ -1,0 +1,87 @@
+#include "relink/AutoRelinkPreprocessSnapshot.h"
+
+#include "core/JsonMembers.h"
+#include "core/StandardizedPath.h"
+#include "model/FileSizeFormat.h"
+#include "model/VolumeNames.h"
+
+namespace rc {
+namespace {
+
+using P = PlaceholderData;
+constexpr auto kPlaceholderMembers = json::members<P>(json::required("fileID", &P::fileID),
+                                                      json::required("currentTargetPath", &P::currentTargetPath),
+                                                      json::required("currentVolumeName", &P::currentVolumeName),
+                                                      json::required("resolvedSizeBytes", &P::resolvedSizeBytes),
+                                                      json::required("cachedRelativePath", &P::cachedRelativePath),
+                                                      json::required("cachedSizeString", &P::cachedSizeString));
+
+using S = AutoRelinkPreprocessSnapshot;
+constexpr auto kSnapshotMembers =
+    json::members<S>(json::required("placeholders", &S::placeholders),
+                     json::required("resolvedSizesByFileID", &S::resolvedSizesByFileID),
+                     json::required("snapshotVersion", &S::snapshotVersion),
+                     json::required("createdAt", &S::createdAt));
+
+QString uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+QJsonValue PlaceholderData::toJson() const
+{
+    return json::toJson<kPlaceholderMembers>(*this);
+}
+
+json::Decoded<PlaceholderData> PlaceholderData::fromJson(const QJsonValue &value, const QString &path)
+{
+    return json::fromJson<kPlaceholderMembers>(value, path);
+}
+
+QJsonValue AutoRelinkPreprocessSnapshot::toJson() const
+{
+    return json::toJson<kSnapshotMembers>(*this);
+}
+
+json::Decoded<AutoRelinkPreprocessSnapshot> AutoRelinkPreprocessSnapshot::fromJson(const QJsonValue &value,
+                                                                                  const QString &path)
+{
+    return json::fromJson<kSnapshotMembers>(value, path);
+}
+
+QString formattedTargetFolder(const QString &target)
+{
+    if (target.isEmpty())
+        return {};
+    const QString path = standardizedPath(target);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    return volumePrefixedDisplayPath(folder) + u'/';
+}
+
+AutoRelinkPreprocessSnapshot makePreprocessSnapshot(const QList<FCPMediaFile> &files,
+                                                    const QHash<QUuid, qint64> &sizes, const QDateTime &now)
+{
+    AutoRelinkPreprocessSnapshot snapshot;
+    snapshot.createdAt = now;
+    snapshot.placeholders.reserve(files.size());
+    for (const FCPMediaFile &file : files) {
+        PlaceholderData row;
+        row.fileID = uuidText(file.id);
+        row.currentTargetPath = file.symlinkTarget.value_or(QString());
+        // volumeNameFromPath names the internal disk for "/Volumes//x" too.
+        row.currentVolumeName = row.currentTargetPath.isEmpty() ? QString() : volumeNameFromPath(row.currentTargetPath);
+        const qint64 mapped = sizes.value(file.id, 0);
+        row.resolvedSizeBytes = mapped > 0 ? mapped : (file.sizeBytes > 0 ? file.sizeBytes : 0);
+        row.cachedRelativePath = formattedTargetFolder(row.currentTargetPath);
+        row.cachedSizeString = row.resolvedSizeBytes > 0 ? formatFileSize(row.resolvedSizeBytes) : QString();
+        if (row.resolvedSizeBytes > 0)
+            snapshot.resolvedSizesByFileID.insert(row.fileID, row.resolvedSizeBytes);
+        snapshot.placeholders.append(row);
+    }
+    return snapshot;
+}
+
+} // namespace rc

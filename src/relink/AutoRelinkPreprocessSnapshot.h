@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/JsonCoding.h"
+#include "model/FCPMediaFile.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+namespace rc {
+
+// One provisional link-status row of a library, as its relink snapshot keeps
+// it. Every member is required in JSON.
+struct PlaceholderData {
+    QString fileID; // upper-case UUID text, also the key of resolvedSizesByFileID
+    QString currentTargetPath;
+    QString currentVolumeName;
+    qint64 resolvedSizeBytes = 0;
+    QString cachedRelativePath;
+    QString cachedSizeString;
+
+    bool operator==(const PlaceholderData &) const = default;
+    QJsonValue toJson() const;
+    static json::Decoded<PlaceholderData> fromJson(const QJsonValue &value, const QString &path);
+};
+
+// What lets the link-status tab show a library's rows at once, before the
+// full analysis of its links has run. A missing or mistyped member makes the
+// whole snapshot unreadable; any version is read.
+struct AutoRelinkPreprocessSnapshot {
+    static constexpr qint64 currentVersion = 1;
+
+    QList<PlaceholderData> placeholders;
+    QHash<QString, qint64> resolvedSizesByFileID; // sizes above 0 only
+    qint64 snapshotVersion = currentVersion;
+    QDateTime createdAt;
+
+    bool operator==(const AutoRelinkPreprocessSnapshot &) const = default;
+    QJsonValue toJson() const;
+    static json::Decoded<AutoRelinkPreprocessSnapshot> fromJson(const QJsonValue &value, const QString &path);
+};
+
+// One placeholder per file, in the given order; a size in `sizes` above 0
+// wins over the file's own.
+AutoRelinkPreprocessSnapshot makePreprocessSnapshot(const QList<FCPMediaFile> &files,
+                                                    const QHash<QUuid, qint64> &sizes,
+                                                    const QDateTime &now = QDateTime::currentDateTimeUtc());
+
+// The display folder of a link target: its folder with the volume first and
+// "/" appended; empty for no target.
+QString formattedTargetFolder(const QString &target);
+
+} // namespace rc

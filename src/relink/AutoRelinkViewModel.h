@@ -1,0 +1,229 @@
+#pragma once
+
+#include "app/AnalyticsEvent.h"
+#include "core/CancellationToken.h"
+#include "core/Clock.h"
+#include "core/Debouncer.h"
+#include "library/FCPExpectedSizeIndex.h"
+#include "model/MediaFolder.h"
+#include "model/MediaMetadata.h"
+#include "relink/AutoRelinkViewState.h"
+#include "relink/CandidateSearch.h"
+#include "relink/LinkStatusLists.h"
+#include "relink/RelinkActivityState.h"
+#include "relink/RelinkSeams.h"
+#include "storage/FileExistenceState.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace rc {
+
+class AppPreferences;
+class AutoRelinkSnapshotStorageManager;
+class FCPLibraryWatcher;
+class GlobalFileMetadataCache;
+class MediaIndexCache;
+class MonitoredFoldersManager;
+class Page1EventBus;
+class Page2EventBus;
+class VolumeEventService;
+
+// The model behind the manage-media window, one library at a time: the
+// published state (one AutoRelinkViewState value; stateChanged names the
+// member that changed), the tab switch and search, the lists derived from
+// the link-status rows, location validation and volume bars, and the whole
+// fix-broken flow: loading the broken links with ranked candidates, their
+// durations, the user's choices, and applying them.
+//
+// Main thread only. Background stages hold the model weakly and publish only
+// while their load generation is still current.
+class AutoRelinkViewModel : public QObject
+{
+    Q_OBJECT
+public:
+    struct Services {
+        Clock &clock;
+        Page1EventBus &page1Events;
+        Page2EventBus &page2Events;
+        VolumeEventService &volumeEvents;
+        AppPreferences &preferences;
+        MediaIndexCache &mediaIndex;
+        AutoRelinkSnapshotStorageManager &snapshots;
+        RelinkFileOperations &fileOperations;
+        // The duplicate tracker's remembered places; null: none known.
+        KnownLocationsSource *knownLocations = nullptr;
+        // Null: measured durations and read sizes are not remembered.
+        GlobalFileMetadataCache *metadataCache = nullptr;
+        FCPLibraryWatcher *libraryWatcher = nullptr;
+        MonitoredFoldersManager *monitoredFolders = nullptr;
+        // Every owner told about a rename (see PathRenameListener).
+        QList<PathRenameListener *> renameListeners;
+        // The registry's folders and state revision.
+        std::function<QList<MediaFolder>()> mediaFolders;
+        std::function<quint64()> mediaFoldersRevision;
+        // Sizes the link size loader has for these files.
+        std::function<QHash<QUuid, qint64>(const QList<QUuid> &)> loadedSizes;
+        // Usage events; empty: none sent.
+        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+        // A duration reading (video or audio); empty: the metadata extractor.
+        std::function<QCoro::Task<MediaMetadata>(QString path, bool isVideo)> measureDuration;
+        std::function<int()> activeProcessorCount;
+    };
+
+    // The process's own services: the shared stores, buses and registry, the
+    // metadata cache told about renames besides `renameListeners`.
+    static Services processServices(RelinkFileOperations &fileOperations, KnownLocationsSource *knownLocations,
+                                    const QList<PathRenameListener *> &renameListeners);
+
+    explicit AutoRelinkViewModel(Services services, QObject *parent = nullptr);
+    ~AutoRelinkViewModel() override;
+    Q_DISABLE_COPY(AutoRelinkViewModel)
+
+    const AutoRelinkViewState &state() const { return m_state; }
+
+    // ---- plain state, set by the libraries page ----
+    std::optional<QString> currentLibraryPath;
+    std::optional<QHash<QString, QList<FileLocation>>> currentStoredLocations;
+    std::optional<QHash<QString, QString>> currentStoredOriginalFingerprints;
+    std::optional<QHash<QString, FileExistenceState>> currentStoredFileExistence;
+    std::optional<QDateTime> lastInWindowReloadAt;
+    qint64 linkStatusLoadGeneration() const { return m_linkStatusLoadGeneration; }
+    qint64 brokenFilesLoadGeneration() const { return m_brokenFilesLoadGeneration; }
+    bool fixBrokenNeedsReload() const { return m_fixBrokenNeedsReload; }
+    RelinkActivityState &relinkActivity() { return *m_relinkActivity; }
+    int subscriptionCount() const { return int(m_connections.size()); }
+
+    // ---- core ----
+    void setRelinkMode(RelinkMode mode);
+    void setLinkStatusEntries(QList<LinkStatusEntry> rows);
+    void setSearchText(const QString &text);
+    void setTab1StatusFilter(const QSet<Tab1DisplayState> &filter);
+    void setHasPendingIndexChange(bool pending);
+    void setLinkStatusFlags(bool loading, bool executing);
+    void rebuildDerivedEntryLists();
+    void refreshAllFilesDistribution();
+    void reloadBrokenFilesFromLinkStatus();
+    void subscribeToIndexChanges();
+
+    // ---- link-status rows ----
+    // The link-status load as far as this model takes it: provisional rows
+    // from the library's relink snapshot (placeholders of `files`) at once,
+    // then the rows `fullRows` builds, then their locations are validated.
+    // A newer load drops what an older one would still publish.
+    QCoro::Task<> loadLinkStatus(QList<FCPMediaFile> files,
+                                 std::function<QCoro::Task<QList<LinkStatusEntry>>()> fullRows);
+    void validateLinkStatusLocations(qint64 generation, const QSet<QString> &recheck);
+    void handleFolderAnalysisCompleted(const QString &folderPath);
+    void refreshLinkMountStates();
+    void rebuildLinkStatusVolumeBars();
+    void rebuildExternalizeVolumeBars();
+    void resortLinkStatusEntries();
+    ExternalizeSummary externalizeSummary() const;
+    int allFilesDistributionTotal() const;
+
+    // ---- fix broken: loading ----
+    void loadBrokenFiles(const QList<FCPMediaFile> &files, const QSet<QUuid> &brokenIds,
+                         const QSet<QUuid> &unmountedIds);
+    void markFixBrokenStale();
+    static qint64 resolveExpectedSize(const FCPMediaFile &file, const QHash<QUuid, qint64> &loadedSizes,
+                                      const QSet<QString> &mountedRoots);
+    void loadCandidateDurations();
+
+    // The rows and known existence as a load would publish them, without a
+    // search. Tests.
+    void setEntriesForTesting(QList<RelinkEntry> rows, const QHash<QString, bool> &existence);
+
+    // ---- fix broken: choices ----
+    void selectRecoveryVolume(const QString &volume);
+    void clearRecoveryVolume();
+    void selectAlternative(const QUuid &rowId, int index);
+    void keepBroken(const QUuid &rowId);
+    void setFixBrokenMatchedOnly(bool matchedOnly);
+    void rebuildFixBrokenVolumeBars();
+    bool isAttributeMatch(const RelinkEntry &row, const AlternativeCandidate &candidate) const;
+
+    // ---- fix broken: applying ----
+    QCoro::Task<> applyFixBroken();
+    RelinkResult fixBrokenRelinkResult() const;
+    // Probes the new target, then re-points the row's link (a missing
+    // reference gets its link made). Any thread.
+    static bool executeRelink(const RelinkEntry &row, const QString &newTargetPath, RelinkFileOperations &operations);
+    // The existing destination of a link, a relative one read from the link's
+    // folder; nothing for a missing destination or a path that is no link.
+    static std::optional<QString> existingLinkTargetURL(const QString &linkPath);
+    static int relinkWidth(int activeProcessors);
+
+signals:
+    void stateChanged(rc::AutoRelinkField field);
+    // After a broken-entries load published its rows (not a superseded one).
+    void brokenFilesPublished(qint64 generation);
+    // After a duration follow-up measured its last candidate.
+    void candidateDurationsFinished(qint64 generation);
+    // After a location validation applied (or dropped) its answers.
+    void locationValidationFinished(qint64 generation);
+
+private:
+    struct DurationJob {
+        QUuid id;
+        QString path;
+        bool isVideo = true;
+        qint64 sizeBytes = 0;
+        std::optional<QDateTime> modDate;
+    };
+
+    template<typename T>
+    void publish(T AutoRelinkViewState::*member, T value, AutoRelinkField field)
+    {
+        m_state.*member = std::move(value);
+        emit stateChanged(field);
+    }
+    void publishEntries(QList<RelinkEntry> entries);
+    void afterChoiceChange();
+    void makeSubscriptions();
+    int processorCount() const;
+
+    QCoro::Task<> runBrokenFilesLoad(QList<FCPMediaFile> brokenFiles, QHash<QUuid, qint64> loadedSizes,
+                                     QList<MediaFolder> folders, quint64 revision, QSet<QUuid> unmountedIds,
+                                     qint64 generation);
+    QCoro::Task<> measureDurations(QList<DurationJob> jobs, qint64 generation, CancellationToken token);
+    void applyCandidateDurationBatch(qint64 generation, const QHash<QUuid, double> &batch);
+    QCoro::Task<> runLocationValidation(QList<QString> paths, QSet<QString> known, qint64 generation,
+                                        CancellationToken token);
+
+    Services m_services;
+    AutoRelinkViewState m_state;
+    std::unique_ptr<RelinkActivityState> m_relinkActivity;
+    qint64 m_linkStatusLoadGeneration = 0;
+    qint64 m_brokenFilesLoadGeneration = 0;
+    bool m_fixBrokenNeedsReload = false;
+    std::optional<CancellationToken> m_brokenFilesLoadTask;
+    std::optional<CancellationToken> m_candidateDurationTask;
+    std::optional<CancellationToken> m_linkStatusValidationTask;
+    // Where each applied row's link now points (a renamed file's new path).
+    QHash<QUuid, QString> m_appliedTargets;
+
+    // Subscriptions; the latest values the throttles deliver.
+    QList<QMetaObject::Connection> m_connections;
+    std::unique_ptr<Debouncer> m_indexChangeDebounce;
+    std::unique_ptr<Debouncer> m_foldersInvalidatedDebounce;
+    std::unique_ptr<Throttler> m_analysisThrottle;
+    std::unique_ptr<Throttler> m_storageThrottle;
+    std::unique_ptr<Throttler> m_volumeThrottle;
+    QString m_latestAnalysedFolder;
+    QString m_latestStorageKey;
+    bool m_latestFoldersNonEmpty = false;
+};
+
+} // namespace rc

@@ -1,0 +1,101 @@
+#include "relink/RelinkVolumes.h"
+
+#include "platform/MountedVolumes.h"
+#include "platform/VolumeInfo.h"
+
+#include <QDir>
+
+namespace rc {
+namespace {
+
+// The name after the volumes folder, up to the next "/" (the rest when
+// there is none); nothing for a path outside it.
+std::optional<QString> volumeComponent(const QString &path, const QString &prefix)
+{
+    if (!path.startsWith(prefix))
+        return std::nullopt;
+    const qsizetype end = path.indexOf(u'/', prefix.size());
+    return end < 0 ? path.mid(prefix.size()) : path.mid(prefix.size(), end - prefix.size());
+}
+
+} // namespace
+
+QString volumesPrefix()
+{
+    return platform::volumeInfo().volumesFolder() + u'/';
+}
+
+QSet<QString> mountedVolumeNames()
+{
+    const QString folder = platform::volumeInfo().volumesFolder();
+    const QString prefix = folder + u'/';
+    QSet<QString> names;
+    // The mount table's drives, presented under the volumes folder ...
+    for (const QString &root : platform::mountedVolumeRoots()) {
+        if (const std::optional<QString> name = volumeComponent(root, prefix); name && !name->isEmpty())
+            names.insert(name->toLower());
+    }
+    // ... and the folders in it that stand for a mounted volume. The volumes
+    // folder itself may be a link to where the desktop mounts drives, so it
+    // is listed through the link.
+    const QStringList entries = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &entry : entries) {
+        if (platform::volumeInfo().isVolumeMounted(prefix + entry))
+            names.insert(entry.toLower());
+    }
+    return names;
+}
+
+bool isPathVolumeMounted(const QString &path, const QSet<QString> &mountedNames)
+{
+    const std::optional<QString> name = volumeComponent(path, volumesPrefix());
+    if (!name || name->isEmpty())
+        return true;
+    return mountedNames.contains(name->toLower());
+}
+
+QSet<QString> mountedVolumeRootPaths()
+{
+    const QString prefix = volumesPrefix();
+    QSet<QString> roots{QStringLiteral("/")};
+    for (const QString &name : mountedVolumeNames())
+        roots.insert((prefix + name).toLower());
+    return roots;
+}
+
+bool isOnMountedVolume(const QString &path, const QSet<QString> &roots)
+{
+    const QString prefix = volumesPrefix();
+    const std::optional<QString> name = volumeComponent(path, prefix);
+    if (!name)
+        return true;
+    return roots.contains((prefix + *name).toLower());
+}
+
+bool isTrashOrRecyclePath(const QString &path)
+{
+    const QString home = QDir::homePath();
+    return path.contains(QLatin1String("/#recycle")) || path.startsWith(home + QLatin1String("/.Trash/"))
+           || path == home + QLatin1String("/.Trash") || path.contains(QLatin1String("/.Trashes/"))
+           // The freedesktop trash of this platform, beside the Mac's names.
+           || path.startsWith(home + QLatin1String("/.local/share/Trash/"));
+}
+
+QString trimmedSearchText(const QString &searchText)
+{
+    qsizetype begin = 0;
+    qsizetype end = searchText.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(searchText[begin]))
+        ++begin;
+    while (end > begin && blank(searchText[end - 1]))
+        --end;
+    return searchText.mid(begin, end - begin);
+}
+
+bool matchesSearch(const QString &name, const QString &trimmedSearch)
+{
+    return trimmedSearch.isEmpty() || name.contains(trimmedSearch, Qt::CaseInsensitive);
+}
+
+} // namespace rc

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+namespace rc {
+
+// The volume tests of broken-link repair. "/Volumes/" below is the
+// platform's volumes folder followed by "/"; names and roots are compared
+// lower-cased.
+
+// "<volumes folder>/".
+QString volumesPrefix();
+
+// The lower-cased names of the volumes in the volumes folder that are
+// mounted now; empty when the folder cannot be listed.
+QSet<QString> mountedVolumeNames();
+// True outside the volumes folder and for an empty volume name; otherwise
+// whether the lower-cased name is in `mountedNames`.
+bool isPathVolumeMounted(const QString &path, const QSet<QString> &mountedNames);
+
+// "/" and "<volumes folder>/<name>" of every mounted volume, lower-cased.
+QSet<QString> mountedVolumeRootPaths();
+// True outside the volumes folder; otherwise whether the path's volume root,
+// lower-cased, is in `roots`.
+bool isOnMountedVolume(const QString &path, const QSet<QString> &roots);
+
+// A path in the user's trash, in a volume's trash folders or in a network
+// recycle bin ("/#recycle").
+bool isTrashOrRecyclePath(const QString &path);
+
+// The search rule of the window's lists: the text trimmed of blanks and tabs
+// (line breaks kept) shows every row when empty, otherwise the rows whose
+// name holds it, letter case ignored.
+QString trimmedSearchText(const QString &searchText);
+bool matchesSearch(const QString &name, const QString &trimmedSearch);
+
+} // namespace rc

@@ -1,0 +1,285 @@
+#include "usage/FileDuplicationTracker.h"
+
+#include "core/Log.h"
+#include "storage/StorageFacade.h"
+#include "storage/StoreFile.h"
+#include "storage/StoredFileDuplicationCache.h"
+#include "storage/TerminationFlush.h"
+
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+namespace {
+
+const QString kTag = QStringLiteral("[FileDuplicationTracker] ");
+
+struct LoadResult {
+    bool ok = false;
+    bool unreadable = false; // the file exists but could not be used whole
+    qsizetype skipped = 0;
+    QHash<QString, FileDuplicationInfo> map;
+};
+
+LoadResult readCache(const QString &path)
+{
+    LoadResult out;
+    auto content = readStoreFile(path);
+    if (!content) {
+        out.unreadable = true;
+        return out;
+    }
+    if (!content->exists)
+        return out;
+    auto root = json::sharedJSONDecoder().parse(content->bytes);
+    if (!root) {
+        out.unreadable = true;
+        return out;
+    }
+    QList<std::pair<QString, json::DecodeError>> skipped;
+    auto cache = StoredFileDuplicationCache::fromJson(*root, QString(), &skipped);
+    if (!cache) {
+        out.unreadable = true;
+        return out;
+    }
+    out.ok = true;
+    out.skipped = skipped.size();
+    out.map = std::move(cache->duplications);
+    return out;
+}
+
+// A record recorded before the load finished, laid over the one read: its
+// locations are upserted into the read record, which keeps its identity
+// and creation date.
+FileDuplicationInfo mergedRecord(FileDuplicationInfo read, const FileDuplicationInfo &recorded)
+{
+    for (const FileLocation &location : recorded.locations)
+        read.upsertLocation(location, std::max(read.lastUpdated, recorded.lastUpdated));
+    return read;
+}
+
+} // namespace
+
+FileDuplicationTracker &FileDuplicationTracker::shared()
+{
+    static FileDuplicationTracker instance;
+    return instance;
+}
+
+FileDuplicationTracker::FileDuplicationTracker(Clock &clock, QObject *parent)
+    : QObject(parent),
+      m_clock(clock),
+      m_writer(storageFileURL(QString::fromLatin1(kStorageFileName)), QStringLiteral("FileDuplicationTracker"),
+               QStringLiteral("❌ ") + kTag + QStringLiteral("JSON 저장 실패: ")),
+      m_saveDebouncer(kSaveDelay, [this] { saveToDisk(); }, clock)
+{
+    m_terminateObserver = new QObject(this);
+    TerminationFlush::shared().add(m_terminateObserver, [this] {
+        if (!m_factoryResetInProgress)
+            flushOnTerminate();
+    });
+    installFileDuplicationView(this);
+}
+
+FileDuplicationTracker::~FileDuplicationTracker()
+{
+    if (fileDuplicationView() == this)
+        installFileDuplicationView(nullptr);
+    m_writer.waitForIdle();
+}
+
+// ---- loading ---------------------------------------------------------------------------------
+
+QCoro::Task<> FileDuplicationTracker::loadAsync()
+{
+    const QString path = m_writer.path();
+    QPointer<FileDuplicationTracker> self(this);
+    QFuture<LoadResult> loadedRunning = QtConcurrent::run([path] { return readCache(path); });
+    LoadResult loaded = co_await loadedRunning;
+    if (!self)
+        co_return;
+    if (loaded.unreadable)
+        m_writer.original().fileWasUnreadable();
+    else
+        m_writer.original().recordsWereSkipped(loaded.skipped);
+    if (!loaded.ok) {
+        logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral("저장소 로드 실패 (빈 상태로 시작)"));
+        co_return;
+    }
+    qsizetype count = 0;
+    {
+        QMutexLocker lock(&m_stateLock);
+        // What changed since the last write (before the load, everything
+        // recorded) goes over the file's content; its keys stay marked, so
+        // the next write carries the merged records.
+        for (const QString &key : std::as_const(m_dirtyKeys)) {
+            const auto recorded = m_duplications.constFind(key);
+            if (recorded == m_duplications.cend())
+                continue;
+            const auto read = loaded.map.constFind(key);
+            loaded.map.insert(key, read == loaded.map.cend() ? *recorded : mergedRecord(*read, *recorded));
+        }
+        for (const QString &key : std::as_const(m_deletedKeys))
+            loaded.map.remove(key);
+        m_duplications = std::move(loaded.map);
+        count = m_duplications.size();
+    }
+    logLine(QStringLiteral("✅ ") + kTag + QStringLiteral("JSON 로드 (async): %1개 파일").arg(count));
+}
+
+// ---- saving ----------------------------------------------------------------------------------
+
+void FileDuplicationTracker::scheduleSave()
+{
+    m_saveDebouncer.schedule();
+}
+
+void FileDuplicationTracker::flushNow()
+{
+    if (m_factoryResetInProgress)
+        return;
+    m_saveDebouncer.cancel();
+    saveToDisk();
+}
+
+FileDuplicationTracker::TakenChanges FileDuplicationTracker::takeChanges()
+{
+    QMutexLocker lock(&m_stateLock);
+    TakenChanges taken;
+    taken.dirty = std::exchange(m_dirtyKeys, {});
+    taken.deleted = std::exchange(m_deletedKeys, {});
+    taken.map = m_duplications;
+    return taken;
+}
+
+void FileDuplicationTracker::restoreChanges(const TakenChanges &taken)
+{
+    QMutexLocker lock(&m_stateLock);
+    m_dirtyKeys.unite(taken.dirty);
+    m_deletedKeys.unite(taken.deleted);
+}
+
+SerialFileWriter::Encoder FileDuplicationTracker::encoderFor(QHash<QString, FileDuplicationInfo> map) const
+{
+    return [map = std::move(map), now = m_clock.now()]() -> std::expected<QByteArray, QString> {
+        StoredFileDuplicationCache cache;
+        cache.version = StoredFileDuplicationCache::currentVersion;
+        cache.duplications = map;
+        cache.storedAt = now;
+        auto bytes = json::sharedJSONEncoder().encode(cache);
+        if (!bytes)
+            return std::unexpected(bytes.error().toString());
+        return std::move(*bytes);
+    };
+}
+
+QCoro::Task<bool> FileDuplicationTracker::saveToDisk()
+{
+    if (m_factoryResetInProgress)
+        co_return false;
+    const TakenChanges taken = takeChanges();
+    if (!taken.any())
+        co_return false; // nothing changed since the last write
+    QPointer<FileDuplicationTracker> self(this);
+    QFuture<bool> writtenRunning = m_writer.writeAsync(encoderFor(taken.map));
+    const bool written = co_await writtenRunning;
+    if (!self)
+        co_return written;
+    // The records are still in memory; their keys go back so the next write
+    // carries them (a refusal by the factory reset writes nothing anyway).
+    if (!written && !m_factoryResetInProgress && !globalFactoryResetInProgress())
+        restoreChanges(taken);
+    co_return written;
+}
+
+void FileDuplicationTracker::flushOnTerminate()
+{
+    m_saveDebouncer.cancel();
+    const TakenChanges taken = takeChanges();
+    if (!taken.any())
+        return;
+    // An emptied map is written too: the records deleted since the last
+    // write must not come back at the next start.
+    const bool written = m_writer.writeNow(encoderFor(taken.map),
+                                           QStringLiteral("❌ ") + kTag + QStringLiteral("willTerminate flush 실패: "));
+    if (!written)
+        restoreChanges(taken);
+}
+
+// ---- the entry limit --------------------------------------------------------------------------
+
+FileDuplicationTracker::EntryLimitResult FileDuplicationTracker::enforceEntryLimitLocked()
+{
+    if (m_duplications.size() <= kMaxDuplicationEntries)
+        return {0, m_duplications.size()};
+    // Records seen in two places or more are what the tracker is for; only
+    // single-location ones go, down to the lower mark.
+    QStringList single;
+    for (auto it = m_duplications.cbegin(); it != m_duplications.cend(); ++it)
+        if (it->locations.size() < 2)
+            single.append(it.key());
+    qsizetype removed = 0;
+    for (const QString &key : std::as_const(single)) {
+        if (m_duplications.size() <= kTrimmedEntryCount)
+            break;
+        m_duplications.remove(key);
+        ++removed;
+    }
+    return {removed, m_duplications.size()};
+}
+
+// ---- reset and clearing -------------------------------------------------------------------------
+
+void FileDuplicationTracker::prepareForFactoryReset()
+{
+    delete m_terminateObserver.data();
+    {
+        QMutexLocker lock(&m_stateLock);
+        m_factoryResetInProgress = true;
+        m_dirtyKeys.clear();
+        m_deletedKeys.clear();
+    }
+    m_saveDebouncer.cancel();
+    {
+        QMutexLocker lock(&m_stateLock);
+        m_duplications.clear();
+    }
+    m_lruCache.removeAll();
+}
+
+void FileDuplicationTracker::deleteStorageFile()
+{
+    {
+        QMutexLocker lock(&m_stateLock);
+        m_duplications.clear();
+        m_lruCache.removeAll();
+        m_dirtyKeys.clear();
+        m_deletedKeys.clear();
+    }
+    m_writer.original().forget();
+    m_writer.removeNow();
+    logLine(QStringLiteral("🗑️ ") + kTag + QStringLiteral("JSON 저장소 삭제 완료"));
+}
+
+// ---- inspection ----------------------------------------------------------------------------------
+
+QHash<QString, FileDuplicationInfo> FileDuplicationTracker::duplications() const
+{
+    QMutexLocker lock(&m_stateLock);
+    return m_duplications;
+}
+
+QSet<QString> FileDuplicationTracker::dirtyKeys() const
+{
+    QMutexLocker lock(&m_stateLock);
+    return m_dirtyKeys;
+}
+
+QSet<QString> FileDuplicationTracker::deletedKeys() const
+{
+    QMutexLocker lock(&m_stateLock);
+    return m_deletedKeys;
+}
+
+} // namespace rc

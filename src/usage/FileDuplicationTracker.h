@@ -1,0 +1,145 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Debouncer.h"
+#include "core/LRUCache.h"
+#include "crossindex/FileDuplicationView.h"
+#include "model/FileDuplicationInfo.h"
+#include "storage/AwaitableFileWriter.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace rc {
+
+// Every place a file of each identity (name without the copy suffix, and
+// size) has been seen, kept in memory with a second-level cache and in
+// "file_duplication_cache.json".
+//
+// Threads: the record, removal and save operations run on the main thread;
+// the lookups run on any thread. `m_stateLock` guards the map, the two
+// changed-key sets and the purge flag; it is always taken before the second
+// level's own lock (inside LRUCache), never the other way round, and never
+// held across a file access or a yield.
+//
+// Writes: changes mark their keys and schedule one write 500 ms after the
+// last of them, through one serial writer (the write's encoding runs off the
+// main thread). A write that fails puts its keys back, so the next write
+// (the next change, a flush, the termination) carries them. The termination
+// flush writes whatever changed, an emptied map too: records deleted since
+// the last write never come back at the next start.
+class FileDuplicationTracker final : public QObject, public FileDuplicationView
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kStorageFileName = "file_duplication_cache.json";
+    static constexpr qsizetype kMaxDuplicationEntries = 50000;
+    static constexpr qsizetype kTrimmedEntryCount = 40000;
+    static constexpr qint64 kLruCost = 1024;
+    static constexpr qint64 kLruMaxEntries = 5000;
+    static constexpr qint64 kLruMaxBytes = 52428800;
+    static constexpr std::chrono::milliseconds kSaveDelay{500};
+    static constexpr int kYieldEvery = 1000;
+
+    struct IdentifiedLocation {
+        FileIdentity identity;
+        FileLocation location;
+    };
+    struct LocationRemoval {
+        QString name;
+        qint64 sizeBytes = 0;
+        QString absolutePath;
+    };
+    struct EntryLimitResult {
+        qsizetype removed = 0;
+        qsizetype remaining = 0;
+    };
+
+    static FileDuplicationTracker &shared();
+
+    // Reads no file; registers the termination flush and installs itself as
+    // the index's view of the tracker while it lives.
+    explicit FileDuplicationTracker(Clock &clock = Clock::system(), QObject *parent = nullptr);
+    ~FileDuplicationTracker() override;
+    Q_DISABLE_COPY_MOVE(FileDuplicationTracker)
+
+    // ---- the store ---------------------------------------------------------------------------
+    // Reads the file off the main thread. What was recorded or removed
+    // before it finished is laid over what it read, so nothing recorded
+    // during the start-up is lost.
+    QCoro::Task<> loadAsync();
+    void scheduleSave();
+    void flushNow();
+    // True when the file was written.
+    QCoro::Task<bool> saveToDisk();
+    void flushOnTerminate();
+    void prepareForFactoryReset();
+    void deleteStorageFile();
+
+    // ---- records and removals (main thread) -----------------------------------------------
+    void recordLocation(const FileIdentity &identity, const FileLocation &location);
+    QCoro::Task<> recordLocations(QList<IdentifiedLocation> pairs);
+    QCoro::Task<> removeIdentities(QList<FileIdentity> identities);
+    QCoro::Task<> removeLocations(QList<LocationRemoval> items);
+    // Every location at the folder's path or below "<path>/". The number of
+    // locations removed.
+    QCoro::Task<qsizetype> removeLocationsUnderFolder(QString folderPath);
+    QCoro::Task<qsizetype> purgeInBundleLocations();
+    void purgeInBundleLocationsIfNeeded();
+
+    // ---- lookups (any thread) -------------------------------------------------------------
+    QList<FileLocation> locationsForKey(const QString &name, qint64 sizeBytes) const;
+    QHash<QString, QList<FileLocation>> locationsForFiles(const QList<FileIdentityEntry> &files) const override;
+
+    // ---- inspection -------------------------------------------------------------------------
+    QHash<QString, FileDuplicationInfo> duplications() const;
+    QSet<QString> dirtyKeys() const;
+    QSet<QString> deletedKeys() const;
+    bool factoryResetInProgress() const { return m_factoryResetInProgress; }
+    bool hasPendingSave() const { return m_saveDebouncer.isPending(); }
+    bool secondLevelContains(const QString &key) const { return m_lruCache.contains(key); }
+    QString storagePath() const { return m_writer.path(); }
+    // Waits until every write asked for so far has ended (tests, shutdown).
+    void waitForPendingWrites() { m_writer.waitForIdle(); }
+
+private:
+    struct TakenChanges {
+        QSet<QString> dirty;
+        QSet<QString> deleted;
+        QHash<QString, FileDuplicationInfo> map;
+        bool any() const { return !dirty.isEmpty() || !deleted.isEmpty(); }
+    };
+    TakenChanges takeChanges();
+    void restoreChanges(const TakenChanges &taken);
+    SerialFileWriter::Encoder encoderFor(QHash<QString, FileDuplicationInfo> map) const;
+
+    // With m_stateLock held.
+    EntryLimitResult enforceEntryLimitLocked();
+    void afterRemovalLocked(const QString &key, FileDuplicationInfo record);
+    std::optional<QList<FileLocation>> findLocationsLocked(const QString &name, qint64 sizeBytes) const;
+    // Removes the matching locations from every record held now, yielding
+    // between records; the number removed.
+    template<typename Matches>
+    QCoro::Task<qsizetype> removeMatchingLocations(Matches matches);
+
+    Clock &m_clock;
+    mutable QMutex m_stateLock;
+    mutable QHash<QString, FileDuplicationInfo> m_duplications; // lookups copy records back
+    mutable LRUCache<QString, FileDuplicationInfo> m_lruCache{kLruMaxEntries, kLruMaxBytes};
+    QSet<QString> m_dirtyKeys;
+    QSet<QString> m_deletedKeys;
+    bool m_didPurgeInBundleThisSession = false;
+    bool m_factoryResetInProgress = false;
+    QPointer<QObject> m_terminateObserver;
+    AwaitableFileWriter m_writer;
+    Debouncer m_saveDebouncer;
+};
+
+} // namespace rc

@@ -1,0 +1,253 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "crossindex/GlobalFileUsageView.h"
+#include "model/FolderAnalysisResult.h"
+#include "model/MediaFolder.h"
+#include "repositories/FileUsageService.h"
+#include "storage/StoredGlobalFileUsage.h"
+#include "usage/UsageColor.h"
+#include "usage/UsagePaths.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace rc {
+
+class FCPLibraryStorageManager;
+class FolderAnalysisStorageManager;
+class GlobalFileUsageStorageManager;
+class MediaFolderRegistryView;
+class MediaFolderStructureStorageManager;
+class ReverseIndexView;
+struct UsageFingerprint;
+
+// The program-wide answer to "which files and folders does some library use":
+// the used and reusable file paths, the used state and colour of every
+// registered folder, and the volume-key forms the queries also match (a file
+// referenced under another mount point of its volume).
+//
+// Main thread: every field is read and written there. Heavy work (volume
+// keys, ancestor walks, the colour computation, the rebuild from the
+// libraries, reading the snapshot) runs on copies in the thread pool and is
+// applied back here, unless a newer index refresh (`pathIndexGeneration`) or
+// recalculation (`recalcGeneration`) has superseded it. (Pool futures are
+// awaited from locals throughout: GCC 12 ends a temporary awaited in place
+// before its result is read.)
+//
+// What a deletion may trust: `isUsageKnown()` is false until the state has
+// been restored or built AND the volume-key index of every used path is
+// built (no key build pending). Until then `fileUsage` and `filterUsedURLs`
+// answer "unknown" (nothing), and the deletion refuses.
+class GlobalFileUsageManager final : public FileUsageService, public GlobalFileUsageView
+{
+    Q_OBJECT
+public:
+    struct Services {
+        Clock &clock;
+        GlobalFileUsageStorageManager &snapshots;
+        FolderAnalysisStorageManager &folderAnalyses;
+        FCPLibraryStorageManager &libraries;
+        // Not owned. Null: the installed views (nothing installed: no
+        // folders, no index).
+        MediaFolderRegistryView *registry = nullptr;
+        ReverseIndexView *index = nullptr;
+        // Null: the full initialisation has no structures to load.
+        MediaFolderStructureStorageManager *structures = nullptr;
+        // The number of monitored folders (the snapshot's "libraryCount");
+        // empty: 0.
+        std::function<qint64()> monitoredFolderCount;
+        // Page 2's first-paint gate, on the clock's monotonic milliseconds;
+        // empty: closed.
+        std::function<qint64()> page2ActiveUntilMs;
+    };
+
+    static constexpr qsizetype kMaxGuardKeys = 500;
+    static constexpr std::chrono::milliseconds kRecalculationDelay{300};
+    static constexpr qint64 kRecalculateIntervalMs = 1000;
+    static constexpr qsizetype kLargeFolderCount = 10000;
+    static constexpr qint64 kFirstPaintWaitMs = 1000;
+
+    static GlobalFileUsageManager &shared();
+
+    // Subscribes to nothing and starts nothing; installs itself as the
+    // index's usage view while it lives.
+    explicit GlobalFileUsageManager(Services services, QObject *parent = nullptr);
+    ~GlobalFileUsageManager() override;
+    Q_DISABLE_COPY_MOVE(GlobalFileUsageManager)
+
+    // ---- published state ------------------------------------------------------------
+    const QSet<QString> &usedFilePaths() const { return m_usedFilePaths; }
+    const QSet<QString> &reusableFilePaths() const { return m_reusableFilePaths; }
+    const QHash<QString, bool> &cachedFolderStatus() const { return m_cachedFolderStatus; }
+    const QHash<QString, UsageColor> &folderColors() const { return m_folderColors; }
+    const QHash<QString, UsageColor> &fileColors() const { return m_fileColors; }
+    const QSet<QString> &normalizedPathCache() const { return m_normalizedPathCache; }
+    const QSet<QString> &usedFolderPaths() const { return m_usedFolderPaths; }
+    qint64 cacheVersion() const override { return m_cacheVersion; }
+    bool needsRecalculation() const { return m_needsRecalculation; }
+    bool isInitializing() const { return m_isInitializing; }
+    bool isInitialized() const { return m_isInitialized; }
+    bool isLoading() const { return m_isLoading; }
+    double progress() const { return m_progress; }
+    qint64 pathIndexGeneration() const { return m_pathIndexGeneration; }
+    quint64 recalcGeneration() const { return m_recalcGeneration; }
+    bool isRecalculating() const { return m_recalcRunning; }
+    qsizetype appliedUsageGuardKeyCount() const { return m_appliedUsageGuardKeys.size(); }
+    // Background tasks started and not yet applied or dropped (tests).
+    int backgroundTaskCount() const { return m_backgroundTasks; }
+
+    // ---- what a deletion trusts ---------------------------------------------------------
+    bool isUsageKnown() const;
+    // Nothing while the usage is not known. The volume key of a path not
+    // used by its own text is computed here (not only looked up), so a file
+    // a library uses under another mount point counts as used.
+    std::optional<bool> fileUsage(const QString &path) const;
+    // One entry per distinct path; nothing while the usage is not known.
+    std::optional<QHash<QString, bool>> filterUsedURLs(const QStringList &paths) const;
+
+    // ---- queries (the views and the analysis) ---------------------------------------------
+    // The used path itself, else its cached volume key; never computes a key.
+    bool isFileUsed(const QString &path) const;
+    QHash<QString, bool> filterReusableURLs(const QStringList &paths) const;
+    bool isFolderUsed(const QString &folderPath);
+    const QSet<QString> &reusableFolderPaths();
+    // The registered folders' paths and their subfolders', in pre-order.
+    static QStringList allFolderPaths(const QList<MediaFolder> &folders);
+
+    // ---- updates ---------------------------------------------------------------------------
+    void updateUsedPaths(const FolderAnalysisResult &result) override;
+    // Off the main thread: the batch's used paths and their ancestors.
+    static UsageBatchPayload parentFolderPaths(const QList<FolderAnalysisResult> &results)
+    {
+        return makeUsageBatchPayload(results);
+    }
+    void applyPreparedPayload(const QSet<QString> &mergedPaths, const QSet<QString> &parentFolders);
+    void addUsedFilePaths(const QSet<QString> &paths);
+    void removeUsedFilePaths(const QSet<QString> &paths);
+    void clearUsageForFolder(const MediaFolder &folder);
+    QCoro::Task<> clearUsageForFolderAsync(MediaFolder folder);
+    // Replaces the used paths by the index's, in the background. An index
+    // that is not built, or that is empty while paths are used, is never
+    // swapped in: an unloaded index would make every file look unused.
+    void refreshFromIndex() override;
+    void rebuildNormalizedPathCache(const QSet<QString> &paths);
+    void cacheNormalizedPath(const QString &path);
+    void addParentFolderPaths(const QSet<QString> &paths);
+    void scheduleRecalculation();
+
+    // ---- outside writers (the registry's folder removal) ------------------------------------
+    void setNeedsRecalculation() { m_needsRecalculation = true; }
+    void incrementCacheVersion();
+    void clearAppliedUsageGuardKeys() { m_appliedUsageGuardKeys.clear(); }
+
+    // ---- folder colours ---------------------------------------------------------------------
+    void recalculateFolderStatus();
+    QCoro::Task<> recalculateFolderStatusAsync();
+    void refreshFolderColorsForPaths(const QSet<QString> &paths);
+
+    // ---- start-up -----------------------------------------------------------------------------
+    QCoro::Task<> loadCacheAsync();
+    void applyCachedUsage(const StoredGlobalFileUsage &snapshot, bool initialized);
+    void restoreFromAnalysisCache();
+    QCoro::Task<> initialize();
+    QCoro::Task<> completeInitialization();
+    QCoro::Task<> handleStructureRestoreCompleted();
+    QCoro::Task<> saveGlobalCache();
+    // The rebuild from the stored libraries (the full initialisation's step 2).
+    QCoro::Task<> loadAllCaches();
+    void mergeLoadedUsedPaths(const QSet<QString> &paths, double elapsedSeconds);
+
+    // The fingerprint of the registered folders now (main thread).
+    UsageFingerprint currentFingerprint() const;
+
+signals:
+    void usedFilePathsChanged();
+    void cachedFolderStatusChanged();
+    void folderColorsChanged();
+    void fileColorsChanged();
+    void isInitializingChanged();
+    void isInitializedChanged();
+    void isLoadingChanged();
+    void progressChanged();
+    void usageKnownChanged();
+    // Sent after each debounced recalculation, for observers that redraw
+    // whatever they show of the state.
+    void willChange();
+    // A background task ended (applied or dropped); tests wait on it.
+    void backgroundTaskEnded();
+
+private:
+    // The ancestor forms and volume keys of a snapshot's paths, made on a
+    // pool thread.
+    struct SnapshotForms {
+        QSet<QString> folders;
+        QSet<QString> fileKeys;
+    };
+    void installSnapshot(const StoredGlobalFileUsage &snapshot, bool initialized, const SnapshotForms *forms);
+
+    QList<MediaFolder> registeredFolders() const;
+    ReverseIndexView *index() const;
+    void setInitialized(bool value);
+    void setInitializing(bool value);
+    void setProgress(double value);
+    void startNormalization(const QSet<QString> &paths, qint64 generation, bool logResult);
+    QCoro::Task<> runNormalization(QSet<QString> paths, qint64 generation, bool logResult);
+    QCoro::Task<> runIndexRefresh(QSet<QString> paths, qint64 generation, qsizetype before);
+    QCoro::Task<> runColorRefresh(QSet<QString> paths, QSet<QString> usedFolders);
+    QCoro::Task<> runRecalculation(quint64 generation);
+    QCoro::Task<> runDebouncedRecalculation();
+    // The volume keys of every used path, built in the background; until it
+    // has been applied the usage is not known.
+    void buildKeyIndex();
+    QCoro::Task<> runKeyIndexBuild(QSet<QString> paths, quint64 generation);
+    void noteUsageKnownChange(bool before);
+    StoredGlobalFileUsage makeSnapshot() const;
+    void taskStarted() { ++m_backgroundTasks; }
+    void taskEnded();
+
+    Services m_services;
+
+    QSet<QString> m_usedFilePaths;
+    QSet<QString> m_reusableFilePaths;
+    QHash<QString, bool> m_cachedFolderStatus;
+    QHash<QString, UsageColor> m_folderColors;
+    QHash<QString, UsageColor> m_fileColors;
+    QSet<QString> m_normalizedPathCache;
+    QSet<QString> m_usedFolderPaths;
+    qint64 m_lastNormalizedCacheUpdateMs = -1; // never
+    bool m_needsRecalculation = true;
+    QSet<QString> m_previousUsedFolderPaths;
+    QSet<QString> m_previousAllFolderPathSet;
+    qint64 m_cacheVersion = 0;
+    qint64 m_lastRecalculateMs = -1; // never
+    quint64 m_recalcGeneration = 0;
+    bool m_recalcRunning = false;
+    bool m_debounceRunning = false;
+    bool m_pendingUIUpdate = false;
+    QSet<size_t> m_appliedUsageGuardKeys;
+    bool m_isInitializing = false;
+    bool m_isInitialized = false;
+    bool m_isLoading = false;
+    double m_progress = 0.0;
+    QSet<QString> m_cachedReusableFolderPaths;
+    qsizetype m_reusableFolderPathsCacheCount = -1;
+    qint64 m_pathIndexGeneration = 0;
+
+    // The key index: built once the state exists; key builds of later
+    // updates are counted until they land.
+    bool m_keyIndexBuilt = false;
+    quint64 m_keyIndexGeneration = 0;
+    int m_pendingKeyBuilds = 0;
+    int m_backgroundTasks = 0;
+};
+
+} // namespace rc

@@ -1,0 +1,413 @@
+// The changes made to the usage state after start-up: merges of analysis
+// results, removals, folder purges, the refresh from the cross-library index,
+// and the debounced recalculation they request.
+
+#include "usage/GlobalFileUsageManager.h"
+
+#include "core/Log.h"
+#include "core/PathContainment.h"
+#include "storage/ReverseIndexView.h"
+
+#include <QHashFunctions>
+#include <QPointer>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+namespace {
+
+// The fingerprint that lets a repeated result skip the merge. It covers
+// everything the merge reads (every matched path of every library and every
+// reusable path, not only the first matched file), so two results that
+// differ anywhere in what they would add are never taken for one another.
+// Seeded per process: fingerprints are never stored.
+size_t resultFingerprint(const FolderAnalysisResult &result)
+{
+    size_t h = qHashMulti(QHashSeed::globalSeed(), result.totalFiles, result.usedFiles, result.reusableFiles,
+                          result.libraryMatches.size());
+    for (const LibraryMatch &match : result.libraryMatches) {
+        h = qHashMulti(h, match.libraryPath, match.matchedFiles.size());
+        for (const MatchedFile &file : match.matchedFiles)
+            h = qHashMulti(h, file.filePath);
+    }
+    h = qHashMulti(h, result.reusableFilePaths.size());
+    for (const QString &path : result.reusableFilePaths)
+        h = qHashMulti(h, path);
+    return h;
+}
+
+template<typename Map, typename Predicate>
+qsizetype removeKeysWhere(Map &map, Predicate pred)
+{
+    qsizetype removed = 0;
+    for (auto it = map.begin(); it != map.end();) {
+        if (pred(it.key())) {
+            it = map.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
+template<typename Map>
+void removeKeys(Map &map, const QSet<QString> &keys)
+{
+    for (const QString &key : keys)
+        map.remove(key);
+}
+
+} // namespace
+
+// ---- merges --------------------------------------------------------------------------------
+
+void GlobalFileUsageManager::updateUsedPaths(const FolderAnalysisResult &result)
+{
+    const size_t fingerprint = resultFingerprint(result);
+    if (m_appliedUsageGuardKeys.contains(fingerprint))
+        return;
+    m_appliedUsageGuardKeys.insert(fingerprint);
+    if (m_appliedUsageGuardKeys.size() > kMaxGuardKeys)
+        m_appliedUsageGuardKeys.clear();
+
+    const QSet<QString> matched = allMatchedFilePaths(result.libraryMatches);
+    const qsizetype before = m_usedFilePaths.size();
+    m_usedFilePaths.unite(matched);
+    for (const QString &path : result.reusableFilePaths)
+        m_reusableFilePaths.insert(path);
+    const qsizetype added = m_usedFilePaths.size() - before;
+    if (added > 0) {
+        emit usedFilePathsChanged();
+        addParentFolderPaths(matched);
+        refreshFolderColorsForPaths(matched);
+        startNormalization(matched, m_pathIndexGeneration, true);
+    }
+    logLine(QStringLiteral("🟢 [updateUsedPaths] 경로 처리: %1개 스캔, 추가: %2개, 총: %3개")
+                .arg(matched.size())
+                .arg(added)
+                .arg(m_usedFilePaths.size()));
+}
+
+void GlobalFileUsageManager::applyPreparedPayload(const QSet<QString> &mergedPaths, const QSet<QString> &parentFolders)
+{
+    if (mergedPaths.isEmpty())
+        return;
+    const qsizetype before = m_usedFilePaths.size();
+    m_usedFilePaths.unite(mergedPaths);
+    m_usedFolderPaths.unite(parentFolders);
+    const qsizetype added = m_usedFilePaths.size() - before;
+    if (added > 0) {
+        emit usedFilePathsChanged();
+        refreshFolderColorsForPaths(mergedPaths);
+        startNormalization(mergedPaths, m_pathIndexGeneration, false);
+    }
+    logLine(QStringLiteral("🟢 [applyPreparedPayload] 반영: 경로 %1개, 추가 %2개, 총 %3개")
+                .arg(mergedPaths.size())
+                .arg(added)
+                .arg(m_usedFilePaths.size()));
+}
+
+void GlobalFileUsageManager::addUsedFilePaths(const QSet<QString> &paths)
+{
+    const qsizetype before = m_usedFilePaths.size();
+    m_usedFilePaths.unite(paths);
+    if (m_usedFilePaths.size() == before)
+        return;
+    emit usedFilePathsChanged();
+    rebuildNormalizedPathCache(paths);
+    // Their volume keys too: a deletion asks by any mount point's path.
+    startNormalization(paths, m_pathIndexGeneration, false);
+    m_needsRecalculation = true;
+    scheduleRecalculation();
+    logLine(QStringLiteral("⚡️ [addUsedFilePaths] %1개 추가, 총 %2개, 디바운싱 재계산 예약")
+                .arg(paths.size())
+                .arg(m_usedFilePaths.size()));
+}
+
+// ---- removals -------------------------------------------------------------------------------
+
+void GlobalFileUsageManager::removeUsedFilePaths(const QSet<QString> &paths)
+{
+    if (paths.isEmpty())
+        return;
+    const qsizetype before = m_usedFilePaths.size();
+    m_usedFilePaths.subtract(paths);
+    if (m_usedFilePaths.size() != before) {
+        emit usedFilePathsChanged();
+        m_usedFolderPaths.clear();
+        rebuildNormalizedPathCache(m_usedFilePaths);
+        m_needsRecalculation = true;
+        incrementCacheVersion();
+    }
+    // The cache holds volume keys, which no absolute path equals; the keys of
+    // removed files stay until the next index refresh replaces the cache,
+    // so they err on the side of "used" (a deletion refuses rather than
+    // deletes).
+    m_normalizedPathCache.subtract(paths);
+    bool colorsChanged = false;
+    for (const QString &path : paths)
+        colorsChanged |= m_fileColors.remove(path);
+    if (colorsChanged)
+        emit fileColorsChanged();
+}
+
+void GlobalFileUsageManager::clearUsageForFolder(const MediaFolder &folder)
+{
+    if (!folder.resolvedURL)
+        return;
+    const QString &folderPath = *folder.resolvedURL;
+    const auto below = [&](const QString &path) { return isBelowFolder(path, folderPath); };
+    // A folder and everything under it, by whole pieces: "Shoot2" is a
+    // sibling of "Shoot", not a part of it.
+    const auto sameOrBelow = [&](const QString &path) { return isSameOrInside(path, folderPath); };
+
+    const qsizetype before = m_usedFilePaths.size();
+    m_usedFilePaths.removeIf(below);
+    m_reusableFilePaths.removeIf(below);
+    if (m_usedFilePaths.size() != before) {
+        emit usedFilePathsChanged();
+        m_usedFolderPaths.clear();
+        rebuildNormalizedPathCache(m_usedFilePaths);
+        m_needsRecalculation = true;
+    }
+    m_normalizedPathCache.removeIf(below);
+    if (removeKeysWhere(m_fileColors, below) > 0)
+        emit fileColorsChanged();
+    if (removeKeysWhere(m_folderColors, sameOrBelow) > 0)
+        emit folderColorsChanged();
+    if (removeKeysWhere(m_cachedFolderStatus, sameOrBelow) > 0)
+        emit cachedFolderStatusChanged();
+    // The reanalysis that follows merges its results again, even equal ones.
+    m_appliedUsageGuardKeys.clear();
+}
+
+QCoro::Task<> GlobalFileUsageManager::clearUsageForFolderAsync(MediaFolder folder)
+{
+    if (!folder.resolvedURL)
+        co_return;
+    const QString folderPath = *folder.resolvedURL;
+
+    // The filter runs on copies; what it finds is then taken out of the
+    // collections as they are when it ends, so an update that landed while
+    // it ran (an analysis of another folder) is kept.
+    struct Found {
+        QSet<QString> usedFilePaths, normalizedPathCache, fileColors, folderColors, cachedFolderStatus;
+    };
+    const QSet<QString> used = m_usedFilePaths;
+    const QSet<QString> keys = m_normalizedPathCache;
+    const QHash<QString, UsageColor> files = m_fileColors;
+    const QHash<QString, UsageColor> folders = m_folderColors;
+    const QHash<QString, bool> statuses = m_cachedFolderStatus;
+    QPointer<GlobalFileUsageManager> self(this);
+    taskStarted();
+    QFuture<Found> foundRunning = QtConcurrent::run([=] {
+        Found out;
+        const auto collect = [&](const auto &keysOf, QSet<QString> &into) {
+            for (const QString &key : keysOf)
+                if (isBelowFolder(key, folderPath))
+                    into.insert(key);
+        };
+        collect(used, out.usedFilePaths);
+        collect(keys, out.normalizedPathCache);
+        collect(files.keys(), out.fileColors);
+        collect(folders.keys(), out.folderColors);
+        collect(statuses.keys(), out.cachedFolderStatus);
+        return out;
+    });
+    const Found found = co_await foundRunning;
+    if (!self)
+        co_return;
+    const bool pathsChanged = !found.usedFilePaths.isEmpty();
+    m_usedFilePaths.subtract(found.usedFilePaths);
+    m_normalizedPathCache.subtract(found.normalizedPathCache);
+    removeKeys(m_fileColors, found.fileColors);
+    removeKeys(m_folderColors, found.folderColors);
+    removeKeys(m_cachedFolderStatus, found.cachedFolderStatus);
+    if (pathsChanged) {
+        emit usedFilePathsChanged();
+        m_usedFolderPaths.clear();
+        rebuildNormalizedPathCache(m_usedFilePaths);
+    }
+    emit fileColorsChanged();
+    emit folderColorsChanged();
+    emit cachedFolderStatusChanged();
+    m_needsRecalculation = true;
+    incrementCacheVersion();
+    taskEnded();
+}
+
+// ---- the refresh from the index ------------------------------------------------------------
+
+void GlobalFileUsageManager::refreshFromIndex()
+{
+    const ReverseIndexView *source = index();
+    if (!source || !source->isIndexReady()) {
+        logLine(QStringLiteral("⏸️ [GlobalFileUsage] refreshFromIndex: 인덱스 미완성 - 유지 (%1개 경로)")
+                    .arg(m_usedFilePaths.size()));
+        return;
+    }
+    const MediaSourceReferenceIndex primary = source->primaryIndex();
+    if (primary.isEmpty() && !m_usedFilePaths.isEmpty()) {
+        logLine(QStringLiteral("⏸️ [GlobalFileUsage] refreshFromIndex: 빈 인덱스 - 유지 (%1개 경로)")
+                    .arg(m_usedFilePaths.size()));
+        return;
+    }
+    ++m_pathIndexGeneration;
+    QSet<QString> paths;
+    paths.reserve(primary.size());
+    for (auto it = primary.cbegin(); it != primary.cend(); ++it)
+        paths.insert(it.key());
+    runIndexRefresh(std::move(paths), m_pathIndexGeneration, m_usedFilePaths.size());
+}
+
+QCoro::Task<> GlobalFileUsageManager::runIndexRefresh(QSet<QString> paths, qint64 generation, qsizetype before)
+{
+    QPointer<GlobalFileUsageManager> self(this);
+    taskStarted();
+    QFuture<NormalizedPathSets> setsRunning = QtConcurrent::run([paths] { return buildNormalizedPathSets(paths); });
+    const NormalizedPathSets sets = co_await setsRunning;
+    if (!self)
+        co_return;
+    if (m_pathIndexGeneration == generation) {
+        const QSet<QString> old = std::exchange(m_usedFilePaths, paths);
+        m_usedFolderPaths = sets.folders;
+        m_normalizedPathCache = sets.fileKeys;
+        m_lastNormalizedCacheUpdateMs = m_services.clock.monotonicMs();
+        QSet<QString> changed;
+        for (const QString &path : old)
+            if (!m_usedFilePaths.contains(path))
+                changed.insert(path);
+        for (const QString &path : std::as_const(m_usedFilePaths))
+            if (!old.contains(path))
+                changed.insert(path);
+        emit usedFilePathsChanged();
+        if (!changed.isEmpty())
+            refreshFolderColorsForPaths(changed);
+        logLine(QStringLiteral("🔄 [GlobalFileUsage] refreshFromIndex: %1 → %2개 경로 (gen=%3, 변경 %4개)")
+                    .arg(before)
+                    .arg(m_usedFilePaths.size())
+                    .arg(generation)
+                    .arg(changed.size()));
+    }
+    taskEnded();
+}
+
+// ---- folder bookkeeping ----------------------------------------------------------------------
+
+void GlobalFileUsageManager::addParentFolderPaths(const QSet<QString> &paths)
+{
+    for (const QString &path : paths)
+        collectAncestors(path, m_usedFolderPaths, true);
+}
+
+void GlobalFileUsageManager::cacheNormalizedPath(const QString &path)
+{
+    std::optional<QString> folder = parentFolderPath(path);
+    while (folder && *folder != u"/") {
+        if (m_usedFolderPaths.contains(*folder))
+            return;
+        m_usedFolderPaths.insert(*folder);
+        if (const std::optional<QString> key = cachedVolumeKeyOf(*folder))
+            m_usedFolderPaths.insert(*key);
+        if (folder->size() < 2)
+            return;
+        folder = parentFolderPath(*folder);
+    }
+}
+
+void GlobalFileUsageManager::rebuildNormalizedPathCache(const QSet<QString> &paths)
+{
+    for (const QString &path : paths)
+        cacheNormalizedPath(path);
+}
+
+void GlobalFileUsageManager::startNormalization(const QSet<QString> &paths, qint64 generation, bool logResult)
+{
+    const bool before = isUsageKnown();
+    ++m_pendingKeyBuilds;
+    noteUsageKnownChange(before);
+    runNormalization(paths, generation, logResult);
+}
+
+QCoro::Task<> GlobalFileUsageManager::runNormalization(QSet<QString> paths, qint64 generation, bool logResult)
+{
+    QPointer<GlobalFileUsageManager> self(this);
+    taskStarted();
+    QFuture<NormalizedPathSets> setsRunning = QtConcurrent::run([paths] { return buildNormalizedPathSets(paths); });
+    const NormalizedPathSets sets = co_await setsRunning;
+    if (!self)
+        co_return;
+    const bool before = isUsageKnown();
+    --m_pendingKeyBuilds;
+    // A newer index refresh replaced the sets these keys would extend; its
+    // own keys cover the paths it installed.
+    if (m_pathIndexGeneration == generation) {
+        m_usedFolderPaths.unite(sets.folders);
+        m_normalizedPathCache.unite(sets.fileKeys);
+        m_lastNormalizedCacheUpdateMs = m_services.clock.monotonicMs();
+        refreshFolderColorsForPaths(paths);
+        if (logResult)
+            logLine(QStringLiteral("✅ [Phase E] 정규화 경로 캐시 업데이트: +%1개 (총 %2개)")
+                        .arg(sets.fileKeys.size())
+                        .arg(m_normalizedPathCache.size()));
+    }
+    noteUsageKnownChange(before);
+    taskEnded();
+}
+
+void GlobalFileUsageManager::buildKeyIndex()
+{
+    const bool before = isUsageKnown();
+    m_keyIndexBuilt = false;
+    ++m_keyIndexGeneration;
+    noteUsageKnownChange(before);
+    runKeyIndexBuild(m_usedFilePaths, m_keyIndexGeneration);
+}
+
+QCoro::Task<> GlobalFileUsageManager::runKeyIndexBuild(QSet<QString> paths, quint64 generation)
+{
+    QPointer<GlobalFileUsageManager> self(this);
+    taskStarted();
+    QFuture<QSet<QString>> keysRunning = QtConcurrent::run([paths] { return volumeKeysOf(paths); });
+    const QSet<QString> keys = co_await keysRunning;
+    if (!self)
+        co_return;
+    if (m_keyIndexGeneration == generation) {
+        const bool before = isUsageKnown();
+        m_normalizedPathCache.unite(keys);
+        m_lastNormalizedCacheUpdateMs = m_services.clock.monotonicMs();
+        m_keyIndexBuilt = true;
+        noteUsageKnownChange(before);
+    }
+    taskEnded();
+}
+
+// ---- the debounced recalculation ---------------------------------------------------------------
+
+void GlobalFileUsageManager::scheduleRecalculation()
+{
+    m_pendingUIUpdate = true;
+    if (m_debounceRunning)
+        return; // the running loop picks the request up
+    m_debounceRunning = true;
+    runDebouncedRecalculation();
+}
+
+QCoro::Task<> GlobalFileUsageManager::runDebouncedRecalculation()
+{
+    QPointer<GlobalFileUsageManager> self(this);
+    while (self && m_pendingUIUpdate) {
+        m_pendingUIUpdate = false;
+        (void)co_await m_services.clock.sleep(kRecalculationDelay);
+        if (!self)
+            co_return;
+        recalculateFolderStatus();
+        emit willChange();
+    }
+    if (self)
+        m_debounceRunning = false;
+}
+
+} // namespace rc

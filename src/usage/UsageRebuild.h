@@ -1,0 +1,64 @@
+#pragma once
+
+// The rebuild of the used paths from the stored libraries, when neither the
+// snapshot nor the stored folder analyses give any: every registered folder
+// and subfolder is matched against the libraries' media by exact paths.
+// Pure; runs on a pool thread over copies.
+
+#include "model/FolderAnalysisResult.h"
+#include "model/MediaFolder.h"
+#include "storage/StoredLibraryData.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace rc {
+
+using LibraryRecords = QHash<QString, StoredLibraryData>;
+
+// The lower-cased name, one NUL character, the size in decimal: a folder
+// file with the key of a library file could stand in for it.
+QString reusableFileKey(const QString &fileName, qint64 sizeBytes);
+
+// The reusable keys of every library file of at least 1 byte.
+QSet<QString> libraryMediaKeys(const LibraryRecords &libraries);
+
+// False for an absent folder, a count below 1, and folders that never hold
+// media of their own: bundles and build products by name, the trash and the
+// caches by path.
+bool shouldAnalyzeFolder(const std::optional<QString> &folderPath, qint64 fileCount);
+
+// One folder's own files against the libraries: originals by their path,
+// links by their target; the others reusable by name and size.
+FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const LibraryRecords &libraries,
+                                        const QSet<QString> &keys);
+
+struct UsageRebuildResult {
+    QSet<QString> usedPaths;
+    struct Analysis {
+        QString folderURL;
+        QDateTime modificationDate;
+        FolderAnalysisResult result;
+    };
+    QList<Analysis> analyses;
+    qint64 processed = 0;
+};
+
+// A folder's modification date; nothing when it cannot be read.
+using ModificationDate = std::function<std::optional<QDateTime>(const QString &path)>;
+std::optional<QDateTime> folderModificationDate(const QString &path);
+
+void analyzeSubfoldersForUsage(const QList<MediaSubfolder> &subfolders, const LibraryRecords &libraries,
+                               const QSet<QString> &keys, const ModificationDate &modificationDate,
+                               UsageRebuildResult &out);
+// Every folder in order, skipping absent and excluded ones with their trees.
+UsageRebuildResult rebuildUsage(const QList<MediaFolder> &folders, const LibraryRecords &libraries,
+                                const QSet<QString> &keys, const ModificationDate &modificationDate);
+
+} // namespace rc

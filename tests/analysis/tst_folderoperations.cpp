@@ -1,0 +1,302 @@
+// The operations that keep a folder's analysis current after Phase 3: the
+// usage mirrored into the tree, the incremental refresh, files appended and
+// removed, healed sizes and the reanalysis.
+
+#include "analysis/FolderAnalysisOperations.h"
+#include "analysis/AnalysisTesting.h"
+#include "mediafolders/MediaFolderStructureStorageManager.h"
+#include "platform/SymbolicLink.h"
+
+#include <QFile>
+
+using namespace rc;
+using namespace rc::test;
+
+namespace {
+
+// A rescan that reports the changes the test sets.
+class FakeRescan final : public FolderTreeRescan
+{
+public:
+    Changes changes;
+    QCoro::Task<Changes> incrementalScanWithFallback(QString, QString, QDateTime) override { co_return changes; }
+};
+
+MediaFile diskFile(const QString &path)
+{
+    MediaFile file = mediaFile(path.left(path.lastIndexOf(u'/')), path.mid(path.lastIndexOf(u'/') + 1));
+    file.sizeBytes = 16;
+    return file;
+}
+
+struct OperationsRun : Phase3TestRun {
+    FakeRescan rescan;
+    FolderAnalysisOperations ops{services(), *registry, *launcher, stores.metadataCache, &rescan};
+};
+
+bool flagOf(const MediaFolder &folder, const QString &path)
+{
+    for (const MediaFile &file : allFilesOf(folder))
+        if (file.url == path)
+            return file.isUsed;
+    qFatal("no file %s", qPrintable(path));
+}
+
+} // namespace
+
+class TestFolderOperations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void usageIsAppliedByPathToTheTreeAsItIsThen()
+    {
+        OperationsRun run;
+        const QString root = run.media("F");
+        MediaFolder folder = folderValue(root);
+        MediaSubfolder day = subfolder(root, "Day", {"a.mov", "b.mov"});
+        day.files[1].isUsed = true; // no longer used
+        folder.subfolders = {day};
+        run.registry->setFolders({folder});
+        run.more.usage.used = {root + "/Day/a.mov", root + "/Day/c.mov"};
+
+        auto pass = run.ops.updateFileUsageStatus(folder.id);
+        // Meanwhile the tree gains c.mov (used) and loses a.mov's sibling order.
+        run.registry->updateFolder(folder.id, [&](MediaFolder &f) {
+            f.subfolders[0].files.append(mediaFile(root + "/Day", "c.mov"));
+        });
+        await(std::move(pass));
+
+        const MediaFolder after = run.folder(folder.id);
+        QCOMPARE(after.subfolders[0].files.size(), 3); // nothing set back from a copy
+        QVERIFY(flagOf(after, root + "/Day/a.mov"));
+        QVERIFY(!flagOf(after, root + "/Day/b.mov"));
+        QVERIFY(flagOf(after, root + "/Day/c.mov"));
+    }
+
+    void usageThroughACachedVolumeKey()
+    {
+        OperationsRun run;
+        const QString root = run.media("F");
+        MediaFolder folder = folderValue(root);
+        folder.files = {mediaFile(root, "k.mov"), mediaFile(root, "n.mov")};
+        run.registry->setFolders({folder});
+        PathCacheQueue::shared().barrierAsync([&] { setCachedVolumeKey(root + "/k.mov", QStringLiteral("Media:F/k.mov")); });
+        PathCacheQueue::shared().drain();
+        run.more.usage.usedKeys = {QStringLiteral("Media:F/k.mov"), QStringLiteral("Media:F/n.mov")};
+        await(run.ops.updateFileUsageStatus(folder.id));
+        QVERIFY(flagOf(run.folder(folder.id), root + "/k.mov"));
+        QVERIFY(!flagOf(run.folder(folder.id), root + "/n.mov")); // no cached key: not used
+    }
+
+    void reanalysisStopsTheRunningScanAndAnalysisFirst()
+    {
+        OperationsRun run;
+        const QString root = run.env.makeFolder("F", {"A/a.mov"});
+        MediaFolder folder = folderValue(root);
+        folder.subfolders = {subfolder(root, "A", {"a.mov"})};
+        folder.recalculateCachedCounts();
+        run.registry->setFolders({folder});
+        run.setLibraries({{run.media("L.fcpbundle"), libraryRecord({libraryFile(root + "/A/a.mov")})}});
+        run.stores.folderAnalyses.saveAnalysis(root, run.clock.now(), FolderAnalysisResult{});
+        run.stores.folderAnalyses.saveAnalysis(root + "/A", run.clock.now(), FolderAnalysisResult{});
+
+        await(run.launcher->launchPhase3Analysis(folder.id, root, true, std::nullopt));
+        QVERIFY(run.launcher->hasTask(folder.id));
+        await(run.ops.reanalyzeFolder(folder.id));
+
+        QCOMPARE(run.scanning.withdrawn, QList<QUuid>{folder.id});
+        QVERIFY(!run.launcher->hasTask(folder.id));
+        QCOMPARE(run.scanning.enqueued.size(), 1);
+        QCOMPARE(run.usageHooks.usageCleared, QList<QUuid>{folder.id});
+        drainEvents();
+        // The cancelled run stored nothing after the purge.
+        QVERIFY(!run.stores.folderAnalyses.getFromMemory(root, true));
+        QVERIFY(!run.stores.folderAnalyses.getFromMemory(root + "/A", true));
+        const MediaFolder after = run.folder(folder.id);
+        QCOMPARE(after.loadState, FolderLoadState::registered);
+        QVERIFY(after.subfolders.isEmpty());
+        QCOMPARE(run.registry->folderSaveGeneration(folder.id), 1u);
+    }
+
+    void reanalysisOfAnUnknownOrUnresolvedFolder()
+    {
+        OperationsRun run;
+        MediaFolder unresolved = folderValue(run.media("U"));
+        unresolved.resolvedURL.reset();
+        run.registry->setFolders({unresolved});
+        const QUuid unknown = QUuid::createUuid();
+        await(run.ops.reanalyzeFolder(unknown));
+        await(run.ops.reanalyzeFolder(unresolved.id));
+        QCOMPARE(run.registry->folderSaveGeneration(unknown), 1u);
+        QCOMPARE(run.registry->folderSaveGeneration(unresolved.id), 1u);
+        QVERIFY(run.scanning.enqueued.isEmpty());
+        QVERIFY(run.scanning.withdrawn.isEmpty());
+    }
+
+    void appendAndRemove_data()
+    {
+        QTest::addColumn<QString>("file"); // below the volume
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("root file") << "F/new.mov" << "appended";
+        QTest::newRow("into a new nested folder") << "F/Day 2/Cam/new.mov" << "appended";
+        QTest::newRow("already tracked") << "F/Day/a.mov" << "alreadyTracked";
+        QTest::newRow("sibling sharing the prefix") << "F2/new.mov" << "noOwningFolder";
+        QTest::newRow("root differing only in case") << "f/new.mov" << "noOwningFolder";
+        QTest::newRow("the folder's own path") << "F" << "noOwningFolder";
+        QTest::newRow("not media") << "F/notes.txt" << "unsupportedExtension";
+    }
+    void appendAndRemove()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        OperationsRun run;
+        const QString root = run.media("F");
+        MediaFolder folder = folderValue(root);
+        folder.subfolders = {subfolder(root, "Day", {"a.mov"})};
+        folder.recalculateCachedCounts();
+        run.registry->setFolders({folder});
+        const QString path = run.media(file);
+        const auto results = run.ops.appendFile({path});
+        const AppendResult result = results.value(path);
+        const QString kind = std::holds_alternative<FileAppended>(result)        ? "appended"
+                             : std::holds_alternative<FileAlreadyTracked>(result) ? "alreadyTracked"
+                             : std::holds_alternative<NoOwningFolder>(result)     ? "noOwningFolder"
+                                                                                 : "unsupportedExtension";
+        QCOMPARE(kind, expected);
+        if (kind != "appended")
+            return;
+        QCOMPARE(run.folder(folder.id).cachedTotalFileCount, 2);
+        const FileAppended appended = std::get<FileAppended>(result);
+        QCOMPARE(appended.parentSubfolderPath.has_value(), file != "F/new.mov");
+        // Taken out again: the folder holds its one file, an emptied
+        // subfolder stays.
+        const auto removed = run.ops.removeFile({path});
+        QVERIFY(std::holds_alternative<FileRemoved>(removed.value(path)));
+        QCOMPARE(run.folder(folder.id).cachedTotalFileCount, 1);
+        QVERIFY(std::holds_alternative<FileNotTracked>(run.ops.removeFile({path}).value(path)));
+    }
+
+    void aLinkIsNoMediaFile()
+    {
+        OperationsRun run;
+        const QString root = run.env.makeFolder("F", {"real.mov"});
+        run.registry->setFolders({folderValue(root)});
+        QVERIFY(QFile::link(root + "/real.mov", root + "/link.mov"));
+        const auto results = run.ops.appendFile({root + "/link.mov"});
+        QVERIFY(std::holds_alternative<UnsupportedExtension>(results.value(root + "/link.mov")));
+    }
+
+    void aNewRootFileIsMatchedLikeTheRest()
+    {
+        OperationsRun run;
+        const QString root = run.env.makeFolder("F", {"Day/a.mov", "new.mov", "spare.mov"});
+        MediaFolder folder = folderValue(root);
+        folder.subfolders = {subfolder(root, "Day", {"a.mov"})};
+        folder.recalculateCachedCounts();
+        run.registry->setFolders({folder});
+        await(run.registry->convertToCacheStatic(folder, 0, true));
+        FolderAnalysisResult stored;
+        stored.totalFiles = 1;
+        run.stores.folderAnalyses.saveAnalysis(root, run.clock.now(), stored);
+        const QString lib = run.media("L.fcpbundle");
+        run.setLibraries({{lib, libraryRecord({libraryFile(root + "/new.mov"),
+                                               libraryFile(run.media("Other/spare.mov"))})}});
+        run.rescan.changes.files = {diskFile(root + "/new.mov"), diskFile(root + "/spare.mov")};
+        QSignalSpy invalidated(&run.stores.bus, &Page2EventBus::foldersInvalidated);
+        QSignalSpy published(&run.ops, &FolderAnalysisOperations::refreshPublished);
+
+        await(run.ops.incrementalRefresh(folder.id));
+
+        const auto after = run.stores.folderAnalyses.getFromMemory(root, true);
+        QVERIFY(after);
+        QCOMPARE(usedPathsOf(after->analysisResult), QStringList{root + "/new.mov"});
+        QCOMPARE(after->analysisResult.reusableFilePaths, QStringList{root + "/spare.mov"});
+        QCOMPARE(after->analysisResult.totalFiles, 3);
+        QCOMPARE(run.more.usage.updates.size(), 1);
+        QCOMPARE(invalidated.count(), 1);
+        QCOMPARE(run.folder(folder.id).incrementalUpdateState, IncrementalUpdateState::completed);
+        run.clock.advance(std::chrono::milliseconds(500));
+        QTRY_COMPARE(published.count(), 1);
+        QCOMPARE(run.folder(folder.id).incrementalUpdateState, IncrementalUpdateState::upToDate);
+    }
+
+    void refreshWithNothingChangedTouchesNoStore()
+    {
+        OperationsRun run;
+        const QString root = run.env.makeFolder("F", {"Day/a.mov"});
+        MediaFolder folder = folderValue(root);
+        folder.subfolders = {subfolder(root, "Day", {"a.mov"})};
+        folder.recalculateCachedCounts();
+        run.registry->setFolders({folder});
+        await(run.registry->convertToCacheStatic(folder, 0, true));
+        QSignalSpy invalidated(&run.stores.bus, &Page2EventBus::foldersInvalidated);
+        await(run.ops.incrementalRefresh(folder.id));
+        QCOMPARE(run.folder(folder.id).incrementalUpdateState, IncrementalUpdateState::upToDate);
+        QCOMPARE(invalidated.count(), 0);
+        QVERIFY(run.more.usage.updates.isEmpty());
+    }
+
+    void healedSizesReachTheFirstFolderHoldingTheFile()
+    {
+        OperationsRun run;
+        const QString root = run.media("F");
+        MediaFolder outer = folderValue(root);
+        outer.subfolders = {subfolder(root, "In", {"a.mov"})};
+        MediaFolder inner = folderValue(root + "/In");
+        inner.files = {mediaFile(root + "/In", "a.mov")};
+        run.registry->setFolders({outer, inner});
+        run.ops.applyHealedSizes({{root + "/In/a.mov", 2048, run.clock.now()}, {root + "/In/zero.mov", 0, run.clock.now()},
+                                  {run.media("Lib/x.mov"), 10, run.clock.now()}});
+        QCOMPARE(run.folder(outer.id).subfolders[0].files[0].sizeBytes, 2048);
+        QCOMPARE(run.folder(inner.id).files[0].sizeBytes, 16);
+        // The library's file too reaches the duplicate tracker.
+        QCOMPARE(run.more.usage.locations.size(), 2);
+    }
+
+    void bookmarkScopeErrors_data()
+    {
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<qint64>("code");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("Cocoa 256") << "NSCocoaErrorDomain" << 256LL << "" << true;
+        QTest::newRow("Cocoa other code, no description") << "NSCocoaErrorDomain" << 257LL << "" << false;
+        QTest::newRow("other domain, phrase in mixed case") << "NSOSStatusErrorDomain" << 1LL << "No App-Scope Key" << true;
+        QTest::newRow("other domain, other text") << "NSOSStatusErrorDomain" << 256LL << "app scope" << false;
+    }
+    void bookmarkScopeErrors()
+    {
+        QFETCH(QString, domain);
+        QFETCH(qint64, code);
+        QFETCH(QString, description);
+        QFETCH(bool, expected);
+        const BookmarkError error{domain, code, description.isEmpty() ? std::nullopt : std::optional(description)};
+        QCOMPARE(isBookmarkAppScopeKeyError(error), expected);
+    }
+
+    void prefetchProgress_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("the folder and what is below it") << "/V/A" << 0.5;
+        QTest::newRow("a child") << "/V/A/B" << 0.5;
+        QTest::newRow("a sibling sharing the prefix") << "/V/AB" << 0.0;
+        QTest::newRow("a parent") << "/V" << 0.5;
+    }
+    void prefetchProgress()
+    {
+        QFETCH(QString, folder);
+        QFETCH(double, expected);
+        FolderPrefetchManager prefetch;
+        prefetch.setFolderProgress({{"/V/A", {5, 10}}, {"/V/A/B", {5, 10}}, {"/V/ZERO", {0, 0}}});
+        QCOMPARE(prefetch.progressForFolder(folder), expected);
+        QSignalSpy changed(&prefetch, &FolderPrefetchManager::isPrefetchingChanged);
+        prefetch.cancel();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(prefetch.progressForFolder("/V/A"), 0.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolderOperations)
+#include "tst_folderoperations.moc"

@@ -1,0 +1,225 @@
+// Renaming a file outside the libraries and migrating the libraries that
+// link to it: which links count, what the records say afterwards, and every
+// step failing in turn with the links still leading to the file.
+
+#include "fileops/ExternalFileRenameService.h"
+#include "platform/SymbolicLink.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/Page1EventBus.h"
+#include "support/FakeClock.h"
+#include "support/FakeVolumeInfo.h"
+#include "support/FaultPlan.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace rc;
+
+namespace {
+
+FCPMediaFile link(const QString &url, const QString &target)
+{
+    FCPMediaFile file;
+    file.id = QUuid::createUuid();
+    file.url = url;
+    file.name = QFileInfo(url).fileName();
+    file.isSymlink = true;
+    file.symlinkTarget = target;
+    return file;
+}
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestExternalRename : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<test::TestEnvironment>();
+        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock);
+        m_volumes = std::make_unique<test::FakeVolumeInfo>(m_env->volumesFolder());
+        m_volumes->setVolume("/", "Macintosh HD");
+        m_volumes->install();
+        m_drive = m_env->root() + "/Drive";
+        m_old = m_drive + "/A001.mov";
+        test::TestEnvironment::writeFile(m_old, 5000);
+        m_libA = m_env->root() + "/A.fcpbundle";
+        m_libB = m_env->root() + "/B.fcpbundle";
+        m_removed.clear();
+        m_recorded.clear();
+        m_hooks.removeLocations = [this](QList<DuplicateTrackerHooks::RemovedLocation> list) -> QCoro::Task<> {
+            for (const auto &entry : list)
+                m_removed << entry.absolutePath;
+            co_return;
+        };
+        m_hooks.recordLocations = [this](QList<DuplicateTrackerHooks::RecordedLocation> list) -> QCoro::Task<> {
+            for (const auto &entry : list)
+                m_recorded << entry.location.absolutePath;
+            co_return;
+        };
+    }
+    void cleanup()
+    {
+        m_volumes.reset();
+        m_store.reset();
+        m_env.reset();
+    }
+
+    // Which links of a library count as pointing at the old path.
+    void migratesTheLinksThatLeadToTheFile_data()
+    {
+        QTest::addColumn<QString>("target"); // as stored in the link
+        QTest::addColumn<bool>("migrated");
+        QTest::newRow("absolute") << "Drive/A001.mov" << true;
+        QTest::newRow("relative, resolved against the link's folder") << "../../../Drive/A001.mov" << true;
+        QTest::newRow("with dot pieces") << "Drive/./A001.mov" << true;
+        QTest::newRow("a sibling sharing the name's start") << "Drive/A001.mov.bak" << false;
+        QTest::newRow("another letter case") << "Drive/a001.mov" << false;
+    }
+    void migratesTheLinksThatLeadToTheFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, migrated);
+        test::TestEnvironment::writeFile(m_drive + "/A001.mov.bak", 10);
+        test::TestEnvironment::writeFile(m_drive + "/a001.mov", 10);
+        const QString stored = target.startsWith("..") ? target : m_env->root() + "/" + target;
+        const FCPMediaFile a = makeLink(m_libA, "A001.mov", stored);
+        StoredLibraryData record;
+        record.version = 7;
+        record.storedAt = QDateTime(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC);
+        record.symbolicLinkFiles = QList<FCPMediaFile>{a};
+        m_store->replaceAllLibraryData({{m_libA, record}});
+        QSignalSpy updates(&Page1EventBus::shared(), &Page1EventBus::storageUpdated);
+
+        const ExternalRenameResult result = rename("Renamed.mov");
+        QVERIFY(result.success);
+        QCOMPARE(result.path, m_drive + "/Renamed.mov");
+        QCOMPARE(result.migrations.size(), migrated ? 1 : 0);
+        const StoredLibraryData after = *m_store->libraryData(m_libA);
+        if (migrated) {
+            QCOMPARE(platform::symbolicLinkDestination(a.url), m_drive + "/Renamed.mov");
+            QCOMPARE(after.symbolicLinkFiles->first().symlinkTarget, m_drive + "/Renamed.mov");
+            QCOMPARE(after.version, 9);
+            QCOMPARE(after.storedAt, record.storedAt);
+            QCOMPARE(updates.size(), 1);
+            QCOMPARE(result.migrations[0].oldData.symbolicLinkFiles->first().symlinkTarget, stored);
+        } else {
+            QCOMPARE(after.symbolicLinkFiles->first().symlinkTarget, stored);
+            QCOMPARE(updates.size(), 0);
+        }
+        QCOMPARE(m_removed, QStringList{m_old});
+        QCOMPARE(m_recorded, QStringList{m_drive + "/Renamed.mov"});
+    }
+
+    // A link that cannot be re-pointed (a real file stands at its place)
+    // keeps its old target in the record; the library's other link moves on.
+    void onlySwappedLinksAreRewritten()
+    {
+        const FCPMediaFile good = makeLink(m_libA, "A001.mov", m_old);
+        FCPMediaFile blocked = link(m_libA + "/E/Original Media/A001 copy.mov", m_old);
+        test::TestEnvironment::writeFile(blocked.url, 3); // a real file where the link should be
+        const FCPMediaFile other = makeLink(m_libB, "A001.mov", m_old);
+        StoredLibraryData a, b;
+        a.symbolicLinkFiles = QList<FCPMediaFile>{good, blocked};
+        b.symbolicLinkFiles = QList<FCPMediaFile>{other};
+        m_store->replaceAllLibraryData({{m_libA, a}, {m_libB, b}});
+        const ExternalRenameResult result = rename("New.mov");
+        QVERIFY(result.success);
+        QCOMPARE(result.migrations.size(), 2);
+        const StoredLibraryData after = *m_store->libraryData(m_libA);
+        QCOMPARE(after.symbolicLinkFiles->at(0).symlinkTarget, m_drive + "/New.mov");
+        QCOMPARE(after.symbolicLinkFiles->at(1).symlinkTarget, m_old);
+        QCOMPARE(read(blocked.url).size(), 3);
+        QCOMPARE(m_store->libraryData(m_libB)->symbolicLinkFiles->first().symlinkTarget, m_drive + "/New.mov");
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("newName");
+        QTest::newRow("the current name") << "A001.mov";
+        QTest::newRow("a taken name") << "taken.mov";
+        QTest::newRow("a name with a slash") << "../escape.mov";
+        QTest::newRow("an empty name") << "";
+    }
+    void refusals()
+    {
+        QFETCH(QString, newName);
+        test::TestEnvironment::writeFile(m_drive + "/taken.mov", 7);
+        const ExternalRenameResult result = rename(newName);
+        QVERIFY(!result.success);
+        QCOMPARE(result.path, m_old);
+        QVERIFY(result.errorMessage);
+        QCOMPARE(QFileInfo(m_old).size(), 5000);
+        QCOMPARE(QFileInfo(m_drive + "/taken.mov").size(), 7);
+        QVERIFY(m_removed.isEmpty());
+    }
+
+    // Every step (the rename, each link swap) failing in turn: the file is at
+    // its old or its new path, every library link leads to it, and the
+    // records name the place each link really points at.
+    void failureAtAnyStep_data()
+    {
+        QTest::addColumn<int>("step");
+        for (int step = 1; step <= 5; ++step) // one rename, two links of two steps each
+            QTest::addRow("step %d", step) << step;
+    }
+    void failureAtAnyStep()
+    {
+        QFETCH(int, step);
+        const FCPMediaFile a = makeLink(m_libA, "A001.mov", m_old);
+        const FCPMediaFile b = makeLink(m_libB, "A001.mov", m_old);
+        StoredLibraryData ra, rb;
+        ra.symbolicLinkFiles = QList<FCPMediaFile>{a};
+        rb.symbolicLinkFiles = QList<FCPMediaFile>{b};
+        m_store->replaceAllLibraryData({{m_libA, ra}, {m_libB, rb}});
+        {
+            test::FaultPlan plan(std::nullopt, step);
+            rename("New.mov");
+            QVERIFY(plan.fired());
+        }
+        QVERIFY(QFile::exists(m_old) != QFile::exists(m_drive + "/New.mov"));
+        for (const auto &[library, file] : {std::pair{m_libA, a}, std::pair{m_libB, b}}) {
+            const auto destination = platform::symbolicLinkDestination(file.url);
+            QVERIFY(destination);
+            QVERIFY2(QFile::exists(*destination), qPrintable(*destination));
+            // The record names the place the link really points at.
+            QCOMPARE(m_store->libraryData(library)->symbolicLinkFiles->first().symlinkTarget, destination);
+        }
+    }
+
+private:
+    FCPMediaFile makeLink(const QString &library, const QString &name, const QString &target)
+    {
+        const QString url = library + "/E/Original Media/" + name;
+        QDir().mkpath(QFileInfo(url).path());
+        QFile::link(target, url);
+        return link(url, target);
+    }
+
+    ExternalRenameResult rename(const QString &newName)
+    {
+        return QCoro::waitFor(ExternalFileRenameService::renameExternalFile(m_old, newName, 5000, m_store.get(), &m_hooks));
+    }
+
+    test::FakeClock m_clock;
+    std::unique_ptr<test::TestEnvironment> m_env;
+    std::unique_ptr<FCPLibraryStorageManager> m_store;
+    std::unique_ptr<test::FakeVolumeInfo> m_volumes;
+    DuplicateTrackerHooks m_hooks;
+    QStringList m_removed, m_recorded;
+    QString m_drive, m_old, m_libA, m_libB;
+};
+
+QTEST_GUILESS_MAIN(TestExternalRename)
+#include "tst_externalrename.moc"

@@ -1,0 +1,267 @@
+// Moves and copies between user folders: modes, refusals, cancellation, and
+// every step failing in turn without a byte lost.
+
+#include "fileops/ExternalToExternalTransferService.h"
+#include "support/FakeClock.h"
+#include "support/FaultPlan.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+using namespace rc;
+using namespace rc::ExternalToExternalTransferService;
+
+namespace {
+
+QByteArray bytesOf(const QString &name) { return (name + QStringLiteral(" data ")).toUtf8().repeated(30000); }
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList hiddenLeftovers(const QString &root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (const QString path = it.next(); path.contains(".rc-"))
+            found.append(path);
+    return found;
+}
+
+} // namespace
+
+class TestExternalTransfer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<test::TestEnvironment>();
+        m_from = m_env->root() + "/From";
+        m_to = m_env->root() + "/To";
+        QDir().mkpath(m_to);
+    }
+    void cleanup() { m_env.reset(); }
+
+    void modes_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<bool>("sourceStays");
+        QTest::newRow("backup") << TransferMode::backup << true;
+        QTest::newRow("relocate leaves the source like backup") << TransferMode::relocate << true;
+        QTest::newRow("move") << TransferMode::move << false;
+    }
+    void modes()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(bool, sourceStays);
+        const ExternalTransferItem item = makeItem("a.mov");
+        const Run run = transferItems({item}, mode);
+        QCOMPARE(run.results.size(), 1);
+        QVERIFY(run.results[0].success);
+        QCOMPARE(run.results[0].newPath, m_to + "/a.mov");
+        QCOMPARE(read(m_to + "/a.mov"), bytesOf("a.mov"));
+        QCOMPARE(QFile::exists(m_from + "/a.mov"), sourceStays);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("destination exists without a choice") << "exists" << "도착지에 동일 이름의 파일이 이미 존재합니다: a.mov";
+        QTest::newRow("source gone") << "missing" << "외부 소스 파일을 찾을 수 없습니다: a.mov";
+        QTest::newRow("destination inside a bundle") << "bundle" << "destination inside .fcpbundle";
+    }
+    void refusals()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, error);
+        const ExternalTransferItem item = makeItem("a.mov");
+        QString destination = m_to;
+        if (setup == "exists")
+            writeFile(m_to + "/a.mov", "resident");
+        else if (setup == "missing")
+            QFile::remove(m_from + "/a.mov");
+        else
+            destination = m_env->root() + "/Lib.FCPBundle/Event";
+        QList<TransferFileStatus::Kind> statuses;
+        const Run run = transferItems({item}, TransferMode::move, {}, destination, &statuses);
+        QCOMPARE(run.results.size(), 1);
+        QVERIFY(!run.results[0].success);
+        QCOMPARE(run.results[0].error, error);
+        QCOMPARE(statuses.last(), TransferFileStatus::Kind::failed);
+        if (setup == "exists")
+            QCOMPARE(read(m_to + "/a.mov"), QByteArray("resident"));
+        if (setup != "missing")
+            QCOMPARE(read(m_from + "/a.mov"), bytesOf("a.mov"));
+    }
+
+    void everyItemSkippedGivesNoRows()
+    {
+        const ExternalTransferItem a = makeItem("a.mov"), b = makeItem("b.mov");
+        const Run run = transferItems({a, b}, TransferMode::move,
+                                      {{a.id, ConflictResolution::skip}, {b.id, ConflictResolution::skip}});
+        QVERIFY(run.results.isEmpty());
+        QCOMPARE(run.outcomes.value(a.id), FileJobOutcome::skipped);
+        QVERIFY(QFile::exists(m_from + "/a.mov"));
+    }
+
+    // The cancel flag set while the first file's data is copied (at its third
+    // copy step, a chunk): that file fails with no partial copy, and the run
+    // stops before the second.
+    void cancelDuringACopyStopsTheRun()
+    {
+        const ExternalTransferItem a = makeItem("a.mov"), b = makeItem("b.mov");
+        auto cancel = AtomicBool::make();
+        int copySteps = 0;
+        platform::setFaultInjectorForTesting([&](platform::FileOperation op) {
+            if (op == platform::FileOperation::copy && ++copySteps == 3)
+                cancel->setValue(true);
+            return 0;
+        });
+        test::FakeClock clock;
+        const Run run = QCoro::waitFor(transfer({a, b}, m_to, TransferMode::backup, {}, {}, {}, cancel, {}, &clock));
+        platform::setFaultInjectorForTesting({});
+        QCOMPARE(run.results.size(), 1);
+        QVERIFY(!run.results[0].success);
+        QVERIFY(run.cancelled);
+        QCOMPARE(read(m_from + "/a.mov"), bytesOf("a.mov"));
+        QVERIFY(!QFile::exists(m_to + "/a.mov"));
+        QVERIFY(!QFile::exists(m_to + "/b.mov"));
+        QCOMPARE(hiddenLeftovers(m_env->root()), QStringList());
+    }
+
+    // Every step failing in turn, for a copy and a move (on one volume and
+    // across two fake ones), with and without a file to overwrite.
+    void failureAtAnyStepLosesNothing_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<bool>("crossVolumes");
+        QTest::addColumn<int>("step");
+        const struct {
+            TransferMode mode;
+            bool overwrite, crossVolumes;
+            const char *label;
+        } cases[] = {{TransferMode::backup, false, false, "copy"},
+                     {TransferMode::backup, true, false, "copy overwrite"},
+                     {TransferMode::move, false, false, "move"},
+                     {TransferMode::move, true, false, "move overwrite"},
+                     {TransferMode::move, false, true, "move across volumes"}};
+        for (const auto &c : cases) {
+            const int steps = countSteps(c.mode, c.overwrite, c.crossVolumes);
+            for (int step = 1; step <= steps; ++step)
+                QTest::addRow("%s step %d", c.label, step) << c.mode << c.overwrite << c.crossVolumes << step;
+        }
+    }
+    void failureAtAnyStepLosesNothing()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(bool, overwrite);
+        QFETCH(bool, crossVolumes);
+        QFETCH(int, step);
+        const ExternalTransferItem item = makeItem("a.mov");
+        if (overwrite)
+            writeFile(m_to + "/a.mov", "older");
+        QHash<QUuid, ConflictResolution> choices;
+        if (overwrite)
+            choices.insert(item.id, ConflictResolution::overwrite);
+        Run run;
+        {
+            test::FaultPlan plan(std::nullopt, step);
+            plan.setRenamesCrossVolumes(crossVolumes);
+            run = transferItems({item}, mode, choices);
+            QVERIFY(plan.fired());
+        }
+        const bool atOld = read(m_from + "/a.mov") == bytesOf("a.mov");
+        const bool atNew = read(m_to + "/a.mov") == bytesOf("a.mov");
+        QVERIFY2(atOld || atNew, "the file's bytes are gone");
+        if (run.results.value(0).success) {
+            QVERIFY(atNew);
+        } else {
+            QVERIFY(atOld);
+            if (overwrite)
+                QCOMPARE(read(m_to + "/a.mov"), QByteArray("older"));
+            else
+                QVERIFY(!QFile::exists(m_to + "/a.mov") || atNew);
+        }
+        QStringList leftovers = hiddenLeftovers(m_env->root());
+        if (run.results.value(0).success)
+            leftovers.removeIf([](const QString &p) { return p.contains(".rc-replaced-"); });
+        QCOMPARE(leftovers, QStringList());
+    }
+
+    void conflictsKeepTheItemId()
+    {
+        const ExternalTransferItem a = makeItem("a.mov"), b = makeItem("b.mov");
+        writeFile(m_to + "/b.mov", "12");
+        const auto conflicts = detectConflicts({a, b}, m_to);
+        QCOMPARE(conflicts.size(), 1);
+        QCOMPARE(conflicts[0].id, b.id);
+        QCOMPARE(conflicts[0].existingFileSize, 2);
+        QCOMPARE(conflicts[0].destinationURL, m_to + "/b.mov");
+    }
+
+private:
+    ExternalTransferItem makeItem(const QString &name)
+    {
+        writeFile(m_from + "/" + name, bytesOf(name));
+        ExternalSourceFile source;
+        source.id = QUuid::createUuid();
+        source.url = m_from + "/" + name;
+        source.name = name;
+        source.sizeBytes = bytesOf(name).size();
+        return ExternalTransferItem::queued(source);
+    }
+
+    Run transferItems(const QList<ExternalTransferItem> &items, TransferMode mode,
+                      const QHash<QUuid, ConflictResolution> &choices = {}, QString destination = {},
+                      QList<TransferFileStatus::Kind> *statuses = nullptr)
+    {
+        test::FakeClock clock;
+        ItemStatusCallback onStatus = [&](const ExternalTransferItem &, const TransferFileStatus &s) {
+            if (statuses)
+                statuses->append(s.kind);
+        };
+        return QCoro::waitFor(transfer(items, destination.isEmpty() ? m_to : destination, mode, choices, {}, onStatus,
+                                       AtomicBool::make(), {}, &clock));
+    }
+
+    int countSteps(TransferMode mode, bool overwrite, bool crossVolumes)
+    {
+        init();
+        const ExternalTransferItem item = makeItem("a.mov");
+        QHash<QUuid, ConflictResolution> choices;
+        if (overwrite) {
+            writeFile(m_to + "/a.mov", "older");
+            choices.insert(item.id, ConflictResolution::overwrite);
+        }
+        test::FaultPlan counting;
+        counting.setRenamesCrossVolumes(crossVolumes);
+        transferItems({item}, mode, choices);
+        const int steps = counting.steps();
+        cleanup();
+        return steps;
+    }
+
+    std::unique_ptr<test::TestEnvironment> m_env;
+    QString m_from, m_to;
+};
+
+QTEST_GUILESS_MAIN(TestExternalTransfer)
+#include "tst_externaltransfer.moc"

@@ -1,0 +1,424 @@
+// Library media transfers: modes, refusals, conflicts, and the fault matrix
+// (every step of every file operation failing in turn) after which every byte
+// of every original is at its old path or its new one and every library link
+// leads to an existing file.
+
+#include "fileops/FileTransferService.h"
+#include "fileops/SymlinkTargetSwap.h"
+#include "platform/SymbolicLink.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "support/FakeClock.h"
+#include "support/FaultPlan.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace rc;
+using rc::test::FaultPlan;
+
+namespace {
+
+QByteArray contentOf(const QString &name) { return (name + QStringLiteral(" bytes ")).toUtf8().repeated(5000); }
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+FCPMediaFile mediaFile(const QString &url, qint64 size, std::optional<QString> target = std::nullopt)
+{
+    FCPMediaFile file;
+    file.id = QUuid::createUuid();
+    file.url = url;
+    file.name = QFileInfo(url).fileName();
+    file.sizeBytes = size;
+    file.isSymlink = target.has_value();
+    file.symlinkTarget = target;
+    return file;
+}
+
+QStringList partialLeftovers(const QString &root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        // (A probe link that could not be removed holds no bytes.)
+        if (path.contains(".rc-partial-") || path.contains(".rc-link-") || path.contains(".rc-replaced-"))
+            found.append(path);
+    }
+    return found;
+}
+
+} // namespace
+
+class TestFileTransfer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<test::TestEnvironment>();
+        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock);
+        m_library = m_env->root() + "/Lib.fcpbundle";
+        m_media = m_library + "/Event/Original Media";
+        m_external = m_env->root() + "/ext";
+        m_destination = m_env->root() + "/Dest";
+        QDir().mkpath(m_destination);
+    }
+    void cleanup()
+    {
+        m_store.reset();
+        m_env.reset();
+    }
+
+    void refusesADestinationInsideABundle()
+    {
+        writeFile(m_media + "/a.mov", contentOf("a"));
+        const auto run = transfer({mediaFile(m_media + "/a.mov", 10)}, m_library + "/Event", TransferMode::move);
+        QCOMPARE(run.results.size(), 1);
+        QVERIFY(!run.results[0].destinationURL);
+        QCOMPARE(run.outcomes.value(run.results[0].sourceFile.id), FileJobOutcome::failed);
+        QCOMPARE(read(m_media + "/a.mov"), contentOf("a"));
+        QVERIFY(!platform::isSymbolicLink(m_media + "/a.mov"));
+    }
+
+    void modesLeaveLibraryAndDestinationAsSaid_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<bool>("link");
+        for (TransferMode mode : allTransferModes())
+            for (bool link : {false, true})
+                QTest::addRow("%s %s", qPrintable(transferModeText(mode)), link ? "link" : "original") << mode << link;
+    }
+    void modesLeaveLibraryAndDestinationAsSaid()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(bool, link);
+        const FCPMediaFile file = makeItem(link, "clip.mov");
+        const QString oldPlace = link ? m_external + "/clip.mov" : file.url;
+        const auto run = transfer({file}, m_destination, mode);
+        QCOMPARE(run.results.size(), 1);
+        QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::succeeded);
+        QCOMPARE(run.results[0].destinationURL, m_destination + "/clip.mov");
+        QCOMPARE(read(m_destination + "/clip.mov"), contentOf("clip.mov"));
+        if (mode == TransferMode::backup) {
+            QCOMPARE(read(oldPlace), contentOf("clip.mov"));
+            QCOMPARE(platform::isSymbolicLink(file.url), link);
+            return;
+        }
+        QCOMPARE(platform::symbolicLinkDestination(file.url), m_destination + "/clip.mov");
+        const bool oldStays = !link || mode == TransferMode::relocate;
+        QCOMPARE(QFile::exists(oldPlace), link ? oldStays : true);
+        if (link)
+            QCOMPARE(run.results[0].oldTargetPath, oldPlace);
+    }
+
+    // Per mode and kind, every step of every file operation fails in turn
+    // (also with an existing file to overwrite). Afterwards the bytes are at
+    // the old place or the new one, the library's link leads to a file with
+    // the bytes, no temporary file is left, and the outcome says which.
+    void failureAtAnyStepLosesNothing_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("crossVolumes");
+        for (TransferMode mode : {TransferMode::relocate, TransferMode::move, TransferMode::backup})
+            for (bool link : {false, true})
+                for (bool overwrite : {false, true}) {
+                    const int steps = countSteps(mode, link, overwrite, false);
+                    for (int step = 1; step <= steps; ++step)
+                        QTest::addRow("%s %s%s step %d", qPrintable(transferModeText(mode)),
+                                      link ? "link" : "original", overwrite ? " overwrite" : "", step)
+                            << mode << link << overwrite << step << false;
+                }
+        // A link's target moved to another (fake) volume: copy, remove, and the
+        // move back after a failed swap copies too.
+        const int steps = countSteps(TransferMode::move, true, false, true);
+        for (int step = 1; step <= steps; ++step)
+            QTest::addRow("move link across volumes step %d", step)
+                << TransferMode::move << true << false << step << true;
+    }
+    void failureAtAnyStepLosesNothing()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(bool, link);
+        QFETCH(bool, overwrite);
+        QFETCH(int, step);
+        QFETCH(bool, crossVolumes);
+        const FCPMediaFile file = makeItem(link, "clip.mov");
+        if (overwrite)
+            writeFile(m_destination + "/clip.mov", "older file at the destination");
+        const QString oldPlace = link ? m_external + "/clip.mov" : file.url;
+        QHash<QUuid, ConflictResolution> choices;
+        if (overwrite)
+            choices.insert(file.id, ConflictResolution::overwrite);
+
+        Run run;
+        {
+            FaultPlan plan(std::nullopt, step);
+            plan.setRenamesCrossVolumes(crossVolumes);
+            run = transfer({file}, m_destination, mode, choices);
+            QVERIFY(plan.fired());
+        }
+        const QByteArray bytes = contentOf("clip.mov");
+        const bool atOld = !platform::isSymbolicLink(oldPlace) && read(oldPlace) == bytes;
+        const bool atNew = read(m_destination + "/clip.mov") == bytes;
+        QVERIFY2(atOld || atNew, "the original's bytes are gone");
+        if (link || mode != TransferMode::backup)
+            QCOMPARE(read(file.url), bytes); // the library entry (link or file) leads to the bytes
+        const FileJobOutcome outcome = run.outcomes.value(file.id);
+        QStringList leftovers = partialLeftovers(m_env->root());
+        if (outcome == FileJobOutcome::succeeded) // the replaced file could not be removed at the very end
+            leftovers.removeIf([](const QString &path) { return path.contains(".rc-replaced-"); });
+        QCOMPARE(leftovers, QStringList());
+
+        if (outcome == FileJobOutcome::succeeded) {
+            QVERIFY(atNew);
+        } else {
+            QVERIFY(atOld || run.brokenLinks.contains(file.id));
+            // A failed item leaves at most a full copy (a cross-volume move whose
+            // source could not be removed), never a part of one.
+            if (!overwrite)
+                QVERIFY2(!QFile::exists(m_destination + "/clip.mov") || atNew, "a failed item left a partial copy");
+            if (overwrite && !atNew)
+                QCOMPARE(read(m_destination + "/clip.mov"), QByteArray("older file at the destination"));
+        }
+    }
+
+    void alreadyInDestination_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("already");
+        QTest::newRow("inside the destination") << "Dest/clip.mov" << true;
+        QTest::newRow("in a subfolder of it") << "Dest/sub/clip.mov" << true;
+        QTest::newRow("sibling sharing the prefix") << "Dest 2/clip.mov" << false;
+        QTest::newRow("sibling sharing the prefix without blank") << "Dest2/clip.mov" << false;
+        QTest::newRow("through a link to the destination") << "alias/clip.mov" << true;
+        QTest::newRow("elsewhere") << "ext/clip.mov" << false;
+    }
+    void alreadyInDestination()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, already);
+        QVERIFY(QFile::link(m_destination, m_env->root() + "/alias"));
+        writeFile(m_env->root() + "/" + target, "x");
+        QCOMPARE(FileTransferService::isAlreadyInDestination(m_env->root() + "/" + target, m_destination), already);
+    }
+
+    void secondTransferOfLinksCopiesNothing()
+    {
+        const FCPMediaFile file = makeItem(true, "clip.mov");
+        QCOMPARE(transfer({file}, m_destination, TransferMode::move).outcomes.value(file.id), FileJobOutcome::succeeded);
+        FCPMediaFile again = file;
+        again.symlinkTarget = m_destination + "/clip.mov";
+        const auto run = transfer({again}, m_destination, TransferMode::move);
+        QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::skipped);
+        QVERIFY(!run.results[0].destinationURL);
+    }
+
+    void relativeTargetIsResolvedAgainstTheLinkFolder()
+    {
+        writeFile(m_library + "/Event/Shared/clip.mov", contentOf("clip.mov"));
+        QDir().mkpath(m_media);
+        QVERIFY(QFile::link("../Shared/clip.mov", m_media + "/clip.mov"));
+        const FCPMediaFile file = mediaFile(m_media + "/clip.mov", 10, QStringLiteral("../Shared/clip.mov"));
+        const auto run = transfer({file}, m_destination, TransferMode::relocate);
+        QCOMPARE(run.results[0].oldTargetPath, m_library + "/Event/Shared/clip.mov");
+        QCOMPARE(read(m_destination + "/clip.mov"), contentOf("clip.mov"));
+    }
+
+    void existingNameWithoutChoiceFailsAndKeepsTheFile()
+    {
+        const FCPMediaFile file = makeItem(false, "clip.mov");
+        writeFile(m_destination + "/clip.mov", "resident");
+        const auto run = transfer({file}, m_destination, TransferMode::relocate);
+        QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::failed);
+        QCOMPARE(read(m_destination + "/clip.mov"), QByteArray("resident"));
+        QCOMPARE(read(file.url), contentOf("clip.mov"));
+    }
+
+    void skipAndProgressTotals()
+    {
+        const FCPMediaFile a = makeItem(false, "a.mov", 100);
+        const FCPMediaFile b = makeItem(false, "b.mov", 200);
+        const FCPMediaFile missing = mediaFile(m_media + "/gone.mov", 300);
+        QList<std::tuple<qint64, qint64, QString>> reports;
+        QList<QPair<QUuid, TransferFileStatus::Kind>> statuses;
+        FileTransferService::Callbacks callbacks;
+        callbacks.onProgress = [&](qint64 done, qint64 total, const QString &name) { reports.append({done, total, name}); };
+        callbacks.onFileStatus = [&](const QUuid &id, const TransferFileStatus &s) { statuses.append({id, s.kind}); };
+        const auto run = transfer({a, b, missing}, m_destination, TransferMode::backup,
+                                  {{b.id, ConflictResolution::skip}}, callbacks);
+        QCOMPARE(run.results.size(), 2); // the skipped file has no record
+        QCOMPARE(std::get<0>(reports.last()), 400);
+        QCOMPARE(std::get<1>(reports.last()), 400);
+        QCOMPARE(statuses.size(), 5); // a: transferring, completed; b: skipped; missing: transferring, failed
+        QCOMPARE(statuses[2].second, TransferFileStatus::Kind::skipped);
+        QCOMPARE(statuses[4].second, TransferFileStatus::Kind::failed);
+    }
+
+    void cancelledJobStopsBeforeTheNextFile()
+    {
+        const FCPMediaFile a = makeItem(false, "a.mov");
+        const FCPMediaFile b = makeItem(false, "b.mov");
+        CancellationToken job;
+        FileTransferService::Callbacks callbacks;
+        callbacks.onFileStatus = [&](const QUuid &id, const TransferFileStatus &s) {
+            if (id == a.id && s.kind == TransferFileStatus::Kind::completed)
+                job.cancel();
+        };
+        FileTransferService service(m_store.get(), &m_clock);
+        const auto run = QCoro::waitFor(service.transferFiles({TransferFileItem::assigned(a), TransferFileItem::assigned(b)},
+                                                              m_destination, TransferMode::backup, {}, callbacks, {}, job));
+        QVERIFY(run.cancelled);
+        QCOMPARE(run.results.size(), 1);
+        QVERIFY(!QFile::exists(m_destination + "/b.mov"));
+    }
+
+    void conflictsAreFoundByName()
+    {
+        const FCPMediaFile a = makeItem(false, "a.mov");
+        const FCPMediaFile link = makeItem(true, "b.mov");
+        FCPMediaFile unmeasured = link;
+        unmeasured.sizeBytes = 0;
+        writeFile(m_destination + "/a.mov", "12345");
+        writeFile(m_destination + "/b.mov", "1");
+        const auto conflicts = FileTransferService::detectConflicts(
+            {TransferFileItem::assigned(a), TransferFileItem::assigned(unmeasured)}, m_destination);
+        QCOMPARE(conflicts.size(), 2);
+        QCOMPARE(conflicts[0].existingFileSize, 5);
+        QCOMPARE(conflicts[0].resolution, ConflictResolution::overwrite);
+        QCOMPARE(conflicts[1].resolvedSourceSize, contentOf("b.mov").size()); // the target's size
+        QVERIFY(FileTransferService::detectConflicts({TransferFileItem::assigned(a)}, m_env->root() + "/empty").isEmpty());
+    }
+
+    void otherLibrariesFollowTheMove()
+    {
+        writeFile(m_destination + "/clip.mov", "moved");
+        const QString libA = m_env->root() + "/A.fcpbundle", libB = m_env->root() + "/B.fcpbundle";
+        StoredLibraryData a, b, self;
+        const QString linkA = libA + "/E/Original Media/clip.mov", linkB = libB + "/E/Original Media/clip.mov";
+        const QString linkSelf = m_media + "/clip.mov";
+        for (const QString &link : {linkA, linkB, linkSelf}) {
+            QDir().mkpath(QFileInfo(link).absolutePath());
+            QVERIFY(QFile::link(m_external + "/clip.mov", link));
+        }
+        a.symbolicLinkFiles = QList<FCPMediaFile>{mediaFile(linkA, 5, m_external + "/clip.mov")};
+        b.symbolicLinkFiles = QList<FCPMediaFile>{mediaFile(linkB, 5, m_external + "/./clip.mov"),
+                                                  mediaFile(libB + "/E/Original Media/other.mov", 5, m_external + "/other.mov")};
+        self.symbolicLinkFiles = QList<FCPMediaFile>{mediaFile(linkSelf, 5, m_external + "/clip.mov")};
+        m_store->replaceAllLibraryData({{libA, a}, {libB, b}, {m_library, self}});
+        FileTransferService service(m_store.get(), &m_clock);
+        const auto result = QCoro::waitFor(service.updateOtherLibrarySymlinks(
+            {{m_external + "/clip.mov", m_destination + "/clip.mov"}}, m_library));
+        QCOMPARE(result.updatedCount, 2);
+        QCOMPARE(result.updatedByLibrary.size(), 2);
+        QCOMPARE(platform::symbolicLinkDestination(linkA), m_destination + "/clip.mov");
+        QCOMPARE(platform::symbolicLinkDestination(linkB), m_destination + "/clip.mov");
+        QCOMPARE(platform::symbolicLinkDestination(linkSelf), m_external + "/clip.mov"); // the caller's own
+        QVERIFY(QCoro::waitFor(service.updateOtherLibrarySymlinks({}, m_library)).updatedByLibrary.isEmpty());
+    }
+
+    void repointingAMissingReference_data()
+    {
+        QTest::addColumn<QString>("standing"); // what stands at the expected place
+        QTest::addColumn<bool>("missingReference");
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("nothing, folder missing") << "" << true << true;
+        QTest::newRow("an old link") << "link" << true << true;
+        QTest::newRow("a real file") << "file" << true << false;
+        QTest::newRow("not a missing reference") << "" << false << false;
+    }
+    void repointingAMissingReference()
+    {
+        QFETCH(QString, standing);
+        QFETCH(bool, missingReference);
+        QFETCH(bool, linked);
+        writeFile(m_external + "/found.mov", "found");
+        FCPMediaFile file = mediaFile(m_library + "/New Event/Original Media/clip.mov", 5);
+        file.isMissingReference = missingReference;
+        if (missingReference)
+            file.missingReferenceExpectedRelativePath = QStringLiteral("New Event/Original Media/clip.mov");
+        if (standing == "link") {
+            QDir().mkpath(QFileInfo(file.url).absolutePath());
+            QVERIFY(QFile::link("/nowhere", file.url));
+        } else if (standing == "file") {
+            writeFile(file.url, "real");
+        }
+        QCOMPARE(FileTransferService::repointLibrarySymlink(file, m_external + "/found.mov"), linked);
+        if (linked)
+            QCOMPARE(platform::symbolicLinkDestination(file.url), m_external + "/found.mov");
+        if (standing == "file")
+            QCOMPARE(read(file.url), QByteArray("real"));
+    }
+
+private:
+    using Run = FileTransferService::Run;
+
+    FCPMediaFile makeItem(bool link, const QString &name, qint64 size = 1000)
+    {
+        if (!link) {
+            writeFile(m_media + "/" + name, contentOf(name));
+            return mediaFile(m_media + "/" + name, size);
+        }
+        writeFile(m_external + "/" + name, contentOf(name));
+        QDir().mkpath(m_media);
+        QFile::link(m_external + "/" + name, m_media + "/" + name);
+        return mediaFile(m_media + "/" + name, size, m_external + "/" + name);
+    }
+
+    Run transfer(const QList<FCPMediaFile> &files, const QString &destination, TransferMode mode,
+                 const QHash<QUuid, ConflictResolution> &choices = {}, FileTransferService::Callbacks callbacks = {})
+    {
+        QList<TransferFileItem> items;
+        for (const FCPMediaFile &file : files)
+            items.append(TransferFileItem::assigned(file));
+        FileTransferService service(m_store.get(), &m_clock);
+        return QCoro::waitFor(service.transferFiles(items, destination, mode, choices, callbacks, {}));
+    }
+
+    // How many fault-seam steps one file's transfer asks, run once without failure.
+    int countSteps(TransferMode mode, bool link, bool overwrite, bool crossVolumes)
+    {
+        init();
+        const FCPMediaFile file = makeItem(link, "clip.mov");
+        QHash<QUuid, ConflictResolution> choices;
+        if (overwrite) {
+            writeFile(m_destination + "/clip.mov", "older");
+            choices.insert(file.id, ConflictResolution::overwrite);
+        }
+        FaultPlan counting;
+        counting.setRenamesCrossVolumes(crossVolumes);
+        transfer({file}, m_destination, mode, choices);
+        const int steps = counting.steps();
+        cleanup();
+        return steps;
+    }
+
+    test::FakeClock m_clock;
+    std::unique_ptr<test::TestEnvironment> m_env;
+    std::unique_ptr<FCPLibraryStorageManager> m_store;
+    QString m_library, m_media, m_external, m_destination;
+};
+
+QTEST_GUILESS_MAIN(TestFileTransfer)
+#include "tst_filetransfer.moc"

@@ -1,0 +1,347 @@
+// Deleting media chosen on the media folders page: nothing before the usage
+// state is complete, nothing a library uses (checked again right before each
+// file goes), the trash first, permanent removal only where allowed and asked.
+
+#include "app/AppPreferences.h"
+#include "app/AppSettings.h"
+#include "fileops/MediaDeletionService.h"
+#include "platform/Trash.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "support/FakeClock.h"
+#include "support/FakeVolumeInfo.h"
+#include "support/FaultPlan.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+
+using namespace rc;
+using Result = MediaDeletionService::DeletionResult;
+
+namespace {
+
+class FakeUsage final : public DeletionUsageCheck
+{
+public:
+    bool ready = true;
+    QSet<QString> used;
+    // Becomes used once the list has been checked (a library picked it up meanwhile).
+    QString usedAfterFirstLook;
+    mutable QHash<QString, int> looks;
+
+    bool isUsageReady() const override { return ready; }
+    bool isInUseNow(const QString &path) const override
+    {
+        const int n = ++looks[path];
+        return used.contains(path) || (path == usedAfterFirstLook && n > 1);
+    }
+};
+
+class RecordingPrompts final : public MediaDeletionPrompts
+{
+public:
+    QStringList calls;
+    bool answer = true;
+    bool dontAsk = false;
+
+    void showInUseAlert(int context) override { calls << QStringLiteral("inUse %1").arg(context); }
+    bool confirmPermanentDeletion(int count) override
+    {
+        calls << QStringLiteral("permanent %1").arg(count);
+        return answer;
+    }
+    Confirmation confirmDeletion(int count) override
+    {
+        calls << QStringLiteral("confirm %1").arg(count);
+        return {answer, dontAsk};
+    }
+    bool confirmRemovalWithoutTrash(int count) override
+    {
+        calls << QStringLiteral("noTrash %1").arg(count);
+        return answer;
+    }
+    void showKeptByPolicyAlert(int count) override { calls << QStringLiteral("kept %1").arg(count); }
+    void showPartialFailureAlert(int deleted, int failed) override
+    {
+        calls << QStringLiteral("partial %1 %2").arg(deleted).arg(failed);
+    }
+};
+
+} // namespace
+
+class TestMediaDeletion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<test::TestEnvironment>();
+        m_settings = std::make_unique<QSettings>(appSettingsFilePath(), typedSettingsFormat());
+        m_preferences = std::make_unique<AppPreferences>(*m_settings);
+        m_store = std::make_unique<FCPLibraryStorageManager>(m_clock);
+        m_store->replaceAllLibraryData({});
+        m_local = m_env->root() + "/Local";
+        m_nas = m_env->root() + "/NAS";
+        m_volumes = std::make_unique<test::FakeVolumeInfo>(m_env->volumesFolder());
+        m_volumes->setVolume("/", "Macintosh HD", true);
+        m_volumes->setVolume(m_nas, "NAS", false);
+        m_volumes->install();
+        m_usage = FakeUsage();
+        m_prompts = RecordingPrompts();
+        m_synced.clear();
+    }
+    void cleanup()
+    {
+        m_volumes.reset();
+        m_store.reset();
+        m_preferences.reset();
+        m_settings.reset();
+        m_env.reset();
+    }
+
+    void nothingBeforeTheUsageStateIsComplete_data()
+    {
+        QTest::addColumn<bool>("uiReady");
+        QTest::addColumn<bool>("usageReady");
+        QTest::addColumn<bool>("installed"); // a usage check installed at all
+        QTest::newRow("start-up still loading") << false << true << true;
+        QTest::newRow("usage only partially ready") << true << false << true;
+        QTest::newRow("no usage manager installed") << true << true << false;
+    }
+    void nothingBeforeTheUsageStateIsComplete()
+    {
+        QFETCH(bool, uiReady);
+        QFETCH(bool, usageReady);
+        QFETCH(bool, installed);
+        const QString file = makeFile(m_local, "a.mov");
+        m_usage.ready = usageReady;
+        MediaDeletionService::Services services = services_();
+        services.isMainUIReady = [uiReady] { return uiReady; };
+        if (!installed)
+            services.usage = nullptr;
+        const Result result = QCoro::waitFor(MediaDeletionService(services).deleteFiles({file}, 0, true, false));
+        QVERIFY(result.deletedURLs.isEmpty());
+        QVERIFY(!result.wasCancelled);
+        QVERIFY(QFile::exists(file));
+        QVERIFY(m_prompts.calls.isEmpty());
+    }
+
+    void aUsedFileStopsEverything_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("context");
+        QTest::newRow("the index says so, selected file") << "index" << 0;
+        QTest::newRow("the index says so, unused files") << "index" << 2;
+        QTest::newRow("a stored library links to it") << "link" << 0;
+        QTest::newRow("a stored library links to it through a folder link") << "aliasLink" << 0;
+        QTest::newRow("a stored library holds it as an original") << "original" << 0;
+    }
+    void aUsedFileStopsEverything()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, context);
+        QStringList files;
+        for (int i = 0; i < 10; ++i)
+            files << makeFile(m_local, QStringLiteral("clip %1.mov").arg(i));
+        const QString used = files[4];
+        StoredLibraryData record;
+        FCPMediaFile entry;
+        entry.id = QUuid::createUuid();
+        if (how == "index") {
+            m_usage.used.insert(used);
+        } else if (how == "original") {
+            entry.url = used;
+            record.originalFiles = QList<FCPMediaFile>{entry};
+        } else {
+            entry.url = m_env->root() + "/Lib.fcpbundle/E/Original Media/clip 4.mov";
+            entry.isSymlink = true;
+            QVERIFY(QFile::link(m_local, m_env->root() + "/LocalAlias"));
+            entry.symlinkTarget = how == "link" ? used : m_env->root() + "/LocalAlias/clip 4.mov";
+            record.symbolicLinkFiles = QList<FCPMediaFile>{entry};
+        }
+        m_store->replaceAllLibraryData({{m_env->root() + "/Lib.fcpbundle", record}});
+        const Result result = run(files, context, false, false);
+        QCOMPARE(result.inUseURLs, QStringList{used});
+        QVERIFY(result.deletedURLs.isEmpty());
+        QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("inUse %1").arg(context)});
+        for (const QString &file : files)
+            QVERIFY(QFile::exists(file));
+    }
+
+    // A file taken into use after the list was made is kept at the last check.
+    void theLastCheckCatchesAFileTakenIntoUse()
+    {
+        const QString a = makeFile(m_local, "a.mov"), b = makeFile(m_local, "b.mov");
+        m_usage.usedAfterFirstLook = b;
+        const Result result = run({a, b}, 2, true, false);
+        QCOMPARE(result.deletedURLs, QStringList{a});
+        QCOMPARE(result.inUseURLs, QStringList{b});
+        QVERIFY(QFile::exists(b));
+    }
+
+    void confirmationAndPolicy_data()
+    {
+        QTest::addColumn<QStringList>("where");   // "local" or "nas" per file
+        QTest::addColumn<bool>("skipConfirmation");
+        QTest::addColumn<bool>("permanentDelete");
+        QTest::addColumn<bool>("askBefore");
+        QTest::addColumn<NASDeletePolicy>("policy");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<int>("kept");
+        const auto nasAsk = NASDeletePolicy::askEachTime;
+        const auto nasAuto = NASDeletePolicy::autoPermanent;
+        QTest::newRow("local, asks to trash") << QStringList{"local", "local"} << false << false << true << nasAsk << true
+                                              << QStringList{"confirm 2"} << 2 << 0;
+        QTest::newRow("local, declined") << QStringList{"local"} << false << false << true << nasAsk << false
+                                         << QStringList{"confirm 1"} << 0 << 0;
+        QTest::newRow("local, asking turned off") << QStringList{"local"} << false << false << false << nasAsk << true
+                                                  << QStringList{} << 1 << 0;
+        QTest::newRow("local, confirmation skipped") << QStringList{"local"} << true << false << true << nasAsk << true
+                                                     << QStringList{} << 1 << 0;
+        QTest::newRow("network only, not permanent: kept, nothing asked")
+            << QStringList{"nas", "nas"} << false << false << true << nasAsk << true << QStringList{"kept 2"} << 0 << 2;
+        QTest::newRow("mixed, permanent: permanent wording counts all")
+            << QStringList{"local", "nas"} << false << true << true << nasAuto << true << QStringList{"permanent 2"} << 2 << 0;
+        QTest::newRow("network, askEachTime asks even when skipped")
+            << QStringList{"nas"} << true << true << true << nasAsk << true << QStringList{"permanent 1"} << 1 << 0;
+        QTest::newRow("network, askEachTime asks even with asking off")
+            << QStringList{"nas"} << false << true << false << nasAsk << false << QStringList{"permanent 1"} << 0 << 0;
+        QTest::newRow("network, autoPermanent and skipped: not asked")
+            << QStringList{"nas"} << true << true << true << nasAuto << true << QStringList{} << 1 << 0;
+    }
+    void confirmationAndPolicy()
+    {
+        QFETCH(QStringList, where);
+        QFETCH(bool, skipConfirmation);
+        QFETCH(bool, permanentDelete);
+        QFETCH(bool, askBefore);
+        QFETCH(NASDeletePolicy, policy);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, calls);
+        QFETCH(int, deleted);
+        QFETCH(int, kept);
+        m_preferences->setAskBeforeDeleteMedia(askBefore);
+        m_preferences->setNasDeletePolicy(policy);
+        m_prompts.answer = answer;
+        QStringList files;
+        for (qsizetype i = 0; i < where.size(); ++i)
+            files << makeFile(where[i] == "nas" ? m_nas : m_local, QStringLiteral("f%1.mov").arg(i));
+        const Result result = run(files, 0, skipConfirmation, permanentDelete);
+        QCOMPARE(m_prompts.calls, calls);
+        QCOMPARE(result.deletedURLs.size(), deleted);
+        QCOMPARE(result.keptByPolicyURLs.size(), kept);
+        QCOMPARE(result.wasCancelled, !answer && !calls.isEmpty() && !calls[0].startsWith("kept"));
+        QCOMPARE(m_synced, result.deletedURLs);
+        for (const QString &file : result.deletedURLs)
+            QVERIFY(!QFile::exists(file));
+    }
+
+    void dontAskAgainOnlyWhenConfirmed_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("askAfter");
+        QTest::newRow("confirmed with the box") << true << false;
+        QTest::newRow("cancelled with the box") << false << true;
+    }
+    void dontAskAgainOnlyWhenConfirmed()
+    {
+        QFETCH(bool, answer);
+        QFETCH(bool, askAfter);
+        m_prompts.answer = answer;
+        m_prompts.dontAsk = true;
+        run({makeFile(m_local, "a.mov")}, 0, false, false);
+        QCOMPARE(m_preferences->askBeforeDeleteMedia(), askAfter);
+    }
+
+    // The trash refusing a local file: a failure when permanent removal is
+    // not allowed; when it is, only after asking.
+    void trashRefusingALocalFile_data()
+    {
+        QTest::addColumn<bool>("permanentDelete");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("not permanent") << false << true << QStringList{"partial 0 1"} << false;
+        QTest::newRow("permanent, asked, yes") << true << true << QStringList{"noTrash 1"} << true;
+        QTest::newRow("permanent, asked, no") << true << false << QStringList{"noTrash 1", "partial 0 1"} << false;
+    }
+    void trashRefusingALocalFile()
+    {
+        QFETCH(bool, permanentDelete);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, gone);
+        m_prompts.answer = answer;
+        const QString file = makeFile(m_local, "a.mov");
+        test::FaultPlan trashFails(platform::FileOperation::trash, 1);
+        const Result result = run({file}, 2, true, permanentDelete);
+        QCOMPARE(m_prompts.calls, calls);
+        QCOMPARE(!QFile::exists(file), gone);
+        QCOMPARE(result.failures.size(), gone ? 0 : 1);
+        QVERIFY(result.keptByPolicyURLs.isEmpty());
+    }
+
+    void keptComesBeforePartialFailure()
+    {
+        const QString local = makeFile(m_local, "a.mov"), nas = makeFile(m_nas, "b.mov");
+        test::FaultPlan trashFails(platform::FileOperation::trash, 1);
+        const Result result = run({local, nas}, 2, true, false);
+        QCOMPARE(m_prompts.calls, (QStringList{"kept 1", "partial 0 1"}));
+        QCOMPARE(result.keptByPolicyURLs, QStringList{nas});
+    }
+
+    void trashedFilesCanComeBack()
+    {
+        const QString file = makeFile(m_local, "a.mov");
+        const Result result = run({file}, 2, true, false);
+        QCOMPARE(result.deletedURLs, QStringList{file});
+        QCOMPARE(QDir(platform::homeTrashFolder() + "/files").entryList(QDir::Files), QStringList{"a.mov"});
+    }
+
+private:
+    MediaDeletionService::Services services_()
+    {
+        MediaDeletionService::Services services;
+        services.usage = &m_usage;
+        services.prompts = &m_prompts;
+        services.preferences = m_preferences.get();
+        services.store = m_store.get();
+        services.isMainUIReady = [] { return true; };
+        services.syncDeletedFiles = [this](QStringList deleted) -> QCoro::Task<> {
+            m_synced = deleted;
+            co_return;
+        };
+        return services;
+    }
+
+    Result run(const QStringList &files, int context, bool skip, bool permanent)
+    {
+        return QCoro::waitFor(MediaDeletionService(services_()).deleteFiles(files, context, skip, permanent));
+    }
+
+    QString makeFile(const QString &folder, const QString &name)
+    {
+        const QString path = folder + "/" + name;
+        test::TestEnvironment::writeFile(path, 100);
+        return path;
+    }
+
+    test::FakeClock m_clock;
+    std::unique_ptr<test::TestEnvironment> m_env;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<AppPreferences> m_preferences;
+    std::unique_ptr<FCPLibraryStorageManager> m_store;
+    std::unique_ptr<test::FakeVolumeInfo> m_volumes;
+    FakeUsage m_usage;
+    RecordingPrompts m_prompts;
+    QStringList m_synced;
+    QString m_local, m_nas;
+};
+
+QTEST_GUILESS_MAIN(TestMediaDeletion)
+#include "tst_mediadeletion.moc"

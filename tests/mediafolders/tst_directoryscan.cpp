@@ -1,0 +1,329 @@
+#include "ScanTreeTesting.h"
+
+#include "core/AsyncSemaphore.h"
+#include "mediafolders/ChunkedDirectoryScan.h"
+#include "mediafolders/DirectoryScan.h"
+#include "support/LogCapture.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace rc;
+using namespace rc::test;
+
+namespace {
+
+// A tree of camera-card folders with sidecars, hidden files and the folders
+// the rules leave out, on every level.
+void buildMixedTree(const QString &root)
+{
+    writeTreeFile(root, QStringLiteral("DCIM/100CANON/IMG_0001.CR3"), 2000);
+    writeTreeFile(root, QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), 300);
+    writeTreeFile(root, QStringLiteral("DCIM/100CANON/._IMG_0001.JPG"), 4);
+    writeTreeFile(root, QStringLiteral("DCIM/101CANON/IMG_0101.CR3"), 2100);
+    writeTreeFile(root, QStringLiteral("PRIVATE/M4ROOT/CLIP/C0001.MP4"), 5000);
+    writeTreeFile(root, QStringLiteral("PRIVATE/M4ROOT/CLIP/C0001M01.XML"), 80);
+    writeTreeFile(root, QStringLiteral("PRIVATE/M4ROOT/THMBNL/C0001T01.JPG"), 40);
+    writeTreeFile(root, QStringLiteral("Audio/take.WAV"), 700);
+    writeTreeFile(root, QStringLiteral("Audio/Take 2.wav"), 0);
+    writeTreeFile(root, QStringLiteral("b.mov"), 1);
+    writeTreeFile(root, QStringLiteral("A.mov"), 1234567);
+    writeTreeFile(root, QStringLiteral(".DS_Store"), 6);
+    writeTreeFile(root, QStringLiteral("Show.fcpbundle/Ev/Original Media/o.mov"), 90);
+    writeTreeFile(root, QStringLiteral("Show.fcpbundle/Ev/Render Files/r.mov"), 90);
+    writeTreeFile(root, QStringLiteral("node_modules/n.mov"), 5);
+    writeTreeFile(root, QStringLiteral("Empty/readme.txt"), 5);
+    for (int i = 0; i < 30; ++i)
+        writeTreeFile(root, QStringLiteral("Wide/S%1/clip%1.mov").arg(i), 10 + i);
+}
+
+ScanResult chunked(const QString &root, bool isLocal, AsyncSemaphore *semaphore,
+                   std::shared_ptr<ScanProgressCounter> counter = std::make_shared<ScanProgressCounter>(),
+                   QObject *context = nullptr, std::function<void(qint64)> onProgress = {},
+                   CancellationToken token = CancellationToken::none())
+{
+    ChunkedScanRequest request;
+    request.directory = root;
+    request.root = root;
+    request.counter = std::move(counter);
+    request.isLocal = isLocal;
+    request.semaphore = semaphore;
+    request.token = token;
+    request.context = context;
+    request.onProgress = std::move(onProgress);
+    return QCoro::waitFor(scanDirectoryChunked(request));
+}
+
+} // namespace
+
+class TestDirectoryScan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void entryRules_data();
+    void entryRules();
+    void relativePath_data();
+    void relativePath();
+    void fileValues();
+    void levelsAreSortedByName();
+    void everyScanFormGivesTheSameTree();
+    void entriesAreCountedAndReportedByThousands_data();
+    void entriesAreCountedAndReportedByThousands();
+    void aFolderThatCannotBeListedIsEmptyAndCounted();
+    void anUnreadableSubfolderStaysWithEmptyLists();
+    void aCancelledScanEndsEarlyWithoutError();
+    void nasListingsHoldOnePermitEach();
+};
+
+void TestDirectoryScan::entryRules_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<bool>("listed");
+
+    QTest::newRow("video, upper-case extension") << "clip.MOV" << true;
+    QTest::newRow("audio") << "take.WAV" << true;
+    QTest::newRow("image") << "still.HEIC" << true;
+    QTest::newRow("sidecar text") << "notes.txt" << false;
+    QTest::newRow("no extension") << "clip" << false;
+    QTest::newRow("extension only in the middle") << "clip.mov.part" << false;
+    QTest::newRow("hidden media file") << ".clip.mov" << false;
+    QTest::newRow("AppleDouble twin") << "._clip.mov" << false;
+    QTest::newRow("hidden folder") << ".Trashes/t.mov" << false;
+    QTest::newRow("render cache") << "Render Files/r.mov" << false;
+    QTest::newRow("a sibling named like the render cache") << "Render Files 2/r.mov" << true;
+    QTest::newRow("render cache, other case") << "render files/r.mov" << true;
+    QTest::newRow("proxy cache") << "Proxy Media/p.mov" << false;
+    QTest::newRow("transcoded cache") << "Transcoded Media/t.mov" << false;
+    QTest::newRow("analysis cache") << "Analysis Files/a.mov" << false;
+    QTest::newRow("motion templates") << "Motion Templates.localized/m.mov" << false;
+    QTest::newRow("motion templates without suffix") << "Motion Templates/m.mov" << true;
+    QTest::newRow("editor library entered") << "Show.fcpbundle/Ev/Original Media/o.mov" << true;
+    QTest::newRow("editor library, upper-case extension") << "Show.FCPBUNDLE/o.mov" << true;
+    QTest::newRow("render cache inside a library") << "Show.fcpbundle/Ev/Render Files/r.mov" << false;
+    QTest::newRow("application package") << "Tool.app/Contents/a.mov" << false;
+    QTest::newRow("symbol bundle") << "Build.dSYM/a.mov" << false;
+    QTest::newRow("symbol bundle, lower case") << "Build.dsym/a.mov" << false;
+    QTest::newRow("asset catalog") << "Assets.xcassets/a.mov" << false;
+    QTest::newRow("developer folder target") << "target/a.mov" << false;
+    QTest::newRow("Targets is not target") << "Targets/a.mov" << true;
+    QTest::newRow("developer folder deep down") << "A/B/vendor/a.mov" << false;
+    QTest::newRow("vendors is not vendor") << "vendors/a.mov" << true;
+    QTest::newRow("node_modules") << "node_modules/a.mov" << false;
+    QTest::newRow("a Library folder on a volume") << "Library/a.mov" << true;
+}
+
+void TestDirectoryScan::entryRules()
+{
+    QFETCH(QString, relative);
+    QFETCH(bool, listed);
+    QTemporaryDir dir;
+    const QString path = writeTreeFile(dir.path(), relative);
+    const QStringList paths = filePathsOf(scanDirectory(dir.path(), dir.path()));
+    QCOMPARE(paths.contains(path), listed);
+    QCOMPARE(paths.size(), listed ? 1 : 0);
+}
+
+void TestDirectoryScan::relativePath_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("below") << "/Volumes/Disk/Media" << "/Volumes/Disk/Media/A/clip.mov" << "/A/clip.mov";
+    QTest::newRow("directly in the root") << "/Volumes/Disk/Media" << "/Volumes/Disk/Media/clip.mov" << "/clip.mov";
+    QTest::newRow("root text again further down (stripped once)")
+        << "/Volumes/Disk/Media" << "/Volumes/Disk/Media/Volumes/Disk/Media/x.mov" << "/Volumes/Disk/Media/x.mov";
+    QTest::newRow("root with a trailing slash") << "/Volumes/Disk/Media/" << "/Volumes/Disk/Media/A/x.mov"
+                                               << "/A/x.mov";
+    QTest::newRow("sibling sharing the prefix") << "/Volumes/Disk/Media" << "/Volumes/Disk/Media 2/x.mov"
+                                               << "/Volumes/Disk/Media 2/x.mov";
+}
+
+void TestDirectoryScan::relativePath()
+{
+    QFETCH(QString, root);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(relativePathBelow(path, root), expected);
+}
+
+void TestDirectoryScan::fileValues()
+{
+    QTemporaryDir dir;
+    writeTreeFile(dir.path(), QStringLiteral("A/empty.mov"), 0);
+    writeTreeFile(dir.path(), QStringLiteral("A/five.wav"), 5);
+    writeTreeFile(dir.path(), QStringLiteral("A/sidecar.xml"), 5);
+    const QString target = writeTreeFile(dir.path(), QStringLiteral("real.mov"), 5);
+    QFile::link(target, dir.path() + QStringLiteral("/link.mov"));
+    QFile::link(dir.path() + QStringLiteral("/A"), dir.path() + QStringLiteral("/linkdir"));
+    const QDateTime when = QDateTime::fromString(QStringLiteral("2024-03-01T10:00:00.250Z"), Qt::ISODateWithMs);
+    setModified(dir.path() + QStringLiteral("/A/five.wav"), when);
+
+    const ScanResult result = scanDirectory(dir.path(), dir.path());
+    QCOMPARE(result.files.size(), 1); // the link is no media file
+    QCOMPARE(result.files.at(0).name, QStringLiteral("real.mov"));
+    QCOMPARE(result.subfolders.size(), 1); // the folder link is not followed
+    const MediaSubfolder &a = result.subfolders.at(0);
+    QCOMPARE(a.files.size(), 2);
+    const MediaFile &empty = a.files.at(0);
+    QCOMPARE(empty.sizeBytes, 0);
+    QCOMPARE(empty.size, QStringLiteral("-"));
+    const MediaFile &five = a.files.at(1);
+    QCOMPARE(five.sizeBytes, 5);
+    QCOMPARE(five.mediaType, MediaKind::audio);
+    QCOMPARE(five.relativePath, QStringLiteral("/A/five.wav"));
+    QCOMPARE(five.modificationDate, std::optional<QDateTime>(when));
+    QVERIFY(!five.isUsed);
+    QCOMPARE(a.cachedTotalFileCount, 2);
+    QCOMPARE(a.cachedVideoCount, 1);
+    QCOMPARE(a.cachedAudioCount, 1);
+}
+
+void TestDirectoryScan::levelsAreSortedByName()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"b.mov", "A.mov", "a2.mov", "B2.mov"})
+        writeTreeFile(dir.path(), QString::fromLatin1(name));
+    for (const char *name : {"beta/x.mov", "Alpha/x.mov"})
+        writeTreeFile(dir.path(), QString::fromLatin1(name));
+    const ScanResult result = scanDirectory(dir.path(), dir.path());
+    QStringList names;
+    for (const MediaFile &f : result.files)
+        names.append(f.name);
+    QCOMPARE(names, (QStringList{"A.mov", "a2.mov", "b.mov", "B2.mov"}));
+    QCOMPARE(result.subfolders.at(0).name, QStringLiteral("Alpha"));
+    QCOMPARE(result.subfolders.at(1).name, QStringLiteral("beta"));
+}
+
+void TestDirectoryScan::everyScanFormGivesTheSameTree()
+{
+    QTemporaryDir dir;
+    buildMixedTree(dir.path());
+    const QStringList synchronous = describeTree(scanDirectory(dir.path(), dir.path()));
+    QVERIFY(synchronous.size() > 40);
+    QCOMPARE(describeTree(scanDirectory(dir.path(), dir.path())), synchronous); // twice: ids aside, equal
+    QCOMPARE(describeTree(chunked(dir.path(), true, nullptr)), synchronous);
+    AsyncSemaphore nas(12);
+    QCOMPARE(describeTree(chunked(dir.path(), false, &nas)), synchronous);
+    QCOMPARE(nas.availablePermits(), 12);
+    AsyncSemaphore narrow(1); // one listing at a time still gets the whole tree
+    QCOMPARE(describeTree(chunked(dir.path(), false, &narrow)), synchronous);
+}
+
+void TestDirectoryScan::entriesAreCountedAndReportedByThousands_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("isLocal");
+    QTest::addColumn<QList<qint64>>("reports");
+    // The excluded folder is not counted, nor is what lies in it.
+    QTest::newRow("999 and an excluded folder, local") << 999 << true << QList<qint64>{999};
+    QTest::newRow("999 and an excluded folder, NAS") << 999 << false << QList<qint64>{999};
+    QTest::newRow("exactly 1000") << 1000 << true << QList<qint64>{1000};
+    QTest::newRow("2500 over a NAS, two folders among them") << 2498 << false << QList<qint64>{1000, 2000, 2500};
+    QTest::newRow("3000 with two folders: no report at the end") << 2998 << true << QList<qint64>{1000, 2000, 3000};
+}
+
+void TestDirectoryScan::entriesAreCountedAndReportedByThousands()
+{
+    QFETCH(int, files);
+    QFETCH(bool, isLocal);
+    QFETCH(QList<qint64>, reports);
+    QTemporaryDir dir;
+    writeTreeFile(dir.path(), QStringLiteral("node_modules/x.mov"));
+    // Above 2000 the files lie in two folders, which count as entries too.
+    const bool inFolders = files > 2000;
+    for (int i = 0; i < files; ++i) {
+        const QString where = inFolders ? QString::fromLatin1(i % 2 ? "P" : "Q") : QStringLiteral(".");
+        writeTreeFile(dir.path(), QStringLiteral("%1/f%2.txt").arg(where).arg(i), 1);
+    }
+    auto counter = std::make_shared<ScanProgressCounter>();
+    QList<qint64> seen;
+    QObject context;
+    AsyncSemaphore nas(12);
+    chunked(dir.path(), isLocal, isLocal ? nullptr : &nas, counter, &context, [&](qint64 n) { seen.append(n); });
+    QTRY_COMPARE(seen, reports);
+    QCOMPARE(counter->count(), reports.last());
+    QCOMPARE(counter->errorCount(), 0);
+}
+
+void TestDirectoryScan::aFolderThatCannotBeListedIsEmptyAndCounted()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.path() + QStringLiteral("/gone");
+    for (bool isLocal : {true, false}) {
+        LogCapture log;
+        auto counter = std::make_shared<ScanProgressCounter>();
+        QList<qint64> seen;
+        QObject context;
+        AsyncSemaphore nas(12);
+        const ScanResult result =
+            chunked(missing, isLocal, &nas, counter, &context, [&](qint64 n) { seen.append(n); });
+        QVERIFY(result.subfolders.isEmpty() && result.files.isEmpty());
+        QCOMPARE(counter->errorCount(), 1);
+        QVERIFY(log.lines().filter(QStringLiteral("디렉토리 스캔 실패: ")).size() == 1);
+        QCoreApplication::processEvents();
+        QVERIFY(seen.isEmpty());
+        QCOMPARE(nas.availablePermits(), 12);
+    }
+    QVERIFY(describeTree(scanDirectory(missing, missing)).isEmpty());
+}
+
+void TestDirectoryScan::anUnreadableSubfolderStaysWithEmptyLists()
+{
+    if (::geteuid() == 0)
+        QSKIP("permissions do not keep the superuser out");
+    QTemporaryDir dir;
+    writeTreeFile(dir.path(), QStringLiteral("Locked/a.mov"));
+    writeTreeFile(dir.path(), QStringLiteral("Open/b.mov"));
+    QFile::setPermissions(dir.path() + QStringLiteral("/Locked"), QFileDevice::Permissions());
+    for (bool isLocal : {true, false}) {
+        auto counter = std::make_shared<ScanProgressCounter>();
+        AsyncSemaphore nas(12);
+        const ScanResult result = chunked(dir.path(), isLocal, &nas, counter);
+        QCOMPARE(counter->errorCount(), 1);
+        QCOMPARE(result.subfolders.size(), 2);
+        QCOMPARE(result.subfolders.at(0).name, QStringLiteral("Locked"));
+        QVERIFY(result.subfolders.at(0).files.isEmpty());
+        QCOMPARE(result.subfolders.at(1).files.size(), 1);
+    }
+    QFile::setPermissions(dir.path() + QStringLiteral("/Locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                     | QFileDevice::ExeOwner);
+}
+
+void TestDirectoryScan::aCancelledScanEndsEarlyWithoutError()
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 3000; ++i)
+        writeTreeFile(dir.path(), QStringLiteral("S%1/f%2.mov").arg(i / 100).arg(i), 1);
+    for (bool isLocal : {true, false}) {
+        CancellationToken token;
+        auto counter = std::make_shared<ScanProgressCounter>();
+        QObject context;
+        AsyncSemaphore nas(12);
+        // Cancelled from the first report on: the walk stops at its next check.
+        const ScanResult result = chunked(dir.path(), isLocal, &nas, counter, &context,
+                                          [&](qint64) { token.cancel(); }, token);
+        token.cancel();
+        QVERIFY(filePathsOf(result).size() < 3000);
+        QCOMPARE(counter->errorCount(), 0);
+        QCOMPARE(nas.availablePermits(), 12);
+    }
+}
+
+void TestDirectoryScan::nasListingsHoldOnePermitEach()
+{
+    QTemporaryDir dir;
+    buildMixedTree(dir.path());
+    AsyncSemaphore nas(2);
+    // Taken by someone else: the scan waits, then gets through on the rest.
+    const bool taken = QCoro::waitFor(nas.wait());
+    QVERIFY(taken);
+    QCOMPARE(describeTree(chunked(dir.path(), false, &nas)), describeTree(scanDirectory(dir.path(), dir.path())));
+    QCOMPARE(nas.availablePermits(), 1);
+    nas.signal();
+}
+
+QTEST_GUILESS_MAIN(TestDirectoryScan)
+#include "tst_directoryscan.moc"

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "app/AppPreferences.h"
+#include "core/VolumeEventService.h"
+#include "model/Page2EventBus.h"
+#include "platform/MountMonitor.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "relink/AutoRelinkViewModel.h"
+#include "relink/MediaIndexCache.h"
+#include "relink/RelinkSeams.h"
+#include "storage/Page1EventBus.h"
+#include "support/FakeClock.h"
+#include "support/FakeMountTable.h"
+#include "support/FakeVolumeInfo.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace rc::test {
+
+// File operations that do the real thing on the test's own tree, and count
+// what they were asked.
+class RecordingFileOperations final : public RelinkFileOperations
+{
+public:
+    QCoro::Task<RenameOutcome> renameExternalFile(QString path, QString newName, qint64) override
+    {
+        renames.append(path);
+        const QString renamed = QFileInfo(path).absolutePath() + u'/' + newName;
+        if (QFileInfo::exists(renamed) || !QFile::rename(path, renamed))
+            co_return RenameOutcome{false, path};
+        co_return RenameOutcome{true, renamed};
+    }
+    bool swapSymlinkTarget(const QString &linkPath, const QString &newTarget, const QString &) override
+    {
+        QMutexLocker lock(&mutex);
+        swaps.append({linkPath, newTarget});
+        const QFileInfo link(linkPath);
+        if (link.exists() && !link.isSymLink())
+            return false; // never over a real file
+        QFile::remove(linkPath);
+        return QFile::link(newTarget, linkPath);
+    }
+    bool repointLibrarySymlink(const FCPMediaFile &file, const QString &newTarget) override
+    {
+        QMutexLocker lock(&mutex);
+        repoints.append({file.url, newTarget});
+        QDir().mkpath(QFileInfo(file.url).absolutePath());
+        return QFile::link(newTarget, file.url);
+    }
+
+    QMutex mutex;
+    QStringList renames;
+    QList<std::pair<QString, QString>> swaps;
+    QList<std::pair<QString, QString>> repoints;
+};
+
+class FakeKnownLocations final : public KnownLocationsSource
+{
+public:
+    QList<FileLocation> locationsForKey(const QString &key, const QString &) override
+    {
+        asked.append(key);
+        return byKey.value(key);
+    }
+    void startInBundlePurgeOnce() override { ++purgeRequests; }
+
+    QHash<QString, QList<FileLocation>> byKey;
+    QStringList asked;
+    int purgeRequests = 0;
+};
+
+class RecordingRenameListener final : public PathRenameListener
+{
+public:
+    void pathRenamed(const QString &oldPath, const QString &newPath) override { renamed.append({oldPath, newPath}); }
+    QList<std::pair<QString, QString>> renamed;
+};
+
+// One model with fakes for everything it reaches, on a temporary tree whose
+// volumes folder holds the mounted volume "Media".
+struct RelinkRig {
+    TestEnvironment env;
+    FakeVolumeInfo volumes{env.volumesFolder()};
+    QString media = env.makeVolume("Media");
+    FakeClock clock;
+    Page1EventBus page1;
+    Page2EventBus page2;
+    FakeMountTable mountTable;
+    platform::MountMonitor monitor{mountTable, env.volumesFolder()};
+    VolumeEventService volumeEvents{monitor};
+    QSettings settings{env.root() + "/prefs.ini", QSettings::IniFormat};
+    AppPreferences preferences{settings};
+    MediaIndexCache mediaIndex{MediaIndexCache::Services{nullptr, [] { return 4; }, {}}};
+    AutoRelinkSnapshotStorageManager snapshots{clock};
+    RecordingFileOperations fileOperations;
+    FakeKnownLocations knownLocations;
+    RecordingRenameListener renameListener;
+    QList<MediaFolder> folders;
+    QList<std::pair<AnalyticsEvent, QVariantMap>> events;
+    std::unique_ptr<AutoRelinkViewModel> model;
+
+    RelinkRig()
+    {
+        volumes.setVolume("/", "Macintosh HD");
+        volumes.setVolume(media, "Media");
+        volumes.install();
+        model = std::make_unique<AutoRelinkViewModel>(AutoRelinkViewModel::Services{
+            clock, page1, page2, volumeEvents, preferences, mediaIndex, snapshots, fileOperations, &knownLocations,
+            nullptr, nullptr, nullptr, {&renameListener}, [this] { return folders; }, [] { return quint64(1); },
+            {}, [this](AnalyticsEvent e, QVariantMap p) { events.append({e, p}); }, {}, [] { return 4; }});
+    }
+
+    // Waits for the load started last to publish.
+    bool waitForPublish()
+    {
+        QSignalSpy published(model.get(), &AutoRelinkViewModel::brokenFilesPublished);
+        return published.wait(10000);
+    }
+};
+
+inline QString writeMedia(const QString &path, qint64 size)
+{
+    return TestEnvironment::writeFile(path, size);
+}
+
+inline FCPMediaFile brokenLink(const QString &linkPath, const QString &target, qint64 size,
+                               MediaKind kind = MediaKind::video)
+{
+    FCPMediaFile file;
+    file.id = QUuid::createUuid();
+    file.url = linkPath;
+    file.name = linkPath.mid(linkPath.lastIndexOf('/') + 1);
+    file.sizeBytes = size;
+    file.mediaType = kind;
+    file.isSymlink = true;
+    file.symlinkTarget = target;
+    return file;
+}
+
+// A media folder of the registry holding these files (sizes as scanned).
+inline MediaFolder folderOf(const QString &path, const QList<std::pair<QString, qint64>> &files)
+{
+    MediaFolder folder;
+    folder.id = QUuid::createUuid();
+    folder.resolvedURL = path;
+    for (const auto &[filePath, size] : files) {
+        MediaFile file;
+        file.id = QUuid::createUuid();
+        file.url = filePath;
+        file.name = filePath.mid(filePath.lastIndexOf('/') + 1);
+        file.sizeBytes = size;
+        file.mediaType = *mediaKindForExtension(QFileInfo(filePath).suffix());
+        folder.files.append(file);
+    }
+    return folder;
+}
+
+} // namespace rc::test
