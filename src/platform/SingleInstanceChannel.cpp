@@ -4,6 +4,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/socket.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace rc::platform {
@@ -14,6 +19,17 @@ constexpr char kPendingProperty[] = "rcPendingUrls";
 QByteArray line(const QByteArray &text)
 {
     return text + '\n';
+}
+
+// Whether the process at the other end of the socket runs as this user: a
+// socket another user made under the same name is never talked to.
+bool peerIsThisUser(const QLocalSocket &socket)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == ::getuid();
 }
 
 } // namespace
@@ -28,14 +44,21 @@ SingleInstanceChannel::~SingleInstanceChannel() = default;
 QString SingleInstanceChannel::serverNameFor(const QString &bundleIdentifier)
 {
     // Per user: two people logged in on one machine each run their own copy.
-    return bundleIdentifier + QLatin1Char('.') + QString::number(::getuid());
+    // In the user's own runtime folder when the session has one, where
+    // nobody else can make a file.
+    const QString name = bundleIdentifier + QLatin1Char('.') + QString::number(::getuid());
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).ownerId() == ::getuid())
+        return QDir(runtime).filePath(name);
+    return name;
 }
 
 bool SingleInstanceChannel::connectToPrimary(int timeoutMs)
 {
     auto *socket = new QLocalSocket(this);
     socket->connectToServer(m_serverName);
-    if (!socket->waitForConnected(timeoutMs)) {
+    if (!socket->waitForConnected(timeoutMs) || !peerIsThisUser(*socket)) {
+        socket->abort();
         socket->deleteLater();
         return false;
     }
@@ -94,6 +117,11 @@ void SingleInstanceChannel::sendOpenRequest(const QStringList &urls)
 void SingleInstanceChannel::acceptConnection()
 {
     while (QLocalSocket *peer = m_server->nextPendingConnection()) {
+        if (!peerIsThisUser(*peer)) {
+            peer->abort();
+            peer->deleteLater();
+            continue;
+        }
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
         connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readFromPeer(peer); });
         peer->write(line("pid " + QByteArray::number(QCoreApplication::applicationPid())));

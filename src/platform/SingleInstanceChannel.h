@@ -12,8 +12,10 @@ namespace rc::platform {
 
 // The line between a running copy of the application and a second one started
 // while it runs: a local socket named after the bundle identifier and the
-// user ("<identifier>.<uid>", in the temporary folder, readable by this user
-// only). The first copy listens; a later copy connects, learns the first
+// user ("<identifier>.<uid>", in the session's runtime folder, else in the
+// temporary folder), open to this user only. Both ends check that the other
+// process runs as this user (its credentials on the socket), so a socket
+// another user planted under the name is never handed a URL. The first copy listens; a later copy connects, learns the first
 // copy's process id, asks it to come forward and hands it the URLs it was
 // asked to open.
 //
@@ -32,7 +34,8 @@ public:
     ~SingleInstanceChannel() override;
     Q_DISABLE_COPY_MOVE(SingleInstanceChannel)
 
-    // "<bundleIdentifier>.<uid of this process>".
+    // "<bundleIdentifier>.<uid of this process>", in $XDG_RUNTIME_DIR when
+    // it is this user's folder (a bare name otherwise: the temporary folder).
     static QString serverNameFor(const QString &bundleIdentifier);
 
     // Looks for a running copy. True when one answers within `timeoutMs`: the

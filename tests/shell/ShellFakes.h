@@ -153,6 +153,10 @@ inline ShellPageServices recordingPageServices(QStringList &calls, std::array<Re
     services.activatePage2FirstPaintGate = [&calls] { calls.append(QStringLiteral("gate:page2")); };
     services.activatePage3FirstPaintGate = [&calls] { calls.append(QStringLiteral("gate:page3")); };
     services.cancelMetadataPreloading = [&calls] { calls.append(QStringLiteral("cancelPreloading")); };
+    services.pauseMetadataPreloading = [&calls](bool cancelActive) {
+        calls.append(cancelActive ? QStringLiteral("pause:cancel") : QStringLiteral("pause:keep"));
+    };
+    services.resumeMetadataPreloading = [&calls] { calls.append(QStringLiteral("resume")); };
     return services;
 }
 

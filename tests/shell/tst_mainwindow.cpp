@@ -6,6 +6,7 @@
 #include "app/shell/AuthenticatedContentView.h"
 #include "app/shell/ContentView.h"
 #include "app/shell/MenuCommands.h"
+#include "app/shell/PlaceholderPage.h"
 #include "app/shell/SegmentedTabBar.h"
 #include "app/shell/StartupScreen.h"
 #include "support/FakeClock.h"
@@ -97,7 +98,7 @@ private slots:
         QVERIFY(content().pageSwitcher()->isEnabled());
         shot = m_window->grab().toImage();
         QVERIFY2(shareOf(shot, test::colourOf(PageTab::page1)) > 0.5, "page 1's screen fills the window");
-        QCOMPARE(m_calls, QStringList{QStringLiteral("built:page1")});
+        QCOMPARE(m_calls.filter(QStringLiteral("built:")), QStringList{QStringLiteral("built:page1")});
     }
 
     void theDetailBoxIsAbsentWithoutDetailLines()
@@ -139,25 +140,56 @@ private slots:
         m_calls.clear();
         menus.action(QStringLiteral("menu_view_page2"))->trigger();
         QCOMPARE(content().selectedPage(), PageTab::page2);
-        QCOMPARE(m_calls, (QStringList{QStringLiteral("gate:page2"), QStringLiteral("built:page2")}));
+        QCOMPARE(m_calls.filter(QRegularExpression(QStringLiteral("^(gate|built|cancel)"))),
+                 (QStringList{QStringLiteral("gate:page2"), QStringLiteral("built:page2")}));
         QVERIFY(shareOf(m_window->grab().toImage(), test::colourOf(PageTab::page2)) > 0.5);
 
         m_calls.clear();
         emit bus.selectPage3();
         QCOMPARE(content().selectedPage(), PageTab::page3);
-        QCOMPARE(m_calls, (QStringList{QStringLiteral("cancelPreloading"), QStringLiteral("gate:page3"),
-                                       QStringLiteral("built:page3")}));
+        QCOMPARE(m_calls.filter(QRegularExpression(QStringLiteral("^(gate|built|cancel)"))),
+                 (QStringList{QStringLiteral("cancelPreloading"), QStringLiteral("gate:page3"),
+                              QStringLiteral("built:page3")}));
 
         // Back to page 1: no gate, nothing rebuilt, the other screens kept.
         QWidget *page2Screen = content().pageScreen(PageTab::page2);
         m_calls.clear();
         menus.action(QStringLiteral("menu_view_page1"))->trigger();
         QCOMPARE(content().selectedPage(), PageTab::page1);
-        QVERIFY(m_calls.isEmpty());
+        QVERIFY(m_calls.filter(QRegularExpression(QStringLiteral("^(gate|built|cancel)"))).isEmpty());
         QCOMPARE(content().pageScreen(PageTab::page2), page2Screen);
         QCOMPARE(content().createdPages().size(), 3);
         emit bus.selectPage2();
-        QCOMPARE(m_calls, QStringList{QStringLiteral("gate:page2")});
+        QCOMPARE(m_calls.filter(QRegularExpression(QStringLiteral("^(gate|built|cancel)"))),
+                 QStringList{QStringLiteral("gate:page2")});
+    }
+
+    // The library commands reach page 1's screen while it is shown; sent
+    // while another page shows, they are lost.
+    void theLibraryCommandsReachPage1WhileItShows()
+    {
+        delete m_window;
+        auto services = test::recordingPageServices(m_calls, m_models);
+        services.makeScreen = defaultShellPageServices().makeScreen;
+        m_window = new ContentView(*m_source, AppPreferences::shared(), std::move(services));
+        m_window->show();
+        m_source->setPhase(Phase::ready);
+        auto *page1 = qobject_cast<PlaceholderPageScreen *>(content().pageScreen(PageTab::page1));
+        QVERIFY(page1);
+        QSignalSpy received(page1, &PlaceholderPageScreen::menuCommandReceived);
+        MenuCommands menus(*m_window->menuBar(), AppPreferences::shared(), nullptr, {});
+        menus.action(QStringLiteral("menu_add_library"))->trigger();
+        menus.action(QStringLiteral("menu_quick_scan"))->trigger();
+        menus.action(QStringLiteral("menu_open_media_management"))->trigger();
+        QCOMPARE(received.size(), 3);
+        QCOMPARE(received.at(2).at(0).toString(), QStringLiteral("openMediaManagement"));
+        emit AppMenuCommandBus::shared().selectPage2();
+        menus.action(QStringLiteral("menu_add_library"))->trigger();
+        emit AppMenuCommandBus::shared().selectPage1();
+        QCOMPARE(received.size(), 3);
+        menus.action(QStringLiteral("menu_add_library"))->trigger();
+        QCOMPARE(received.size(), 4);
+        QCOMPARE(received.at(3).at(0).toString(), QStringLiteral("addLibrary"));
     }
 
     void theSwitcherSelectsPagesOnlyWhenReady()
@@ -256,6 +288,38 @@ private slots:
         QFETCH(QSize, expected);
         QCOMPARE(ContentView::minimumWindowSize(scale, screen.isValid() ? std::optional<QSize>(screen) : std::nullopt),
                  expected);
+    }
+
+    // Inactive pauses new preloading after 0.5 s; hidden pauses and stops
+    // the running jobs at once; active resumes, paused or not.
+    void thePreloadingFollowsTheApplicationState_data()
+    {
+        QTest::addColumn<QList<int>>("states"); // a state, or -ms to let time pass
+        QTest::addColumn<QStringList>("expected");
+        const int inactive = Qt::ApplicationInactive, active = Qt::ApplicationActive, hidden = Qt::ApplicationHidden;
+        QTest::newRow("inactive, then 0.5 s") << QList<int>{inactive, -499, -1} << QStringList{"pause:keep"};
+        QTest::newRow("inactive, active within 0.5 s") << QList<int>{inactive, -400, active, -600}
+                                                       << QStringList{"resume"};
+        QTest::newRow("inactive, then hidden") << QList<int>{inactive, -100, hidden, -600}
+                                               << QStringList{"pause:cancel"};
+        QTest::newRow("hidden, then active") << QList<int>{hidden, active} << QStringList{"pause:cancel", "resume"};
+    }
+
+    void thePreloadingFollowsTheApplicationState()
+    {
+        QFETCH(QList<int>, states);
+        QFETCH(QStringList, expected);
+        test::FakeClock clock;
+        ContentView window(*m_source, AppPreferences::shared(), test::recordingPageServices(m_calls, m_models), clock);
+        m_calls.clear();
+        for (int step : states) {
+            if (step < 0)
+                clock.advance(std::chrono::milliseconds(-step));
+            else
+                window.handleApplicationStateChange(Qt::ApplicationState(step));
+            test::drainEvents();
+        }
+        QCOMPARE(m_calls, expected);
     }
 
     // The hosted main window rescales in place when the text size changes.

@@ -21,10 +21,13 @@
 namespace rc {
 namespace {
 
+// A text style of the Mac's type scale (body 13 points), against this
+// desktop's body font.
 QFont scaledStyle(const QWidget *widget, double points, bool bold)
 {
-    QFont font = widget->font();
-    font.setPointSizeF(points * uiFontScaleOf(widget));
+    QFont font = QApplication::font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * points / 13.0 * uiFontScaleOf(widget));
     font.setBold(bold);
     return font;
 }

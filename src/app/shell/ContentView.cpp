@@ -6,7 +6,6 @@
 #include "app/shell/StartupScreen.h"
 #include "app/shell/UITextSizeScaling.h"
 #include "core/Log.h"
-#include "metadata/MediaMetadataPreloader.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,9 +27,16 @@ QWidget *spacer(QWidget *parent)
 } // namespace
 
 ContentView::ContentView(StartupScreenSource &bootstrap, AppPreferences &preferences, ShellPageServices services,
-                         QWidget *parent)
+                         Clock &clock, QWidget *parent)
     : QMainWindow(parent), m_preferences(preferences), m_bootstrap(&bootstrap),
-      m_inactivePause(std::chrono::milliseconds(500), [] { MediaMetadataPreloader::shared().pause(false); })
+      m_pausePreloading(services.pauseMetadataPreloading), m_resumePreloading(services.resumeMetadataPreloading),
+      m_inactivePause(
+          std::chrono::milliseconds(500),
+          [this] {
+              if (m_pausePreloading)
+                  m_pausePreloading(false);
+          },
+          clock)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Reelcask"));
@@ -114,13 +120,15 @@ void ContentView::handleApplicationStateChange(Qt::ApplicationState state)
     switch (state) {
     case Qt::ApplicationHidden:
     case Qt::ApplicationSuspended:
-        MediaMetadataPreloader::shared().pause(true);
+        if (m_pausePreloading)
+            m_pausePreloading(true);
         break;
     case Qt::ApplicationInactive:
         m_inactivePause.schedule();
         break;
     case Qt::ApplicationActive:
-        MediaMetadataPreloader::shared().resume();
+        if (m_resumePreloading)
+            m_resumePreloading();
         break;
     }
 }

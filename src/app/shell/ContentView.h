@@ -30,8 +30,9 @@ class ContentView : public QMainWindow
     Q_OBJECT
 
 public:
+    // `clock` times the pause after the application became inactive.
     ContentView(StartupScreenSource &bootstrap, AppPreferences &preferences, ShellPageServices services,
-                QWidget *parent = nullptr);
+                Clock &clock = Clock::system(), QWidget *parent = nullptr);
     ~ContentView() override;
 
     AuthenticatedContentView *content() const { return m_content; }
@@ -48,13 +49,18 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+public:
+    // Called on every change of the application's state.
+    void handleApplicationStateChange(Qt::ApplicationState state);
+
 private:
     void applyTextSize();
-    void handleApplicationStateChange(Qt::ApplicationState state);
 
     AppPreferences &m_preferences;
     QPointer<StartupScreenSource> m_bootstrap;
     AuthenticatedContentView *m_content = nullptr;
+    std::function<void(bool)> m_pausePreloading;
+    std::function<void()> m_resumePreloading;
     Debouncer m_inactivePause;
     bool m_appeared = false;
     bool m_painted = false;

@@ -34,23 +34,6 @@ protected:
     }
 };
 
-void configureCommon(QFileDialog &panel, const QString &message, bool multipleSelection)
-{
-    panel.setOption(QFileDialog::DontUseNativeDialog, true);
-    panel.setFileMode(QFileDialog::Directory);
-    panel.setAcceptMode(QFileDialog::AcceptOpen);
-    panel.setLabelText(QFileDialog::LookIn, message);
-    panel.setWindowTitle(message);
-    if (multipleSelection) {
-        // The directory mode of Qt's dialog takes one folder; its views can
-        // still select several.
-        for (auto *view : panel.findChildren<QAbstractItemView *>(QStringLiteral("listView")))
-            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        for (auto *view : panel.findChildren<QAbstractItemView *>(QStringLiteral("treeView")))
-            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    }
-}
-
 } // namespace
 
 bool isLibraryBundleName(const QString &path)
@@ -58,21 +41,43 @@ bool isLibraryBundleName(const QString &path)
     return QFileInfo(QDir::cleanPath(path)).fileName().endsWith(QStringLiteral(".fcpbundle"), Qt::CaseInsensitive);
 }
 
-MediaFolderPanel::MediaFolderPanel(const QString &message, bool multipleSelection, QWidget *parent)
-    : QFileDialog(parent)
+OpenPanel::OpenPanel(const QString &message, bool multipleSelection, QWidget *parent) : QFileDialog(parent)
 {
     setOption(QFileDialog::DontUseNativeDialog, true);
     setOption(QFileDialog::ShowDirsOnly, true);
+    setFileMode(QFileDialog::Directory);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setLabelText(QFileDialog::LookIn, message);
+    setWindowTitle(message);
+    if (multipleSelection) {
+        // The folder mode of Qt's dialog takes one folder; its views can
+        // still select several.
+        for (auto *view : findChildren<QAbstractItemView *>(QStringLiteral("listView")))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        for (auto *view : findChildren<QAbstractItemView *>(QStringLiteral("treeView")))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    if (auto *files = findChild<QFileSystemModel *>())
+        connect(files, &QFileSystemModel::rootPathChanged, this, [this](const QString &folder) {
+            // After the dialog has finished its own move there.
+            QMetaObject::invokeMethod(this, [this, folder] { folderShown(folder); }, Qt::QueuedConnection);
+        });
+}
+
+MediaFolderPanel::MediaFolderPanel(const QString &message, bool multipleSelection, QWidget *parent)
+    : OpenPanel(message, multipleSelection, parent)
+{
     setProxyModel(new HideLibraryBundles(this));
-    configureCommon(*this, message, multipleSelection);
-    connect(this, &QFileDialog::directoryEntered, this, [this](const QString &directory) {
-        if (isInsideLibraryBundle(directory)) {
-            QString outside = QDir::cleanPath(directory);
-            while (isInsideLibraryBundle(outside) && outside != QDir::rootPath())
-                outside = QFileInfo(outside).path();
-            setDirectory(outside);
-        }
-    });
+}
+
+void MediaFolderPanel::folderShown(const QString &folder)
+{
+    if (!isInsideLibraryBundle(folder))
+        return;
+    QString outside = QDir::cleanPath(folder);
+    while (isInsideLibraryBundle(outside) && outside != QDir::rootPath())
+        outside = QFileInfo(outside).path();
+    setDirectory(outside);
 }
 
 void MediaFolderPanel::accept()
@@ -84,27 +89,27 @@ void MediaFolderPanel::accept()
 }
 
 LibraryBundlePanel::LibraryBundlePanel(const QString &message, bool multipleSelection, QWidget *parent)
-    : QFileDialog(parent)
+    : OpenPanel(message, multipleSelection, parent)
 {
-    setOption(QFileDialog::DontUseNativeDialog, true);
-    setOption(QFileDialog::ShowDirsOnly, true);
-    configureCommon(*this, message, multipleSelection);
-    setNameFilter(tr("Final Cut Pro Library (*.fcpbundle)"));
-    connect(this, &QFileDialog::directoryEntered, this, &LibraryBundlePanel::refuseToEnterBundle);
 }
 
-void LibraryBundlePanel::refuseToEnterBundle(const QString &directory)
+void LibraryBundlePanel::folderShown(const QString &folder)
 {
-    const QString path = QDir::cleanPath(directory);
-    if (!isInsideLibraryBundle(path))
+    const QString path = QDir::cleanPath(folder);
+    if (!isInsideLibraryBundle(path) || result() == QDialog::Accepted)
         return;
     QString bundle = path;
     while (!isLibraryBundleName(bundle) && bundle != QDir::rootPath())
         bundle = QFileInfo(bundle).path();
+    // Going into a bundle is how a double click chooses it.
+    m_chosenBundle = {bundle};
     setDirectory(QFileInfo(bundle).path());
-    selectFile(QFileInfo(bundle).fileName());
-    // Entering a bundle is how a double click chooses it.
-    QFileDialog::accept();
+    done(QDialog::Accepted);
+}
+
+QStringList LibraryBundlePanel::chosenPaths() const
+{
+    return m_chosenBundle.isEmpty() ? selectedFiles() : m_chosenBundle;
 }
 
 void LibraryBundlePanel::accept()
@@ -116,6 +121,7 @@ void LibraryBundlePanel::accept()
     for (const QString &path : chosen)
         allBundles = allBundles && isLibraryBundleName(path) && QFileInfo(path).isDir();
     if (allBundles) {
+        m_chosenBundle.clear();
         QFileDialog::accept();
         return;
     }
@@ -132,9 +138,9 @@ QWidget *openPanelHostWindow()
     return QApplication::activeWindow();
 }
 
-QCoro::Task<std::optional<QStringList>> present(QFileDialog *panel)
+QCoro::Task<std::optional<QStringList>> present(OpenPanel *panel)
 {
-    QPointer<QFileDialog> guard(panel);
+    QPointer<OpenPanel> guard(panel);
     if (QWidget *host = openPanelHostWindow()) {
         panel->setParent(host, panel->windowFlags());
         panel->setWindowModality(Qt::WindowModal);
@@ -145,7 +151,7 @@ QCoro::Task<std::optional<QStringList>> present(QFileDialog *panel)
     const int result = co_await qCoro(panel, &QDialog::finished);
     if (!guard)
         co_return std::nullopt;
-    const QStringList chosen = panel->selectedFiles();
+    const QStringList chosen = panel->chosenPaths();
     panel->deleteLater();
     if (result != QDialog::Accepted || chosen.isEmpty())
         co_return std::nullopt;

@@ -1,8 +1,11 @@
 #include "app/shell/PlaceholderPage.h"
 
+#include "app/AppMenuCommandBus.h"
 #include "app/shell/ShellColors.h"
+#include "core/Log.h"
 
 #include <QLabel>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace rc {
@@ -31,6 +34,38 @@ PlaceholderPageScreen::PlaceholderPageScreen(PageTab page, QWidget *parent) : QW
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addWidget(subtitle, 0, Qt::AlignHCenter);
     column->addStretch(1);
+}
+
+} // namespace rc
+
+namespace rc {
+
+void PlaceholderPageScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_page != PageTab::page1 || !m_commands.isEmpty())
+        return;
+    auto &bus = AppMenuCommandBus::shared();
+    m_commands = {
+        connect(&bus, &AppMenuCommandBus::addLibrary, this, [this] { receive(QStringLiteral("addLibrary")); }),
+        connect(&bus, &AppMenuCommandBus::quickScan, this, [this] { receive(QStringLiteral("quickScan")); }),
+        connect(&bus, &AppMenuCommandBus::openMediaManagement, this,
+                [this] { receive(QStringLiteral("openMediaManagement")); }),
+    };
+}
+
+void PlaceholderPageScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    for (const auto &connection : std::as_const(m_commands))
+        disconnect(connection);
+    m_commands.clear();
+}
+
+void PlaceholderPageScreen::receive(const QString &command)
+{
+    logLine(QStringLiteral("📥 [Page1] 메뉴 명령: %1").arg(command));
+    emit menuCommandReceived(command);
 }
 
 } // namespace rc

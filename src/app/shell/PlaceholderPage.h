@@ -20,6 +20,9 @@ public:
 
 // The screen of such a page: its title and what it will hold, drawn on the
 // dark page background. Built when the page is first selected, then kept.
+// Page 1's screen takes the menu's library commands (add library, quick scan,
+// open media management) while it is shown; a command sent while it is
+// hidden is lost, as the bus promises.
 class PlaceholderPageScreen : public QWidget
 {
     Q_OBJECT
@@ -28,8 +31,19 @@ public:
     explicit PlaceholderPageScreen(PageTab page, QWidget *parent = nullptr);
     PageTab page() const { return m_page; }
 
+signals:
+    // "addLibrary", "quickScan" or "openMediaManagement".
+    void menuCommandReceived(const QString &command);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    void receive(const QString &command);
+
     PageTab m_page;
+    QList<QMetaObject::Connection> m_commands;
 };
 
 } // namespace rc

@@ -32,7 +32,6 @@ ReelcaskApp::ReelcaskApp(QApplication &application, QObject *parent) : QObject(p
     updaterStart.start();
     m_updater = std::make_unique<UpdateChecker>(appSettings(),
                                                 AppVersionInfo::current().shortVersion.value_or(QString()));
-    m_updater->start();
     logLine(QStringLiteral("⏱️ [Startup] UpdateChecker init: %1ms").arg(updaterStart.elapsed()));
     QApplication::setApplicationName(QStringLiteral("Reelcask"));
     QApplication::setOrganizationName(QStringLiteral("Quillmoor"));
@@ -75,6 +74,9 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
 {
     AppPreferences &preferences = AppPreferences::shared();
     m_updateNotice = std::make_unique<UpdateNotice>(*m_updater);
+    // Started in the primary instance only: a copy that hands over at once
+    // has no business on the network.
+    m_updater->start();
     m_settingsActions = std::make_unique<SettingsActions>(preferences, AnalyticsManager::shared(),
                                                          processMaintenanceTargets());
     setProcessBootstrapCancel([source = QPointer<StartupScreenSource>(&bootstrap)] {

@@ -25,8 +25,8 @@ class StartupScreenSource;
 class UpdateChecker;
 class UpdateNotice;
 
-// The application: its initialiser makes everything dark and starts the
-// updater; launch() decides through the delegate whether this copy is the
+// The application: its initialiser makes everything dark and creates the
+// updater (started with the main window, in the primary instance); launch() decides through the delegate whether this copy is the
 // primary instance; the primary then shows the main window with its menus
 // over the start-up source, and the settings and about windows open from
 // there. A secondary copy shows nothing and ends itself.

@@ -56,7 +56,8 @@ QGroupBox *section(const char *titleKey, QWidget *parent)
 void addRow(QGroupBox *box, QWidget *control, const char *noticeKey = nullptr)
 {
     auto *layout = static_cast<QVBoxLayout *>(box->layout());
-    layout->addWidget(control);
+    const bool compact = qobject_cast<QPushButton *>(control) || qobject_cast<QComboBox *>(control);
+    layout->addWidget(control, 0, compact ? Qt::AlignLeft : Qt::Alignment());
     if (noticeKey)
         layout->addWidget(notice(noticeKey, box));
 }
@@ -83,6 +84,7 @@ SettingsView::SettingsView(AppPreferences &preferences, UpdateChecker *updater, 
 
     m_sidebar = new QListWidget(this);
     m_sidebar->setObjectName(QStringLiteral("settingsSidebar"));
+    m_sidebar->setStyleSheet(QStringLiteral("#settingsSidebar::item { padding: 6px 10px; }"));
     for (const char *key : {"settings_category_general", "settings_category_display", "settings_category_advanced"})
         m_sidebar->addItem(text(key));
     m_detail = new QStackedWidget(this);
@@ -116,11 +118,9 @@ SettingsView::SettingsView(AppPreferences &preferences, UpdateChecker *updater, 
 void SettingsView::applyTextSize()
 {
     const UITextSize size = m_preferences.uiTextSize();
+    // The size's own point size, measured against the desktop's body font
+    // (which stands for the 13 points of the smallest size).
     applyUITextSize(this, size);
-    // This window's own font: the size's point size itself.
-    QFont font = this->font();
-    font.setPointSize(basePointSize(size));
-    setFont(font);
     m_sidebar->setFixedWidth(scaled(this, 190));
     setMinimumSize(scaled(this, 720), scaled(this, 460));
 }
@@ -193,6 +193,8 @@ QWidget *SettingsView::buildDisplay()
     auto *row = new QHBoxLayout(segments);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    segments->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 16px; border: 1px solid #48484c; background: #2c2c2e; }"
+                                           "QPushButton:checked { background: #0a84ff; color: white; border-color: #0a84ff; }"));
     auto *group = new QButtonGroup(segments);
     for (UITextSize size : allUITextSizes()) {
         auto *segment = new QPushButton(displayName(size), segments);
@@ -247,7 +249,9 @@ QWidget *SettingsView::buildAdvanced()
     deleteCache->setObjectName(QStringLiteral("deleteAllCache"));
     auto *resetStorage = new QPushButton(text("reset_all_storage"), buttons);
     resetStorage->setObjectName(QStringLiteral("resetAllStorage"));
-    resetStorage->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(shellcolors::failureText().name()));
+    QPalette destructive = resetStorage->palette();
+    destructive.setColor(QPalette::ButtonText, shellcolors::failureText());
+    resetStorage->setPalette(destructive);
     row->addWidget(deleteCache);
     row->addWidget(resetStorage);
     row->addStretch(1);

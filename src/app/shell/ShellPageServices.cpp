@@ -26,6 +26,8 @@ ShellPageServices defaultShellPageServices()
     services.activatePage2FirstPaintGate = [] {};
     services.activatePage3FirstPaintGate = [] {};
     services.cancelMetadataPreloading = [] { MediaMetadataPreloader::shared().cancelAll(); };
+    services.pauseMetadataPreloading = [](bool cancelActive) { MediaMetadataPreloader::shared().pause(cancelActive); };
+    services.resumeMetadataPreloading = [] { MediaMetadataPreloader::shared().resume(); };
     return services;
 }
 

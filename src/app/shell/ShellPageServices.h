@@ -37,6 +37,10 @@ struct ShellPageServices {
     std::function<void()> activatePage2FirstPaintGate;
     std::function<void()> activatePage3FirstPaintGate;
     std::function<void()> cancelMetadataPreloading;
+    // The application went to the background (cancelActive: stop what runs
+    // too) and came back.
+    std::function<void(bool cancelActive)> pauseMetadataPreloading;
+    std::function<void()> resumeMetadataPreloading;
 };
 
 // Placeholder models and screens for the pages, page 2's folders added to the
