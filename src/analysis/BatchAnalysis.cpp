@@ -198,21 +198,6 @@ MatchesByFile mergeInto(MatchesByFile into, const PerLibMatchResult &result)
     return into;
 }
 
-// The reuse keys library files share with folder files, for the index form,
-// where no library is matched one by one.
-QSet<QString> sharedReuseKeys(const LibraryRecords &libraries, const FolderSide &side)
-{
-    QSet<QString> keys;
-    for (const StoredLibraryData &record : libraries)
-        for (const auto *list : {&record.originalFiles, &record.symbolicLinkFiles})
-            if (*list)
-                for (const FCPMediaFile &file : **list)
-                    if (const std::optional<QString> key = side.sharedReuseKey(file.name, file.sizeBytes))
-                        keys.insert(*key);
-    return keys;
-}
-
-
 QStringList distinctPaths(const QList<MediaFile> &files)
 {
     QStringList paths;

@@ -106,6 +106,18 @@ std::optional<QString> FolderSide::sharedReuseKey(const QString &libraryFileName
     return std::nullopt;
 }
 
+QSet<QString> sharedReuseKeys(const LibraryRecords &libraries, const FolderSide &side)
+{
+    QSet<QString> keys;
+    for (const StoredLibraryData &record : libraries)
+        for (const auto *list : {&record.originalFiles, &record.symbolicLinkFiles})
+            if (*list)
+                for (const FCPMediaFile &file : **list)
+                    if (const std::optional<QString> key = side.sharedReuseKey(file.name, file.sizeBytes))
+                        keys.insert(*key);
+    return keys;
+}
+
 std::optional<QString> FolderSide::folderPath(const QString &libraryPath) const
 {
     const auto it = pathByCanonical.constFind(canonicalText(libraryPath));
@@ -326,7 +338,9 @@ QCoro::Task<FolderAnalysisResult> FolderLibraryTracker::analyzeFolder(QString fo
     sortByMatchCount(matches);
     result.libraryMatches = matches;
     if (fromTree) {
-        result.reusableFilePaths = reusablePaths(files, used, libraryReuseKeys(libraries));
+        FolderSide sizes;
+        sizes.addReuseCandidates(files);
+        result.reusableFilePaths = reusablePaths(files, used, sharedReuseKeys(libraries, sizes));
         result.reusableFiles = result.reusableFilePaths.size();
     }
     co_return result;

@@ -66,6 +66,12 @@ struct FolderSide {
     std::optional<QString> sharedReuseKey(const QString &libraryFileName, qint64 sizeBytes) const;
 };
 
+// The reuse keys that library files (originals and links) share with the
+// folder files `side` was given as reuse candidates: only these can make a
+// folder file reusable, and testing each library file by size first costs far
+// less than keying every library file.
+QSet<QString> sharedReuseKeys(const LibraryRecords &libraries, const FolderSide &side);
+
 // The cross-library reverse index as one analysis saw it.
 struct IndexSnapshot {
     MediaSourceReferenceIndex primary;   // path -> references

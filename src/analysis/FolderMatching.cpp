@@ -4,7 +4,10 @@
 #include "core/UnicodeText.h"
 #include "core/VolumePaths.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
+#include <functional>
 
 namespace rc {
 namespace {
@@ -49,37 +52,41 @@ FolderAnalysisResult matchFolderAgainstLibraries(const MediaFolder &folder, cons
         }
     }
 
-    // Steps 2 and 3: the root files against every library.
+    // Steps 2 and 3: the root files against every library. The libraries are
+    // matched side by side, each with its own key resolver; their hits are
+    // then added in the libraries' order, so the result is the one a single
+    // pass would give.
     if (!folder.files.isEmpty() && !libraries.isEmpty()) {
         QStringList paths;
         QHash<QString, QString> keysByPath;
-        VolumeKeyResolver keys;
         for (const MediaFile &file : folder.files) {
             paths.append(file.url);
             if (const std::optional<QString> key = volumeKeyReadThrough(file.url))
                 keysByPath.insert(file.url, *key);
         }
         const FolderSide side = FolderSide::make(paths, keysByPath);
-        const auto viaKey = [&](const QString &path) -> std::optional<QString> {
-            const std::optional<QString> key = keys.key(path);
-            if (!key)
-                return std::nullopt;
-            const auto it = side.keyToPath.constFind(canonicalText(*key));
-            return it == side.keyToPath.cend() ? std::nullopt : std::optional(*it);
-        };
-        for (auto it = libraries.cbegin(); it != libraries.cend(); ++it) {
-            const QString name = libraryDisplayName(it.key());
-            const StoredLibraryData &record = it.value();
+        using Hit = std::pair<QString, MatchedFile>;
+        const QList<QString> libraryPaths = libraries.keys();
+        const std::function<QList<Hit>(const QString &)> matchOne = [&](const QString &libraryPath) {
+            QList<Hit> hits;
+            VolumeKeyResolver keys;
+            const auto viaKey = [&](const QString &path) -> std::optional<QString> {
+                const std::optional<QString> key = keys.key(path);
+                if (!key)
+                    return std::nullopt;
+                const auto it = side.keyToPath.constFind(canonicalText(*key));
+                return it == side.keyToPath.cend() ? std::nullopt : std::optional(*it);
+            };
+            const StoredLibraryData &record = libraries[libraryPath];
             if (record.originalFiles) {
                 for (const FCPMediaFile &original : *record.originalFiles) {
                     std::optional<QString> folderPath = side.folderPath(original.url);
                     if (!folderPath && !isInsideBundlePath(original.url))
                         folderPath = viaKey(original.url);
                     if (folderPath)
-                        entryFor(it.key(), name)
-                            .add(*folderPath, MatchedFile{newMatchId(), *folderPath, original.name,
-                                                          MatchType::original, original.sizeBytes,
-                                                          original.mediaType, matchSizeText(original.sizeBytes)});
+                        hits.append({*folderPath, MatchedFile{newMatchId(), *folderPath, original.name,
+                                                              MatchType::original, original.sizeBytes,
+                                                              original.mediaType, matchSizeText(original.sizeBytes)}});
                 }
             }
             if (record.symbolicLinkFiles) {
@@ -92,12 +99,20 @@ FolderAnalysisResult matchFolderAgainstLibraries(const MediaFolder &folder, cons
                     if (!folderPath)
                         folderPath = viaKey(*link.symlinkTarget);
                     if (folderPath)
-                        entryFor(it.key(), name)
-                            .add(*folderPath, MatchedFile{newMatchId(), *folderPath, link.name,
-                                                          MatchType::symlink, link.sizeBytes, link.mediaType,
-                                                          matchSizeText(link.sizeBytes)});
+                        hits.append({*folderPath, MatchedFile{newMatchId(), *folderPath, link.name,
+                                                              MatchType::symlink, link.sizeBytes, link.mediaType,
+                                                              matchSizeText(link.sizeBytes)}});
                 }
             }
+            return hits;
+        };
+        const QList<QList<Hit>> perLibrary = QtConcurrent::blockingMapped(libraryPaths, matchOne);
+        for (qsizetype i = 0; i < libraryPaths.size(); ++i) {
+            if (perLibrary[i].isEmpty())
+                continue;
+            LibraryEntry &entry = entryFor(libraryPaths[i], libraryDisplayName(libraryPaths[i]));
+            for (const auto &[path, file] : perLibrary[i])
+                entry.add(path, file);
         }
     }
 
@@ -122,8 +137,10 @@ FolderAnalysisResult matchFolderAgainstLibraries(const MediaFolder &folder, cons
                                                          : std::max<qint64>(folder.files.size(), result.usedFiles);
     result.libraryMatches = matches;
     if (!libraries.isEmpty()) {
-        result.reusableFilePaths =
-            FolderLibraryTracker::reusablePaths(allFilesOf(folder), used, libraryReuseKeys(libraries));
+        const QList<MediaFile> files = allFilesOf(folder);
+        FolderSide sizes;
+        sizes.addReuseCandidates(files);
+        result.reusableFilePaths = FolderLibraryTracker::reusablePaths(files, used, sharedReuseKeys(libraries, sizes));
         result.reusableFiles = result.reusableFilePaths.size();
     }
     return result;

@@ -5,8 +5,11 @@
 #include "core/UnicodeText.h"
 
 #include <QCryptographicHash>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <functional>
 
 namespace rc {
 namespace {
@@ -67,12 +70,12 @@ QString sizeText(qint64 bytes)
     return bytes < 0 ? QStringLiteral("?") : QString::number(bytes);
 }
 
-void feedSorted(QCryptographicHash &digest, QStringList texts)
+void appendSorted(QByteArray &bytes, QStringList texts)
 {
     sortTexts(texts);
     for (const QString &t : texts) {
-        digest.addData(t.toUtf8());
-        digest.addData(QByteArrayView(&RS, 1));
+        bytes += t.toUtf8();
+        bytes += RS;
     }
 }
 
@@ -87,20 +90,21 @@ LibrarySnapshotID LibrarySnapshotID::compute(QList<Entry> entries)
         return x != y ? scalarLess(x, y) : scalarLess(a.key, b.key);
     });
 
-    const QString emptySet = QString(QChar(0x2205));
-    const QString unitSeparator = QString(QChar(0x1F));
-    const QByteArrayView us(&US, 1);
-    const QByteArrayView rs(&RS, 1);
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    for (const Entry &e : entries) {
+    // Each library's part of the digest input is made on its own (sorting its
+    // texts is most of the work), a few libraries side by side, and fed in
+    // the libraries' order: the same bytes as one pass over them.
+    const std::function<QByteArray(const Entry &)> part = [](const Entry &e) {
+        const QString emptySet = QString(QChar(0x2205));
+        const QString unitSeparator = QString(QChar(0x1F));
         const qsizetype originals = e.originalFiles ? e.originalFiles->size() : 0;
         const qsizetype links = e.symbolicLinkFiles ? e.symbolicLinkFiles->size() : 0;
-        digest.addData(e.key.toUtf8());
-        digest.addData(us);
-        digest.addData(QByteArray::number(originals));
-        digest.addData(us);
-        digest.addData(QByteArray::number(links));
-        digest.addData(us);
+        QByteArray bytes;
+        bytes += e.key.toUtf8();
+        bytes += US;
+        bytes += QByteArray::number(originals);
+        bytes += US;
+        bytes += QByteArray::number(links);
+        bytes += US;
         if (links > 0) {
             QStringList texts;
             texts.reserve(links);
@@ -108,17 +112,28 @@ LibrarySnapshotID LibrarySnapshotID::compute(QList<Entry> entries)
                 const QString target = f.symlinkTarget && !f.symlinkTarget->isEmpty() ? *f.symlinkTarget : emptySet;
                 texts.append(target + unitSeparator + sizeText(f.sizeBytes));
             }
-            feedSorted(digest, std::move(texts));
+            appendSorted(bytes, std::move(texts));
         }
-        digest.addData(us);
+        bytes += US;
         if (originals > 0) {
             QStringList texts;
             texts.reserve(originals);
             for (const FCPMediaFile &f : *e.originalFiles)
                 texts.append(f.url + unitSeparator + sizeText(f.sizeBytes));
-            feedSorted(digest, std::move(texts));
+            appendSorted(bytes, std::move(texts));
         }
-        digest.addData(rs);
+        bytes += RS;
+        return bytes;
+    };
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    // A bounded group at a time, so that the parts waiting to be fed stay few.
+    const qsizetype group = std::max(2, QThread::idealThreadCount());
+    for (qsizetype from = 0; from < entries.size(); from += group) {
+        const QList<Entry> slice = entries.mid(from, group);
+        const QList<QByteArray> parts =
+            slice.size() == 1 ? QList<QByteArray>{part(slice.first())} : QtConcurrent::blockingMapped(slice, part);
+        for (const QByteArray &bytes : parts)
+            digest.addData(bytes);
     }
     return {digestHexBytes(digest.result()).join(QString())};
 }
