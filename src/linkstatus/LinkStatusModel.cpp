@@ -216,10 +216,11 @@ QCoro::Task<> LinkStatusModel::runLoad(LoadInputs inputs, CancellationToken toke
 {
     QPointer<LinkStatusModel> self(this);
     const qint64 generation = inputs.generation;
-    QList<LinkStatusEntry> light = co_await QtConcurrent::run([inputs] {
+    QFuture<QList<LinkStatusEntry>> lightRows = QtConcurrent::run([inputs] {
         return buildPlaceholderEntries(inputs.links, inputs.originals, inputs.states, inputs.placeholders, inputs.field,
                                        inputs.direction);
     });
+    QList<LinkStatusEntry> light = co_await lightRows;
     if (!self || token.isCancelled() || generation != self->generation())
         co_return;
     self->m_model.setLinkStatusEntries(std::move(light));
@@ -247,10 +248,11 @@ QCoro::Task<> LinkStatusModel::runLoad(LoadInputs inputs, CancellationToken toke
     const FileDuplicationView *tracker =
         self->m_services.duplicates ? self->m_services.duplicates : fileDuplicationView();
     QList<FCPMediaFile> everyFile = inputs.links + inputs.originals;
-    QHash<QString, QList<FileLocation>> known = co_await QtConcurrent::run(
+    QFuture<QHash<QString, QList<FileLocation>>> locating = QtConcurrent::run(
         [everyFile, measured, stored = inputs.storedLocations, tracker] {
             return collectKnownLocations(everyFile, measured, stored, tracker);
         });
+    QHash<QString, QList<FileLocation>> known = co_await locating;
     LinkStatusBuildInputs build;
     build.links = inputs.links;
     build.resolutionStates = inputs.states;
@@ -261,7 +263,8 @@ QCoro::Task<> LinkStatusModel::runLoad(LoadInputs inputs, CancellationToken toke
     build.originals = inputs.originals;
     build.sortField = inputs.field;
     build.sortDirection = inputs.direction;
-    QList<LinkStatusEntry> rows = co_await QtConcurrent::run([build] { return buildLinkStatusEntries(build); });
+    QFuture<QList<LinkStatusEntry>> building = QtConcurrent::run([build] { return buildLinkStatusEntries(build); });
+    QList<LinkStatusEntry> rows = co_await building;
     if (!self || generation != self->generation())
         co_return;
     self->m_model.setLinkStatusEntries(std::move(rows));
@@ -301,7 +304,7 @@ QCoro::Task<> LinkStatusModel::runTargetExistence(QList<std::pair<QUuid, QString
 {
     QPointer<LinkStatusModel> self(this);
     const QSet<QString> mounted = mountedVolumeNames();
-    const QSet<QUuid> missing = co_await QtConcurrent::run([requests, mounted] {
+    QFuture<QSet<QUuid>> checking = QtConcurrent::run([requests, mounted] {
         QStringList targets;
         QHash<QString, QList<QUuid>> idsOfTarget;
         for (const auto &[id, target] : requests) {
@@ -320,6 +323,7 @@ QCoro::Task<> LinkStatusModel::runTargetExistence(QList<std::pair<QUuid, QString
         }
         return ids;
     });
+    const QSet<QUuid> missing = co_await checking;
     if (!self || token.isCancelled())
         co_return;
     self->applyTargetExistence(generation, missing, library);
@@ -507,16 +511,17 @@ QCoro::Task<> LinkStatusModel::runLocationValidation(QList<EntryStringSnapshot> 
                                                      qint64 generation, CancellationToken token)
 {
     QPointer<LinkStatusModel> self(this);
-    const NormalizedSnapshots normalized =
-        co_await QtConcurrent::run([snapshots, skip] { return normalizeSnapshots(snapshots, skip); });
+    QFuture<NormalizedSnapshots> normalizing = QtConcurrent::run([snapshots, skip] { return normalizeSnapshots(snapshots, skip); });
+    const NormalizedSnapshots normalized = co_await normalizing;
     if (!self)
         co_return;
     if (normalized.pathsToCheck.isEmpty() || token.isCancelled()) {
         emit self->locationValidationFinished(generation);
         co_return;
     }
-    const QList<std::pair<QString, bool>> results = co_await QtConcurrent::run(
+    QFuture<QList<std::pair<QString, bool>>> examining = QtConcurrent::run(
         [paths = normalized.pathsToCheck] { return checkPaths(paths, kCheckWidth, locationExists); });
+    const QList<std::pair<QString, bool>> results = co_await examining;
     if (!self || token.isCancelled())
         co_return;
     self->applyLocationValidation(generation, results, normalized.snapshots);
@@ -679,7 +684,8 @@ QCoro::Task<> LinkStatusModel::renameBack(QString renamedPath, QString originalP
 {
     // The change failed after the copy took the library's name: it gets its
     // own name back, so that a failed row leaves the disk as it found it.
-    const std::optional<QString> back = co_await renameCandidate(renamedPath, fileNameOf(originalPath), size);
+    const QString ownName = fileNameOf(originalPath);
+    const std::optional<QString> back = co_await renameCandidate(renamedPath, ownName, size);
     if (!back)
         logLine(QStringLiteral("⚠️ ") + kLinkStatusTag + QStringLiteral(" 이름 되돌리기 실패: ") + renamedPath);
 }
@@ -694,9 +700,10 @@ QCoro::Task<std::optional<double>> LinkStatusModel::measuredDuration(QString pat
     if (kind == MediaKind::image)
         co_return std::nullopt;
     const auto &measure = m_model.services().measureDuration;
+    const bool isVideo = kind == MediaKind::video;
     MediaMetadata measured;
     if (measure)
-        measured = co_await measure(key, kind == MediaKind::video);
+        measured = co_await measure(key, isVideo);
     else if (kind == MediaKind::video)
         measured = co_await MediaMetadataExtractor::extractVideoMetadata(key);
     else
@@ -712,9 +719,10 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::externalize(LinkStatusEnt
     const QString failedText = localized(QStringLiteral("symlink_creation_failed"));
     // The original goes only for a copy proven identical byte for byte; the
     // sampled fingerprint alone could miss a difference in the middle.
-    const bool identical = co_await QtConcurrent::run([original = row.file.url, candidate] {
+    QFuture<bool> comparing = QtConcurrent::run([original = row.file.url, candidate] {
         return haveIdenticalContent(original, candidate, CancellationToken::none());
     });
+    const bool identical = co_await comparing;
     if (!self)
         co_return Outcome{};
     if (!identical) {
@@ -731,11 +739,12 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::externalize(LinkStatusEnt
             co_return Outcome{false, candidate, failedText};
         target = *renamed;
     }
-    const ExternalizeResult result = co_await QtConcurrent::run(
+    QFuture<ExternalizeResult> externalizing = QtConcurrent::run(
         [original = row.file.url, target, expectedSize, kind = row.file.mediaType, allowDirectDelete] {
             return StorageFacade::externalizeOriginal(original, target, expectedSize, kind, allowDirectDelete,
                                                       kExternalizeTag);
         });
+    const ExternalizeResult result = co_await externalizing;
     if (!self)
         co_return Outcome{};
     if (result.kind == ExternalizeResult::Kind::success || result.kind == ExternalizeResult::Kind::directlyDeleted)
@@ -764,9 +773,11 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::applyLink(LinkStatusEntry
         check.checkName = !rename;
         if (!check.currentTarget) {
             check.expectedDuration = row.file.expectedDurationSeconds;
-            if (!check.expectedDuration)
-                check.expectedDuration = co_await QtConcurrent::run(
-                    [linkPath] { return expectedDurationFromEventDatabase(linkPath); });
+            if (!check.expectedDuration) {
+                QFuture<std::optional<double>> reading =
+                    QtConcurrent::run([linkPath] { return expectedDurationFromEventDatabase(linkPath); });
+                check.expectedDuration = co_await reading;
+            }
             if (!self)
                 co_return Outcome{};
             if (check.expectedDuration && *check.expectedDuration > 0)
@@ -776,7 +787,8 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::applyLink(LinkStatusEntry
         }
         // The copy is proven before it is renamed: a copy that fails keeps
         // its name and place.
-        const SameFileVerification verdict = co_await QtConcurrent::run([check] { return verifySameFile(check); });
+        QFuture<SameFileVerification> verifying = QtConcurrent::run([check] { return verifySameFile(check); });
+        const SameFileVerification verdict = co_await verifying;
         if (!self)
             co_return Outcome{};
         if (verdict != SameFileVerification::same) {
@@ -794,10 +806,11 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::applyLink(LinkStatusEntry
             co_return Outcome{false, candidate, failedText};
         target = *renamed;
     }
-    const bool applied = co_await QtConcurrent::run([&operations, file = row.file, linkPath, target] {
+    QFuture<bool> applying = QtConcurrent::run([&operations, file = row.file, linkPath, target] {
         return file.isMissingReference ? operations.repointLibrarySymlink(file, target)
                                        : operations.swapSymlinkTarget(linkPath, target, kLinkStatusTag);
     });
+    const bool applied = co_await applying;
     if (!self)
         co_return Outcome{};
     if (applied)
@@ -836,7 +849,8 @@ QCoro::Task<> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, 
             probes.append({row.id, row.file, row.allLocations[row.selectedLocationIndex].absolutePath,
                            expectedSizeOf(row)});
     }
-    const QHash<QUuid, CandidateExecutability> probed = co_await QtConcurrent::run([probes] { return probeAll(probes); });
+    QFuture<QHash<QUuid, CandidateExecutability>> probing = QtConcurrent::run([probes] { return probeAll(probes); });
+    const QHash<QUuid, CandidateExecutability> probed = co_await probing;
     if (!self)
         co_return;
 
@@ -858,9 +872,11 @@ QCoro::Task<> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, 
             continue;
         }
         self->setRowStatus(row.id, RelinkEntryStatus::of(RelinkEntryStatus::Kind::relinking));
-        const Outcome outcome = row.isOriginal
-                                    ? co_await self->externalize(row, candidate, expectedSize, rename, allowDirectDelete)
-                                    : co_await self->applyLink(row, candidate, expectedSize, rename);
+        Outcome outcome;
+        if (row.isOriginal)
+            outcome = co_await self->externalize(row, candidate, expectedSize, rename, allowDirectDelete);
+        else
+            outcome = co_await self->applyLink(row, candidate, expectedSize, rename);
         if (!self)
             co_return;
         self->recordOutcome(row.id, outcome);
