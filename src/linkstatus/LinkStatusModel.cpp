@@ -401,13 +401,13 @@ QCoro::Task<> LinkStatusModel::runContentVerification(QList<ContentVProbe> probe
         }
     }
     self->publishVerifiedBatch(generation, batch);
-    if (token.isCancelled() || generation != self->generation())
-        co_return;
-    storeEquivalenceRecords(self->m_services.equivalences, records);
-    if (!mismatched.isEmpty())
-        self->dropMismatchedLocations(mismatched);
-    self->m_lastSeeded = seeded;
-    self->m_lastHashed = hashed;
+    if (!token.isCancelled() && generation == self->generation()) {
+        storeEquivalenceRecords(self->m_services.equivalences, records);
+        if (!mismatched.isEmpty())
+            self->dropMismatchedLocations(mismatched);
+        self->m_lastSeeded = seeded;
+        self->m_lastHashed = hashed;
+    }
     emit self->contentVerificationFinished(generation);
 }
 

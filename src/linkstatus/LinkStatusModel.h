@@ -101,6 +101,7 @@ public:
 signals:
     // A load published its last rows (light or full), or ended without rows.
     void linkStatusLoadFinished(qint64 generation);
+    // A run ended (its results applied only when its load is still current).
     void contentVerificationFinished(qint64 generation);
     void targetExistenceFinished(qint64 generation);
     void locationValidationFinished(qint64 generation);
