@@ -269,7 +269,8 @@ private slots:
         LinkStatusRig rig;
         const QString target = writePattern(rig.media() + "/A/clip.mov", 600);
         const QString copy = writePattern(rig.media() + "/B/clip.mov", 600);
-        rig.relink.folders = {folderOf(rig.media(), {{target, 600}, {copy, 600}})};
+        const QString ghost = rig.media() + "/G/clip.mov"; // scanned once, gone since
+        rig.relink.folders = {folderOf(rig.media(), {{target, 600}, {copy, 600}, {ghost, 600}})};
         const FCPMediaFile link = mediaFile(rig.library + "/Media/clip.mov", 600, target);
         const FCPMediaFile original = mediaFile(rig.library + "/Media/orig.mov", 70);
         QSignalSpy finished(rig.linkStatus.get(), &LinkStatusModel::linkStatusLoadFinished);
@@ -286,12 +287,13 @@ private slots:
         QVERIFY(finished.wait(10000));
         QCOMPARE(rig.state().linkStatusHydrationLevel, LinkStatusHydrationLevel::full);
         QVERIFY(!rig.state().isLoadingLinkStatus && !rig.state().isAnalyzingMediaChangeCandidates);
-        const LinkStatusEntry &row = rig.state().linkStatusEntries[1];
-        QCOMPARE(pathsOf(row), (QStringList{target, copy}));
-        // The new places were examined, not assumed to exist.
+        QCOMPARE(pathsOf(rig.state().linkStatusEntries[1]), (QStringList{target, copy, ghost}));
+        // The new places are examined, not assumed to exist: the gone copy
+        // leaves the row.
         QTRY_VERIFY_WITH_TIMEOUT(!validated.isEmpty(), 10000);
         QCOMPARE(rig.state().locationExistenceMap.value(copy), true);
-        QCOMPARE(rig.state().locationExistenceMap.value(target), true);
+        QCOMPARE(rig.state().locationExistenceMap.value(ghost, true), false);
+        QCOMPARE(pathsOf(rig.state().linkStatusEntries[1]), (QStringList{target, copy}));
     }
 
     void anEmptyLibraryEndsAtOnce()

@@ -132,6 +132,14 @@ private slots:
         QVERIFY(rows);
         QCOMPARE((*rows)[0].currentLocationIndex, -1);
         QCOMPARE((*rows)[0].selectedLocationIndex, 0);
+        // An original that loses its places chooses none rather than the first.
+        LinkStatusEntry original = originalEntry("o.mov", "/lib/o.mov", {locationOf("M", "/Volumes/M/o.mov")});
+        original.selectedLocationIndex = 0;
+        const NormalizedLocationSnapshot ofOriginal{original.id, "/lib/o.mov", {"/Volumes/M/o.mov"}};
+        const auto originals = withoutMissingLocations({original}, {ofOriginal}, {"/Volumes/M/o.mov"});
+        QVERIFY(originals);
+        QCOMPARE((*originals)[0].selectedLocationIndex, -1);
+        QVERIFY(!isChanged((*originals)[0]));
     }
 
     void choosingAPlace()
