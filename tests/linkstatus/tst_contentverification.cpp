@@ -106,6 +106,20 @@ private slots:
         QCOMPARE(result.mismatched, QStringList{renamed});
     }
 
+    void stampsAreSizeAndSecond()
+    {
+        TestEnvironment env;
+        const QString a = writePattern(env.root() + "/a.mov", 100, 1);
+        const QString b = writePattern(env.root() + "/b.mov", 100, 2);
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(1700000000).addMSecs(700);
+        QVERIFY(touchFile(a, when));
+        QVERIFY(touchFile(b, when.addMSecs(200)));
+        QCOMPARE(fileStamp(a), (std::optional<FileStamp>(FileStamp{100, 1700000000})));
+        QCOMPARE(fileStamp(a), fileStamp(b)); // other content, one stamp
+        QVERIFY(!fileStamp(env.root() + "/none.mov"));
+        QVERIFY(!expectedDurationFromEventDatabase(a)); // in no library
+    }
+
     void aMissingPlaceIsPassedOver()
     {
         TestEnvironment env;
