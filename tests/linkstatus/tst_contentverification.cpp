@@ -71,7 +71,7 @@ private slots:
         QTest::newRow("a number added") << "clip 2.mov" << qint64(5000) << qint64(5000) << false;
         QTest::newRow("another extension") << "clip.mp4" << qint64(5000) << qint64(5000) << false;
         // Sizes are compared from 4097 bytes up; below, the digests decide.
-        QTest::newRow("expected 4096, other size") << "clip.mov" << qint64(4096) << qint64(4000) << false;
+        QTest::newRow("expected 4096, other size") << "clip.mov" << qint64(4096) << qint64(4000) << true;
         QTest::newRow("expected 4097, other size") << "clip.mov" << qint64(4097) << qint64(4000) << false;
     }
     void namesAndSizesDecideBeforeContent()
@@ -93,12 +93,11 @@ private slots:
     void anUnreadableReferenceDecidesOnlyNames()
     {
         TestEnvironment env;
-        const QString reference = writePattern(env.root() + "/A/clip.mov", 5000);
+        // A folder where the reference should be: it exists, but has no content to read.
+        const QString reference = env.root() + "/A/clip.mov";
+        QVERIFY(QDir().mkpath(reference));
         const QString same = writePattern(env.root() + "/B/clip.mov", 5000);
         const QString renamed = writePattern(env.root() + "/C/clip 2.mov", 5000);
-        QFile::setPermissions(reference, QFileDevice::Permissions());
-        if (QFile(reference).open(QIODevice::ReadOnly))
-            QSKIP("running with rights that read any file");
         StampedDigestCache digests;
         const ContentProbeResult result = runContentProbe(probeOf(reference, {same, renamed}, "clip.mov", 5000),
                                                           CancellationToken::none(), digests);

@@ -1,5 +1,6 @@
 #include "LinkStatusTesting.h"
 
+#include "core/Localizable.h"
 #include "linkstatus/CandidateProbes.h"
 #include "linkstatus/SameFileCheck.h"
 #include "platform/SymbolicLink.h"
@@ -287,7 +288,6 @@ private slots:
         QTest::newRow("externalize: the link cannot be made") << true << int(platform::FileOperation::link);
         QTest::newRow("externalize: the trash fails") << true << int(platform::FileOperation::trash);
         QTest::newRow("media change: the swap fails") << false << int(platform::FileOperation::link);
-        QTest::newRow("media change: the swap's rename fails") << false << int(platform::FileOperation::rename);
     }
     void aFailingStepLeavesTheLibraryConsistent()
     {

@@ -2,6 +2,7 @@
 
 #include "linkstatus/LocationExistence.h"
 #include "linkstatus/TargetVolumeSelection.h"
+#include "relink/RelinkVolumes.h"
 
 #include <QTest>
 

@@ -94,10 +94,11 @@ private slots:
     void fixBrokenRowsCountWhereTheyAreAndGo()
     {
         LinkStatusRig rig;
-        const auto candidate = [](const QString &volume) {
+        const QString volumes = rig.relink.env.volumesFolder();
+        const auto candidate = [&](const QString &volume) {
             AlternativeCandidate c;
             c.id = QUuid::createUuid();
-            c.path = "/Volumes/" + volume + "/x.mov";
+            c.path = volumes + "/" + volume + "/x.mov";
             c.volumeName = volume;
             return c;
         };
@@ -105,7 +106,7 @@ private slots:
             RelinkEntry r;
             r.id = QUuid::createUuid();
             r.brokenFile.name = "x.mov";
-            r.brokenTargetPath = "/Volumes/" + from + "/x.mov";
+            r.brokenTargetPath = volumes + "/" + from + "/x.mov";
             r.alternatives = {candidate("T")};
             r.selectedAlternativeIndex = chosen;
             r.status = RelinkEntryStatus::of(status);
