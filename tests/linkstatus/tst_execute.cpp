@@ -285,28 +285,36 @@ private slots:
     {
         QTest::addColumn<bool>("externalize");
         QTest::addColumn<int>("operation");
-        QTest::newRow("externalize: the link cannot be made") << true << int(platform::FileOperation::link);
-        QTest::newRow("externalize: the trash fails") << true << int(platform::FileOperation::trash);
-        QTest::newRow("media change: the swap fails") << false << int(platform::FileOperation::link);
+        QTest::addColumn<bool>("renamed"); // the copy was found under another name
+        QTest::newRow("externalize: the link cannot be made") << true << int(platform::FileOperation::link) << false;
+        QTest::newRow("externalize: the trash fails") << true << int(platform::FileOperation::trash) << false;
+        QTest::newRow("externalize of a renamed copy: the link fails") << true << int(platform::FileOperation::link)
+                                                                       << true;
+        QTest::newRow("media change: the swap fails") << false << int(platform::FileOperation::link) << false;
+        QTest::newRow("media change to a renamed copy: the swap fails") << false << int(platform::FileOperation::link)
+                                                                        << true;
     }
     void aFailingStepLeavesTheLibraryConsistent()
     {
         QFETCH(bool, externalize);
         QFETCH(int, operation);
+        QFETCH(bool, renamed);
         LinkStatusRig rig;
         LinkStatusEntry row;
         QString original, copy, target;
         if (externalize) {
             original = writePattern(rig.library + "/Media/o.mov", 9000);
-            copy = writePattern(rig.media() + "/C/o.mov", 9000);
+            copy = writePattern(rig.media() + (renamed ? "/C/o (fcp1).mov" : "/C/o.mov"), 9000);
             row = originalEntry("o.mov", original, {locationOf("Media", copy)}, 9000);
             row.selectedLocationIndex = 0;
         } else {
             target = writePattern(rig.media() + "/A/a.mov", 9000);
-            copy = writePattern(rig.media() + "/B/a.mov", 9000);
+            copy = writePattern(rig.media() + (renamed ? "/B/a (fcp1).mov" : "/B/a.mov"), 9000);
             row = libraryLink(rig, "a.mov", target, {locationOf("Media", copy)}, 9000);
             row.selectedLocationIndex = 1;
         }
+        if (renamed)
+            row.allLocationModes[row.selectedLocationIndex] = CandidateMatchingMode::normalizedName;
         rig.model->setLinkStatusEntries({row});
         {
             FaultPlan plan(platform::FileOperation(operation), 1);
@@ -317,7 +325,8 @@ private slots:
         QVERIFY(after.status.is(RelinkEntryStatus::Kind::failed));
         QCOMPARE(after.currentLocationIndex, row.currentLocationIndex);
         QCOMPARE(after.currentTargetPath, row.currentTargetPath);
-        QCOMPARE(contentOf(copy).size(), 9000);
+        QCOMPARE(contentOf(copy).size(), 9000); // under its own name again
+        QCOMPARE(rig.operations.renames.size(), renamed ? 2 : 0);
         if (externalize) {
             QVERIFY(!platform::isSymbolicLink(original));
             QCOMPARE(contentOf(original), contentOf(copy));
