@@ -25,6 +25,7 @@
 #include "relink/LinkChangeSuspension.h"
 #include "relink/MediaIndexCache.h"
 #include "relink/RelinkVolumes.h"
+#include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
 
 #include <QFileInfo>
@@ -117,7 +118,7 @@ struct LinkStatusModel::Outcome {
 LinkStatusModel::Services LinkStatusModel::processServices()
 {
     return Services{SameFileEquivalenceStore::shared(), StampedDigestCache::shared(),
-                    NASHostThroughputRegistry::shared(), nullptr, nullptr, {}};
+                    NASHostThroughputRegistry::shared(), &FCPLibraryStorageManager::shared(), nullptr, {}};
 }
 
 LinkStatusModel::LinkStatusModel(AutoRelinkViewModel &model, Services services, QObject *parent)

@@ -51,6 +51,7 @@ public:
         // The network host of a path; empty: the platform's answer.
         std::function<std::optional<QString>(const QString &path)> networkHost;
     };
+    // The process's shared stores and the installed duplicate tracker.
     static Services processServices();
 
     LinkStatusModel(AutoRelinkViewModel &model, Services services, QObject *parent = nullptr);
