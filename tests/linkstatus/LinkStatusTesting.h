@@ -7,6 +7,7 @@
 #include "linkstatus/FileStamps.h"
 #include "linkstatus/LinkStatusModel.h"
 #include "model/SameFileEquivalenceStore.h"
+#include "storage/FCPLibraryStorageManager.h"
 #include "support/FaultPlan.h"
 
 #include <QDateTime>
@@ -48,6 +49,7 @@ struct LinkStatusRig {
     SameFileEquivalenceStore equivalences;
     StampedDigestCache digests;
     NASHostThroughputRegistry throughput;
+    FCPLibraryStorageManager libraryStore{relink.clock};
     QHash<QString, QString> hosts; // path prefix -> network host
     std::unique_ptr<AutoRelinkViewModel> model;
     std::unique_ptr<LinkStatusModel> linkStatus;
@@ -62,7 +64,7 @@ struct LinkStatusRig {
                                                [this](AnalyticsEvent e, QVariantMap p) { relink.events.append({e, p}); },
                                                {}, [] { return 4; }};
         model = std::make_unique<AutoRelinkViewModel>(services);
-        LinkStatusModel::Services own{equivalences, digests, throughput, nullptr, nullptr,
+        LinkStatusModel::Services own{equivalences, digests, throughput, &libraryStore, nullptr,
                                       [this](const QString &path) -> std::optional<QString> {
                                           for (auto it = hosts.cbegin(); it != hosts.cend(); ++it)
                                               if (path.startsWith(it.key()))
@@ -82,7 +84,7 @@ struct LinkStatusRig {
     {
         QSignalSpy done(linkStatus.get(), &LinkStatusModel::contentVerificationFinished);
         linkStatus->startContentVerification(model->linkStatusLoadGeneration());
-        return done.wait(10000);
+        return !done.isEmpty() || done.wait(10000); // a run may end before the wait
     }
 };
 

@@ -247,7 +247,7 @@ private slots:
         QSignalSpy done(rig.linkStatus.get(), &LinkStatusModel::contentVerificationFinished);
         rig.linkStatus->startContentVerification(rig.model->linkStatusLoadGeneration());
         rig.model->advanceLinkStatusLoadGeneration();
-        QVERIFY(done.wait(10000)); // the run ends, its load no longer current
+        QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 10000); // the run ends, its load no longer current
         QCOMPARE(rig.state().linkStatusEntries[0].allLocations.size(), 2);
         QCOMPARE(rig.equivalences.pairCount(), 0);
     }

@@ -18,13 +18,13 @@ private:
     {
         QSignalSpy done(rig.linkStatus.get(), &LinkStatusModel::targetExistenceFinished);
         rig.linkStatus->startTargetExistenceValidation(rig.model->linkStatusLoadGeneration());
-        return done.wait(10000);
+        return !done.isEmpty() || done.wait(10000); // a run may end before the wait
     }
     static bool waitForPlaces(LinkStatusRig &rig, const QSet<QString> &recheck = {})
     {
         QSignalSpy done(rig.linkStatus.get(), &LinkStatusModel::locationValidationFinished);
         rig.model->validateLinkStatusLocations(rig.model->linkStatusLoadGeneration(), recheck);
-        return done.wait(10000);
+        return !done.isEmpty() || done.wait(10000); // a run may end before the wait
     }
 
 private slots:
@@ -76,9 +76,17 @@ private slots:
     void aSecondCheckOfAMissingTargetChangesNothing()
     {
         LinkStatusRig rig;
-        rig.model->setLinkStatusEntries({linkEntry("a.mov", rig.media() + "/gone.mov")});
+        StoredLibraryData record;
+        record.version = 9;
+        rig.libraryStore.replaceAllLibraryData({{rig.library, record}});
+        const LinkStatusEntry row = linkEntry("a.mov", rig.media() + "/gone.mov");
+        rig.model->setLinkStatusEntries({row});
         QVERIFY(waitForTargets(rig));
         QCOMPARE(rig.state().linkStatusEntries[0].resolutionState, LinkResolutionState::missing);
+        // The library's record learns it too.
+        const auto stored = rig.libraryStore.libraryData(rig.library);
+        QVERIFY(stored && stored->brokenSymlinkIds);
+        QVERIFY(stored->brokenSymlinkIds->contains(row.id.toString(QUuid::WithoutBraces).toUpper()));
         // Now missing, the row is not asked about again.
         QSignalSpy done(rig.linkStatus.get(), &LinkStatusModel::targetExistenceFinished);
         rig.linkStatus->startTargetExistenceValidation(rig.model->linkStatusLoadGeneration());
