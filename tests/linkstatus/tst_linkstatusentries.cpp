@@ -295,6 +295,23 @@ private slots:
         QCOMPARE(pathsOf(rig.state().linkStatusEntries[1]), (QStringList{target, copy}));
     }
 
+    void lightRowsComeFromTheLibrarysSnapshot()
+    {
+        LinkStatusRig rig;
+        const FCPMediaFile link = mediaFile(rig.library + "/Media/a.mov", 0, rig.media() + "/A/a.mov");
+        rig.relink.snapshots.saveSnapshot(rig.library, buildPreprocessSnapshot(
+                                                           {link.withSymlinkTarget(rig.media() + "/Old/a.mov")},
+                                                           {{link.id, 4321}}));
+        QSignalSpy finished(rig.linkStatus.get(), &LinkStatusModel::linkStatusLoadFinished);
+        rig.linkStatus->loadLinkStatus({}, {link}, {}, {}, false);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        const LinkStatusEntry &row = rig.state().linkStatusEntries[0];
+        QCOMPARE(row.currentTargetPath, rig.media() + "/Old/a.mov");
+        QCOMPARE(row.resolvedSizeBytes, qint64(4321));
+        QCOMPARE(row.cachedRelativePath, QString("Old/"));
+        QVERIFY(row.allLocations.isEmpty());
+    }
+
     void anEmptyLibraryEndsAtOnce()
     {
         LinkStatusRig rig;
