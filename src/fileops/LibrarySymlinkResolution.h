@@ -12,6 +12,8 @@
 #include "storage/LinkResolutionSummary.h"
 
 #include <QHash>
+#include "model/LinkResolutionState.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -23,8 +25,6 @@
 namespace rc {
 
 class FCPLibraryStorageManager;
-
-enum class LinkResolutionState { healthy, unmounted, missing, incompatible, ambiguous };
 
 QString linkResolutionStateText(LinkResolutionState state);
 std::optional<LinkResolutionState> linkResolutionStateFromText(const QString &text);

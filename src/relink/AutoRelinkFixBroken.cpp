@@ -2,6 +2,7 @@
 // their candidates, the candidates' durations, and applying the choices.
 
 #include "relink/AutoRelinkViewModel.h"
+#include "relink/LinkChangeSuspension.h"
 
 #include "core/Localizable.h"
 #include "core/PathNormalizer.h"
@@ -41,34 +42,6 @@ std::optional<double> durationOf(const std::optional<MediaMetadata> &metadata)
         return audio->duration();
     return std::nullopt;
 }
-
-// The library watcher's suspension and the monitored folders' rescan switch,
-// held while library links change in bulk.
-class LinkChangeSuspension
-{
-public:
-    LinkChangeSuspension(FCPLibraryWatcher *watcher, MonitoredFoldersManager *monitored)
-        : m_watcher(watcher), m_monitored(monitored)
-    {
-        if (m_watcher)
-            m_watcher->setSuspendCount(m_watcher->suspendCount() + 1);
-        if (m_monitored)
-            m_monitored->setAutoRescanSuspended(true);
-    }
-    ~LinkChangeSuspension()
-    {
-        if (m_watcher)
-            m_watcher->setSuspendCount(std::max(m_watcher->suspendCount() - 1, 0));
-        if (m_monitored)
-            m_monitored->setAutoRescanSuspended(false);
-    }
-    LinkChangeSuspension(const LinkChangeSuspension &) = delete;
-    LinkChangeSuspension &operator=(const LinkChangeSuspension &) = delete;
-
-private:
-    FCPLibraryWatcher *m_watcher;
-    MonitoredFoldersManager *m_monitored;
-};
 
 } // namespace
 

@@ -185,7 +185,7 @@ void AutoRelinkViewModel::rebuildDerivedEntryLists()
 
 void AutoRelinkViewModel::refreshAllFilesDistribution()
 {
-    const AllFilesDistribution d = allFilesDistribution(m_state);
+    const AllFilesDistribution d = m_linkStatus ? m_linkStatus->volumeDistribution(*this) : allFilesDistribution(m_state);
     publish(&AutoRelinkViewState::cachedAllFilesDistribution, d.items, AutoRelinkField::cachedAllFilesDistribution);
     publish(&AutoRelinkViewState::cachedDistributionDenom, d.denominator, AutoRelinkField::cachedDistributionDenom);
 }
@@ -290,6 +290,13 @@ void AutoRelinkViewModel::validateLinkStatusLocations(qint64 generation, const Q
             rebuildDerivedEntryLists();
         }
     }
+    if (m_linkStatus) {
+        QSet<QString> skip(m_state.locationExistenceMap.keyBegin(), m_state.locationExistenceMap.keyEnd());
+        skip.subtract(recheck);
+        cancelLinkStatusValidation();
+        m_linkStatusValidationTask = m_linkStatus->startLocationValidation(*this, generation, skip);
+        return;
+    }
     QList<QString> paths;
     for (const LinkStatusEntry &row : std::as_const(m_state.linkStatusEntries)) {
         paths.append(row.currentTargetPath);
@@ -303,6 +310,12 @@ void AutoRelinkViewModel::validateLinkStatusLocations(qint64 generation, const Q
     CancellationToken token;
     m_linkStatusValidationTask = token;
     runLocationValidation(paths, known, generation, token); // detached; holds the model weakly
+}
+
+void AutoRelinkViewModel::cancelLinkStatusValidation()
+{
+    if (m_linkStatusValidationTask)
+        m_linkStatusValidationTask->cancel();
 }
 
 QCoro::Task<> AutoRelinkViewModel::runLocationValidation(QList<QString> paths, QSet<QString> known,

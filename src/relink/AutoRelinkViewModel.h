@@ -9,6 +9,7 @@
 #include "model/MediaMetadata.h"
 #include "relink/AutoRelinkViewState.h"
 #include "relink/CandidateSearch.h"
+#include "relink/LinkStatusComponent.h"
 #include "relink/LinkStatusLists.h"
 #include "relink/RelinkActivityState.h"
 #include "relink/RelinkSeams.h"
@@ -92,6 +93,21 @@ public:
     Q_DISABLE_COPY(AutoRelinkViewModel)
 
     const AutoRelinkViewState &state() const { return m_state; }
+    const Services &services() const { return m_services; }
+
+    // Sets one published member and tells the observers.
+    template<typename T>
+    void publish(T AutoRelinkViewState::*member, T value, AutoRelinkField field)
+    {
+        m_state.*member = std::move(value);
+        emit stateChanged(field);
+    }
+    // The link-status half; null: the model's own distribution and validation.
+    void setLinkStatusComponent(LinkStatusComponent *component) { m_linkStatus = component; }
+    // A new link-status load: the next generation, which drops what older
+    // loads and their checks would still publish.
+    qint64 advanceLinkStatusLoadGeneration() { return ++m_linkStatusLoadGeneration; }
+    void cancelLinkStatusValidation();
 
     // ---- plain state, set by the libraries page ----
     std::optional<QString> currentLibraryPath;
@@ -183,12 +199,6 @@ private:
         std::optional<QDateTime> modDate;
     };
 
-    template<typename T>
-    void publish(T AutoRelinkViewState::*member, T value, AutoRelinkField field)
-    {
-        m_state.*member = std::move(value);
-        emit stateChanged(field);
-    }
     void publishEntries(QList<RelinkEntry> entries);
     void afterChoiceChange();
     void makeSubscriptions();
@@ -204,6 +214,7 @@ private:
 
     Services m_services;
     AutoRelinkViewState m_state;
+    LinkStatusComponent *m_linkStatus = nullptr;
     std::unique_ptr<RelinkActivityState> m_relinkActivity;
     qint64 m_linkStatusLoadGeneration = 0;
     qint64 m_brokenFilesLoadGeneration = 0;

@@ -79,12 +79,19 @@ struct LinkStatusEntry {
     QString currentTargetPath;
     QString currentVolumeName;
     QList<FileLocation> allLocations;
+    // How each location was found, by position as the row was built; dropping
+    // vanished locations shortens allLocations only, so read it by a checked
+    // position.
+    QList<CandidateMatchingMode> allLocationModes;
     int selectedLocationIndex = -1; // either index may be out of range
     int currentLocationIndex = -1;
     qint64 resolvedSizeBytes = 0;
     RelinkEntryStatus status;
     LinkResolutionState resolutionState = LinkResolutionState::healthy;
     bool isOriginal = false;
+    std::optional<QString> originalFingerprint;
+    QString cachedRelativePath; // the target's folder below its volume, ending in "/"
+    QString cachedSizeString;   // empty below 1 byte
 };
 
 } // namespace rc

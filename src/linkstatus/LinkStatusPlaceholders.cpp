@@ -1,0 +1,84 @@
+#include "linkstatus/LinkStatusPlaceholders.h"
+
+#include "linkstatus/LinkStatusPaths.h"
+#include "model/FileSizeFormat.h"
+#include "model/VolumeNames.h"
+#include "relink/RelinkOrdering.h"
+
+namespace rc {
+namespace {
+
+QString sizeText(qint64 size)
+{
+    return size >= 1 ? formatFileSize(size) : QString();
+}
+
+} // namespace
+
+QHash<QUuid, LinkResolutionState> resolutionStatesOf(const QList<FCPMediaFile> &links, const QSet<QUuid> &brokenIds,
+                                                     const QSet<QUuid> &unmountedIds)
+{
+    QHash<QUuid, LinkResolutionState> states;
+    for (const FCPMediaFile &link : links) {
+        if (unmountedIds.contains(link.id))
+            states.insert(link.id, LinkResolutionState::unmounted);
+        else if (brokenIds.contains(link.id))
+            states.insert(link.id, LinkResolutionState::missing);
+        else
+            states.insert(link.id, LinkResolutionState::healthy);
+    }
+    return states;
+}
+
+LinkStatusEntry makePlaceholderEntry(const FCPMediaFile &link, const QHash<QString, PlaceholderData> &placeholders,
+                                     const QHash<QUuid, LinkResolutionState> &states)
+{
+    LinkStatusEntry row;
+    row.id = link.id;
+    row.file = link;
+    row.resolutionState = states.value(link.id, LinkResolutionState::healthy);
+    const auto placeholder = placeholders.constFind(link.id.toString(QUuid::WithoutBraces).toUpper());
+    if (placeholder != placeholders.cend()) {
+        row.currentTargetPath = placeholder->currentTargetPath;
+        row.currentVolumeName = placeholder->currentVolumeName;
+        row.resolvedSizeBytes = placeholder->resolvedSizeBytes;
+        row.cachedRelativePath = placeholder->cachedRelativePath;
+        row.cachedSizeString = placeholder->cachedSizeString;
+        return row;
+    }
+    if (link.symlinkTarget) {
+        row.currentTargetPath = *link.symlinkTarget;
+        row.currentVolumeName = volumeNameFromPath(*link.symlinkTarget);
+        row.cachedRelativePath = relativeFolderPath(*link.symlinkTarget);
+    }
+    row.resolvedSizeBytes = link.sizeBytes;
+    row.cachedSizeString = sizeText(link.sizeBytes);
+    return row;
+}
+
+QList<LinkStatusEntry> buildPlaceholderEntries(const QList<FCPMediaFile> &links, const QList<FCPMediaFile> &originals,
+                                               const QHash<QUuid, LinkResolutionState> &states,
+                                               const QHash<QString, PlaceholderData> &placeholders,
+                                               LibrarySortField field, LibrarySortDirection direction)
+{
+    QList<LinkStatusEntry> rows;
+    rows.reserve(links.size() + originals.size());
+    for (const FCPMediaFile &link : links)
+        rows.append(makePlaceholderEntry(link, placeholders, states));
+    for (const FCPMediaFile &original : originals) {
+        LinkStatusEntry row;
+        row.id = original.id;
+        row.file = original;
+        row.currentTargetPath = original.url;
+        row.currentVolumeName = volumeNameFromPath(original.url);
+        row.resolvedSizeBytes = original.sizeBytes;
+        row.isOriginal = true;
+        row.cachedRelativePath = relativeFolderPath(original.url);
+        row.cachedSizeString = sizeText(original.sizeBytes);
+        rows.append(row);
+    }
+    sortLinkStatusEntries(rows, field, direction);
+    return rows;
+}
+
+} // namespace rc

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/LibrarySortOrder.h"
+#include "relink/AutoRelinkPreprocessSnapshot.h"
+#include "relink/RelinkTypes.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+namespace rc {
+
+// Each link's state from the load's id sets: unmounted wins over missing.
+QHash<QUuid, LinkResolutionState> resolutionStatesOf(const QList<FCPMediaFile> &links, const QSet<QUuid> &brokenIds,
+                                                     const QSet<QUuid> &unmountedIds);
+
+// The light row of one link: the placeholder's display values when the
+// snapshot has the link, else those of its recorded target; no places.
+LinkStatusEntry makePlaceholderEntry(const FCPMediaFile &link, const QHash<QString, PlaceholderData> &placeholders,
+                                     const QHash<QUuid, LinkResolutionState> &states);
+
+// The light rows: the links, then the originals (no places, both indices
+// -1), ordered by the sort choice. Pure; any thread.
+QList<LinkStatusEntry> buildPlaceholderEntries(const QList<FCPMediaFile> &links, const QList<FCPMediaFile> &originals,
+                                               const QHash<QUuid, LinkResolutionState> &states,
+                                               const QHash<QString, PlaceholderData> &placeholders,
+                                               LibrarySortField field, LibrarySortDirection direction);
+
+} // namespace rc

@@ -1,0 +1,242 @@
+#include "LinkStatusTesting.h"
+
+#include "linkstatus/LocationExistence.h"
+#include "linkstatus/TargetVolumeSelection.h"
+#include "relink/RelinkVolumes.h"
+
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+
+class LocationExistenceTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static bool waitForTargets(LinkStatusRig &rig)
+    {
+        QSignalSpy done(rig.linkStatus.get(), &LinkStatusModel::targetExistenceFinished);
+        rig.linkStatus->startTargetExistenceValidation(rig.model->linkStatusLoadGeneration());
+        return !done.isEmpty() || done.wait(10000); // a run may end before the wait
+    }
+    static bool waitForPlaces(LinkStatusRig &rig, const QSet<QString> &recheck = {})
+    {
+        QSignalSpy done(rig.linkStatus.get(), &LinkStatusModel::locationValidationFinished);
+        rig.model->validateLinkStatusLocations(rig.model->linkStatusLoadGeneration(), recheck);
+        return !done.isEmpty() || done.wait(10000); // a run may end before the wait
+    }
+
+private slots:
+    // A target counts as missing only on a mounted volume with nothing there.
+    void linkTargets_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("present") << "present" << false;
+        QTest::newRow("missing on a mounted volume") << "missing" << true;
+        QTest::newRow("on an unmounted volume") << "unmounted" << false;
+        QTest::newRow("a link to an existing file") << "link" << false;
+        QTest::newRow("missing on the startup volume") << "startup" << true;
+    }
+    void linkTargets()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, missing);
+        LinkStatusRig rig;
+        const QString volumes = rig.relink.env.volumesFolder();
+        QString target;
+        if (where == "present") {
+            target = writePattern(rig.media() + "/a.mov", 10);
+        } else if (where == "missing") {
+            target = rig.media() + "/gone.mov";
+        } else if (where == "unmounted") {
+            target = volumes + "/Gone/a.mov"; // no such volume is mounted
+        } else if (where == "link") {
+            writePattern(rig.media() + "/real.mov", 10);
+            target = rig.media() + "/alias.mov";
+            QVERIFY(QFile::link(rig.media() + "/real.mov", target));
+        } else {
+            target = rig.relink.env.root() + "/nowhere/a.mov";
+        }
+        QVERIFY(isTargetMissing(target, mountedVolumeNames()) == missing);
+        const LinkStatusEntry row = linkEntry("a.mov", target);
+        const LinkStatusEntry skipped = [&] {
+            LinkStatusEntry r = linkEntry("b.mov", rig.media() + "/gone-too.mov");
+            r.file.isMissingReference = true; // not asked about
+            return r;
+        }();
+        rig.model->setLinkStatusEntries({row, skipped});
+        QVERIFY(waitForTargets(rig));
+        QCOMPARE(rig.state().linkStatusEntries[0].resolutionState,
+                 missing ? LinkResolutionState::missing : LinkResolutionState::healthy);
+        QCOMPARE(rig.state().linkStatusEntries[1].resolutionState, LinkResolutionState::healthy);
+    }
+
+    void aSecondCheckOfAMissingTargetChangesNothing()
+    {
+        LinkStatusRig rig;
+        StoredLibraryData record;
+        record.version = 9;
+        rig.libraryStore.replaceAllLibraryData({{rig.library, record}});
+        const LinkStatusEntry row = linkEntry("a.mov", rig.media() + "/gone.mov");
+        rig.model->setLinkStatusEntries({row});
+        QVERIFY(waitForTargets(rig));
+        QCOMPARE(rig.state().linkStatusEntries[0].resolutionState, LinkResolutionState::missing);
+        // The library's record learns it too.
+        const auto stored = rig.libraryStore.libraryData(rig.library);
+        QVERIFY(stored && stored->brokenSymlinkIds);
+        QVERIFY(stored->brokenSymlinkIds->contains(row.id.toString(QUuid::WithoutBraces).toUpper()));
+        // Now missing, the row is not asked about again.
+        QSignalSpy done(rig.linkStatus.get(), &LinkStatusModel::targetExistenceFinished);
+        rig.linkStatus->startTargetExistenceValidation(rig.model->linkStatusLoadGeneration());
+        QVERIFY(done.isEmpty());
+    }
+
+    void vanishedPlacesLeaveTheirRows()
+    {
+        LinkStatusRig rig;
+        const QString target = writePattern(rig.media() + "/A/a.mov", 10);
+        const QString kept = writePattern(rig.media() + "/B/a.mov", 10);
+        const QString gone = rig.media() + "/C/a.mov";
+        writePattern(rig.media() + "/D/real.mov", 10);
+        const QString alias = rig.media() + "/D/a.mov";
+        QVERIFY(QFile::link(rig.media() + "/D/real.mov", alias));
+        LinkStatusEntry row = linkEntry("a.mov", target, {locationOf("Media", gone), locationOf("Media", alias),
+                                                          locationOf("Media", kept)});
+        row.selectedLocationIndex = 3;
+        rig.model->setLinkStatusEntries({row});
+        QVERIFY(waitForPlaces(rig));
+        const LinkStatusEntry &after = rig.state().linkStatusEntries[0];
+        QCOMPARE(after.allLocations.size(), 2);
+        QCOMPARE(after.allLocations[1].absolutePath, kept);
+        QCOMPARE(after.selectedLocationIndex, 0); // 3 is past the end now
+        QCOMPARE(rig.state().locationExistenceMap.value(gone, true), false);
+        QCOMPARE(rig.state().locationExistenceMap.value(alias, true), false); // a link is no copy
+        QCOMPARE(rig.state().locationExistenceMap.value(kept, false), true);
+    }
+
+    void knownPlacesAreCheckedOnlyWhenForced()
+    {
+        LinkStatusRig rig;
+        const QString target = writePattern(rig.media() + "/A/a.mov", 10);
+        const QString copy = writePattern(rig.media() + "/B/a.mov", 10);
+        rig.model->setLinkStatusEntries({linkEntry("a.mov", target, {locationOf("Media", copy)})});
+        QVERIFY(waitForPlaces(rig));
+        QFile::remove(copy);
+        QVERIFY(waitForPlaces(rig)); // every path known: nothing examined
+        QCOMPARE(rig.state().linkStatusEntries[0].allLocations.size(), 2);
+        QVERIFY(waitForPlaces(rig, {copy}));
+        QCOMPARE(rig.state().linkStatusEntries[0].allLocations.size(), 1);
+        QCOMPARE(rig.state().locationExistenceMap.value(copy), false);
+    }
+
+    void aRowWhosePlacesChangedMeanwhileKeepsThem()
+    {
+        const LinkStatusEntry row = linkEntry("a.mov", "/Volumes/M/a.mov", {locationOf("M", "/Volumes/M/b/a.mov")});
+        const NormalizedLocationSnapshot stale{row.id, "/Volumes/M/a.mov", {"/Volumes/M/a.mov"}};
+        QVERIFY(!withoutMissingLocations({row}, {stale}, {"/Volumes/M/a.mov"}));
+        const NormalizedLocationSnapshot fresh{row.id, "/Volumes/M/a.mov", {"/Volumes/M/a.mov", "/Volumes/M/b/a.mov"}};
+        const auto rows = withoutMissingLocations({row}, {fresh}, {"/Volumes/M/a.mov"});
+        QVERIFY(rows);
+        QCOMPARE((*rows)[0].currentLocationIndex, -1);
+        QCOMPARE((*rows)[0].selectedLocationIndex, 0);
+        // An original that loses its places chooses none rather than the first.
+        LinkStatusEntry original = originalEntry("o.mov", "/lib/o.mov", {locationOf("M", "/Volumes/M/o.mov")});
+        original.selectedLocationIndex = 0;
+        const NormalizedLocationSnapshot ofOriginal{original.id, "/lib/o.mov", {"/Volumes/M/o.mov"}};
+        const auto originals = withoutMissingLocations({original}, {ofOriginal}, {"/Volumes/M/o.mov"});
+        QVERIFY(originals);
+        QCOMPARE((*originals)[0].selectedLocationIndex, -1);
+        QVERIFY(!isChanged((*originals)[0]));
+    }
+
+    void choosingAPlace()
+    {
+        LinkStatusRig rig;
+        LinkStatusEntry row = linkEntry("a.mov", rig.media() + "/a.mov", {locationOf("Media", rig.media() + "/b.mov")});
+        rig.model->setLinkStatusEntries({row});
+        rig.model->publish(&AutoRelinkViewState::lastExecutedCompletedCount, 5, AutoRelinkField::lastExecutedCompletedCount);
+        rig.linkStatus->selectLocation(QUuid::createUuid(), 1); // unknown id: only the counts clear
+        QCOMPARE(rig.state().lastExecutedCompletedCount, 0);
+        QCOMPARE(rig.state().linkStatusEntries[0].selectedLocationIndex, 0);
+        rig.linkStatus->selectLocation(row.id, 7); // stored unchecked
+        QCOMPARE(rig.state().linkStatusEntries[0].selectedLocationIndex, 7);
+        QVERIFY(!rig.linkStatus->hasNetworkOriginalsToExternalize());
+    }
+
+    void networkOriginalsAskBeforeExternalizing()
+    {
+        LinkStatusRig rig;
+        const QString nas = rig.relink.env.makeVolume("NAS");
+        rig.relink.volumes.setVolume(nas, "NAS", false);
+        LinkStatusEntry original = originalEntry("a.mov", nas + "/Lib.fcpbundle/a.mov", {locationOf("Media", rig.media() + "/a.mov")});
+        rig.model->setLinkStatusEntries({original});
+        QVERIFY(!rig.linkStatus->hasNetworkOriginalsToExternalize()); // nothing chosen
+        original.selectedLocationIndex = 0;
+        rig.model->setLinkStatusEntries({original});
+        QVERIFY(rig.linkStatus->hasNetworkOriginalsToExternalize());
+    }
+
+    // ---- target volumes ----
+
+    void pickingAVolumeTakesItsFirstUsableCopy()
+    {
+        LinkStatusEntry row = linkEntry("a.mov", "/Volumes/A/a.mov",
+                                        {locationOf("V", "/Volumes/V/1/a.mov"), locationOf("v", "/Volumes/v/a.mov"),
+                                         locationOf("V", "/Volumes/V/3/a.mov")});
+        QList<LinkStatusEntry> rows{row};
+        pickVolume(rows, {row.id}, "V", {});
+        QCOMPARE(rows[0].selectedLocationIndex, 1);
+        pickVolume(rows, {row.id}, "V", {{"/Volumes/V/1/a.mov", false}});
+        QCOMPARE(rows[0].selectedLocationIndex, 3);
+        rows[0].selectedLocationIndex = 0;
+        pickVolume(rows, {row.id}, "V", {{"/Volumes/V/1/a.mov", false}, {"/Volumes/V/3/a.mov", false}});
+        QCOMPARE(rows[0].selectedLocationIndex, 0); // no usable copy: kept
+    }
+
+    void selectingAndResettingTargets()
+    {
+        LinkStatusRig rig;
+        const QString other = rig.relink.env.makeVolume("Other");
+        rig.relink.volumes.setVolume(other, "Other");
+        const auto row = [&](const QString &name) {
+            return linkEntry(name, rig.media() + "/" + name, {locationOf("Other", other + "/" + name)});
+        };
+        const LinkStatusEntry shown = row("clip.mov");
+        const LinkStatusEntry hidden = row("take.mov");
+        rig.model->setLinkStatusEntries({shown, hidden});
+        rig.model->setSearchText("  CLIP\t");
+        rig.linkStatus->selectMediaChangeVolume("Other");
+        QCOMPARE(rig.state().selectedVolumeBarName, std::optional<QString>("Other"));
+        QCOMPARE(rig.state().linkStatusEntries[0].selectedLocationIndex, 1);
+        QCOMPARE(rig.state().linkStatusEntries[1].selectedLocationIndex, 0); // hidden by the search
+        rig.linkStatus->resetMediaChangeVolume();
+        QCOMPARE(rig.state().linkStatusEntries[0].selectedLocationIndex, 0);
+        QVERIFY(!rig.state().selectedVolumeBarName);
+    }
+
+    void anOfflineChipIsRefusedInMediaChangeOnly()
+    {
+        LinkStatusRig rig;
+        const QString off = rig.relink.env.volumesFolder() + "/Off";
+        LinkStatusEntry row = linkEntry("a.mov", rig.media() + "/a.mov", {locationOf("Off", off + "/a.mov"),
+                                                                         locationOf("Media", rig.media() + "/b/a.mov")});
+        LinkStatusEntry original = originalEntry("o.mov", rig.library + "/o.mov", {locationOf("Off", off + "/o.mov")});
+        rig.model->setLinkStatusEntries({row, original});
+        rig.model->rebuildLinkStatusVolumeBars();
+        rig.model->publish(&AutoRelinkViewState::lastExecutedFailedCount, 2, AutoRelinkField::lastExecutedFailedCount);
+        rig.linkStatus->selectMediaChangeVolume("Off");
+        QVERIFY(!rig.state().selectedVolumeBarName);
+        QCOMPARE(rig.state().lastExecutedFailedCount, 2);
+        rig.linkStatus->selectExternalizeVolume("Off");
+        QCOMPARE(rig.state().selectedExternalizeVolumeName, std::optional<QString>("Off"));
+        QCOMPARE(rig.state().linkStatusEntries[1].selectedLocationIndex, 0);
+        QCOMPARE(rig.state().lastExecutedFailedCount, 0);
+        rig.linkStatus->resetExternalizeVolume();
+        QCOMPARE(rig.state().linkStatusEntries[1].selectedLocationIndex, -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(LocationExistenceTest)
+#include "tst_locationexistence.moc"
