@@ -336,6 +336,13 @@ int main(int argc, char **argv)
     if (argc > 1 && qstrcmp(argv[1], "--anchor-window") == 0)
         return runAnchorWindow(argc, argv);
     QCoreApplication app(argc, argv);
+    // --write-storage <folder>: only writes the storage folder under
+    // <folder>/data, for starting the application by hand over it.
+    if (argc > 2 && qstrcmp(argv[1], "--write-storage") == 0) {
+        g_root = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+        qputenv("XDG_DATA_HOME", (g_root + QStringLiteral("/data")).toUtf8());
+        return writeStoredState() ? 0 : 1;
+    }
     QTemporaryDir dir;
     QTemporaryDir emptyDir;
     g_root = dir.path();

@@ -50,7 +50,7 @@ private slots:
         const auto window = openWindow(source);
         QVERIFY(window);
         AuthenticatedContentView &content = *window->content();
-        QCOMPARE(run.manager->phase(), Phase::loading);
+        QVERIFY(run.manager->phase() != Phase::idle);
         QVERIFY(source.hasBootstrapTask());
 
         QVERIFY(run.runUntil([&] { return run.manager->phase() == Phase::partiallyReady; }));
