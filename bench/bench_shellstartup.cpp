@@ -1,10 +1,16 @@
 // Cold start of the application to the first paint of its main window, with
 // a storage folder a busy editor has: 20 registered media folders holding
 // 100,000 cached files in all (each 10 days x 10 cards x 50 clips) and 50
-// stored libraries. Each round starts the real application as a new process
-// (offscreen), notes when it printed its first-paint line and how much memory
-// it held then (VmHWM), lets the restore finish and notes the peak again.
-// The parent writes the storage folder once, with the stores' own writers.
+// stored libraries. The parent writes the storage folder once, with the
+// stores' own writers.
+//
+// Each round starts three new processes (offscreen), in turn: the anchor, a
+// bare Qt window of this executable that ends at its first paint (the cost of
+// starting any Qt program here); the application over an empty storage
+// folder; the application over the full one. The application is told to end
+// at its first paint (REELCASK_EXIT_AFTER_FIRST_PAINT) and reports its peak
+// memory then. The figures are medians over the rounds; one further run
+// without the flag checks that the restore found the stored folders.
 
 #include "BenchProcess.h"
 
@@ -22,7 +28,9 @@
 #include "storage/P2RestartProfiler.h"
 #include "storage/StorageFacade.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +38,11 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
 
 using namespace rc;
 
@@ -150,94 +163,192 @@ bool writeStoredState()
     return ensureStorageDirectory().has_value() && writer.writeToDisk(records);
 }
 
-qint64 childStatusKb(qint64 pid, const char *field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// Waits until the child printed `marker`; false when it ended or 30 s passed.
+// Waits until the child printed `marker`; false when it ended first or 30 s
+// passed. What the child printed is in `output`.
 bool waitForLine(QProcess &child, QByteArray &output, const QByteArray &marker)
 {
     QElapsedTimer limit;
     limit.start();
     while (!output.contains(marker)) {
-        if (child.state() != QProcess::Running || limit.elapsed() > 30000)
+        if (limit.elapsed() > 30000)
             return false;
-        child.waitForReadyRead(5);
+        if (child.state() != QProcess::Running) {
+            output += child.readAllStandardOutput();
+            return output.contains(marker);
+        }
+        child.waitForReadyRead(2);
         output += child.readAllStandardOutput();
     }
     return true;
 }
 
+QProcessEnvironment childEnvironment(const QString &home, const QString &tmp)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("HOME"), home);
+    return env;
+}
+
+struct Start {
+    double firstPaintMs = -1; // from the start of the process to its first-paint line
+    qint64 peakKb = -1;
+};
+
+const QByteArray kPeakMarker = QByteArrayLiteral("첫 화면 최대 메모리: ");
+
+// Starts `program` with `arguments` and waits for its first-paint line.
+Start startOnce(const QString &program, const QStringList &arguments, const QString &home, int round)
+{
+    const QString tmp = home + QStringLiteral("/tmp%1").arg(round);
+    QDir().mkpath(tmp);
+    QProcessEnvironment env = childEnvironment(home, tmp);
+    env.insert(QStringLiteral("REELCASK_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    QByteArray output;
+    QElapsedTimer timer;
+    timer.start();
+    child.start(program, arguments);
+    Start start;
+    if (child.waitForStarted() && waitForLine(child, output, kPeakMarker)) {
+        start.firstPaintMs = double(timer.nsecsElapsed()) / 1e6;
+        const qsizetype at = output.indexOf(kPeakMarker) + kPeakMarker.size();
+        start.peakKb = output.mid(at).split(' ').value(0).toLongLong();
+    }
+    child.waitForFinished(10000);
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
+    }
+    return start;
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+QString g_emptyHome;
+
 void BM_ColdStartToFirstPaint(benchmark::State &state)
 {
-    double firstPaintMs = 0, ownFirstPaintMs = 0, restoredMs = 0;
-    qint64 peakAtPaint = 0, peakRestored = 0;
-    int round = 0;
+    constexpr int kRounds = 11;
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString app = QStringLiteral(RC_APPLICATION_PATH);
+    QList<double> anchorMs, emptyMs, fullMs;
+    QList<double> anchorPeak, emptyPeak, fullPeak;
     for (auto _ : state) {
-        const QString tmp = g_root + QStringLiteral("/tmp%1").arg(round++);
-        QDir().mkpath(tmp);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TMPDIR"), tmp);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), g_root + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), g_root + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), g_root + QStringLiteral("/cache"));
-        env.insert(QStringLiteral("HOME"), g_root);
-        QProcess child;
-        child.setProcessEnvironment(env);
-        QByteArray output;
-        QElapsedTimer timer;
-        timer.start();
-        child.start(QStringLiteral(RC_APPLICATION_PATH), {});
-        child.waitForStarted();
-        if (!waitForLine(child, output, QByteArrayLiteral("첫 화면 그리기"))) {
-            state.SkipWithError("no first paint");
-            break;
+        for (int round = 0; round < kRounds; ++round) {
+            const Start anchor = startOnce(self, {QStringLiteral("--anchor-window")}, g_emptyHome, round);
+            const Start empty = startOnce(app, {}, g_emptyHome, round);
+            const Start full = startOnce(app, {}, g_root, round);
+            if (anchor.firstPaintMs < 0 || empty.firstPaintMs < 0 || full.firstPaintMs < 0) {
+                state.SkipWithError("a start did not reach its first paint");
+                return;
+            }
+            anchorMs.append(anchor.firstPaintMs);
+            emptyMs.append(empty.firstPaintMs);
+            fullMs.append(full.firstPaintMs);
+            anchorPeak.append(double(anchor.peakKb));
+            emptyPeak.append(double(empty.peakKb));
+            fullPeak.append(double(full.peakKb));
         }
-        firstPaintMs += double(timer.nsecsElapsed()) / 1e6;
-        peakAtPaint = std::max(peakAtPaint, childStatusKb(child.processId(), "VmHWM"));
-        const qsizetype at = output.indexOf("첫 화면 그리기: ");
-        ownFirstPaintMs += output.mid(at + qstrlen("첫 화면 그리기: ")).split('m').value(0).toDouble();
-        if (!waitForLine(child, output, QByteArrayLiteral("[Restore] 전체 완료"))) {
-            state.SkipWithError("the restore did not finish");
-            break;
-        }
-        restoredMs += double(timer.nsecsElapsed()) / 1e6;
-        if (!output.contains(QStringLiteral("[Restore] 시작: %1개 폴더").arg(kFolders).toUtf8())) {
-            state.SkipWithError("the restore did not find the stored folders");
-            break;
-        }
-        peakRestored = std::max(peakRestored, childStatusKb(child.processId(), "VmHWM"));
-        child.terminate();
-        child.waitForFinished(10000);
     }
-    const double rounds = double(state.iterations());
-    state.counters["first_paint_ms"] = firstPaintMs / rounds;
-    state.counters["app_first_paint_ms"] = ownFirstPaintMs / rounds;
-    state.counters["restored_ms"] = restoredMs / rounds;
-    state.counters["peak_at_paint_MB"] = double(peakAtPaint) / 1e3;
-    state.counters["peak_restored_MB"] = double(peakRestored) / 1e3;
+    state.counters["full_first_paint_ms"] = median(fullMs);
+    state.counters["empty_first_paint_ms"] = median(emptyMs);
+    state.counters["anchor_first_paint_ms"] = median(anchorMs);
+    state.counters["full_over_anchor"] = median(fullMs) / median(anchorMs);
+    state.counters["full_peak_MB"] = median(fullPeak) / 1e3;
+    state.counters["empty_peak_MB"] = median(emptyPeak) / 1e3;
+    state.counters["anchor_peak_MB"] = median(anchorPeak) / 1e3;
 }
-BENCHMARK(BM_ColdStartToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ColdStartToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One start without the flag: the restore must find the stored folders, or
+// the figures above measure an empty start.
+bool theRestoreFindsTheStoredFolders()
+{
+    const QString tmp = g_root + QStringLiteral("/tmp-check");
+    QDir().mkpath(tmp);
+    QProcess child;
+    child.setProcessEnvironment(childEnvironment(g_root, tmp));
+    QByteArray output;
+    child.start(QStringLiteral(RC_APPLICATION_PATH), {});
+    const bool restored = child.waitForStarted() && waitForLine(child, output, QByteArrayLiteral("[Restore] 전체 완료"));
+    child.terminate();
+    child.waitForFinished(10000);
+    const QByteArray expected = QStringLiteral("[Restore] 시작: %1개 폴더").arg(kFolders).toUtf8();
+    if (!restored || !output.contains(expected)) {
+        std::fprintf(stderr, "the restore did not find the %d stored folders\n", kFolders);
+        return false;
+    }
+    return true;
+}
+
+// The anchor: a bare Qt window that ends at its first paint, reporting its
+// peak memory as the application does.
+class AnchorWindow final : public QLabel
+{
+public:
+    AnchorWindow() : QLabel(QStringLiteral("Reelcask")) { resize(1280, 855); }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool handled = QLabel::event(event);
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            QMetaObject::invokeMethod(this, [] {
+                std::printf("%s%lld kB\n", kPeakMarker.constData(), static_cast<long long>(bench::statusKb("VmHWM")));
+                std::fflush(stdout);
+                ::_exit(0);
+            }, Qt::QueuedConnection);
+        }
+        return handled;
+    }
+
+private:
+    bool m_painted = false;
+};
+
+int runAnchorWindow(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    AnchorWindow window;
+    window.show();
+    return app.exec();
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--anchor-window") == 0)
+        return runAnchorWindow(argc, argv);
     QCoreApplication app(argc, argv);
+    // --write-storage <folder>: only writes the storage folder under
+    // <folder>/data, for starting the application by hand over it.
+    if (argc > 2 && qstrcmp(argv[1], "--write-storage") == 0) {
+        g_root = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+        qputenv("XDG_DATA_HOME", (g_root + QStringLiteral("/data")).toUtf8());
+        return writeStoredState() ? 0 : 1;
+    }
     QTemporaryDir dir;
+    QTemporaryDir emptyDir;
     g_root = dir.path();
+    g_emptyHome = emptyDir.path();
     qputenv("XDG_DATA_HOME", (g_root + QStringLiteral("/data")).toUtf8());
-    if (!writeStoredState())
+    if (!writeStoredState() || !theRestoreFindsTheStoredFolders())
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,6 +5,7 @@
 #include "model/FileLocation.h"
 #include "relink/RelinkTypes.h"
 #include "relink/SharedMediaIndex.h"
+#include "usage/DuplicationKeys.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -35,9 +36,9 @@ bool sizeWithinTolerance(qint64 actual, qint64 expected);
 // A size-and-kind candidate must carry a date at most 3.0 s from the lost file's.
 bool datesWithinTolerance(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b);
 
-// The key of known locations: the name lower-cased without its copy suffix,
-// "_", the size in decimal (the legacy key keeps the suffix).
-QString duplicationIdentityKey(const QString &name, qint64 sizeBytes);
+// The keys of known locations are the duplicate tracker's own
+// (duplicationIdentityKey), so that a lookup finds what the tracker stored;
+// the legacy key keeps the copy suffix.
 QString legacyDuplicationIdentityKey(const QString &name, qint64 sizeBytes);
 
 // Whether the path's extension belongs to the media kind.

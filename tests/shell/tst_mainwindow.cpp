@@ -12,6 +12,7 @@
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
+#include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QToolButton>
@@ -105,6 +106,33 @@ private slots:
     {
         m_source->report(0.1, QStringLiteral("준비 중..."), {});
         QVERIFY(!content().startupScreen()->isDetailBoxShown());
+    }
+
+    // A step text longer than the text column wraps within its 420 points
+    // and is given the height of all its lines, in both states.
+    void aLongMessageKeepsEveryLine_data()
+    {
+        QTest::addColumn<Phase>("phase");
+        QTest::newRow("loading") << Phase::loading;
+        QTest::newRow("failed") << Phase::failed;
+    }
+
+    void aLongMessageKeepsEveryLine()
+    {
+        QFETCH(Phase, phase);
+        const QString text = QStringLiteral("Preparing stores ... ").repeated(8);
+        m_source->report(0.4, text, {QStringLiteral("초기화 시작")}, false);
+        m_source->setPhase(phase);
+        QLabel *label = nullptr;
+        for (QLabel *candidate : content().startupScreen()->findChildren<QLabel *>())
+            if (candidate->text() == text && candidate->isVisible())
+                label = candidate;
+        QVERIFY(label);
+        QTRY_VERIFY(label->width() > 0);
+        QVERIFY(label->width() <= 420);
+        const int lines = label->heightForWidth(label->width()) / label->fontMetrics().lineSpacing();
+        QVERIFY2(lines >= 2, "the text wraps");
+        QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
     }
 
     void aFailureShowsItsMessageAndARetryOnlyWithoutARun_data()

@@ -1,7 +1,6 @@
 #include "app/shell/FullScreenPanel.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -45,8 +44,25 @@ WindowCloseDelegate::WindowCloseDelegate(QWidget &window, std::function<void()> 
 
 bool WindowCloseDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Close && static_cast<QCloseEvent *>(event)->isAccepted() && m_onClose)
-        m_onClose();
+    // A filter sees the close request before the window decides on it: the
+    // window closes when the hide that follows an accepted request comes, at
+    // once. A refused request, or a second one for a window already closed,
+    // hides nothing.
+    switch (event->type()) {
+    case QEvent::Close:
+        m_closeRequested = true;
+        QMetaObject::invokeMethod(this, [this] { m_closeRequested = false; }, Qt::QueuedConnection);
+        break;
+    case QEvent::Hide:
+        if (m_closeRequested) {
+            m_closeRequested = false;
+            if (m_onClose)
+                m_onClose();
+        }
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -41,6 +41,7 @@ protected:
 
 private:
     std::function<void()> m_onClose;
+    bool m_closeRequested = false;
 };
 
 // The delegate of a full-screen panel: lets the page screen clean up.

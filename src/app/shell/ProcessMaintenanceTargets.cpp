@@ -6,18 +6,22 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossAnalysisStore.h"
 #include "crossindex/CrossStoreIdleWorker.h"
+#include "fileops/SymlinkSizeLoader.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "metadata/WaveformCacheStore.h"
 #include "model/SameFileEquivalenceStore.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "platform/EntryRemoval.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/DuplicateFileStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FileAnalysisStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/StorageFacade.h"
+#include "usage/FileDuplicationTracker.h"
+#include "usage/GlobalFileUsageStorageManager.h"
 
 #include <qcoro/qcorofuture.h>
 
@@ -33,8 +37,8 @@
 namespace rc {
 namespace {
 
-// Stores whose services are not part of the application yet: their files go
-// by name, so that what an earlier version left is deleted too.
+// Page 3's snapshots have no store in this build yet: their folder goes by
+// name, so that what an earlier version left is deleted too.
 void removeStoreEntry(const QString &name)
 {
     (void)platform::removeEntry(storageFileURL(name));
@@ -61,7 +65,7 @@ public:
             GlobalFileMetadataCache::shared().deleteStorageFile();
             break;
         case CacheDeletionStep::duplicationTracker:
-            removeStoreEntry(QStringLiteral("file_duplication_cache.json"));
+            FileDuplicationTracker::shared().deleteStorageFile();
             break;
         case CacheDeletionStep::fileAnalyses:
             FileAnalysisStorageManager::shared().deleteStorageFile();
@@ -70,13 +74,13 @@ public:
             DuplicateFileStorageManager::shared().deleteStorageFile();
             break;
         case CacheDeletionStep::globalFileUsage:
-            removeStoreEntry(QStringLiteral("global_file_usage_storage.json"));
+            GlobalFileUsageStorageManager::shared().deleteStorage();
             break;
         case CacheDeletionStep::folderStructures:
             MediaFolderStructureStorageManager::shared().deleteAll();
             break;
         case CacheDeletionStep::symlinkSizes:
-            break; // no loader of link sizes runs in this build
+            SymlinkSizeLoader::shared().resetAll();
         case CacheDeletionStep::pathCaches:
             clearPathCachesInOrder();
             break;
@@ -84,7 +88,7 @@ public:
             removeStoreEntry(QStringLiteral("page3_snapshots"));
             break;
         case CacheDeletionStep::relinkSnapshots:
-            removeStoreEntry(QStringLiteral("autorelink_snapshots"));
+            AutoRelinkSnapshotStorageManager::shared().clearAll();
             break;
         case CacheDeletionStep::waveforms:
             WaveformCacheStore::shared().clearAll();
@@ -122,10 +126,16 @@ public:
             WaveformCacheStore *waveforms = &WaveformCacheStore::shared();
             CrossAnalysisService *index = &CrossAnalysisService::shared();
             MediaFolderStructureStorageManager *structures = &MediaFolderStructureStorageManager::shared();
-            co_await QtConcurrent::run([waveforms, index, structures] {
+            AutoRelinkSnapshotStorageManager *relinkSnapshots = &AutoRelinkSnapshotStorageManager::shared();
+            FileDuplicationTracker *tracker = &FileDuplicationTracker::shared();
+            GlobalFileUsageStorageManager *usage = &GlobalFileUsageStorageManager::shared();
+            co_await QtConcurrent::run([waveforms, index, structures, relinkSnapshots, tracker, usage] {
                 waveforms->waitForWrites();
                 index->waitForWrites();
                 structures->waitForFileJobs();
+                relinkSnapshots->waitForFileWork();
+                tracker->waitForPendingWrites();
+                usage->waitForPendingWrites();
             });
             break;
         }
@@ -188,11 +198,19 @@ public:
             break;
         }
         case FactoryResetStep::globalFileUsage:
+            GlobalFileUsageStorageManager::shared().prepareForFactoryReset();
+            break;
         case FactoryResetStep::duplicationTracker:
-        case FactoryResetStep::page3Snapshots:
+            FileDuplicationTracker::shared().prepareForFactoryReset();
+            break;
         case FactoryResetStep::relinkSnapshots:
+            AutoRelinkSnapshotStorageManager::shared().factoryReset();
+            break;
         case FactoryResetStep::symlinkSizes:
-            break; // not running in this build; their files go with the storage folder
+            SymlinkSizeLoader::shared().resetAll();
+            break;
+        case FactoryResetStep::page3Snapshots:
+            break; // no store in this build; its folder goes with the storage folder
         }
     }
 

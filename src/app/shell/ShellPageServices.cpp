@@ -2,6 +2,7 @@
 
 #include "app/shell/OpenPanels.h"
 #include "app/shell/PlaceholderPage.h"
+#include "bootstrap/FirstPaintGates.h"
 #include "library/ICloudLibraryAlert.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "metadata/MediaMetadataPreloader.h"
@@ -23,8 +24,12 @@ ShellPageServices defaultShellPageServices()
     };
     services.pickFolders = [](QString message) { return pickFolders(message, true); };
     services.filterICloudFolders = [](QStringList folders) { return filterICloudLibrariesWithWarning(folders); };
-    services.activatePage2FirstPaintGate = [] {};
-    services.activatePage3FirstPaintGate = [] {};
+    services.activatePage2FirstPaintGate = [] {
+        Page2FirstPaintGate::shared().activate(page2TabSelectedReason(), Page2FirstPaintGate::kTabSelectedDuration);
+    };
+    services.activatePage3FirstPaintGate = [] {
+        Page3FirstPaintGate::shared().activate(page3TabSelectedReason(), Page3FirstPaintGate::kTabSelectedDuration);
+    };
     services.cancelMetadataPreloading = [] { MediaMetadataPreloader::shared().cancelAll(); };
     services.pauseMetadataPreloading = [](bool cancelActive) { MediaMetadataPreloader::shared().pause(cancelActive); };
     services.resumeMetadataPreloading = [] { MediaMetadataPreloader::shared().resume(); };

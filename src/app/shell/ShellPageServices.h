@@ -45,8 +45,7 @@ struct ShellPageServices {
 
 // Placeholder models and screens for the pages, page 2's folders added to the
 // media-folder registry, the non-native folder picker, the iCloud warning and
-// the process's metadata preloader. The first-paint gates are the start-up
-// bootstrap's: until it installs them a page change opens none.
+// the process's metadata preloader and the pages' shared first-paint gates.
 ShellPageServices defaultShellPageServices();
 
 } // namespace rc

@@ -25,6 +25,21 @@ QFont relativeFont(const QWidget *widget, double factor, bool bold)
     return font;
 }
 
+// A wrapped label centred in a row of its own. Its height is then asked for
+// the width the row gives it (at most its maximum width): placed in the
+// column with an alignment, it would be asked for the column's full width and
+// cut its second line off.
+QHBoxLayout *centredRow(QLabel *label)
+{
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(label, 1000);
+    row->addStretch(1);
+    return row;
+}
+
 void setTextColor(QLabel *label, const QColor &color)
 {
     QPalette palette = label->palette();
@@ -86,9 +101,9 @@ StartupScreen::StartupScreen(StartupScreenSource &source, QWidget *parent) : QWi
     column->setAlignment(Qt::AlignCenter);
     column->addWidget(m_ring, 0, Qt::AlignHCenter);
     column->addWidget(m_title, 0, Qt::AlignHCenter);
-    column->addWidget(m_failure, 0, Qt::AlignHCenter);
+    column->addLayout(centredRow(m_failure));
     column->addWidget(m_retry, 0, Qt::AlignHCenter);
-    column->addWidget(m_message, 0, Qt::AlignHCenter);
+    column->addLayout(centredRow(m_message));
     column->addWidget(m_detailBox, 0, Qt::AlignHCenter);
     column->addWidget(m_percentage, 0, Qt::AlignHCenter);
 
