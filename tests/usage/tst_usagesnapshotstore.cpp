@@ -161,6 +161,11 @@ private slots:
         QSet<QString> paths;
         for (int i = 0; i < 20000; ++i)
             paths.insert(QStringLiteral("/Volumes/Media/Folder %1/Clip \"%2\" é.mov").arg(i / 50).arg(i));
+        // Texts that look like the array's own punctuation, read by the
+        // threads that share the paths out.
+        for (const char *odd : {"/Volumes/Media/a\\", "/Volumes/Media/\",\"", ",", "/Volumes/Media/]", "[", "",
+                                "/Volumes/Media/tab\there", "/Volumes/Media/日本語 \u00e9\u0301.mov"})
+            paths.insert(QString::fromUtf8(odd));
         m_store->save(snapshotOf(paths));
         m_store->waitForPendingWrites();
         const auto read = GlobalFileUsageStorageManager::readSnapshot(m_store->storagePath());
