@@ -117,8 +117,13 @@ QCoro::Task<> GlobalFileUsageManager::runRecalculation(quint64 generation)
     if (std::exchange(m_snapshotAfterRecalculation, false))
         saveGlobalCache();
     // Requests that came meanwhile were not queued: one more run serves
-    // them all, while a recalculation is still due.
-    if (m_recalcGeneration != generation && m_needsRecalculation)
+    // them all, while a recalculation is still due. So does a change of the
+    // used folders made while the run worked on its copy (the volume-key
+    // forms of new paths, which recolour folders registered under another
+    // mount point): without a run of its own it would wait for the next
+    // request, which may never come.
+    const bool changedMeanwhile = std::exchange(m_usedFoldersChangedDuringRecalc, false);
+    if ((m_recalcGeneration != generation || changedMeanwhile) && m_needsRecalculation)
         recalculateFolderStatus();
 }
 
@@ -166,6 +171,8 @@ QCoro::Task<> GlobalFileUsageManager::recalculateFolderStatusAsync()
     if (computed.unchanged) {
         if (m_usedFolderPaths == used)
             m_needsRecalculation = false;
+        else
+            m_usedFoldersChangedDuringRecalc = true;
         logLine(QStringLiteral("⏩ [recalculateFolderStatusAsync] 증분 스킵 (변경 없음), %1초")
                     .arg(seconds(clock.monotonicMs() - start)));
         taskEnded();
@@ -198,6 +205,8 @@ QCoro::Task<> GlobalFileUsageManager::recalculateFolderStatusAsync()
     // was published: the recalculation stays due for it.
     if (m_usedFolderPaths == used)
         m_needsRecalculation = false;
+    else
+        m_usedFoldersChangedDuringRecalc = true;
     emit cachedFolderStatusChanged();
     emit folderColorsChanged();
     logLine(QStringLiteral("🟢 [recalculateFolderStatusAsync] 완료: %1개 폴더 색상 업데이트, %2초")

@@ -235,6 +235,7 @@ private:
     quint64 m_recalcGeneration = 0;
     bool m_recalcRunning = false;
     bool m_snapshotAfterRecalculation = false;
+    bool m_usedFoldersChangedDuringRecalc = false;
     bool m_debounceRunning = false;
     bool m_pendingUIUpdate = false;
     QSet<size_t> m_appliedUsageGuardKeys;

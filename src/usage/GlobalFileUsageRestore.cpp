@@ -284,7 +284,7 @@ QCoro::Task<> GlobalFileUsageManager::loadAllCaches()
     QPointer<GlobalFileUsageManager> self(this);
     taskStarted();
     QFuture<UsageRebuildResult> rebuiltRunning = QtConcurrent::run([folders, libraries] {
-        return rebuildUsage(folders, libraries, libraryMediaKeys(libraries), folderModificationDate);
+        return rebuildUsage(folders, libraries, libraryMediaKeys(libraries), fileModificationDate);
     });
     const UsageRebuildResult rebuilt = co_await rebuiltRunning;
     co_await nextTurn();

@@ -1,5 +1,6 @@
 #include "usage/GlobalFileUsageStorageManager.h"
 
+#include "core/JsonPullReader.h"
 #include "core/JsonStreamCodec.h"
 #include "core/Log.h"
 #include "usage/BackgroundWork.h"
@@ -17,6 +18,154 @@ namespace rc {
 namespace {
 
 const QString kTag = QStringLiteral("[GlobalFileUsageStorageManager] ");
+
+// Below this many bytes of paths one thread reads them as fast as several.
+constexpr qsizetype kParallelPathBytes = 256 * 1024;
+
+// The used paths' array, as found by one pass over its bytes: where it
+// begins and ends, and element boundaries (commas outside strings) about
+// evenly spaced, so that its strings can be decoded side by side.
+struct PathArray {
+    qsizetype begin = 0; // the '['
+    qsizetype end = 0;   // one past the ']'
+    QList<std::pair<qsizetype, qsizetype>> pieces; // element texts, commas between them left out
+};
+
+// Nothing when the array holds anything but strings, or is broken: the
+// ordinary reader then reads the whole text and names what is wrong.
+std::optional<PathArray> findPathArray(QByteArrayView bytes, qsizetype open, int pieceCount)
+{
+    const char *data = bytes.data();
+    const qsizetype n = bytes.size();
+    while (open < n && (data[open] == ' ' || data[open] == '\n' || data[open] == '\r' || data[open] == '\t'))
+        ++open;
+    if (open >= n || data[open] != '[')
+        return std::nullopt;
+    PathArray out;
+    out.begin = open;
+    const qsizetype step = std::max<qsizetype>(1, (n - open) / std::max(1, pieceCount));
+    qsizetype pieceStart = open + 1;
+    bool inString = false;
+    for (qsizetype i = open + 1; i < n; ++i) {
+        const char c = data[i];
+        if (inString) {
+            if (c == '\\')
+                ++i; // the escaped character cannot end the string
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case ',':
+            if (i - pieceStart >= step) {
+                out.pieces.append({pieceStart, i});
+                pieceStart = i + 1;
+            }
+            break;
+        case ']':
+            out.pieces.append({pieceStart, i});
+            out.end = i + 1;
+            return out;
+        case ' ':
+        case '\n':
+        case '\r':
+        case '\t':
+            break;
+        default:
+            return std::nullopt; // not a string: a nested value or a number
+        }
+    }
+    return std::nullopt;
+}
+
+// The strings of one piece ("a","b",... without brackets).
+std::optional<QStringList> readPathPiece(QByteArrayView bytes, std::pair<qsizetype, qsizetype> piece)
+{
+    QStringList paths;
+    paths.reserve((piece.second - piece.first) / 48 + 1);
+    const char *p = bytes.data() + piece.first;
+    const char *end = bytes.data() + piece.second;
+    const auto skipSpace = [&] {
+        while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
+    };
+    skipSpace();
+    while (p != end) {
+        json::PullReader in(p, end);
+        QString path;
+        if (!in.readString(path))
+            return std::nullopt;
+        paths.append(std::move(path));
+        p = in.position();
+        skipSpace();
+        if (p == end)
+            break;
+        if (*p != ',')
+            return std::nullopt;
+        ++p;
+        skipSpace();
+    }
+    return paths;
+}
+
+// A million paths decoded by several threads: the rest of the snapshot is
+// read as ever (with the array left empty), the paths piece by piece side by
+// side. Nothing whenever the text is not of the plain written form.
+std::optional<StoredGlobalFileUsage> readSnapshotInParallel(const QByteArray &bytes)
+{
+    json::PullReader in(bytes);
+    bool first = true;
+    QByteArrayView key;
+    if (!in.beginObject())
+        return std::nullopt;
+    qsizetype open = -1;
+    while (in.nextMember(first, key)) {
+        if (key == QByteArrayView("usedFilePaths")) {
+            if (in.peek() != json::PullReader::Kind::Array)
+                return std::nullopt;
+            open = in.offset();
+            break;
+        }
+        in.skipValue();
+        if (in.syntaxError())
+            return std::nullopt;
+    }
+    if (open < 0)
+        return std::nullopt;
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const std::optional<PathArray> array = findPathArray(bytes, open, threads);
+    if (!array || array->end - array->begin < kParallelPathBytes)
+        return std::nullopt;
+
+    QByteArray rest;
+    rest.reserve(bytes.size() - (array->end - array->begin) + 2);
+    rest.append(bytes.constData(), array->begin);
+    rest.append("[]");
+    rest.append(bytes.constData() + array->end, bytes.size() - array->end);
+    auto snapshot = json::decodeStreamed<StoredGlobalFileUsage>(rest);
+    if (!snapshot)
+        return std::nullopt;
+
+    // The calling thread takes part, so this is safe on a pool thread too.
+    const QList<std::optional<QStringList>> pieces = QtConcurrent::blockingMapped(
+        array->pieces, [&bytes](const std::pair<qsizetype, qsizetype> &piece) { return readPathPiece(bytes, piece); });
+    qsizetype total = 0;
+    for (const std::optional<QStringList> &piece : pieces) {
+        if (!piece)
+            return std::nullopt;
+        total += piece->size();
+    }
+    QSet<QString> paths;
+    paths.reserve(total);
+    for (const std::optional<QStringList> &piece : pieces)
+        for (const QString &path : *piece)
+            paths.insert(path);
+    snapshot->usedFilePaths = std::move(paths);
+    return std::move(*snapshot);
+}
 
 } // namespace
 
@@ -47,6 +196,8 @@ std::expected<StoredGlobalFileUsage, QString> GlobalFileUsageStorageManager::rea
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::unexpected(file.errorString());
+    if (std::optional<StoredGlobalFileUsage> fast = readSnapshotInParallel(bytes))
+        return std::move(*fast);
     // The stream reader takes a million paths without building a tree; the
     // tree path decides (and names the fault) whenever it declines.
     auto decoded = json::decodeStreamed<StoredGlobalFileUsage>(bytes);

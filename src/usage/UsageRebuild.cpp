@@ -1,9 +1,5 @@
 #include "usage/UsageRebuild.h"
 
-#include "core/UnicodeText.h"
-
-#include <QFileInfo>
-#include <QUuid>
 
 namespace rc {
 namespace {
@@ -15,8 +11,8 @@ QString lastPathComponent(const QString &path)
 
 void appendMatch(QList<MatchedFile> &matched, const FCPMediaFile &file, const QString &path, MatchType type)
 {
-    matched.append(MatchedFile{QUuid::createUuid(), path, file.name, type, file.sizeBytes, file.mediaType,
-                               analysisSizeText(file.sizeBytes)});
+    matched.append(MatchedFile{newMatchId(), path, file.name, type, file.sizeBytes, file.mediaType,
+                               matchSizeText(file.sizeBytes)});
 }
 
 void addAnalysis(const QString &folderURL, const QList<MediaFile> &files, const LibraryRecords &libraries,
@@ -31,23 +27,6 @@ void addAnalysis(const QString &folderURL, const QList<MediaFile> &files, const 
 }
 
 } // namespace
-
-QString reusableFileKey(const QString &fileName, qint64 sizeBytes)
-{
-    return canonicalText(fileName).toLower() + QChar(0) + QString::number(sizeBytes);
-}
-
-QSet<QString> libraryMediaKeys(const LibraryRecords &libraries)
-{
-    QSet<QString> keys;
-    for (const StoredLibraryData &record : libraries)
-        for (const auto *list : {&record.originalFiles, &record.symbolicLinkFiles})
-            if (*list)
-                for (const FCPMediaFile &file : **list)
-                    if (file.sizeBytes >= 1)
-                        keys.insert(reusableFileKey(file.name, file.sizeBytes));
-    return keys;
-}
 
 bool shouldAnalyzeFolder(const std::optional<QString> &folderPath, qint64 fileCount)
 {
@@ -97,14 +76,14 @@ FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const Lib
                     }
             if (!matched.isEmpty())
                 result.libraryMatches.append(
-                    LibraryMatch{QUuid::createUuid(), it.key(), lastPathComponent(it.key()), std::move(matched)});
+                    LibraryMatch{newMatchId(), it.key(), lastPathComponent(it.key()), std::move(matched)});
         }
     }
     if (!keys.isEmpty()) {
         for (const MediaFile &file : files) {
             if (usedPaths.contains(file.url) || file.sizeBytes < 1)
                 continue;
-            if (keys.contains(reusableFileKey(lastPathComponent(file.url), file.sizeBytes)))
+            if (keys.contains(reuseKey(lastPathComponent(file.url), file.sizeBytes)))
                 result.reusableFilePaths.append(file.url);
         }
     }
@@ -112,17 +91,6 @@ FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const Lib
     result.usedFiles = usedPaths.size();
     result.reusableFiles = result.reusableFilePaths.size();
     return result;
-}
-
-std::optional<QDateTime> folderModificationDate(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return std::nullopt;
-    const QDateTime date = info.lastModified();
-    if (!date.isValid())
-        return std::nullopt;
-    return date.toUTC();
 }
 
 void analyzeSubfoldersForUsage(const QList<MediaSubfolder> &subfolders, const LibraryRecords &libraries,

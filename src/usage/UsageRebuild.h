@@ -5,6 +5,7 @@
 // and subfolder is matched against the libraries' media by exact paths.
 // Pure; runs on a pool thread over copies.
 
+#include "analysis/MatchRules.h"
 #include "model/FolderAnalysisResult.h"
 #include "model/MediaFolder.h"
 #include "storage/StoredLibraryData.h"
@@ -20,14 +21,12 @@
 
 namespace rc {
 
-using LibraryRecords = QHash<QString, StoredLibraryData>;
-
-// The lower-cased name, one NUL character, the size in decimal: a folder
-// file with the key of a library file could stand in for it.
-QString reusableFileKey(const QString &fileName, qint64 sizeBytes);
-
-// The reusable keys of every library file of at least 1 byte.
-QSet<QString> libraryMediaKeys(const LibraryRecords &libraries);
+// The reuse keys (lower-cased name, NUL, size) of every library file of at
+// least 1 byte: a folder file with one of them could stand in for it.
+inline QSet<QString> libraryMediaKeys(const LibraryRecords &libraries)
+{
+    return libraryReuseKeys(libraries);
+}
 
 // False for an absent folder, a count below 1, and folders that never hold
 // media of their own: bundles and build products by name, the trash and the
@@ -50,9 +49,9 @@ struct UsageRebuildResult {
     qint64 processed = 0;
 };
 
-// A folder's modification date; nothing when it cannot be read.
+// A folder's modification date; nothing when it cannot be read
+// (fileModificationDate for the real folders).
 using ModificationDate = std::function<std::optional<QDateTime>(const QString &path)>;
-std::optional<QDateTime> folderModificationDate(const QString &path);
 
 void analyzeSubfoldersForUsage(const QList<MediaSubfolder> &subfolders, const LibraryRecords &libraries,
                                const QSet<QString> &keys, const ModificationDate &modificationDate,

@@ -43,4 +43,27 @@ void UsageRegistryHooks::flushDuplicateTracker()
     m_tracker.flushNow();
 }
 
+FileUsageHooks::UsageSnapshot UsageRegistryHooks::usageSnapshot() const
+{
+    UsageSnapshot out;
+    if (!m_usage.isUsageKnown())
+        return out;
+    out.usedFilePaths = m_usage.usedFilePaths();
+    // The volume keys of used files, each standing for itself.
+    const QSet<QString> &keys = m_usage.normalizedPathCache();
+    out.normalizedPathCache.reserve(keys.size());
+    for (const QString &key : keys)
+        out.normalizedPathCache.insert(key, key);
+    return out;
+}
+
+QCoro::Task<> UsageRegistryHooks::recordLocations(QList<ScannedLocation> locations)
+{
+    QList<FileDuplicationTracker::IdentifiedLocation> pairs;
+    pairs.reserve(locations.size());
+    for (const ScannedLocation &item : std::as_const(locations))
+        pairs.append({FileIdentity{item.name, item.sizeBytes}, item.location});
+    co_await m_tracker.recordLocations(pairs);
+}
+
 } // namespace rc

@@ -22,6 +22,10 @@ public:
     QCoro::Task<> handleStructureRestoreCompleted() override;
     QCoro::Task<> removeLocationsUnderFolder(QString folderPath) override;
     void flushDuplicateTracker() override;
+    // Nothing until the usage is known: the scan then skips its warm-up of
+    // the path caches rather than mark every file unused.
+    UsageSnapshot usageSnapshot() const override;
+    QCoro::Task<> recordLocations(QList<ScannedLocation> locations) override;
 
 private:
     GlobalFileUsageManager &m_usage;

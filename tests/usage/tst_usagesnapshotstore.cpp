@@ -161,11 +161,59 @@ private slots:
         QSet<QString> paths;
         for (int i = 0; i < 20000; ++i)
             paths.insert(QStringLiteral("/Volumes/Media/Folder %1/Clip \"%2\" é.mov").arg(i / 50).arg(i));
+        // Texts that look like the array's own punctuation, read by the
+        // threads that share the paths out.
+        for (const char *odd : {"/Volumes/Media/a\\", "/Volumes/Media/\",\"", ",", "/Volumes/Media/]", "[", "",
+                                "/Volumes/Media/tab\there", "/Volumes/Media/日本語 \u00e9\u0301.mov"})
+            paths.insert(QString::fromUtf8(odd));
         m_store->save(snapshotOf(paths));
         m_store->waitForPendingWrites();
         const auto read = GlobalFileUsageStorageManager::readSnapshot(m_store->storagePath());
         QVERIFY(read);
         QCOMPARE(*read, snapshotOf(paths));
+    }
+
+    // A large file written another way (indented, keys in another order)
+    // reads the same; one whose path array holds anything but texts, or a
+    // version too old, fails as a small one does.
+    void aLargeFileOfAnotherFormReadsTheSame_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("numberAmongPaths");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("indented") << 2 << false << true;
+        QTest::newRow("a number among the paths") << 2 << true << false;
+        QTest::newRow("version 1") << 1 << false << false;
+    }
+    void aLargeFileOfAnotherFormReadsTheSame()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, numberAmongPaths);
+        QFETCH(bool, readable);
+        QJsonArray array;
+        QSet<QString> paths;
+        for (int i = 0; i < 20000; ++i) {
+            const QString path = QStringLiteral("/Volumes/Media/Folder %1/Clip, \\%2].mov").arg(i / 50).arg(i);
+            array.append(path);
+            paths.insert(path);
+        }
+        if (numberAmongPaths)
+            array.insert(12345, 7);
+        QJsonObject object = with(snapshotJson(), "usedFilePaths", array);
+        object.insert("version", version);
+        const QString path = m_env->storageFolder() + "/other-form.json";
+        QDir().mkpath(m_env->storageFolder());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
+        file.close();
+        const auto read = GlobalFileUsageStorageManager::readSnapshot(path);
+        QCOMPARE(bool(read), readable);
+        if (readable) {
+            QCOMPARE(read->usedFilePaths, paths);
+            QCOMPARE(read->cachedFolderStatus, (QHash<QString, bool>{{"/Volumes/Media", true}, {"/Volumes/Old", false}}));
+            QCOMPARE(read->totalFileCount, 30);
+        }
     }
 
     void savesLandInTheOrderTheyWereMade()
