@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "wiring/ApplicationServices.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -137,6 +138,7 @@ private:
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    rc::installApplicationServices();
     int status = 0;
     {
         rc::ReelcaskApp app(application);

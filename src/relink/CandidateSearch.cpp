@@ -103,16 +103,6 @@ bool datesWithinTolerance(const std::optional<QDateTime> &a, const std::optional
     return std::llabs(a->msecsTo(*b)) <= 3000;
 }
 
-QString duplicationIdentityKey(const QString &name, qint64 sizeBytes)
-{
-    return PathNormalizer::stripCopySuffix(name).toLower() + u'_' + QString::number(sizeBytes);
-}
-
-QString legacyDuplicationIdentityKey(const QString &name, qint64 sizeBytes)
-{
-    return name.toLower() + u'_' + QString::number(sizeBytes);
-}
-
 bool extensionFitsMediaKind(MediaKind kind, const QString &path)
 {
     const QString extension = lowerCaseExtension(path);

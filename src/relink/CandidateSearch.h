@@ -5,6 +5,7 @@
 #include "model/FileLocation.h"
 #include "relink/RelinkTypes.h"
 #include "relink/SharedMediaIndex.h"
+#include "usage/DuplicationKeys.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -21,7 +22,7 @@ namespace rc {
 // and only read afterwards (shared texts and containers: cheap to copy).
 struct CandidateSearchInputs {
     QHash<QUuid, qint64> expectedSizes;                   // 0 or less: unknown
-    QHash<QString, QList<FileLocation>> knownLocations;   // by duplication identity key
+    QHash<QString, QList<FileLocation>> knownLocations;   // by duplicationIdentityKey
     QHash<QString, QList<IndexedFile>> nameIndex;
     QHash<SizeTypeKey, QList<IndexedFile>> sizeTypeIndex;
     QSet<QUuid> unmountedIds;
@@ -34,11 +35,6 @@ struct CandidateSearchInputs {
 bool sizeWithinTolerance(qint64 actual, qint64 expected);
 // A size-and-kind candidate must carry a date at most 3.0 s from the lost file's.
 bool datesWithinTolerance(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b);
-
-// The key of known locations: the name lower-cased without its copy suffix,
-// "_", the size in decimal (the legacy key keeps the suffix).
-QString duplicationIdentityKey(const QString &name, qint64 sizeBytes);
-QString legacyDuplicationIdentityKey(const QString &name, qint64 sizeBytes);
 
 // Whether the path's extension belongs to the media kind.
 bool extensionFitsMediaKind(MediaKind kind, const QString &path);
