@@ -43,4 +43,27 @@ void UsageRegistryHooks::flushDuplicateTracker()
     m_tracker.flushNow();
 }
 
+FileUsageHooks::UsageSnapshot UsageRegistryHooks::usageSnapshot() const
+{
+    UsageSnapshot snapshot;
+    if (!m_usage.isUsageKnown())
+        return snapshot;
+    snapshot.usedFilePaths = m_usage.usedFilePaths();
+    const QSet<QString> &forms = m_usage.normalizedPathCache();
+    snapshot.normalizedPathCache.reserve(forms.size());
+    for (const QString &form : forms)
+        snapshot.normalizedPathCache.insert(form, form);
+    return snapshot;
+}
+
+QCoro::Task<> UsageRegistryHooks::recordLocations(QList<ScannedLocation> locations)
+{
+    QList<FileDuplicationTracker::IdentifiedLocation> pairs;
+    pairs.reserve(locations.size());
+    for (const ScannedLocation &scanned : std::as_const(locations))
+        pairs.append({FileIdentity{scanned.name, scanned.sizeBytes}, scanned.location});
+    if (!pairs.isEmpty())
+        co_await m_tracker.recordLocations(pairs);
+}
+
 } // namespace rc

@@ -22,6 +22,9 @@ public:
     QCoro::Task<> handleStructureRestoreCompleted() override;
     QCoro::Task<> removeLocationsUnderFolder(QString folderPath) override;
     void flushDuplicateTracker() override;
+    // Nothing until the usage is known.
+    UsageSnapshot usageSnapshot() const override;
+    QCoro::Task<> recordLocations(QList<ScannedLocation> locations) override;
 
 private:
     GlobalFileUsageManager &m_usage;

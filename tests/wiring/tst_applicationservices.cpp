@@ -129,7 +129,10 @@ private slots:
         SharedStartupRestoreServices::shared().restoreUsageFromAnalysisCache();
         QVERIFY(usage.isInitialized());
         QVERIFY(usage.usedFilePaths().contains(m_used));
+        QVERIFY(MediaFoldersManager::shared().usage().usageSnapshot().isEmpty());
         QTRY_VERIFY(usage.isUsageKnown());
+        // What a scan reads to flag the used files of its tree.
+        QVERIFY(MediaFoldersManager::shared().usage().usageSnapshot().usedFilePaths.contains(m_used));
 
         FileDuplicationTracker &tracker = FileDuplicationTracker::shared();
         const FileLocation place = *FileLocation::fromURL(m_shoot + QStringLiteral("/copy.mov"));
@@ -219,6 +222,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
         QCOMPARE(finished.first().first().value<QUuid>(), added->id);
         QCOMPARE(registry.folderAtPath(folder)->loadState, FolderLoadState::complete);
+        // The scan told the duplicate tracker where its file lives.
+        QTRY_VERIFY(!FileDuplicationTracker::shared().locationsForKey(QStringLiteral("day1.mov"), 400).isEmpty());
     }
 
     // Each accessibility refresh warms the relink's media index for the
