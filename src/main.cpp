@@ -138,7 +138,6 @@ private:
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    rc::installApplicationServices();
     int status = 0;
     {
         rc::ReelcaskApp app(application);
@@ -146,6 +145,7 @@ int main(int argc, char *argv[])
         app.openUrlsWhenRunning(rc::ReelcaskApp::launchUrlsFrom(QApplication::arguments()));
         if (!primary)
             return QApplication::exec();
+        rc::installApplicationServices();
         RegistryRestoreSource restore;
         app.showMainWindow(restore);
         status = QApplication::exec();

@@ -14,6 +14,7 @@
 #include "relink/MediaIndexCache.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
+#include "storage/TerminationFlush.h"
 #include "support/FakeVolumeInfo.h"
 #include "support/TestEnvironment.h"
 #include "usage/FileDuplicationTracker.h"
@@ -33,6 +34,8 @@
 using namespace rc;
 
 namespace {
+
+const QByteArray kStoredList = QByteArrayLiteral("{\"version\":1,\"stand-in\":true}");
 
 class ReadyForAnything final : public StartupReadinessView
 {
@@ -86,6 +89,11 @@ private slots:
         m_shoot = m_env->root() + QStringLiteral("/Shoot");
         m_used = test::TestEnvironment::writeFile(m_shoot + QStringLiteral("/used.mov"), 100);
         m_free = test::TestEnvironment::writeFile(m_shoot + QStringLiteral("/free.mov"), 200);
+        QVERIFY(QDir().mkpath(m_env->storageFolder()));
+        QFile list(m_env->storageFolder() + QStringLiteral("/media_folders.json"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write(kStoredList);
+        list.close();
         installApplicationServices();
         installApplicationServices(); // once only: nothing is installed twice
     }
@@ -93,6 +101,16 @@ private slots:
     {
         installStartupReadinessView(nullptr);
         FileDuplicationTracker::shared().waitForPendingWrites();
+    }
+
+    // The registry exists from the start; a quit before the restore read its
+    // list must not write the empty one over the stored one.
+    void aQuitBeforeTheRestoreKeepsTheStoredFolders()
+    {
+        TerminationFlush::shared().flushAll();
+        QFile list(m_env->storageFolder() + QStringLiteral("/media_folders.json"));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(list.readAll(), kStoredList);
     }
 
     // Before the restore is through nothing goes, whatever the usage says:
@@ -179,13 +197,14 @@ private slots:
         FCPLibraryStorageManager::shared().replaceAllLibraryData({{library, record}});
 
         AutoRelinkViewModel::Services services = applicationRelinkServices();
-        const auto outcome = await(services.fileOperations.renameExternalFile(old, QStringLiteral("Renamed.mov"), 5000));
+        const QString newName = QStringLiteral("Renamed.mov");
+        const auto outcome = await(services.fileOperations.renameExternalFile(old, newName, 5000));
         QVERIFY(outcome.success);
         const QString renamed = drive + QStringLiteral("/Renamed.mov");
         QCOMPARE(outcome.path, renamed);
         QCOMPARE(platform::symbolicLinkDestination(linkPath), renamed);
         QCOMPARE(FCPLibraryStorageManager::shared().libraryData(library)->symbolicLinkFiles->first().symlinkTarget,
-                 std::optional<QString>(renamed));
+                 renamed);
         const QList<FileLocation> known = services.knownLocations->locationsFor(QStringLiteral("Renamed.mov"), 5000);
         QCOMPARE(known.size(), 1);
         QCOMPARE(known.first().absolutePath, renamed);
@@ -233,7 +252,8 @@ private slots:
         MediaIndexCache &cache = MediaIndexCache::shared();
         MediaFoldersManager &registry = MediaFoldersManager::shared();
         const int builds = cache.buildsStarted();
-        await(registry.scanning().refreshAccessibility({}));
+        const MediaFolderScanning::FolderProgress noProgress;
+        await(registry.scanning().refreshAccessibility(noProgress));
         const quint64 revision = registry.stateRevision();
         QVERIFY(cache.isBeingBuilt(revision) || cache.isCached(revision));
         QCOMPARE(cache.buildsStarted(), builds + 1);
@@ -249,7 +269,7 @@ private slots:
         const std::optional<MediaFile> record = rescan.makeMediaFile(clip, m_shoot);
         QVERIFY(record);
         QCOMPARE(record->relativePath, QStringLiteral("/Day 2/clip.mov"));
-        QCOMPARE(record->sizeBytes, 42);
+        QCOMPARE(record->sizeBytes, qint64(42));
         const QString alias = m_shoot + QStringLiteral("/alias.mov");
         QVERIFY(QFile::link(clip, alias));
         QVERIFY(!rescan.makeMediaFile(alias, m_shoot));
