@@ -350,7 +350,7 @@ LinkResolutionSummary tally(const QHash<QUuid, LinkResolutionState> &states)
 void recordFileLocation(FCPLibraryStorageManager &store, const QString &libraryPath, const QUuid &entryId,
                         const QString &filePath, bool exists, const MountedRoots &mounted)
 {
-    if (!exists && !isPathVolumeMounted(filePath, mountedVolumeNames(mounted)))
+    if (!exists && !platform::isPathVolumeMounted(filePath, mountedVolumeNames(mounted)))
         return;
     auto record = store.libraryData(libraryPath);
     if (!record)
