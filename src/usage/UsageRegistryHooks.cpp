@@ -62,8 +62,12 @@ QCoro::Task<> UsageRegistryHooks::recordLocations(QList<ScannedLocation> locatio
     pairs.reserve(locations.size());
     for (const ScannedLocation &scanned : std::as_const(locations))
         pairs.append({FileIdentity{scanned.name, scanned.sizeBytes}, scanned.location});
-    if (!pairs.isEmpty())
-        co_await m_tracker.recordLocations(pairs);
+    if (pairs.isEmpty())
+        co_return;
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice.
+    QCoro::Task<> recording = m_tracker.recordLocations(pairs);
+    co_await std::move(recording);
 }
 
 } // namespace rc

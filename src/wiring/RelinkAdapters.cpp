@@ -12,8 +12,11 @@ namespace rc {
 QCoro::Task<RelinkFileOperations::RenameOutcome>
 FileOpsRelinkOperations::renameExternalFile(QString path, QString newName, qint64 sizeBytes)
 {
-    const ExternalRenameResult result = co_await ExternalFileRenameService::renameExternalFile(
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice.
+    QCoro::Task<ExternalRenameResult> renaming = ExternalFileRenameService::renameExternalFile(
         path, newName, sizeBytes, nullptr, &DuplicateTrackerHooks::shared());
+    const ExternalRenameResult result = co_await std::move(renaming);
     co_return RenameOutcome{result.success, result.path};
 }
 

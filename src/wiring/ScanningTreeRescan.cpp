@@ -16,9 +16,12 @@ QCoro::Task<FolderTreeRescan::Changes> ScanningTreeRescan::incrementalScanWithFa
                                                                                        QString root,
                                                                                        QDateTime since)
 {
-    const ScanResult scanned = co_await QtConcurrent::run([directory, root, since] {
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice.
+    QFuture<ScanResult> scanning = QtConcurrent::run([directory, root, since] {
         return rc::incrementalScanWithFallback(directory, root, since);
     });
+    const ScanResult scanned = co_await scanning;
     co_return Changes{scanned.subfolders, scanned.files};
 }
 

@@ -44,8 +44,11 @@ QCoro::Task<> UsageAnalysisState::applyUsageBatch(QList<FolderAnalysisResult> re
     if (results.isEmpty())
         co_return;
     QPointer<GlobalFileUsageManager> usage(&m_usage);
-    const UsageBatchPayload payload =
-        co_await QtConcurrent::run([results] { return GlobalFileUsageManager::parentFolderPaths(results); });
+    // Named, not temporaries of the co_await expressions here: GCC 12
+    // destroys those twice.
+    QFuture<UsageBatchPayload> preparing =
+        QtConcurrent::run([results] { return GlobalFileUsageManager::parentFolderPaths(results); });
+    const UsageBatchPayload payload = co_await preparing;
     if (usage)
         usage->applyPreparedPayload(payload.mergedPaths, payload.parentFolderPaths);
 }
@@ -62,7 +65,8 @@ void UsageAnalysisState::recordLocation(const QString &fileName, qint64 sizeByte
 
 QCoro::Task<> UsageStartupSteps::loadCacheAsync()
 {
-    co_await m_usage.loadCacheAsync();
+    QCoro::Task<> loading = m_usage.loadCacheAsync();
+    co_await std::move(loading);
 }
 
 void UsageStartupSteps::restoreFromAnalysisCache()
@@ -72,19 +76,22 @@ void UsageStartupSteps::restoreFromAnalysisCache()
 
 QCoro::Task<> UsageStartupSteps::initialize()
 {
-    co_await m_usage.initialize();
+    QCoro::Task<> initializing = m_usage.initialize();
+    co_await std::move(initializing);
 }
 
 QCoro::Task<> UsageStartupSteps::loadDuplicationTracker()
 {
-    co_await m_tracker.loadAsync();
+    QCoro::Task<> loading = m_tracker.loadAsync();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> UsageStartupSteps::removeDuplicateIdentities(QList<FileIdentity> identities)
 {
     if (identities.isEmpty())
         co_return;
-    co_await m_tracker.removeIdentities(identities);
+    QCoro::Task<> removing = m_tracker.removeIdentities(identities);
+    co_await std::move(removing);
 }
 
 namespace {
@@ -94,15 +101,19 @@ namespace {
 QCoro::Task<> removeFromTracker(QPointer<FileDuplicationTracker> tracker,
                                 QList<FileDuplicationTracker::LocationRemoval> items)
 {
-    if (tracker && !items.isEmpty())
-        co_await tracker->removeLocations(items);
+    if (!tracker || items.isEmpty())
+        co_return;
+    QCoro::Task<> removing = tracker->removeLocations(items);
+    co_await std::move(removing);
 }
 
 QCoro::Task<> recordInTracker(QPointer<FileDuplicationTracker> tracker,
                               QList<FileDuplicationTracker::IdentifiedLocation> pairs)
 {
-    if (tracker && !pairs.isEmpty())
-        co_await tracker->recordLocations(pairs);
+    if (!tracker || pairs.isEmpty())
+        co_return;
+    QCoro::Task<> recording = tracker->recordLocations(pairs);
+    co_await std::move(recording);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/StartupReadiness.h"
 #include "fileops/MediaDeletionService.h"
 #include "fileops/SymlinkSizeLoader.h"
+#include "mediafolders/FileUsageHooks.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "model/TransferTesting.h"
 #include "platform/SymbolicLink.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -100,6 +102,13 @@ private slots:
     void cleanupTestCase()
     {
         installStartupReadinessView(nullptr);
+        // The process-wide services outlive the test: their background work
+        // ends before the temporary folder goes.
+        QTRY_COMPARE(GlobalFileUsageManager::shared().backgroundTaskCount(), 0);
+        QThreadPool::globalInstance()->waitForDone();
+        MediaFoldersManager::shared().waitForPendingWrites();
+        FolderAnalysisStorageManager::shared().waitForBackgroundWork();
+        FCPLibraryStorageManager::shared().waitForWrites();
         FileDuplicationTracker::shared().waitForPendingWrites();
     }
 
@@ -252,11 +261,14 @@ private slots:
         MediaIndexCache &cache = MediaIndexCache::shared();
         MediaFoldersManager &registry = MediaFoldersManager::shared();
         const int builds = cache.buildsStarted();
+        const quint64 before = registry.stateRevision();
         const MediaFolderScanning::FolderProgress noProgress;
         await(registry.scanning().refreshAccessibility(noProgress));
-        const quint64 revision = registry.stateRevision();
-        QVERIFY(cache.isBeingBuilt(revision) || cache.isCached(revision));
-        QCOMPARE(cache.buildsStarted(), builds + 1);
+        QTRY_COMPARE(cache.buildsStarted(), builds + 1);
+        // Built for the state the refresh published (later changes may have
+        // moved the revision on since).
+        QTRY_VERIFY(cache.cachedRevision().value_or(0) > before);
+        QVERIFY(*cache.cachedRevision() <= registry.stateRevision());
     }
 
     // The analysis's single-file record is the scanning's own: its relative
