@@ -54,18 +54,6 @@ QString volumesPrefix() { return platform::volumeInfo().volumesFolder() + u'/'; 
 
 QStringList roots(const MountedRoots &mounted) { return mounted ? *mounted : platform::mountedVolumeRoots(); }
 
-// The volume name of a path under the volumes folder (up to the next "/",
-// or the whole rest); nothing for other paths.
-std::optional<QString> volumeNameOf(const QString &path)
-{
-    const QString prefix = volumesPrefix();
-    if (!path.startsWith(prefix))
-        return std::nullopt;
-    const QString rest = path.mid(prefix.size());
-    const qsizetype slash = rest.indexOf(u'/');
-    return slash < 0 ? rest : rest.left(slash);
-}
-
 FCPMediaFile hydrateFromTarget(const FCPMediaFile &entry, const QString &target)
 {
     if (entry.sizeBytes != -1 || !entry.isSymlink)
@@ -137,7 +125,7 @@ void resolveOne(const FCPMediaFile &input, bool refresh, const MountedVolumeInde
         add(hydrateFromExpectedMetadata(hydrateFromTarget(entry, absolute), index), state);
         return;
     }
-    const auto volume = volumeNameOf(absolute);
+    const auto volume = platform::volumesFolderComponent(absolute);
     if (!volume) {
         add(hydrateFromExpectedMetadata(entry, index), LinkResolutionState::missing);
         return;
@@ -263,22 +251,10 @@ SymlinkEnrichmentResult resolveLibrarySymlinks(const QList<FCPMediaFile> &entrie
 
 QSet<QString> mountedVolumeNames(const MountedRoots &mounted)
 {
-    QSet<QString> names;
-    const QString prefix = volumesPrefix();
-    for (const QString &root : roots(mounted)) {
-        const QString path = standardizedPath(root);
-        if (path.startsWith(prefix))
-            names.insert(path.mid(prefix.size()).toLower());
-    }
-    return names;
-}
-
-bool isPathVolumeMounted(const QString &path, const QSet<QString> &names)
-{
-    const auto volume = volumeNameOf(path);
-    if (!volume || volume->isEmpty())
-        return true;
-    return names.contains(volume->toLower());
+    QStringList standardized;
+    for (const QString &root : roots(mounted))
+        standardized.append(standardizedPath(root));
+    return platform::volumeNamesOf(standardized);
 }
 
 LinkResolutionResult quickResolveLinkStates(const QList<FCPMediaFile> &entries, const QSet<QUuid> &brokenIds,
@@ -296,7 +272,7 @@ LinkResolutionResult quickResolveLinkStates(const QList<FCPMediaFile> &entries, 
         } else {
             path = resolveSymlinkDestinationPath(*entry.symlinkTarget, entry.url);
         }
-        const auto volume = volumeNameOf(path);
+        const auto volume = platform::volumesFolderComponent(path);
         LinkResolutionState state = brokenIds.contains(entry.id) ? LinkResolutionState::missing
                                                                  : LinkResolutionState::healthy;
         if (volume && !volume->isEmpty() && !names.contains(volume->toLower())) {
@@ -374,7 +350,7 @@ LinkResolutionSummary tally(const QHash<QUuid, LinkResolutionState> &states)
 void recordFileLocation(FCPLibraryStorageManager &store, const QString &libraryPath, const QUuid &entryId,
                         const QString &filePath, bool exists, const MountedRoots &mounted)
 {
-    if (!exists && !isPathVolumeMounted(filePath, mountedVolumeNames(mounted)))
+    if (!exists && !platform::isPathVolumeMounted(filePath, mountedVolumeNames(mounted)))
         return;
     auto record = store.libraryData(libraryPath);
     if (!record)

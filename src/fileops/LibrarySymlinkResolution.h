@@ -64,11 +64,9 @@ QSet<QUuid> brokenLinkIds(const QHash<QUuid, LinkResolutionState> &states);    /
 QSet<QUuid> unmountedLinkIds(const QHash<QUuid, LinkResolutionState> &states); // unmounted
 LinkResolutionSummary tally(const QHash<QUuid, LinkResolutionState> &states);
 
-// Lower-cased names of the volumes mounted in the volumes folder.
+// Lower-cased names of the volumes mounted in the volumes folder (whether a
+// path's volume is among them: platform::isPathVolumeMounted).
 QSet<QString> mountedVolumeNames(const MountedRoots &mounted = std::nullopt);
-// True outside the volumes folder, for its own path, and when the volume's
-// lower-cased name is in `names`.
-bool isPathVolumeMounted(const QString &path, const QSet<QString> &names);
 
 // One observation of a file of a library (exists or missing at `filePath`)
 // into its stored record; an absent file on an absent volume is not known

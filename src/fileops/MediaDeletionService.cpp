@@ -24,6 +24,12 @@ MediaDeletionPrompts &silentPrompts()
     return prompts;
 }
 
+MediaDeletionService::Services &installedServices()
+{
+    static MediaDeletionService::Services services;
+    return services;
+}
+
 // Unknown counts as local.
 bool isLocal(const QString &path)
 {
@@ -33,8 +39,18 @@ bool isLocal(const QString &path)
 
 } // namespace
 
-MediaDeletionService::MediaDeletionService() = default;
+MediaDeletionService::MediaDeletionService() : m_services(processServices()) {}
 MediaDeletionService::MediaDeletionService(Services services) : m_services(std::move(services)) {}
+
+MediaDeletionService::Services MediaDeletionService::processServices()
+{
+    return installedServices();
+}
+
+void MediaDeletionService::installProcessServices(Services services)
+{
+    installedServices() = std::move(services);
+}
 
 MediaDeletionPrompts &MediaDeletionService::prompts() const
 {

@@ -424,6 +424,8 @@ QCoro::Task<> AccessibilityRefresh::refreshAccessibility(MediaFolderScanning::Fo
     registry.setScanComplete();
     m_lastRefreshCompletionTime = m_clock.now();
     registry.incrementStateRevision();
+    if (m_onPublished)
+        m_onPublished(registry.folderList(), registry.stateRevision());
 }
 
 } // namespace rc

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 namespace rc {
@@ -71,6 +72,11 @@ public:
                                                                              CancellationToken token);
     std::optional<QDateTime> lastRefreshCompletionTime() const { return m_lastRefreshCompletionTime; }
 
+    // Told the folders and the new state revision each time a refresh has
+    // published them (the relink's media index is built ahead for them).
+    using Published = std::function<void(const QList<MediaFolder> &folders, quint64 revision)>;
+    void setOnPublished(Published onPublished) { m_onPublished = std::move(onPublished); }
+
 private:
     QCoro::Task<QList<std::pair<qint64, MediaFolder>>> scanVolumeFolders(QList<ScanTarget> targets,
                                                                          CancellationToken token);
@@ -80,6 +86,7 @@ private:
     VolumeMountHandling &m_volumes;
     Clock &m_clock;
     std::optional<QDateTime> m_lastRefreshCompletionTime;
+    Published m_onPublished;
 };
 
 } // namespace rc

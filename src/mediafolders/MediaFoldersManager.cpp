@@ -619,8 +619,12 @@ void MediaFoldersManager::flushAtTermination()
     if (m_factoryResetInProgress)
         return;
     m_listStore->cancelListSaves();
-    saveSynchronously();
-    saveCheckpointsSynchronously();
+    // A list never read that holds nothing has nothing to give the stored
+    // files: a quit during start-up must not write empty ones over them.
+    if (m_didLoadFoldersStorage || !m_folders.isEmpty()) {
+        saveSynchronously();
+        saveCheckpointsSynchronously();
+    }
     saveSubfolderCacheSynchronously();
 }
 

@@ -112,6 +112,11 @@ public:
     // The scanning built on the registry installs itself here (nullptr: the
     // seam's defaults again).
     void setScanning(MediaFolderScanning *scanning) { m_services.scanning = scanning; }
+    // The subsystems above the registry install themselves the same way, at
+    // start-up (nullptr: the seam's defaults again).
+    void setAnalysis(FolderAnalysisLaunching *analysis) { m_services.analysis = analysis; }
+    void setUsage(FileUsageHooks *usage) { m_services.usage = usage; }
+    void setMetadata(MetadataPreloadHooks *metadata) { m_services.metadata = metadata; }
     MediaFolderScanning &scanning() const;
     FolderAnalysisLaunching &analysis() const;
     FileUsageHooks &usage() const;

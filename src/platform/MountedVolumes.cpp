@@ -114,4 +114,33 @@ std::optional<bool> volumeIsReadOnly(const QString &path)
     return (info.f_flag & ST_RDONLY) != 0;
 }
 
+std::optional<QString> volumesFolderComponent(const QString &path)
+{
+    const QString prefix = volumeInfo().volumesFolder() + u'/';
+    if (!path.startsWith(prefix))
+        return std::nullopt;
+    const qsizetype end = path.indexOf(u'/', prefix.size());
+    return end < 0 ? path.mid(prefix.size()) : path.mid(prefix.size(), end - prefix.size());
+}
+
+QSet<QString> volumeNamesOf(const QStringList &roots)
+{
+    QSet<QString> names;
+    for (const QString &root : roots) {
+        const std::optional<QString> name = volumesFolderComponent(root);
+        // A mount inside another volume's folder says nothing of that volume.
+        if (name && !name->isEmpty() && root.size() == volumeInfo().volumesFolder().size() + 1 + name->size())
+            names.insert(name->toLower());
+    }
+    return names;
+}
+
+bool isPathVolumeMounted(const QString &path, const QSet<QString> &mountedNames)
+{
+    const std::optional<QString> name = volumesFolderComponent(path);
+    if (!name || name->isEmpty())
+        return true;
+    return mountedNames.contains(name->toLower());
+}
+
 } // namespace rc::platform

@@ -3,6 +3,7 @@
 #include "platform/MountTable.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,17 @@ namespace rc::platform {
 QStringList mountedVolumeRoots(const QList<MountEntry> &table);
 // The same for the process's real mount table.
 QStringList mountedVolumeRoots();
+
+// The volume a path names in the volumes folder: the piece after
+// "<volumes folder>/" up to the next "/" (the whole rest when there is none;
+// empty for "<volumes folder>/" itself); nothing for a path outside it.
+std::optional<QString> volumesFolderComponent(const QString &path);
+// The lower-cased names of the roots (exactly as given) that lie directly
+// in the volumes folder.
+QSet<QString> volumeNamesOf(const QStringList &roots);
+// True outside the volumes folder and for an empty volume name; otherwise
+// whether the volume's lower-cased name is in `mountedNames`.
+bool isPathVolumeMounted(const QString &path, const QSet<QString> &mountedNames);
 
 // Whether `path` is one of /proc, /sys, /dev, /run or below one of them.
 bool isPseudoFileSystemPath(const QString &path);

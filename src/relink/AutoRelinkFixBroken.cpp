@@ -157,8 +157,7 @@ QCoro::Task<> AutoRelinkViewModel::runBrokenFilesLoad(QList<FCPMediaFile> broken
             if (knownLocations.contains(key))
                 continue;
             KnownLocationsSource *source = self->m_services.knownLocations;
-            knownLocations.insert(key, source ? source->locationsForKey(key, legacyDuplicationIdentityKey(file.name, keySize))
-                                              : QList<FileLocation>{});
+            knownLocations.insert(key, source ? source->locationsFor(file.name, keySize) : QList<FileLocation>{});
         }
     }
 

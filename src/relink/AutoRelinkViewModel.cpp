@@ -6,6 +6,7 @@
 #include "core/VolumeEventService.h"
 #include "model/Page2EventBus.h"
 #include "model/VolumeNames.h"
+#include "platform/MountedVolumes.h"
 #include "relink/AllFilesDistribution.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/FixBrokenChoices.h"
@@ -396,7 +397,7 @@ void AutoRelinkViewModel::refreshLinkMountStates()
             continue;
         const QString target = resolveSymlinkDestinationPath(*row.file.symlinkTarget, row.file.url);
         LinkResolutionState next = row.resolutionState;
-        if (!isPathVolumeMounted(target, mounted))
+        if (!platform::isPathVolumeMounted(target, mounted))
             next = LinkResolutionState::unmounted;
         else if (row.resolutionState == LinkResolutionState::unmounted)
             next = LinkResolutionState::healthy;

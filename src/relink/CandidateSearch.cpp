@@ -103,11 +103,6 @@ bool datesWithinTolerance(const std::optional<QDateTime> &a, const std::optional
     return std::llabs(a->msecsTo(*b)) <= 3000;
 }
 
-QString legacyDuplicationIdentityKey(const QString &name, qint64 sizeBytes)
-{
-    return legacyDuplicationKey(name, sizeBytes);
-}
-
 bool extensionFitsMediaKind(MediaKind kind, const QString &path)
 {
     const QString extension = lowerCaseExtension(path);

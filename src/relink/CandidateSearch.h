@@ -22,7 +22,7 @@ namespace rc {
 // and only read afterwards (shared texts and containers: cheap to copy).
 struct CandidateSearchInputs {
     QHash<QUuid, qint64> expectedSizes;                   // 0 or less: unknown
-    QHash<QString, QList<FileLocation>> knownLocations;   // by duplication identity key
+    QHash<QString, QList<FileLocation>> knownLocations;   // by duplicationIdentityKey
     QHash<QString, QList<IndexedFile>> nameIndex;
     QHash<SizeTypeKey, QList<IndexedFile>> sizeTypeIndex;
     QSet<QUuid> unmountedIds;
@@ -35,11 +35,6 @@ struct CandidateSearchInputs {
 bool sizeWithinTolerance(qint64 actual, qint64 expected);
 // A size-and-kind candidate must carry a date at most 3.0 s from the lost file's.
 bool datesWithinTolerance(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b);
-
-// The keys of known locations are the duplicate tracker's own
-// (duplicationIdentityKey), so that a lookup finds what the tracker stored;
-// the legacy key keeps the copy suffix.
-QString legacyDuplicationIdentityKey(const QString &name, qint64 sizeBytes);
 
 // Whether the path's extension belongs to the media kind.
 bool extensionFitsMediaKind(MediaKind kind, const QString &path);

@@ -3,6 +3,7 @@
 #include "core/StandardizedPath.h"
 #include "core/VolumePaths.h"
 #include "model/VolumeNames.h"
+#include "platform/MountedVolumes.h"
 #include "relink/RelinkOrdering.h"
 #include "relink/RelinkVolumes.h"
 
@@ -201,7 +202,7 @@ void markBar(VolumeBarItem &bar, const std::optional<QString> &samplePath, const
         return;
     bar.isInternal = volumeRootPath(*samplePath) == QStringLiteral("/");
     bar.isNetwork = cachedVolumeIsLocal(*samplePath) == std::optional<bool>(false);
-    bar.isOffline = !isPathVolumeMounted(*samplePath, mountedNames);
+    bar.isOffline = !platform::isPathVolumeMounted(*samplePath, mountedNames);
 }
 
 QList<VolumeBarItem> externalizeVolumeBars(const QList<LinkStatusEntry> &externalizeRows, const QString &search,

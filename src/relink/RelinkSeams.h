@@ -41,8 +41,9 @@ class KnownLocationsSource
 {
 public:
     virtual ~KnownLocationsSource() = default;
-    // Main thread: the places recorded for the key, else for its legacy form.
-    virtual QList<FileLocation> locationsForKey(const QString &key, const QString &legacyKey) = 0;
+    // Main thread: the places recorded for a file of this name and size
+    // (under its identity key, else under the key older records carry).
+    virtual QList<FileLocation> locationsFor(const QString &name, qint64 sizeBytes) = 0;
     // Main thread. Once per process run (the tracker's own flag, tested and
     // set under its lock): starts dropping, off the main thread and in work
     // the tracker owns, the remembered places inside library bundles.

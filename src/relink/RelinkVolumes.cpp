@@ -6,19 +6,6 @@
 #include <QDir>
 
 namespace rc {
-namespace {
-
-// The name after the volumes folder, up to the next "/" (the rest when
-// there is none); nothing for a path outside it.
-std::optional<QString> volumeComponent(const QString &path, const QString &prefix)
-{
-    if (!path.startsWith(prefix))
-        return std::nullopt;
-    const qsizetype end = path.indexOf(u'/', prefix.size());
-    return end < 0 ? path.mid(prefix.size()) : path.mid(prefix.size(), end - prefix.size());
-}
-
-} // namespace
 
 QString volumesPrefix()
 {
@@ -29,12 +16,8 @@ QSet<QString> mountedVolumeNames()
 {
     const QString folder = platform::volumeInfo().volumesFolder();
     const QString prefix = folder + u'/';
-    QSet<QString> names;
     // The mount table's drives, presented under the volumes folder ...
-    for (const QString &root : platform::mountedVolumeRoots()) {
-        if (const std::optional<QString> name = volumeComponent(root, prefix); name && !name->isEmpty())
-            names.insert(name->toLower());
-    }
+    QSet<QString> names = platform::volumeNamesOf(platform::mountedVolumeRoots());
     // ... and the folders in it that stand for a mounted volume. The volumes
     // folder itself may be a link to where the desktop mounts drives, so it
     // is listed through the link.
@@ -44,14 +27,6 @@ QSet<QString> mountedVolumeNames()
             names.insert(entry.toLower());
     }
     return names;
-}
-
-bool isPathVolumeMounted(const QString &path, const QSet<QString> &mountedNames)
-{
-    const std::optional<QString> name = volumeComponent(path, volumesPrefix());
-    if (!name || name->isEmpty())
-        return true;
-    return mountedNames.contains(name->toLower());
 }
 
 QSet<QString> mountedVolumeRootPaths()
@@ -65,11 +40,10 @@ QSet<QString> mountedVolumeRootPaths()
 
 bool isOnMountedVolume(const QString &path, const QSet<QString> &roots)
 {
-    const QString prefix = volumesPrefix();
-    const std::optional<QString> name = volumeComponent(path, prefix);
+    const std::optional<QString> name = platform::volumesFolderComponent(path);
     if (!name)
         return true;
-    return roots.contains((prefix + *name).toLower());
+    return roots.contains((volumesPrefix() + *name).toLower());
 }
 
 bool isTrashOrRecyclePath(const QString &path)

@@ -13,11 +13,10 @@ namespace rc {
 QString volumesPrefix();
 
 // The lower-cased names of the volumes in the volumes folder that are
-// mounted now; empty when the folder cannot be listed.
+// mounted now, the folder's own entries that stand for a mounted volume
+// included (whether a path's volume is among them:
+// platform::isPathVolumeMounted).
 QSet<QString> mountedVolumeNames();
-// True outside the volumes folder and for an empty volume name; otherwise
-// whether the lower-cased name is in `mountedNames`.
-bool isPathVolumeMounted(const QString &path, const QSet<QString> &mountedNames);
 
 // "/" and "<volumes folder>/<name>" of every mounted volume, lower-cased.
 QSet<QString> mountedVolumeRootPaths();

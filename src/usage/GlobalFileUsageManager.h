@@ -84,6 +84,15 @@ public:
     ~GlobalFileUsageManager() override;
     Q_DISABLE_COPY_MOVE(GlobalFileUsageManager)
 
+    // The answers of the subsystems above this one (the monitored folders,
+    // page 2's first-paint gate), installed at start-up on the shared
+    // instance; empty: the defaults of Services.
+    void setNeighbours(std::function<qint64()> monitoredFolderCount, std::function<qint64()> page2ActiveUntilMs)
+    {
+        m_services.monitoredFolderCount = std::move(monitoredFolderCount);
+        m_services.page2ActiveUntilMs = std::move(page2ActiveUntilMs);
+    }
+
     // ---- published state ------------------------------------------------------------
     const QSet<QString> &usedFilePaths() const { return m_usedFilePaths; }
     const QSet<QString> &reusableFilePaths() const { return m_reusableFilePaths; }

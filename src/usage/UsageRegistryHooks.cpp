@@ -45,25 +45,29 @@ void UsageRegistryHooks::flushDuplicateTracker()
 
 FileUsageHooks::UsageSnapshot UsageRegistryHooks::usageSnapshot() const
 {
-    UsageSnapshot out;
+    UsageSnapshot snapshot;
     if (!m_usage.isUsageKnown())
-        return out;
-    out.usedFilePaths = m_usage.usedFilePaths();
-    // The volume keys of used files, each standing for itself.
-    const QSet<QString> &keys = m_usage.normalizedPathCache();
-    out.normalizedPathCache.reserve(keys.size());
-    for (const QString &key : keys)
-        out.normalizedPathCache.insert(key, key);
-    return out;
+        return snapshot;
+    snapshot.usedFilePaths = m_usage.usedFilePaths();
+    const QSet<QString> &forms = m_usage.normalizedPathCache();
+    snapshot.normalizedPathCache.reserve(forms.size());
+    for (const QString &form : forms)
+        snapshot.normalizedPathCache.insert(form, form);
+    return snapshot;
 }
 
 QCoro::Task<> UsageRegistryHooks::recordLocations(QList<ScannedLocation> locations)
 {
     QList<FileDuplicationTracker::IdentifiedLocation> pairs;
     pairs.reserve(locations.size());
-    for (const ScannedLocation &item : std::as_const(locations))
-        pairs.append({FileIdentity{item.name, item.sizeBytes}, item.location});
-    co_await m_tracker.recordLocations(pairs);
+    for (const ScannedLocation &scanned : std::as_const(locations))
+        pairs.append({FileIdentity{scanned.name, scanned.sizeBytes}, scanned.location});
+    if (pairs.isEmpty())
+        co_return;
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice.
+    QCoro::Task<> recording = m_tracker.recordLocations(pairs);
+    co_await std::move(recording);
 }
 
 } // namespace rc

@@ -178,25 +178,6 @@ private slots:
         QCOMPARE(unmountedLinkIds(result.stateById), (QSet<QUuid>{away.id, missingRef.id}));
     }
 
-    void isPathVolumeMounted_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("mounted");
-        QTest::newRow("outside the volumes folder") << "/Users/x/a.mov" << true;
-        QTest::newRow("the volumes folder itself") << "V:" << true;
-        QTest::newRow("mounted, other case") << "V:MEDIA/x" << true;
-        QTest::newRow("sibling sharing the prefix") << "V:Media 2/x" << false;
-        QTest::newRow("not mounted") << "V:Other/x" << false;
-    }
-    void isPathVolumeMounted()
-    {
-        QFETCH(QString, path);
-        QFETCH(bool, mounted);
-        if (path.startsWith("V:"))
-            path = m_volumes + "/" + path.mid(2);
-        QCOMPARE(LibrarySymlinkResolution::isPathVolumeMounted(path, {QStringLiteral("media")}), mounted);
-    }
-
     void recordFileLocationWritesOnceAndOnlyWhatIsKnown()
     {
         test::FakeClock clock;

@@ -65,8 +65,9 @@ public:
 class FakeKnownLocations final : public KnownLocationsSource
 {
 public:
-    QList<FileLocation> locationsForKey(const QString &key, const QString &) override
+    QList<FileLocation> locationsFor(const QString &name, qint64 sizeBytes) override
     {
+        const QString key = duplicationIdentityKey(name, sizeBytes);
         asked.append(key);
         return byKey.value(key);
     }

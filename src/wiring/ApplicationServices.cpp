@@ -1,0 +1,123 @@
+#include "wiring/ApplicationServices.h"
+
+#include "analysis/FolderAnalysisOperations.h"
+#include "analysis/Phase3Launcher.h"
+#include "bootstrap/FirstPaintGates.h"
+#include "bootstrap/SharedStartupRestoreServices.h"
+#include "bootstrap/StartupBootstrapManager.h"
+#include "core/StartupReadiness.h"
+#include "crossindex/CrossAnalysisService.h"
+#include "fileops/DuplicateTrackerHooks.h"
+#include "fileops/LibraryForgetting.h"
+#include "fileops/MediaDeletionService.h"
+#include "mediafolders/AccessibilityRefresh.h"
+#include "mediafolders/MediaFolderScanner.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "metadata/MediaMetadataPreloader.h"
+#include "metadata/MetadataSelfHealService.h"
+#include "monitored/MonitoredFoldersManager.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "relink/MediaIndexCache.h"
+#include "usage/FileDuplicationTracker.h"
+#include "usage/GlobalFileUsageManager.h"
+#include "usage/UsageRegistryHooks.h"
+#include "wiring/FolderAnalysisWiring.h"
+#include "wiring/RegistryAdapters.h"
+#include "wiring/UsageAdapters.h"
+
+namespace rc {
+namespace {
+
+bool isAnyFirstPaintActive()
+{
+    const qint64 now = Clock::system().monotonicMs();
+    return Page1FirstPaintGate::shared().activeUntilMs() > now || Page2FirstPaintGate::shared().activeUntilMs() > now
+           || Page3FirstPaintGate::shared().activeUntilMs() > now;
+}
+
+void installUsageNeighbours(GlobalFileUsageManager &usage)
+{
+    usage.setNeighbours([] { return qint64(MonitoredFoldersManager::shared().folders().size()); },
+                        [] { return Page2FirstPaintGate::shared().activeUntilMs(); });
+}
+
+void installRegistryHooks(MediaFoldersManager &registry, GlobalFileUsageManager &usage,
+                          FileDuplicationTracker &tracker)
+{
+    static UsageRegistryHooks usageHooks(usage, tracker);
+    static MetadataPreloadAdapter metadataHooks(MediaMetadataPreloader::shared(), MetadataSelfHealService::shared());
+    registry.setUsage(&usageHooks);
+    registry.setMetadata(&metadataHooks);
+    registry.setAnalysis(&applicationPhase3Launcher());
+    // The scanning installed itself when the registry was made; the index a
+    // repair search needs is built ahead for every state a refresh publishes.
+    MediaFolderScanner::sharedFor(registry).accessibility().setOnPublished(
+        [](const QList<MediaFolder> &folders, quint64 revision) { MediaIndexCache::shared().prewarm(folders, revision); });
+}
+
+void installSelfHealNeighbours(MediaFoldersManager &registry, FileDuplicationTracker &tracker)
+{
+    QPointer<MediaFoldersManager> guardedRegistry(&registry);
+    QPointer<FileDuplicationTracker> guardedTracker(&tracker);
+    MetadataSelfHealService::shared().setNeighbours(MetadataSelfHealService::Neighbours{
+        [guardedRegistry] { return guardedRegistry ? guardedRegistry->folders() : QList<MediaFolder>(); },
+        [](const QList<HealedSize> &healed) {
+            QList<FolderAnalysisOperations::HealedSize> sizes;
+            sizes.reserve(healed.size());
+            for (const HealedSize &size : healed)
+                sizes.append({size.url, size.sizeBytes, size.modDate});
+            applicationFolderAnalysis().applyHealedSizes(sizes);
+        },
+        [guardedTracker] {
+            if (guardedTracker)
+                guardedTracker->flushNow();
+        },
+        isAnyFirstPaintActive});
+}
+
+void installFileOperationSeams(GlobalFileUsageManager &usage, FileDuplicationTracker &tracker)
+{
+    DuplicateTrackerHooks::shared() = trackerHooks(tracker);
+    LibrarySnapshotRemovers::shared().removers.append(
+        [](const QString &libraryPath) { AutoRelinkSnapshotStorageManager::shared().removeSnapshot(libraryPath); });
+
+    static UsageDeletionCheck deletionCheck(usage);
+    MediaDeletionService::Services deletion;
+    deletion.usage = &deletionCheck;
+    // Only once the whole restore is through, the usage state included:
+    // while it loads, every file looks unused.
+    deletion.isMainUIReady = [] { return isMainUIReady() && destructiveActionsAllowed(); };
+    MediaDeletionService::installProcessServices(std::move(deletion));
+}
+
+} // namespace
+
+void installApplicationServices()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+
+    // The views the stores read install themselves when first made.
+    CrossAnalysisService::shared();
+    Page1FirstPaintGate::shared();
+    Page3FirstPaintGate::shared();
+    StartupBootstrapManager::shared();
+
+    GlobalFileUsageManager &usage = GlobalFileUsageManager::shared();
+    FileDuplicationTracker &tracker = FileDuplicationTracker::shared();
+    MediaFoldersManager &registry = MediaFoldersManager::shared();
+
+    installUsageNeighbours(usage);
+    installRegistryHooks(registry, usage, tracker);
+    installSelfHealNeighbours(registry, tracker);
+    applicationFolderAnalysis();
+
+    static UsageStartupSteps usageSteps(usage, tracker);
+    SharedStartupRestoreServices::shared().installUsageSteps(&usageSteps);
+
+    installFileOperationSeams(usage, tracker);
+}
+
+} // namespace rc

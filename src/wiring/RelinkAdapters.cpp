@@ -1,0 +1,65 @@
+#include "wiring/RelinkAdapters.h"
+
+#include "fileops/DuplicateTrackerHooks.h"
+#include "fileops/ExternalFileRenameService.h"
+#include "fileops/FileTransferService.h"
+#include "fileops/SymlinkSizeLoader.h"
+#include "fileops/SymlinkTargetSwap.h"
+#include "usage/FileDuplicationTracker.h"
+
+namespace rc {
+
+QCoro::Task<RelinkFileOperations::RenameOutcome>
+FileOpsRelinkOperations::renameExternalFile(QString path, QString newName, qint64 sizeBytes)
+{
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice.
+    QCoro::Task<ExternalRenameResult> renaming = ExternalFileRenameService::renameExternalFile(
+        path, newName, sizeBytes, nullptr, &DuplicateTrackerHooks::shared());
+    const ExternalRenameResult result = co_await std::move(renaming);
+    co_return RenameOutcome{result.success, result.path};
+}
+
+bool FileOpsRelinkOperations::swapSymlinkTarget(const QString &linkPath, const QString &newTarget,
+                                                const QString &logTag)
+{
+    return StorageFacade::swapSymlinkTarget(linkPath, newTarget, logTag);
+}
+
+bool FileOpsRelinkOperations::repointLibrarySymlink(const FCPMediaFile &file, const QString &newTarget)
+{
+    return FileTransferService::repointLibrarySymlink(file, newTarget);
+}
+
+QList<FileLocation> TrackerKnownLocations::locationsFor(const QString &name, qint64 sizeBytes)
+{
+    return m_tracker.locationsForKey(name, sizeBytes);
+}
+
+void TrackerKnownLocations::startInBundlePurgeOnce()
+{
+    m_tracker.purgeInBundleLocationsIfNeeded();
+}
+
+QHash<QUuid, qint64> loadedLinkSizes(const SymlinkSizeLoader &loader, const QList<QUuid> &ids)
+{
+    QHash<QUuid, qint64> sizes;
+    const auto &loaded = loader.loadedSizes();
+    for (const QUuid &id : ids) {
+        const auto it = loaded.constFind(id);
+        if (it != loaded.cend() && it->sizeBytes >= 1)
+            sizes.insert(id, it->sizeBytes);
+    }
+    return sizes;
+}
+
+AutoRelinkViewModel::Services applicationRelinkServices()
+{
+    static FileOpsRelinkOperations operations;
+    static TrackerKnownLocations knownLocations(FileDuplicationTracker::shared());
+    AutoRelinkViewModel::Services services = AutoRelinkViewModel::processServices(operations, &knownLocations, {});
+    services.loadedSizes = [](const QList<QUuid> &ids) { return loadedLinkSizes(SymlinkSizeLoader::shared(), ids); };
+    return services;
+}
+
+} // namespace rc

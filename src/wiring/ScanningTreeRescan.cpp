@@ -1,0 +1,62 @@
+#include "wiring/ScanningTreeRescan.h"
+
+#include "mediafolders/CachedTreeMerge.h"
+#include "mediafolders/DirectoryScan.h"
+#include "mediafolders/ScanEntryRules.h"
+#include "platform/DirectoryWalker.h"
+
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+
+QCoro::Task<FolderTreeRescan::Changes> ScanningTreeRescan::incrementalScanWithFallback(QString directory,
+                                                                                       QString root,
+                                                                                       QDateTime since)
+{
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice.
+    QFuture<ScanResult> scanning = QtConcurrent::run([directory, root, since] {
+        return rc::incrementalScanWithFallback(directory, root, since);
+    });
+    const ScanResult scanned = co_await scanning;
+    co_return Changes{scanned.subfolders, scanned.files};
+}
+
+QList<MediaSubfolder> ScanningTreeRescan::restoreSubfolderTree(const QList<MediaSubfolder> &saved,
+                                                               const QList<MediaSubfolder> &changed, bool prune)
+{
+    if (!prune)
+        return FolderTreeRescan::restoreSubfolderTree(saved, changed, false);
+    return rc::restoreSubfolderTree(saved, changed);
+}
+
+QList<MediaFile> ScanningTreeRescan::mergeCachedFilesWithDisk(const QList<MediaFile> &saved,
+                                                              const QList<MediaFile> &changed, bool prune)
+{
+    if (!prune)
+        return FolderTreeRescan::mergeCachedFilesWithDisk(saved, changed, false);
+    return rc::mergeCachedFilesWithDisk(saved, changed);
+}
+
+std::optional<MediaFile> ScanningTreeRescan::makeMediaFile(const QString &path, const QString &root)
+{
+    // A link (read without following it) is no media file of the folder.
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    platform::DirEntry entry;
+    entry.path = path;
+    entry.name = info.fileName();
+    entry.type = platform::DirEntry::Type::file;
+    entry.size = info.size();
+    if (const QDateTime modified = info.lastModified(); modified.isValid())
+        entry.modifiedMs = modified.toMSecsSinceEpoch();
+    if (const QDateTime born = info.birthTime(); born.isValid())
+        entry.createdMs = born.toMSecsSinceEpoch();
+    return rc::makeMediaFile(entry, root);
+}
+
+} // namespace rc
