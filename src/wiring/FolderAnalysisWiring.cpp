@@ -14,6 +14,7 @@
 #include "storage/GlobalFileMetadataCache.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
+#include "usage/UsageAnalysisState.h"
 #include "wiring/ScanningTreeRescan.h"
 #include "wiring/UsageAdapters.h"
 

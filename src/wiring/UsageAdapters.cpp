@@ -19,50 +19,6 @@ bool UsageDeletionCheck::isInUseNow(const QString &path) const
     return m_usage.fileUsage(path).value_or(true);
 }
 
-bool UsageAnalysisState::isFileUsed(const QString &path) const
-{
-    return m_usage.isFileUsed(path);
-}
-
-QSet<QString> UsageAnalysisState::usedFilePaths() const
-{
-    return m_usage.usedFilePaths();
-}
-
-QSet<QString> UsageAnalysisState::normalizedPathCache() const
-{
-    return m_usage.normalizedPathCache();
-}
-
-void UsageAnalysisState::updateUsedPaths(const FolderAnalysisResult &result)
-{
-    m_usage.updateUsedPaths(result);
-}
-
-QCoro::Task<> UsageAnalysisState::applyUsageBatch(QList<FolderAnalysisResult> results)
-{
-    if (results.isEmpty())
-        co_return;
-    QPointer<GlobalFileUsageManager> usage(&m_usage);
-    // Named, not temporaries of the co_await expressions here: GCC 12
-    // destroys those twice.
-    QFuture<UsageBatchPayload> preparing =
-        QtConcurrent::run([results] { return GlobalFileUsageManager::parentFolderPaths(results); });
-    const UsageBatchPayload payload = co_await preparing;
-    if (usage)
-        usage->applyPreparedPayload(payload.mergedPaths, payload.parentFolderPaths);
-}
-
-void UsageAnalysisState::removeUsedFilePaths(const QSet<QString> &paths)
-{
-    m_usage.removeUsedFilePaths(paths);
-}
-
-void UsageAnalysisState::recordLocation(const QString &fileName, qint64 sizeBytes, const FileLocation &location)
-{
-    m_tracker.recordLocation(FileIdentity{fileName, sizeBytes}, location);
-}
-
 QCoro::Task<> UsageStartupSteps::loadCacheAsync()
 {
     QCoro::Task<> loading = m_usage.loadCacheAsync();

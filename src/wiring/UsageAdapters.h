@@ -1,6 +1,5 @@
 #pragma once
 
-#include "analysis/AnalysisUsageState.h"
 #include "bootstrap/UsageRestoreSteps.h"
 #include "fileops/DeletionUsageCheck.h"
 #include "fileops/DuplicateTrackerHooks.h"
@@ -24,26 +23,6 @@ public:
 
 private:
     GlobalFileUsageManager &m_usage;
-};
-
-class UsageAnalysisState final : public AnalysisUsageState
-{
-public:
-    UsageAnalysisState(GlobalFileUsageManager &usage, FileDuplicationTracker &tracker)
-        : m_usage(usage), m_tracker(tracker)
-    {
-    }
-    bool isFileUsed(const QString &path) const override;
-    QSet<QString> usedFilePaths() const override;
-    QSet<QString> normalizedPathCache() const override;
-    void updateUsedPaths(const FolderAnalysisResult &result) override;
-    QCoro::Task<> applyUsageBatch(QList<FolderAnalysisResult> results) override;
-    void removeUsedFilePaths(const QSet<QString> &paths) override;
-    void recordLocation(const QString &fileName, qint64 sizeBytes, const FileLocation &location) override;
-
-private:
-    GlobalFileUsageManager &m_usage;
-    FileDuplicationTracker &m_tracker;
 };
 
 class UsageStartupSteps final : public UsageRestoreSteps
