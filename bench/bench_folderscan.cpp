@@ -11,6 +11,11 @@
 // after 1% of the entries changed, merged over the stored tree; target: under
 // 20% of the full scan. Peak memory (VmHWM) is reported.
 //
+// On a shared machine the ratios of single rounds are reported too (best and
+// median, each round's scan set beside the anchor runs of that same round),
+// with the load average before and after. The first argument sets the number
+// of rounds (default 9).
+//
 // Not part of the test suite: run by hand from build/default/bench.
 
 #include "BenchProcess.h"
@@ -117,6 +122,27 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
+}
+
+// Best (lowest) and median of the per-round ratios.
+void printRoundRatios(const char *label, const std::vector<double> &ours, const std::vector<double> &theirs)
+{
+    if (theirs.size() != ours.size() || ours.empty())
+        return;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size(); ++i)
+        ratios.push_back(ours[i] / theirs[i]);
+    std::printf("  per round scan/%s: best %.2f, median %.2f, worst %.2f\n", label,
+                *std::min_element(ratios.begin(), ratios.end()), median(ratios),
+                *std::max_element(ratios.begin(), ratios.end()));
 }
 
 double millisecondsOf(const QString &program, const QStringList &arguments)
@@ -245,7 +271,8 @@ int main(int argc, char **argv)
                     saved - encoded);
     }
 
-    constexpr int kRounds = 9;
+    const int kRounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 9;
+    std::printf("load average before the rounds: %s\n", qPrintable(loadAverage()));
     std::vector<double> ours, finds, fds;
     bench::resetPeakMemory();
     const qint64 baseKb = bench::statusKb("VmRSS");
@@ -271,6 +298,7 @@ int main(int argc, char **argv)
         }
     }
     const qint64 peakKb = bench::statusKb("VmHWM");
+    std::printf("load average after the rounds: %s\n", qPrintable(loadAverage()));
     const double full = median(ours);
     std::printf("full scan (tree built, structure saved): %.1f ms (median of %d)\n", full, kRounds);
     if (!finds.empty())
@@ -278,10 +306,12 @@ int main(int argc, char **argv)
                     full / median(finds));
     else
         std::printf("find is not installed: no comparison\n");
+    printRoundRatios("find", ours, finds);
     if (!fds.empty())
         std::printf("fdfind -uu .: %.1f ms -> scan/fdfind = %.2f (target <= 0.5)\n", median(fds), full / median(fds));
     else
         std::printf("fdfind is not installed: no comparison\n");
+    printRoundRatios("fdfind", ours, fds);
     std::printf("peak memory: VmHWM %lld MB (%lld MB above the process before the rounds)\n",
                 static_cast<long long>(peakKb / 1024), static_cast<long long>((peakKb - baseKb) / 1024));
 

@@ -43,8 +43,10 @@ CachedMediaFolderStructure makeCachedStructure(const MediaFolder &folder, const 
         logLine(QStringLiteral("⚠️ [convertToCacheStatic] 볼륨 마운트 포인트 찾기 실패"));
     }
     structure.folderPath = url.value_or(QString());
-    if (url)
+    if (url) {
         structure.rootItemCount = rootItemCount(*url);
+        structure.volumeIdentity = platform::volumeInfo().fileSystemIdentity(*url);
+    }
     structure.lastScanDate = now;
     structure.subfolders.reserve(folder.subfolders.size());
     for (const MediaSubfolder &sub : folder.subfolders)
