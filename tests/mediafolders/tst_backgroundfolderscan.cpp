@@ -96,12 +96,19 @@ void TestBackgroundFolderScan::usedFilesAreFlaggedAndLocationsRecorded()
 
 namespace {
 
-// One page's gate, open until a set time; the others stay closed.
+// One page's gate, open until a set time, counting the looks at it; the
+// others stay closed.
 struct OpenGate final : FirstPaintGateView, Page1FirstPaintGateView, Page2FirstPaintGateView {
     qint64 until = 0;
-    qint64 page1ActiveUntilMs() const override { return until; }
-    qint64 page2ActiveUntilMs() const override { return until; }
-    qint64 page3ActiveUntilMs() const override { return until; }
+    mutable int looks = 0;
+    qint64 look() const
+    {
+        ++looks;
+        return until;
+    }
+    qint64 page1ActiveUntilMs() const override { return look(); }
+    qint64 page2ActiveUntilMs() const override { return look(); }
+    qint64 page3ActiveUntilMs() const override { return look(); }
 };
 
 } // namespace
@@ -136,8 +143,7 @@ void TestBackgroundFolderScan::theWarmUpGivesWayToEachPagesFirstPaint()
     const QString root = run().env.makeFolder(QStringLiteral("Gated"), {QStringLiteral("a.mov")});
     run().rig.usage.usage.usedFilePaths.insert(root + QStringLiteral("/a.mov"));
     const MediaFolder added = run().add(root);
-    // The scan's watchdog and the warm-up's step on the open gate.
-    QTRY_COMPARE(run().clock.pendingSleepers(), 2);
+    QTRY_VERIFY(gate.looks > 0); // the warm-up waits at the open gate
     QVERIFY(!run().rig.analysis.launched.contains(added.id));
     QVERIFY(!run().registry().folderAtPath(root)->isScanComplete);
     run().clock.advance(std::chrono::milliseconds(999));

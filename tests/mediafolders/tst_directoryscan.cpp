@@ -67,6 +67,8 @@ class TestDirectoryScan : public QObject
 private slots:
     void entryRules_data();
     void entryRules();
+    void systemFoldersAreLeftOutByTheirWholePath_data();
+    void systemFoldersAreLeftOutByTheirWholePath();
     void relativePath_data();
     void relativePath();
     void fileValues();
@@ -128,6 +130,30 @@ void TestDirectoryScan::entryRules()
     const QStringList paths = filePathsOf(scanDirectory(dir.path(), dir.path()));
     QCOMPARE(paths.contains(path), listed);
     QCOMPARE(paths.size(), listed ? 1 : 0);
+}
+
+void TestDirectoryScan::systemFoldersAreLeftOutByTheirWholePath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("scanned");
+    QTest::newRow("the Mac's library") << "/Library" << false;
+    QTest::newRow("a folder inside it") << "/Library/Caches" << true;
+    QTest::newRow("a library folder on a drive") << "/Volumes/Ext/Library" << true;
+    QTest::newRow("system, other case") << "/system" << true;
+    QTest::newRow("applications") << "/Applications" << false;
+    QTest::newRow("process table") << "/proc" << false;
+    QTest::newRow("kernel objects") << "/sys" << false;
+    QTest::newRow("devices") << "/dev" << false;
+    QTest::newRow("runtime state") << "/run" << false;
+    QTest::newRow("a sibling sharing the prefix") << "/running" << true;
+    QTest::newRow("a folder named like it elsewhere") << "/home/me/run" << true;
+}
+
+void TestDirectoryScan::systemFoldersAreLeftOutByTheirWholePath()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, scanned);
+    QCOMPARE(isScannableDirectory(path, QFileInfo(path).fileName(), false, false), scanned);
 }
 
 void TestDirectoryScan::relativePath_data()
