@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace rc {
 namespace {
@@ -39,7 +40,8 @@ public:
     {
         OpenFolder top;
         top.path = directory;
-        if (const std::optional<FolderIdentity> identity = folderIdentity(directory)) {
+        if (const std::optional<FolderIdentity> identity =
+                controls.identity ? controls.identity : folderIdentity(directory)) {
             top.device = identity->device;
             top.inode = identity->inode;
         }
@@ -96,7 +98,7 @@ private:
             if (above.inode != 0 && above.inode == entry.inode && above.device == entry.device)
                 return platform::WalkAction::skipChildren;
         }
-        if (m_controls.enclosing.contains(FolderIdentity{entry.device, entry.inode}))
+        if (entry.inode != 0 && m_controls.enclosing.contains(FolderIdentity{entry.device, entry.inode}))
             return platform::WalkAction::skipChildren;
         OpenFolder folder;
         folder.path = entry.path;
@@ -191,16 +193,19 @@ std::optional<FolderIdentity> folderIdentity(const QString &path)
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
-    return FolderIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+    // The device in the walker's form (major and minor side by side), so
+    // that it compares with the walker's entries.
+    return FolderIdentity{(quint64(major(info.st_dev)) << 32) | minor(info.st_dev), quint64(info.st_ino)};
 }
 
 ListedLevel listFolderLevel(const QString &directory, const QString &root, const DirectoryScanControls &controls)
 {
     ListedLevel level;
-    level.identity = folderIdentity(directory);
+    level.identity = controls.identity ? controls.identity : folderIdentity(directory);
     const auto isLoop = [&level, &controls](const platform::DirEntry &entry) {
         const FolderIdentity identity{entry.device, entry.inode};
-        return (level.identity && *level.identity == identity) || controls.enclosing.contains(identity);
+        return entry.inode != 0
+               && ((level.identity && *level.identity == identity) || controls.enclosing.contains(identity));
     };
     platform::WalkOptions options = scanWalkOptions();
     options.maxDepth = 1;
@@ -294,11 +299,15 @@ ScanResult walkFolderTreeInParallel(const QString &directory, const QString &roo
     }();
     DirectoryScanControls below = controls;
     below.topListingFailed = nullptr;
+    below.identity.reset();
     if (level.identity)
         below.enclosing.append(*level.identity);
     const QList<ScanResult> subtrees = QtConcurrent::blockingMapped(
         pool, level.pending, [root, below](const ListedLevel::Pending &pending) {
-            return walkFolderTree(pending.path, root, below);
+            DirectoryScanControls controls = below;
+            if (pending.identity.inode != 0)
+                controls.identity = pending.identity;
+            return walkFolderTree(pending.path, root, controls);
         });
     ScanResult result;
     result.files = std::move(level.files);

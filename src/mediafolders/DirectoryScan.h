@@ -18,7 +18,8 @@
 namespace rc {
 
 // A folder as the file system knows it, whatever path leads there: a bind
-// mount shows one folder at a second place.
+// mount shows one folder at a second place. Device and inode as the platform
+// walker reports them.
 struct FolderIdentity {
     quint64 device = 0;
     quint64 inode = 0;
@@ -44,6 +45,9 @@ struct DirectoryScanControls {
     // The folders enclosing `directory` in the walk that reached it: one of
     // them seen again below is a loop, and is not entered.
     QList<FolderIdentity> enclosing;
+    // The identity of `directory` itself when the caller has it from the
+    // listing above (saves a stat per folder); else it is read.
+    std::optional<FolderIdentity> identity;
 };
 
 // One directory's own entries, read without descending: its media files and
