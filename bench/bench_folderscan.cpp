@@ -184,6 +184,22 @@ FullScan fullScan(const QString &root, MediaFolderStructureStorageManager &store
     return scan;
 }
 
+// The walk and the trees alone (what the page shows before anything is saved).
+double treesOnly(const QString &root)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ChunkedScanRequest request;
+    request.directory = root;
+    request.root = root;
+    ScanResult tree = QCoro::waitFor(scanDirectoryChunked(request));
+    MediaFolder folder;
+    folder.subfolders = std::move(tree.subfolders);
+    folder.files = std::move(tree.files);
+    folder.recalculateCachedCounts();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 void setModifiedNow(const QString &path)
 {
     ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0);
@@ -273,14 +289,14 @@ int main(int argc, char **argv)
 
     const int kRounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 9;
     std::printf("load average before the rounds: %s\n", qPrintable(loadAverage()));
-    std::vector<double> ours, finds, fds;
+    std::vector<double> ours, trees, finds, fds;
     bench::resetPeakMemory();
     const qint64 baseKb = bench::statusKb("VmRSS");
     for (int round = 0; round < kRounds; ++round) {
         // Each goes first in turn, so none always finds the caches as
         // another left them.
-        for (int k = 0; k < 3; ++k) {
-            switch ((round + k) % 3) {
+        for (int k = 0; k < 4; ++k) {
+            switch ((round + k) % 4) {
             case 0: {
                 scan = fullScan(root, store, id);
                 ours.push_back(scan.ms);
@@ -293,6 +309,9 @@ int main(int argc, char **argv)
             case 2:
                 if (!fd.isEmpty())
                     fds.push_back(millisecondsOf(fd, fdArguments));
+                break;
+            case 3:
+                trees.push_back(treesOnly(root));
                 break;
             }
         }
@@ -312,6 +331,13 @@ int main(int argc, char **argv)
     else
         std::printf("fdfind is not installed: no comparison\n");
     printRoundRatios("fdfind", ours, fds);
+    const double tree = median(trees);
+    std::printf("walk and trees alone (nothing saved): %.1f ms", tree);
+    if (!finds.empty())
+        std::printf(" -> /find = %.2f", tree / median(finds));
+    if (!fds.empty())
+        std::printf(", /fdfind = %.2f", tree / median(fds));
+    std::printf("\n");
     std::printf("peak memory: VmHWM %lld MB (%lld MB above the process before the rounds)\n",
                 static_cast<long long>(peakKb / 1024), static_cast<long long>((peakKb - baseKb) / 1024));
 
