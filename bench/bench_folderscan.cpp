@@ -162,21 +162,29 @@ struct FullScan {
     CachedMediaFolderStructure structure;
 };
 
+// The walk and the trees: the folder as the page shows it, nothing saved.
+MediaFolder scannedFolder(const QString &root, const QUuid &id)
+{
+    ChunkedScanRequest request;
+    request.directory = root;
+    request.root = root;
+    ScanResult tree = QCoro::waitFor(scanDirectoryChunked(request));
+    MediaFolder folder;
+    folder.id = id;
+    folder.resolvedURL = root;
+    folder.subfolders = std::move(tree.subfolders);
+    folder.files = std::move(tree.files);
+    folder.recalculateCachedCounts();
+    return folder;
+}
+
 // Phase 2's disk work: the tree on a worker, its stored form, the file.
 FullScan fullScan(const QString &root, MediaFolderStructureStorageManager &store, const QUuid &id)
 {
     QElapsedTimer timer;
     timer.start();
-    ChunkedScanRequest request;
-    request.directory = root;
-    request.root = root;
-    ScanResult tree = QCoro::waitFor(scanDirectoryChunked(request));
     FullScan scan;
-    scan.folder.id = id;
-    scan.folder.resolvedURL = root;
-    scan.folder.subfolders = std::move(tree.subfolders);
-    scan.folder.files = std::move(tree.files);
-    scan.folder.recalculateCachedCounts();
+    scan.folder = scannedFolder(root, id);
     scan.structure = makeCachedStructure(scan.folder, {}, QDateTime::currentDateTimeUtc());
     store.save(id, scan.structure);
     store.waitForPendingWrites();
@@ -184,19 +192,11 @@ FullScan fullScan(const QString &root, MediaFolderStructureStorageManager &store
     return scan;
 }
 
-// The walk and the trees alone (what the page shows before anything is saved).
 double treesOnly(const QString &root)
 {
     QElapsedTimer timer;
     timer.start();
-    ChunkedScanRequest request;
-    request.directory = root;
-    request.root = root;
-    ScanResult tree = QCoro::waitFor(scanDirectoryChunked(request));
-    MediaFolder folder;
-    folder.subfolders = std::move(tree.subfolders);
-    folder.files = std::move(tree.files);
-    folder.recalculateCachedCounts();
+    scannedFolder(root, QUuid());
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -259,17 +259,8 @@ int main(int argc, char **argv)
         // Where a full scan's time goes (one warm round).
         QElapsedTimer timer;
         timer.start();
-        ChunkedScanRequest request;
-        request.directory = root;
-        request.root = root;
-        ScanResult tree = QCoro::waitFor(scanDirectoryChunked(request));
+        const MediaFolder folder = scannedFolder(root, id);
         const double walked = double(timer.nsecsElapsed()) / 1e6;
-        MediaFolder folder;
-        folder.id = id;
-        folder.resolvedURL = root;
-        folder.subfolders = tree.subfolders;
-        folder.files = tree.files;
-        folder.recalculateCachedCounts();
         const CachedMediaFolderStructure structure = makeCachedStructure(folder, {}, QDateTime::currentDateTimeUtc());
         const double converted = double(timer.nsecsElapsed()) / 1e6;
         QByteArray bytes;
