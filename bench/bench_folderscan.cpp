@@ -11,6 +11,11 @@
 // after 1% of the entries changed, merged over the stored tree; target: under
 // 20% of the full scan. Peak memory (VmHWM) is reported.
 //
+// On a shared machine the ratios of single rounds are reported too (best and
+// median, each round's scan set beside the anchor runs of that same round),
+// with the load average before and after. The first argument sets the number
+// of rounds (default 9).
+//
 // Not part of the test suite: run by hand from build/default/bench.
 
 #include "BenchProcess.h"
@@ -119,6 +124,27 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
+}
+
+// Best (lowest) and median of the per-round ratios.
+void printRoundRatios(const char *label, const std::vector<double> &ours, const std::vector<double> &theirs)
+{
+    if (theirs.size() != ours.size() || ours.empty())
+        return;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size(); ++i)
+        ratios.push_back(ours[i] / theirs[i]);
+    std::printf("  per round scan/%s: best %.2f, median %.2f, worst %.2f\n", label,
+                *std::min_element(ratios.begin(), ratios.end()), median(ratios),
+                *std::max_element(ratios.begin(), ratios.end()));
+}
+
 double millisecondsOf(const QString &program, const QStringList &arguments)
 {
     QElapsedTimer timer;
@@ -136,26 +162,42 @@ struct FullScan {
     CachedMediaFolderStructure structure;
 };
 
+// The walk and the trees: the folder as the page shows it, nothing saved.
+MediaFolder scannedFolder(const QString &root, const QUuid &id)
+{
+    ChunkedScanRequest request;
+    request.directory = root;
+    request.root = root;
+    ScanResult tree = QCoro::waitFor(scanDirectoryChunked(request));
+    MediaFolder folder;
+    folder.id = id;
+    folder.resolvedURL = root;
+    folder.subfolders = std::move(tree.subfolders);
+    folder.files = std::move(tree.files);
+    folder.recalculateCachedCounts();
+    return folder;
+}
+
 // Phase 2's disk work: the tree on a worker, its stored form, the file.
 FullScan fullScan(const QString &root, MediaFolderStructureStorageManager &store, const QUuid &id)
 {
     QElapsedTimer timer;
     timer.start();
-    ChunkedScanRequest request;
-    request.directory = root;
-    request.root = root;
-    ScanResult tree = QCoro::waitFor(scanDirectoryChunked(request));
     FullScan scan;
-    scan.folder.id = id;
-    scan.folder.resolvedURL = root;
-    scan.folder.subfolders = std::move(tree.subfolders);
-    scan.folder.files = std::move(tree.files);
-    scan.folder.recalculateCachedCounts();
+    scan.folder = scannedFolder(root, id);
     scan.structure = makeCachedStructure(scan.folder, {}, QDateTime::currentDateTimeUtc());
     store.save(id, scan.structure);
     store.waitForPendingWrites();
     scan.ms = double(timer.nsecsElapsed()) / 1e6;
     return scan;
+}
+
+double treesOnly(const QString &root)
+{
+    QElapsedTimer timer;
+    timer.start();
+    scannedFolder(root, QUuid());
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 void setModifiedNow(const QString &path)
@@ -217,17 +259,8 @@ int main(int argc, char **argv)
         // Where a full scan's time goes (one warm round).
         QElapsedTimer timer;
         timer.start();
-        ChunkedScanRequest request;
-        request.directory = root;
-        request.root = root;
-        ScanResult tree = QCoro::waitFor(scanDirectoryChunked(request));
+        const MediaFolder folder = scannedFolder(root, id);
         const double walked = double(timer.nsecsElapsed()) / 1e6;
-        MediaFolder folder;
-        folder.id = id;
-        folder.resolvedURL = root;
-        folder.subfolders = tree.subfolders;
-        folder.files = tree.files;
-        folder.recalculateCachedCounts();
         const CachedMediaFolderStructure structure = makeCachedStructure(folder, {}, QDateTime::currentDateTimeUtc());
         const double converted = double(timer.nsecsElapsed()) / 1e6;
         QByteArray bytes;
@@ -245,15 +278,16 @@ int main(int argc, char **argv)
                     saved - encoded);
     }
 
-    constexpr int kRounds = 9;
-    std::vector<double> ours, finds, fds;
+    const int kRounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 9;
+    std::printf("load average before the rounds: %s\n", qPrintable(loadAverage()));
+    std::vector<double> ours, trees, finds, fds;
     bench::resetPeakMemory();
     const qint64 baseKb = bench::statusKb("VmRSS");
     for (int round = 0; round < kRounds; ++round) {
         // Each goes first in turn, so none always finds the caches as
         // another left them.
-        for (int k = 0; k < 3; ++k) {
-            switch ((round + k) % 3) {
+        for (int k = 0; k < 4; ++k) {
+            switch ((round + k) % 4) {
             case 0: {
                 scan = fullScan(root, store, id);
                 ours.push_back(scan.ms);
@@ -267,10 +301,14 @@ int main(int argc, char **argv)
                 if (!fd.isEmpty())
                     fds.push_back(millisecondsOf(fd, fdArguments));
                 break;
+            case 3:
+                trees.push_back(treesOnly(root));
+                break;
             }
         }
     }
     const qint64 peakKb = bench::statusKb("VmHWM");
+    std::printf("load average after the rounds: %s\n", qPrintable(loadAverage()));
     const double full = median(ours);
     std::printf("full scan (tree built, structure saved): %.1f ms (median of %d)\n", full, kRounds);
     if (!finds.empty())
@@ -278,10 +316,19 @@ int main(int argc, char **argv)
                     full / median(finds));
     else
         std::printf("find is not installed: no comparison\n");
+    printRoundRatios("find", ours, finds);
     if (!fds.empty())
         std::printf("fdfind -uu .: %.1f ms -> scan/fdfind = %.2f (target <= 0.5)\n", median(fds), full / median(fds));
     else
         std::printf("fdfind is not installed: no comparison\n");
+    printRoundRatios("fdfind", ours, fds);
+    const double tree = median(trees);
+    std::printf("walk and trees alone (nothing saved): %.1f ms", tree);
+    if (!finds.empty())
+        std::printf(" -> /find = %.2f", tree / median(finds));
+    if (!fds.empty())
+        std::printf(", /fdfind = %.2f", tree / median(fds));
+    std::printf("\n");
     std::printf("peak memory: VmHWM %lld MB (%lld MB above the process before the rounds)\n",
                 static_cast<long long>(peakKb / 1024), static_cast<long long>((peakKb - baseKb) / 1024));
 

@@ -52,7 +52,18 @@ Page1FirstPaintGate::~Page1FirstPaintGate()
 Page2FirstPaintGate &Page2FirstPaintGate::shared()
 {
     static Page2FirstPaintGate gate(Clock::system());
+    static const bool installed = [] {
+        installPage2FirstPaintGateView(&gate);
+        return true;
+    }();
+    Q_UNUSED(installed);
     return gate;
+}
+
+Page2FirstPaintGate::~Page2FirstPaintGate()
+{
+    if (page2FirstPaintGateView() == this)
+        installPage2FirstPaintGateView(nullptr);
 }
 
 Page3FirstPaintGate &Page3FirstPaintGate::shared()

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "crossindex/FirstPaintGateView.h"
 #include "crossindex/Page1FirstPaintGateView.h"
+#include "crossindex/Page2FirstPaintGateView.h"
 
 #include <QString>
 
@@ -54,12 +55,15 @@ public:
 };
 
 // Page 2's gate: the main window, page 2 chosen.
-class Page2FirstPaintGate final : public FirstPaintGate
+class Page2FirstPaintGate final : public FirstPaintGate, public Page2FirstPaintGateView
 {
 public:
     static constexpr double kTabSelectedDuration = 1.0;
+    // Installs itself as the scans' view of page 2's gate.
     static Page2FirstPaintGate &shared();
     using FirstPaintGate::FirstPaintGate;
+    ~Page2FirstPaintGate() override;
+    qint64 page2ActiveUntilMs() const override { return activeUntilMs(); }
 };
 
 // Page 3's gate: the main window, page 3 chosen, and the page 3 model

@@ -7,6 +7,7 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/FirstPaintGateView.h"
 #include "crossindex/Page1FirstPaintGateView.h"
+#include "crossindex/Page2FirstPaintGateView.h"
 #include "mediafolders/ChunkedDirectoryScan.h"
 #include "mediafolders/FileUsageHooks.h"
 #include "mediafolders/FolderExpansionState.h"
@@ -294,6 +295,7 @@ QCoro::Task<ScanOutcome> BackgroundFolderScan::run(FolderScanJob job)
             const QHash<QString, QString> keys = co_await makeVolumeKeys(paths, true);
             co_await yieldToPage3FirstPaint(clock, 1000);
             co_await yieldToPage1FirstPaint(clock, 1000);
+            co_await yieldToPage2FirstPaint(clock, 1000);
             storeVolumeKeys(keys);
         }
         if (gone())

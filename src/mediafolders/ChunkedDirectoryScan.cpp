@@ -31,6 +31,8 @@ struct LevelScan {
     CancellationToken token;
     std::function<void(qint64)> onThousand;
     std::optional<QDateTime> changedSince;
+    QList<FolderIdentity> enclosing; // of the directory being listed
+    std::optional<FolderIdentity> identity; // of the directory itself, from the listing above
 };
 
 // One directory's level under the semaphore, then its folders: one in
@@ -45,6 +47,8 @@ QCoro::Task<ScanResult> scanLevel(LevelScan scan, QString directory, bool *topFa
     controls.token = scan.token;
     controls.onThousand = scan.onThousand;
     controls.changedSince = scan.changedSince;
+    controls.enclosing = scan.enclosing;
+    controls.identity = scan.identity;
     const QString root = scan.root;
     QFuture<ListedLevel> listing =
         QtConcurrent::run([directory, root, controls] { return listFolderLevel(directory, root, controls); });
@@ -67,11 +71,16 @@ QCoro::Task<ScanResult> scanLevel(LevelScan scan, QString directory, bool *topFa
     result.files = std::move(level.files);
     if (scan.token.isCancelled())
         co_return result;
+    LevelScan below = scan;
+    if (level.identity)
+        below.enclosing.append(*level.identity);
     std::vector<QCoro::Task<ScanResult>> children;
     children.reserve(size_t(level.pending.size()));
     // Every child starts (and queues on the semaphore) before any is awaited.
-    for (const ListedLevel::Pending &pending : level.pending)
-        children.push_back(scanLevel(scan, pending.path, nullptr));
+    for (const ListedLevel::Pending &pending : level.pending) {
+        below.identity = pending.identity.inode != 0 ? std::optional(pending.identity) : std::nullopt;
+        children.push_back(scanLevel(below, pending.path, nullptr));
+    }
     for (qsizetype i = 0; i < level.pending.size(); ++i) {
         const ListedLevel::Pending &pending = level.pending.at(i);
         ScanResult contents = co_await std::move(children[size_t(i)]);
@@ -105,7 +114,7 @@ QCoro::Task<ScanResult> scanDirectoryChunked(ChunkedScanRequest request)
         result = co_await walking;
         topFailed = *failed;
     } else {
-        LevelScan scan{request.root, request.counter, request.semaphore, request.token, onThousand, std::nullopt};
+        LevelScan scan{request.root, request.counter, request.semaphore, request.token, onThousand, std::nullopt, {}, std::nullopt};
         result = co_await scanLevel(scan, request.directory, &topFailed);
     }
     const qint64 count = request.counter->count();
@@ -117,7 +126,7 @@ QCoro::Task<ScanResult> scanDirectoryChunked(ChunkedScanRequest request)
 QCoro::Task<ScanResult> incrementalScanNASParallel(QString directory, QString root, QDateTime lastScanDate,
                                                    AsyncSemaphore &semaphore, CancellationToken token)
 {
-    LevelScan scan{root, std::make_shared<ScanProgressCounter>(), &semaphore, token, {}, lastScanDate};
+    LevelScan scan{root, std::make_shared<ScanProgressCounter>(), &semaphore, token, {}, lastScanDate, {}, std::nullopt};
     co_return co_await scanLevel(scan, directory, nullptr);
 }
 

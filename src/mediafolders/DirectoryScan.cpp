@@ -3,6 +3,7 @@
 #include "core/Log.h"
 
 #include <QDir>
+#include <QFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -12,6 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace rc {
 namespace {
@@ -36,6 +40,11 @@ public:
     {
         OpenFolder top;
         top.path = directory;
+        if (const std::optional<FolderIdentity> identity =
+                controls.identity ? controls.identity : folderIdentity(directory)) {
+            top.device = identity->device;
+            top.inode = identity->inode;
+        }
         m_stack.push_back(std::move(top));
     }
 
@@ -89,6 +98,8 @@ private:
             if (above.inode != 0 && above.inode == entry.inode && above.device == entry.device)
                 return platform::WalkAction::skipChildren;
         }
+        if (entry.inode != 0 && m_controls.enclosing.contains(FolderIdentity{entry.device, entry.inode}))
+            return platform::WalkAction::skipChildren;
         OpenFolder folder;
         folder.path = entry.path;
         folder.name = entry.name;
@@ -177,9 +188,25 @@ bool TreeBuilder::isOlderThanLastScan(const platform::DirEntry &entry) const
 
 } // namespace
 
+std::optional<FolderIdentity> folderIdentity(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    // The device in the walker's form (major and minor side by side), so
+    // that it compares with the walker's entries.
+    return FolderIdentity{(quint64(major(info.st_dev)) << 32) | minor(info.st_dev), quint64(info.st_ino)};
+}
+
 ListedLevel listFolderLevel(const QString &directory, const QString &root, const DirectoryScanControls &controls)
 {
     ListedLevel level;
+    level.identity = controls.identity ? controls.identity : folderIdentity(directory);
+    const auto isLoop = [&level, &controls](const platform::DirEntry &entry) {
+        const FolderIdentity identity{entry.device, entry.inode};
+        return entry.inode != 0
+               && ((level.identity && *level.identity == identity) || controls.enclosing.contains(identity));
+    };
     platform::WalkOptions options = scanWalkOptions();
     options.maxDepth = 1;
     options.onListingError = [&level](const QString &, int error) {
@@ -203,9 +230,10 @@ ListedLevel listFolderLevel(const QString &directory, const QString &root, const
             return platform::WalkAction::stop;
         if (entry.isDirectory()) {
             if (isOlder(entry, controls.changedSince)
-                || !isScannableDirectory(entry.path, entry.name, false, entry.isPackage))
+                || !isScannableDirectory(entry.path, entry.name, false, entry.isPackage) || isLoop(entry))
                 return platform::WalkAction::skipChildren;
-            level.pending.append({entry.path, entry.name, dateFromMs(entry.modifiedMs), dateFromMs(entry.createdMs)});
+            level.pending.append({entry.path, entry.name, dateFromMs(entry.modifiedMs), dateFromMs(entry.createdMs),
+                                  FolderIdentity{entry.device, entry.inode}});
             return count();
         }
         if (!isOlder(entry, controls.changedSince)) {
@@ -271,9 +299,15 @@ ScanResult walkFolderTreeInParallel(const QString &directory, const QString &roo
     }();
     DirectoryScanControls below = controls;
     below.topListingFailed = nullptr;
+    below.identity.reset();
+    if (level.identity)
+        below.enclosing.append(*level.identity);
     const QList<ScanResult> subtrees = QtConcurrent::blockingMapped(
         pool, level.pending, [root, below](const ListedLevel::Pending &pending) {
-            return walkFolderTree(pending.path, root, below);
+            DirectoryScanControls controls = below;
+            if (pending.identity.inode != 0)
+                controls.identity = pending.identity;
+            return walkFolderTree(pending.path, root, controls);
         });
     ScanResult result;
     result.files = std::move(level.files);

@@ -17,6 +17,18 @@
 
 namespace rc {
 
+// A folder as the file system knows it, whatever path leads there: a bind
+// mount shows one folder at a second place. Device and inode as the platform
+// walker reports them.
+struct FolderIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FolderIdentity &) const = default;
+};
+// The identity of the folder at `path` itself (not followed when a link);
+// none when it cannot be read.
+std::optional<FolderIdentity> folderIdentity(const QString &path);
+
 struct DirectoryScanControls {
     // Counts entries (every file entry and every folder descended into) and
     // unreadable directories; none: nothing is counted.
@@ -30,6 +42,12 @@ struct DirectoryScanControls {
     std::optional<QDateTime> changedSince;
     // Set to true when `directory` itself could not be listed.
     bool *topListingFailed = nullptr;
+    // The folders enclosing `directory` in the walk that reached it: one of
+    // them seen again below is a loop, and is not entered.
+    QList<FolderIdentity> enclosing;
+    // The identity of `directory` itself when the caller has it from the
+    // listing above (saves a stat per folder); else it is read.
+    std::optional<FolderIdentity> identity;
 };
 
 // One directory's own entries, read without descending: its media files and
@@ -42,7 +60,10 @@ struct ListedLevel {
         QString name;
         std::optional<QDateTime> modified;
         std::optional<QDateTime> created;
+        FolderIdentity identity;
     };
+    // The listed directory itself, when it could be read.
+    std::optional<FolderIdentity> identity;
     bool failed = false;
     int error = 0;
     QList<MediaFile> files;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
 
 namespace rc {
 namespace {
@@ -43,12 +44,16 @@ CachedMediaFolderStructure makeCachedStructure(const MediaFolder &folder, const 
         logLine(QStringLiteral("⚠️ [convertToCacheStatic] 볼륨 마운트 포인트 찾기 실패"));
     }
     structure.folderPath = url.value_or(QString());
-    if (url)
+    if (url) {
         structure.rootItemCount = rootItemCount(*url);
+        structure.volumeIdentity = platform::volumeInfo().fileSystemIdentity(*url);
+    }
     structure.lastScanDate = now;
-    structure.subfolders.reserve(folder.subfolders.size());
-    for (const MediaSubfolder &sub : folder.subfolders)
-        structure.subfolders.append(makeCachedSubfolder(sub, expandedSubfolderPaths));
+    // The top-level subfolders side by side: a large folder's tree is
+    // hundreds of thousands of records.
+    structure.subfolders = QtConcurrent::blockingMapped(
+        folder.subfolders,
+        [&expandedSubfolderPaths](const MediaSubfolder &sub) { return makeCachedSubfolder(sub, expandedSubfolderPaths); });
     structure.files.reserve(folder.files.size());
     for (const MediaFile &file : folder.files)
         structure.files.append(makeCachedFile(file));

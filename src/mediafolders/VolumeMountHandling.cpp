@@ -134,10 +134,17 @@ QCoro::Task<> VolumeMountHandling::handleVolumeMounted(QString volumePath)
         path += *cached->relativePath;
         candidates.append({folder.id, *cached, QDir::cleanPath(path)});
     }
-    // Whether each is there, and its new bookmark: on a worker.
-    QFuture<QList<PreVolumeMatch>> finding = QtConcurrent::run([candidates] {
+    // Whether each is there, on this very file system, and its new
+    // bookmark: on a worker. A volume that merely bears the name (another
+    // card named like the first) reports another identity; where the
+    // platform knows none, on either side, the name decides.
+    QFuture<QList<PreVolumeMatch>> finding = QtConcurrent::run([candidates, volumePath] {
         QList<PreVolumeMatch> found;
+        const std::optional<QString> mounted =
+            candidates.isEmpty() ? std::nullopt : platform::volumeInfo().fileSystemIdentity(volumePath);
         for (const Candidate &candidate : candidates) {
+            if (mounted && candidate.cached.volumeIdentity && *candidate.cached.volumeIdentity != *mounted)
+                continue;
             if (!QFileInfo::exists(candidate.path))
                 continue;
             std::expected<QByteArray, platform::BookmarkError> bookmark = makeFolderBookmark(candidate.path);

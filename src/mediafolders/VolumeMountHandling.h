@@ -27,7 +27,8 @@ BookmarkAccess resolveBookmarkAccess(const QByteArray &bookmarkData);
 
 // Registered folders follow their volumes. An unmount takes every online
 // folder on that volume offline (its scan and analysis stopped, its tree and
-// place kept); a mount finds offline folders of a volume of that name at
+// place kept); a mount finds offline folders of a volume of that name (and,
+// where the platform tells file systems apart, of that very file system) at
 // their stored relative path, reconnects them with a new bookmark and shows
 // their stored tree, then asks for a rescan before they count as complete;
 // afterwards every folder still unreachable tries its own bookmark once more.

@@ -36,7 +36,8 @@ constexpr auto kMembers = json::members<S>(json::required("version", &S::version
                                            json::required("lastScanDate", &S::lastScanDate),
                                            json::required("subfolders", &S::subfolders),
                                            json::required("files", &S::files),
-                                           json::optional("rootItemCount", &S::rootItemCount));
+                                           json::optional("rootItemCount", &S::rootItemCount),
+                                           json::optional("volumeIdentity", &S::volumeIdentity));
 
 } // namespace
 

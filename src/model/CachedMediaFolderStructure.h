@@ -64,6 +64,10 @@ struct CachedMediaFolderStructure {
     // them the folder is found again on a volume mounted elsewhere.
     std::optional<QString> volumeName;
     std::optional<QString> relativePath;
+    // The file system the folder was on when written (platform's identity of
+    // it); a volume mounted later under the same name is another one when it
+    // reports a different identity.
+    std::optional<QString> volumeIdentity;
     QString folderPath; // absolute, when written
     QDateTime lastScanDate;
     QList<CachedMediaSubfolder> subfolders;

@@ -131,6 +131,34 @@ std::optional<QString> LinuxVolumeInfo::networkHost(const QString &path) const
     return hostOfMountSource(mount->source);
 }
 
+std::optional<QString> LinuxVolumeInfo::fileSystemIdentity(const QString &path) const
+{
+    const std::optional<MountEntry> mount = mountOf(path);
+    if (!mount)
+        return std::nullopt;
+    if (isNetworkFileSystem(mount->fileSystemType))
+        return mount->source.isEmpty() ? std::nullopt : std::optional<QString>(QStringLiteral("source:") + mount->source);
+    if (const std::optional<QString> uuid = uuidOfDevice(mount->source))
+        return QStringLiteral("uuid:") + *uuid;
+    return std::nullopt;
+}
+
+std::optional<QString> LinuxVolumeInfo::uuidOfDevice(const QString &device, const QString &byUuidFolder)
+{
+    if (!device.startsWith(u'/'))
+        return std::nullopt;
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (target.isEmpty())
+        return std::nullopt;
+    const QFileInfoList links =
+        QDir(byUuidFolder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &link : links) {
+        if (link.canonicalFilePath() == target)
+            return link.fileName();
+    }
+    return std::nullopt;
+}
+
 QString LinuxVolumeInfo::internalDiskName() const
 {
     // Without a label, the Mac's default name keeps volume keys of the

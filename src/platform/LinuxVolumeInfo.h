@@ -27,6 +27,14 @@ public:
     // folder that is no mount takes its disk's).
     std::optional<QString> formatDescription(const QString &path) const override;
     std::optional<QString> networkHost(const QString &path) const override;
+    // "uuid:" and the UUID the disk's device has in the by-uuid folder;
+    // "source:" and the mount source for a network share; else nothing.
+    std::optional<QString> fileSystemIdentity(const QString &path) const override;
+
+    // The UUID of a block device among the links of `byUuidFolder`
+    // (/dev/disk/by-uuid), each named for a UUID and leading to its device.
+    static std::optional<QString> uuidOfDevice(const QString &device,
+                                               const QString &byUuidFolder = QStringLiteral("/dev/disk/by-uuid"));
 
     // "/Volumes", or the folder REELCASK_VOLUMES_DIR names, read at each call
     // so a test that sets the variable is seen by a provider made earlier.

@@ -26,6 +26,12 @@ std::optional<QString> VolumeInfoProvider::networkHost(const QString &path) cons
     return std::nullopt;
 }
 
+std::optional<QString> VolumeInfoProvider::fileSystemIdentity(const QString &path) const
+{
+    Q_UNUSED(path);
+    return std::nullopt;
+}
+
 QString fileSystemFormatDescription(const QString &fileSystemType)
 {
     // The texts a Mac shows as a volume's format; the FAT family's carry the

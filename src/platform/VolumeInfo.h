@@ -40,6 +40,10 @@ public:
     // as its mount source names it ("nas1" for "nas1:/export" or
     // "//nas1/share"); nothing for local volumes and when there is none.
     virtual std::optional<QString> networkHost(const QString &path) const;
+    // What tells the file system holding an existing path from another one
+    // of the same name: its UUID (or serial number) for a disk, its source
+    // for a network share. Nothing when the platform gives none.
+    virtual std::optional<QString> fileSystemIdentity(const QString &path) const;
 };
 
 // A Linux file-system type ("vfat", "exfat", "ntfs3", "nfs4", "cifs", ...) in

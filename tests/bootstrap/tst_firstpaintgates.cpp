@@ -79,7 +79,8 @@ private slots:
         Page1FirstPaintGate &page1 = Page1FirstPaintGate::shared();
         QCOMPARE(firstPaintGateView(), static_cast<FirstPaintGateView *>(&page3));
         QCOMPARE(page1FirstPaintGateView(), static_cast<Page1FirstPaintGateView *>(&page1));
-        QCOMPARE(&Page2FirstPaintGate::shared(), &Page2FirstPaintGate::shared());
+        Page2FirstPaintGate &page2 = Page2FirstPaintGate::shared();
+        QCOMPARE(page2FirstPaintGateView(), static_cast<Page2FirstPaintGateView *>(&page2));
     }
 
     void reasonsNameTheLibrary_data()

@@ -1,5 +1,8 @@
 #include "ScannerTesting.h"
 
+#include "crossindex/FirstPaintGateView.h"
+#include "crossindex/Page1FirstPaintGateView.h"
+#include "crossindex/Page2FirstPaintGateView.h"
 #include "mediafolders/BackgroundFolderScan.h"
 #include "mediafolders/ScanProgressGates.h"
 #include "support/LogCapture.h"
@@ -18,6 +21,8 @@ private slots:
     void aRegisteredFolderIsScannedCommittedSavedAndAnalysed_data();
     void aRegisteredFolderIsScannedCommittedSavedAndAnalysed();
     void usedFilesAreFlaggedAndLocationsRecorded();
+    void theWarmUpGivesWayToEachPagesFirstPaint_data();
+    void theWarmUpGivesWayToEachPagesFirstPaint();
     void aScanPastItsTimeLimitIsNotAnalysed_data();
     void aScanPastItsTimeLimitIsNotAnalysed();
     void progressPlansNeverGoBack();
@@ -87,6 +92,64 @@ void TestBackgroundFolderScan::usedFilesAreFlaggedAndLocationsRecorded()
     QCOMPARE(location.location.absolutePath, root + QStringLiteral("/a.mov"));
     QVERIFY(location.location.isAvailable);
     QCOMPARE(location.sizeBytes, 16);
+}
+
+namespace {
+
+// One page's gate, open until a set time, counting the looks at it; the
+// others stay closed.
+struct OpenGate final : FirstPaintGateView, Page1FirstPaintGateView, Page2FirstPaintGateView {
+    qint64 until = 0;
+    mutable int looks = 0;
+    qint64 look() const
+    {
+        ++looks;
+        return until;
+    }
+    qint64 page1ActiveUntilMs() const override { return look(); }
+    qint64 page2ActiveUntilMs() const override { return look(); }
+    qint64 page3ActiveUntilMs() const override { return look(); }
+};
+
+} // namespace
+
+void TestBackgroundFolderScan::theWarmUpGivesWayToEachPagesFirstPaint_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("page 1") << 1;
+    QTest::newRow("page 2") << 2;
+    QTest::newRow("page 3") << 3;
+}
+
+void TestBackgroundFolderScan::theWarmUpGivesWayToEachPagesFirstPaint()
+{
+    QFETCH(int, page);
+    OpenGate gate;
+    gate.until = run().clock.monotonicMs() + 60000; // open far longer than the scan waits
+    const auto install = [page](OpenGate *view) {
+        if (page == 1)
+            installPage1FirstPaintGateView(view);
+        else if (page == 2)
+            installPage2FirstPaintGateView(view);
+        else
+            installFirstPaintGateView(view);
+    };
+    install(&gate);
+    struct Uninstall {
+        std::function<void()> undo;
+        ~Uninstall() { undo(); }
+    } uninstall{[install] { install(nullptr); }};
+
+    const QString root = run().env.makeFolder(QStringLiteral("Gated"), {QStringLiteral("a.mov")});
+    run().rig.usage.usage.usedFilePaths.insert(root + QStringLiteral("/a.mov"));
+    const MediaFolder added = run().add(root);
+    QTRY_VERIFY(gate.looks > 0); // the warm-up waits at the open gate
+    QVERIFY(!run().rig.analysis.launched.contains(added.id));
+    QVERIFY(!run().registry().folderAtPath(root)->isScanComplete);
+    run().clock.advance(std::chrono::milliseconds(999));
+    QVERIFY(!run().registry().folderAtPath(root)->isScanComplete);
+    run().clock.advance(std::chrono::milliseconds(1)); // a second at most per page
+    QTRY_VERIFY(run().rig.analysis.launched.contains(added.id));
 }
 
 void TestBackgroundFolderScan::aScanPastItsTimeLimitIsNotAnalysed_data()

@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <sys/mount.h>
+
 using namespace rc;
 using namespace rc::test;
 
@@ -65,11 +67,15 @@ class TestDirectoryScan : public QObject
 private slots:
     void entryRules_data();
     void entryRules();
+    void systemFoldersAreLeftOutByTheirWholePath_data();
+    void systemFoldersAreLeftOutByTheirWholePath();
     void relativePath_data();
     void relativePath();
     void fileValues();
     void levelsAreSortedByName();
     void everyScanFormGivesTheSameTree();
+    void aFolderSeenAgainThroughABindMountIsNotEnteredTwice_data();
+    void aFolderSeenAgainThroughABindMountIsNotEnteredTwice();
     void entriesAreCountedAndReportedByThousands_data();
     void entriesAreCountedAndReportedByThousands();
     void aFolderThatCannotBeListedIsEmptyAndCounted();
@@ -124,6 +130,30 @@ void TestDirectoryScan::entryRules()
     const QStringList paths = filePathsOf(scanDirectory(dir.path(), dir.path()));
     QCOMPARE(paths.contains(path), listed);
     QCOMPARE(paths.size(), listed ? 1 : 0);
+}
+
+void TestDirectoryScan::systemFoldersAreLeftOutByTheirWholePath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("scanned");
+    QTest::newRow("the Mac's library") << "/Library" << false;
+    QTest::newRow("a folder inside it") << "/Library/Caches" << true;
+    QTest::newRow("a library folder on a drive") << "/Volumes/Ext/Library" << true;
+    QTest::newRow("system, other case") << "/system" << true;
+    QTest::newRow("applications") << "/Applications" << false;
+    QTest::newRow("process table") << "/proc" << false;
+    QTest::newRow("kernel objects") << "/sys" << false;
+    QTest::newRow("devices") << "/dev" << false;
+    QTest::newRow("runtime state") << "/run" << false;
+    QTest::newRow("a sibling sharing the prefix") << "/running" << true;
+    QTest::newRow("a folder named like it elsewhere") << "/home/me/run" << true;
+}
+
+void TestDirectoryScan::systemFoldersAreLeftOutByTheirWholePath()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, scanned);
+    QCOMPARE(isScannableDirectory(path, QFileInfo(path).fileName(), false, false), scanned);
 }
 
 void TestDirectoryScan::relativePath_data()
@@ -210,6 +240,50 @@ void TestDirectoryScan::everyScanFormGivesTheSameTree()
     QCOMPARE(nas.availablePermits(), 12);
     AsyncSemaphore narrow(1); // one listing at a time still gets the whole tree
     QCOMPARE(describeTree(chunked(dir.path(), false, &narrow)), synchronous);
+}
+
+void TestDirectoryScan::aFolderSeenAgainThroughABindMountIsNotEnteredTwice_data()
+{
+    QTest::addColumn<QString>("mountPoint"); // below the scanned folder
+    QTest::addColumn<QString>("source");     // below it too; "" for the folder itself
+    QTest::addColumn<bool>("entered");
+    QTest::newRow("the scanned folder inside itself") << "A/Loop" << "" << false;
+    QTest::newRow("a folder inside itself, deeper") << "A/B/Loop" << "A" << false;
+    QTest::newRow("a folder inside its own child") << "A/B/Loop" << "A/B" << false;
+    // A second view of a folder that does not enclose it is no loop.
+    QTest::newRow("a sibling's folder") << "C/Loop" << "A/B" << true;
+}
+
+void TestDirectoryScan::aFolderSeenAgainThroughABindMountIsNotEnteredTwice()
+{
+    QFETCH(QString, mountPoint);
+    QFETCH(QString, source);
+    QFETCH(bool, entered);
+    QTemporaryDir dir;
+    writeTreeFile(dir.path(), QStringLiteral("top.mov"));
+    writeTreeFile(dir.path(), QStringLiteral("A/a.mov"));
+    writeTreeFile(dir.path(), QStringLiteral("A/B/b.mov"));
+    writeTreeFile(dir.path(), QStringLiteral("C/c.mov"));
+    const QString target = makeTreeFolder(dir.path(), mountPoint);
+    const QString from = source.isEmpty() ? dir.path() : dir.path() + u'/' + source;
+    if (::mount(QFile::encodeName(from).constData(), QFile::encodeName(target).constData(), nullptr, MS_BIND,
+                nullptr) != 0)
+        QSKIP("bind mounts need privileges this run does not have");
+    // Unmounted before the folder is removed (declared after it).
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(target)};
+
+    const QStringList synchronous = describeTree(scanDirectory(dir.path(), dir.path()));
+    QCOMPARE(describeTree(chunked(dir.path(), true, nullptr)), synchronous);
+    AsyncSemaphore nas(12);
+    QCOMPARE(describeTree(chunked(dir.path(), false, &nas)), synchronous);
+    const QString loopFolder = QStringLiteral("| Loop |");
+    QCOMPARE(synchronous.filter(loopFolder).size(), entered ? 1 : 0);
+    // Every real file once, and, where the view is no loop, the viewed ones again.
+    const QStringList files = synchronous.filter(QRegularExpression(QStringLiteral("^\\s*F ")));
+    QCOMPARE(files.size(), entered ? 5 : 4);
 }
 
 void TestDirectoryScan::entriesAreCountedAndReportedByThousands_data()

@@ -69,6 +69,16 @@ private slots:
         QCOMPARE(s.version, 1);
     }
 
+    void theFileSystemIsRecordedWhereItIsKnown()
+    {
+        m_env->volumes().setFileSystemIdentity(m_env->media(), QStringLiteral("uuid:1234-ABCD"));
+        const QString onVolume = m_env->media() + QStringLiteral("/Projects");
+        QCOMPARE(makeCachedStructure(treeAt(onVolume), {}, kNow).volumeIdentity,
+                 std::optional<QString>(QStringLiteral("uuid:1234-ABCD")));
+        QCOMPARE(makeCachedStructure(treeAt(QStringLiteral("/Users/me/Movies")), {}, kNow).volumeIdentity,
+                 std::nullopt);
+    }
+
     void aFolderWithoutAResolvedPathStillConvertsItsTree()
     {
         MediaFolder folder = treeAt(QStringLiteral("/Volumes/Media/Gone"));

@@ -28,6 +28,8 @@ private slots:
     void aMountRestoresTheStoredTreeAndAsksForARescan_data();
     void aMountRestoresTheStoredTreeAndAsksForARescan();
     void aMountOfAnotherVolumeRestoresNothing();
+    void aVolumeOfTheSameNameMustBeTheSameFileSystem_data();
+    void aVolumeOfTheSameNameMustBeTheSameFileSystem();
     void aStructureWithoutFilesOnlyReconnects();
     void aMountWithoutAVolumeNameDoesNothing();
     void foldersStillUnreachableTryTheirBookmarks();
@@ -213,6 +215,41 @@ void TestVolumeMountHandling::aMountOfAnotherVolumeRestoresNothing()
     QVERIFY(after.subfolders.isEmpty());
     QCOMPARE(after.loadState, FolderLoadState::registered);
     QVERIFY(!after.isFullyLoaded);
+}
+
+void TestVolumeMountHandling::aVolumeOfTheSameNameMustBeTheSameFileSystem_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("mounted");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("the same file system") << "uuid:1234-ABCD" << "uuid:1234-ABCD" << true;
+    QTest::newRow("another card of the same name") << "uuid:1234-ABCD" << "uuid:9876-FEDC" << false;
+    QTest::newRow("a serial differing in one digit") << "uuid:1234-ABCD" << "uuid:1234-ABCE" << false;
+    QTest::newRow("written where no identity was known") << "" << "uuid:9876-FEDC" << true;
+    QTest::newRow("mounted where none is known") << "uuid:1234-ABCD" << "" << true;
+}
+
+void TestVolumeMountHandling::aVolumeOfTheSameNameMustBeTheSameFileSystem()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, mounted);
+    QFETCH(bool, restored);
+    const MediaFolder folder = addAt(run().env.media() + QStringLiteral("/Shoot"));
+    CachedMediaFolderStructure structure = storeStructure(folder, QStringLiteral("Media"), QStringLiteral("Shoot"));
+    if (!stored.isEmpty()) {
+        structure.volumeIdentity = stored;
+        run().rig.stores().structures.save(folder.id, structure);
+    }
+    run().env.volumes().setFileSystemIdentity(run().env.media(),
+                                              mounted.isEmpty() ? std::nullopt : std::optional<QString>(mounted));
+    takeOffline(folder.id);
+    QCoro::waitFor(volumes().handleVolumeMounted(run().env.media()));
+    const MediaFolder after = *run().registry().folderAtPath(*folder.resolvedURL);
+    // Either way the folder's own bookmark brings it back; only the same file
+    // system gets the stored tree.
+    QVERIFY(!after.isOffline && after.isAccessible);
+    QCOMPARE(after.subfolders.size(), restored ? 1 : 0);
+    QCOMPARE(after.loadState, restored ? FolderLoadState::usable : FolderLoadState::registered);
 }
 
 void TestVolumeMountHandling::aStructureWithoutFilesOnlyReconnects()

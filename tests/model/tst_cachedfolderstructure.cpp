@@ -16,6 +16,7 @@ namespace {
 const char *kStructure = R"j({
   "version":1,"folderId":"11111111-2222-4333-8444-555555555555","volumeName":"Media","relativePath":"Shoot",
   "folderPath":"/Volumes/Media/Shoot","lastScanDate":"2024-06-01T10:00:00Z","rootItemCount":3,
+  "volumeIdentity":"uuid:1234-ABCD",
   "files":[{"name":"room.wav","filePath":"/Volumes/Media/Shoot/room.wav","relativePath":"room.wav",
             "sizeBytes":2500000,"mediaType":{"audio":{}},"isUsed":false}],
   "subfolders":[{"name":"Day 1","folderPath":"/Volumes/Media/Shoot/Day 1","isExpanded":true,
@@ -117,6 +118,8 @@ private slots:
         QTest::newRow("structure volumeName wrong type") << "volumeName" << QJsonValue(true) << false;
         QTest::newRow("structure rootItemCount null") << "rootItemCount" << null << true;
         QTest::newRow("structure rootItemCount wrong type") << "rootItemCount" << QJsonValue("3") << false;
+        QTest::newRow("structure volumeIdentity null") << "volumeIdentity" << null << true;
+        QTest::newRow("structure volumeIdentity wrong type") << "volumeIdentity" << QJsonValue(7) << false;
         QTest::newRow("structure extra member") << "index" << QJsonValue(5) << true;
 
         QTest::newRow("subfolder name absent") << "subfolders/0/name" << removed << false;

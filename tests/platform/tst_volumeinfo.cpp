@@ -155,6 +155,50 @@ private slots:
         QCOMPARE(info.formatDescription(volumes.link + "/Absent"), std::nullopt);
     }
 
+    void fileSystemIdentitiesFromTheMountTable_data()
+    {
+        QTest::addColumn<QString>("volume");
+        QTest::addColumn<QString>("identity");
+        QTest::newRow("nfs4: its source") << "NAS" << "source:server:/export";
+        QTest::newRow("cifs: its source") << "Share" << "source://joe@storage1/media";
+        // The fixture's devices do not exist here: no UUID to find.
+        QTest::newRow("exfat on a device without a UUID") << "Drive" << "";
+        QTest::newRow("folder volume on the root disk") << "Written" << "";
+    }
+    void fileSystemIdentitiesFromTheMountTable()
+    {
+        QFETCH(QString, volume);
+        QFETCH(QString, identity);
+        LinkedVolumes volumes;
+        const LinuxVolumeInfo info(volumes.mountInfo);
+        QCOMPARE(info.fileSystemIdentity(volumes.link + '/' + volume),
+                 identity.isEmpty() ? std::nullopt : std::optional<QString>(identity));
+        QCOMPARE(info.fileSystemIdentity(volumes.link + "/Absent"), std::nullopt);
+    }
+
+    void uuidsOfDevices()
+    {
+        test::TestEnvironment env;
+        const QString dev = env.root() + "/dev";
+        const QString byUuid = dev + "/disk/by-uuid";
+        QDir().mkpath(byUuid);
+        QDir().mkpath(dev + "/disk/by-label");
+        for (const char *name : {"sdb1", "sdb10", "sdc1"})
+            test::TestEnvironment::writeFile(dev + '/' + name, 0);
+        QVERIFY(QFile::link("../../sdb1", byUuid + "/1234-ABCD"));
+        QVERIFY(QFile::link("../../sdb10", byUuid + "/5678-0000"));
+        QVERIFY(QFile::link("../../sdb1", dev + "/disk/by-label/CARD"));
+        QCOMPARE(LinuxVolumeInfo::uuidOfDevice(dev + "/sdb1", byUuid), std::optional<QString>("1234-ABCD"));
+        // A device named by a prefix of another's name is another device.
+        QCOMPARE(LinuxVolumeInfo::uuidOfDevice(dev + "/sdb10", byUuid), std::optional<QString>("5678-0000"));
+        // A mount source that names the device by a link finds it too.
+        QCOMPARE(LinuxVolumeInfo::uuidOfDevice(dev + "/disk/by-label/CARD", byUuid),
+                 std::optional<QString>("1234-ABCD"));
+        QCOMPARE(LinuxVolumeInfo::uuidOfDevice(dev + "/sdc1", byUuid), std::nullopt);
+        QCOMPARE(LinuxVolumeInfo::uuidOfDevice(dev + "/sdz9", byUuid), std::nullopt);
+        QCOMPARE(LinuxVolumeInfo::uuidOfDevice("tmpfs", byUuid), std::nullopt);
+    }
+
     void mountSources_data()
     {
         QTest::addColumn<QString>("source");

@@ -68,6 +68,12 @@ void FakeVolumeInfo::setNetworkHost(const QString &root, std::optional<QString> 
     m_volumes[QDir::cleanPath(root)].host = std::move(host);
 }
 
+void FakeVolumeInfo::setFileSystemIdentity(const QString &root, std::optional<QString> identity)
+{
+    QMutexLocker lock(&m_mutex);
+    m_volumes[QDir::cleanPath(root)].identity = std::move(identity);
+}
+
 void FakeVolumeInfo::removeVolume(const QString &root)
 {
     QMutexLocker lock(&m_mutex);
@@ -142,6 +148,13 @@ std::optional<QString> FakeVolumeInfo::networkHost(const QString &path) const
     QMutexLocker lock(&m_mutex);
     const Volume *v = volumeFor(path);
     return v ? v->host : std::nullopt;
+}
+
+std::optional<QString> FakeVolumeInfo::fileSystemIdentity(const QString &path) const
+{
+    QMutexLocker lock(&m_mutex);
+    const Volume *v = volumeFor(path);
+    return v ? v->identity : std::nullopt;
 }
 
 QString FakeVolumeInfo::volumesFolder() const

@@ -34,6 +34,7 @@ public:
     void setMounted(const QString &root, bool mounted);
     void setFormatDescription(const QString &root, std::optional<QString> format);
     void setNetworkHost(const QString &root, std::optional<QString> host);
+    void setFileSystemIdentity(const QString &root, std::optional<QString> identity);
     void removeVolume(const QString &root);
     void setVolumesFolder(const QString &folder);
     void setInternalDiskName(const QString &name);
@@ -49,6 +50,7 @@ public:
     bool isVolumeMounted(const QString &root) const override;
     std::optional<QString> formatDescription(const QString &path) const override;
     std::optional<QString> networkHost(const QString &path) const override;
+    std::optional<QString> fileSystemIdentity(const QString &path) const override;
 
 private:
     struct Volume {
@@ -57,6 +59,7 @@ private:
         std::optional<bool> mounted;
         std::optional<QString> format;
         std::optional<QString> host;
+        std::optional<QString> identity;
     };
     // The entry answering for `path`, or nullptr. Call under m_mutex.
     const Volume *volumeFor(const QString &path) const;
