@@ -3,6 +3,7 @@
 #include "linkstatus/LinkStatusPaths.h"
 #include "linkstatus/LocationDrop.h"
 #include "platform/EntryIdentity.h"
+#include "platform/MountedVolumes.h"
 #include "platform/SymbolicLink.h"
 #include "relink/RelinkVolumes.h"
 
@@ -98,7 +99,7 @@ std::optional<QList<LinkStatusEntry>> withoutMissingLocations(const QList<LinkSt
 
 bool isTargetMissing(const QString &target, const QSet<QString> &mountedNames)
 {
-    return isPathVolumeMounted(target, mountedNames) && !platform::existsFollowingLinks(target);
+    return platform::isPathVolumeMounted(target, mountedNames) && !platform::existsFollowingLinks(target);
 }
 
 } // namespace rc
