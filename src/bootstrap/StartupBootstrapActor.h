@@ -2,7 +2,7 @@
 
 #include "bootstrap/BootstrapLimiter.h"
 #include "bootstrap/BootstrapMetricsCollector.h"
-#include "bootstrap/PreloadTaskSpec.h"
+#include "bootstrap/PreloadTask.h"
 #include "bootstrap/RestoreReporter.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
