@@ -3,7 +3,6 @@
 #include "core/Log.h"
 
 #include <QDir>
-#include <QFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -13,9 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <vector>
-
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace rc {
 namespace {
@@ -190,12 +186,7 @@ bool TreeBuilder::isOlderThanLastScan(const platform::DirEntry &entry) const
 
 std::optional<FolderIdentity> folderIdentity(const QString &path)
 {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    // The device in the walker's form (major and minor side by side), so
-    // that it compares with the walker's entries.
-    return FolderIdentity{(quint64(major(info.st_dev)) << 32) | minor(info.st_dev), quint64(info.st_ino)};
+    return platform::entryIdentity(path, false);
 }
 
 ListedLevel listFolderLevel(const QString &directory, const QString &root, const DirectoryScanControls &controls)

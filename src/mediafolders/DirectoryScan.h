@@ -9,6 +9,7 @@
 #include "core/CancellationToken.h"
 #include "mediafolders/ScanEntryRules.h"
 #include "mediafolders/ScanProgressCounter.h"
+#include "platform/EntryIdentity.h"
 
 #include <QDateTime>
 
@@ -18,13 +19,9 @@
 namespace rc {
 
 // A folder as the file system knows it, whatever path leads there: a bind
-// mount shows one folder at a second place. Device and inode as the platform
-// walker reports them.
-struct FolderIdentity {
-    quint64 device = 0;
-    quint64 inode = 0;
-    bool operator==(const FolderIdentity &) const = default;
-};
+// mount shows one folder at a second place. The walker's entries carry the
+// same (device, inode) pair.
+using FolderIdentity = platform::EntryIdentity;
 // The identity of the folder at `path` itself (not followed when a link);
 // none when it cannot be read.
 std::optional<FolderIdentity> folderIdentity(const QString &path);

@@ -42,10 +42,12 @@ constexpr size_t kReclenOffset = 16;
 constexpr size_t kTypeOffset = 18;
 constexpr size_t kNameOffset = 19;
 
-// Devices in one form everywhere: statx gives major and minor, fstat a dev_t.
+// statx gives a device as major and minor; it is put together as stat's
+// st_dev is, so that a walked entry's (device, inode) equals the one
+// entryIdentity reads for the same file.
 quint64 deviceId(unsigned major, unsigned minor)
 {
-    return (quint64(major) << 32) | minor;
+    return quint64(::makedev(major, minor));
 }
 
 std::optional<quint64> deviceOfOpenFd(int fd)

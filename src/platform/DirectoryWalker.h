@@ -23,7 +23,7 @@ struct DirEntry {
     qint64 size = 0;                 // bytes; the link's own size for links
     std::optional<qint64> modifiedMs;    // milliseconds since the epoch, UTC
     std::optional<qint64> createdMs;     // birth time when the file system keeps one
-    quint64 device = 0;
+    quint64 device = 0;              // as stat's st_dev and EntryIdentity give it
     quint64 inode = 0;
     // Filled for symbolic links when the walk reads them (WalkOptions::readLinks):
     // the destination text as stored, valid only while the entry is visited

@@ -1,4 +1,5 @@
 #include "platform/DirectoryWalker.h"
+#include "platform/EntryIdentity.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,32 @@ private slots:
             QVERIFY(got.byRelative.value("a.mov").inode != 0);
             // The link's own size (its target text), not its target's.
             QCOMPARE(got.byRelative.value("outside").size, qint64((m_dir.path() + "/outside").toUtf8().size()));
+        }
+    }
+
+    // A walked entry names its file by the same (device, inode) pair that
+    // entryIdentity reads of the entry itself: a loop guard or a hard-link
+    // test may hold one from either side. The temporary folder's device has
+    // a major number, so the two encodings of a device differ here.
+    void entryIdentityMatchesTheIdentityReadByPath_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::newRow("sequential") << Mode::sequential;
+        QTest::newRow("parallel") << Mode::parallel;
+    }
+    void entryIdentityMatchesTheIdentityReadByPath()
+    {
+        QFETCH(Mode, mode);
+        WalkOptions options;
+        options.skipHidden = false;
+        options.skipPackageContents = false;
+        const Collected got = collect(tree(), options, mode);
+        for (const char *relative : {"a.mov", "docs", "docs/deep/x/y.txt", "Lib.fcpbundle/Event", "toDocs", "dangling"}) {
+            const DirEntry entry = got.byRelative.value(QString::fromLatin1(relative));
+            const std::optional<EntryIdentity> read = entryIdentity(entry.path, false);
+            QVERIFY2(read, relative);
+            QVERIFY2(entry.inode != 0, relative);
+            QCOMPARE((EntryIdentity{entry.device, entry.inode}), *read);
         }
     }
 
