@@ -65,6 +65,11 @@ MediaFolder FolderRegistration::makeRegisteredFolder(const QUuid &folderId, cons
 QCoro::Task<std::expected<MediaFolder, MediaFolderError>> FolderRegistration::addFolder(QString path)
 {
     QPointer<MediaFoldersManager> registry(&m_registry);
+    // The folder joins the stored list: added before that list was read, it
+    // would be saved alone over it (and be refused by no duplicate test).
+    co_await m_registry.loadFolders();
+    if (!registry)
+        co_return std::unexpected(MediaFolderError::notFound);
     const QString standardized = standardizedPath(path);
     QStringList registered;
     for (const MediaFolder &folder : m_registry.folderList()) {

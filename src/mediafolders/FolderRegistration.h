@@ -16,7 +16,8 @@ class FolderRegistration
 public:
     explicit FolderRegistration(MediaFoldersManager &registry) : m_registry(registry) {}
 
-    // Refuses a folder that is already registered under any of its names (a
+    // Reads the stored list first when it has not been read. Refuses a
+    // folder that is already registered under any of its names (a
     // trailing slash, "..", a symbolic link): the folder's canonical path is
     // compared, worked out off the main thread. The folder is registered under
     // its standardized path (links are kept: the user's name for it stays).

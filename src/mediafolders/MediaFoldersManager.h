@@ -175,6 +175,8 @@ public:
     void removeBackgroundAnalysisFolder(const QUuid &folderId);
 
     // ---- restore at start-up ------------------------------------------------------
+    // Reads the stored list once (later calls wait for that read or return);
+    // folders already in the list stay, after the stored ones.
     QCoro::Task<> loadFolders();
     QCoro::Task<> restoreLightweight(LightRestoreProgress progress = {});
     QCoro::Task<> restoreFull(FolderProgress progress = {});

@@ -3,6 +3,7 @@
 #include "core/Localizable.h"
 #include "core/Log.h"
 #include "mediafolders/FileUsageHooks.h"
+#include "mediafolders/FolderLookups.h"
 #include "mediafolders/FolderTreeCache.h"
 #include "mediafolders/MediaFolderListStore.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
@@ -48,6 +49,15 @@ void RegistryRestore::cancel()
 
 QCoro::Task<> RegistryRestore::loadFolders()
 {
+    // Once read, the list in memory is newer than the file (a folder added
+    // since may not be saved yet): it is never read over again.
+    if (m_registry.didLoadFoldersStorage())
+        co_return;
+    if (m_loadingFolders) {
+        co_await qCoro(this, &RegistryRestore::foldersLoaded);
+        co_return;
+    }
+    m_loadingFolders = true;
     QPointer<MediaFoldersManager> registry(&m_registry);
     const QString path = m_registry.listStore().listPath();
     QFuture<MediaFolderListStore::ReadResult> reading =
@@ -55,12 +65,21 @@ QCoro::Task<> RegistryRestore::loadFolders()
     const MediaFolderListStore::ReadResult read = co_await reading;
     if (!registry)
         co_return;
+    m_loadingFolders = false;
     // The file itself is left as it is; whatever could not be used of it is
     // moved aside before the next save replaces it.
     m_registry.listStore().applyRead(read);
-    m_registry.setFolders(read.folders);
+    // Folders already in the list were put there before it was read; they
+    // follow the stored ones rather than replace them.
+    QList<MediaFolder> folders = read.folders;
+    for (const MediaFolder &folder : m_registry.folderList()) {
+        if (indexOfFolder(folders, folder.id) < 0)
+            folders.append(folder);
+    }
+    m_registry.setFolders(std::move(folders));
     m_registry.setDidLoadFoldersStorage();
     m_registry.incrementStateRevision();
+    emit foldersLoaded();
 }
 
 // ---- light restore --------------------------------------------------------------------

@@ -8,8 +8,9 @@
 namespace rc {
 
 // The registry's restore at start-up, each phase single-flight: the first
-// caller runs it, later callers wait for it. The light phase reads the
-// folder list, then the checkpoints and the subfolder cache together; the
+// caller runs it, later callers wait for it. The folder list is read once,
+// whoever asks first (the light phase, or a folder added before it); the
+// light phase reads it, then the checkpoints and the subfolder cache together; the
 // full phase rebuilds the trees from the structure store (smallest folders
 // first), preloads the folder analyses, refreshes accessibility, saves the
 // list, resumes unfinished folders and launches the background analysis.
@@ -31,6 +32,7 @@ public:
     void cancel();
 
 signals:
+    void foldersLoaded();
     void lightRestoreEnded();
     void fullRestoreEnded();
 
@@ -39,6 +41,7 @@ private:
     QCoro::Task<> runFullRestore(MediaFoldersManager::FolderProgress progress, CancellationToken token);
 
     MediaFoldersManager &m_registry;
+    bool m_loadingFolders = false;
     bool m_lightRunning = false;
     bool m_fullRunning = false;
     CancellationToken m_lightToken;

@@ -67,6 +67,45 @@ private slots:
                  2);
     }
 
+    // A folder added at start-up, before the stored list has been read,
+    // joins that list: neither the registry nor "media_folders.json" ever
+    // holds it alone.
+    void aFolderAddedBeforeTheListIsReadJoinsTheStoredList_data()
+    {
+        QTest::addColumn<bool>("restoreDuringTheAdd");
+        QTest::newRow("restored after the add") << false;
+        QTest::newRow("restored while the add runs") << true;
+    }
+    void aFolderAddedBeforeTheListIsReadJoinsTheStoredList()
+    {
+        QFETCH(bool, restoreDuringTheAdd);
+        const QString stored = m_run->env.makeFolder(QStringLiteral("Event"));
+        const QString added = m_run->env.makeFolder(QStringLiteral("Event 2"));
+        const MediaFolder first = m_run->add(stored);
+        m_run->rig.restart();
+        QCOMPARE(m_run->listedPaths(), QStringList{stored});
+
+        QCoro::Task<std::expected<MediaFolder, MediaFolderError>> adding = registry().addFolder(added);
+        if (restoreDuringTheAdd) {
+            QCoro::Task<> restoring = registry().restoreLightweight();
+            await(std::move(restoring));
+        }
+        const auto second = await(std::move(adding));
+        QVERIFY(second);
+        QCOMPARE(m_run->listedPaths(), QStringList{stored});
+        advance(500ms); // the registration's save
+        QCOMPARE(m_run->listedPaths(), (QStringList{stored, added}));
+        if (!restoreDuringTheAdd)
+            await(registry().restoreLightweight());
+        QList<QUuid> ids;
+        for (const MediaFolder &folder : registry().folderList())
+            ids.append(folder.id);
+        QCOMPARE(ids, (QList<QUuid>{first.id, second->id}));
+        advance(500ms);
+        m_run->rig.restart();
+        QCOMPARE(m_run->listedPaths(), (QStringList{stored, added}));
+    }
+
     void aFolderIsRegisteredOnceUnderAnyOfItsNames_data()
     {
         QTest::addColumn<QString>("other"); // relative to the Media volume
@@ -109,6 +148,7 @@ private slots:
 
     void aFolderWithoutABookmarkIsNotRegistered()
     {
+        await(registry().loadFolders()); // its own revision
         const quint64 revision = registry().stateRevision();
         const auto added = await(registry().addFolder(m_run->env.media() + QStringLiteral("/Missing")));
         QVERIFY(!added);
