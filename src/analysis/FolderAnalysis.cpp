@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/MediaExtensions.h"
+#include "core/PathContainment.h"
 #include "core/UnicodeText.h"
 #include "core/VolumePaths.h"
 #include "model/CollectFiles.h"
@@ -211,7 +212,7 @@ std::optional<MediaFolder> FolderLibraryTracker::findParentMediaFolder(const QSt
     for (const MediaFolder &folder : folders) {
         if (!folder.isAccessible || !folder.resolvedURL)
             continue;
-        if (*folder.resolvedURL != folderPath && folderPath.startsWith(*folder.resolvedURL + u'/'))
+        if (pathBelow(folderPath, *folder.resolvedURL))
             return folder;
     }
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "analysis/Phase3Launcher.h"
 #include "core/FinderOrder.h"
+#include "core/PathContainment.h"
 #include "core/StandardizedPath.h"
 #include "mediafolders/FolderLookups.h"
 #include "mediafolders/MediaFoldersManager.h"
@@ -29,7 +30,7 @@ qsizetype owningFolderIndex(const QList<MediaFolder> &folders, const QString &pa
 {
     for (qsizetype i = 0; i < folders.size(); ++i) {
         const auto &resolved = folders[i].resolvedURL;
-        if (resolved && path.startsWith(standardizedPath(*resolved) + u'/'))
+        if (resolved && pathBelow(path, standardizedPath(*resolved)))
             return i;
     }
     return -1;
@@ -39,11 +40,9 @@ qsizetype owningFolderIndex(const QList<MediaFolder> &folders, const QString &pa
 // the parent lies outside the root.
 std::optional<QStringList> componentsBelow(const QString &parent, const QString &root)
 {
-    if (parent == root)
-        return QStringList{};
-    if (!parent.startsWith(root + u'/'))
+    if (!isSameOrInside(parent, root))
         return std::nullopt;
-    return parent.mid(root.size() + 1).split(u'/', Qt::SkipEmptyParts);
+    return pathBelow(parent, root).value_or(QString()).split(u'/', Qt::SkipEmptyParts);
 }
 
 MediaSubfolder makeSubfolderChain(const QString &parentURL, QStringList components, const MediaFile &file)

@@ -1,6 +1,7 @@
 #include "analysis/FolderTreeRescan.h"
 
 #include "core/MediaExtensions.h"
+#include "core/PathContainment.h"
 #include "model/FileSizeFormat.h"
 #include "platform/SymbolicLink.h"
 
@@ -93,7 +94,7 @@ std::optional<MediaFile> FolderTreeRescan::makeMediaFile(const QString &path, co
     file.sizeBytes = info.exists() ? info.size() : 0;
     file.size = file.sizeBytes < 1 ? QStringLiteral("-") : formatFileSize(file.sizeBytes);
     file.mediaType = kind;
-    file.relativePath = path.startsWith(root + u'/') ? path.mid(root.size() + 1) : path;
+    file.relativePath = pathBelow(path, root).value_or(path);
     if (info.exists()) {
         file.creationDate = info.birthTime().isValid() ? std::optional(info.birthTime().toUTC()) : std::nullopt;
         file.modificationDate = info.lastModified().toUTC();

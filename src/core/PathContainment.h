@@ -8,6 +8,7 @@
 namespace rc {
 
 using platform::isSameOrInside;
+using platform::pathBelow;
 using platform::topFolderBelow;
 
 } // namespace rc

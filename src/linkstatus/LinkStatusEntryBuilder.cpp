@@ -1,6 +1,7 @@
 #include "linkstatus/LinkStatusEntryBuilder.h"
 
 #include "core/PathNormalizer.h"
+#include "core/PathContainment.h"
 #include "core/StandardizedPath.h"
 #include "core/VolumePaths.h"
 #include "linkstatus/KnownLocations.h"
@@ -61,7 +62,7 @@ QList<FileLocation> indexCandidates(const QList<IndexedFile> &hits, qint64 size,
             continue;
         if (!bundle.isEmpty()) {
             const QString lower = hit.path.toLower();
-            if (lower == bundle || lower.startsWith(bundle + u'/'))
+            if (isSameOrInside(lower, bundle))
                 continue;
         }
         const std::optional<QString> volume = cachedVolumeName(hit.url);
@@ -93,7 +94,7 @@ Found withinMediaFolders(const Found &found, const QStringList &roots)
     for (qsizetype i = 0; i < found.locations.size(); ++i) {
         const QString path = standardizedPath(found.locations[i].absolutePath);
         for (const QString &root : roots) {
-            if (path == root || path.startsWith(root + u'/')) {
+            if (isSameOrInside(path, root)) {
                 kept.locations.append(found.locations[i]);
                 kept.modes.append(found.modes[i]);
                 break;

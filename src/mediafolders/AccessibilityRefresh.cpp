@@ -2,6 +2,7 @@
 
 #include "core/BookmarkResolution.h"
 #include "core/Log.h"
+#include "core/PathContainment.h"
 #include "mediafolders/CachedTreeMerge.h"
 #include "mediafolders/ChunkedDirectoryScan.h"
 #include "mediafolders/FileUsageHooks.h"
@@ -33,11 +34,8 @@ namespace {
 bool isPathOnUnmountedVolume(const QString &path)
 {
     const platform::VolumeInfoProvider &volumes = platform::volumeInfo();
-    const QString folder = volumes.volumesFolder();
-    if (!path.startsWith(folder + u'/'))
-        return false;
-    const QString name = path.mid(folder.size() + 1).section(u'/', 0, 0);
-    return !name.isEmpty() && !volumes.isVolumeMounted(folder + u'/' + name);
+    const std::optional<QString> volume = topFolderBelow(path, volumes.volumesFolder());
+    return volume && !volumes.isVolumeMounted(*volume);
 }
 
 std::optional<qint64> topLevelEntryCount(const QString &path)

@@ -2,6 +2,7 @@
 
 #include "core/AnalysisTaskManager.h"
 #include "core/Log.h"
+#include "core/PathContainment.h"
 #include "core/UnicodeText.h"
 #include "core/VolumePaths.h"
 #include "crossindex/CrossAnalysisService.h"
@@ -79,12 +80,9 @@ void collectCandidates(const QList<MediaSubfolder> &subs, QList<FileCandidate> &
 // volumes folder that names no volume.
 std::optional<QString> locationRoot(const QString &path, const QString &volumesFolder)
 {
-    if (!path.startsWith(volumesFolder + u'/'))
+    if (!pathBelow(path, volumesFolder))
         return QStringLiteral("/");
-    const QString name = path.mid(volumesFolder.size() + 1).section(u'/', 0, 0);
-    if (name.isEmpty())
-        return std::nullopt;
-    return volumesFolder + u'/' + name;
+    return topFolderBelow(path, volumesFolder);
 }
 
 QList<FileUsageHooks::ScannedLocation> makeScannedLocations(const QList<FileCandidate> &candidates, const QDateTime &now)

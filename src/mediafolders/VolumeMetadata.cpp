@@ -1,5 +1,6 @@
 #include "mediafolders/VolumeMetadata.h"
 
+#include "core/PathContainment.h"
 #include "platform/VolumeInfo.h"
 
 #include <QDir>
@@ -13,9 +14,10 @@ VolumeMetadata computeVolumeMetadata(const QString &folderPath)
     const QString folder = volumes.volumesFolder();
     // Only a folder inside the volumes folder has a volume of its own; the
     // start-up disk and everything outside count as internal.
-    if (!path.startsWith(folder + u'/'))
+    const std::optional<QString> below = pathBelow(path, folder);
+    if (!below)
         return {};
-    const QString name = path.mid(folder.size() + 1).section(u'/', 0, 0);
+    const QString name = below->section(u'/', 0, 0);
     if (name.isEmpty())
         return {};
     if (volumes.volumeIsLocal(path).value_or(false))

@@ -54,8 +54,8 @@ BookmarkAccess resolveBookmarkAccess(const QByteArray &bookmarkData)
 std::optional<QString> VolumeMountHandling::volumeNameOfPath(const QString &path)
 {
     const QString folder = platform::volumeInfo().volumesFolder();
-    if (path.startsWith(folder + u'/')) {
-        const QString name = path.mid(folder.size() + 1).section(u'/', 0, 0);
+    if (const std::optional<QString> below = pathBelow(path, folder)) {
+        const QString name = below->section(u'/', 0, 0);
         if (!name.isEmpty())
             return name;
     }
@@ -279,7 +279,7 @@ QCoro::Task<> VolumeMountHandling::handleVolumeUnmounted(QString volumePath)
     logLine(QStringLiteral("🔴 [MediaFoldersManager] 볼륨 언마운트 감지: ") + volumePath);
     logLine(QStringLiteral("   🔍 pathComponents: ") + componentsText(volumePath));
     const QString volumesFolder = platform::volumeInfo().volumesFolder();
-    const bool inVolumesFolder = mountPoint.startsWith(volumesFolder + u'/');
+    const bool inVolumesFolder = pathBelow(mountPoint, volumesFolder).has_value();
     const std::optional<QString> name = volumeNameOfPath(mountPoint);
     if (!name || mountPoint == u'/') {
         logLine(QStringLiteral("⚠️ [MediaFoldersManager] 볼륨 이름 추출 실패: ") + volumePath);

@@ -22,6 +22,16 @@ bool isSameOrInside(QStringView path, QStringView folder)
     return path.size() > end && path.startsWith(folder.first(end)) && path.at(end) == u'/';
 }
 
+std::optional<QString> pathBelow(QStringView path, QStringView folder)
+{
+    if (!isSameOrInside(path, folder))
+        return std::nullopt;
+    const qsizetype start = pieceEnd(folder) + 1;
+    if (start >= path.size())
+        return std::nullopt;
+    return path.sliced(start).toString();
+}
+
 std::optional<QString> topFolderBelow(const QString &path, QStringView folder)
 {
     if (!isSameOrInside(path, folder))

@@ -19,6 +19,12 @@ namespace rc::platform {
 // an empty folder holds nothing.
 bool isSameOrInside(QStringView path, QStringView folder);
 
+// What follows `folder` and its "/" in a path strictly inside it ("b/c.mov"
+// for "/a/b/c.mov" in "/a"), by the rule above; nothing for the folder
+// itself (with or without a trailing slash) and for paths outside it. The
+// rest is given as it stands: "/a//b" leaves "/b".
+std::optional<QString> pathBelow(QStringView path, QStringView folder);
+
 // The entry directly inside `folder` on the way to `path`, as a prefix of
 // `path` ("/Volumes/Media" for "/Volumes/Media/Clips/a.mov" in "/Volumes");
 // nothing for the folder itself and for paths outside it.

@@ -3,6 +3,7 @@
 #include "platform/EntryIdentity.h"
 #include "platform/EntryMove.h"
 #include "platform/FileOperationFaults.h"
+#include "platform/PathContainment.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -65,8 +66,8 @@ std::optional<TrashPlace> trashFor(const QString &path)
 QString infoText(const QString &path, const TrashPlace &place)
 {
     QString recorded = path;
-    if (!place.topDir.isEmpty() && path.startsWith(place.topDir + u'/'))
-        recorded = path.mid(place.topDir.size() + 1);
+    if (const std::optional<QString> below = pathBelow(path, place.topDir))
+        recorded = *below;
     const QByteArray encoded = QUrl::toPercentEncoding(recorded, "/");
     return QStringLiteral("[Trash Info]\nPath=%1\nDeletionDate=%2\n")
         .arg(QString::fromLatin1(encoded),

@@ -51,6 +51,34 @@ private slots:
         QCOMPARE(result.totalFiles, totalFiles);
     }
 
+    // The registered folder strictly above the analysed one: never the
+    // folder itself, whatever slash ends either path.
+    void theParentMediaFolder_data()
+    {
+        QTest::addColumn<QString>("registered");
+        QTest::addColumn<QString>("analysed");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("a subfolder") << "/V/Shoot" << "/V/Shoot/Day" << true;
+        QTest::newRow("deep below") << "/V/Shoot" << "/V/Shoot/Day/Cam" << true;
+        QTest::newRow("the folder itself") << "/V/Shoot" << "/V/Shoot" << false;
+        QTest::newRow("the folder itself with a trailing slash") << "/V/Shoot" << "/V/Shoot/" << false;
+        QTest::newRow("a sibling sharing the prefix") << "/V/Shoot" << "/V/Shoot 2" << false;
+        QTest::newRow("inside that sibling") << "/V/Shoot" << "/V/Shoot 2/Day" << false;
+        QTest::newRow("a folder registered with a trailing slash") << "/V/Shoot/" << "/V/Shoot/Day" << true;
+        QTest::newRow("a folder registered at the root") << "/" << "/V/Shoot" << true;
+    }
+    void theParentMediaFolder()
+    {
+        QFETCH(QString, registered);
+        QFETCH(QString, analysed);
+        QFETCH(bool, found);
+        const MediaFolder folder = folderValue(registered);
+        const std::optional<MediaFolder> parent = FolderLibraryTracker::findParentMediaFolder(analysed, {folder});
+        QCOMPARE(parent.has_value(), found);
+        if (parent)
+            QCOMPARE(parent->id, folder.id);
+    }
+
     void anUnregisteredFolderIsReadFromDisk()
     {
         AnalysisTestRun run;

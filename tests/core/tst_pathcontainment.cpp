@@ -45,6 +45,39 @@ private slots:
         QCOMPARE(isSameOrInside(path, folder), inside);
     }
 
+    void pathBelow_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("below"); // null: nothing
+        QTest::newRow("a file in it") << "/L/Event/a.mov" << "/L/Event" << "a.mov";
+        QTest::newRow("deep below it") << "/L/Event/Day 1/a.mov" << "/L/Event" << "Day 1/a.mov";
+        QTest::newRow("the folder itself") << "/L/Event" << "/L/Event" << QString();
+        QTest::newRow("the folder with a trailing slash") << "/L/Event/" << "/L/Event" << QString();
+        QTest::newRow("a sibling sharing the prefix") << "/L/Event 2" << "/L/Event" << QString();
+        QTest::newRow("inside that sibling") << "/L/Event 2/a.mov" << "/L/Event" << QString();
+        QTest::newRow("a sibling with a digit appended") << "/L/Event2/a.mov" << "/L/Event" << QString();
+        QTest::newRow("the parent") << "/L" << "/L/Event" << QString();
+        QTest::newRow("a folder given with a trailing slash") << "/L/Event/a.mov" << "/L/Event/" << "a.mov";
+        QTest::newRow("a folder given with a trailing slash, itself") << "/L/Event/" << "/L/Event/" << QString();
+        QTest::newRow("a folder given with a trailing slash, its bare name") << "/L/Event" << "/L/Event/" << QString();
+        QTest::newRow("below the root") << "/L/Event/a.mov" << "/" << "L/Event/a.mov";
+        QTest::newRow("the root itself") << "/" << "/" << QString();
+        QTest::newRow("a relative path against the root") << "L/Event" << "/" << QString();
+        QTest::newRow("a trailing slash of the path stays") << "/L/Event/Day 1/" << "/L/Event" << "Day 1/";
+        QTest::newRow("a doubled slash stays") << "/L/Event//a.mov" << "/L/Event" << "/a.mov";
+        QTest::newRow("letter case differs") << "/L/event/a.mov" << "/L/Event" << QString();
+        QTest::newRow("an empty folder holds nothing") << "/L/a.mov" << "" << QString();
+        QTest::newRow("an empty path") << "" << "/L" << QString();
+    }
+    void pathBelow()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QFETCH(QString, below);
+        QCOMPARE(rc::pathBelow(path, folder), below.isNull() ? std::nullopt : std::optional<QString>(below));
+    }
+
     void topFolderBelow_data()
     {
         QTest::addColumn<QString>("path");
