@@ -1,12 +1,11 @@
 #include "mediafolders/FolderStructureFiles.h"
 
 #include "core/Log.h"
-#include "core/JsonStreamWriter.h"
+#include "mediafolders/FolderStructureText.h"
 #include "mediafolders/RecordEncoder.h"
 #include "storage/StoreFile.h"
 
 #include <QDir>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QFile>
 
 namespace rc::structurefiles {
@@ -82,57 +81,36 @@ std::expected<std::optional<QList<CachedMediaFolderStructure>>, QString> readLeg
 
 std::optional<QByteArray> encodeStructure(const CachedMediaFolderStructure &structure)
 {
-    // Streamed, and the top-level subfolders side by side: the tree form of
-    // a 340,000-file structure took seconds, one stream writer still two.
-    // The structure is written with no subfolders, and their texts go where
-    // its empty list stands: the first `"subfolders":[]`, which no string
-    // value before it can hold (quotes in values are escaped).
-    CachedMediaFolderStructure shell = structure;
-    shell.subfolders.clear();
     QByteArray bytes;
-    {
-        json::StreamWriter writer(bytes);
-        shell.writeJson(writer);
-        if (writer.failed())
-            return std::nullopt;
-    }
-    static const QByteArray emptyList = QByteArrayLiteral("\"subfolders\":[]");
-    const qsizetype at = bytes.indexOf(emptyList);
-    if (at < 0)
+    const TextOutcome outcome = streamStructureText(structure, [&bytes](const char *data, qsizetype size) {
+        bytes.append(data, size);
+        return true;
+    });
+    if (outcome != TextOutcome::complete)
         return std::nullopt;
-    const QList<std::optional<QByteArray>> parts = QtConcurrent::blockingMapped(
-        structure.subfolders, [](const CachedMediaSubfolder &sub) -> std::optional<QByteArray> {
-            QByteArray text;
-            json::StreamWriter writer(text);
-            sub.writeJson(writer);
-            writer.finish();
-            if (writer.failed())
-                return std::nullopt;
-            return text;
-        });
-    QByteArray joined;
-    qsizetype size = 0;
-    for (const std::optional<QByteArray> &part : parts) {
-        if (!part)
-            return std::nullopt;
-        size += part->size() + 1;
-    }
-    joined.reserve(size);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            joined.append(',');
-        joined.append(*parts.at(i));
-    }
-    bytes.insert(at + emptyList.size() - 1, joined);
     return bytes;
 }
 
 std::expected<void, QString> writeStructure(const QString &path, const CachedMediaFolderStructure &structure)
 {
-    const std::optional<QByteArray> bytes = encodeStructure(structure);
-    if (!bytes)
+    // Straight into the file as the pieces are made: no buffer of the whole
+    // text (a large folder's is a hundred megabytes).
+    bool unwritable = false;
+    auto written = writeFileAtomically(path, [&](QIODevice &file) -> std::expected<void, QString> {
+        const TextOutcome outcome = streamStructureText(structure, [&file](const char *data, qsizetype size) {
+            return file.write(data, size) == size;
+        });
+        if (outcome == TextOutcome::unwritable) {
+            unwritable = true;
+            return std::unexpected(QStringLiteral("a value cannot be written"));
+        }
+        if (outcome == TextOutcome::refused)
+            return std::unexpected(file.errorString());
+        return {};
+    });
+    if (!written && unwritable)
         return writeValue(path, structure); // the tree encoder names what cannot be written
-    return writeFileAtomically(path, *bytes);
+    return written;
 }
 
 std::expected<void, QString> writeIndex(const QString &path, const QList<FolderStructureIndexEntry> &entries)

@@ -24,9 +24,9 @@ std::expected<QList<QUuid>, QString> readIndexIds(const QString &path);
 // The legacy file's structures in array order; nothing when it does not exist.
 std::expected<std::optional<QList<CachedMediaFolderStructure>>, QString> readLegacy(const QString &path);
 
-// The structure file's bytes: the record's keyed form, its top-level
-// subfolders encoded side by side. Nothing when a value cannot be written
-// (a number that is not finite).
+// The structure file's bytes: the record's keyed form, made in pieces side
+// by side (FolderStructureText). Nothing when a value cannot be written (a
+// number that is not finite).
 std::optional<QByteArray> encodeStructure(const CachedMediaFolderStructure &structure);
 std::expected<void, QString> writeStructure(const QString &path, const CachedMediaFolderStructure &structure);
 std::expected<void, QString> writeIndex(const QString &path, const QList<FolderStructureIndexEntry> &entries);

@@ -60,6 +60,11 @@ void CachedMediaFile::writeJson(json::StreamWriter &out) const
     json::writeJson<kFileMembers>(out, *this);
 }
 
+bool CachedMediaFile::readJson(json::PullReader &in, CachedMediaFile &out)
+{
+    return json::readJson<kFileMembers>(in, out);
+}
+
 json::Decoded<CachedMediaFile> CachedMediaFile::fromJson(const QJsonValue &value, const QString &path)
 {
     return json::fromJson<kFileMembers>(value, path);
@@ -75,6 +80,11 @@ void CachedMediaSubfolder::writeJson(json::StreamWriter &out) const
     json::writeJson<kSubfolderMembers>(out, *this);
 }
 
+bool CachedMediaSubfolder::readJson(json::PullReader &in, CachedMediaSubfolder &out)
+{
+    return json::readJson<kSubfolderMembers>(in, out);
+}
+
 json::Decoded<CachedMediaSubfolder> CachedMediaSubfolder::fromJson(const QJsonValue &value, const QString &path)
 {
     return json::fromJson<kSubfolderMembers>(value, path);
@@ -88,6 +98,11 @@ QJsonValue CachedMediaFolderStructure::toJson() const
 void CachedMediaFolderStructure::writeJson(json::StreamWriter &out) const
 {
     json::writeJson<kMembers>(out, *this);
+}
+
+bool CachedMediaFolderStructure::readJson(json::PullReader &in, CachedMediaFolderStructure &out)
+{
+    return json::readJson<kMembers>(in, out);
 }
 
 json::Decoded<CachedMediaFolderStructure> CachedMediaFolderStructure::fromJson(const QJsonValue &value,

@@ -33,9 +33,10 @@ struct CachedMediaFile {
     QString sizeText() const;
 
     QJsonValue toJson() const;
-    // The same form straight to bytes (a structure of a large folder is
-    // hundreds of thousands of records).
+    // The same form straight to and from bytes (a structure of a large
+    // folder is hundreds of thousands of records).
     void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, CachedMediaFile &out);
     static json::Decoded<CachedMediaFile> fromJson(const QJsonValue &value, const QString &path);
 };
 
@@ -51,9 +52,10 @@ struct CachedMediaSubfolder {
     std::optional<QDateTime> creationDate;
 
     QJsonValue toJson() const;
-    // The same form straight to bytes (a structure of a large folder is
-    // hundreds of thousands of records).
+    // The same form straight to and from bytes (a structure of a large
+    // folder is hundreds of thousands of records).
     void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, CachedMediaSubfolder &out);
     static json::Decoded<CachedMediaSubfolder> fromJson(const QJsonValue &value, const QString &path);
 };
 
@@ -77,9 +79,10 @@ struct CachedMediaFolderStructure {
     std::optional<qint64> rootItemCount;
 
     QJsonValue toJson() const;
-    // The same form straight to bytes (a structure of a large folder is
-    // hundreds of thousands of records).
+    // The same form straight to and from bytes (a structure of a large
+    // folder is hundreds of thousands of records).
     void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, CachedMediaFolderStructure &out);
     static json::Decoded<CachedMediaFolderStructure> fromJson(const QJsonValue &value, const QString &path);
 };
 

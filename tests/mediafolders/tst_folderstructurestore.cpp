@@ -118,48 +118,106 @@ private slots:
         QCOMPARE(readBack<FolderStructureIndexEntry>(text), read);
     }
 
+    // The file holds the bytes the tree encoder gives for the record (the
+    // form every stored file has), whichever way the writer puts them
+    // together, and reads back as the record.
     void theFileTextIsTheRecordsKeyedForm_data()
     {
         QTest::addColumn<int>("subfolders");
+        QTest::addColumn<int>("filesEach");
         QTest::addColumn<QString>("trickyName");
-        QTest::newRow("no subfolders") << 0 << QStringLiteral("plain");
-        QTest::newRow("one") << 1 << QStringLiteral("plain");
-        QTest::newRow("many, nested") << 7 << QStringLiteral("plain");
-        QTest::newRow("a value holding the splice marker") << 3 << QStringLiteral("\"subfolders\":[]");
-        QTest::newRow("quotes and non-Latin text") << 2 << QStringLiteral("\"촬영\" \\ 1");
+        QTest::newRow("no subfolders") << 0 << 1 << QStringLiteral("plain");
+        QTest::newRow("one") << 1 << 1 << QStringLiteral("plain");
+        QTest::newRow("one, empty") << 1 << 0 << QStringLiteral("plain");
+        QTest::newRow("many, nested") << 7 << 3 << QStringLiteral("plain");
+        QTest::newRow("more subfolders than workers") << 67 << 2 << QStringLiteral("plain");
+        // Texts of several megabytes, pieces larger than any write buffer.
+        QTest::newRow("large subfolders") << 3 << 9000 << QStringLiteral("plain");
+        QTest::newRow("a value holding the splice marker") << 3 << 1 << QStringLiteral("\"subfolders\":[]");
+        QTest::newRow("quotes and non-Latin text") << 2 << 2 << QStringLiteral("\"촬영\" \\ 1");
+        QTest::newRow("controls, an emoji and a lone surrogate")
+            << 2 << 2 << (QStringLiteral("a\tb\n\u0001 🎬 ") + QChar(0xD800) + QStringLiteral(" é"));
+        QTest::newRow("a path URL-like and with percent") << 2 << 2 << QStringLiteral("//host/100% ~x");
     }
     void theFileTextIsTheRecordsKeyedForm()
     {
         QFETCH(int, subfolders);
+        QFETCH(int, filesEach);
         QFETCH(QString, trickyName);
+        const QDateTime scanned(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
         CachedMediaFolderStructure structure;
         structure.folderId = QUuid::createUuid();
         structure.volumeName = trickyName;
         structure.relativePath = trickyName;
+        structure.volumeIdentity = QStringLiteral("uuid:") + trickyName;
         structure.folderPath = QStringLiteral("/Volumes/Media/") + trickyName;
-        structure.lastScanDate = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+        structure.lastScanDate = scanned;
         structure.rootItemCount = 4;
-        CachedMediaFile file;
-        file.name = trickyName + QStringLiteral(".mov");
-        file.filePath = structure.folderPath + u'/' + file.name;
-        file.sizeBytes = 42;
-        structure.files.append(file);
+        const auto filesIn = [&](const QString &folder, int count) {
+            QList<CachedMediaFile> files;
+            for (int i = 0; i < count; ++i) {
+                CachedMediaFile file;
+                file.name = trickyName + QString::number(i) + QStringLiteral(".mov");
+                file.filePath = folder + u'/' + file.name;
+                file.relativePath = trickyName + u'/' + file.name;
+                file.sizeBytes = i % 3 == 0 ? 0 : Q_INT64_C(4000000000) + i;
+                file.mediaType = std::array{MediaKind::video, MediaKind::audio, MediaKind::image}[i % 3];
+                file.isUsed = i % 2 == 1;
+                if (i % 4 == 1)
+                    file.sizeDisplay = trickyName;
+                if (i % 5 != 2) {
+                    file.modificationDate = scanned.addSecs(-i);
+                    // Before 1970, and far ahead.
+                    file.creationDate = i % 2 ? QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59), Qt::UTC)
+                                              : QDateTime(QDate(2100, 2, 28), QTime(0, 0), Qt::UTC);
+                }
+                files.append(file);
+            }
+            return files;
+        };
+        structure.files = filesIn(structure.folderPath, 2);
         for (int i = 0; i < subfolders; ++i) {
             CachedMediaSubfolder sub;
             sub.name = trickyName + QString::number(i);
             sub.folderPath = structure.folderPath + u'/' + sub.name;
-            sub.files.append(file);
+            sub.isExpanded = i % 2 == 0;
+            if (i % 3 != 1)
+                sub.modificationDate = scanned.addDays(-i);
+            if (i % 3 == 0)
+                sub.creationDate = scanned.addDays(-2 * i);
+            sub.files = filesIn(sub.folderPath, filesEach);
             CachedMediaSubfolder inner = sub;
             inner.name += QStringLiteral(" inner");
+            inner.folderPath += QStringLiteral(" inner");
+            inner.files = filesIn(inner.folderPath, filesEach > 0 ? 1 : 0);
+            inner.subfolders = {CachedMediaSubfolder{}};
             sub.subfolders.append(inner);
             structure.subfolders.append(sub);
         }
+        const QByteArray expected = encoded(structure);
+
         const std::optional<QByteArray> bytes = structurefiles::encodeStructure(structure);
         QVERIFY(bytes.has_value());
-        QJsonParseError error;
-        const QJsonDocument parsed = QJsonDocument::fromJson(*bytes, &error);
-        QCOMPARE(error.error, QJsonParseError::NoError);
-        QCOMPARE(parsed.object(), structure.toJson().toObject());
+        QVERIFY(*bytes == expected);
+
+        QVERIFY(QDir().mkpath(m_env->storageFolder()));
+        const QString path = m_env->storageFile(QStringLiteral("structure.json"));
+        const auto written = structurefiles::writeStructure(path, structure);
+        QVERIFY2(written, qPrintable(written ? QString() : written.error()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == expected);
+        const auto read = structurefiles::readStructure(path);
+        QVERIFY(read && *read);
+        // "isExpanded" is written, not read back.
+        std::function<void(QList<CachedMediaSubfolder> &)> collapse = [&](QList<CachedMediaSubfolder> &list) {
+            for (CachedMediaSubfolder &sub : list) {
+                sub.isExpanded = false;
+                collapse(sub.subfolders);
+            }
+        };
+        collapse(structure.subfolders);
+        QVERIFY(encoded(**read) == encoded(structure));
     }
 
     // ---- saving, the index, loading back ------------------------------------------------
