@@ -2,6 +2,7 @@
 
 #include "core/FinderOrder.h"
 #include "core/MediaExtensions.h"
+#include "core/PathContainment.h"
 #include "model/FileSizeFormat.h"
 #include "model/MediaKind.h"
 
@@ -93,14 +94,9 @@ bool hasMediaExtension(std::string_view utf8Name)
 
 QString relativePathBelow(const QString &path, const QString &root)
 {
-    QString base = root;
-    while (base.size() > 1 && base.endsWith(u'/'))
-        base.chop(1);
-    if (base == u'/')
-        return path;
-    if (path.startsWith(base) && (path.size() == base.size() || path.at(base.size()) == u'/'))
-        return path.mid(base.size());
-    return path;
+    if (const std::optional<QString> below = pathBelow(path, root))
+        return u'/' + *below;
+    return isSameOrInside(path, root) ? QString() : path;
 }
 
 std::optional<QDateTime> dateFromMs(const std::optional<qint64> &ms)

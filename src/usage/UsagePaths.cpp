@@ -1,5 +1,6 @@
 #include "usage/UsagePaths.h"
 
+#include "core/PathContainment.h"
 #include "core/VolumePaths.h"
 
 #include <unordered_set>
@@ -157,11 +158,7 @@ UsageBatchPayload makeUsageBatchPayload(const QList<FolderAnalysisResult> &resul
 
 bool isBelowFolder(const QString &path, const QString &folder)
 {
-    if (folder.isEmpty() || !path.startsWith(folder))
-        return false;
-    if (folder.endsWith(u'/'))
-        return true;
-    return path.size() > folder.size() && path.at(folder.size()) == u'/';
+    return pathBelow(path, folder).has_value();
 }
 
 } // namespace rc
