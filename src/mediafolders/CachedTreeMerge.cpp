@@ -4,6 +4,9 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <vector>
 
 namespace rc {
 
@@ -27,18 +30,34 @@ QHash<QString, qsizetype> indexByPath(const QList<T> &items)
     return index;
 }
 
+// Drops the entries of a merged level that are gone from the disk. Entries
+// the rescan has just read are there: only the restored ones that it did not
+// bring cost an attribute read.
+template<typename T>
+void removeGone(QList<T> &items, const std::vector<bool> &scanned)
+{
+    qsizetype i = 0;
+    items.removeIf([&](const T &item) {
+        const bool fresh = scanned[size_t(i++)];
+        return !fresh && isMissingOrSymlink(item.url);
+    });
+}
+
 } // namespace
 
 QList<MediaSubfolder> restoreSubfolderTree(const QList<MediaSubfolder> &cached, const QList<MediaSubfolder> &scanned)
 {
     const QHash<QString, qsizetype> index = indexByPath(cached);
     QList<MediaSubfolder> result = cached;
+    std::vector<bool> fresh(size_t(cached.size()), false);
     for (const MediaSubfolder &sub : scanned) {
         const auto it = index.constFind(sub.url);
         if (it == index.cend()) {
             result.append(sub);
+            fresh.push_back(true);
             continue;
         }
+        fresh[size_t(*it)] = true;
         const MediaSubfolder &old = result.at(*it);
         MediaSubfolder merged;
         merged.id = QUuid::createUuid();
@@ -51,7 +70,7 @@ QList<MediaSubfolder> restoreSubfolderTree(const QList<MediaSubfolder> &cached, 
         merged.recalculateCachedCounts();
         result[*it] = std::move(merged);
     }
-    result.removeIf([](const MediaSubfolder &sub) { return isMissingOrSymlink(sub.url); });
+    removeGone(result, fresh);
     sortByName(result);
     return result;
 }
@@ -60,14 +79,18 @@ QList<MediaFile> mergeCachedFilesWithDisk(const QList<MediaFile> &cached, const 
 {
     const QHash<QString, qsizetype> index = indexByPath(cached);
     QList<MediaFile> result = cached;
+    std::vector<bool> fresh(size_t(cached.size()), false);
     for (const MediaFile &file : scanned) {
         const auto it = index.constFind(file.url);
-        if (it == index.cend())
+        if (it == index.cend()) {
             result.append(file);
-        else
+            fresh.push_back(true);
+        } else {
             result[*it] = file;
+            fresh[size_t(*it)] = true;
+        }
     }
-    result.removeIf([](const MediaFile &file) { return isMissingOrSymlink(file.url); });
+    removeGone(result, fresh);
     sortByName(result);
     return result;
 }
@@ -75,7 +98,13 @@ QList<MediaFile> mergeCachedFilesWithDisk(const QList<MediaFile> &cached, const 
 ScanResult mergeRescanIntoCachedTree(const CachedMediaFolderStructure &structure, const ScanResult &scanned)
 {
     ScanResult result;
-    result.subfolders = restoreSubfolderTree(makeSubfoldersFromCache(structure.subfolders), scanned.subfolders);
+    // Restoring the whole stored tree is most of the work; the top folders
+    // are restored side by side.
+    const QList<MediaSubfolder> restored =
+        structure.subfolders.size() < 2 ? makeSubfoldersFromCache(structure.subfolders)
+                                        : QtConcurrent::blockingMapped<QList<MediaSubfolder>>(
+                                              structure.subfolders, makeSubfolderFromCache);
+    result.subfolders = restoreSubfolderTree(restored, scanned.subfolders);
     result.files = mergeCachedFilesWithDisk(makeFilesFromCache(structure.files), scanned.files);
     return result;
 }

@@ -4,7 +4,8 @@
 // structure: scanned entries replace restored ones of the same path, new ones
 // are added, and restored entries of a merged level that are gone from the
 // disk (or became links) are dropped. Each merged level costs one attribute
-// read per remaining entry, no listing; run it on a worker.
+// read per restored entry the rescan did not bring, no listing; run it on a
+// worker.
 
 #include "mediafolders/ScanEntryRules.h"
 #include "model/CachedMediaFolderStructure.h"
