@@ -6,21 +6,33 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <memory>
 #include <vector>
 
 namespace rc {
 namespace {
 
 // Each thousandth count goes to the context's thread; the worker never waits.
+// Workers post in the order they reach their counts, not always in the
+// counts' order: a count below one already delivered is dropped, so the
+// progress never goes back.
 std::function<void(qint64)> postingReporter(const ChunkedScanRequest &request)
 {
     if (!request.onProgress)
         return {};
-    return [context = request.context, report = request.onProgress](qint64 count) {
+    auto delivered = std::make_shared<qint64>(0); // touched on the context's thread only
+    return [context = request.context, report = request.onProgress, delivered](qint64 count) {
         if (!context)
             return;
         QMetaObject::invokeMethod(
-            context.data(), [context, report, count] { if (context) report(count); }, Qt::QueuedConnection);
+            context.data(),
+            [context, report, delivered, count] {
+                if (!context || count <= *delivered)
+                    return;
+                *delivered = count;
+                report(count);
+            },
+            Qt::QueuedConnection);
     };
 }
 
@@ -118,8 +130,9 @@ QCoro::Task<ScanResult> scanDirectoryChunked(ChunkedScanRequest request)
         result = co_await scanLevel(scan, request.directory, &topFailed);
     }
     const qint64 count = request.counter->count();
-    if (!topFailed && count % 1000 != 0 && request.onProgress && request.context)
-        request.onProgress(count);
+    // Behind the thousands still on their way, never before them.
+    if (!topFailed && count % 1000 != 0 && onThousand && request.context)
+        onThousand(count);
     co_return result;
 }
 

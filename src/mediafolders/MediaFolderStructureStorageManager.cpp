@@ -314,8 +314,11 @@ void MediaFolderStructureStorageManager::loadSynchronously()
             m_hasLoadedFromDisk = true;
             return;
         }
-        // Under the id inside the file, whatever the file is called.
-        m_memoryStorage.insert((*read)->folderId, **read);
+        // Under the id inside the file, whatever the file is called. A
+        // structure saved or deleted since the store began is newer than its
+        // file, whose write may still be on its way.
+        if (!changedSince((*read)->folderId, 0))
+            m_memoryStorage.insert((*read)->folderId, **read);
     }
     m_hasLoadedFromDisk = true;
     logLine(QStringLiteral("✅ ") + kTag + QStringLiteral("동기 로드 완료: ") + QString::number(m_memoryStorage.size())

@@ -309,6 +309,38 @@ private slots:
         QCOMPARE(store.memoryStorage().value(a).files.size(), 5);
     }
 
+    void aStructureSavedBeforeTheSynchronousLoadStaysTheNewerOne_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("saved again") << false;
+        QTest::newRow("deleted") << true;
+    }
+
+    void aStructureSavedBeforeTheSynchronousLoadStaysTheNewerOne()
+    {
+        QFETCH(bool, deleted);
+        writeBytes(fileOf(*m_env, a), encoded(structureOf(a, 1, 1)));
+        writeBytes(fileOf(*m_env, b), encoded(structureOf(b, 1, 1)));
+        MediaFolderStructureStorageManager store;
+        // The change reaches memory but not the files (the reset flag holds
+        // the writes back), as when the writer has not got to them yet.
+        setGlobalFactoryResetInProgress();
+        if (deleted)
+            store.deleteStructure(a);
+        else
+            store.save(a, structureOf(a, 5, 9));
+        store.waitForPendingWrites();
+        resetGlobalFactoryResetFlagForTesting();
+        store.loadSynchronously();
+        if (deleted) {
+            QVERIFY(!store.memoryStorage().contains(a));
+        } else {
+            QCOMPARE(store.memoryStorage().value(a).rootItemCount, std::optional<qint64>(9));
+            QCOMPARE(store.memoryStorage().value(a).files.size(), 5);
+        }
+        QCOMPARE(store.memoryStorage().value(b).rootItemCount, std::optional<qint64>(1)); // untouched: read
+    }
+
     void theBackgroundLoadCachesUnderTheRequestedIdAndTheSynchronousOneUnderTheInnerId()
     {
         const QUuid inner = QUuid::createUuid();
