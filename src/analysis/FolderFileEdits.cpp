@@ -45,6 +45,30 @@ std::optional<QStringList> componentsBelow(const QString &parent, const QString 
     return pathBelow(parent, root).value_or(QString()).split(u'/', Qt::SkipEmptyParts);
 }
 
+// Where a file would sit in the registered folders: the owning folder and
+// the subfolder names from its root down to the file's parent (none at the
+// root); nothing outside every folder.
+struct FilePlace {
+    qsizetype index = -1;
+    QUuid folderId;
+    QString root;
+    QString parent;
+    QStringList components;
+};
+
+std::optional<FilePlace> placeOf(const QList<MediaFolder> &folders, const QString &path)
+{
+    const qsizetype index = owningFolderIndex(folders, path);
+    if (index < 0)
+        return std::nullopt;
+    FilePlace place{index, folders[index].id, standardizedPath(*folders[index].resolvedURL), parentOf(path), {}};
+    const std::optional<QStringList> components = componentsBelow(place.parent, place.root);
+    if (!components)
+        return std::nullopt;
+    place.components = *components;
+    return place;
+}
+
 MediaSubfolder makeSubfolderChain(const QString &parentURL, QStringList components, const MediaFile &file)
 {
     MediaSubfolder sub;
@@ -128,28 +152,20 @@ QHash<QString, AppendResult> FolderAnalysisOperations::appendFile(const QStringL
     QSet<QUuid> touched;
     for (const QString &url : urls) {
         const QString path = standardizedPath(url);
-        const QList<MediaFolder> &folders = m_registry->folderList();
-        const qsizetype index = owningFolderIndex(folders, path);
-        if (index < 0) {
+        const std::optional<FilePlace> place = placeOf(m_registry->folderList(), path);
+        if (!place) {
             results.insert(url, NoOwningFolder{});
             continue;
         }
-        const QString root = standardizedPath(*folders[index].resolvedURL);
-        const QUuid folderId = folders[index].id;
+        const auto &[index, folderId, root, parent, components] = *place;
         const std::optional<MediaFile> record = rescan().makeMediaFile(path, root);
         if (!record) {
             results.insert(url, UnsupportedExtension{});
             continue;
         }
-        const QString parent = parentOf(path);
-        const std::optional<QStringList> components = componentsBelow(parent, root);
-        if (!components) {
-            results.insert(url, NoOwningFolder{});
-            continue;
-        }
         bool inserted = false;
         m_registry->updateFolderAt(index, [&](MediaFolder &f) {
-            if (components->isEmpty()) {
+            if (components.isEmpty()) {
                 const bool tracked = std::any_of(f.files.cbegin(), f.files.cend(), [&](const MediaFile &file) {
                     return standardizedPath(file.url) == path;
                 });
@@ -159,7 +175,7 @@ QHash<QString, AppendResult> FolderAnalysisOperations::appendFile(const QStringL
                     inserted = true;
                 }
             } else {
-                inserted = insertFileIntoSubfolders(f.subfolders, root, *components, *record);
+                inserted = insertFileIntoSubfolders(f.subfolders, root, components, *record);
             }
         });
         if (!inserted) {
@@ -167,7 +183,7 @@ QHash<QString, AppendResult> FolderAnalysisOperations::appendFile(const QStringL
             continue;
         }
         touched.insert(folderId);
-        results.insert(url, FileAppended{folderId, components->isEmpty() ? std::nullopt : std::optional(parent), *record});
+        results.insert(url, FileAppended{folderId, components.isEmpty() ? std::nullopt : std::optional(parent), *record});
     }
     finishTreeEdit(touched);
     return results;
@@ -179,30 +195,22 @@ QHash<QString, RemoveResult> FolderAnalysisOperations::removeFile(const QStringL
     QSet<QUuid> touched;
     for (const QString &url : urls) {
         const QString path = standardizedPath(url);
-        const QList<MediaFolder> &folders = m_registry->folderList();
-        const qsizetype index = owningFolderIndex(folders, path);
-        if (index < 0) {
+        const std::optional<FilePlace> place = placeOf(m_registry->folderList(), path);
+        if (!place) {
             results.insert(url, NoOwningFolder{});
             continue;
         }
-        const QString root = standardizedPath(*folders[index].resolvedURL);
-        const QUuid folderId = folders[index].id;
-        const QString parent = parentOf(path);
-        const std::optional<QStringList> components = componentsBelow(parent, root);
-        if (!components) {
-            results.insert(url, NoOwningFolder{});
-            continue;
-        }
+        const auto &[index, folderId, root, parent, components] = *place;
         std::optional<MediaFile> removed;
         m_registry->updateFolderAt(index, [&](MediaFolder &f) {
-            if (components->isEmpty()) {
+            if (components.isEmpty()) {
                 for (qsizetype i = 0; i < f.files.size(); ++i)
                     if (standardizedPath(f.files[i].url) == path) {
                         removed = f.files.takeAt(i);
                         break;
                     }
             } else {
-                removed = removeFileFromSubfolders(f.subfolders, *components, path);
+                removed = removeFileFromSubfolders(f.subfolders, components, path);
             }
         });
         if (!removed) {
@@ -210,7 +218,7 @@ QHash<QString, RemoveResult> FolderAnalysisOperations::removeFile(const QStringL
             continue;
         }
         touched.insert(folderId);
-        results.insert(url, FileRemoved{folderId, components->isEmpty() ? std::nullopt : std::optional(parent), *removed});
+        results.insert(url, FileRemoved{folderId, components.isEmpty() ? std::nullopt : std::optional(parent), *removed});
     }
     finishTreeEdit(touched);
     return results;
