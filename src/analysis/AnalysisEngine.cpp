@@ -1,10 +1,10 @@
 #include "analysis/AnalysisEngine.h"
 
 #include "analysis/FolderMatching.h"
+#include "core/ParallelMap.h"
 #include "core/VolumePaths.h"
 
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -39,15 +39,17 @@ QList<std::optional<Step1Entry>> readMissingDates(const QStringList &misses, con
 {
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(4 * QThread::idealThreadCount(), 20));
-    return QtConcurrent::blockingMapped<QList<std::optional<Step1Entry>>>(
-        &pool, misses, [token](const QString &url) -> std::optional<Step1Entry> {
+    return parallelMapped(
+        misses,
+        [token](const QString &url) -> std::optional<Step1Entry> {
             if (token.isCancelled())
                 return std::nullopt;
             const std::optional<QDateTime> date = fileModificationDate(url);
             if (!date)
                 return std::nullopt;
             return Step1Entry{url, *date, makeVolumeKey(url).value_or(url)};
-        });
+        },
+        &pool);
 }
 
 bool hasMatchedFiles(const FolderAnalysisResult &result)

@@ -4,7 +4,7 @@
 #include "core/UnicodeText.h"
 #include "core/VolumePaths.h"
 
-#include <QtConcurrent/QtConcurrentMap>
+#include "core/ParallelMap.h"
 
 #include <algorithm>
 #include <functional>
@@ -106,7 +106,7 @@ FolderAnalysisResult matchFolderAgainstLibraries(const MediaFolder &folder, cons
             }
             return hits;
         };
-        const QList<QList<Hit>> perLibrary = QtConcurrent::blockingMapped(libraryPaths, matchOne);
+        const QList<QList<Hit>> perLibrary = parallelMapped(libraryPaths, matchOne);
         for (qsizetype i = 0; i < libraryPaths.size(); ++i) {
             if (perLibrary[i].isEmpty())
                 continue;

@@ -2,7 +2,7 @@
 
 #include "core/VolumePaths.h"
 
-#include <QtConcurrent/QtConcurrentMap>
+#include "core/ParallelMap.h"
 
 namespace rc::ReverseIndexBuilder {
 namespace {
@@ -99,7 +99,7 @@ ReverseIndexData build(const QHash<QString, StoredLibraryData> &libraries)
     // in the dictionary's order.
     const QStringList paths = libraries.keys();
     const QList<LibraryContribution> parts =
-        QtConcurrent::blockingMapped(paths, [&libraries](const QString &path) {
+        parallelMapped(paths, [&libraries](const QString &path) {
             return contribution(path, libraries.value(path));
         });
     return ReverseIndexData::fromContributions(parts);

@@ -1,6 +1,7 @@
 #include "fileops/LibrarySymlinkResolution.h"
 
 #include "core/Chunked.h"
+#include "core/ParallelMap.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
 #include "core/VolumePaths.h"
@@ -234,7 +235,7 @@ SymlinkEnrichmentResult resolveLibrarySymlinks(const QList<FCPMediaFile> &entrie
     QList<Slot> chunkSlots(chunks.size());
     QList<qsizetype> order(chunks.size());
     std::iota(order.begin(), order.end(), 0);
-    QtConcurrent::blockingMap(order, [&](qsizetype i) {
+    parallelFor(order.size(), [&](qsizetype i) {
         for (const FCPMediaFile &entry : chunks[i])
             resolveOne(entry, refreshLinks, volumes, index, chunkSlots[i]);
     });

@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QtConcurrent/QtConcurrentMap>
+#include "core/ParallelMap.h"
 
 #include <vector>
 
@@ -102,7 +102,7 @@ ScanResult mergeRescanIntoCachedTree(const CachedMediaFolderStructure &structure
     // are restored side by side.
     const QList<MediaSubfolder> restored =
         structure.subfolders.size() < 2 ? makeSubfoldersFromCache(structure.subfolders)
-                                        : QtConcurrent::blockingMapped<QList<MediaSubfolder>>(
+                                        : parallelMapped(
                                               structure.subfolders, makeSubfolderFromCache);
     result.subfolders = restoreSubfolderTree(restored, scanned.subfolders);
     result.files = mergeCachedFilesWithDisk(makeFilesFromCache(structure.files), scanned.files);

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+#include "core/ParallelMap.h"
 
 #include <algorithm>
 
@@ -293,13 +293,14 @@ ScanResult walkFolderTreeInParallel(const QString &directory, const QString &roo
     below.identity.reset();
     if (level.identity)
         below.enclosing.append(*level.identity);
-    const QList<ScanResult> subtrees = QtConcurrent::blockingMapped(
-        pool, level.pending, [root, below](const ListedLevel::Pending &pending) {
+    const QList<ScanResult> subtrees = parallelMapped(
+        level.pending, [root, below](const ListedLevel::Pending &pending) {
             DirectoryScanControls controls = below;
             if (pending.identity.inode != 0)
                 controls.identity = pending.identity;
             return walkFolderTree(pending.path, root, controls);
-        });
+        },
+        pool);
     ScanResult result;
     result.files = std::move(level.files);
     result.subfolders.reserve(level.pending.size());

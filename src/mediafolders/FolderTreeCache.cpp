@@ -7,7 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentMap>
+#include "core/ParallelMap.h"
 
 namespace rc {
 namespace {
@@ -51,7 +51,7 @@ CachedMediaFolderStructure makeCachedStructure(const MediaFolder &folder, const 
     structure.lastScanDate = now;
     // The top-level subfolders side by side: a large folder's tree is
     // hundreds of thousands of records.
-    structure.subfolders = QtConcurrent::blockingMapped(
+    structure.subfolders = parallelMapped(
         folder.subfolders,
         [&expandedSubfolderPaths](const MediaSubfolder &sub) { return makeCachedSubfolder(sub, expandedSubfolderPaths); });
     structure.files.reserve(folder.files.size());

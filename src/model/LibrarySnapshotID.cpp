@@ -6,7 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
+#include "core/ParallelMap.h"
 
 #include <algorithm>
 #include <functional>
@@ -131,7 +131,7 @@ LibrarySnapshotID LibrarySnapshotID::compute(QList<Entry> entries)
     for (qsizetype from = 0; from < entries.size(); from += group) {
         const QList<Entry> slice = entries.mid(from, group);
         const QList<QByteArray> parts =
-            slice.size() == 1 ? QList<QByteArray>{part(slice.first())} : QtConcurrent::blockingMapped(slice, part);
+            slice.size() == 1 ? QList<QByteArray>{part(slice.first())} : parallelMapped(slice, part);
         for (const QByteArray &bytes : parts)
             digest.addData(bytes);
     }

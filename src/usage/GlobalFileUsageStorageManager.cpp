@@ -3,6 +3,7 @@
 #include "core/JsonPullReader.h"
 #include "core/JsonStreamCodec.h"
 #include "core/Log.h"
+#include "core/ParallelMap.h"
 #include "usage/BackgroundWork.h"
 #include "storage/StorageFacade.h"
 #include "storage/StoreFile.h"
@@ -150,7 +151,7 @@ std::optional<StoredGlobalFileUsage> readSnapshotInParallel(const QByteArray &by
         return std::nullopt;
 
     // The calling thread takes part, so this is safe on a pool thread too.
-    const QList<std::optional<QStringList>> pieces = QtConcurrent::blockingMapped(
+    const QList<std::optional<QStringList>> pieces = parallelMapped(
         array->pieces, [&bytes](const std::pair<qsizetype, qsizetype> &piece) { return readPathPiece(bytes, piece); });
     qsizetype total = 0;
     for (const std::optional<QStringList> &piece : pieces) {

@@ -1,0 +1,46 @@
+#pragma once
+
+// Data-parallel loops whose calling thread takes part.
+//
+// QtConcurrent's blocking maps park the caller until pool threads have done
+// every item. Called from a pool thread while the other threads of that pool
+// do the same, nobody is left to run the items and every caller waits for
+// ever: on a two-core machine two restores side by side were enough. Here the
+// caller claims items itself, and helpers that start late find nothing left,
+// so the loop finishes whatever the pool is busy with.
+
+#include <QList>
+#include <QThreadPool>
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace rc {
+
+// Runs body(0) ... body(count - 1), each once, on the calling thread and on at
+// most maxThreadCount() - 1 helpers of `pool` (the global pool if null). An
+// exception from the body stops the items not yet claimed and is rethrown here
+// once the claimed ones are done.
+void parallelFor(qsizetype count, const std::function<void(qsizetype)> &body, QThreadPool *pool = nullptr);
+
+// The map of every item, in the items' order.
+template <typename Sequence, typename Map>
+auto parallelMapped(const Sequence &items, Map &&map, QThreadPool *pool = nullptr)
+{
+    using Item = typename Sequence::value_type;
+    using Result = std::decay_t<std::invoke_result_t<Map &, const Item &>>;
+    // Results need not be default-constructible.
+    std::vector<std::optional<Result>> made(size_t(items.size()));
+    parallelFor(
+        items.size(), [&](qsizetype i) { made[size_t(i)].emplace(std::invoke(map, items[i])); }, pool);
+    QList<Result> out;
+    out.reserve(items.size());
+    for (std::optional<Result> &result : made)
+        out.append(std::move(*result));
+    return out;
+}
+
+} // namespace rc
