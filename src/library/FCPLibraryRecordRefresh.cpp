@@ -8,6 +8,7 @@
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/Page1EventBus.h"
 
+#include <QPointer>
 #include <QUuid>
 
 #include <cctype>
@@ -34,11 +35,16 @@ QString nameWithoutExtension(const QString &path)
 }
 
 // Until the store has read its file, "no record" may only mean "not read yet";
-// acting on that would replace the real record with an empty one.
+// acting on that would replace the real record with an empty one. The read
+// may end after the store was torn down: then nothing is asked of it.
 QCoro::Task<std::optional<StoredLibraryData>> loadedRecord(FCPLibraryStorageManager &store, QString libraryPath)
 {
-    if (!store.hasLoadedFromDisk())
+    if (!store.hasLoadedFromDisk()) {
+        const QPointer<FCPLibraryStorageManager> alive(&store);
         co_await store.loadAsync();
+        if (!alive)
+            co_return std::nullopt;
+    }
     co_return store.libraryData(libraryPath);
 }
 
@@ -53,7 +59,10 @@ FCPLibraryInfo rebuiltInfo(const FCPLibraryInfo &stored)
 
 QCoro::Task<> FCPLibraryWatcher::updateStoredRenderStats(FCPRenderStats stats, QString libraryPath)
 {
-    // Only these outlive the watcher; nothing below touches `this` after the wait.
+    // The services live at least as long as the watcher, and no longer: once
+    // the watcher is gone after the wait, so may they be, and the write-back
+    // is dropped.
+    const QPointer<FCPLibraryWatcher> self(this);
     FCPLibraryStorageManager &store = m_services.store;
     Page1EventBus &bus = m_services.eventBus;
     Clock &clock = m_services.clock;
@@ -65,6 +74,8 @@ QCoro::Task<> FCPLibraryWatcher::updateStoredRenderStats(FCPRenderStats stats, Q
             + QStringLiteral(" bytes)"));
 
     const std::optional<StoredLibraryData> stored = co_await loadedRecord(store, libraryPath);
+    if (!self)
+        co_return;
     const QDateTime now = clock.now();
     StoredLibraryData record;
     if (stored) {
@@ -106,11 +117,15 @@ QCoro::Task<> FCPLibraryWatcher::updateStoredRenderStats(FCPRenderStats stats, Q
 
 QCoro::Task<> FCPLibraryWatcher::updateStoredBasicInfo(FCPBasicInfo basic, QString libraryPath)
 {
+    // As in updateStoredRenderStats: gone with the watcher.
+    const QPointer<FCPLibraryWatcher> self(this);
     FCPLibraryStorageManager &store = m_services.store;
     Clock &clock = m_services.clock;
 
     logLine(QStringLiteral("🔍 저장소 기본 정보 업데이트 시작: ") + lastComponent(libraryPath));
     const std::optional<StoredLibraryData> stored = co_await loadedRecord(store, libraryPath);
+    if (!self)
+        co_return;
     if (!stored) {
         logLine(QStringLiteral("⚠️ 저장소 캐시 없음 - 기본 정보만 업데이트 불가 (전체 분석 필요)"));
         co_return;

@@ -50,6 +50,7 @@ public:
     static const QStringList &mediaRootFolderNames();
     static const QSet<QString> &watchedMediaExtensions();
 
+    // Each must outlive the watcher.
     struct Services {
         FCPLibraryStorageManager &store;
         GlobalFileMetadataCache &metadataCache;
@@ -94,7 +95,8 @@ public:
 
     // Write-backs into the library store. Both wait until the store has read
     // its file, so that a record not loaded yet is never taken for a missing
-    // one (and replaced by an empty one).
+    // one (and replaced by an empty one). A watcher destroyed meanwhile drops
+    // them: its services may have gone with it.
     QCoro::Task<> updateStoredRenderStats(FCPRenderStats stats, QString libraryPath);
     QCoro::Task<> updateStoredBasicInfo(FCPBasicInfo info, QString libraryPath);
     // A size text back to bytes, always in the C locale's number form; 0 when

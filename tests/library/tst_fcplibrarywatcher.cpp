@@ -75,8 +75,12 @@ private slots:
     }
     void cleanup()
     {
+        if (!m_rig)
+            return;
         m_rig->watcher.stopWatching();
-        test::drainEvents();
+        // Measurements and write-backs still under way end with this test,
+        // not in the next one.
+        settle();
         m_rig.reset();
     }
 
@@ -305,6 +309,26 @@ private slots:
         m_rig->clock.advance(2s);
         settle();
         QCOMPARE(measured.updated.size(), 0);
+    }
+
+    // The rig is torn down while both write-backs still wait for the store's
+    // first read: when the read ends, they ask nothing of the store, the bus
+    // or the clock, all gone by then.
+    void writeBacksOutlivedByTheirWatcherTouchNothing()
+    {
+        test::LogCapture log;
+        {
+            test::GlobalPoolBlocker blocker;
+            m_rig->watcher.updateStoredRenderStats(FCPRenderStats{1, 2, 3, 4}, m_library);
+            m_rig->watcher.updateStoredBasicInfo(FCPBasicInfo{}, m_library);
+            QVERIFY(!m_rig->store.hasLoadedFromDisk());
+            QCOMPARE(log.linesContaining(QStringLiteral("업데이트 시작: Lib.fcpbundle")).size(), 2);
+            m_rig.reset();
+        }
+        settle();
+        QCOMPARE(log.linesContaining(QStringLiteral("저장소 캐시 없음")), QStringList());
+        QCOMPARE(log.linesContaining(QStringLiteral("기존 저장소")), QStringList());
+        QCOMPARE(log.linesContaining(QStringLiteral("✅")), QStringList());
     }
 
     void volumeMountsAreRepublished()
