@@ -6,6 +6,7 @@
 #include "analysis/AnalysisTesting.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "platform/SymbolicLink.h"
+#include "support/GlobalPoolBlocker.h"
 
 #include <QFile>
 
@@ -60,11 +61,15 @@ private slots:
         run.registry->setFolders({folder});
         run.more.usage.used = {root + "/Day/a.mov", root + "/Day/c.mov"};
 
+        // The pool is held so that the pass cannot judge the tree and apply
+        // its flags before the tree has changed.
+        std::optional<GlobalPoolBlocker> pool(std::in_place);
         auto pass = run.ops.updateFileUsageStatus(folder.id);
         // Meanwhile the tree gains c.mov (used) and loses a.mov's sibling order.
         run.registry->updateFolder(folder.id, [&](MediaFolder &f) {
             f.subfolders[0].files.append(mediaFile(root + "/Day", "c.mov"));
         });
+        pool.reset();
         await(std::move(pass));
 
         const MediaFolder after = run.folder(folder.id);
@@ -101,9 +106,15 @@ private slots:
         run.stores.folderAnalyses.saveAnalysis(root, run.clock.now(), FolderAnalysisResult{});
         run.stores.folderAnalyses.saveAnalysis(root + "/A", run.clock.now(), FolderAnalysisResult{});
 
+        // The pool is held so that the run is still under way when the
+        // reanalysis comes: this tiny folder's analysis would otherwise be
+        // able to end within its own launch.
+        std::optional<GlobalPoolBlocker> pool(std::in_place);
         await(run.launcher->launchPhase3Analysis(folder.id, root, true, std::nullopt));
         QVERIFY(run.launcher->hasTask(folder.id));
-        await(run.ops.reanalyzeFolder(folder.id));
+        auto reanalysis = run.ops.reanalyzeFolder(folder.id);
+        pool.reset();
+        await(std::move(reanalysis));
 
         QCOMPARE(run.scanning.withdrawn, QList<QUuid>{folder.id});
         QVERIFY(!run.launcher->hasTask(folder.id));
