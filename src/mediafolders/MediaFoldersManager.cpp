@@ -86,6 +86,7 @@ MediaFoldersManager::MediaFoldersManager(Services services, QObject *parent)
 
 MediaFoldersManager::~MediaFoldersManager()
 {
+    waitForConversions();
     if (mediaFolderRegistryView() == this)
         installMediaFolderRegistryView(nullptr);
 }
@@ -593,6 +594,8 @@ QCoro::Task<> MediaFoldersManager::convertToCacheStatic(MediaFolder folder, quin
     // The tree walk and the two file-system queries stay off the main thread.
     QFuture<CachedMediaFolderStructure> converting =
         QtConcurrent::run([folder, expanded, now] { return makeCachedStructure(folder, expanded, now); });
+    m_conversions.removeIf([](const QFuture<void> &f) { return f.isFinished(); });
+    m_conversions.append(QFuture<void>(converting));
     const CachedMediaFolderStructure structure = co_await converting;
     if (!alive)
         co_return;
@@ -628,8 +631,17 @@ void MediaFoldersManager::flushAtTermination()
     saveSubfolderCacheSynchronously();
 }
 
+void MediaFoldersManager::waitForConversions()
+{
+    // A conversion not started yet runs here, on this thread.
+    for (QFuture<void> &conversion : m_conversions)
+        conversion.waitForFinished();
+    m_conversions.clear();
+}
+
 void MediaFoldersManager::waitForPendingWrites()
 {
+    waitForConversions();
     m_listStore->waitForPendingWrites();
     m_checkpoints->waitForPendingWrites();
     m_subfolderCache->waitForPendingWrites();

@@ -11,6 +11,7 @@
 #include "repositories/MediaFoldersService.h"
 #include "storage/MediaFolderRegistryView.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -249,7 +250,8 @@ public:
     // ---- folder trees in the structure store ---------------------------------------
     // Converts the folder snapshot off the main thread and saves it, unless
     // the folder's save generation moved on from `generation` meanwhile
-    // (`force` saves whatever the generation).
+    // (`force` saves whatever the generation). A conversion never outlives
+    // the registry: its destruction waits for those still running.
     QCoro::Task<> convertToCacheStatic(MediaFolder folder, quint64 generation, bool force);
     std::optional<CachedMediaFolderStructure> loadFromCache(const QUuid &folderId);
 
@@ -257,7 +259,8 @@ public:
     // The folder list, the checkpoints and the subfolder cache, written now
     // in that order; nothing during a factory reset. The UI state is not.
     void flushAtTermination();
-    // Waits until every file write asked for so far has ended (tests).
+    // Waits until every tree conversion and file write asked for so far has
+    // ended (tests).
     void waitForPendingWrites();
 
 signals:
@@ -273,6 +276,7 @@ signals:
 private:
     void subscribeToVolumeEvents();
     void emitFoldersChanged();
+    void waitForConversions();
 
     Services m_services;
 
@@ -287,6 +291,9 @@ private:
     QHash<QUuid, QString> m_pauseReasons;
     QHash<QUuid, quint64> m_folderSaveGeneration;
     QSet<QUuid> m_backgroundAnalysisFolderIds;
+    // Tree conversions on the pool: they read the volumes and the disk, which
+    // may be gone with whoever owns the registry.
+    QList<QFuture<void>> m_conversions;
     bool m_factoryResetInProgress = false;
     bool m_didLoadFoldersStorage = false;
     bool m_didBootstrapLoad = false;

@@ -7,8 +7,10 @@
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "platform/SymbolicLink.h"
 #include "support/GlobalPoolBlocker.h"
+#include "support/LogCapture.h"
 
 #include <QFile>
+#include <QThreadPool>
 
 using namespace rc;
 using namespace rc::test;
@@ -186,6 +188,32 @@ private slots:
         QVERIFY(std::holds_alternative<FileRemoved>(removed.value(path)));
         QCOMPARE(run.folder(folder.id).cachedTotalFileCount, 1);
         QVERIFY(std::holds_alternative<FileNotTracked>(run.ops.removeFile({path}).value(path)));
+    }
+
+    // An edit saves the folder's tree in the background. The registry going
+    // away waits for that conversion, so that it reads the volumes while
+    // they are still in place, not those installed afterwards.
+    void aTreeConversionEndsWithItsRegistry()
+    {
+        LogCapture log;
+        std::optional<GlobalPoolBlocker> pool(std::in_place);
+        {
+            OperationsRun run;
+            const QString root = run.media("F");
+            MediaFolder folder = folderValue(root);
+            folder.subfolders = {subfolder(root, "Day", {"a.mov"})};
+            folder.recalculateCachedCounts();
+            run.registry->setFolders({folder});
+            const QString path = root + "/new.mov";
+            QVERIFY(std::holds_alternative<FileAppended>(run.ops.appendFile({path}).value(path)));
+        }
+        FakeVolumeInfo later; // the next test's, say
+        later.install();
+        pool.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+        QCOMPARE(log.linesContaining(QStringLiteral("[convertToCacheStatic]")).size(), 1);
+        QCOMPARE(later.volumeNameQueries(), 0);
     }
 
     void aLinkIsNoMediaFile()
