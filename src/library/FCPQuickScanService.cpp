@@ -8,6 +8,7 @@
 #include "platform/MountedVolumes.h"
 #include "platform/ProcMountWatcher.h"
 #include "platform/VolumeInfo.h"
+#include "platform/WhenFinished.h"
 
 #include <QFileInfo>
 #include <QMutex>
@@ -286,9 +287,9 @@ QCoro::Task<ScanRawResult> FCPQuickScanService::walkVolumes(QStringList volumes,
         QFuture<ScanRawResult> walk = QtConcurrent::run(&volumeWalkPool(), [volume, token] {
             return walkVolume(volume, token);
         });
-        // Results are taken as the walks finish, on this (the main) thread;
-        // a walk that has already finished may be handed over at once.
-        walk.then(this, [this, group, name, token, count](const ScanRawResult &result) {
+        // Results are taken as the walks finish, on this (the main) thread,
+        // from its event loop.
+        platform::whenFinished(walk, this, [this, group, name, token, count](const ScanRawResult &result) {
             if (!token.isCancelled()) {
                 ++group->done;
                 reportVolumeProgress(group->done, count, name);

@@ -2,6 +2,7 @@
 
 #include "platform/DirectoryWalker.h"
 #include "platform/PathContainment.h"
+#include "platform/WhenFinished.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -185,7 +186,7 @@ bool FileEventStream::start()
         promise->finish();
     });
     std::weak_ptr<State> weak = state;
-    placed.then(this, [this, weak] {
+    whenFinished(placed, this, [this, weak] {
         if (m_state && m_state == weak.lock()) {
             m_ready = true;
             emit ready();

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/PathContainment.h"
 #include "core/StandardizedPath.h"
+#include "platform/WhenFinished.h"
 #include "storage/StorageFacade.h"
 #include "storage/StoreFile.h"
 #include "storage/TerminationFlush.h"
@@ -301,17 +302,11 @@ void GlobalFileMetadataCache::startLoad()
     finished->start();
     m_loadDone = finished->future();
     m_loadRead = QtConcurrent::run([path = m_path] { return readFile(path, maxMemoryEntries); });
-    // The merge always runs from the event loop, never inside this call (a
-    // read that is already done would run the continuation right here):
+    // The merge always runs from the event loop, never inside this call:
     // whoever started the load gets to finish what it was doing first.
-    m_loadRead.then(this, [this, generation, finished](LoadedFile loaded) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, finished, loaded = std::move(loaded)]() mutable {
-                applyLoad(generation, std::move(loaded));
-                finished->finish();
-            },
-            Qt::QueuedConnection);
+    platform::whenFinished(m_loadRead, this, [this, generation, finished](LoadedFile loaded) {
+        applyLoad(generation, std::move(loaded));
+        finished->finish();
     });
 }
 
@@ -404,13 +399,13 @@ void GlobalFileMetadataCache::submitWrite(const QString &failureMessage)
         return;
     }
     m_writeInFlight = true;
-    m_writer.writeStreamAsync(encoderForSnapshot())
+    const QFuture<bool> written = m_writer.writeStreamAsync(encoderForSnapshot())
         .then([failureMessage](const SerialFileWriter::Result &result) {
             if (!result)
                 logLine(failureMessage + result.error());
             return result.has_value();
-        })
-        .then(this, [this](bool ok) { onWriteFinished(ok); });
+        });
+    platform::whenFinished(written, this, [this](bool ok) { onWriteFinished(ok); });
 }
 
 void GlobalFileMetadataCache::onWriteFinished(bool ok)
