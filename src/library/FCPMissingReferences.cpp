@@ -213,6 +213,13 @@ void storeParsedFiles(const QString &libraryPath, const QString &fingerprint, co
         cache.entries.remove(keys[i]);
 }
 
+void clearParsedFilesForTesting()
+{
+    ParserCache &cache = parserCache();
+    QMutexLocker locker(&cache.lock);
+    cache.entries.clear();
+}
+
 MissingReferences findMissingReferences(const QString &bundlePath)
 {
     const QStringList databases = eventDatabaseURLs(bundlePath);

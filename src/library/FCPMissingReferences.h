@@ -61,5 +61,8 @@ QList<FCPMediaFile> filterMissing(const QList<FCPMediaFile> &candidates);
 // holds the cache's lock only while it reads or writes.
 std::optional<QList<FCPMediaFile>> cachedParsedFiles(const QString &libraryPath, const QString &fingerprint);
 void storeParsedFiles(const QString &libraryPath, const QString &fingerprint, const QList<FCPMediaFile> &files);
+// Tests only: the cache lives as long as the process; each test starts
+// without what the ones before it left.
+void clearParsedFilesForTesting();
 
 } // namespace rc::FCPMissingReferenceParser

@@ -46,6 +46,9 @@ class TestMissingReferences : public QObject
     Q_OBJECT
 
 private slots:
+    // The cache is the process's: an earlier test's libraries (under random
+    // temporary paths) would decide which entry the trim drops.
+    void init() { clearParsedFilesForTesting(); }
     void relativePathRules_data();
     void relativePathRules();
     void otherNormalizationFormOfANameIsTheSameFile_data();
