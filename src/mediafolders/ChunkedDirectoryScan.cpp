@@ -2,11 +2,15 @@
 
 #include "core/Log.h"
 
+#include <QMutex>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rc {
@@ -14,27 +18,71 @@ namespace {
 
 // Each thousandth count goes to the context's thread; the worker never waits.
 // Workers post in the order they reach their counts, not always in the
-// counts' order: a count below one already delivered is dropped, so the
-// progress never goes back.
-std::function<void(qint64)> postingReporter(const ChunkedScanRequest &request)
+// counts' order: the counts on their way are delivered in rising order and a
+// count below one already delivered is dropped, so the progress never goes
+// back. The scan's end hands over, on the context's thread, what is still on
+// its way and then the final count: a report arriving after the scan has
+// returned would overwrite what its caller made of the result.
+class ProgressMailbox : public std::enable_shared_from_this<ProgressMailbox>
 {
-    if (!request.onProgress)
-        return {};
-    auto delivered = std::make_shared<qint64>(0); // touched on the context's thread only
-    return [context = request.context, report = request.onProgress, delivered](qint64 count) {
-        if (!context)
+public:
+    ProgressMailbox(QPointer<QObject> context, std::function<void(qint64)> report)
+        : m_context(std::move(context)), m_report(std::move(report))
+    {
+    }
+
+    // Any thread.
+    void post(qint64 count)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_pending.append(count);
+        }
+        if (const QPointer<QObject> context = m_context)
+            QMetaObject::invokeMethod(
+                context.data(), [mailbox = shared_from_this()] { mailbox->deliver(); }, Qt::QueuedConnection);
+    }
+
+    // On the context's thread, once the workers are done; off it the final
+    // count goes the workers' way.
+    void finish(std::optional<qint64> finalCount)
+    {
+        if (!m_context || QThread::currentThread() != m_context->thread()) {
+            if (finalCount)
+                post(*finalCount);
             return;
-        QMetaObject::invokeMethod(
-            context.data(),
-            [context, report, delivered, count] {
-                if (!context || count <= *delivered)
-                    return;
-                *delivered = count;
-                report(count);
-            },
-            Qt::QueuedConnection);
-    };
-}
+        }
+        if (finalCount) {
+            QMutexLocker lock(&m_mutex);
+            m_pending.append(*finalCount);
+        }
+        deliver();
+    }
+
+private:
+    // On the context's thread.
+    void deliver()
+    {
+        QList<qint64> counts;
+        {
+            QMutexLocker lock(&m_mutex);
+            counts.swap(m_pending);
+        }
+        std::sort(counts.begin(), counts.end());
+        for (const qint64 count : std::as_const(counts)) {
+            if (!m_context || count <= m_delivered)
+                continue;
+            m_delivered = count;
+            m_report(count);
+        }
+    }
+
+    const QPointer<QObject> m_context;
+    const std::function<void(qint64)> m_report;
+    QMutex m_mutex;
+    QList<qint64> m_pending; // under m_mutex
+    qint64 m_delivered = 0;  // on the context's thread only
+};
 
 struct LevelScan {
     QString root;
@@ -108,7 +156,12 @@ QCoro::Task<ScanResult> scanLevel(LevelScan scan, QString directory, bool *topFa
 
 QCoro::Task<ScanResult> scanDirectoryChunked(ChunkedScanRequest request)
 {
-    const std::function<void(qint64)> onThousand = postingReporter(request);
+    std::shared_ptr<ProgressMailbox> mailbox;
+    std::function<void(qint64)> onThousand;
+    if (request.onProgress && request.context) {
+        mailbox = std::make_shared<ProgressMailbox>(request.context, request.onProgress);
+        onThousand = [mailbox](qint64 count) { mailbox->post(count); };
+    }
     bool topFailed = false;
     ScanResult result;
     if (request.isLocal || !request.semaphore) {
@@ -129,10 +182,8 @@ QCoro::Task<ScanResult> scanDirectoryChunked(ChunkedScanRequest request)
         LevelScan scan{request.root, request.counter, request.semaphore, request.token, onThousand, std::nullopt, {}, std::nullopt};
         result = co_await scanLevel(scan, request.directory, &topFailed);
     }
-    const qint64 count = request.counter->count();
-    // Behind the thousands still on their way, never before them.
-    if (!topFailed && count % 1000 != 0 && onThousand && request.context)
-        onThousand(count);
+    if (mailbox)
+        mailbox->finish(topFailed ? std::nullopt : std::optional(request.counter->count()));
     co_return result;
 }
 

@@ -3,6 +3,7 @@
 #include "core/AsyncSemaphore.h"
 #include "mediafolders/ChunkedDirectoryScan.h"
 #include "mediafolders/DirectoryScan.h"
+#include "support/FakeClock.h"
 #include "support/LogCapture.h"
 
 #include <QTemporaryDir>
@@ -317,7 +318,11 @@ void TestDirectoryScan::entriesAreCountedAndReportedByThousands()
     QObject context;
     AsyncSemaphore nas(12);
     chunked(dir.path(), isLocal, isLocal ? nullptr : &nas, counter, &context, [&](qint64 n) { seen.append(n); });
-    QTRY_COMPARE(seen, reports);
+    // Every report is in by the time the scan returns, and none comes after:
+    // the caller's own use of the result must not be overwritten.
+    QCOMPARE(seen, reports);
+    drainEvents();
+    QCOMPARE(seen, reports);
     QCOMPARE(counter->count(), reports.last());
     QCOMPARE(counter->errorCount(), 0);
 }

@@ -138,11 +138,13 @@ private slots:
         start(batch);
         QVERIFY(m_preloader->isPreloading());
         QCOMPARE(m_preloader->totalFiles(), 9);
-        QVERIFY(pump([&] { return !m_preloader->isPreloading(); }));
+        // The waiter resumes through the event loop, a step after the
+        // completion: the batch's own end is the marker.
+        QVERIFY(pump([&] { return m_batches.front().isReady(); }));
+        QVERIFY(!m_preloader->isPreloading());
         for (const PreloadFile &f : batch)
             QVERIFY(stored(f));
         QCOMPARE(m_preloader->completedFiles(), 9);
-        QVERIFY(m_batches.front().isReady());
         QCOMPARE(log.linesContaining(QStringLiteral("✅ [MetadataPreloader] 프리페치 완료: ")),
                  QStringList{QStringLiteral("✅ [MetadataPreloader] 프리페치 완료: 9 / 9")});
         QVERIFY(m_preloader->extractingURLs().isEmpty());
