@@ -1,88 +1,18 @@
 #include "mediafolders/ChunkedDirectoryScan.h"
 
 #include "core/Log.h"
+#include "mediafolders/ScanProgressMailbox.h"
 
-#include <QMutex>
-#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace rc {
 namespace {
-
-// Each thousandth count goes to the context's thread; the worker never waits.
-// Workers post in the order they reach their counts, not always in the
-// counts' order: the counts on their way are delivered in rising order and a
-// count below one already delivered is dropped, so the progress never goes
-// back. The scan's end hands over, on the context's thread, what is still on
-// its way and then the final count: a report arriving after the scan has
-// returned would overwrite what its caller made of the result.
-class ProgressMailbox : public std::enable_shared_from_this<ProgressMailbox>
-{
-public:
-    ProgressMailbox(QPointer<QObject> context, std::function<void(qint64)> report)
-        : m_context(std::move(context)), m_report(std::move(report))
-    {
-    }
-
-    // Any thread.
-    void post(qint64 count)
-    {
-        {
-            QMutexLocker lock(&m_mutex);
-            m_pending.append(count);
-        }
-        if (const QPointer<QObject> context = m_context)
-            QMetaObject::invokeMethod(
-                context.data(), [mailbox = shared_from_this()] { mailbox->deliver(); }, Qt::QueuedConnection);
-    }
-
-    // On the context's thread, once the workers are done; off it the final
-    // count goes the workers' way.
-    void finish(std::optional<qint64> finalCount)
-    {
-        if (!m_context || QThread::currentThread() != m_context->thread()) {
-            if (finalCount)
-                post(*finalCount);
-            return;
-        }
-        if (finalCount) {
-            QMutexLocker lock(&m_mutex);
-            m_pending.append(*finalCount);
-        }
-        deliver();
-    }
-
-private:
-    // On the context's thread.
-    void deliver()
-    {
-        QList<qint64> counts;
-        {
-            QMutexLocker lock(&m_mutex);
-            counts.swap(m_pending);
-        }
-        std::sort(counts.begin(), counts.end());
-        for (const qint64 count : std::as_const(counts)) {
-            if (!m_context || count <= m_delivered)
-                continue;
-            m_delivered = count;
-            m_report(count);
-        }
-    }
-
-    const QPointer<QObject> m_context;
-    const std::function<void(qint64)> m_report;
-    QMutex m_mutex;
-    QList<qint64> m_pending; // under m_mutex
-    qint64 m_delivered = 0;  // on the context's thread only
-};
 
 struct LevelScan {
     QString root;
@@ -156,10 +86,10 @@ QCoro::Task<ScanResult> scanLevel(LevelScan scan, QString directory, bool *topFa
 
 QCoro::Task<ScanResult> scanDirectoryChunked(ChunkedScanRequest request)
 {
-    std::shared_ptr<ProgressMailbox> mailbox;
+    std::shared_ptr<ScanProgressMailbox> mailbox;
     std::function<void(qint64)> onThousand;
     if (request.onProgress && request.context) {
-        mailbox = std::make_shared<ProgressMailbox>(request.context, request.onProgress);
+        mailbox = ScanProgressMailbox::create(request.context, request.onProgress);
         onThousand = [mailbox](qint64 count) { mailbox->post(count); };
     }
     bool topFailed = false;
