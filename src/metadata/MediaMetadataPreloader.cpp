@@ -74,8 +74,13 @@ QCoro::Task<> MediaMetadataPreloader::preload(QList<PreloadFile> files)
         setCompletedFiles(0);
         setPreloading(true);
     }
-    startProcessors(m_prefetchGeneration);
-    co_await suspendUntilResumed([this](Continuation c) { m_prefetchContinuations.append(c); });
+    // The waiter is in place before the first file starts: a read that has
+    // finished by the time it is awaited goes on without a pause, and a
+    // batch can end before this call would otherwise have reached its wait.
+    co_await suspendUntilResumed([this](Continuation c) {
+        m_prefetchContinuations.append(c);
+        startProcessors(m_prefetchGeneration);
+    });
 }
 
 void MediaMetadataPreloader::startProcessors(quint64 generation)

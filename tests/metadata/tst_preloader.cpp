@@ -135,9 +135,12 @@ private slots:
     {
         rc::test::LogCapture log;
         const QList<PreloadFile> batch = files(MediaKind::video, 3) + files(MediaKind::audio, 2) + files(MediaKind::image, 4);
+        m_reader->holdVideo = true; // the batch runs until the test lets it go
         start(batch);
         QVERIFY(m_preloader->isPreloading());
         QCOMPARE(m_preloader->totalFiles(), 9);
+        m_reader->holdVideo = false;
+        m_reader->videoGate.release(5);
         // The waiter resumes through the event loop, a step after the
         // completion: the batch's own end is the marker.
         QVERIFY(pump([&] { return m_batches.front().isReady(); }));
