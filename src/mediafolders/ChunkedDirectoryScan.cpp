@@ -1,40 +1,18 @@
 #include "mediafolders/ChunkedDirectoryScan.h"
 
 #include "core/Log.h"
+#include "mediafolders/ScanProgressMailbox.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rc {
 namespace {
-
-// Each thousandth count goes to the context's thread; the worker never waits.
-// Workers post in the order they reach their counts, not always in the
-// counts' order: a count below one already delivered is dropped, so the
-// progress never goes back.
-std::function<void(qint64)> postingReporter(const ChunkedScanRequest &request)
-{
-    if (!request.onProgress)
-        return {};
-    auto delivered = std::make_shared<qint64>(0); // touched on the context's thread only
-    return [context = request.context, report = request.onProgress, delivered](qint64 count) {
-        if (!context)
-            return;
-        QMetaObject::invokeMethod(
-            context.data(),
-            [context, report, delivered, count] {
-                if (!context || count <= *delivered)
-                    return;
-                *delivered = count;
-                report(count);
-            },
-            Qt::QueuedConnection);
-    };
-}
 
 struct LevelScan {
     QString root;
@@ -108,7 +86,12 @@ QCoro::Task<ScanResult> scanLevel(LevelScan scan, QString directory, bool *topFa
 
 QCoro::Task<ScanResult> scanDirectoryChunked(ChunkedScanRequest request)
 {
-    const std::function<void(qint64)> onThousand = postingReporter(request);
+    std::shared_ptr<ScanProgressMailbox> mailbox;
+    std::function<void(qint64)> onThousand;
+    if (request.onProgress && request.context) {
+        mailbox = ScanProgressMailbox::create(request.context, request.onProgress);
+        onThousand = [mailbox](qint64 count) { mailbox->post(count); };
+    }
     bool topFailed = false;
     ScanResult result;
     if (request.isLocal || !request.semaphore) {
@@ -129,10 +112,8 @@ QCoro::Task<ScanResult> scanDirectoryChunked(ChunkedScanRequest request)
         LevelScan scan{request.root, request.counter, request.semaphore, request.token, onThousand, std::nullopt, {}, std::nullopt};
         result = co_await scanLevel(scan, request.directory, &topFailed);
     }
-    const qint64 count = request.counter->count();
-    // Behind the thousands still on their way, never before them.
-    if (!topFailed && count % 1000 != 0 && onThousand && request.context)
-        onThousand(count);
+    if (mailbox)
+        mailbox->finish(topFailed ? std::nullopt : std::optional(request.counter->count()));
     co_return result;
 }
 

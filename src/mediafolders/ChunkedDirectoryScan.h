@@ -30,8 +30,9 @@ struct ChunkedScanRequest {
     CancellationToken token = CancellationToken::none();
     // On `context`'s thread, with each thousandth count and once at the end
     // with the final count when it is no multiple of 1000 (not when the
-    // folder itself could not be listed). The context going away ends the
-    // reports.
+    // folder itself could not be listed); all of them before the scan
+    // returns, when the scan runs on that thread, and none after. The context
+    // going away ends the reports.
     QPointer<QObject> context;
     std::function<void(qint64 count)> onProgress;
 };

@@ -39,8 +39,12 @@ MediaMetadataPreloader::MediaMetadataPreloader(Options options, QObject *parent)
     : QObject(parent),
       m_cache(options.cache ? options.cache : &GlobalFileMetadataCache::shared()),
       m_clock(options.clock ? *options.clock : Clock::system()),
-      m_extractor(options.extractor ? std::move(options.extractor) : Extractor(&MediaMetadataExtractor::read))
+      m_extractor(options.extractor ? std::move(options.extractor) : Extractor(&MediaMetadataExtractor::read)),
+      m_readPool(new QThreadPool)
 {
+    // A dropped read keeps its worker until it notices its token; files
+    // started after it wait for a worker rather than exceed the limits.
+    m_readPool->setMaxThreadCount(int(maxConcurrentVideoAudio + maxConcurrentImages));
 }
 
 MediaMetadataPreloader::~MediaMetadataPreloader()
@@ -49,6 +53,10 @@ MediaMetadataPreloader::~MediaMetadataPreloader()
         task.token.cancel();
     for (FileTask task : std::as_const(m_activeImageTasks))
         task.token.cancel();
+    // Joining a thread stuck in the kernel on a dead mount would hang the
+    // exit; such a pool is left to the process's end.
+    if (m_readPool->waitForDone(1000))
+        delete m_readPool;
 }
 
 QCoro::Task<> MediaMetadataPreloader::preload(QList<PreloadFile> files)
@@ -66,8 +74,13 @@ QCoro::Task<> MediaMetadataPreloader::preload(QList<PreloadFile> files)
         setCompletedFiles(0);
         setPreloading(true);
     }
-    startProcessors(m_prefetchGeneration);
-    co_await suspendUntilResumed([this](Continuation c) { m_prefetchContinuations.append(c); });
+    // The waiter is in place before the first file starts: a read that has
+    // finished by the time it is awaited goes on without a pause, and a
+    // batch can end before this call would otherwise have reached its wait.
+    co_await suspendUntilResumed([this](Continuation c) {
+        m_prefetchContinuations.append(c);
+        startProcessors(m_prefetchGeneration);
+    });
 }
 
 void MediaMetadataPreloader::startProcessors(quint64 generation)
@@ -124,7 +137,7 @@ QCoro::Task<> MediaMetadataPreloader::prefetchFile(PreloadFile file, Cancellatio
         m_activePendingSet.remove(key);
         co_return;
     }
-    QFuture<Resolved> resolving = QtConcurrent::run([file] {
+    QFuture<Resolved> resolving = QtConcurrent::run(m_readPool, [file] {
         Resolved r;
         r.path = file.isSymlink ? GlobalFileMetadataCache::recordKey(file.url) : file.url;
         r.key = standardizedPath(r.path);
@@ -151,7 +164,7 @@ QCoro::Task<> MediaMetadataPreloader::prefetchFile(PreloadFile file, Cancellatio
     }
 
     m_extractingURLs.insert(resolved.key);
-    QFuture<Snapshot> reading = QtConcurrent::run([resolved, file, token, extractor = m_extractor] {
+    QFuture<Snapshot> reading = QtConcurrent::run(m_readPool, [resolved, file, token, extractor = m_extractor] {
         Snapshot s;
         s.url = resolved.path;
         s.urlKey = resolved.key;

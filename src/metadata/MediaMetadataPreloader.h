@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -30,7 +31,11 @@ class GlobalFileMetadataCache;
 // size and date. A transient read failure is counted but not stored.
 //
 // Main thread: all state lives there; link resolution, reading and the
-// reordering of the queues run on workers and hand back copies. Every batch
+// reordering of the queues run on workers and hand back copies. The blocking
+// file work (link resolution, the stat, the read) runs on workers of the
+// preloader's own, as many as its limits allow at once: on the global pool a
+// machine with few cores could never reach the limits, and a read stuck on a
+// slow disk would hold a thread the rest of the application needs. Every batch
 // has a generation; cancelAll() moves to a new one, which orphans the old
 // batch's processors and completion checks.
 class MediaMetadataPreloader : public QObject
@@ -89,6 +94,9 @@ public:
     const QSet<QString> &activePendingSet() const { return m_activePendingSet; }
     qsizetype runningVideoAudio() const { return m_activeVideoAudioTasks.size(); }
     qsizetype runningImages() const { return m_activeImageTasks.size(); }
+    // Blocks until no file work runs on the preloader's workers, dropped
+    // reads included.
+    void waitForReads() { m_readPool->waitForDone(); }
 
 signals:
     void totalFilesChanged();
@@ -127,6 +135,7 @@ private:
     GlobalFileMetadataCache *m_cache;
     Clock &m_clock;
     Extractor m_extractor;
+    QThreadPool *m_readPool; // owned, unless a stuck read keeps it at destruction
 
     QList<PreloadFile> m_videoAudioQueue;
     QList<PreloadFile> m_imageQueue;

@@ -354,8 +354,8 @@ std::optional<MacBookmark> parse(const unsigned char *data, quint64 length)
         const QString &volume = *result.volumePath;
         if (result.path == volume) {
             result.pathInVolume = QString();
-        } else if (isSameOrInside(result.path, volume)) {
-            result.pathInVolume = result.path.mid(volume.size() + 1);
+        } else if (std::optional<QString> below = pathBelow(result.path, volume)) {
+            result.pathInVolume = *below;
         } else {
             // A writer that records the components relative to the volume.
             result.pathInVolume = components->join(u'/');

@@ -3,6 +3,8 @@
 #include "core/AsyncSemaphore.h"
 #include "mediafolders/ChunkedDirectoryScan.h"
 #include "mediafolders/DirectoryScan.h"
+#include "mediafolders/ScanProgressMailbox.h"
+#include "support/FakeClock.h"
 #include "support/LogCapture.h"
 
 #include <QTemporaryDir>
@@ -78,6 +80,8 @@ private slots:
     void aFolderSeenAgainThroughABindMountIsNotEnteredTwice();
     void entriesAreCountedAndReportedByThousands_data();
     void entriesAreCountedAndReportedByThousands();
+    void thousandsAreReportedInTheirOrder_data();
+    void thousandsAreReportedInTheirOrder();
     void aFolderThatCannotBeListedIsEmptyAndCounted();
     void anUnreadableSubfolderStaysWithEmptyLists();
     void aCancelledScanEndsEarlyWithoutError();
@@ -317,9 +321,56 @@ void TestDirectoryScan::entriesAreCountedAndReportedByThousands()
     QObject context;
     AsyncSemaphore nas(12);
     chunked(dir.path(), isLocal, isLocal ? nullptr : &nas, counter, &context, [&](qint64 n) { seen.append(n); });
-    QTRY_COMPARE(seen, reports);
+    // Every report is in by the time the scan returns, and none comes after:
+    // the caller's own use of the result must not be overwritten.
+    QCOMPARE(seen, reports);
+    drainEvents();
+    QCOMPARE(seen, reports);
     QCOMPARE(counter->count(), reports.last());
     QCOMPARE(counter->errorCount(), 0);
+}
+
+void TestDirectoryScan::thousandsAreReportedInTheirOrder_data()
+{
+    // Each round is posted, then the context's events run.
+    QTest::addColumn<QList<QList<qint64>>>("rounds");
+    QTest::addColumn<QList<qint64>>("beforeTheEnd");
+    QTest::addColumn<qint64>("finalCount"); // -1: none
+    QTest::addColumn<QList<qint64>>("atTheEnd");
+    using Rounds = QList<QList<qint64>>;
+    using Counts = QList<qint64>;
+    QTest::newRow("in order") << Rounds{{1000}, {2000}} << Counts{1000, 2000} << qint64(2500) << Counts{1000, 2000, 2500};
+    QTest::newRow("the higher first, apart") << Rounds{{2000}, {1000}} << Counts{1000, 2000} << qint64(2001)
+                                             << Counts{1000, 2000, 2001};
+    QTest::newRow("the higher first, together") << Rounds{{3000, 1000, 2000}} << Counts{1000, 2000, 3000} << qint64(-1)
+                                                << Counts{1000, 2000, 3000};
+    QTest::newRow("a thousand that never comes is waited for until the end")
+        << Rounds{{1000}, {3000}} << Counts{1000} << qint64(3500) << Counts{1000, 3000, 3500};
+    QTest::newRow("the final count on a thousand") << Rounds{{1000}, {2000}} << Counts{1000, 2000} << qint64(2000)
+                                                   << Counts{1000, 2000};
+    QTest::newRow("no thousand") << Rounds{} << Counts{} << qint64(999) << Counts{999};
+}
+
+void TestDirectoryScan::thousandsAreReportedInTheirOrder()
+{
+    QFETCH(QList<QList<qint64>>, rounds);
+    QFETCH(QList<qint64>, beforeTheEnd);
+    QFETCH(qint64, finalCount);
+    QFETCH(QList<qint64>, atTheEnd);
+    QObject context;
+    QList<qint64> seen;
+    const auto mailbox = ScanProgressMailbox::create(&context, [&](qint64 n) { seen.append(n); });
+    for (const QList<qint64> &round : rounds) {
+        for (qint64 count : round)
+            mailbox->post(count);
+        drainEvents();
+    }
+    QCOMPARE(seen, beforeTheEnd);
+    mailbox->finish(finalCount < 0 ? std::nullopt : std::optional(finalCount));
+    QCOMPARE(seen, atTheEnd);
+    mailbox->post(atTheEnd.last()); // a worker's post of a count delivered already
+    drainEvents();
+    QCOMPARE(seen, atTheEnd);
 }
 
 void TestDirectoryScan::aFolderThatCannotBeListedIsEmptyAndCounted()

@@ -120,6 +120,7 @@ private slots:
         m_reader->videoGate.release(100);
         m_reader->imageGate.release(100);
         m_preloader->cancelAll();
+        m_preloader->waitForReads();
         QThreadPool::globalInstance()->waitForDone();
         rc::test::drainEvents();
         m_batches.clear();
@@ -134,14 +135,19 @@ private slots:
     {
         rc::test::LogCapture log;
         const QList<PreloadFile> batch = files(MediaKind::video, 3) + files(MediaKind::audio, 2) + files(MediaKind::image, 4);
+        m_reader->holdVideo = true; // the batch runs until the test lets it go
         start(batch);
         QVERIFY(m_preloader->isPreloading());
         QCOMPARE(m_preloader->totalFiles(), 9);
-        QVERIFY(pump([&] { return !m_preloader->isPreloading(); }));
+        m_reader->holdVideo = false;
+        m_reader->videoGate.release(5);
+        // The waiter resumes through the event loop, a step after the
+        // completion: the batch's own end is the marker.
+        QVERIFY(pump([&] { return m_batches.front().isReady(); }));
+        QVERIFY(!m_preloader->isPreloading());
         for (const PreloadFile &f : batch)
             QVERIFY(stored(f));
         QCOMPARE(m_preloader->completedFiles(), 9);
-        QVERIFY(m_batches.front().isReady());
         QCOMPARE(log.linesContaining(QStringLiteral("✅ [MetadataPreloader] 프리페치 완료: ")),
                  QStringList{QStringLiteral("✅ [MetadataPreloader] 프리페치 완료: 9 / 9")});
         QVERIFY(m_preloader->extractingURLs().isEmpty());
@@ -218,6 +224,42 @@ private slots:
         QCOMPARE(m_preloader->runningImages(), 3);
     }
 
+    void limitsHoldWhileTheGlobalPoolIsBusy()
+    {
+        // Every global worker is taken, as on a small machine under load:
+        // the reads go on regardless, up to the limits and no further.
+        QThreadPool &global = *QThreadPool::globalInstance();
+        QSemaphore busy;
+        QSemaphore started;
+        for (int i = 0; i < global.maxThreadCount(); ++i)
+            global.start([&] {
+                started.release();
+                busy.acquire();
+            });
+        started.acquire(global.maxThreadCount());
+        m_reader->holdVideo = true;
+        m_reader->holdImages = true;
+        const QList<PreloadFile> batch = files(MediaKind::video, 2) + files(MediaKind::image, 4);
+        start(batch);
+        const bool reached = pump([&] { return m_reader->videoReads == 1 && m_reader->imageReads == 3; });
+        idle(20);
+        const int videoReads = m_reader->videoReads;
+        const int imageReads = m_reader->imageReads;
+        m_reader->holdVideo = false;
+        m_reader->holdImages = false;
+        m_reader->videoGate.release(10);
+        m_reader->imageGate.release(10);
+        const bool ended = pump([&] { return !m_preloader->isPreloading(); });
+        busy.release(global.maxThreadCount());
+        global.waitForDone();
+        QVERIFY(reached);
+        QCOMPARE(videoReads, 1);
+        QCOMPARE(imageReads, 3);
+        QVERIFY(ended);
+        for (const PreloadFile &f : batch)
+            QVERIFY(stored(f));
+    }
+
     void cancelAllOnAnIdleOrPausedPreloaderDoesNothing()
     {
         rc::test::LogCapture log;
@@ -245,7 +287,7 @@ private slots:
         rc::test::drainEvents();
         QVERIFY(m_batches.front().isReady());
         m_reader->videoGate.release();
-        QThreadPool::globalInstance()->waitForDone();
+        m_preloader->waitForReads();
         idle(5);
         QCOMPARE(m_reader->videoReads.load(), 1); // the orphaned processors start nothing
         QVERIFY(log.linesContaining(QStringLiteral("✅")).isEmpty());
