@@ -4,6 +4,7 @@
 #include "core/StandardizedPath.h"
 #include "metadata/FileStamp.h"
 #include "metadata/MediaMetadataExtractor.h"
+#include "platform/WhenFinished.h"
 #include "storage/GlobalFileMetadataCache.h"
 
 #include <QPointer>
@@ -285,7 +286,7 @@ void MediaMetadataPreloader::prioritizeFolder(const QString &fileURL)
         QtConcurrent::run([folder, videoAudio = m_videoAudioQueue, images = m_imageQueue] {
             return reorderQueues(folder, videoAudio, images);
         });
-    reordering.then(this, [self, folder](const ReorderedQueues &reordered) {
+    platform::whenFinished(reordering, this, [self, folder](const ReorderedQueues &reordered) {
         if (!self || !self->m_isPreloading)
             return;
         self->m_videoAudioQueue = reordered.videoAudio;
