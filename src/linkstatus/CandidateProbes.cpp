@@ -1,8 +1,8 @@
 #include "linkstatus/CandidateProbes.h"
 
+#include "core/ParallelMap.h"
 #include "relink/CandidateSearch.h"
 
-#include <QMutex>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -11,19 +11,18 @@ namespace rc {
 
 QHash<QUuid, CandidateExecutability> probeAll(const QList<ExecutableProbe> &probes, int width)
 {
-    QHash<QUuid, CandidateExecutability> results;
-    results.reserve(probes.size());
-    QMutex mutex;
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(width, 1));
-    for (const ExecutableProbe &probe : probes) {
-        pool.start([&, probe] {
-            const CandidateExecutability answer = probeExecutability(probe.file, probe.candidatePath, probe.expectedSize);
-            QMutexLocker lock(&mutex);
-            results.insert(probe.id, answer);
-        });
-    }
-    pool.waitForDone();
+    const QList<CandidateExecutability> answers = parallelMapped(
+        probes,
+        [](const ExecutableProbe &probe) {
+            return probeExecutability(probe.file, probe.candidatePath, probe.expectedSize);
+        },
+        &pool);
+    QHash<QUuid, CandidateExecutability> results;
+    results.reserve(probes.size());
+    for (qsizetype i = 0; i < probes.size(); ++i)
+        results.insert(probes[i].id, answers[i]);
     return results;
 }
 

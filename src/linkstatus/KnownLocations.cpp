@@ -1,11 +1,11 @@
 #include "linkstatus/KnownLocations.h"
 
+#include "core/ParallelMap.h"
 #include "crossindex/FileDuplicationView.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "relink/CandidateSearch.h"
 #include "relink/RelinkVolumes.h"
 
-#include <QMutex>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -45,21 +45,15 @@ QHash<QUuid, qint64> resolveSymlinkSizes(const QList<FCPMediaFile> &links, const
                                          int width)
 {
     const QSet<QString> roots = mountedVolumeRootPaths();
-    QHash<QUuid, qint64> sizes;
-    sizes.reserve(links.size());
-    QMutex mutex;
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(width, 1));
-    for (const FCPMediaFile &link : links) {
-        pool.start([&, link] {
-            const auto answer = symlinkTargetSize(link, known, roots);
-            if (!answer)
-                return;
-            QMutexLocker lock(&mutex);
+    const auto answers = parallelMapped(
+        links, [&](const FCPMediaFile &link) { return symlinkTargetSize(link, known, roots); }, &pool);
+    QHash<QUuid, qint64> sizes;
+    sizes.reserve(links.size());
+    for (const auto &answer : answers)
+        if (answer)
             sizes.insert(answer->first, answer->second);
-        });
-    }
-    pool.waitForDone();
     return sizes;
 }
 

@@ -1,5 +1,6 @@
 #include "linkstatus/LocationExistence.h"
 
+#include "core/ParallelMap.h"
 #include "linkstatus/LinkStatusPaths.h"
 #include "linkstatus/LocationDrop.h"
 #include "platform/EntryIdentity.h"
@@ -7,7 +8,6 @@
 #include "platform/SymbolicLink.h"
 #include "relink/RelinkVolumes.h"
 
-#include <QMutex>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -53,20 +53,10 @@ bool locationExists(const QString &path)
 
 QList<std::pair<QString, bool>> checkPaths(const QStringList &paths, int width, const std::function<bool(const QString &)> &check)
 {
-    QList<std::pair<QString, bool>> results;
-    results.reserve(paths.size());
-    QMutex mutex;
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(width, 1));
-    for (const QString &path : paths) {
-        pool.start([&, path] {
-            const bool answer = check(path);
-            QMutexLocker lock(&mutex);
-            results.append({path, answer});
-        });
-    }
-    pool.waitForDone();
-    return results;
+    return parallelMapped(
+        paths, [&check](const QString &path) { return std::pair<QString, bool>{path, check(path)}; }, &pool);
 }
 
 std::optional<QList<LinkStatusEntry>> withoutMissingLocations(const QList<LinkStatusEntry> &rows,
