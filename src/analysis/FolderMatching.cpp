@@ -1,10 +1,9 @@
 #include "analysis/FolderMatching.h"
 
 #include "analysis/FolderLibraryTracker.h"
+#include "core/ParallelMap.h"
 #include "core/UnicodeText.h"
 #include "core/VolumePaths.h"
-
-#include "core/ParallelMap.h"
 
 #include <algorithm>
 #include <functional>

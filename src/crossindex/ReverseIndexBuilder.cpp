@@ -1,8 +1,7 @@
 #include "crossindex/ReverseIndexBuilder.h"
 
-#include "core/VolumePaths.h"
-
 #include "core/ParallelMap.h"
+#include "core/VolumePaths.h"
 
 namespace rc::ReverseIndexBuilder {
 namespace {

@@ -15,7 +15,6 @@
 #include "storage/GlobalFileMetadataCache.h"
 
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrent>
 
 namespace rc {
 
@@ -233,9 +232,7 @@ SymlinkEnrichmentResult resolveLibrarySymlinks(const QList<FCPMediaFile> &entrie
     const qsizetype chunkSize = qMax<qsizetype>((entries.size() + p - 1) / p, 1);
     const QList<QList<FCPMediaFile>> chunks = chunked(entries, chunkSize);
     QList<Slot> chunkSlots(chunks.size());
-    QList<qsizetype> order(chunks.size());
-    std::iota(order.begin(), order.end(), 0);
-    parallelFor(order.size(), [&](qsizetype i) {
+    parallelFor(chunks.size(), [&](qsizetype i) {
         for (const FCPMediaFile &entry : chunks[i])
             resolveOne(entry, refreshLinks, volumes, index, chunkSlots[i]);
     });

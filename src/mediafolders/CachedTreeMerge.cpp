@@ -1,10 +1,10 @@
 #include "mediafolders/CachedTreeMerge.h"
 
+#include "core/ParallelMap.h"
 #include "model/CachedTreeConversion.h"
 
 #include <QFileInfo>
 #include <QHash>
-#include "core/ParallelMap.h"
 
 #include <vector>
 
@@ -100,10 +100,7 @@ ScanResult mergeRescanIntoCachedTree(const CachedMediaFolderStructure &structure
     ScanResult result;
     // Restoring the whole stored tree is most of the work; the top folders
     // are restored side by side.
-    const QList<MediaSubfolder> restored =
-        structure.subfolders.size() < 2 ? makeSubfoldersFromCache(structure.subfolders)
-                                        : parallelMapped(
-                                              structure.subfolders, makeSubfolderFromCache);
+    const QList<MediaSubfolder> restored = parallelMapped(structure.subfolders, makeSubfolderFromCache);
     result.subfolders = restoreSubfolderTree(restored, scanned.subfolders);
     result.files = mergeCachedFilesWithDisk(makeFilesFromCache(structure.files), scanned.files);
     return result;

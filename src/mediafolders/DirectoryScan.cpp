@@ -1,11 +1,11 @@
 #include "mediafolders/DirectoryScan.h"
 
 #include "core/Log.h"
+#include "core/ParallelMap.h"
 
 #include <QDir>
 #include <QThread>
 #include <QThreadPool>
-#include "core/ParallelMap.h"
 
 #include <algorithm>
 

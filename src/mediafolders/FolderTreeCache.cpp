@@ -1,13 +1,13 @@
 #include "mediafolders/FolderTreeCache.h"
 
 #include "core/Log.h"
+#include "core/ParallelMap.h"
 #include "core/VolumePaths.h"
 #include "model/CachedTreeConversion.h"
 #include "platform/VolumeInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include "core/ParallelMap.h"
 
 namespace rc {
 namespace {

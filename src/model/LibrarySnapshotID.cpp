@@ -2,11 +2,11 @@
 
 #include "core/JsonMembers.h"
 #include "core/BookmarkResolution.h"
+#include "core/ParallelMap.h"
 #include "core/UnicodeText.h"
 
 #include <QCryptographicHash>
 #include <QThread>
-#include "core/ParallelMap.h"
 
 #include <algorithm>
 #include <functional>
@@ -130,9 +130,7 @@ LibrarySnapshotID LibrarySnapshotID::compute(QList<Entry> entries)
     const qsizetype group = std::max(2, QThread::idealThreadCount());
     for (qsizetype from = 0; from < entries.size(); from += group) {
         const QList<Entry> slice = entries.mid(from, group);
-        const QList<QByteArray> parts =
-            slice.size() == 1 ? QList<QByteArray>{part(slice.first())} : parallelMapped(slice, part);
-        for (const QByteArray &bytes : parts)
+        for (const QByteArray &bytes : parallelMapped(slice, part))
             digest.addData(bytes);
     }
     return {digestHexBytes(digest.result()).join(QString())};
