@@ -2,13 +2,15 @@
 
 set(RC_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
-# One static library per source folder. Sources are globbed so that adding a
+# One library per source folder, shared by default: two hundred test programs
+# then link against a few dozen small libraries instead of copying every
+# object into each of them. Sources are globbed so that adding a
 # file needs no CMake edit; the layering lives in the LINKS argument.
 function(rc_add_library name)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(${name} STATIC ${_sources})
+  add_library(${name} ${RC_LIBRARY_TYPE} ${_sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${RC_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build ccache pkg-config
+  g++ cmake ninja-build ccache mold pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
   qcoro-qt6-dev
   libsqlite3-dev
@@ -12,6 +12,7 @@ packages=(
   libexiv2-dev libplist-dev libgeonames-dev
   libbenchmark-dev
   ffmpeg xvfb xauth
+  fonts-noto-cjk
 )
 
 missing=()

@@ -1,8 +1,8 @@
 #include "bootstrap/StartupBootstrapManager.h"
 
-#include "app/AnalyticsManager.h"
-#include "app/AppSettings.h"
-#include "app/SecondaryInstance.h"
+#include "appservices/AnalyticsManager.h"
+#include "appservices/AppSettings.h"
+#include "appservices/SecondaryInstance.h"
 #include "bootstrap/FirstResumeRace.h"
 #include "bootstrap/SharedStartupRestoreServices.h"
 #include "core/Localizable.h"

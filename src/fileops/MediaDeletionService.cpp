@@ -1,6 +1,6 @@
 #include "fileops/MediaDeletionService.h"
 
-#include "app/AppPreferences.h"
+#include "appservices/AppPreferences.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
 #include "platform/EntryIdentity.h"

@@ -1,6 +1,6 @@
 #include "linkstatus/LinkStatusModel.h"
 
-#include "app/AppPreferences.h"
+#include "appservices/AppPreferences.h"
 #include "core/Log.h"
 #include "core/Localizable.h"
 #include "core/NASHostThroughputRegistry.h"

@@ -31,6 +31,18 @@ std::optional<EntryIdentity> entryIdentity(const QString &path, bool followLinks
     return EntryIdentity{quint64(info.st_dev), quint64(info.st_ino)};
 }
 
+std::optional<FileVersion> fileVersion(const QString &path, bool followLinks)
+{
+    struct stat info {};
+    const QByteArray encoded = QFile::encodeName(path);
+    const int rc = followLinks ? ::stat(encoded.constData(), &info) : ::lstat(encoded.constData(), &info);
+    if (rc != 0)
+        return std::nullopt;
+    const auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    return FileVersion{{quint64(info.st_dev), quint64(info.st_ino)}, qint64(info.st_size), ns(info.st_mtim),
+                       ns(info.st_ctim)};
+}
+
 std::optional<quint64> volumeDeviceOf(const QString &path)
 {
     struct stat info {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <optional>
@@ -15,9 +16,27 @@ struct EntryIdentity {
     bool operator==(const EntryIdentity &) const = default;
 };
 
+inline size_t qHash(const EntryIdentity &id, size_t seed = 0) noexcept
+{
+    return ::qHash(id.device, seed) ^ ::qHash(id.inode, seed * 31 + 7);
+}
+
+// What tells one version of a file from the next one saved at the same
+// place: a rename over the path changes the identity, a rewrite in place the
+// size, modification or status-change time. Taken before a copy and again
+// before its source is replaced or removed.
+struct FileVersion {
+    EntryIdentity identity;
+    qint64 size = 0;
+    qint64 modifiedNs = 0; // since 1970 UTC
+    qint64 changedNs = 0;  // status change: moves with every write, unlike the settable modification time
+    bool operator==(const FileVersion &) const = default;
+};
+
 // stat (following links) or lstat (the entry itself) of the path; nothing
 // when it cannot be read.
 std::optional<EntryIdentity> entryIdentity(const QString &path, bool followLinks = true);
+std::optional<FileVersion> fileVersion(const QString &path, bool followLinks = true);
 
 // The device that holds the folder the path lies in (its parent folder,
 // followed): what a rename needs to move the entry there. Nothing when the

@@ -1,7 +1,7 @@
 #include "relink/AutoRelinkViewModel.h"
 
-#include "app/AnalyticsManager.h"
-#include "app/AppPreferences.h"
+#include "appservices/AnalyticsManager.h"
+#include "appservices/AppPreferences.h"
 #include "core/VolumeEventService.h"
 #include "library/FCPLibraryWatcher.h"
 #include "mediafolders/MediaFoldersManager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AnalyticsEvent.h"
+#include "appservices/AnalyticsEvent.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
 #include "core/Debouncer.h"

@@ -1,5 +1,5 @@
 #include "BootstrapTestRun.h"
-#include "app/AppSettings.h"
+#include "appservices/AppSettings.h"
 #include "support/LogCapture.h"
 
 #include <QtTest>

@@ -2,8 +2,8 @@
 // state is complete, nothing a library uses (checked again right before each
 // file goes), the trash first, permanent removal only where allowed and asked.
 
-#include "app/AppPreferences.h"
-#include "app/AppSettings.h"
+#include "appservices/AppPreferences.h"
+#include "appservices/AppSettings.h"
 #include "fileops/MediaDeletionService.h"
 #include "platform/Trash.h"
 #include "storage/FCPLibraryStorageManager.h"

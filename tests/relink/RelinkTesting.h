@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppPreferences.h"
+#include "appservices/AppPreferences.h"
 #include "core/VolumeEventService.h"
 #include "model/Page2EventBus.h"
 #include "platform/MountMonitor.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/KeyboardListNavigator.h"
-#include "app/shell/ShellPageServices.h"
-#include "app/shell/StartupScreenSource.h"
+#include "appservices/KeyboardListNavigator.h"
+#include "shell/ShellPageServices.h"
+#include "shell/StartupScreenSource.h"
 
 #include <QPalette>
 #include <QStringList>

@@ -5,12 +5,12 @@
 #include "ShellFakes.h"
 #include "bootstrap/BootstrapTestRun.h"
 
-#include "app/AppPreferences.h"
-#include "app/shell/AuthenticatedContentView.h"
-#include "app/shell/BootstrapScreenSource.h"
-#include "app/shell/ContentView.h"
-#include "app/shell/SegmentedTabBar.h"
-#include "app/shell/StartupScreen.h"
+#include "appservices/AppPreferences.h"
+#include "shell/AuthenticatedContentView.h"
+#include "shell/BootstrapScreenSource.h"
+#include "shell/ContentView.h"
+#include "shell/SegmentedTabBar.h"
+#include "shell/StartupScreen.h"
 
 #include <QPushButton>
 #include <QtTest>

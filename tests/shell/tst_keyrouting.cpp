@@ -1,9 +1,9 @@
 #include "ShellFakes.h"
 
-#include "app/AppPreferences.h"
-#include "app/shell/AuthenticatedContentView.h"
-#include "app/shell/ContentView.h"
-#include "app/shell/FullScreenPanel.h"
+#include "appservices/AppPreferences.h"
+#include "shell/AuthenticatedContentView.h"
+#include "shell/ContentView.h"
+#include "shell/FullScreenPanel.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/OpenPanels.h"
+#include "shell/OpenPanels.h"
 #include "support/FakeClock.h"
 
 #include <QAbstractProxyModel>

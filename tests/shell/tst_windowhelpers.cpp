@@ -1,4 +1,4 @@
-#include "app/shell/FullScreenPanel.h"
+#include "shell/FullScreenPanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>

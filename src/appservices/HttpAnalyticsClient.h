@@ -1,0 +1,50 @@
+#pragma once
+
+#include "appservices/AnalyticsClient.h"
+
+#include <QObject>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QSettings;
+
+namespace rc {
+
+// Posts each usage event as one JSON object ({"name": ..., "params": {...}})
+// to the endpoint named by the setting "analyticsEndpointURL". There is no
+// built-in host: with no endpoint (missing, not an absolute http or https URL)
+// nothing is ever sent, and nothing is sent before configure() or while
+// collection is off. A failed post is dropped: no retry, no report.
+// Main thread only.
+class HttpAnalyticsClient final : public QObject, public AnalyticsClient
+{
+    Q_OBJECT
+
+public:
+    // `settings` must outlive the client.
+    explicit HttpAnalyticsClient(QSettings &settings, QObject *parent = nullptr);
+    ~HttpAnalyticsClient() override;
+
+    // Reads the endpoint setting.
+    void configure() override;
+    void setCollectionEnabled(bool enabled) override;
+    void logEvent(const QString &name, const QVariantMap &parameters) override;
+
+    QUrl endpoint() const { return m_endpoint; }
+    bool isCollectionEnabled() const { return m_collectionEnabled; }
+    // Posts sent and not yet answered.
+    int requestsInFlight() const { return m_inFlight; }
+
+signals:
+    void requestFinished();
+
+private:
+    QSettings &m_settings;
+    QNetworkAccessManager *m_network = nullptr; // created with the first post
+    QUrl m_endpoint;
+    bool m_configured = false;
+    bool m_collectionEnabled = false;
+    int m_inFlight = 0;
+};
+
+} // namespace rc

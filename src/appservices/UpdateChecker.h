@@ -1,0 +1,83 @@
+#pragma once
+
+#include "appservices/UpdateFeed.h"
+#include "core/Clock.h"
+#include "core/Debouncer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QSettings;
+
+namespace rc {
+
+// The application updater: reads the version feed (app/UpdateFeed.h) and
+// says whether a newer version exists; the shell then tells the user and
+// opens the version's page. It never downloads or runs anything.
+//
+// Its own settings, beside the preferences: "updateFeedURL" (text; no
+// built-in host: with no absolute http or https URL there the updater is
+// disabled and canCheckForUpdates stays false) and
+// "automaticallyChecksForUpdates" (Boolean, default true: once started, the
+// updater checks at once and then every 24 hours while the application
+// runs). A feed larger than 64 KiB, an HTTP error or no answer within 30 s
+// is a failed check. Main thread only.
+class UpdateChecker : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::hours kAutomaticCheckInterval{24};
+    static constexpr qint64 kMaxFeedBytes = 64 * 1024;
+
+    // `settings` (and `clock`) must outlive the updater. `currentVersion` is
+    // the running short version (AppVersionInfo).
+    UpdateChecker(QSettings &settings, QString currentVersion, Clock &clock = Clock::system(),
+                  QObject *parent = nullptr);
+    ~UpdateChecker() override;
+    Q_DISABLE_COPY_MOVE(UpdateChecker)
+
+    QUrl feedUrl() const { return m_feedUrl; }
+
+    // A feed is set and no check is running.
+    bool canCheckForUpdates() const;
+
+    // At launch: starts the automatic checks when they are switched on.
+    void start();
+
+    // A check the user asked for; ignored while canCheckForUpdates is false.
+    void checkForUpdates();
+
+    bool automaticallyChecksForUpdates() const;
+    // Written at once. Switching on schedules the next automatic check one
+    // interval from now; switching off cancels it.
+    void setAutomaticallyChecksForUpdates(bool enabled);
+
+signals:
+    void canCheckForUpdatesChanged(bool canCheck);
+    // Every check ends in exactly one result, background checks included
+    // (result.userInitiated tells them apart).
+    void checkFinished(const rc::UpdateCheckResult &result);
+
+private:
+    void beginCheck(bool userInitiated);
+    void finishCheck(UpdateCheckResult result);
+
+    QSettings &m_settings;
+    QString m_currentVersion;
+    QUrl m_feedUrl;
+    QNetworkAccessManager *m_network = nullptr; // created with the first check
+    QPointer<QNetworkReply> m_reply;
+    bool m_userInitiated = false;
+    bool m_tooLarge = false;
+    bool m_started = false;
+    Debouncer m_nextAutomaticCheck;
+};
+
+} // namespace rc

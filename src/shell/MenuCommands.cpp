@@ -1,0 +1,120 @@
+#include "shell/MenuCommands.h"
+
+#include "appservices/UpdateChecker.h"
+
+#include "appservices/AppMenuCommandBus.h"
+#include "appservices/AppPreferences.h"
+#include "appservices/AppSettings.h"
+#include "appservices/CheckForUpdatesViewModel.h"
+#include "appservices/UpdateChecker.h"
+#include "appservices/WebUrl.h"
+#include "shell/SupportContact.h"
+#include "core/Localizable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+namespace rc {
+
+MenuCommands::MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, UpdateChecker *updater, Actions actions,
+                           QObject *parent)
+    : QObject(parent), m_preferences(preferences), m_updates(new CheckForUpdatesViewModel(updater, this))
+{
+    auto &bus = AppMenuCommandBus::shared();
+
+    QMenu *app = menuBar.addMenu(QStringLiteral("Reelcask"));
+    add(app, QStringLiteral("menu_about"), actions.showAbout);
+    QAction *check = add(app, QStringLiteral("check_for_updates"), [this] { m_updates->checkForUpdates(); });
+    check->setEnabled(m_updates->canCheckForUpdates());
+    connect(m_updates, &CheckForUpdatesViewModel::canCheckForUpdatesChanged, check, &QAction::setEnabled);
+    app->addSeparator();
+    QAction *settings = add(app, QStringLiteral("menu_settings"), actions.showSettings);
+    settings->setShortcut(QKeySequence::Preferences);
+    settings->setMenuRole(QAction::PreferencesRole);
+    app->addSeparator();
+    QAction *quit = add(app, QStringLiteral("menu_quit"), actions.quit);
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+
+    QMenu *file = menuBar.addMenu(localized(QStringLiteral("menu_file")));
+    add(file, QStringLiteral("menu_add_library"), [&bus] { emit bus.addLibrary(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    add(file, QStringLiteral("menu_add_media_folder"), [&bus] { emit bus.addMediaFolder(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    add(file, QStringLiteral("menu_quick_scan"), [&bus] { emit bus.quickScan(); });
+    file->addSeparator();
+    add(file, QStringLiteral("menu_open_media_management"), [&bus] { emit bus.openMediaManagement(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+
+    QMenu *view = menuBar.addMenu(localized(QStringLiteral("menu_view")));
+    add(view, QStringLiteral("menu_view_page1"), [&bus] { emit bus.selectPage1(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    add(view, QStringLiteral("menu_view_page2"), [&bus] { emit bus.selectPage2(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    add(view, QStringLiteral("menu_view_page3"), [&bus] { emit bus.selectPage3(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_3));
+    view->addSeparator();
+    add(view, QStringLiteral("menu_toggle_preview"),
+        [this] { m_preferences.setIsPreviewSectionHidden(!m_preferences.isPreviewSectionHidden()); });
+    add(view, QStringLiteral("menu_reset_layout"), [this] { m_preferences.resetLayout(); });
+    view->addSeparator();
+    add(view, QStringLiteral("menu_toggle_fullscreen"), [] {
+        if (QWidget *target = fullScreenTarget())
+            target->setWindowState(target->windowState() ^ Qt::WindowFullScreen);
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F));
+
+    QMenu *help = menuBar.addMenu(localized(QStringLiteral("menu_help")));
+    const auto website = webUrl(appSettings().value(QStringLiteral("productWebsiteURL")).toString());
+    add(help, QStringLiteral("menu_help_website"), [website] {
+        if (website)
+            QDesktopServices::openUrl(*website);
+    })->setEnabled(website.has_value());
+    const auto mail = supportMailUrl();
+    add(help, QStringLiteral("menu_help_feedback"), [mail] {
+        if (mail)
+            QDesktopServices::openUrl(*mail);
+    })->setEnabled(mail.has_value());
+}
+
+MenuCommands::~MenuCommands() = default;
+
+QAction *MenuCommands::add(QMenu *menu, const QString &key, const std::function<void()> &trigger)
+{
+    QAction *item = menu->addAction(localized(key));
+    item->setObjectName(key);
+    connect(item, &QAction::triggered, this, [trigger] {
+        if (trigger)
+            trigger();
+    });
+    m_actions.append(item);
+    return item;
+}
+
+QAction *MenuCommands::action(const QString &key) const
+{
+    for (QAction *item : m_actions)
+        if (item->objectName() == key)
+            return item;
+    return nullptr;
+}
+
+QWidget *MenuCommands::fullScreenTarget()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        if (window->objectName() == QLatin1String("mainWindow") && window->isVisible())
+            return window;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *window : windows)
+        if (window->isVisible() && !(window->windowFlags() & Qt::FramelessWindowHint) &&
+            (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog))
+            return window;
+    return nullptr;
+}
+
+} // namespace rc

@@ -1,0 +1,171 @@
+#include "shell/OpenPanels.h"
+
+#include "core/PathNormalizer.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QPointer>
+#include <QSortFilterProxyModel>
+
+namespace rc {
+namespace {
+
+constexpr char kMainWindowName[] = "mainWindow";
+
+// Hides library bundles from the folder panel.
+class HideLibraryBundles final : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!files)
+            return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        return !(files->isDir(index) && isLibraryBundleName(files->fileName(index)));
+    }
+};
+
+} // namespace
+
+bool isLibraryBundleName(const QString &path)
+{
+    return QFileInfo(QDir::cleanPath(path)).fileName().endsWith(QStringLiteral(".fcpbundle"), Qt::CaseInsensitive);
+}
+
+OpenPanel::OpenPanel(const QString &message, bool multipleSelection, QWidget *parent) : QFileDialog(parent)
+{
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setOption(QFileDialog::ShowDirsOnly, true);
+    setFileMode(QFileDialog::Directory);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setLabelText(QFileDialog::LookIn, message);
+    setWindowTitle(message);
+    if (multipleSelection) {
+        // The folder mode of Qt's dialog takes one folder; its views can
+        // still select several.
+        for (auto *view : findChildren<QAbstractItemView *>(QStringLiteral("listView")))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        for (auto *view : findChildren<QAbstractItemView *>(QStringLiteral("treeView")))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    if (auto *files = findChild<QFileSystemModel *>())
+        connect(files, &QFileSystemModel::rootPathChanged, this, [this](const QString &folder) {
+            // After the dialog has finished its own move there.
+            QMetaObject::invokeMethod(this, [this, folder] { folderShown(folder); }, Qt::QueuedConnection);
+        });
+}
+
+MediaFolderPanel::MediaFolderPanel(const QString &message, bool multipleSelection, QWidget *parent)
+    : OpenPanel(message, multipleSelection, parent)
+{
+    setProxyModel(new HideLibraryBundles(this));
+}
+
+void MediaFolderPanel::folderShown(const QString &folder)
+{
+    if (!isInsideLibraryBundle(folder))
+        return;
+    QString outside = QDir::cleanPath(folder);
+    while (isInsideLibraryBundle(outside) && outside != QDir::rootPath())
+        outside = QFileInfo(outside).path();
+    setDirectory(outside);
+}
+
+void MediaFolderPanel::accept()
+{
+    for (const QString &path : selectedFiles())
+        if (isInsideLibraryBundle(path))
+            return;
+    QFileDialog::accept();
+}
+
+LibraryBundlePanel::LibraryBundlePanel(const QString &message, bool multipleSelection, QWidget *parent)
+    : OpenPanel(message, multipleSelection, parent)
+{
+}
+
+void LibraryBundlePanel::folderShown(const QString &folder)
+{
+    const QString path = QDir::cleanPath(folder);
+    if (!isInsideLibraryBundle(path) || result() == QDialog::Accepted)
+        return;
+    QString bundle = path;
+    while (!isLibraryBundleName(bundle) && bundle != QDir::rootPath())
+        bundle = QFileInfo(bundle).path();
+    // Going into a bundle is how a double click chooses it.
+    m_chosenBundle = {bundle};
+    setDirectory(QFileInfo(bundle).path());
+    done(QDialog::Accepted);
+}
+
+QStringList LibraryBundlePanel::chosenPaths() const
+{
+    return m_chosenBundle.isEmpty() ? selectedFiles() : m_chosenBundle;
+}
+
+void LibraryBundlePanel::accept()
+{
+    const QStringList chosen = selectedFiles();
+    if (chosen.isEmpty())
+        return;
+    bool allBundles = true;
+    for (const QString &path : chosen)
+        allBundles = allBundles && isLibraryBundleName(path) && QFileInfo(path).isDir();
+    if (allBundles) {
+        m_chosenBundle.clear();
+        QFileDialog::accept();
+        return;
+    }
+    // An ordinary folder is walked into, never chosen.
+    if (chosen.size() == 1 && QFileInfo(chosen.first()).isDir())
+        setDirectory(chosen.first());
+}
+
+QWidget *openPanelHostWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String(kMainWindowName) && window->isVisible())
+            return window;
+    return QApplication::activeWindow();
+}
+
+QCoro::Task<std::optional<QStringList>> present(OpenPanel *panel)
+{
+    QPointer<OpenPanel> guard(panel);
+    if (QWidget *host = openPanelHostWindow()) {
+        panel->setParent(host, panel->windowFlags());
+        panel->setWindowModality(Qt::WindowModal);
+    } else {
+        panel->setWindowModality(Qt::ApplicationModal);
+    }
+    panel->open();
+    const int result = co_await qCoro(panel, &QDialog::finished);
+    if (!guard)
+        co_return std::nullopt;
+    const QStringList chosen = panel->chosenPaths();
+    panel->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return std::nullopt;
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QStringList>> pickFolders(QString message, bool multipleSelection)
+{
+    co_return co_await present(new MediaFolderPanel(message, multipleSelection));
+}
+
+QCoro::Task<std::optional<QStringList>> pickLibraryBundles(QString message, bool multipleSelection)
+{
+    co_return co_await present(new LibraryBundlePanel(message, multipleSelection));
+}
+
+} // namespace rc

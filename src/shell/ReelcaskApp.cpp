@@ -1,0 +1,135 @@
+#include "shell/ReelcaskApp.h"
+
+#include "appservices/AnalyticsManager.h"
+#include "appservices/AppPreferences.h"
+#include "appservices/AppSettings.h"
+#include "appservices/AppVersionInfo.h"
+#include "appservices/UpdateChecker.h"
+#include "shell/AboutWindow.h"
+#include "shell/AppDelegate.h"
+#include "shell/ContentView.h"
+#include "shell/DarkAppearance.h"
+#include "shell/MaintenanceTargets.h"
+#include "shell/MenuCommands.h"
+#include "shell/SettingsActions.h"
+#include "shell/SettingsView.h"
+#include "shell/ShellIcons.h"
+#include "shell/StartupScreenSource.h"
+#include "shell/UpdateNotice.h"
+#include "core/Log.h"
+#include "platform/SingleInstanceChannel.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace rc {
+
+ReelcaskApp::ReelcaskApp(QApplication &application, QObject *parent) : QObject(parent), m_application(application)
+{
+    m_sinceStart.start();
+    QElapsedTimer updaterStart;
+    updaterStart.start();
+    m_updater = std::make_unique<UpdateChecker>(appSettings(),
+                                                AppVersionInfo::current().shortVersion.value_or(QString()));
+    logLine(QStringLiteral("⏱️ [Startup] UpdateChecker init: %1ms").arg(updaterStart.elapsed()));
+    QApplication::setApplicationName(QStringLiteral("Reelcask"));
+    QApplication::setOrganizationName(QStringLiteral("Quillmoor"));
+    QApplication::setDesktopFileName(QString::fromLatin1(kBundleIdentifier));
+    QApplication::setWindowIcon(applicationIcon());
+    applyDarkAppearance(application);
+    logLine(QStringLiteral("⏱️ [Startup] ReelcaskApp.init() 총: %1ms").arg(m_sinceStart.elapsed()));
+}
+
+ReelcaskApp::~ReelcaskApp() = default;
+
+bool ReelcaskApp::launch()
+{
+    m_channel = std::make_unique<platform::SingleInstanceChannel>(
+        platform::SingleInstanceChannel::serverNameFor(QString::fromLatin1(kBundleIdentifier)));
+    AppDelegate::Hooks hooks;
+    hooks.exit = [](int status) {
+        QMetaObject::invokeMethod(qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+    };
+    hooks.bringForward = [this] { bringMainWindowForward(); };
+    hooks.configureAnalytics = [] {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        AppPreferences::shared();
+        AnalyticsManager::shared().configureClientAtLaunch();
+        logLine(QStringLiteral("⏱️ [Startup] AnalyticsManager.configureClientAtLaunch: %1ms").arg(elapsed.elapsed()));
+    };
+    m_delegate = std::make_unique<AppDelegate>(*m_channel, std::move(hooks));
+    const bool secondary = m_delegate->applicationWillFinishLaunching();
+    m_delegate->applicationDidFinishLaunching();
+    if (secondary) {
+        // No updater runs in a copy that hands over.
+        m_updateNotice.reset();
+        m_updater.reset();
+    }
+    return !secondary;
+}
+
+void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServices services)
+{
+    AppPreferences &preferences = AppPreferences::shared();
+    m_updateNotice = std::make_unique<UpdateNotice>(*m_updater);
+    // Started in the primary instance only: a copy that hands over at once
+    // has no business on the network.
+    m_updater->start();
+    m_settingsActions = std::make_unique<SettingsActions>(preferences, AnalyticsManager::shared(),
+                                                         processMaintenanceTargets());
+    setProcessBootstrapCancel([source = QPointer<StartupScreenSource>(&bootstrap)] {
+        if (source)
+            source->cancel();
+    });
+    SettingsWindowPresenter::shared().configure(preferences, m_updater.get(), *m_settingsActions);
+
+    m_window = new ContentView(bootstrap, preferences, std::move(services));
+    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    MenuCommands::Actions actions;
+    actions.showAbout = [] { AboutWindowPresenter::shared().show(); };
+    actions.showSettings = [] { SettingsWindowPresenter::shared().show(); };
+    actions.quit = [] { QApplication::closeAllWindows(); QCoreApplication::quit(); };
+    m_menus = new MenuCommands(*m_window->menuBar(), preferences, m_updater.get(), std::move(actions), m_window);
+    connect(m_window, &ContentView::firstPainted, this, [this] {
+        logLine(QStringLiteral("⏱️ [Startup] 첫 화면 그리기: %1ms").arg(m_sinceStart.elapsed()));
+    });
+    // Closing the main window ends the application, as the last window would.
+    m_application.setQuitOnLastWindowClosed(true);
+    m_window->resize(m_window->minimumSize());
+    m_window->show();
+}
+
+void ReelcaskApp::openUrlsWhenRunning(const QStringList &urls)
+{
+    if (urls.isEmpty() || !m_delegate)
+        return;
+    QTimer::singleShot(0, this, [this, urls] { m_delegate->openUrls(urls); });
+}
+
+QStringList ReelcaskApp::launchUrlsFrom(const QStringList &arguments)
+{
+    QStringList urls;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments[i].contains(QLatin1Char(':')) && !arguments[i].startsWith(QLatin1Char('-')))
+            urls.append(arguments[i]);
+    return urls;
+}
+
+ContentView *ReelcaskApp::mainWindow() const
+{
+    return m_window;
+}
+
+void ReelcaskApp::bringMainWindowForward()
+{
+    if (!m_window)
+        return;
+    if (m_window->isMinimized() || !m_window->isVisible())
+        m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+} // namespace rc

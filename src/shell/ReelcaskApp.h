@@ -1,0 +1,72 @@
+#pragma once
+
+#include "shell/ShellPageServices.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class QApplication;
+
+namespace rc::platform {
+class SingleInstanceChannel;
+}
+
+namespace rc {
+
+class AppDelegate;
+class ContentView;
+class MenuCommands;
+class SettingsActions;
+class StartupScreenSource;
+class UpdateChecker;
+class UpdateNotice;
+
+// The application: its initialiser makes everything dark and creates the
+// updater (started with the main window, in the primary instance); launch() decides through the delegate whether this copy is the
+// primary instance; the primary then shows the main window with its menus
+// over the start-up source, and the settings and about windows open from
+// there. A secondary copy shows nothing and ends itself.
+class ReelcaskApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr char kBundleIdentifier[] = "com.Quillmoor.reelcask";
+
+    explicit ReelcaskApp(QApplication &application, QObject *parent = nullptr);
+    ~ReelcaskApp() override;
+
+    // Before any window: true for the primary instance.
+    bool launch();
+    // The primary's main window over `bootstrap` (which must outlive it).
+    void showMainWindow(StartupScreenSource &bootstrap, ShellPageServices services = defaultShellPageServices());
+    // The URLs of the command line, handed to the delegate once the event
+    // loop runs.
+    void openUrlsWhenRunning(const QStringList &urls);
+
+    // The arguments that are URLs of the application's own scheme (the
+    // desktop file passes them as %u).
+    static QStringList launchUrlsFrom(const QStringList &arguments);
+
+    ContentView *mainWindow() const;
+    UpdateChecker *updater() const { return m_updater.get(); }
+
+private:
+    void bringMainWindowForward();
+
+    QApplication &m_application;
+    QElapsedTimer m_sinceStart;
+    std::unique_ptr<UpdateChecker> m_updater;
+    std::unique_ptr<UpdateNotice> m_updateNotice;
+    std::unique_ptr<platform::SingleInstanceChannel> m_channel;
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<SettingsActions> m_settingsActions;
+    QPointer<ContentView> m_window;
+    MenuCommands *m_menus = nullptr;
+};
+
+} // namespace rc

@@ -1,0 +1,63 @@
+#include "shell/SegmentedTabBar.h"
+
+#include "shell/ScaledLength.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace rc {
+
+SegmentedTabBar::SegmentedTabBar(QWidget *parent) : QWidget(parent), m_group(new QButtonGroup(this))
+{
+    setObjectName(QStringLiteral("pageSwitcher"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_group->setExclusive(true);
+    for (PageTab page : allPageTabs()) {
+        auto *segment = new QToolButton(this);
+        segment->setText(pageTabTitle(page));
+        segment->setToolTip(pageTabTooltip(page));
+        segment->setCheckable(true);
+        segment->setAutoRaise(false);
+        segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        segment->setObjectName(QStringLiteral("segment_") + pageTabText(page));
+        m_group->addButton(segment, int(page));
+        row->addWidget(segment);
+    }
+    m_group->button(int(m_selected))->setChecked(true);
+    setStyleSheet(QStringLiteral("QToolButton { padding: 3px 14px; border: 1px solid #48484c; background: #2c2c2e; }"
+                                 "QToolButton:checked { background: #0a84ff; color: white; border-color: #0a84ff; }"
+                                 "QToolButton:disabled { color: #6e6e73; }"
+                                 "QToolButton:checked:disabled { background: #3a3a3c; border-color: #3a3a3c; }"));
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
+        // The segment stays on the current page until the owner moves it.
+        m_group->button(int(m_selected))->setChecked(true);
+        emit pageRequested(PageTab(id));
+    });
+    applyScale();
+}
+
+void SegmentedTabBar::setSelectedPage(PageTab page)
+{
+    m_selected = page;
+    m_group->button(int(page))->setChecked(true);
+}
+
+void SegmentedTabBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        applyScale();
+    QWidget::changeEvent(event);
+}
+
+void SegmentedTabBar::applyScale()
+{
+    for (QAbstractButton *segment : m_group->buttons())
+        segment->setMinimumWidth(scaled(this, 110));
+}
+
+} // namespace rc

@@ -1,0 +1,417 @@
+#include "appservices/AppPreferences.h"
+#include "appservices/AppSettings.h"
+#include "appservices/InterfaceLanguage.h"
+#include "core/Localizable.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaProperty>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace rc;
+using rc::test::TestEnvironment;
+
+namespace {
+
+// The user-defaults domain as a test leaves it on disk: raw JSON, typed.
+void writeDomain(const QByteArray &objectText)
+{
+    QDir().mkpath(QFileInfo(appSettingsFilePath()).absolutePath());
+    QFile file(appSettingsFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(objectText);
+}
+
+QJsonObject domainOnDisk()
+{
+    QFile file(appSettingsFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+std::unique_ptr<QSettings> openDomain()
+{
+    return std::make_unique<QSettings>(appSettingsFilePath(), typedSettingsFormat());
+}
+
+QMetaProperty propertyNamed(const QObject &object, const QByteArray &name)
+{
+    const QMetaObject *meta = object.metaObject();
+    return meta->property(meta->indexOfProperty(name.constData()));
+}
+
+template<typename T>
+QVariant v(T value)
+{
+    return QVariant::fromValue(value);
+}
+
+const std::optional<QString> noPath;
+
+} // namespace
+
+class TestPreferences : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { setLocalizationLanguage(std::nullopt); }
+
+    // One row per stored value as it may be found in the domain: every
+    // property's default when its key is absent, the value itself when it is
+    // of the right type (which also proves the key's spelling), and the
+    // default for the wrong type or an unknown case next to it.
+    void aStoredValueReadsAsItselfOrAsTheDefault_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QByteArray>("raw"); // the key's JSON value; empty: no key
+        QTest::addColumn<QVariant>("expected");
+
+        const auto boolean = [](const char *name, bool fallback) {
+            const QByteArray p(name);
+            QTest::addRow("%s absent", name) << p << QByteArray() << v(fallback);
+            QTest::addRow("%s stored", name) << p << QByteArray(fallback ? "false" : "true") << v(!fallback);
+            QTest::addRow("%s as text", name) << p << QByteArray(fallback ? "\"false\"" : "\"true\"") << v(fallback);
+            QTest::addRow("%s as number", name) << p << QByteArray(fallback ? "0" : "1") << v(fallback);
+            QTest::addRow("%s null", name) << p << QByteArray("null") << v(fallback);
+        };
+        boolean("autoLoadLastLibrary", true);
+        boolean("analyticsEnabled", true);
+        boolean("isPreviewSectionHidden", false);
+        boolean("askBeforeMediaChangeApply", true);
+        boolean("askBeforeExternalizeOriginal", true);
+        boolean("askBeforeFixBrokenApply", true);
+        boolean("askBeforeDeleteMedia", true);
+        boolean("askBeforeRemoveLibrary", true);
+        boolean("askBeforeRemoveMediaFolder", true);
+
+        const auto ratio = [](const char *name, double fallback, double stored) {
+            const QByteArray p(name);
+            QTest::addRow("%s absent", name) << p << QByteArray() << v(fallback);
+            QTest::addRow("%s stored", name) << p << QByteArray::number(stored) << v(stored);
+            QTest::addRow("%s as text", name) << p << ('"' + QByteArray::number(stored) + '"') << v(fallback);
+            QTest::addRow("%s as Boolean", name) << p << QByteArray("true") << v(fallback);
+        };
+        ratio("playerHeightRatio", 0.45, 0.3);
+        ratio("viewerInfoRatio", 0.78, 0.6);
+        ratio("listRatio", 0.5, 0.25);
+        ratio("leftPanelRatio", 0.5, 0.35);
+        ratio("page1HorizontalRatio", 0.4, 0.2);
+        ratio("page2HorizontalRatio", 0.4, 0.21);
+        ratio("page3HorizontalRatio", 0.4, 0.22);
+        ratio("page3LeftPanelRatio", 0.5, 0.55);
+        ratio("mediaManageSidePanelRatio", 0.72, 0.8);
+        QTest::newRow("a ratio beyond 1 is kept") << QByteArray("playerHeightRatio") << QByteArray("1.7") << v(1.7);
+        QTest::newRow("a negative ratio is kept") << QByteArray("listRatio") << QByteArray("-2") << v(-2.0);
+        QTest::newRow("a whole number is a ratio") << QByteArray("listRatio") << QByteArray("1") << v(1.0);
+
+        const auto enumeration = [](const char *name, QVariant fallback, const char *storedRaw, QVariant stored,
+                                    const char *neighbour) {
+            const QByteArray p(name);
+            QTest::addRow("%s absent", name) << p << QByteArray() << fallback;
+            QTest::addRow("%s stored", name) << p << ('"' + QByteArray(storedRaw) + '"') << stored;
+            QTest::addRow("%s %s", name, neighbour) << p << ('"' + QByteArray(neighbour) + '"') << fallback;
+            QTest::addRow("%s as number", name) << p << QByteArray("1") << fallback;
+        };
+        enumeration("nasDeletePolicy", v(NASDeletePolicy::askEachTime), "neverDelete", v(NASDeletePolicy::neverDelete),
+                    "NeverDelete");
+        enumeration("appLanguage", v(AppLanguage::system), "ko", v(AppLanguage::korean), "korean");
+        enumeration("uiTextSize", v(UITextSize::small), "large", v(UITextSize::large), "huge");
+        enumeration("librarySortField", v(LibrarySortField::name), "creationDate", v(LibrarySortField::creationDate),
+                    "creationdate");
+        enumeration("librarySortDirection", v(LibrarySortDirection::ascending), "descending",
+                    v(LibrarySortDirection::descending), "Descending");
+        enumeration("mediaFolderSortField", v(LibrarySortField::name), "modificationDate",
+                    v(LibrarySortField::modificationDate), "date");
+        enumeration("mediaFolderSortDirection", v(LibrarySortDirection::ascending), "descending",
+                    v(LibrarySortDirection::descending), "desc");
+        enumeration("mediaFileSortField", v(LibrarySortField::name), "creationDate", v(LibrarySortField::creationDate),
+                    "Name");
+        enumeration("mediaFileSortDirection", v(LibrarySortDirection::ascending), "descending",
+                    v(LibrarySortDirection::descending), " descending");
+        QTest::newRow("appLanguage en") << QByteArray("appLanguage") << QByteArray("\"en\"") << v(AppLanguage::english);
+        QTest::newRow("uiTextSize medium") << QByteArray("uiTextSize") << QByteArray("\"medium\"") << v(UITextSize::medium);
+
+        QTest::newRow("lastLibraryPath absent") << QByteArray("lastLibraryPath") << QByteArray() << v(noPath);
+        QTest::newRow("lastLibraryPath stored")
+            << QByteArray("lastLibraryPath") << QByteArray("\"/Volumes/Media/A.fcpbundle\"")
+            << v(std::optional<QString>(QStringLiteral("/Volumes/Media/A.fcpbundle")));
+        QTest::newRow("lastLibraryPath as number") << QByteArray("lastLibraryPath") << QByteArray("5") << v(noPath);
+        QTest::newRow("lastLibraryPath as list")
+            << QByteArray("lastLibraryPath") << QByteArray("[\"/a\"]") << v(noPath);
+
+        QTest::newRow("page3DestinationMode is never read")
+            << QByteArray("page3DestinationMode") << QByteArray("\"transfer\"") << v(Page3DestinationMode::none);
+    }
+
+    void aStoredValueReadsAsItselfOrAsTheDefault()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(QByteArray, raw);
+        QFETCH(QVariant, expected);
+        TestEnvironment env;
+        writeDomain(raw.isEmpty() ? QByteArray("{}") : "{\"" + property + "\":" + raw + "}");
+        auto settings = openDomain();
+        AppPreferences preferences(*settings);
+        const QMetaProperty meta = propertyNamed(preferences, property);
+        QVERIFY(meta.isValid());
+        QCOMPARE(meta.read(&preferences), expected);
+    }
+
+    void aFirstStartHasNoInterfaceLanguageList()
+    {
+        TestEnvironment env;
+        auto settings = openDomain();
+        AppPreferences preferences(*settings);
+        QVERIFY(AppPreferences::metadataPreloadEnabled);
+        QVERIFY(!domainOnDisk().contains(QStringLiteral("AppleLanguages")));
+    }
+
+    void anUnreadableDomainGivesTheDefaults()
+    {
+        TestEnvironment env;
+        writeDomain("{\"uiTextSize\": \"large\",");
+        auto settings = openDomain();
+        AppPreferences preferences(*settings);
+        QCOMPARE(preferences.uiTextSize(), UITextSize::small);
+        QCOMPARE(preferences.playerHeightRatio(), 0.45);
+    }
+
+    // Every assignment writes its key in its own type, also when the value is
+    // the one already held, and announces it.
+    void everyAssignmentWritesItsKeyTyped_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QJsonValue>("onDisk");
+        QTest::newRow("Boolean, the value held") << QByteArray("autoLoadLastLibrary") << v(true) << QJsonValue(true);
+        QTest::newRow("Boolean, changed") << QByteArray("askBeforeRemoveLibrary") << v(false) << QJsonValue(false);
+        QTest::newRow("hidden preview") << QByteArray("isPreviewSectionHidden") << v(true) << QJsonValue(true);
+        QTest::newRow("ratio, the value held") << QByteArray("page3HorizontalRatio") << v(0.4) << QJsonValue(0.4);
+        QTest::newRow("ratio, changed") << QByteArray("mediaManageSidePanelRatio") << v(0.61) << QJsonValue(0.61);
+        QTest::newRow("enumeration as raw text")
+            << QByteArray("nasDeletePolicy") << v(NASDeletePolicy::autoPermanent) << QJsonValue("autoPermanent");
+        QTest::newRow("sort direction")
+            << QByteArray("mediaFileSortDirection") << v(LibrarySortDirection::descending) << QJsonValue("descending");
+        QTest::newRow("text size") << QByteArray("uiTextSize") << v(UITextSize::medium) << QJsonValue("medium");
+        QTest::newRow("last library")
+            << QByteArray("lastLibraryPath") << v(std::optional<QString>(QStringLiteral("/Volumes/M/B.fcpbundle")))
+            << QJsonValue("/Volumes/M/B.fcpbundle");
+    }
+
+    void everyAssignmentWritesItsKeyTyped()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, value);
+        QFETCH(QJsonValue, onDisk);
+        TestEnvironment env;
+        auto settings = openDomain();
+        AppPreferences preferences(*settings);
+        const QMetaProperty meta = propertyNamed(preferences, property);
+        QSignalSpy announced(&preferences, meta.notifySignal());
+
+        QVERIFY(meta.write(&preferences, value));
+        settings->sync();
+
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(domainOnDisk().value(QString::fromLatin1(property)), onDisk);
+        QCOMPARE(meta.read(&preferences), value);
+        // A later start reads the same value back.
+        auto reopened = std::make_unique<QSettings>(appSettingsFilePath(), typedSettingsFormat());
+        AppPreferences again(*reopened);
+        QCOMPARE(meta.read(&again), value);
+    }
+
+    void noLastLibraryRemovesItsKey()
+    {
+        TestEnvironment env;
+        auto settings = openDomain();
+        AppPreferences preferences(*settings);
+        preferences.setLastLibraryPath(QStringLiteral("/Volumes/M/A.fcpbundle"));
+        settings->sync();
+        QVERIFY(domainOnDisk().contains(QStringLiteral("lastLibraryPath")));
+        preferences.setLastLibraryPath(std::nullopt);
+        settings->sync();
+        QVERIFY(!domainOnDisk().contains(QStringLiteral("lastLibraryPath")));
+        QCOMPARE(preferences.lastLibraryPath(), noPath);
+    }
+
+    void theDestinationModeLivesInMemoryOnly()
+    {
+        TestEnvironment env;
+        auto settings = openDomain();
+        {
+            AppPreferences preferences(*settings);
+            QSignalSpy announced(&preferences, &AppPreferences::page3DestinationModeChanged);
+            preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+            QCOMPARE(announced.count(), 1);
+            QCOMPARE(preferences.page3DestinationMode(), Page3DestinationMode::transfer);
+        }
+        settings->sync();
+        QVERIFY(!domainOnDisk().contains(QStringLiteral("page3DestinationMode")));
+        AppPreferences later(*settings);
+        QCOMPARE(later.page3DestinationMode(), Page3DestinationMode::none);
+    }
+
+    // The language goes to disk at once (no sync by the test): it must be
+    // there for the next start even if this run ends abruptly.
+    void aLanguageChangeRewritesTheLanguageListAtOnce()
+    {
+        TestEnvironment env;
+        auto settings = openDomain();
+        AppPreferences preferences(*settings);
+
+        preferences.setAppLanguage(AppLanguage::korean);
+        QJsonObject disk = domainOnDisk();
+        QCOMPARE(disk.value(QStringLiteral("appLanguage")), QJsonValue("ko"));
+        QCOMPARE(disk.value(QStringLiteral("AppleLanguages")), QJsonValue(QJsonArray{"ko"}));
+
+        preferences.setAppLanguage(AppLanguage::english);
+        QCOMPARE(domainOnDisk().value(QStringLiteral("AppleLanguages")), QJsonValue(QJsonArray{"en"}));
+
+        preferences.setAppLanguage(AppLanguage::system);
+        disk = domainOnDisk();
+        QCOMPARE(disk.value(QStringLiteral("appLanguage")), QJsonValue("system"));
+        QVERIFY(!disk.contains(QStringLiteral("AppleLanguages")));
+    }
+
+    void eachStartAppliesTheLanguageAgain_data()
+    {
+        QTest::addColumn<QByteArray>("domain");
+        QTest::addColumn<QJsonValue>("languagesAfter"); // undefined: no key
+        QTest::newRow("a hand-edited list is set back")
+            << QByteArray(R"({"appLanguage":"en","AppleLanguages":["ko"]})") << QJsonValue(QJsonArray{"en"});
+        QTest::newRow("a missing list is written")
+            << QByteArray(R"({"appLanguage":"ko"})") << QJsonValue(QJsonArray{"ko"});
+        QTest::newRow("system removes a leftover list")
+            << QByteArray(R"({"appLanguage":"system","AppleLanguages":["ko"]})") << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("an unknown language is system")
+            << QByteArray(R"({"appLanguage":"fr","AppleLanguages":["en"]})") << QJsonValue(QJsonValue::Undefined);
+    }
+
+    void eachStartAppliesTheLanguageAgain()
+    {
+        QFETCH(QByteArray, domain);
+        QFETCH(QJsonValue, languagesAfter);
+        TestEnvironment env;
+        writeDomain(domain);
+        auto settings = openDomain();
+        AppPreferences preferences(*settings);
+        QCOMPARE(domainOnDisk().value(QStringLiteral("AppleLanguages")), languagesAfter);
+    }
+
+    void theInterfaceLanguageComesFromTheStoredList_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("language"); // -1: the system's language
+        QTest::newRow("none") << QVariant() << -1;
+        QTest::newRow("Korean") << QVariant(QStringList{"ko"}) << int(QLocale::Korean);
+        QTest::newRow("English") << QVariant(QStringList{"en"}) << int(QLocale::English);
+        QTest::newRow("Korean with a region") << QVariant(QStringList{"ko-KR"}) << int(QLocale::Korean);
+        QTest::newRow("English with a region") << QVariant(QStringList{"en_GB"}) << int(QLocale::English);
+        QTest::newRow("the first known entry wins")
+            << QVariant(QStringList{"fr", "ko", "en"}) << int(QLocale::Korean);
+        QTest::newRow("only unknown languages read English") << QVariant(QStringList{"fr", "de"}) << int(QLocale::English);
+        QTest::newRow("a code that only starts like one") << QVariant(QStringList{"kok"}) << int(QLocale::English);
+        QTest::newRow("an empty list") << QVariant(QStringList{}) << -1;
+        QTest::newRow("a text, not a list") << QVariant(QStringLiteral("ko")) << -1;
+        QTest::newRow("a list of numbers") << QVariant(QVariantList{1}) << -1;
+    }
+
+    void theInterfaceLanguageComesFromTheStoredList()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, language);
+        const auto chosen = interfaceLanguageFromStoredLanguages(stored);
+        QCOMPARE(chosen ? int(*chosen) : -1, language);
+    }
+
+    // The list the previous run left decides this run's catalog, and the
+    // preferences then rewrite the list for the next run only.
+    void theStartPicksTheCatalogBeforeTheListIsRewritten()
+    {
+        TestEnvironment env;
+        writeDomain(R"({"appLanguage":"en","AppleLanguages":["ko"]})");
+        auto settings = openDomain();
+        chooseInterfaceLanguageAtStart(*settings);
+        AppPreferences preferences(*settings);
+        QCOMPARE(localized(QStringLiteral("cancel")), QStringLiteral("취소"));
+        QCOMPARE(domainOnDisk().value(QStringLiteral("AppleLanguages")), QJsonValue(QJsonArray{"en"}));
+    }
+
+    void resettingTheLayoutLeavesEverythingElse()
+    {
+        TestEnvironment env;
+        auto settings = openDomain();
+        AppPreferences preferences(*settings);
+        for (const char *ratio : {"playerHeightRatio", "viewerInfoRatio", "listRatio", "leftPanelRatio",
+                                  "page1HorizontalRatio", "page2HorizontalRatio", "page3HorizontalRatio",
+                                  "page3LeftPanelRatio", "mediaManageSidePanelRatio"})
+            QVERIFY(propertyNamed(preferences, ratio).write(&preferences, 0.9));
+        preferences.setIsPreviewSectionHidden(true);
+        preferences.setLibrarySortDirection(LibrarySortDirection::descending);
+        preferences.setMediaFileSortField(LibrarySortField::modificationDate);
+        preferences.setUiTextSize(UITextSize::large);
+        preferences.setAskBeforeDeleteMedia(false);
+        preferences.setPage3DestinationMode(Page3DestinationMode::libraryEmbed);
+        QSignalSpy hidden(&preferences, &AppPreferences::isPreviewSectionHiddenChanged);
+
+        preferences.resetLayout();
+        settings->sync();
+
+        QCOMPARE(hidden.count(), 1);
+        const QJsonObject disk = domainOnDisk();
+        const QList<std::pair<const char *, double>> defaults{
+            {"playerHeightRatio", 0.45}, {"viewerInfoRatio", 0.78},       {"listRatio", 0.5},
+            {"leftPanelRatio", 0.5},     {"page1HorizontalRatio", 0.4},   {"page2HorizontalRatio", 0.4},
+            {"page3HorizontalRatio", 0.4}, {"page3LeftPanelRatio", 0.5}, {"mediaManageSidePanelRatio", 0.72}};
+        for (const auto &[key, value] : defaults) {
+            QCOMPARE(propertyNamed(preferences, key).read(&preferences), v(value));
+            QCOMPARE(disk.value(QLatin1StringView(key)), QJsonValue(value));
+        }
+        QCOMPARE(preferences.isPreviewSectionHidden(), false);
+        QCOMPARE(disk.value(QStringLiteral("isPreviewSectionHidden")), QJsonValue(false));
+        QCOMPARE(preferences.librarySortDirection(), LibrarySortDirection::descending);
+        QCOMPARE(preferences.mediaFileSortField(), LibrarySortField::modificationDate);
+        QCOMPARE(preferences.uiTextSize(), UITextSize::large);
+        QCOMPARE(preferences.askBeforeDeleteMedia(), false);
+        QCOMPARE(preferences.page3DestinationMode(), Page3DestinationMode::libraryEmbed);
+    }
+
+    void deletingForGoodNeedsARemoteVolumeAndAPolicyThatAllowsIt_data()
+    {
+        QTest::addColumn<NASDeletePolicy>("policy");
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<bool>("permanently");
+        for (NASDeletePolicy policy : allNASDeletePolicies()) {
+            const QString name = json::enumText(policy);
+            QTest::addRow("local, %s", qPrintable(name)) << policy << true << false;
+            QTest::addRow("network, %s", qPrintable(name)) << policy << false
+                                                           << (policy != NASDeletePolicy::neverDelete);
+        }
+    }
+
+    void deletingForGoodNeedsARemoteVolumeAndAPolicyThatAllowsIt()
+    {
+        QFETCH(NASDeletePolicy, policy);
+        QFETCH(bool, local);
+        QFETCH(bool, permanently);
+        TestEnvironment env;
+        auto settings = openDomain();
+        AppPreferences preferences(*settings);
+        preferences.setNasDeletePolicy(policy);
+        QCOMPARE(preferences.shouldDeletePermanently(local), permanently);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreferences)
+#include "tst_preferences.moc"
