@@ -39,10 +39,7 @@ QLabel *notice(const char *key, QWidget *parent)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, shellcolors::secondaryText());
     label->setPalette(palette);
-    QFont font = label->font();
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * 10.0 / 13.0);
-    label->setFont(font);
+    setRelativeFont(label, 10.0 / 13.0);
     return label;
 }
 
