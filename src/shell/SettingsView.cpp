@@ -3,6 +3,7 @@
 #include "appservices/AppPreferences.h"
 #include "appservices/AppVersionInfo.h"
 #include "appservices/UpdateChecker.h"
+#include "shell/AlertSizing.h"
 #include "shell/ScaledLength.h"
 #include "shell/SettingsActions.h"
 #include "shell/ShellColors.h"
@@ -298,6 +299,7 @@ void SettingsView::showAlert(const QString &titleKey, const QString &messageKey,
             onAccept();
     });
     m_alert = box;
+    fitAlertToItsTexts(box);
     box->open();
 }
 

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -177,6 +178,43 @@ private slots:
         QCOMPARE(about.window()->width(), qRound(380 * 18.0 / 13));
         QCOMPARE(about.window()->findChild<QWidget *>(QStringLiteral("aboutIcon"))->width(), qRound(110 * 18.0 / 13));
         about.window()->close();
+    }
+
+    // An alert is wide enough for its title, which the window manager draws
+    // in a font of its own beside the title bar's buttons, and for its text:
+    // the short "Warnings Reset" was cut to "Wa… et".
+    void anAlertIsWideEnoughForItsTitleAndText()
+    {
+        SettingsView view(AppPreferences::shared(), nullptr, *m_actions);
+        view.selectCategory(SettingsView::SettingsCategory::advanced);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto checkAlert = [](QMessageBox *box) {
+            QVERIFY(box);
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QFont titleFont = box->font();
+            titleFont.setBold(true);
+            titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+            const int titleBar = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + 100;
+            QVERIFY2(box->width() >= titleBar, qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(titleBar)));
+            for (QLabel *label : box->findChildren<QLabel *>())
+                if (!label->text().isEmpty() && label->isVisible())
+                    QVERIFY(label->width() >= label->minimumSizeHint().width());
+        };
+        QPushButton *reset = nullptr;
+        for (QPushButton *button : view.findChildren<QPushButton *>())
+            if (button->text() == localized(QStringLiteral("reset_all_warnings")))
+                reset = button;
+        QVERIFY(reset);
+        reset->click();
+        QCOMPARE(view.currentAlert()->objectName(), QStringLiteral("reset_all_warnings"));
+        checkAlert(view.currentAlert());
+        if (QTest::currentTestFailed())
+            return;
+        view.currentAlert()->findChild<QPushButton *>(QStringLiteral("reset_all_warnings_confirm"))->click();
+        QTRY_COMPARE(view.currentAlert()->objectName(), QStringLiteral("reset_all_warnings_done_title"));
+        checkAlert(view.currentAlert());
+        view.currentAlert()->close();
     }
 
     // The about window and the settings name the build the program came
