@@ -4,6 +4,8 @@
 #include "shell/SettingsActions.h"
 #include "bootstrap/StartupBootstrapManager.h"
 #include "core/Log.h"
+#include "storage/StorageFacade.h"
+#include "storage/TerminationFlush.h"
 #include "wiring/ApplicationServices.h"
 
 #include <QApplication>
@@ -54,6 +56,10 @@ int main(int argc, char *argv[])
         app.openUrlsWhenRunning(rc::ReelcaskApp::launchUrlsFrom(QApplication::arguments()));
         if (!primary)
             return QApplication::exec();
+        // A logout or shutdown ends the process with SIGTERM: the debounced
+        // writes still reach the disk.
+        rc::TerminationFlush::shared().installSignalHandlers();
+        rc::removeStaleStoreTemporaries();
         rc::installApplicationServices();
         rc::BootstrapScreenSource bootstrap(rc::StartupBootstrapManager::shared());
         app.showMainWindow(bootstrap);

@@ -3,7 +3,6 @@
 #include "appservices/AppSettings.h"
 #include "appservices/InterfaceLanguage.h"
 
-#include <QSettings>
 #include <QStringList>
 
 namespace rc {
@@ -19,7 +18,7 @@ QString keyText(const char *key)
 
 } // namespace
 
-AppPreferences::AppPreferences(QSettings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+AppPreferences::AppPreferences(UserDefaults &settings, QObject *parent) : QObject(parent), m_settings(settings)
 {
     m_autoLoadLastLibrary = readBool("autoLoadLastLibrary", true);
     m_analyticsEnabled = readBool("analyticsEnabled", true);
@@ -57,7 +56,7 @@ AppPreferences::~AppPreferences() = default;
 AppPreferences &AppPreferences::shared()
 {
     static AppPreferences *const instance = [] {
-        QSettings &settings = appSettings();
+        UserDefaults &settings = appSettings();
         chooseInterfaceLanguageAtStart(settings);
         return new AppPreferences(settings);
     }();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appservices/UserDefaults.h"
 #include "appservices/AppLanguage.h"
 #include "appservices/NASDeletePolicy.h"
 #include "appservices/Page3DestinationMode.h"
@@ -11,7 +12,6 @@
 
 #include <optional>
 
-class QSettings;
 
 namespace rc {
 
@@ -135,7 +135,7 @@ class AppPreferences : public QObject
 public:
     // Reads every stored preference from `settings` (which must outlive this
     // object) and then applies `appLanguage` to "AppleLanguages" again.
-    explicit AppPreferences(QSettings &settings, QObject *parent = nullptr);
+    explicit AppPreferences(UserDefaults &settings, QObject *parent = nullptr);
     ~AppPreferences() override;
     Q_DISABLE_COPY_MOVE(AppPreferences)
 
@@ -271,7 +271,7 @@ private:
     // "AppleLanguages" from the language, then the domain written to disk.
     void applyLanguage(AppLanguage language);
 
-    QSettings &m_settings;
+    UserDefaults &m_settings;
     bool m_autoLoadLastLibrary = true;
     bool m_analyticsEnabled = true;
     NASDeletePolicy m_nasDeletePolicy = NASDeletePolicy::askEachTime;

@@ -8,7 +8,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSettings>
 
 namespace rc {
 namespace {
@@ -24,7 +23,7 @@ QUrl endpointFromSetting(const QVariant &value)
 
 } // namespace
 
-HttpAnalyticsClient::HttpAnalyticsClient(QSettings &settings, QObject *parent)
+HttpAnalyticsClient::HttpAnalyticsClient(UserDefaults &settings, QObject *parent)
     : QObject(parent), m_settings(settings)
 {
 }

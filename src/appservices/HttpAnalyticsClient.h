@@ -1,12 +1,12 @@
 #pragma once
 
+#include "appservices/UserDefaults.h"
 #include "appservices/AnalyticsClient.h"
 
 #include <QObject>
 #include <QUrl>
 
 class QNetworkAccessManager;
-class QSettings;
 
 namespace rc {
 
@@ -22,7 +22,7 @@ class HttpAnalyticsClient final : public QObject, public AnalyticsClient
 
 public:
     // `settings` must outlive the client.
-    explicit HttpAnalyticsClient(QSettings &settings, QObject *parent = nullptr);
+    explicit HttpAnalyticsClient(UserDefaults &settings, QObject *parent = nullptr);
     ~HttpAnalyticsClient() override;
 
     // Reads the endpoint setting.
@@ -39,7 +39,7 @@ signals:
     void requestFinished();
 
 private:
-    QSettings &m_settings;
+    UserDefaults &m_settings;
     QNetworkAccessManager *m_network = nullptr; // created with the first post
     QUrl m_endpoint;
     bool m_configured = false;

@@ -2,7 +2,6 @@
 
 #include "core/Localizable.h"
 
-#include <QSettings>
 #include <QStringList>
 
 namespace rc {
@@ -27,7 +26,7 @@ std::optional<QLocale::Language> interfaceLanguageFromStoredLanguages(const QVar
     return QLocale::English;
 }
 
-void chooseInterfaceLanguageAtStart(QSettings &settings)
+void chooseInterfaceLanguageAtStart(UserDefaults &settings)
 {
     setLocalizationLanguage(interfaceLanguageFromStoredLanguages(settings.value(QStringLiteral("AppleLanguages"))));
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "appservices/UserDefaults.h"
 #include <QLocale>
 #include <QVariant>
 
 #include <optional>
 
-class QSettings;
 
 namespace rc {
 
@@ -20,6 +20,6 @@ std::optional<QLocale::Language> interfaceLanguageFromStoredLanguages(const QVar
 
 // Reads "AppleLanguages" and pins the catalog language (core/Localizable) for
 // this run. Called once at start, before the preferences rewrite the list.
-void chooseInterfaceLanguageAtStart(QSettings &settings);
+void chooseInterfaceLanguageAtStart(UserDefaults &settings);
 
 } // namespace rc

@@ -6,7 +6,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSettings>
 
 namespace rc {
 namespace {
@@ -24,7 +23,7 @@ QUrl feedUrlFromSetting(const QVariant &value)
 
 } // namespace
 
-UpdateChecker::UpdateChecker(QSettings &settings, QString currentVersion, Clock &clock, QObject *parent)
+UpdateChecker::UpdateChecker(UserDefaults &settings, QString currentVersion, Clock &clock, QObject *parent)
     : QObject(parent),
       m_settings(settings),
       m_currentVersion(std::move(currentVersion)),

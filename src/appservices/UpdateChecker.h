@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appservices/UserDefaults.h"
 #include "appservices/UpdateFeed.h"
 #include "core/Clock.h"
 #include "core/Debouncer.h"
@@ -13,7 +14,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QSettings;
 
 namespace rc {
 
@@ -38,7 +38,7 @@ public:
 
     // `settings` (and `clock`) must outlive the updater. `currentVersion` is
     // the running short version (AppVersionInfo).
-    UpdateChecker(QSettings &settings, QString currentVersion, Clock &clock = Clock::system(),
+    UpdateChecker(UserDefaults &settings, QString currentVersion, Clock &clock = Clock::system(),
                   QObject *parent = nullptr);
     ~UpdateChecker() override;
     Q_DISABLE_COPY_MOVE(UpdateChecker)
@@ -69,7 +69,7 @@ private:
     void beginCheck(bool userInitiated);
     void finishCheck(UpdateCheckResult result);
 
-    QSettings &m_settings;
+    UserDefaults &m_settings;
     QString m_currentVersion;
     QUrl m_feedUrl;
     QNetworkAccessManager *m_network = nullptr; // created with the first check

@@ -159,7 +159,7 @@ bool StartupBootstrapManager::readParallelBootstrapSwitch()
     if (qEnvironmentVariableIsSet(kParallelBootstrapFlagKey))
         environment = qEnvironmentVariable(kParallelBootstrapFlagKey);
     std::optional<QVariant> stored;
-    QSettings &settings = appSettings();
+    UserDefaults &settings = appSettings();
     if (settings.contains(key))
         stored = settings.value(key);
     return parallelBootstrapEnabled(environment, stored);

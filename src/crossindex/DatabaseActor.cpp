@@ -1,7 +1,7 @@
 #include "crossindex/DatabaseActor.h"
 
 #include "core/Log.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 #include <QDir>
 #include <QFileInfo>

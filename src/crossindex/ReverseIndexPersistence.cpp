@@ -1,7 +1,7 @@
 #include "crossindex/ReverseIndexPersistence.h"
 
 #include "model/LibrarySnapshotID.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 namespace rc::ReverseIndexPersistence {
 

@@ -3,7 +3,7 @@
 #include "core/Log.h"
 #include "mediafolders/RecordEncoder.h"
 #include "storage/StorageFacade.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 namespace rc {
 namespace {

@@ -3,7 +3,7 @@
 #include "core/Log.h"
 #include "mediafolders/FolderStructureText.h"
 #include "mediafolders/RecordEncoder.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "model/MediaFoldersData.h"
 #include "model/MediaFoldersUIStateData.h"
 #include "storage/StorageFacade.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 namespace rc {
 namespace {

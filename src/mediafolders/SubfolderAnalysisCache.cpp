@@ -4,7 +4,7 @@
 #include "mediafolders/RecordEncoder.h"
 #include "mediafolders/FolderLookups.h"
 #include "storage/StorageFacade.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

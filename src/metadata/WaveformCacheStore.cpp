@@ -6,7 +6,7 @@
 #include "platform/EntryRemoval.h"
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/StorageFacade.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 #include <QDir>
 #include <QFile>

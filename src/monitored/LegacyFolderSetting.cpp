@@ -1,28 +1,28 @@
 #include "monitored/LegacyFolderSetting.h"
 
-#include <QSettings>
+#include "appservices/AppSettings.h"
+
 #include <QVariant>
 
 namespace rc {
 
 bool LegacyFolderSetting::isMigrated() const
 {
-    const QVariant value = QSettings().value(QLatin1String(kMigratedKey));
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    // Settings files keep text: only the texts a Bool is written as count.
-    return value.typeId() == QMetaType::QString && value.toString() == QLatin1String("true");
+    const QVariant value = UserDefaults(appSettingsFilePath()).value(QLatin1String(kMigratedKey));
+    return value.typeId() == QMetaType::Bool && value.toBool();
 }
 
 void LegacyFolderSetting::setMigrated()
 {
-    QSettings().setValue(QLatin1String(kMigratedKey), true);
+    UserDefaults(appSettingsFilePath()).setValue(QLatin1String(kMigratedKey), true);
 }
 
 std::optional<QByteArray> LegacyFolderSetting::lastSelectedDirectoryBookmark() const
 {
-    const QVariant value = QSettings().value(QLatin1String(kBookmarkKey));
-    if (value.typeId() != QMetaType::QByteArray || value.toByteArray().isEmpty())
+    const QVariant value = UserDefaults(appSettingsFilePath()).value(QLatin1String(kBookmarkKey));
+    // Our bookmark data is text: the JSON domain gives it back as text.
+    if ((value.typeId() != QMetaType::QByteArray && value.typeId() != QMetaType::QString) ||
+        value.toByteArray().isEmpty())
         return std::nullopt;
     return value.toByteArray();
 }

@@ -8,9 +8,9 @@ namespace rc {
 
 // The user-defaults values of the one-time migration of the older
 // single-folder setting: the bookmark of the one folder it kept, and the flag
-// that records that the migration ran. Read and written through QSettings
-// (the application shell names the settings file); a value of another type
-// reads as absent. Main thread.
+// that records that the migration ran. Read and written in the application's
+// one user-defaults domain (appSettingsFilePath(), looked up at each call);
+// a value of another type reads as absent. Main thread.
 class LegacyFolderSetting
 {
 public:

@@ -4,7 +4,7 @@
 #include "model/MonitoredFoldersData.h"
 #include "monitored/MonitoredPaths.h"
 #include "storage/StorageFacade.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 #include "storage/TerminationFlush.h"
 
 #include <QtConcurrent/QtConcurrentRun>

@@ -3,9 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <limits>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -196,6 +201,41 @@ void AtomicFile::removeTemporary()
     if (!m_temporaryPath.isEmpty())
         (void)::unlink(encoded(std::exchange(m_temporaryPath, QString())).constData());
     m_buffer.clear();
+}
+
+int removeStaleTemporaries(const QString &folder, const QString &onlyOf)
+{
+    const int dir = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return 0;
+    DIR *listing = ::fdopendir(dir);
+    if (!listing) {
+        ::close(dir);
+        return 0;
+    }
+    static const QRegularExpression pattern(QStringLiteral("^(.+)\\.tmp-([0-9]{1,10})-[0-9]{1,20}$"));
+    const pid_t self = ::getpid();
+    int removed = 0;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch() || (!onlyOf.isEmpty() && match.captured(1) != onlyOf))
+            continue;
+        bool parsed = false;
+        const qint64 pid = match.captured(2).toLongLong(&parsed);
+        if (!parsed || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid_t(pid) == self)
+            continue;
+        // EPERM: the process runs, as someone else.
+        if (::kill(pid_t(pid), 0) == 0 || errno == EPERM)
+            continue;
+        struct stat status {};
+        if (::fstatat(dir, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        if (::unlinkat(dir, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(listing);
+    return removed;
 }
 
 void AtomicFile::cancel()

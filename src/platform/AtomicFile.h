@@ -76,4 +76,12 @@ private:
     qint64 m_sinceWriteback = 0;
 };
 
+// The temporaries of writes whose process was killed before their commit:
+// the files in `folder` (not below it) named "<name>.tmp-<pid>-<n>" as
+// AtomicFile names them, of a process that no longer runs, are removed; with
+// `onlyOf` given, only those of the file of that name. Nothing else goes: no
+// other name, no link or folder so named, no temporary of this process or of
+// one still running (a write under way). Gives how many were removed.
+int removeStaleTemporaries(const QString &folder, const QString &onlyOf = {});
+
 } // namespace rc::platform

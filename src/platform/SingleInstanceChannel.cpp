@@ -5,9 +5,14 @@
 #include <QLocalSocket>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -41,16 +46,42 @@ SingleInstanceChannel::SingleInstanceChannel(QString serverName, QObject *parent
 
 SingleInstanceChannel::~SingleInstanceChannel() = default;
 
-QString SingleInstanceChannel::serverNameFor(const QString &bundleIdentifier)
+QString SingleInstanceChannel::serverNameFor(const QString &bundleIdentifier, const QString &temporaryFolder,
+                                             QString *why)
 {
     // Per user: two people logged in on one machine each run their own copy.
     // In the user's own runtime folder when the session has one, where
     // nobody else can make a file.
-    const QString name = bundleIdentifier + QLatin1Char('.') + QString::number(::getuid());
+    const uid_t self = ::getuid();
+    const QString name = bundleIdentifier + QLatin1Char('.') + QString::number(self);
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).ownerId() == ::getuid())
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).ownerId() == self)
         return QDir(runtime).filePath(name);
-    return name;
+
+    const auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return QString();
+    };
+    const QString base = temporaryFolder.isEmpty() ? QDir::tempPath() : temporaryFolder;
+    const QString folder = QDir(base).filePath(bundleIdentifier + QLatin1Char('-') + QString::number(self));
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+        return refuse(QStringLiteral("%1: %2").arg(folder, qt_error_string(errno)));
+    // Opened without following a link, so that what is checked is what is used.
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(QStringLiteral("%1 is not a folder of its own: %2").arg(folder, qt_error_string(errno)));
+    struct stat status {};
+    const bool ours = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == self;
+    // Ours, but left open by hand: closed again.
+    const bool closed = ours && ((status.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+    ::close(fd);
+    if (!ours)
+        return refuse(QStringLiteral("%1 belongs to another user").arg(folder));
+    if (!closed)
+        return refuse(QStringLiteral("%1 cannot be closed to other users: %2").arg(folder, qt_error_string(errno)));
+    return QDir(folder).filePath(name);
 }
 
 bool SingleInstanceChannel::connectToPrimary(int timeoutMs)
@@ -84,6 +115,10 @@ bool SingleInstanceChannel::connectToPrimary(int timeoutMs)
 
 bool SingleInstanceChannel::listen()
 {
+    if (m_serverName.isEmpty()) {
+        m_failure = QStringLiteral("no name of this user's own for the single-instance socket");
+        return false;
+    }
     if (!m_server) {
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -93,7 +128,10 @@ bool SingleInstanceChannel::listen()
         return true;
     // A copy that crashed leaves its socket file; nobody answered on it.
     QLocalServer::removeServer(m_serverName);
-    return m_server->listen(m_serverName);
+    if (m_server->listen(m_serverName))
+        return true;
+    m_failure = m_serverName + QStringLiteral(": ") + m_server->errorString();
+    return false;
 }
 
 void SingleInstanceChannel::sendActivate()

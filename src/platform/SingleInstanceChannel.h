@@ -35,8 +35,14 @@ public:
     Q_DISABLE_COPY_MOVE(SingleInstanceChannel)
 
     // "<bundleIdentifier>.<uid of this process>", in $XDG_RUNTIME_DIR when
-    // it is this user's folder (a bare name otherwise: the temporary folder).
-    static QString serverNameFor(const QString &bundleIdentifier);
+    // it is this user's folder. Without one, in "<bundleIdentifier>-<uid>"
+    // inside `temporaryFolder`, a folder of this user's own: made with mode
+    // 0700, or, when it exists, used only if it is a real folder (not a link)
+    // owned by this user, and then closed to others. The shared temporary
+    // folder itself is never used: anybody can take a name there. Empty, with
+    // the reason in `why`, when no such folder can be had.
+    static QString serverNameFor(const QString &bundleIdentifier, const QString &temporaryFolder = QString(),
+                                 QString *why = nullptr);
 
     // Looks for a running copy. True when one answers within `timeoutMs`: the
     // channel then holds the connection and primaryProcessId() is known. A
@@ -45,8 +51,11 @@ public:
     bool connectToPrimary(int timeoutMs = 500);
     qint64 primaryProcessId() const { return m_primaryPid; }
 
-    // Listens as the first copy, replacing a socket file left behind.
+    // Listens as the first copy, replacing a socket file left behind. False,
+    // with failureReason(), when the name cannot be had: the caller must not
+    // run unguarded.
     bool listen();
+    const QString &failureReason() const { return m_failure; }
 
     // Secondary side, after connectToPrimary().
     void sendActivate();
@@ -71,6 +80,7 @@ private:
     QLocalServer *m_server = nullptr;
     QPointer<QLocalSocket> m_toPrimary;
     qint64 m_primaryPid = -1;
+    QString m_failure;
 };
 
 } // namespace rc::platform

@@ -3,7 +3,8 @@
 #include "core/BookmarkResolution.h"
 #include "core/Log.h"
 #include "storage/StorageFacade.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
+#include "platform/EntryRemoval.h"
 #include "storage/TerminationFlush.h"
 
 #include <QDir>
@@ -124,7 +125,9 @@ void AutoRelinkSnapshotStorageManager::clearAll()
     m_pendingSaves.clear();
     m_lruCache.removeAll();
     const QString folder = folderPath();
-    runOnWriter([folder] { QDir(folder).removeRecursively(); });
+    // The one removal: a snapshot folder that has become a link goes as the
+    // link, never with what it leads to.
+    runOnWriter([folder] { (void)platform::removeEntry(folder); });
 }
 
 void AutoRelinkSnapshotStorageManager::factoryReset()

@@ -29,8 +29,14 @@ bool AppDelegate::applicationWillFinishLaunching()
 {
     if (!m_channel.connectToPrimary()) {
         // The first copy: later copies find this one from now on.
-        if (!m_channel.listen())
-            logLine(QStringLiteral("⚠️ [App] 단일 인스턴스 채널을 열 수 없습니다"));
+        if (!m_channel.listen()) {
+            // Unguarded, a second copy would run beside this one on the same
+            // stores; this copy ends instead, doing nothing.
+            logLine(QStringLiteral("⛔ [App] 단일 인스턴스 채널을 열 수 없어 종료합니다: %1").arg(m_channel.failureReason()));
+            becomeSecondaryInstance();
+            end(1);
+            return true;
+        }
         connect(&m_channel, &platform::SingleInstanceChannel::activationRequested, this,
                 [this] { applicationShouldHandleReopen(false); });
         connect(&m_channel, &platform::SingleInstanceChannel::openRequested, this, &AppDelegate::openUrls);

@@ -81,6 +81,7 @@ public:
             break;
         case CacheDeletionStep::symlinkSizes:
             SymlinkSizeLoader::shared().resetAll();
+            break;
         case CacheDeletionStep::pathCaches:
             clearPathCachesInOrder();
             break;
@@ -190,13 +191,9 @@ public:
         case FactoryResetStep::pathCaches:
             clearPathCachesInOrder();
             break;
-        case FactoryResetStep::preferences: {
-            QSettings &settings = appSettings();
-            settings.clear();
-            settings.sync();
-            QFile::remove(appSettingsFilePath());
+        case FactoryResetStep::preferences:
+            appSettings().eraseForFactoryReset();
             break;
-        }
         case FactoryResetStep::globalFileUsage:
             GlobalFileUsageStorageManager::shared().prepareForFactoryReset();
             break;

@@ -45,8 +45,12 @@ ReelcaskApp::~ReelcaskApp() = default;
 
 bool ReelcaskApp::launch()
 {
-    m_channel = std::make_unique<platform::SingleInstanceChannel>(
-        platform::SingleInstanceChannel::serverNameFor(QString::fromLatin1(kBundleIdentifier)));
+    QString noName;
+    const QString serverName =
+        platform::SingleInstanceChannel::serverNameFor(QString::fromLatin1(kBundleIdentifier), {}, &noName);
+    if (serverName.isEmpty())
+        logLine(QStringLiteral("⛔ [App] 단일 인스턴스 소켓 폴더를 쓸 수 없음: %1").arg(noName));
+    m_channel = std::make_unique<platform::SingleInstanceChannel>(serverName);
     AppDelegate::Hooks hooks;
     hooks.exit = [](int status) {
         QMetaObject::invokeMethod(qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);

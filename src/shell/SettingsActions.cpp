@@ -3,6 +3,7 @@
 #include "appservices/AnalyticsManager.h"
 #include "appservices/AppPreferences.h"
 #include "core/Log.h"
+#include "platform/EntryIdentity.h"
 #include "platform/EntryRemoval.h"
 
 #include <QCoreApplication>
@@ -29,10 +30,24 @@ QString languageCaseName(AppLanguage language)
     return {};
 }
 
-// Whether `inner` is `outer` or lies inside it (lexically).
+// Whether the folder `inner` is the folder `outer` or lies inside it, by
+// identity: the home folder reached through a link, or spelt with another
+// letter case on a case-insensitive volume, is still found.
 bool isSameOrBelow(const QString &inner, const QString &outer)
 {
-    return inner == outer || inner.startsWith(outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/'));
+    const auto outerIdentity = platform::entryIdentity(outer);
+    if (!outerIdentity)
+        return false;
+    const QString canonical = QFileInfo(inner).canonicalFilePath();
+    QString at = canonical.isEmpty() ? QDir::cleanPath(QDir(inner).absolutePath()) : canonical;
+    for (;;) {
+        if (platform::entryIdentity(at) == outerIdentity)
+            return true;
+        const QString parent = QFileInfo(at).path();
+        if (parent == at)
+            return false;
+        at = parent;
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "storage/StorageFacade.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 #include <QFile>
 

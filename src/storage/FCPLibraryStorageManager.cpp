@@ -7,7 +7,7 @@
 #include "storage/LibraryStoreFile.h"
 #include "storage/P2RestartProfiler.h"
 #include "storage/StorageFacade.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 #include "storage/TerminationFlush.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "core/Clock.h"
 #include "core/Debouncer.h"
 #include "core/LRUCache.h"
-#include "storage/OriginalFileKeeper.h"
+#include "core/OriginalFileKeeper.h"
 #include "storage/SerialFileWriter.h"
 #include "storage/StoredLibraryData.h"
 

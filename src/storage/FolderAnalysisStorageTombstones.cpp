@@ -1,7 +1,7 @@
 #include "storage/FolderAnalysisStorageManager.h"
 
 #include "core/Log.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 #include <QPointer>
 

@@ -6,7 +6,7 @@
 #include "core/StandardizedPath.h"
 #include "platform/WhenFinished.h"
 #include "storage/StorageFacade.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 #include "storage/TerminationFlush.h"
 
 #include <QCoreApplication>

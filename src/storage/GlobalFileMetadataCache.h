@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "storage/OriginalFileKeeper.h"
+#include "core/OriginalFileKeeper.h"
 #include "storage/SerialFileWriter.h"
 #include "storage/StoredFileMetadata.h"
 #include "storage/StoredGlobalFileMetadataCache.h"

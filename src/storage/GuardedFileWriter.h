@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/OriginalFileKeeper.h"
+#include "core/OriginalFileKeeper.h"
 #include "storage/SerialFileWriter.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 #include "core/JsonMembers.h"
 #include "core/Log.h"
 #include "storage/StorageFacade.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

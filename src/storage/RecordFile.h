@@ -9,7 +9,7 @@
 #include "core/JsonStreamCodec.h"
 #include "storage/ParallelMemberReader.h"
 #include "storage/ParallelMemberWriter.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "storage/SerialFileWriter.h"
 
 #include "storage/StorageFacade.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

@@ -1,6 +1,10 @@
 #include "storage/StorageFacade.h"
 
+#include "core/Log.h"
+#include "platform/AtomicFile.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
 
@@ -55,6 +59,20 @@ void resetGlobalFactoryResetFlagForTesting()
 {
     QMutexLocker lock(&resetFlagLock());
     g_factoryReset = false;
+}
+
+int removeStaleStoreTemporaries()
+{
+    const QString folder = storageFolderPath();
+    int removed = platform::removeStaleTemporaries(folder);
+    // Only real folders: a link in the storage folder leads elsewhere.
+    const QFileInfoList inside = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &entry : inside)
+        if (!entry.isSymLink())
+            removed += platform::removeStaleTemporaries(entry.absoluteFilePath());
+    if (removed > 0)
+        logLine(QStringLiteral("🧹 [Storage] 중단된 저장의 임시 파일 %1개 삭제").arg(removed));
+    return removed;
 }
 
 } // namespace rc

@@ -20,6 +20,14 @@ QString storageFileURL(const QString &fileName);
 // error text describes why the folder could not be made.
 std::expected<void, QString> ensureStorageDirectory();
 
+// Removes what writes that were killed before their commit left in the
+// storage folder and in the folders directly inside it (the per-file stores'
+// folders): the temporaries of the one atomic writer whose process no longer
+// runs (platform::removeStaleTemporaries). Nothing else is touched, and no
+// link is followed into another folder. Runs once at start, on the calling
+// thread; gives how many were removed.
+int removeStaleStoreTemporaries();
+
 // Raised by the factory reset before it resets any store; never cleared. While
 // it is set the store writers write nothing and the storage folder is not
 // created again. Thread-safe.

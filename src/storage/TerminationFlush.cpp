@@ -1,9 +1,13 @@
 #include "storage/TerminationFlush.h"
 
+#include "core/Log.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,11 +16,19 @@ namespace rc {
 namespace {
 int g_signalPipe[2] = {-1, -1};
 
-void onSignal(int)
+void onSignal(int signal)
 {
-    // Only async-signal-safe work here: wake the main thread through the pipe.
-    const char byte = 1;
+    // Only async-signal-safe work here: wake the main thread through the
+    // pipe. A second signal while the flush runs (a flush that hangs on a
+    // dead network volume) ends the process the default way.
+    const int saved = errno;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    const char byte = char(signal);
     [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
 }
 } // namespace
 
@@ -29,7 +41,10 @@ TerminationFlush &TerminationFlush::shared()
 TerminationFlush::TerminationFlush()
 {
     if (auto *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &TerminationFlush::flushAll);
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (!m_flushedForSignal)
+                flushAll();
+        });
 }
 
 void TerminationFlush::add(QObject *owner, std::function<void()> flush)
@@ -52,14 +67,21 @@ void TerminationFlush::installSignalHandlers()
 {
     if (g_signalPipe[0] != -1)
         return;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return;
+    // A burst of signals never blocks the handler.
+    ::fcntl(g_signalPipe[1], F_SETFL, ::fcntl(g_signalPipe[1], F_GETFL) | O_NONBLOCK);
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [] {
-        char byte;
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
         [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &byte, 1);
-        // quit() emits aboutToQuit, which flushes.
-        QCoreApplication::quit();
+        const char *name = byte == SIGTERM ? "SIGTERM" : byte == SIGINT ? "SIGINT" : "signal";
+        logLine(QStringLiteral("🛑 [App] %1: 대기 중인 저장을 기록하고 종료").arg(QLatin1String(name)));
+        // The one flush, here on the main thread, then the normal end; the
+        // end's aboutToQuit finds nothing more to do.
+        flushAll();
+        m_flushedForSignal = true;
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

@@ -25,8 +25,11 @@ public:
     // Runs every flusher now (aboutToQuit and the signal path call this).
     void flushAll();
 
-    // Installs the SIGINT/SIGTERM handlers (the application shell calls this
-    // once; tests need not).
+    // Installs the SIGINT/SIGTERM handlers (the primary instance calls this
+    // once at start; tests need not). The handler only wakes the event loop
+    // through a socket pair; there the signal is logged, every flusher runs
+    // once and the event loop ends with status 0. A second signal ends the
+    // process at once.
     void installSignalHandlers();
 
 private:
@@ -37,6 +40,7 @@ private:
     };
     QList<Entry> m_entries;
     bool m_flushing = false;
+    bool m_flushedForSignal = false;
 };
 
 } // namespace rc

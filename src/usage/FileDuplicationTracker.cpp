@@ -6,7 +6,7 @@
 #include "core/UnicodeText.h"
 #include "usage/DuplicationKeys.h"
 #include "storage/StorageFacade.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 #include "storage/StoredFileDuplicationCache.h"
 #include "storage/TerminationFlush.h"
 

@@ -6,7 +6,7 @@
 #include "core/ParallelMap.h"
 #include "usage/BackgroundWork.h"
 #include "storage/StorageFacade.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 #include <QPointer>
 #include <QtConcurrent>

@@ -9,7 +9,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 #include <QtTest>
 
 #include <cmath>
@@ -51,7 +50,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<TestEnvironment>();
-        m_settings = std::make_unique<QSettings>(appSettingsFilePath(), typedSettingsFormat());
+        m_settings = std::make_unique<UserDefaults>(appSettingsFilePath());
         m_preferences = std::make_unique<AppPreferences>(*m_settings);
     }
     void cleanup()
@@ -211,7 +210,7 @@ private slots:
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<UserDefaults> m_settings;
     std::unique_ptr<AppPreferences> m_preferences;
 };
 

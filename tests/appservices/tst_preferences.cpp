@@ -2,7 +2,9 @@
 #include "appservices/AppSettings.h"
 #include "appservices/InterfaceLanguage.h"
 #include "core/Localizable.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
+#include "support/WriteFaultScope.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaProperty>
-#include <QSettings>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -38,9 +40,9 @@ QJsonObject domainOnDisk()
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-std::unique_ptr<QSettings> openDomain()
+std::unique_ptr<UserDefaults> openDomain()
 {
-    return std::make_unique<QSettings>(appSettingsFilePath(), typedSettingsFormat());
+    return std::make_unique<UserDefaults>(appSettingsFilePath());
 }
 
 QMetaProperty propertyNamed(const QObject &object, const QByteArray &name)
@@ -56,6 +58,30 @@ QVariant v(T value)
 }
 
 const std::optional<QString> noPath;
+
+QByteArray bytesOnDisk(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The names beside the domain's file that start with its own.
+QStringList filesBesideDomain()
+{
+    const QFileInfo file(appSettingsFilePath());
+    return QDir(file.absolutePath()).entryList({file.fileName() + u'*'}, QDir::Files | QDir::Hidden);
+}
+
+// A domain as a user's file grows: every preference and a hundred keys more.
+QByteArray aFullDomain()
+{
+    QJsonObject object{{QStringLiteral("uiTextSize"), QStringLiteral("medium")},
+                       {QStringLiteral("playerHeightRatio"), 0.61},
+                       {QStringLiteral("askBeforeDeleteMedia"), false}};
+    for (int i = 0; i < 100; ++i)
+        object.insert(QStringLiteral("window.geometry.%1").arg(i), QStringLiteral("0,0,1280,800 on screen %1").arg(i));
+    return QJsonDocument(object).toJson();
+}
 
 } // namespace
 
@@ -186,6 +212,130 @@ private slots:
         QCOMPARE(preferences.playerHeightRatio(), 0.45);
     }
 
+    // A disk that fills up or a file-size limit during the write: the file
+    // stays as it was, byte for byte, the failure is logged with the
+    // system's reason, and the change reaches the disk once there is room.
+    void aRefusedWriteKeepsTheFileAndIsLogged_data()
+    {
+        QTest::addColumn<test::Fault>("fault");
+        QTest::addColumn<QString>("room"); // what the disk takes of the new text
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("disk full after half the file") << test::Fault::diskFull << "half" << true;
+        QTest::newRow("disk full from the first byte") << test::Fault::diskFull << "nothing" << true;
+        QTest::newRow("disk full one byte short") << test::Fault::diskFull << "one byte short" << true;
+        QTest::newRow("disk with just enough room") << test::Fault::diskFull << "all of it" << false;
+        QTest::newRow("file-size limit") << test::Fault::fileSizeLimit << "half" << true;
+        QTest::newRow("file-size limit one byte short") << test::Fault::fileSizeLimit << "one byte short" << true;
+    }
+
+    void aRefusedWriteKeepsTheFileAndIsLogged()
+    {
+        QFETCH(test::Fault, fault);
+        QFETCH(QString, room);
+        QFETCH(bool, refused);
+        TestEnvironment env;
+        writeDomain(aFullDomain());
+        auto settings = openDomain();
+        AppPreferences preferences(*settings);
+        QCOMPARE(preferences.uiTextSize(), UITextSize::medium);
+        QVERIFY(settings->sync());
+        const QByteArray before = bytesOnDisk(appSettingsFilePath());
+        // "medium" becomes "large": the new text is one byte shorter.
+        const qint64 newSize = before.size() - 1;
+        const qint64 bytes = room == QLatin1String("half") ? newSize / 2
+                             : room == QLatin1String("nothing") ? 0
+                             : room == QLatin1String("one byte short") ? newSize - 1
+                                                                         : newSize;
+        test::LogCapture log;
+        {
+            test::FaultScope scope(fault, bytes);
+            preferences.setUiTextSize(UITextSize::large);
+            QCOMPARE(settings->sync(), !refused);
+            QCOMPARE(log.linesContaining(QStringLiteral("설정 저장 실패")).size(), refused ? 1 : 0);
+            if (refused)
+                QVERIFY2(log.lines().join(u'\n').contains(scope.reason()), qPrintable(log.lines().join(u'\n')));
+        }
+        QCOMPARE(filesBesideDomain(), QStringList{QFileInfo(appSettingsFilePath()).fileName()});
+        if (refused)
+            QCOMPARE(bytesOnDisk(appSettingsFilePath()), before);
+
+        // With room again, what was set is written with the rest.
+        QVERIFY(settings->sync());
+        const QJsonObject disk = domainOnDisk();
+        QCOMPARE(disk.value(QStringLiteral("uiTextSize")), QJsonValue(QStringLiteral("large")));
+        QCOMPARE(qint64(bytesOnDisk(appSettingsFilePath()).size()), newSize);
+        QCOMPARE(disk.size(), QJsonDocument::fromJson(before).object().size());
+    }
+
+    // A file that cannot be read is never written over: before the first
+    // write it is kept beside itself, byte for byte. A file that reads (also
+    // an empty one) is replaced as usual.
+    void anUnreadableFileIsKeptAsideBeforeTheFirstWrite_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("keptAside");
+        QTest::newRow("cut short") << QByteArray("{\"uiTextSize\": \"large\",") << true;
+        QTest::newRow("a list, not an object") << QByteArray("[\"large\"]") << true;
+        QTest::newRow("not text") << QByteArray("\x00\x01\xff{}", 5) << true;
+        QTest::newRow("a readable file") << QByteArray("{\"uiTextSize\": \"large\"}") << false;
+        QTest::newRow("an empty file") << QByteArray() << false;
+        QTest::newRow("only white space") << QByteArray(" \n") << false;
+    }
+
+    void anUnreadableFileIsKeptAsideBeforeTheFirstWrite()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, keptAside);
+        TestEnvironment env;
+        writeDomain(content);
+        auto settings = openDomain();
+        QCOMPARE(filesBesideDomain().size(), 1); // reading alone moves nothing
+        AppPreferences preferences(*settings);
+
+        preferences.setAskBeforeDeleteMedia(false);
+        QVERIFY(settings->sync());
+
+        const QString name = QFileInfo(appSettingsFilePath()).fileName();
+        const QStringList beside = filesBesideDomain();
+        QCOMPARE(beside.size(), keptAside ? 2 : 1);
+        QCOMPARE(domainOnDisk().value(QStringLiteral("askBeforeDeleteMedia")), QJsonValue(false));
+        if (keptAside) {
+            const QStringList kept = beside.filter(name + QStringLiteral(".unreadable-"));
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(bytesOnDisk(QFileInfo(appSettingsFilePath()).absolutePath() + u'/' + kept.first()), content);
+        }
+        // Kept once: the next write replaces the new file only.
+        preferences.setAskBeforeDeleteMedia(true);
+        QVERIFY(settings->sync());
+        QCOMPARE(filesBesideDomain().size(), keptAside ? 2 : 1);
+    }
+
+    // What a write killed before its commit left beside the domain goes when
+    // the domain is next opened; the configuration folder's other files,
+    // also those of another program named the same way, stay.
+    void theLeftoversOfAKilledWriteGoAtTheNextStart()
+    {
+        TestEnvironment env;
+        QProcess ended;
+        ended.start(QStringLiteral("true"), {});
+        QVERIFY(ended.waitForStarted());
+        const QString dead = QString::number(ended.processId());
+        QVERIFY(ended.waitForFinished());
+        writeDomain("{\"uiTextSize\": \"large\"}");
+        const QString folder = QFileInfo(appSettingsFilePath()).absolutePath();
+        const QString name = QFileInfo(appSettingsFilePath()).fileName();
+        const QString leftover = folder + u'/' + name + QStringLiteral(".tmp-") + dead + QStringLiteral("-0");
+        const QString another = folder + QStringLiteral("/other.conf.tmp-") + dead + QStringLiteral("-0");
+        TestEnvironment::writeFile(leftover, 16);
+        TestEnvironment::writeFile(another, 16);
+
+        auto settings = openDomain();
+        AppPreferences preferences(*settings);
+        QCOMPARE(preferences.uiTextSize(), UITextSize::large);
+        QVERIFY(!QFileInfo::exists(leftover));
+        QVERIFY(QFileInfo::exists(another));
+    }
+
     // Every assignment writes its key in its own type, also when the value is
     // the one already held, and announces it.
     void everyAssignmentWritesItsKeyTyped_data()
@@ -226,7 +376,7 @@ private slots:
         QCOMPARE(domainOnDisk().value(QString::fromLatin1(property)), onDisk);
         QCOMPARE(meta.read(&preferences), value);
         // A later start reads the same value back.
-        auto reopened = std::make_unique<QSettings>(appSettingsFilePath(), typedSettingsFormat());
+        auto reopened = std::make_unique<UserDefaults>(appSettingsFilePath());
         AppPreferences again(*reopened);
         QCOMPARE(meta.read(&again), value);
     }

@@ -10,7 +10,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -35,7 +34,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<TestEnvironment>();
-        m_settings = std::make_unique<QSettings>(appSettingsFilePath(), typedSettingsFormat());
+        m_settings = std::make_unique<UserDefaults>(appSettingsFilePath());
     }
     void cleanup()
     {
@@ -278,7 +277,7 @@ private slots:
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<UserDefaults> m_settings;
 };
 
 Q_DECLARE_METATYPE(rc::UpdateCheckResult)

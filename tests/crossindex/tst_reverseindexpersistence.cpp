@@ -2,7 +2,7 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/StoredCrossAnalysisIndex.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 #include "ReverseIndexFixture.h"
 #include "support/FakeClock.h"

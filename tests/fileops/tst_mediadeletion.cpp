@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QTest>
 
 using namespace rc;
@@ -79,7 +78,7 @@ private slots:
     void init()
     {
         m_env = std::make_unique<test::TestEnvironment>();
-        m_settings = std::make_unique<QSettings>(appSettingsFilePath(), typedSettingsFormat());
+        m_settings = std::make_unique<UserDefaults>(appSettingsFilePath());
         m_preferences = std::make_unique<AppPreferences>(*m_settings);
         m_store = std::make_unique<FCPLibraryStorageManager>(m_clock);
         m_store->replaceAllLibraryData({});
@@ -333,7 +332,7 @@ private:
 
     test::FakeClock m_clock;
     std::unique_ptr<test::TestEnvironment> m_env;
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<UserDefaults> m_settings;
     std::unique_ptr<AppPreferences> m_preferences;
     std::unique_ptr<FCPLibraryStorageManager> m_store;
     std::unique_ptr<test::FakeVolumeInfo> m_volumes;

@@ -10,7 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
-#include <QSettings>
+#include "appservices/AppSettings.h"
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -69,7 +69,7 @@ struct MonitoredRig : WatcherRig {
     QList<QString> forgotten; // libraries the cross-library index was told to forget
     std::unique_ptr<MonitoredFoldersManager> manager;
 
-    MonitoredRig() { QSettings().clear(); }
+    MonitoredRig() { UserDefaults(appSettingsFilePath()).clear(); }
     ~MonitoredRig() { drop(); }
 
     MonitoredFoldersManager &make()

@@ -4,7 +4,7 @@
 #include "support/LogCapture.h"
 
 #include <QDir>
-#include <QSettings>
+#include "appservices/AppSettings.h"
 #include <QTest>
 
 using namespace rc;
@@ -259,7 +259,7 @@ private slots:
     void aSecondRestoreWaitsForTheFirstAndALaterOneReadsNothing()
     {
         const QString legacy = m_rig->folder("home/Legacy");
-        QSettings().setValue(LegacyFolderSetting::kBookmarkKey, test::bookmarkOf(legacy));
+        UserDefaults(appSettingsFilePath()).setValue(LegacyFolderSetting::kBookmarkKey, test::bookmarkOf(legacy));
         auto hold = std::make_shared<test::StuckCheck>();
         hold->hold();
         const auto resolve = m_rig->checks.resolveBookmark;
@@ -306,11 +306,11 @@ private slots:
         QFETCH(bool, added);
         const QString path = m_rig->folder("home/Legacy");
         if (bookmark != "none")
-            QSettings().setValue(LegacyFolderSetting::kBookmarkKey, test::bookmarkOf(path));
+            UserDefaults(appSettingsFilePath()).setValue(LegacyFolderSetting::kBookmarkKey, test::bookmarkOf(path));
         if (bookmark == "unresolvable")
             QDir(path).removeRecursively();
         if (alreadyMigrated)
-            QSettings().setValue(LegacyFolderSetting::kMigratedKey, true);
+            UserDefaults(appSettingsFilePath()).setValue(LegacyFolderSetting::kMigratedKey, true);
         test::LogCapture log;
         MonitoredFoldersManager &manager = m_rig->make();
         QCoro::waitFor(manager.migrateLegacyBookmark());
@@ -335,7 +335,7 @@ private slots:
             QCOMPARE(log.linesContaining(QStringLiteral("복원 가능한 URL이 없습니다")).size(), 1);
         }
         // The older value stays.
-        QVERIFY(QSettings().contains(LegacyFolderSetting::kBookmarkKey));
+        QVERIFY(UserDefaults(appSettingsFilePath()).contains(LegacyFolderSetting::kBookmarkKey));
     }
 
     void theFactoryResetEmptiesMemoryOnly()

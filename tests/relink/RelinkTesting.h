@@ -18,7 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSettings>
+#include "appservices/UserDefaults.h"
 #include <QSignalSpy>
 
 #include <memory>
@@ -97,7 +97,7 @@ struct RelinkRig {
     FakeMountTable mountTable;
     platform::MountMonitor monitor{mountTable, env.volumesFolder()};
     VolumeEventService volumeEvents{monitor};
-    QSettings settings{env.root() + "/prefs.ini", QSettings::IniFormat};
+    UserDefaults settings{env.root() + "/prefs.json"};
     AppPreferences preferences{settings};
     MediaIndexCache mediaIndex{MediaIndexCache::Services{nullptr, [] { return 4; }, {}}};
     AutoRelinkSnapshotStorageManager snapshots{clock};

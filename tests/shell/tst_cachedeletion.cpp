@@ -89,6 +89,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
         QCOMPARE(told.size(), 2);
     }
+
+    // The snapshot folder replaced by a link to a folder elsewhere: the link
+    // goes, what it leads to stays.
+    void aSnapshotFolderThatIsALinkGoesAsTheLink()
+    {
+        const QString elsewhere = m_env->root() + QStringLiteral("/elsewhere");
+        const QString outside = test::TestEnvironment::writeFile(elsewhere + QStringLiteral("/keep.json"), 16);
+        const QString snapshots = inStorage(QStringLiteral("autorelink_snapshots"));
+        (void)platform::removeEntry(snapshots);
+        QVERIFY(QFile::link(elsewhere, snapshots));
+
+        SettingsActions actions(AppPreferences::shared(), AnalyticsManager::shared(), processMaintenanceTargets());
+        bool finished = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await actions.deleteAllCache();
+            finished = true;
+        };
+        run();
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
+
+        QVERIFY(!QFileInfo(snapshots).isSymLink());
+        QVERIFY(!QFileInfo::exists(snapshots));
+        QVERIFY2(QFileInfo::exists(outside), "the folder behind the link keeps its files");
+    }
 };
 
 QTEST_MAIN(TestCacheDeletion)

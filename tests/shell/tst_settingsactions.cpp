@@ -182,22 +182,29 @@ private slots:
         QTest::addColumn<bool>("asLink");
         QTest::addColumn<int>("expected");
         QTest::addColumn<bool>("gone");
+        QTest::addColumn<bool>("homeThroughLink"); // the home folder is given as a link to it
         const int removed = int(AppFolderRemoval::removed), notOurs = int(AppFolderRemoval::refusedNotApplicationFolder),
                   home = int(AppFolderRemoval::refusedHomeFolder), link = int(AppFolderRemoval::refusedSymbolicLink),
                   absent = int(AppFolderRemoval::absent);
-        QTest::newRow("the storage folder") << "data/com.Quillmoor.reelcask" << "home" << false << removed << true;
-        QTest::newRow("with a trailing slash") << "data/com.Quillmoor.reelcask/" << "home" << false << removed << true;
-        QTest::newRow("already gone") << "data/none/com.Quillmoor.reelcask" << "home" << false << absent << true;
-        QTest::newRow("a longer name") << "data/com.Quillmoor.reelcask2" << "home" << false << notOurs << false;
-        QTest::newRow("an old copy") << "data/com.Quillmoor.reelcask.old" << "home" << false << notOurs << false;
-        QTest::newRow("other letter case") << "data/com.quillmoor.reelcask" << "home" << false << notOurs << false;
-        QTest::newRow("the parent") << "data" << "home" << false << notOurs << false;
-        QTest::newRow("dot-dot out of it") << "data/com.Quillmoor.reelcask/.." << "home" << false << notOurs << false;
+        QTest::newRow("the storage folder") << "data/com.Quillmoor.reelcask" << "home" << false << removed << true << false;
+        QTest::newRow("with a trailing slash") << "data/com.Quillmoor.reelcask/" << "home" << false << removed << true << false;
+        QTest::newRow("already gone") << "data/none/com.Quillmoor.reelcask" << "home" << false << absent << true << false;
+        QTest::newRow("a longer name") << "data/com.Quillmoor.reelcask2" << "home" << false << notOurs << false << false;
+        QTest::newRow("an old copy") << "data/com.Quillmoor.reelcask.old" << "home" << false << notOurs << false << false;
+        QTest::newRow("other letter case") << "data/com.quillmoor.reelcask" << "home" << false << notOurs << false << false;
+        QTest::newRow("the parent") << "data" << "home" << false << notOurs << false << false;
+        QTest::newRow("dot-dot out of it") << "data/com.Quillmoor.reelcask/.." << "home" << false << notOurs << false << false;
         QTest::newRow("the home folder itself") << "com.Quillmoor.reelcask" << "com.Quillmoor.reelcask" << false
-                                                << home << false;
+                                                << home << false << false;
         QTest::newRow("above the home folder") << "com.Quillmoor.reelcask" << "com.Quillmoor.reelcask/user"
-                                               << false << home << false;
-        QTest::newRow("a link named like it") << "data/com.Quillmoor.reelcask" << "home" << true << link << false;
+                                               << false << home << false << false;
+        QTest::newRow("the home folder itself, through a link")
+            << "com.Quillmoor.reelcask" << "com.Quillmoor.reelcask" << false << home << false << true;
+        QTest::newRow("above the home folder, through a link")
+            << "com.Quillmoor.reelcask" << "com.Quillmoor.reelcask/user" << false << home << false << true;
+        QTest::newRow("beside a home folder sharing its prefix, through a link")
+            << "com.Quillmoor.reelcask" << "com.Quillmoor.reelcask2/user" << false << removed << true << true;
+        QTest::newRow("a link named like it") << "data/com.Quillmoor.reelcask" << "home" << true << link << false << false;
     }
 
     void onlyTheApplicationsOwnFolderIsRemoved()
@@ -207,6 +214,7 @@ private slots:
         QFETCH(bool, asLink);
         QFETCH(int, expected);
         QFETCH(bool, gone);
+        QFETCH(bool, homeThroughLink);
         QTemporaryDir root;
         const QString path = root.path() + QLatin1Char('/') + relativePath;
         const QString clean = QDir::cleanPath(path);
@@ -218,8 +226,13 @@ private slots:
         } else if (!relativePath.contains(QLatin1String("none"))) {
             makeFolderWithFile(clean);
         }
-        const QString homePath = root.path() + QLatin1Char('/') + relativeHome;
-        QDir().mkpath(homePath);
+        const QString realHome = root.path() + QLatin1Char('/') + relativeHome;
+        QDir().mkpath(realHome);
+        QString homePath = realHome;
+        if (homeThroughLink) {
+            homePath = root.path() + QStringLiteral("/home-link");
+            QVERIFY(QFile::link(realHome, homePath));
+        }
 
         QCOMPARE(int(removeApplicationFolder(path, QStringLiteral("com.Quillmoor.reelcask"), homePath)), expected);
         QCOMPARE(!QFileInfo::exists(clean) && !QFileInfo(clean).isSymLink(), gone);

@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Runs the application twice in a temporary home, the way a user double-
@@ -15,6 +18,7 @@ class TestSingleInstance : public QObject
 
     std::unique_ptr<rc::test::TestEnvironment> m_env;
     QString m_tmp;
+    bool m_withRuntimeFolder = true;
     std::unique_ptr<QProcess> m_primary;
     QByteArray m_primaryOutput;
 
@@ -24,7 +28,10 @@ class TestSingleInstance : public QObject
         // The socket lives in the temporary folder: each test its own.
         env.insert(QStringLiteral("TMPDIR"), m_tmp);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_tmp);
+        if (m_withRuntimeFolder)
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_tmp);
+        else
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         env.insert(QStringLiteral("HOME"), m_env->root() + QStringLiteral("/home"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_env->dataHome());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_env->configHome());
@@ -80,6 +87,7 @@ private slots:
         m_tmp = m_env->root() + QStringLiteral("/tmp");
         QDir().mkpath(m_tmp);
         m_primaryOutput.clear();
+        m_withRuntimeFolder = true;
     }
 
     void cleanup()
@@ -138,6 +146,70 @@ private slots:
         QCOMPARE(status, 0);
         QVERIFY(output.contains("중복 인스턴스 감지"));
         QTRY_VERIFY(primaryOutput().contains("URL 열기: reelcask://after"));
+    }
+
+    // A logout or shutdown sends SIGTERM: the copy says so, makes the writes
+    // its stores make at the end (the media folders' analysis checkpoint is
+    // written then) and ends normally.
+    void sigtermWritesWhatIsPendingAndEnds()
+    {
+        startPrimary();
+        QTRY_VERIFY_WITH_TIMEOUT(primaryOutput().contains("[Restore] 전체 완료"), 15000);
+        const QString checkpoint = m_env->storageFolder() + QStringLiteral("/media_folder_analysis_checkpoint.json");
+        QVERIFY(!QFileInfo::exists(checkpoint));
+
+        ::kill(pid_t(m_primary->processId()), SIGTERM);
+        QVERIFY(m_primary->waitForFinished(15000));
+        QCOMPARE(m_primary->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_primary->exitCode(), 0);
+        QVERIFY2(primaryOutput().contains("🛑 [App] SIGTERM: "), primaryOutput().constData());
+        QVERIFY2(primaryOutput().contains("[AnalysisCheckpoint] 앱 종료 시 동기 저장 완료"), primaryOutput().constData());
+        QVERIFY(QFileInfo::exists(checkpoint));
+    }
+
+    // Without a runtime folder the socket goes in a folder of the user's own
+    // in the temporary folder; when that name is taken by a link or by
+    // another user's folder, the copy says so and quits instead of running
+    // unguarded.
+    void withoutARuntimeFolderACopyIsGuardedOrQuits_data()
+    {
+        QTest::addColumn<QString>("taken"); // what stands at the folder's name: "nothing", "link", "another user's"
+        QTest::newRow("a folder of its own") << "nothing";
+        QTest::newRow("a link in its place") << "link";
+        QTest::newRow("another user's folder") << "another user's";
+    }
+
+    void withoutARuntimeFolderACopyIsGuardedOrQuits()
+    {
+        QFETCH(QString, taken);
+        if (taken == QLatin1String("another user's") && ::getuid() != 0)
+            QSKIP("making a folder of another user needs root");
+        m_withRuntimeFolder = false;
+        const QString folder = m_tmp + QStringLiteral("/com.Quillmoor.reelcask-") + QString::number(::getuid());
+        const QString elsewhere = m_env->root() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        if (taken == QLatin1String("link")) {
+            QVERIFY(QFile::link(elsewhere, folder));
+        } else if (taken == QLatin1String("another user's")) {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        }
+
+        if (taken == QLatin1String("nothing")) {
+            startPrimary();
+            QVERIFY(QFileInfo::exists(folder + QStringLiteral("/com.Quillmoor.reelcask.") + QString::number(::getuid())));
+            QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+                     QFile::Permissions());
+            const auto [status, output] = runSecondCopy({});
+            QCOMPARE(status, 0);
+            QVERIFY2(output.contains("중복 인스턴스 감지"), output.constData());
+            return;
+        }
+        const auto [status, output] = runSecondCopy({});
+        QCOMPARE(status, 1);
+        QVERIFY2(output.contains("⛔ [App] 단일 인스턴스 채널을 열 수 없어 종료합니다"), output.constData());
+        QVERIFY(!output.contains("[Startup] 첫 화면"));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 };
 

@@ -1,4 +1,4 @@
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 #include "core/Log.h"
 #include "platform/AtomicFile.h"

@@ -1,7 +1,7 @@
-#include "storage/OriginalFileKeeper.h"
+#include "core/OriginalFileKeeper.h"
 
 #include "core/Log.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 #include <QFileInfo>
 
