@@ -6,6 +6,7 @@
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
 #include "fileops/OverwriteSetAside.h"
+#include "fileops/SameFileIndex.h"
 #include "fileops/SymlinkTargetSwap.h"
 #include "fileops/TransferError.h"
 #include "platform/EntryIdentity.h"
@@ -363,30 +364,40 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
 {
     if (moves.isEmpty())
         co_return OtherLibrarySymlinkUpdateResult{};
-    QHash<QString, QString> newPathByOld;
-    for (const auto &[oldPath, newPath] : moves)
-        newPathByOld.insert(resolveSymlinkDestinationPath(oldPath), resolveSymlinkDestinationPath(newPath));
+    QStringList oldPaths, newPaths;
+    for (const auto &[oldPath, newPath] : moves) {
+        oldPaths.append(resolveSymlinkDestinationPath(oldPath));
+        newPaths.append(resolveSymlinkDestinationPath(newPath));
+    }
 
     FCPLibraryStorageManager::Records records = store().allLibraryData();
     records.remove(excludedLibraryPath);
     if (records.isEmpty())
         co_return OtherLibrarySymlinkUpdateResult{};
 
-    QFuture<OtherLibrarySymlinkUpdateResult> updating = QtConcurrent::run([records, newPathByOld, token] {
+    QFuture<OtherLibrarySymlinkUpdateResult> updating = QtConcurrent::run([records, oldPaths, newPaths, token] {
+        // Made now that the files have moved: a link leads to a moved file
+        // by its text, by the file's identity (a relocated file still
+        // stands there), or by the place it had in another spelling of its
+        // folder.
+        const SameFileIndex oldPlaces(oldPaths);
         OtherLibrarySymlinkUpdateResult result;
         for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
             for (const FCPMediaFile &file : it->symbolicLinkFiles.value_or(QList<FCPMediaFile>())) {
-                if (token.isCancelled())
-                    return result;
-                if (!file.symlinkTarget)
+                const QList<qsizetype> moved = oldPlaces.positionsOfLinkTarget(file);
+                if (moved.isEmpty())
                     continue;
-                const QString target = resolveSymlinkDestinationPath(*file.symlinkTarget, file.url);
-                const auto newPath = newPathByOld.constFind(target);
-                if (newPath == newPathByOld.constEnd())
+                const QString &newPath = newPaths[moved.first()];
+                if (token.isCancelled()) {
+                    // The links are still found, so that none left leading
+                    // nowhere goes unnamed.
+                    if (!platform::existsFollowingLinks(resolveSymlinkDestinationPath(*file.symlinkTarget, file.url)))
+                        result.failedByLibrary[it.key()].append(file.id);
                     continue;
-                if (StorageFacade::swapSymlinkTarget(file.url, *newPath, QStringLiteral("[FileTransfer.updateOther]"))) {
+                }
+                if (StorageFacade::swapSymlinkTarget(file.url, newPath, QStringLiteral("[FileTransfer.updateOther]"))) {
                     ++result.updatedCount;
-                    result.updatedByLibrary[it.key()].append({file.id, *newPath});
+                    result.updatedByLibrary[it.key()].append({file.id, newPath});
                 } else {
                     logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 심링크 업데이트 실패: ") + file.name);
                     result.failedByLibrary[it.key()].append(file.id);

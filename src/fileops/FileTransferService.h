@@ -56,7 +56,8 @@ public:
         qint64 updatedCount = 0;
         // library path -> (media file id, new target path) in link order
         QHash<QString, QList<QPair<QUuid, QString>>> updatedByLibrary;
-        // library path -> the links that could not be turned; they still
+        // library path -> the links that could not be turned, and after a
+        // cancellation those not turned that lead nowhere now; they still
         // name the moved file's old place, so the caller marks them broken.
         QHash<QString, QList<QUuid>> failedByLibrary;
     };
@@ -75,8 +76,8 @@ public:
                                    CancelCheck isCancelled, CancellationToken job = CancellationToken::none());
 
     // After a transfer: turns the links of every other stored library that
-    // pointed at a moved file (old path, new path) to its new place. Changes
-    // no stored record.
+    // pointed at a moved file (old path, new path) to its new place, however
+    // the link spells the old place (SameFileIndex). Changes no stored record.
     QCoro::Task<OtherLibrarySymlinkUpdateResult> updateOtherLibrarySymlinks(QList<QPair<QString, QString>> moves,
                                                                             QString excludedLibraryPath,
                                                                             CancellationToken token = CancellationToken::none());

@@ -18,6 +18,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <unistd.h>
+
 using namespace rc;
 using rc::test::FaultPlan;
 
@@ -353,6 +355,60 @@ private slots:
             QCOMPARE(failedRun.failedByLibrary.value(libC), QList<QUuid>{blocked.id});
         }
         QVERIFY(QCoro::waitFor(service.updateOtherLibrarySymlinks({}, m_library)).updatedByLibrary.isEmpty());
+    }
+
+    // Another library's link to a moved file, however it spells the place
+    // the file left; and after a cancellation the links left leading nowhere
+    // are still named.
+    void otherLibrariesFollowHoweverTheySpellTheFile_data()
+    {
+        QTest::addColumn<QString>("target");   // below the test root, as the other library stores it
+        QTest::addColumn<bool>("sourceStays"); // a relocation: the old file is still there
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<bool>("updated");
+        QTest::addColumn<bool>("reported");    // named among the links left behind
+        QTest::newRow("the old path") << "ext/clip.mov" << false << false << true << false;
+        QTest::newRow("through a linked folder") << "extLink/clip.mov" << false << false << true << false;
+        QTest::newRow("through a linked folder, the source stays") << "extLink/clip.mov" << true << false << true << false;
+        QTest::newRow("through a link to the file") << "ext/alias.mov" << false << false << true << false;
+        QTest::newRow("a sibling folder sharing the name's start") << "ext 2/clip.mov" << false << false << false << false;
+        QTest::newRow("a hard link, still leading to the file") << "ext/hard.mov" << false << false << false << false;
+        QTest::newRow("cancelled, through a linked folder") << "extLink/clip.mov" << false << true << false << true;
+        QTest::newRow("cancelled, the source stays") << "extLink/clip.mov" << true << true << false << false;
+    }
+    void otherLibrariesFollowHoweverTheySpellTheFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, sourceStays);
+        QFETCH(bool, cancelled);
+        QFETCH(bool, updated);
+        QFETCH(bool, reported);
+        const QString old = m_external + "/clip.mov", moved = m_destination + "/clip.mov";
+        writeFile(old, contentOf("clip"));
+        writeFile(m_env->root() + "/ext 2/clip.mov", contentOf("other"));
+        QVERIFY(QFile::link(m_external, m_env->root() + "/extLink"));
+        QVERIFY(QFile::link("clip.mov", m_external + "/alias.mov"));
+        QCOMPARE(::link(QFile::encodeName(old).constData(), QFile::encodeName(m_external + "/hard.mov").constData()), 0);
+        if (sourceStays)
+            QVERIFY(QFile::copy(old, moved));
+        else
+            QVERIFY(QFile::rename(old, moved));
+
+        const QString libB = m_env->root() + "/B.fcpbundle", linkB = libB + "/E/Original Media/clip.mov";
+        const QString stored = m_env->root() + "/" + target;
+        QDir().mkpath(QFileInfo(linkB).absolutePath());
+        QVERIFY(QFile::link(stored, linkB));
+        StoredLibraryData b;
+        b.symbolicLinkFiles = QList<FCPMediaFile>{mediaFile(linkB, 5, stored)};
+        m_store->replaceAllLibraryData({{libB, b}});
+        CancellationToken token;
+        if (cancelled)
+            token.cancel();
+        FileTransferService service(m_store.get(), &m_clock);
+        const auto result = QCoro::waitFor(service.updateOtherLibrarySymlinks({{old, moved}}, m_library, token));
+        QCOMPARE(result.updatedCount, updated ? 1 : 0);
+        QCOMPARE(platform::symbolicLinkDestination(linkB), updated ? moved : stored);
+        QCOMPARE(result.failedByLibrary.value(libB), reported ? QList<QUuid>{b.symbolicLinkFiles->first().id} : QList<QUuid>{});
     }
 
     void repointingAMissingReference_data()
