@@ -18,6 +18,8 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace rc {
 
@@ -106,9 +108,20 @@ private:
     };
     using Step = std::expected<StepOutcome, StepFailure>;
 
-    // One file's checks and disk work; any thread.
-    static Step transferSingleFile(const FCPMediaFile &file, const QString &destination, ByteProgressBox *box,
-                                   const CancelCheck &isCancelled, TransferMode mode, bool overwrite);
+    // One file's step in two halves, both on any thread. The first makes the
+    // checks and copies the data ahead under a temporary name (or ends the
+    // step, or leaves it whole to the second: a rename within a volume); the
+    // second places the copy and makes the mode's changes.
+    struct Prepared {
+        std::optional<Step> done;
+        QString source;          // the original, or the link's resolved target
+        QString destinationFile; // the destination folder with the file's name
+        std::shared_ptr<PendingCopy> ahead;
+    };
+    static Prepared prepareSingleFile(const FCPMediaFile &file, const QString &destination, ByteProgressBox *box,
+                                      const CancelCheck &isCancelled, TransferMode mode, bool overwrite);
+    static Step finishSingleFile(const FCPMediaFile &file, const Prepared &prepared, ByteProgressBox *box,
+                                 const CancelCheck &isCancelled, TransferMode mode, bool overwrite);
 
     FCPLibraryStorageManager &store() const;
     Clock &clock() const;

@@ -1,11 +1,14 @@
 #include "platform/SymbolicLinkWriting.h"
 
+#include "platform/EntryIdentity.h"
 #include "platform/FileOperationFaults.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -56,17 +59,21 @@ bool isRegularEntry(const QByteArray &path)
     return ::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Swaps a new link in for the entry at `path`, which `expected` must accept
+// Whether the entry at a path may be swapped out; checked before the exchange
+// and again on what came out of it (`exchanged`: a rename changes the status
+// time of what it moves, so that one is left out then).
+using EntryCheck = std::function<std::optional<FileOperationError>(const QByteArray &entry, bool exchanged)>;
+
+// Swaps a new link in for the entry at `path`, which `check` must accept
 // before and after the exchange.
-Result swapInLink(const QString &path, const QString &destination, bool (*expected)(const QByteArray &),
-                  const QString &refusal)
+Result swapInLink(const QString &path, const QString &destination, const EntryCheck &check)
 {
     const QByteArray linkPath = QFile::encodeName(path);
     struct stat info {};
     if (::lstat(linkPath.constData(), &info) != 0)
         return fail(errno, path);
-    if (!expected(linkPath))
-        return fail(EEXIST, path, refusal);
+    if (auto refused = check(linkPath, false))
+        return std::unexpected(*refused);
 
     if (const int fault = injectedFault(FileOperation::link))
         return fail(fault, path);
@@ -90,10 +97,10 @@ Result swapInLink(const QString &path, const QString &destination, bool (*expect
     if (::syscall(SYS_renameat2, AT_FDCWD, temporary.constData(), AT_FDCWD, linkPath.constData(), RENAME_EXCHANGE) ==
         0) {
         // `temporary` now names what stood at `path` a moment ago.
-        if (!expected(temporary)) {
+        if (auto refused = check(temporary, true)) {
             ::syscall(SYS_renameat2, AT_FDCWD, temporary.constData(), AT_FDCWD, linkPath.constData(), RENAME_EXCHANGE);
             ::unlink(temporary.constData()); // our new link, swapped back out
-            return fail(EEXIST, path, refusal);
+            return std::unexpected(*refused);
         }
         ::unlink(temporary.constData());
         return {};
@@ -103,9 +110,9 @@ Result swapInLink(const QString &path, const QString &destination, bool (*expect
         ::unlink(temporary.constData());
         return fail(exchangeError, path);
     }
-    if (!expected(linkPath)) {
+    if (auto refused = check(linkPath, false)) {
         ::unlink(temporary.constData());
-        return fail(EEXIST, path, refusal);
+        return std::unexpected(*refused);
     }
     if (::rename(temporary.constData(), linkPath.constData()) != 0) {
         const int error = errno;
@@ -115,16 +122,37 @@ Result swapInLink(const QString &path, const QString &destination, bool (*expect
     return {};
 }
 
+EntryCheck requiring(bool (*kind)(const QByteArray &), const QString &path, const QString &refusal)
+{
+    return [kind, path, refusal](const QByteArray &entry, bool) -> std::optional<FileOperationError> {
+        if (kind(entry))
+            return std::nullopt;
+        return fileOperationError(EEXIST, path, refusal);
+    };
+}
+
 } // namespace
 
 Result replaceSymbolicLink(const QString &path, const QString &destination)
 {
-    return swapInLink(path, destination, isLinkEntry, kNotALink);
+    return swapInLink(path, destination, requiring(isLinkEntry, path, kNotALink));
 }
 
-Result replaceFileWithSymbolicLink(const QString &path, const QString &destination)
+Result replaceFileWithSymbolicLink(const QString &path, const QString &destination, const FileVersion *expected)
 {
-    return swapInLink(path, destination, isRegularEntry, QStringLiteral("not a regular file"));
+    const EntryCheck isRegular = requiring(isRegularEntry, path, QStringLiteral("not a regular file"));
+    if (!expected)
+        return swapInLink(path, destination, isRegular);
+    return swapInLink(path, destination, [&](const QByteArray &entry, bool exchanged) -> std::optional<FileOperationError> {
+        if (auto refused = isRegular(entry, exchanged))
+            return refused;
+        auto now = fileVersion(QFile::decodeName(entry), false);
+        if (now && exchanged)
+            now->changedNs = expected->changedNs;
+        if (now != *expected)
+            return sourceChangedError(path);
+        return std::nullopt;
+    });
 }
 
 Result replaceSymbolicLinkWithFile(const QString &linkPath, const QString &filePath)

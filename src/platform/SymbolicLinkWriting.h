@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/EntryIdentity.h"
 #include "platform/FileOperationError.h"
 
 #include <QString>
@@ -33,7 +34,13 @@ std::expected<void, FileOperationError> replaceSymbolicLink(const QString &path,
 // the file's bytes stay under the temporary name beside the link. Refused
 // without change when the entry at `path` is not a regular file. Asks the
 // fault seam as a link before making the link and before the exchange.
-std::expected<void, FileOperationError> replaceFileWithSymbolicLink(const QString &path, const QString &destination);
+//
+// With `expected`, the file must also still be that version (identity,
+// size, times), before the exchange and as it came out of it; another one
+// (saved over, rewritten, gone) is put back or left alone and the call fails
+// with sourceChanged set.
+std::expected<void, FileOperationError> replaceFileWithSymbolicLink(const QString &path, const QString &destination,
+                                                                    const FileVersion *expected = nullptr);
 
 // Puts the regular file at `filePath` (in the same folder) in the place of
 // the symbolic link at `linkPath` in one step (an exchange), so that the
