@@ -5,6 +5,7 @@
 #include "core/PathContainment.h"
 #include "model/FileSizeFormat.h"
 #include "model/MediaKind.h"
+#include "model/MediaTreeCounting.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace rc {
 
@@ -82,21 +84,26 @@ bool hasMediaExtension(std::string_view utf8Name)
     // Every media extension is short ASCII; anything longer is no media file.
     if (extension.size() > 6)
         return false;
-    std::array<char, 8> lower{};
+    // Looked up in place: no string is made for the entry.
+    std::array<char16_t, 8> lower{};
     for (size_t i = 0; i < extension.size(); ++i) {
         const char c = extension[i];
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
-        lower[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        lower[i] = (c >= 'A' && c <= 'Z') ? char16_t(c - 'A' + 'a') : char16_t(c);
     }
-    return mediaExtensions().contains(QLatin1StringView(lower.data(), qsizetype(extension.size())));
+    return mediaExtensions().contains(
+        QString::fromRawData(reinterpret_cast<const QChar *>(lower.data()), qsizetype(extension.size())));
 }
 
 QString relativePathBelow(const QString &path, const QString &root)
 {
-    if (const std::optional<QString> below = pathBelow(path, root))
-        return u'/' + *below;
-    return isSameOrInside(path, root) ? QString() : path;
+    if (!isSameOrInside(path, root))
+        return path;
+    // "/" and what follows the root (pathBelow's rule), in one copy: the
+    // "/" after the root is the text's first character.
+    const qsizetype end = root.endsWith(u'/') ? root.size() - 1 : root.size();
+    return end + 1 < path.size() ? path.sliced(end) : QString();
 }
 
 std::optional<QDateTime> dateFromMs(const std::optional<qint64> &ms)
@@ -110,7 +117,7 @@ std::optional<MediaFile> makeMediaFile(const platform::DirEntry &entry, const QS
 {
     if (entry.isSymlink())
         return std::nullopt;
-    const std::optional<MediaKind> kind = mediaKindForExtension(lowerCaseExtension(entry.name));
+    const std::optional<MediaKind> kind = mediaKindForFileName(entry.name);
     if (!kind)
         return std::nullopt;
     // One locale for the whole scan: building one per file costs more than
@@ -141,14 +148,19 @@ MediaSubfolder makeScannedSubfolder(const QString &path, const QString &name,
     sub.files = std::move(contents.files);
     sub.lastModificationDate = modified;
     sub.creationDate = created;
-    sub.recalculateCachedCounts();
+    // The scanned subfolders were counted as they were made: this node's
+    // count adds theirs (a recount of the subtree at every level would cost
+    // the tree's depth in passes over every file).
+    setCountsFromOwnFilesAndDirectSubfolders(sub);
     return sub;
 }
 
 namespace {
 
-// Sorting by collation keys: one key per name, then byte comparisons, instead
-// of a collator call per comparison.
+// Sorting by comparisons of the collator: ICU compares two names only as far
+// as they differ (and Latin text on its fast path), where a sort key costs
+// the whole name at every level of the collation; over a scan that was a
+// third of its time. ICU orders by strcoll exactly as by the keys.
 template<typename T>
 void sortByCollation(QList<T> &items)
 {
@@ -162,22 +174,22 @@ void sortByCollation(QList<T> &items)
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
-    keys.reserve(size_t(items.size()));
+    const auto before = [&items](qsizetype a, qsizetype b) {
+        return collator.compare(items.at(a).name, items.at(b).name) < 0;
+    };
     bool sorted = true;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        keys.emplace_back(collator.sortKey(items.at(i).name), i);
-        if (sorted && i > 0 && keys[size_t(i)].first.compare(keys[size_t(i - 1)].first) < 0)
-            sorted = false;
-    }
+    for (qsizetype i = 1; i < items.size() && sorted; ++i)
+        sorted = !before(i, i - 1);
     if (sorted)
         return;
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    std::vector<qsizetype> order(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), before);
     QList<T> out;
     out.reserve(items.size());
-    for (const auto &key : keys)
-        out.append(std::move(items[key.second]));
+    for (const qsizetype i : order)
+        out.append(std::move(items[i]));
     items = std::move(out);
 }
 

@@ -1,5 +1,7 @@
 #include "model/MediaKind.h"
 
+#include <array>
+
 #include "core/MediaExtensions.h"
 
 namespace rc {
@@ -12,6 +14,36 @@ std::optional<MediaKind> mediaKindForExtension(const QString &extension)
     if (audioExtensions().contains(ext))
         return MediaKind::audio;
     if (imageExtensions().contains(ext))
+        return MediaKind::image;
+    return std::nullopt;
+}
+
+std::optional<MediaKind> mediaKindForFileName(QStringView name)
+{
+    const qsizetype slash = name.lastIndexOf(u'/');
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= slash + 1 || dot == name.size() - 1)
+        return std::nullopt;
+    const QStringView extension = name.sliced(dot + 1);
+    // Every member of the sets is short ASCII. An ASCII extension is
+    // lower-cased into a buffer the lookup reads in place; any other goes
+    // the general way (a non-ASCII letter may lower-case to an ASCII one).
+    constexpr qsizetype kLongest = 8;
+    std::array<char16_t, kLongest> lower{};
+    if (extension.size() > kLongest)
+        return std::nullopt;
+    for (qsizetype i = 0; i < extension.size(); ++i) {
+        const char16_t c = extension[i].unicode();
+        if (c >= 0x80)
+            return mediaKindForExtension(extension.toString());
+        lower[size_t(i)] = (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
+    }
+    const QString key = QString::fromRawData(reinterpret_cast<const QChar *>(lower.data()), extension.size());
+    if (videoExtensions().contains(key))
+        return MediaKind::video;
+    if (audioExtensions().contains(key))
+        return MediaKind::audio;
+    if (imageExtensions().contains(key))
         return MediaKind::image;
     return std::nullopt;
 }

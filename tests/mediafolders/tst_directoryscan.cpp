@@ -1,9 +1,12 @@
+#include "ScanGolden.h"
 #include "ScanTreeTesting.h"
 
 #include "core/AsyncSemaphore.h"
 #include "mediafolders/ChunkedDirectoryScan.h"
 #include "mediafolders/DirectoryScan.h"
 #include "mediafolders/ScanProgressMailbox.h"
+#include "model/CachedMediaFolderStructure.h"
+#include "model/CachedTreeConversion.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 
@@ -76,6 +79,8 @@ private slots:
     void fileValues();
     void levelsAreSortedByName();
     void everyScanFormGivesTheSameTree();
+    void theTreeAndItsStoredFormMatchTheGolden_data();
+    void theTreeAndItsStoredFormMatchTheGolden();
     void aFolderSeenAgainThroughABindMountIsNotEnteredTwice_data();
     void aFolderSeenAgainThroughABindMountIsNotEnteredTwice();
     void entriesAreCountedAndReportedByThousands_data();
@@ -244,6 +249,76 @@ void TestDirectoryScan::everyScanFormGivesTheSameTree()
     QCOMPARE(nas.availablePermits(), 12);
     AsyncSemaphore narrow(1); // one listing at a time still gets the whole tree
     QCOMPARE(describeTree(chunked(dir.path(), false, &narrow)), synchronous);
+}
+
+namespace {
+
+// The tree of buildMixedTree, every entry dated 2024-05-06 07:08:09.010 but
+// two: its stored form with creation dates left out (the file system sets
+// them) and the root path as <ROOT>.
+QByteArray storedFormOf(const ScanResult &result, const QString &root)
+{
+    std::function<void(QList<CachedMediaSubfolder> &)> undate = [&](QList<CachedMediaSubfolder> &subs) {
+        for (CachedMediaSubfolder &sub : subs) {
+            sub.creationDate.reset();
+            for (CachedMediaFile &file : sub.files)
+                file.creationDate.reset();
+            undate(sub.subfolders);
+        }
+    };
+    CachedMediaFolderStructure structure;
+    structure.folderId = QUuid(QStringLiteral("{6F1D2C3B-4A59-4E6F-8071-92A3B4C5D6E7}"));
+    structure.folderPath = root;
+    structure.lastScanDate = QDateTime(QDate(2024, 5, 7), QTime(0, 0), Qt::UTC);
+    for (const MediaSubfolder &sub : result.subfolders)
+        structure.subfolders.append(makeCachedSubfolder(sub, {}));
+    for (const MediaFile &file : result.files) {
+        structure.files.append(makeCachedFile(file));
+        structure.files.last().creationDate.reset();
+    }
+    undate(structure.subfolders);
+    return json::sharedJSONEncoder().encode(structure)->replace(QFile::encodeName(root), "<ROOT>");
+}
+
+} // namespace
+
+void TestDirectoryScan::theTreeAndItsStoredFormMatchTheGolden_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("synchronous") << QStringLiteral("sync");
+    QTest::newRow("local, by folders side by side") << QStringLiteral("local");
+    QTest::newRow("network, level by level") << QStringLiteral("nas");
+    QTest::newRow("incremental, everything changed") << QStringLiteral("incremental");
+}
+
+void TestDirectoryScan::theTreeAndItsStoredFormMatchTheGolden()
+{
+    QFETCH(QString, form);
+    QTemporaryDir dir;
+    buildMixedTree(dir.path());
+    const QDateTime dated(QDate(2024, 5, 6), QTime(7, 8, 9, 10), Qt::UTC);
+    setTreeModified(dir.path(), dated);
+    setModified(dir.path() + QStringLiteral("/A.mov"), dated.addSecs(3600));
+    setModified(dir.path() + QStringLiteral("/DCIM/100CANON"), dated.addDays(-400));
+    ScanResult result;
+    AsyncSemaphore nas(12);
+    if (form == QLatin1String("sync"))
+        result = scanDirectory(dir.path(), dir.path());
+    else if (form == QLatin1String("local"))
+        result = chunked(dir.path(), true, nullptr);
+    else if (form == QLatin1String("nas"))
+        result = chunked(dir.path(), false, &nas);
+    else
+        result = incrementalScanWithFallback(dir.path(), dir.path(), dated.addDays(-401));
+    const QString lines = describeTree(result).join(u'\n').replace(dir.path(), QStringLiteral("<ROOT>"));
+    const QByteArray stored = storedFormOf(result, dir.path());
+    QCOMPARE(lines, QString::fromUtf8(kGoldenScanLines));
+    QCOMPARE(stored, QByteArray(kGoldenStoredForm));
+    // The counts made while scanning are those of a recount of the tree.
+    ScanResult recounted = result;
+    for (MediaSubfolder &sub : recounted.subfolders)
+        sub.recalculateCachedCounts();
+    QCOMPARE(describeTree(recounted), describeTree(result));
 }
 
 void TestDirectoryScan::aFolderSeenAgainThroughABindMountIsNotEnteredTwice_data()
