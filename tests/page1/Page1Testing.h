@@ -9,6 +9,7 @@
 #include "monitored/MonitoredTesting.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "relink/RelinkTesting.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "support/FakeVolumeInfo.h"
 #include "usage/FileDuplicationTracker.h"
@@ -90,7 +91,18 @@ struct Page1Rig : MonitoredRig {
     CrossAnalysisService crossAnalysis{clock, &store};
     FakePipeline pipeline;
     QList<MediaFolder> mediaFolders;
-    std::function<ManageMediaModels()> makeManageMedia;
+    MediaIndexCache mediaIndex{MediaIndexCache::Services{nullptr, [] { return 4; }, {}}};
+    RecordingFileOperations fileOperations;
+    int manageMediaModelsMade = 0;
+    // The manage-media model: a real view model without its link-status half.
+    std::function<ManageMediaModels()> makeManageMedia = [this] {
+        ++manageMediaModelsMade;
+        auto viewModel = std::make_shared<AutoRelinkViewModel>(AutoRelinkViewModel::Services{
+            clock, bus, page2, volumes, preferences, mediaIndex, relinkSnapshots, fileOperations, nullptr, nullptr,
+            nullptr, nullptr, {}, [this] { return mediaFolders; }, [] { return quint64(1); }, {}, {}, {},
+            [] { return 4; }});
+        return ManageMediaModels{viewModel, nullptr};
+    };
     std::unique_ptr<Page1ViewModel> model;
 
     Page1Rig()
@@ -100,6 +112,17 @@ struct Page1Rig : MonitoredRig {
         volumeInfo.install();
         clearPathCachesNow();
         make();
+    }
+
+    // The services' own detached work (a snapshot-id recompute, a write)
+    // ends before they go.
+    ~Page1Rig()
+    {
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
     }
 
     Page1ViewModel &makeModel()
