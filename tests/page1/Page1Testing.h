@@ -187,6 +187,17 @@ inline StoredLibraryData recordOf(const QString &path, const QList<FCPMediaFile>
     return record;
 }
 
+// Waits for the spy's count to reach `count`: work that finished before the
+// wait began has already emitted its marker.
+inline bool reached(QSignalSpy &spy, int count)
+{
+    while (spy.size() < count) {
+        if (!spy.wait(5000))
+            return false;
+    }
+    return true;
+}
+
 template<typename T>
 T await(QCoro::Task<T> task)
 {
