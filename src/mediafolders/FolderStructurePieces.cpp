@@ -6,7 +6,7 @@
 #include "core/JsonStreamWriter.h"
 #include "core/ParallelMap.h"
 #include "platform/EntryRemoval.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
