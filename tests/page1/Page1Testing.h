@@ -15,7 +15,7 @@
 #include "usage/FileDuplicationTracker.h"
 
 #include <QFutureInterface>
-#include <QSettings>
+#include "appservices/UserDefaults.h"
 #include <QSignalSpy>
 
 #include <qcoro/qcorofuture.h>
@@ -79,7 +79,7 @@ private:
 struct Page1Rig : MonitoredRig {
     FakeVolumeInfo volumeInfo{env.volumesFolder()};
     QString media = env.makeVolume(QStringLiteral("Media"));
-    QSettings settings{env.root() + QStringLiteral("/prefs.ini"), QSettings::IniFormat};
+    UserDefaults settings{env.root() + QStringLiteral("/prefs.json")};
     AppPreferences preferences{settings};
     Page2EventBus page2;
     AnalysisTaskManager tasks{clock};
