@@ -274,6 +274,7 @@ private slots:
         QTest::newRow("re-pointed since the analysis") << "before" << false << "symlink changed" << true;
         QTest::newRow("re-pointed during the copy") << "duringCopy" << false << "symlink changed" << true;
         QTest::newRow("re-pointed to another spelling of the same file") << "sameFile" << true << "" << false;
+        QTest::newRow("rewritten in place during the copy") << "rewrittenDuringCopy" << false << "copy failed" << true;
         QTest::newRow("saved over after its copy") << "savedOver" << true << "" << true;
     }
     void embedsWhatTheLinkLeadsToNow()
@@ -295,6 +296,18 @@ private slots:
         if (how == "sameFile")
             repoint(m_env->root() + "/DriveLink/a.mov");
         bool repointed = false;
+        QByteArray rewritten = bytesOf("a.mov");
+        rewritten[0] = 'A';
+        if (how == "rewrittenDuringCopy")
+            platform::setFaultInjectorForTesting([&](platform::FileOperation op) {
+                if (op == platform::FileOperation::copy && !repointed) {
+                    repointed = true;
+                    QFile file(m_ext + "/a.mov");
+                    if (file.open(QIODevice::ReadWrite))
+                        file.write(rewritten.left(1));
+                }
+                return 0;
+            });
         if (how == "duringCopy")
             platform::setFaultInjectorForTesting([&](platform::FileOperation op) {
                 if (op == platform::FileOperation::copy && !repointed) {
@@ -325,6 +338,9 @@ private slots:
         if (success) {
             QCOMPARE(read(link), bytesOf("a.mov"));
             QVERIFY(!platform::isSymbolicLink(link));
+        } else if (how == "rewrittenDuringCopy") {
+            QCOMPARE(platform::symbolicLinkDestination(link), m_ext + "/a.mov");
+            QCOMPARE(read(m_ext + "/a.mov"), rewritten);
         } else {
             QCOMPARE(platform::symbolicLinkDestination(link), m_ext + "/b.mov");
             QCOMPARE(read(m_ext + "/a.mov"), bytesOf("a.mov"));
