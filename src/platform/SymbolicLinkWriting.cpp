@@ -1,10 +1,11 @@
 #include "platform/SymbolicLinkWriting.h"
 
 #include "platform/EntryIdentity.h"
+#include "platform/EntryMove.h"
 #include "platform/FileOperationFaults.h"
+#include "platform/SymbolicLink.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <functional>
@@ -27,6 +28,7 @@ Result fail(int code, const QString &path, const QString &reason = {})
 }
 
 const QString kNotALink = QStringLiteral("not a symbolic link");
+const QString kLinkChanged = QStringLiteral("symbolic link changed");
 
 bool isLinkEntry(const QByteArray &path)
 {
@@ -49,6 +51,20 @@ Result createSymbolicLink(const QString &path, const QString &destination)
     if (::symlink(QFile::encodeName(destination).constData(), QFile::encodeName(path).constData()) != 0)
         return fail(errno, path);
     return {};
+}
+
+std::expected<QString, FileOperationError> createSymbolicLinkBeside(const QString &path, const QString &destination)
+{
+    if (const int fault = injectedFault(FileOperation::link))
+        return std::unexpected(fileOperationError(fault, path));
+    const QByteArray target = QFile::encodeName(destination);
+    for (int attempt = 0;; ++attempt) {
+        const QString temporary = hiddenNameBeside(path, QStringLiteral("link"));
+        if (::symlink(target.constData(), QFile::encodeName(temporary).constData()) == 0)
+            return temporary;
+        if (errno != EEXIST || attempt > 100)
+            return std::unexpected(fileOperationError(errno, path));
+    }
 }
 
 namespace {
@@ -75,20 +91,10 @@ Result swapInLink(const QString &path, const QString &destination, const EntryCh
     if (auto refused = check(linkPath, false))
         return std::unexpected(*refused);
 
-    if (const int fault = injectedFault(FileOperation::link))
-        return fail(fault, path);
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-    const QString name = path.mid(slash + 1);
-    QByteArray temporary;
-    for (int attempt = 0;; ++attempt) {
-        temporary = QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".rc-link-") +
-                                      QString::number(QRandomGenerator::global()->generate() % 1000000, 16));
-        if (::symlink(QFile::encodeName(destination).constData(), temporary.constData()) == 0)
-            break;
-        if (errno != EEXIST || attempt > 100)
-            return fail(errno, path);
-    }
+    auto made = createSymbolicLinkBeside(path, destination);
+    if (!made)
+        return std::unexpected(made.error());
+    const QByteArray temporary = QFile::encodeName(*made);
 
     if (const int fault = injectedFault(FileOperation::link)) {
         ::unlink(temporary.constData());
@@ -155,21 +161,28 @@ Result replaceFileWithSymbolicLink(const QString &path, const QString &destinati
     });
 }
 
-Result replaceSymbolicLinkWithFile(const QString &linkPath, const QString &filePath)
+Result replaceSymbolicLinkWithFile(const QString &linkPath, const QString &filePath, const QString &expectedDestination)
 {
     const QByteArray link = QFile::encodeName(linkPath);
     const QByteArray file = QFile::encodeName(filePath);
+    const auto isExpectedLink = [&expectedDestination](const QString &path) {
+        return symbolicLinkDestination(path) == expectedDestination;
+    };
     if (!isLinkEntry(link))
         return fail(entryMissing(link) ? ENOENT : EEXIST, linkPath, kNotALink);
+    if (!isExpectedLink(linkPath))
+        return fail(EEXIST, linkPath, kLinkChanged);
     if (!isRegularEntry(file))
         return fail(EINVAL, filePath, QStringLiteral("not a regular file"));
     if (const int fault = injectedFault(FileOperation::rename))
         return fail(fault, linkPath);
     if (::syscall(SYS_renameat2, AT_FDCWD, file.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE) == 0) {
-        // `filePath` now names what stood at the link's place.
-        if (!isLinkEntry(file)) {
+        // `filePath` now names what stood at the link's place: the link the
+        // caller read, or whatever took its place since.
+        const bool wasLink = isLinkEntry(file);
+        if (!wasLink || !isExpectedLink(filePath)) {
             ::syscall(SYS_renameat2, AT_FDCWD, file.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
-            return fail(EEXIST, linkPath, kNotALink);
+            return fail(EEXIST, linkPath, wasLink ? kLinkChanged : kNotALink);
         }
         ::unlink(file.constData());
         return {};
@@ -179,6 +192,8 @@ Result replaceSymbolicLinkWithFile(const QString &linkPath, const QString &fileP
         return fail(error, linkPath);
     if (!isLinkEntry(link))
         return fail(EEXIST, linkPath, kNotALink);
+    if (!isExpectedLink(linkPath))
+        return fail(EEXIST, linkPath, kLinkChanged);
     if (::rename(file.constData(), link.constData()) != 0)
         return fail(errno, linkPath);
     return {};

@@ -14,6 +14,11 @@ namespace rc::platform {
 // Asks the fault seam as a link.
 std::expected<void, FileOperationError> createSymbolicLink(const QString &path, const QString &destination);
 
+// Makes a symbolic link holding `destination` under a fresh hidden name
+// beside `path` (hiddenNameBeside, role "link") and returns that name; the
+// caller checks it and renames it into place. Asks the fault seam as a link.
+std::expected<QString, FileOperationError> createSymbolicLinkBeside(const QString &path, const QString &destination);
+
 // Re-points the symbolic link at `path` to `destination` without a moment in
 // which no link stands there: the new link is made under a temporary name in
 // the same folder and swapped in with renameat2(RENAME_EXCHANGE); the entry
@@ -44,10 +49,15 @@ std::expected<void, FileOperationError> replaceFileWithSymbolicLink(const QStrin
 
 // Puts the regular file at `filePath` (in the same folder) in the place of
 // the symbolic link at `linkPath` in one step (an exchange), so that the
-// path never stands empty; the link that came out is then unlinked. Refused
-// without change when the entry at `linkPath` is not a symbolic link (EEXIST,
-// "not a symbolic link") or `filePath` is not a regular file. Asks the fault
-// seam as a rename before the exchange.
-std::expected<void, FileOperationError> replaceSymbolicLinkWithFile(const QString &linkPath, const QString &filePath);
+// path never stands empty; the link that came out is then unlinked. Only the
+// link the caller looked at gives way: its stored destination text must be
+// exactly `expectedDestination` before the exchange and in the entry that
+// came out of it, else that entry is exchanged back and the call fails
+// (EEXIST, "symbolic link changed"), so a link re-pointed meanwhile keeps its
+// place. Refused without change when the entry at `linkPath` is not a
+// symbolic link (EEXIST, "not a symbolic link") or `filePath` is not a
+// regular file. Asks the fault seam as a rename before the exchange.
+std::expected<void, FileOperationError> replaceSymbolicLinkWithFile(const QString &linkPath, const QString &filePath,
+                                                                    const QString &expectedDestination);
 
 } // namespace rc::platform

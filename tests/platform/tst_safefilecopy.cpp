@@ -581,6 +581,58 @@ private slots:
         QCOMPARE(leftovers(m_dir.path(), {"clip.mov", "copy.mov"}), QStringList());
     }
 
+    // A file takes a link's place only while the link is the one the caller
+    // read: its destination text unchanged up to the exchange.
+    void linkGivesWayToAFileOnlyAsRead_data()
+    {
+        QTest::addColumn<QString>("change"); // what happens to the link after the caller read it
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("unchanged") << "none" << true;
+        QTest::newRow("re-pointed before the call") << "before" << false;
+        QTest::newRow("re-pointed right before the exchange") << "atExchange" << false;
+        QTest::newRow("a real file now") << "file" << false;
+    }
+    void linkGivesWayToAFileOnlyAsRead()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, replaced);
+        const QString link = m_dir.filePath("clip.mov"), copy = m_dir.filePath("clip.mov.embed_tmp");
+        write(m_dir.filePath("old.mov"), "old");
+        write(copy, "copy of old");
+        QVERIFY(QFile::link("old.mov", link));
+        const auto repoint = [&] {
+            QVERIFY(QFile::remove(link));
+            QVERIFY(QFile::link("new.mov", link));
+        };
+        if (change == "before")
+            repoint();
+        if (change == "file") {
+            QVERIFY(QFile::remove(link));
+            write(link, "real media");
+        }
+        if (change == "atExchange")
+            setFaultInjectorForTesting([&](FileOperation op) {
+                if (op == FileOperation::rename)
+                    repoint();
+                return 0;
+            });
+        const auto result = replaceSymbolicLinkWithFile(link, copy, QStringLiteral("old.mov"));
+        setFaultInjectorForTesting({});
+        QCOMPARE(bool(result), replaced);
+        if (replaced) {
+            QCOMPARE(read(link), QByteArray("copy of old"));
+            QVERIFY(!isSymbolicLink(link));
+            QCOMPARE(leftovers(m_dir.path(), {"clip.mov", "old.mov"}), QStringList());
+            return;
+        }
+        if (change == "file")
+            QCOMPARE(read(link), QByteArray("real media"));
+        else
+            QCOMPARE(symbolicLinkDestination(link), QStringLiteral("new.mov"));
+        QCOMPARE(read(copy), QByteArray("copy of old"));
+        QCOMPARE(leftovers(m_dir.path(), {"clip.mov", "old.mov", "clip.mov.embed_tmp"}), QStringList());
+    }
+
 private:
     QTemporaryDir m_dir;
 };
