@@ -186,6 +186,10 @@ public:
             if (::sync_file_range(m_fd, m_waited, waitUpTo - m_waited,
                                   SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
                 return settle(errno);
+            // Pages on the disk are let go at once: a long transfer then
+            // pushes nothing else out of memory, and the reclaim it spares
+            // is most of what a buffered copy loses to a direct write.
+            (void)::posix_fadvise(m_fd, m_waited, waitUpTo - m_waited, POSIX_FADV_DONTNEED);
             m_waited = waitUpTo;
         }
         return 0;
