@@ -353,7 +353,10 @@ std::expected<PendingFileCopy, FileOperationError> startFileCopy(const QString &
     pending.m_fd = openTemporary(destination, &pending.m_temporary, &pending.m_liveKey, (sourceInfo.st_mode & 0777) | S_IWUSR);
     if (pending.m_fd < 0)
         return fail(errno, destination);
-    pending.m_sourceVersion = *fileVersionOfDescriptor(in.get());
+    const auto version = fileVersionOfDescriptor(in.get());
+    if (!version)
+        return fail(errno, source);
+    pending.m_sourceVersion = *version;
     pending.m_times[0] = sourceInfo.st_atim;
     pending.m_times[1] = sourceInfo.st_mtim;
     const int out = pending.m_fd;
