@@ -132,7 +132,12 @@ int main(int argc, char **argv)
     const qint64 largeBytes = args.value(5, "1000").toLongLong() * 1000 * 1000;
     const QString source = root + "/source";
     QDir().mkpath(source);
-    std::printf("load average before: %s\n", qPrintable(loadAverage()));
+    // The transfer logs a line per file on standard output; the figures go
+    // to a copy of it, the log lines nowhere.
+    FILE *figures = ::fdopen(::dup(STDOUT_FILENO), "w");
+    if (!figures || !std::freopen("/dev/null", "w", stdout))
+        return 1;
+    std::fprintf(figures, "load average before: %s\n", qPrintable(loadAverage()));
 
     int status = 0;
     {
@@ -235,12 +240,12 @@ int main(int argc, char **argv)
 
         const double megabytes = double(bytes) * fileCount / 1e6;
         const auto printFiles = [&](const char *title, const Figures &f) {
-            std::printf("%s: %d files x %lld MB, %d rounds (medians)\n", title, fileCount, qlonglong(bytes / 1000000),
+            std::fprintf(figures, "%s: %d files x %lld MB, %d rounds (medians)\n", title, fileCount, qlonglong(bytes / 1000000),
                         rounds);
-            std::printf("  ours          %.2f s  %.0f MB/s\n", median(f.ours), megabytes / median(f.ours));
-            std::printf("  cp + fsync    %.2f s  %.0f MB/s   ours/(cp + fsync) throughput %.2f\n", median(f.anchor),
+            std::fprintf(figures, "  ours          %.2f s  %.0f MB/s\n", median(f.ours), megabytes / median(f.ours));
+            std::fprintf(figures, "  cp + fsync    %.2f s  %.0f MB/s   ours/(cp + fsync) throughput %.2f\n", median(f.anchor),
                         megabytes / median(f.anchor), median(f.anchor) / median(f.ours));
-            std::printf("  cp alone      %.2f s  %.0f MB/s   ours/cp throughput %.2f\n", median(f.anchorAlone),
+            std::fprintf(figures, "  cp alone      %.2f s  %.0f MB/s   ours/cp throughput %.2f\n", median(f.anchorAlone),
                         megabytes / median(f.anchorAlone), median(f.anchorAlone) / median(f.ours));
         };
 
@@ -265,7 +270,7 @@ int main(int argc, char **argv)
                 printFiles("two file systems (destination on a loop-mounted ext4 image)", *across);
             }
         } else if (!haveVolume) {
-            std::printf("two file systems: skipped (needs root for the loop-mounted image)\n");
+            std::fprintf(figures, "two file systems: skipped (needs root for the loop-mounted image)\n");
         }
         if (status == 0) {
             const auto one = measure([&] { return ours({item(large, largeBytes)}, here + "/ours"); },
@@ -275,15 +280,16 @@ int main(int argc, char **argv)
                 status = 1;
             } else {
                 const double mb = double(largeBytes) / 1e6;
-                std::printf("one large file: %lld MB, %d rounds (medians)\n", qlonglong(largeBytes / 1000000), rounds);
-                std::printf("  ours                        %.2f s  %.0f MB/s\n", median(one->ours), mb / median(one->ours));
-                std::printf("  dd oflag=direct conv=fsync  %.2f s  %.0f MB/s   ours/dd time %.2f\n", median(one->anchor),
+                std::fprintf(figures, "one large file: %lld MB, %d rounds (medians)\n", qlonglong(largeBytes / 1000000), rounds);
+                std::fprintf(figures, "  ours                        %.2f s  %.0f MB/s\n", median(one->ours), mb / median(one->ours));
+                std::fprintf(figures, "  dd oflag=direct conv=fsync  %.2f s  %.0f MB/s   ours/dd time %.2f\n", median(one->anchor),
                             mb / median(one->anchor), median(one->ours) / median(one->anchor));
             }
         }
-        std::printf("shortest interval between progress reports while copying: %lld ms\n", qlonglong(shortestGapMs));
+        std::fprintf(figures, "shortest interval between progress reports while copying: %lld ms\n", qlonglong(shortestGapMs));
     }
     QDir(root).removeRecursively();
-    std::printf("load average after: %s\n", qPrintable(loadAverage()));
+    std::fprintf(figures, "load average after: %s\n", qPrintable(loadAverage()));
+    std::fclose(figures);
     return status;
 }

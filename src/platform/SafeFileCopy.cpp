@@ -186,6 +186,10 @@ public:
             if (::sync_file_range(m_fd, m_waited, waitUpTo - m_waited,
                                   SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
                 return settle(errno);
+            // Pages on the disk are let go at once: a long transfer then
+            // pushes nothing else out of memory, and the reclaim it spares
+            // is most of what a buffered copy loses to a direct write.
+            (void)::posix_fadvise(m_fd, m_waited, waitUpTo - m_waited, POSIX_FADV_DONTNEED);
             m_waited = waitUpTo;
         }
         return 0;
@@ -349,7 +353,10 @@ std::expected<PendingFileCopy, FileOperationError> startFileCopy(const QString &
     pending.m_fd = openTemporary(destination, &pending.m_temporary, &pending.m_liveKey, (sourceInfo.st_mode & 0777) | S_IWUSR);
     if (pending.m_fd < 0)
         return fail(errno, destination);
-    pending.m_sourceVersion = *fileVersionOfDescriptor(in.get());
+    const auto version = fileVersionOfDescriptor(in.get());
+    if (!version)
+        return fail(errno, source);
+    pending.m_sourceVersion = *version;
     pending.m_times[0] = sourceInfo.st_atim;
     pending.m_times[1] = sourceInfo.st_mtim;
     const int out = pending.m_fd;
