@@ -3,6 +3,7 @@
 #include "crossindex/CrossAnalysisService.h"
 
 #include "core/Log.h"
+#include "core/UsageKeys.h"
 #include "crossindex/FirstPaintGateView.h"
 #include "crossindex/GlobalFileUsageView.h"
 #include "crossindex/Page1FirstPaintGateView.h"
@@ -31,7 +32,9 @@ QCoro::Task<> CrossAnalysisService::updateIndex(QString libraryPath, StoredLibra
     Q_UNUSED(granted);
     // Named before it is awaited (GCC 12 and lambda temporaries in co_await).
     QFuture<LibraryContribution> computing =
-        QtConcurrent::run([libraryPath, data] { return ReverseIndexBuilder::contribution(libraryPath, data); });
+        QtConcurrent::run([libraryPath, data] {
+            return ReverseIndexBuilder::contribution(libraryPath, data, true, ReverseIndexBuilder::VolumeKeys::computed);
+        });
     const LibraryContribution contribution = co_await computing;
     co_await yieldToPage3FirstPaint(m_clock, kFirstPaintCapMs);
     co_await yieldToPage1FirstPaint(m_clock, kFirstPaintCapMs);
@@ -92,7 +95,7 @@ void CrossAnalysisService::refreshLibrariesReferencing(const QSet<QString> &chan
 {
     QSet<QString> libraries;
     for (const QString &path : changedPaths) {
-        const auto found = m_index.primaryIndex().constFind(path);
+        const auto found = m_index.primaryIndex().constFind(usagePathKey(path));
         if (found == m_index.primaryIndex().cend())
             continue;
         for (const MediaSourceReference &ref : *found)

@@ -21,11 +21,18 @@ QString libraryDisplayName(const QString &libraryPath);
 // Lower-cased name, U+0000, decimal size; nothing below 1 byte.
 std::optional<QString> nameSizeKey(const QString &fileName, qint64 sizeBytes);
 
-// One library's pairs: originals by their path, links by their recorded
-// target (links without one add no pair), each also under the volume key the
-// cache already holds for that path; plus its name-size pairs.
+// Where a contribution's volume keys come from: only the cache (the
+// start-up build, whose missing keys are completed afterwards for the whole
+// index), or also computed for paths the cache has not seen (one library's
+// update: a folder analysis may look the file up by its key at once).
+enum class VolumeKeys { cachedOnly, computed };
+
+// One library's pairs: originals by their path, links by the file their
+// target names (a relative target resolved against the link's folder; links
+// without one add no pair), all as usage keys (core/UsageKeys.h), each also
+// under its volume key; plus its name-size pairs.
 LibraryContribution contribution(const QString &libraryPath, const StoredLibraryData &record,
-                                 bool withReferencePairs = true);
+                                 bool withReferencePairs = true, VolumeKeys volumeKeys = VolumeKeys::cachedOnly);
 
 // The name-size keys of one library, or of every library of a dictionary.
 QSet<QString> nameSizeKeys(const StoredLibraryData &record);

@@ -3,6 +3,7 @@
 #include "appservices/AppPreferences.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
+#include "core/UsageKeys.h"
 #include "platform/EntryIdentity.h"
 #include "platform/EntryRemoval.h"
 #include "platform/Trash.h"
@@ -70,6 +71,7 @@ FCPLibraryStorageManager &MediaDeletionService::store() const
 bool MediaDeletionService::isUsedByAStoredLibrary(const QString &path) const
 {
     const QString wanted = standardizedPath(path);
+    const QString wantedKey = usagePathKey(wanted);
     const auto wantedIdentity = platform::entryIdentity(wanted);
     const FCPLibraryStorageManager::Records records = store().allLibraryData();
     for (const StoredLibraryData &record : records) {
@@ -77,13 +79,14 @@ bool MediaDeletionService::isUsedByAStoredLibrary(const QString &path) const
             if (!link.symlinkTarget)
                 continue;
             const QString target = resolveSymlinkDestinationPath(*link.symlinkTarget, link.url);
-            // By text, then by identity: another spelling of the same file
-            // (a link folder, a hard link) is the same file.
-            if (target == wanted || (wantedIdentity && platform::entryIdentity(target) == wantedIdentity))
+            // By usage key, then by identity: another spelling of the same
+            // file (a link folder, a hard link) is the same file.
+            if (usagePathKey(target) == wantedKey
+                || (wantedIdentity && platform::entryIdentity(target) == wantedIdentity))
                 return true;
         }
         for (const FCPMediaFile &original : record.originalFiles.value_or(QList<FCPMediaFile>()))
-            if (standardizedPath(original.url) == wanted)
+            if (usagePathKey(standardizedPath(original.url)) == wantedKey)
                 return true;
     }
     return false;
