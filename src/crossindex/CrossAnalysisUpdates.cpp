@@ -32,9 +32,7 @@ QCoro::Task<> CrossAnalysisService::updateIndex(QString libraryPath, StoredLibra
     Q_UNUSED(granted);
     // Named before it is awaited (GCC 12 and lambda temporaries in co_await).
     QFuture<LibraryContribution> computing =
-        QtConcurrent::run([libraryPath, data] {
-            return ReverseIndexBuilder::contribution(libraryPath, data, true, ReverseIndexBuilder::VolumeKeys::computed);
-        });
+        QtConcurrent::run([libraryPath, data] { return ReverseIndexBuilder::contribution(libraryPath, data); });
     const LibraryContribution contribution = co_await computing;
     co_await yieldToPage3FirstPaint(m_clock, kFirstPaintCapMs);
     co_await yieldToPage1FirstPaint(m_clock, kFirstPaintCapMs);

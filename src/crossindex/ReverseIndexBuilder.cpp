@@ -40,7 +40,7 @@ std::optional<QString> nameSizeKey(const QString &fileName, qint64 sizeBytes)
 }
 
 LibraryContribution contribution(const QString &libraryPath, const StoredLibraryData &record,
-                                 bool withReferencePairs, VolumeKeys volumeKeys)
+                                 bool withReferencePairs)
 {
     LibraryContribution c;
     c.libraryPath = libraryPath;
@@ -75,7 +75,7 @@ LibraryContribution contribution(const QString &libraryPath, const StoredLibrary
             const CachedVolumeKey cached = cachedVolumeKey(pair.first);
             if (cached.state == CachedVolumeKey::State::cachedKey && !cached.key.isEmpty())
                 c.volumeKeyPairs.append({cached.key, pair.second});
-            else if (cached.state == CachedVolumeKey::State::notCached && volumeKeys == VolumeKeys::computed) {
+            else if (cached.state == CachedVolumeKey::State::notCached) {
                 uncached.append(pair.first);
                 uncachedPairs.append(i);
             }
@@ -83,18 +83,12 @@ LibraryContribution contribution(const QString &libraryPath, const StoredLibrary
     });
     if (uncached.isEmpty())
         return c;
-    // A folder analysed before this library arrived finds a file of another
-    // mount point of its volume only by the volume key: without it the
-    // stored analyses would call unused a file the deletion refuses.
+    // Without the key the stored analyses would call unused a file of a
+    // second mount point that the deletion refuses.
     const QList<QString> keys = volumeKeysInOrder(uncached);
-    QHash<QString, QString> remembered;
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (keys.at(i).isNull())
-            continue;
-        c.volumeKeyPairs.append({keys.at(i), c.pathPairs.at(uncachedPairs.at(i)).second});
-        remembered.insert(uncached.at(i), keys.at(i));
-    }
-    storeVolumeKeys(remembered);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (!keys.at(i).isNull())
+            c.volumeKeyPairs.append({keys.at(i), c.pathPairs.at(uncachedPairs.at(i)).second});
     return c;
 }
 
