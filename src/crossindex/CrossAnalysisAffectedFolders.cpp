@@ -62,6 +62,17 @@ QList<ChangedPath> changedPathsWithKeys(const QSet<QString> &changed, const QSet
     return out;
 }
 
+// Whether any of a folder's files (file path -> name-size key) has one of `keys`.
+bool holdsAnyKey(const QHash<QString, QString> &folderKeys, const QSet<QString> &keys)
+{
+    if (keys.isEmpty())
+        return false;
+    for (const QString &key : folderKeys)
+        if (keys.contains(key))
+            return true;
+    return false;
+}
+
 // The changed paths that name files of one folder: folder file path -> the
 // changed path that found it.
 QHash<QString, QString> matchedInFolder(const QList<ChangedPath> &changed, const QHash<QString, QString> &byKey)
@@ -215,6 +226,10 @@ QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
         return {};
     // A link that is also an original's path is keyed as the original is.
     pathOnly.intersect(changedKeys);
+    QSet<QString> libraryKeys;
+    for (const auto *record : {&cachedData, &oldData})
+        if (*record)
+            libraryKeys.unite(ReverseIndexBuilder::nameSizeKeys(**record));
     const QList<ChangedPath> changed = changedPathsWithKeys(changedKeys, pathOnly);
 
     QList<QUuid> order;
@@ -226,7 +241,10 @@ QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
         if (files == sets.folderPathsByKey.cend() || files->isEmpty())
             continue;
         const QHash<QString, QString> matched = matchedInFolder(changed, *files);
-        if (matched.isEmpty())
+        // A folder that holds none of the library's files but a copy of one
+        // (same name and size) is touched too: the copy becomes reusable (or
+        // stops being so) whether the folder or the library came first.
+        if (matched.isEmpty() && !holdsAnyKey(sets.folderNameSizeKeys.value(*folder.resolvedURL), libraryKeys))
             continue;
         // The folder's own file is the one that is used: its path is what the
         // usage state and the deletion are asked about.

@@ -466,6 +466,16 @@ private slots:
                 QVERIFY2(!result.reusableFilePaths.contains(s.subject), qPrintable(dir));
         }
 
+        // A copy no library uses stands in for the used file: reusable in its
+        // own folder's stored analysis, whichever side came first.
+        for (const QString &copy : s.duplicates) {
+            QCOMPARE(p.usage.fileUsage(copy), std::optional<bool>(false));
+            const std::optional<StoredFolderAnalysis> stored =
+                p.folderAnalyses.getFromMemory(QFileInfo(copy).path(), true);
+            QVERIFY(stored);
+            QVERIFY(stored->analysisResult.reusableFilePaths.contains(copy));
+        }
+
         QCOMPARE(p.deletionRefuses(s.subject), used);
     }
 };
