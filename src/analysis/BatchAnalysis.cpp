@@ -1,6 +1,5 @@
 #include "analysis/FolderLibraryTracker.h"
 
-#include "core/UnicodeText.h"
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "model/CollectFiles.h"

@@ -91,7 +91,8 @@ void FolderSide::addReuseCandidates(const QList<MediaFile> &files)
 {
     for (const MediaFile &file : files)
         if (file.sizeBytes >= 1)
-            namesBySize.insert(file.sizeBytes, canonicalText(file.url.mid(file.url.lastIndexOf(u'/') + 1).toLower()));
+            namesBySize.insert(file.sizeBytes,
+                               canonicalText(file.url.mid(file.url.lastIndexOf(u'/') + 1).toLower()));
 }
 
 std::optional<QString> FolderSide::sharedReuseKey(const QString &libraryFileName, qint64 sizeBytes) const

@@ -53,7 +53,7 @@ struct SubfolderMatchSummary {
 struct FolderSide {
     QHash<QString, QString> pathByCanonical; // canonical path -> folder path
     QHash<QString, QString> keyToPath;       // volume key -> folder path (one of them)
-    // Byte size -> the lower-cased names of folder files of that size: a
+    // Byte size -> the lower-cased canonical names of folder files of that size: a
     // library file is tested for reuse by its size first, which rarely hits,
     // instead of building a million reuse keys.
     QMultiHash<qint64, QString> namesBySize;

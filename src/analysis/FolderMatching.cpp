@@ -2,7 +2,6 @@
 
 #include "analysis/FolderLibraryTracker.h"
 #include "core/ParallelMap.h"
-#include "core/UnicodeText.h"
 #include "core/VolumePaths.h"
 
 #include <algorithm>
