@@ -1,9 +1,10 @@
 // What a deletion trusts, asked four ways: the usage state's fileUsage, the
 // single-file analysis (its libraries and duplicates), the stored folder
-// analyses (used, not reusable) and the media deletion (refused) agree on a
-// used file, whether the libraries or the media folders were registered
-// first. Each row builds its own process: stores, reverse index, usage state
-// and analysis over one temporary storage and volumes folder.
+// analyses (used, reusable) and the media deletion (refused) agree on a used
+// file, and on its unused neighbours, whether the libraries or the media
+// folders were registered first. Each row builds its own process: stores,
+// reverse index, usage state and analysis over one temporary storage and
+// volumes folder.
 
 #include "analysis/AnalysisEngine.h"
 #include "analysis/FolderLibraryTracker.h"
@@ -405,7 +406,7 @@ class TestUsageAgreement : public QObject
     Q_OBJECT
 
 private slots:
-    void aUsedFileIsUsedForEveryAnswer_data()
+    void everyAnswerAgreesInEitherOrder_data()
     {
         QTest::addColumn<Order>("order");
         QTest::addColumn<Case>("scene");
@@ -424,7 +425,7 @@ private slots:
             for (const auto &[orderName, order] : orders)
                 QTest::addRow("%s, %s", caseName, orderName) << order << scene;
     }
-    void aUsedFileIsUsedForEveryAnswer()
+    void everyAnswerAgreesInEitherOrder()
     {
         QFETCH(Order, order);
         QFETCH(Case, scene);
