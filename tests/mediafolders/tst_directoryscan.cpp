@@ -83,6 +83,8 @@ private slots:
     void theTreeAndItsStoredFormMatchTheGolden();
     void aFolderSeenAgainThroughABindMountIsNotEnteredTwice_data();
     void aFolderSeenAgainThroughABindMountIsNotEnteredTwice();
+    void anEnclosingFolderIsKnownByDeviceAndInode_data();
+    void anEnclosingFolderIsKnownByDeviceAndInode();
     void entriesAreCountedAndReportedByThousands_data();
     void entriesAreCountedAndReportedByThousands();
     void thousandsAreReportedInTheirOrder_data();
@@ -363,6 +365,58 @@ void TestDirectoryScan::aFolderSeenAgainThroughABindMountIsNotEnteredTwice()
     // Every real file once, and, where the view is no loop, the viewed ones again.
     const QStringList files = synchronous.filter(QRegularExpression(QStringLiteral("^\\s*F ")));
     QCOMPARE(files.size(), entered ? 5 : 4);
+}
+
+// The loop guard knows a folder by its device and its inode: a folder of
+// another device with the same inode number is another folder, and is
+// entered. The identities stand in for what the walk reads of the folders
+// above (no second device is needed to tell them apart).
+void TestDirectoryScan::anEnclosingFolderIsKnownByDeviceAndInode_data()
+{
+    QTest::addColumn<int>("form");         // 0 the walk, 1 the parallel walk, 2 one level's listing
+    QTest::addColumn<bool>("asTheFolder"); // the identity is the scanned folder's own, else one above it
+    QTest::addColumn<bool>("sameDevice");
+    QTest::addColumn<bool>("entered");
+    const QList<std::pair<const char *, int>> forms{{"walk", 0}, {"parallel walk", 1}, {"level listing", 2}};
+    for (const auto &[name, form] : forms) {
+        QTest::addRow("%s, the folder itself, same device", name) << form << true << true << false;
+        QTest::addRow("%s, the folder itself, another device", name) << form << true << false << true;
+        QTest::addRow("%s, an enclosing folder, same device", name) << form << false << true << false;
+        QTest::addRow("%s, an enclosing folder, another device", name) << form << false << false << true;
+    }
+}
+
+void TestDirectoryScan::anEnclosingFolderIsKnownByDeviceAndInode()
+{
+    QFETCH(int, form);
+    QFETCH(bool, asTheFolder);
+    QFETCH(bool, sameDevice);
+    QFETCH(bool, entered);
+    QTemporaryDir dir;
+    writeTreeFile(dir.path(), QStringLiteral("top.mov"));
+    writeTreeFile(dir.path(), QStringLiteral("A/a.mov"));
+    const std::optional<FolderIdentity> a = folderIdentity(dir.path() + QStringLiteral("/A"));
+    QVERIFY(a && a->inode != 0);
+    const FolderIdentity seen{sameDevice ? a->device : a->device + 1, a->inode};
+    DirectoryScanControls controls;
+    if (asTheFolder)
+        controls.identity = seen;
+    else
+        controls.enclosing = {seen};
+
+    bool found = false;
+    if (form == 2) {
+        const ListedLevel level = listFolderLevel(dir.path(), dir.path(), controls);
+        QVERIFY(!level.failed);
+        found = std::any_of(level.pending.cbegin(), level.pending.cend(),
+                            [](const ListedLevel::Pending &p) { return p.name == QStringLiteral("A"); });
+    } else {
+        const ScanResult result = form == 0 ? walkFolderTree(dir.path(), dir.path(), controls)
+                                            : walkFolderTreeInParallel(dir.path(), dir.path(), controls);
+        QCOMPARE(result.files.size(), 1); // top.mov either way
+        found = filePathsOf(result).contains(dir.path() + QStringLiteral("/A/a.mov"));
+    }
+    QCOMPARE(found, entered);
 }
 
 void TestDirectoryScan::entriesAreCountedAndReportedByThousands_data()
