@@ -9,7 +9,7 @@
 #include "BenchProcess.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/LibraryStoreFile.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 #include "storage/P2RestartProfiler.h"
 #include "storage/StorageFacade.h"
 

@@ -9,7 +9,7 @@
 
 #include "BenchProcess.h"
 #include "storage/RecordFile.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 #include "storage/StoredDuplicateFileInfo.h"
 #include "storage/StoredFileAnalysis.h"
 #include "storage/StoredFolderAnalysis.h"
