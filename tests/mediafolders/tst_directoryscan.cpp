@@ -10,10 +10,13 @@
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 
+#include <QCollator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
+
+#include <random>
 
 #include <sys/mount.h>
 
@@ -78,6 +81,8 @@ private slots:
     void relativePath();
     void fileValues();
     void levelsAreSortedByName();
+    void levelsAreInTheCollatorsStableOrder_data();
+    void levelsAreInTheCollatorsStableOrder();
     void everyScanFormGivesTheSameTree();
     void theTreeAndItsStoredFormMatchTheGolden_data();
     void theTreeAndItsStoredFormMatchTheGolden();
@@ -236,6 +241,63 @@ void TestDirectoryScan::levelsAreSortedByName()
     QCOMPARE(names, (QStringList{"A.mov", "a2.mov", "b.mov", "B2.mov"}));
     QCOMPARE(result.subfolders.at(0).name, QStringLiteral("Alpha"));
     QCOMPARE(result.subfolders.at(1).name, QStringLiteral("beta"));
+}
+
+// The scans sort a level on a quick path and check it against the collator;
+// whatever the names, the order is the collator's, and names it takes as
+// equal keep their listing order.
+void TestDirectoryScan::levelsAreInTheCollatorsStableOrder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("camera names") << QStringList{"IMG_0002.JPG", "IMG_0001.CR3", "IMG_0001.JPG", "C0001M01.XML",
+                                                 "C0001.MP4", "._IMG_0001.JPG", "IMG_0010.JPG"};
+    QTest::newRow("case twins keep their listing order")
+        << QStringList{"b.mov", "A.mov", "a.mov", "B.mov", "a.MOV", "A.MOV"};
+    QTest::newRow("prefixes and separators")
+        << QStringList{"Day 10", "Day 1", "Day", "Day-1", "Day_1", "Day.1", "Day 1 b", "day1", "Day  1"};
+    QTest::newRow("digits, punctuation, symbols")
+        << QStringList{"~x", "!x", "x!", "1x", "x1", "(x)", "[x]", "{x}", "@x", "#x", "$x", "%x", "&x", "+x", "=x"};
+    QTest::newRow("non-ASCII among them") << QStringList{"촬영 2", "eclair", "éclair", "Éclair", "ecLair", "z", "Zebra"};
+    QTest::newRow("a control character") << QStringList{"a\tb", "ab", "a b", "aa"};
+    QStringList random;
+    std::mt19937 generator(7);
+    std::uniform_int_distribution<int> length(0, 6);
+    std::uniform_int_distribution<int> character(0x20, 0x7E);
+    for (int i = 0; i < 3000; ++i) {
+        QString name(QChar(u'a' + i % 3));
+        for (int n = length(generator); n > 0; --n)
+            name.append(QChar(char16_t(character(generator))));
+        random.append(name);
+    }
+    QTest::newRow("random printable ASCII, many equal") << random;
+}
+
+void TestDirectoryScan::levelsAreInTheCollatorsStableOrder()
+{
+    QFETCH(QStringList, names);
+    QList<MediaFile> files;
+    for (const QString &name : names) {
+        MediaFile file;
+        file.name = name;
+        file.sizeBytes = files.size(); // the listing position
+        files.append(file);
+    }
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QList<MediaFile> expected = files;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const MediaFile &a, const MediaFile &b) { return collator.compare(a.name, b.name) < 0; });
+    sortByName(files);
+    QStringList got;
+    QStringList want;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        got.append(files.at(i).name + u'#' + QString::number(files.at(i).sizeBytes));
+        want.append(expected.at(i).name + u'#' + QString::number(expected.at(i).sizeBytes));
+    }
+    QCOMPARE(got, want);
 }
 
 void TestDirectoryScan::everyScanFormGivesTheSameTree()
