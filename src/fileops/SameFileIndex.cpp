@@ -1,9 +1,8 @@
 #include "fileops/SameFileIndex.h"
 
-#include "core/UsageKeys.h"
-
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
+#include "core/UsageKeys.h"
 #include "platform/SymbolicLink.h"
 
 #include <algorithm>

@@ -94,6 +94,14 @@ public:
         ManageMediaModelMaker makeManageMediaModels;
     };
 
+    // One file of a library as the duplicate check locates it.
+    struct DuplicationCandidate {
+        QString url;
+        bool isSymlink = false;
+        QString name;
+        qint64 sizeBytes = 0;
+    };
+
     static constexpr std::chrono::milliseconds kLibrarySettle{300};
     static constexpr std::chrono::milliseconds kMediaSettle{200};
     static constexpr std::chrono::milliseconds kEventThrottle{500};
