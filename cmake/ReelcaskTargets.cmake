@@ -18,18 +18,64 @@ function(rc_add_library name)
                                             <QtCore/QObject> <QtCore/QDateTime>)
 endfunction()
 
+# The Qt modules a target reaches through its links, as the QT_<MODULE>_LIB
+# definitions they bring: QtTest's headers read them, so test programs that
+# reach other modules need a precompiled header of their own.
+function(_rc_qt_modules_of out)
+  set(_seen "")
+  set(_modules "")
+  set(_queue ${ARGN})
+  while(_queue)
+    list(POP_FRONT _queue _item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _item "${_item}")
+    if(NOT TARGET "${_item}" OR "${_item}" IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen "${_item}")
+    if(_item MATCHES "^Qt6::(.+)$")
+      list(APPEND _modules ${CMAKE_MATCH_1})
+    endif()
+    get_target_property(_links "${_item}" INTERFACE_LINK_LIBRARIES)
+    if(_links)
+      list(APPEND _queue ${_links})
+    endif()
+  endwhile()
+  list(REMOVE_DUPLICATES _modules)
+  list(SORT _modules)
+  string(JOIN "_" _key ${_modules})
+  set(${out} "${_key}" PARENT_SCOPE)
+endfunction()
+
+# No test locates data through QFINDTESTDATA, and the folder definitions Qt
+# adds for it differ between test folders, which would make every folder's
+# programs reject a shared precompiled header.
+if(TARGET Qt6::Test)
+  set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
+endif()
+
 # Every tst_*.cpp in the calling folder becomes one Qt Test executable
 # registered with CTest, linked against LINKS and the shared test support.
+# Test programs are compiled without optimisation and with line tables only
+# (the code under test lives in the optimised libraries), and share one
+# precompiled header per set of Qt modules they reach.
 function(rc_add_qtests)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
   get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  _rc_qt_modules_of(_pch_key ${ARG_LINKS} rc_testsupport Qt6::Test)
   foreach(_src IN LISTS _tests)
     get_filename_component(_base ${_src} NAME_WE)
     set(_target ${_folder}_${_base})
     add_executable(${_target} ${_src})
-    target_compile_options(${_target} PRIVATE ${RC_WARNINGS})
+    target_compile_options(${_target} PRIVATE ${RC_WARNINGS} $<$<CONFIG:RelWithDebInfo>:-O0 -g1>)
     target_link_libraries(${_target} PRIVATE ${ARG_LINKS} rc_testsupport Qt6::Test)
+    get_property(_pch_holder GLOBAL PROPERTY RC_TEST_PCH_${_pch_key})
+    if(_pch_holder)
+      target_precompile_headers(${_target} REUSE_FROM ${_pch_holder})
+    else()
+      target_precompile_headers(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPrecompiled.h)
+      set_property(GLOBAL PROPERTY RC_TEST_PCH_${_pch_key} ${_target})
+    endif()
     add_test(NAME ${_folder}/${_base} COMMAND ${_target})
     set_property(GLOBAL APPEND PROPERTY RC_TESTS_${_folder} ${_target})
     set_tests_properties(${_folder}/${_base} PROPERTIES

@@ -1,5 +1,7 @@
 #include "appservices/AppVersionInfo.h"
 
+#include "appservices/BuildNumber.h"
+
 namespace rc {
 namespace {
 

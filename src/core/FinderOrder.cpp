@@ -30,6 +30,12 @@ int finderCompare(const QString &a, const QString &b)
     return collator.compare(a, b);
 }
 
+QCollatorSortKey finderSortKey(const QString &name)
+{
+    thread_local const QCollator collator = makeCollator(true);
+    return collator.sortKey(name);
+}
+
 int localizedCaseInsensitiveCompare(const QString &a, const QString &b)
 {
     thread_local const QCollator collator = makeCollator(false);

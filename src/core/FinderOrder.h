@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCollatorSortKey>
+
 #include <QString>
 
 namespace rc {
@@ -8,6 +10,10 @@ namespace rc {
 // comparison): case-insensitive, digits inside a name compared by their
 // value, so "Project 9" comes before "Project 10". Safe from any thread.
 int finderCompare(const QString &a, const QString &b);
+// The same order as a precomputed key, for sorting many names: keys compare
+// (QCollatorSortKey::compare) exactly as finderCompare compares the names.
+QCollatorSortKey finderSortKey(const QString &name);
+
 inline bool finderLess(const QString &a, const QString &b)
 {
     return finderCompare(a, b) < 0;

@@ -38,6 +38,7 @@
 
 #include "core/JsonMember.h"
 
+#include <algorithm>
 #include <array>
 #include <tuple>
 #include <utility>
@@ -261,6 +262,30 @@ bool readJsonBuilding(PullReader &in, T &out)
         return false;
     out = T(std::move(members));
     return true;
+}
+
+namespace detail {
+// Lists element by element: Qt's own list comparison cannot be named for a
+// record that holds a list of itself.
+template<typename T>
+bool sameValue(const T &a, const T &b)
+{
+    return a == b;
+}
+template<typename T>
+bool sameValue(const QList<T> &a, const QList<T> &b)
+{
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin());
+}
+} // namespace detail
+
+// Whether two records hold equal values in every described member: then
+// every form of them is the same text.
+template<const auto &D>
+bool equalMembers(const detail::RecordOf<D> &a, const detail::RecordOf<D> &b)
+{
+    return std::apply([&](const auto &...member) { return (detail::sameValue(a.*(member.field), b.*(member.field)) && ...); },
+                      D.list);
 }
 
 } // namespace rc::json

@@ -3,6 +3,7 @@
 #include "core/Localizable.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
+#include "fileops/SameFileIndex.h"
 #include "fileops/SymlinkTargetSwap.h"
 #include "platform/EntryIdentity.h"
 #include "platform/EntryMove.h"
@@ -20,7 +21,9 @@ namespace {
 
 const QString kTag = QStringLiteral("[ExternalRename.migrate]");
 
-QList<LibraryMigration> collectMigrations(const FCPLibraryStorageManager::Records &records, const QString &oldPath)
+// `oldPlace` is made after the file moved: a link leads to the old place by
+// its text or through another spelling of the file's folder.
+QList<LibraryMigration> collectMigrations(const FCPLibraryStorageManager::Records &records, const SameFileIndex &oldPlace)
 {
     QList<LibraryMigration> migrations;
     for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
@@ -28,7 +31,7 @@ QList<LibraryMigration> collectMigrations(const FCPLibraryStorageManager::Record
             continue;
         LibraryMigration migration;
         for (const FCPMediaFile &file : *it->symbolicLinkFiles) {
-            if (!file.symlinkTarget || resolveSymlinkDestinationPath(*file.symlinkTarget, file.url) != oldPath)
+            if (!oldPlace.linkLeadsToAny(file))
                 continue;
             migration.affectedFileIds.insert(file.id);
             migration.symlinkPaths.append(file.url);
@@ -73,43 +76,64 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
     }
 
     const FCPLibraryStorageManager::Records records = store.allLibraryData();
-    QFuture<QList<LibraryMigration>> collecting =
-        QtConcurrent::run([records, oldLocation] { return collectMigrations(records, oldLocation); });
+    QFuture<QList<LibraryMigration>> collecting = QtConcurrent::run(
+        [records, oldLocation] { return collectMigrations(records, SameFileIndex({oldLocation})); });
     QList<LibraryMigration> migrations = co_await collecting;
 
     // Every link first; the records follow only once the disk is settled.
     QList<QSet<QString>> swappedPerLibrary;
-    QStringList stranded; // links still naming the old path, which is gone now
+    QStringList stranded; // links still leading to the old place, where nothing is now
+    QHash<QString, QString> previousTarget; // link -> where its record said it led, as an absolute path
     for (const LibraryMigration &migration : migrations) {
         const QStringList links = migration.symlinkPaths;
-        QFuture<QSet<QString>> swapping = QtConcurrent::run([links, newPath] {
+        for (const FCPMediaFile &file : *migration.oldData.symbolicLinkFiles)
+            if (migration.affectedFileIds.contains(file.id))
+                previousTarget.insert(file.url, resolveSymlinkDestinationPath(*file.symlinkTarget, file.url));
+        QFuture<QPair<QSet<QString>, QStringList>> swapping = QtConcurrent::run([links, newPath, oldLocation] {
             QSet<QString> swapped;
-            for (const QString &link : links)
-                if (StorageFacade::swapSymlinkTarget(link, newPath, kTag))
+            QStringList left;
+            const SameFileIndex oldPlace({oldLocation});
+            for (const QString &link : links) {
+                if (StorageFacade::swapSymlinkTarget(link, newPath, kTag)) {
                     swapped.insert(link);
-            return swapped;
+                    continue;
+                }
+                const auto destination = platform::symbolicLinkDestination(link);
+                if (destination && oldPlace.leadsToAny(resolveSymlinkDestinationPath(*destination, link)))
+                    left.append(link);
+            }
+            return qMakePair(swapped, left);
         });
-        const QSet<QString> swapped = co_await swapping;
+        const auto [swapped, left] = co_await swapping;
         swappedPerLibrary.append(swapped);
-        for (const QString &link : links) {
-            const auto destination = platform::symbolicLinkDestination(link);
-            if (!swapped.contains(link) && destination && resolveSymlinkDestinationPath(*destination, link) == oldLocation)
-                stranded.append(link);
-        }
+        stranded += left;
     }
+    const auto brokenByLibrary = [&](const QStringList &links) {
+        QHash<QString, QList<QUuid>> broken;
+        for (const LibraryMigration &migration : migrations)
+            for (const FCPMediaFile &file : *migration.oldData.symbolicLinkFiles)
+                if (migration.affectedFileIds.contains(file.id) && links.contains(file.url))
+                    broken[migration.libraryURL].append(file.id);
+        return broken;
+    };
 
     // A link that could not follow would lead nowhere: the rename is undone
     // (the file goes back, the links that moved go back too) and reported.
     if (!stranded.isEmpty()) {
         if (auto back = platform::moveEntryNoReplace(newPath, oldLocation); back) {
+            QStringList notBack;
             for (const QSet<QString> &swapped : swappedPerLibrary)
                 for (const QString &link : swapped)
-                    StorageFacade::swapSymlinkTarget(link, oldLocation, kTag);
+                    if (!StorageFacade::swapSymlinkTarget(link, previousTarget.value(link, oldLocation), kTag))
+                        notBack.append(link);
+            // Those that moved and cannot return lead to the new path, now empty.
+            result.brokenLinksByLibrary = brokenByLibrary(notBack);
             result.errorMessage = QStringLiteral("link update failed: ") + stranded.join(QStringLiteral(", "));
             co_return result;
         }
         // The file cannot go back: the links that moved lead to it; the
         // others are reported as they are.
+        result.brokenLinksByLibrary = brokenByLibrary(stranded);
     }
 
     for (qsizetype i = 0; i < migrations.size(); ++i) {

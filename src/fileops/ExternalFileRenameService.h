@@ -3,6 +3,7 @@
 #include "fileops/DuplicateTrackerHooks.h"
 #include "storage/StoredLibraryData.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -30,6 +31,9 @@ struct ExternalRenameResult {
     QString path; // the new path on success, else the old one
     QList<LibraryMigration> migrations;
     std::optional<QString> errorMessage;
+    // library path -> the links left leading to a place the file has left,
+    // in link order.
+    QHash<QString, QList<QUuid>> brokenLinksByLibrary;
 };
 
 // Renames a media file outside the libraries and migrates every library
@@ -37,7 +41,9 @@ struct ExternalRenameResult {
 // link swaps run in background tasks.
 //
 // A link counts as pointing at the old path when its destination, resolved
-// against its folder, is the old path; only the links whose swap succeeded
+// against its folder, leads to the place the file had: the old path itself,
+// or the same name in another spelling of its folder (a linked folder, a
+// link to a link) (SameFileIndex); only the links whose swap succeeded
 // are rewritten in the stored record, so the record never claims a link the
 // disk does not have. When a link still naming the old path cannot follow,
 // the rename is undone (the file and the links that moved go back) and

@@ -5,6 +5,7 @@
 #include "core/PathNormalizer.h"
 #include "fileops/OverwriteSetAside.h"
 #include "platform/EntryIdentity.h"
+#include "platform/SafeFileCopy.h"
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrent>
@@ -125,6 +126,10 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
     auto progress = std::make_shared<ProgressRateLimiter>(onProgress, clock ? *clock : Clock::system());
     const CancelCheck isCancelled = [cancel] { return cancel && cancel->value(); };
 
+    // What a copy killed before left in the folder goes before this one writes.
+    QFuture<int> clearing = QtConcurrent::run([destination] { return platform::removeStalePartialCopies(destination); });
+    co_await clearing;
+
     for (const ExternalTransferItem &item : items) {
         if (isCancelled() || job.isCancelled()) {
             run.cancelled = true;
@@ -148,6 +153,7 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
         const QString source = item.source.url;
         const QString destinationFile = joined(destination, name);
         std::optional<ItemFailure> failure;
+        bool sourceChanged = false;
         if (!platform::existsFollowingLinks(source)) {
             const ExternalTransferError error{ExternalTransferError::Kind::sourceMissing, name};
             failure = ItemFailure{QStringLiteral("sourceMissing(") + name + u')', error.description()};
@@ -161,6 +167,7 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
             if (!result) {
                 // Our own refusal carries its text as the reason.
                 const FileError &error = result.error();
+                sourceChanged = error.sourceChanged;
                 const QString text = error.alreadyExists() && !error.reason.isEmpty() ? error.reason : error.description();
                 failure = ItemFailure{error.alreadyExists() && !error.reason.isEmpty()
                                           ? QStringLiteral("destinationExists(") + QFileInfo(destinationFile).fileName() + u')'
@@ -179,7 +186,7 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
             logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 파일 전송 실패: ") + name + QStringLiteral(" - ") +
                     failure->plain);
             run.results.append({QUuid::createUuid(), name, source, std::nullopt, false, failure->description});
-            run.outcomes.insert(item.id, FileJobOutcome::failed);
+            run.outcomes.insert(item.id, sourceChanged ? FileJobOutcome::changedDuringTransfer : FileJobOutcome::failed);
             progress->report(completed, total, name);
             status(item, TransferFileStatus::failed(failure->description));
         }

@@ -26,20 +26,49 @@ void storeFinalSize(const QString &path, ByteProgressBox *box)
 
 } // namespace
 
-FileResult copyFileWithProgress(const QString &source, const QString &destination, bool replaceExisting,
-                                const CancelCheck &isCancelled, ByteProgressBox *box)
+std::expected<PendingCopy, FileError> startCopyWithProgress(const QString &source, const QString &destination,
+                                                            bool replaceExisting, const CancelCheck &isCancelled,
+                                                            ByteProgressBox *box)
 {
     platform::FileCopyOptions options;
     options.replaceExisting = replaceExisting;
     options.isCancelled = isCancelled;
     if (box)
         options.onBytesCopied = [box](qint64 bytes) { box->setBytes(bytes); };
-    if (auto copied = platform::copyFileData(source, destination, options); !copied)
-        return copied;
-    if (box) {
-        if (const auto attributes = platform::entryAttributes(destination))
-            box->setBytes(attributes->size);
-    }
+    return platform::startFileCopy(source, destination, options);
+}
+
+FileResult placeCopy(PendingCopy &copy, bool replaceExisting, const CancelCheck &isCancelled, ByteProgressBox *box)
+{
+    if (auto placed = copy.place(replaceExisting, isCancelled); !placed)
+        return placed;
+    storeFinalSize(copy.destination(), box);
+    return {};
+}
+
+FileResult copyFileWithProgress(const QString &source, const QString &destination, bool replaceExisting,
+                                const CancelCheck &isCancelled, ByteProgressBox *box,
+                                platform::FileVersion *copiedVersion)
+{
+    auto pending = startCopyWithProgress(source, destination, replaceExisting, isCancelled, box);
+    if (!pending)
+        return std::unexpected(pending.error());
+    if (copiedVersion)
+        *copiedVersion = pending->sourceVersion();
+    return placeCopy(*pending, replaceExisting, isCancelled, box);
+}
+
+FileResult finishMoveByCopy(PendingCopy &copy, const QString &source, const CancelCheck &isCancelled,
+                            ByteProgressBox *box)
+{
+    if (auto placed = placeCopy(copy, false, isCancelled, box); !placed)
+        return placed;
+    // Another program may have saved over the source, or written into it,
+    // while its bytes were copied: that version exists nowhere else.
+    if (platform::fileVersion(source, false) != copy.sourceVersion())
+        return std::unexpected(platform::sourceChangedError(source));
+    if (auto removed = platform::removeEntry(source); !removed)
+        return std::unexpected(removalError(removed.error()));
     return {};
 }
 
@@ -55,11 +84,10 @@ FileResult moveFileWithProgress(const QString &source, const QString &destinatio
     }
     if (!moved.error().isOtherVolume())
         return moved;
-    if (auto copied = copyFileWithProgress(source, destination, false, isCancelled, box); !copied)
-        return copied;
-    if (auto removed = platform::removeEntry(source); !removed)
-        return std::unexpected(removalError(removed.error()));
-    return {};
+    auto pending = startCopyWithProgress(source, destination, false, isCancelled, box);
+    if (!pending)
+        return std::unexpected(pending.error());
+    return finishMoveByCopy(*pending, source, isCancelled, box);
 }
 
 FileResult copyItem(const QString &source, const QString &destination, const QString &tag)

@@ -10,7 +10,9 @@
 // copyFileData), so an overwrite that fails half way leaves the old file.
 
 #include "fileops/ByteProgressBox.h"
+#include "platform/EntryIdentity.h"
 #include "platform/FileOperationError.h"
+#include "platform/SafeFileCopy.h"
 
 #include <QString>
 
@@ -22,6 +24,7 @@ namespace rc {
 using FileError = platform::FileOperationError;
 using FileResult = std::expected<void, FileError>;
 using CancelCheck = std::function<bool()>;
+using PendingCopy = platform::PendingFileCopy;
 
 // Copies the data of `source` to `destination`, never following a link at
 // either end; without `replaceExisting` an existing destination is refused
@@ -29,8 +32,21 @@ using CancelCheck = std::function<bool()>;
 // itself is always refused. The box holds the bytes copied so far while it
 // runs and the file's final size at the end. A failure or a cancellation
 // (ECANCELED) leaves no partial file and the destination as it was.
+// `copiedVersion`, when given, receives the version of the source whose
+// bytes were copied (taken when it was opened).
 FileResult copyFileWithProgress(const QString &source, const QString &destination, bool replaceExisting,
-                                const CancelCheck &isCancelled, ByteProgressBox *box);
+                                const CancelCheck &isCancelled, ByteProgressBox *box,
+                                platform::FileVersion *copiedVersion = nullptr);
+
+// The two halves of copyFileWithProgress, for a caller that copies the next
+// file while the last one goes to the disk. The first checks and copies the
+// data into a temporary name beside the destination, the box counting; the
+// second syncs, closes and renames it into place (without replacement
+// unless `replaceExisting`), the box ending at the file's size.
+std::expected<PendingCopy, FileError> startCopyWithProgress(const QString &source, const QString &destination,
+                                                            bool replaceExisting, const CancelCheck &isCancelled,
+                                                            ByteProgressBox *box);
+FileResult placeCopy(PendingCopy &copy, bool replaceExisting, const CancelCheck &isCancelled, ByteProgressBox *box);
 
 // Moves `source` to `destination`, never replacing anything there (EEXIST).
 // On one volume a rename (no byte callbacks; the box jumps to the size).
@@ -39,6 +55,14 @@ FileResult copyFileWithProgress(const QString &source, const QString &destinatio
 // error and the file is at both places.
 FileResult moveFileWithProgress(const QString &source, const QString &destination, const CancelCheck &isCancelled,
                                 ByteProgressBox *box);
+
+// The end of a move across volumes whose data is copied: the copy goes into
+// place, and the source is removed only while it is still the version that
+// was copied. A source saved over, rewritten or gone meanwhile is left as it
+// is, the complete copy stays at the destination, and the move fails with
+// sourceChanged set.
+FileResult finishMoveByCopy(PendingCopy &copy, const QString &source, const CancelCheck &isCancelled,
+                            ByteProgressBox *box);
 
 // The same without progress, for putting a file back after a failed step.
 // `tag` names the caller in the log line of a cross-volume fallback.

@@ -25,6 +25,9 @@ enum class FileJobOutcome {
     failed,     // nothing changed for the item (or, for a copy, a full copy may stay)
     rolledBack, // the item was changed and then put back as it was
     skipped,    // left alone by the user's choice or because it was done already
+    // The source was saved over, rewritten or removed while it was copied: it
+    // was left as it is, and the complete copy stays at the destination.
+    changedDuringTransfer,
 };
 
 using ProgressCallback = std::function<void(qint64 completed, qint64 total, const QString &fileName)>;

@@ -6,11 +6,13 @@
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
 #include "fileops/OverwriteSetAside.h"
+#include "fileops/SameFileIndex.h"
 #include "fileops/SymlinkTargetSwap.h"
 #include "fileops/TransferError.h"
 #include "platform/EntryIdentity.h"
 #include "platform/EntryMove.h"
 #include "platform/EntryRemoval.h"
+#include "platform/SafeFileCopy.h"
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -35,11 +37,21 @@ using Body = std::expected<QString, BodyFailure>;
 
 BodyFailure failureOf(const FileError &error) { return {error.description(), FileJobOutcome::failed, false}; }
 
+// The source changed while it was copied: it stays as it is now, and so does
+// the copy of the version that was read.
+BodyFailure changedDuringTransfer(const QString &name, const QString &copy)
+{
+    return {TransferError{TransferError::Kind::sourceChangedDuringTransfer, name, copy}.description(),
+            FileJobOutcome::changedDuringTransfer, false};
+}
+
 QString folderOf(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
+
+QString nameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
 QString joined(const QString &folder, const QString &name)
 {
@@ -55,42 +67,66 @@ QString resolvedTarget(const FCPMediaFile &file)
 }
 
 // The copy at the destination is only trusted when it holds as many bytes as
-// the source did.
-std::optional<BodyFailure> verifySize(const QString &source, const QString &copy)
+// the version of the source that was copied.
+std::optional<BodyFailure> verifySize(const platform::FileVersion &copied, const QString &copy)
 {
-    const auto from = platform::entryAttributes(source);
     const auto to = platform::entryAttributes(copy);
-    if (from && to && from->size == to->size)
+    if (to && to->isRegularFile && to->size == copied.size)
         return std::nullopt;
     return BodyFailure{QStringLiteral("copy size mismatch: ") + copy, FileJobOutcome::failed, false};
 }
 
-// A relocated or moved original: probe for link support, copy, then put the
-// link in the original's place in one step. The original's bytes leave the
-// library only when the link to a complete copy stands there.
-Body transferOriginalInto(const QString &destinationFile, TransferMode mode, const QString &source,
-                          const CancelCheck &isCancelled, ByteProgressBox *box)
+// Makes the destination file hold the source's data as a new file: by
+// placing the copy made ahead, or by copying now. Gives the version copied.
+FileResult bringData(const QString &source, const QString &destinationFile, PendingCopy *ahead,
+                     const CancelCheck &isCancelled, ByteProgressBox *box, platform::FileVersion *copied)
 {
-    if (mode == TransferMode::backup) {
-        if (auto copied = copyFileWithProgress(source, destinationFile, false, isCancelled, box); !copied)
-            return std::unexpected(failureOf(copied.error()));
-        return destinationFile;
-    }
+    if (!ahead)
+        return copyFileWithProgress(source, destinationFile, false, isCancelled, box, copied);
+    *copied = ahead->sourceVersion();
+    return placeCopy(*ahead, false, isCancelled, box);
+}
+
+// Whether links can be made beside the original; none is left behind.
+std::optional<BodyFailure> probeLinks(const QString &source, const QString &destinationFile)
+{
     const QString probe = source + QStringLiteral(".symlink_test");
     if (auto probed = platform::createSymbolicLink(probe, destinationFile); !probed) {
-        logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 심링크 생성 불가 환경 — 원본 유지: ") +
-                QFileInfo(source).fileName());
-        return std::unexpected(failureOf(probed.error()));
+        logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 심링크 생성 불가 환경 — 원본 유지: ") + nameOf(source));
+        return failureOf(probed.error());
     }
     (void)platform::removeEntry(probe);
+    return std::nullopt;
+}
 
-    if (auto copied = copyFileWithProgress(source, destinationFile, false, isCancelled, box); !copied)
-        return std::unexpected(failureOf(copied.error()));
-    if (auto mismatch = verifySize(source, destinationFile)) {
+// A relocated or moved original: probe for link support, copy, then put the
+// link in the original's place in one step. The original's bytes leave the
+// library only when the link to a complete, synced copy of that very version
+// stands there; a version saved meanwhile stays, beside the copy.
+Body transferOriginalInto(const QString &destinationFile, TransferMode mode, const QString &source,
+                          const CancelCheck &isCancelled, ByteProgressBox *box, PendingCopy *ahead)
+{
+    platform::FileVersion copied;
+    if (mode == TransferMode::backup) {
+        if (auto brought = bringData(source, destinationFile, ahead, isCancelled, box, &copied); !brought)
+            return std::unexpected(failureOf(brought.error()));
+        return destinationFile;
+    }
+    if (!ahead) { // a copy made ahead was probed for before it started
+        if (auto refused = probeLinks(source, destinationFile))
+            return std::unexpected(*refused);
+    }
+    if (auto brought = bringData(source, destinationFile, ahead, isCancelled, box, &copied); !brought)
+        return std::unexpected(failureOf(brought.error()));
+    if (auto mismatch = verifySize(copied, destinationFile)) {
         (void)platform::removeEntry(destinationFile);
         return std::unexpected(*mismatch);
     }
-    if (auto linked = platform::replaceFileWithSymbolicLink(source, destinationFile); !linked) {
+    if (platform::fileVersion(source, false) != copied)
+        return std::unexpected(changedDuringTransfer(nameOf(source), destinationFile));
+    if (auto linked = platform::replaceFileWithSymbolicLink(source, destinationFile, &copied); !linked) {
+        if (linked.error().sourceChanged)
+            return std::unexpected(changedDuringTransfer(nameOf(source), destinationFile));
         // The original never left; the copy goes again, so the item is as before.
         (void)platform::removeEntry(destinationFile);
         return std::unexpected(BodyFailure{linked.error().description(), FileJobOutcome::rolledBack, false});
@@ -100,15 +136,20 @@ Body transferOriginalInto(const QString &destinationFile, TransferMode mode, con
 
 Body transferSymlinkTargetInto(const QString &destinationFile, TransferMode mode, const QString &target,
                                const CancelCheck &isCancelled, ByteProgressBox *box, const QString &linkPath,
-                               const FCPMediaFile &file)
+                               const FCPMediaFile &file, PendingCopy *ahead)
 {
     const bool moving = mode == TransferMode::move;
     if (moving) {
-        if (auto moved = moveFileWithProgress(target, destinationFile, isCancelled, box); !moved)
+        const FileResult moved = ahead ? finishMoveByCopy(*ahead, target, isCancelled, box)
+                                       : moveFileWithProgress(target, destinationFile, isCancelled, box);
+        if (!moved && moved.error().sourceChanged)
+            return std::unexpected(changedDuringTransfer(file.name, destinationFile));
+        if (!moved)
             return std::unexpected(failureOf(moved.error()));
     } else {
-        if (auto copied = copyFileWithProgress(target, destinationFile, false, isCancelled, box); !copied)
-            return std::unexpected(failureOf(copied.error()));
+        platform::FileVersion copied;
+        if (auto brought = bringData(target, destinationFile, ahead, isCancelled, box, &copied); !brought)
+            return std::unexpected(failureOf(brought.error()));
     }
     if (mode == TransferMode::backup)
         return destinationFile;
@@ -148,18 +189,18 @@ Body withOverwrite(bool overwrite, const QString &destinationFile, Work work)
 }
 
 Body transferOriginal(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &source,
-                      const CancelCheck &isCancelled, ByteProgressBox *box)
+                      const CancelCheck &isCancelled, ByteProgressBox *box, PendingCopy *ahead)
 {
     return withOverwrite(overwrite, destinationFile,
-                         [&] { return transferOriginalInto(destinationFile, mode, source, isCancelled, box); });
+                         [&] { return transferOriginalInto(destinationFile, mode, source, isCancelled, box, ahead); });
 }
 
 Body transferSymlinkTarget(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &target,
                            const CancelCheck &isCancelled, ByteProgressBox *box, const QString &linkPath,
-                           const FCPMediaFile &file)
+                           const FCPMediaFile &file, PendingCopy *ahead)
 {
     return withOverwrite(overwrite, destinationFile, [&] {
-        return transferSymlinkTargetInto(destinationFile, mode, target, isCancelled, box, linkPath, file);
+        return transferSymlinkTargetInto(destinationFile, mode, target, isCancelled, box, linkPath, file, ahead);
     });
 }
 
@@ -229,53 +270,88 @@ QList<ConflictItem> FileTransferService::detectConflicts(const QList<TransferFil
     return conflicts;
 }
 
-FileTransferService::Step FileTransferService::transferSingleFile(const FCPMediaFile &file, const QString &destination,
-                                                                   ByteProgressBox *box, const CancelCheck &isCancelled,
-                                                                   TransferMode mode, bool overwrite)
+FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMediaFile &file,
+                                                                     const QString &destination, ByteProgressBox *box,
+                                                                     const CancelCheck &isCancelled, TransferMode mode,
+                                                                     bool overwrite)
 {
-    const QString destinationFile = joined(destination, file.name);
-    const QString modeWord = transferModeText(mode);
-    TransferResult record = recordFor(file);
-
+    Prepared prepared;
+    prepared.destinationFile = joined(destination, file.name);
+    const TransferResult record = recordFor(file);
     if (file.isSymlink) {
-        if (!file.symlinkTarget || file.symlinkTarget->isEmpty())
-            return std::unexpected(
+        if (!file.symlinkTarget || file.symlinkTarget->isEmpty()) {
+            prepared.done = std::unexpected(
                 StepFailure{TransferError{TransferError::Kind::noSymlinkTarget, file.name, {}}.description()});
-        const QString target = resolvedTarget(file);
-        if (isAlreadyInDestination(target, destination)) {
-            logLine(QStringLiteral("⏭️ ") + kTag + QStringLiteral(" 이미 전송된 심링크 스킵: ") + file.name);
-            return StepOutcome{record, FileJobOutcome::skipped};
+            return prepared;
         }
-        if (!platform::existsFollowingLinks(target))
-            return std::unexpected(
-                StepFailure{TransferError{TransferError::Kind::originalNotFound, target, {}}.description()});
-        const QString linkPath = file.url;
-        const Body body =
-            transferSymlinkTarget(overwrite, destinationFile, mode, target, isCancelled, box, linkPath, file);
-        if (!body)
-            return std::unexpected(StepFailure{body.error().text, body.error().outcome, body.error().linkBroken});
-        logLine(QStringLiteral("✅ ") + kTag + QStringLiteral(" 심링크 전송 완료 (") + modeWord + QStringLiteral("): ") +
-                file.name);
-        record.destinationURL = *body;
-        if (mode != TransferMode::backup)
-            record.oldTargetPath = target;
-        return StepOutcome{record, FileJobOutcome::succeeded};
+        prepared.source = resolvedTarget(file);
+        if (isAlreadyInDestination(prepared.source, destination)) {
+            logLine(QStringLiteral("⏭️ ") + kTag + QStringLiteral(" 이미 전송된 심링크 스킵: ") + file.name);
+            prepared.done = StepOutcome{record, FileJobOutcome::skipped};
+            return prepared;
+        }
+        if (!platform::existsFollowingLinks(prepared.source)) {
+            prepared.done = std::unexpected(
+                StepFailure{TransferError{TransferError::Kind::originalNotFound, prepared.source, {}}.description()});
+            return prepared;
+        }
+        // A move within one volume is a rename: nothing to copy ahead.
+        if (mode == TransferMode::move && isSameVolume(prepared.source, prepared.destinationFile))
+            return prepared;
+    } else {
+        if (platform::isSymbolicLink(file.url)) {
+            logLine(QStringLiteral("⏭️ ") + kTag + QStringLiteral(" 이미 전송된 파일 스킵 (심링크): ") + file.name);
+            prepared.done = StepOutcome{record, FileJobOutcome::skipped};
+            return prepared;
+        }
+        prepared.source = file.url;
+        if (mode != TransferMode::backup) {
+            if (auto refused = probeLinks(prepared.source, prepared.destinationFile)) {
+                prepared.done = std::unexpected(StepFailure{refused->text, refused->outcome, false});
+                return prepared;
+            }
+        }
     }
+    // An overwrite sets the old file aside only when the copy is placed; the
+    // copy ahead is merely allowed to start with a file at its name.
+    auto ahead = startCopyWithProgress(prepared.source, prepared.destinationFile, overwrite, isCancelled, box);
+    if (!ahead) {
+        prepared.done = std::unexpected(StepFailure{ahead.error().description()});
+        return prepared;
+    }
+    prepared.ahead = std::make_shared<PendingCopy>(std::move(*ahead));
+    return prepared;
+}
 
-    if (platform::isSymbolicLink(file.url)) {
-        logLine(QStringLiteral("⏭️ ") + kTag + QStringLiteral(" 이미 전송된 파일 스킵 (심링크): ") + file.name);
-        return StepOutcome{record, FileJobOutcome::skipped};
-    }
-    const QString source = file.url;
-    const Body body = transferOriginal(overwrite, destinationFile, mode, source, isCancelled, box);
+FileTransferService::Step FileTransferService::finishSingleFile(const FCPMediaFile &file, const Prepared &prepared,
+                                                                ByteProgressBox *box, const CancelCheck &isCancelled,
+                                                                TransferMode mode, bool overwrite)
+{
+    if (prepared.done)
+        return *prepared.done;
+    TransferResult record = recordFor(file);
+    PendingCopy *ahead = prepared.ahead.get();
+    const Body body = file.isSymlink ? transferSymlinkTarget(overwrite, prepared.destinationFile, mode, prepared.source,
+                                                             isCancelled, box, file.url, file, ahead)
+                                     : transferOriginal(overwrite, prepared.destinationFile, mode, prepared.source,
+                                                        isCancelled, box, ahead);
+    if (ahead) // a step that ended before placing it leaves no temporary behind it
+        ahead->discard();
     if (!body)
         return std::unexpected(StepFailure{body.error().text, body.error().outcome, body.error().linkBroken});
-    logLine(QStringLiteral("✅ ") + kTag + QStringLiteral(" 오리지널 전송 완료 (") + modeWord + QStringLiteral("): ") +
-            file.name);
+    logLine(QStringLiteral("✅ ") + kTag +
+            (file.isSymlink ? QStringLiteral(" 심링크 전송 완료 (") : QStringLiteral(" 오리지널 전송 완료 (")) +
+            transferModeText(mode) + QStringLiteral("): ") + file.name);
     record.destinationURL = *body;
+    if (file.isSymlink && mode != TransferMode::backup)
+        record.oldTargetPath = prepared.source;
     return StepOutcome{record, FileJobOutcome::succeeded};
 }
 
+// Files go one after another, and each file's visible changes (its rename
+// into place, its link) come in file order, each after its own fsync; but
+// the next file's data is copied while the last one is synced and placed, so
+// that the disk does not wait for the copy, nor the copy for the disk.
 QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     QList<TransferFileItem> files, QString destination, TransferMode mode,
     QHash<QUuid, ConflictResolution> conflictResolutions, Callbacks callbacks, CancelCheck isCancelled,
@@ -305,6 +381,34 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     // At most one progress report per 0.1 s reaches the caller, the last one always.
     auto progress = std::make_shared<ProgressRateLimiter>(callbacks.onProgress, clock());
 
+    // What a copy killed before left in the folder goes before this one writes.
+    QFuture<int> clearing = QtConcurrent::run([destination] { return platform::removeStalePartialCopies(destination); });
+    co_await clearing;
+
+    const auto finished = [&](const FCPMediaFile &file, const Step &step) {
+        if (step) {
+            run.results.append(step->record);
+            run.outcomes.insert(file.id, step->outcome);
+            progress->report(completed, total, file.name);
+            status(file.id, TransferFileStatus::completed());
+            return;
+        }
+        logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 파일 전송 실패: ") + file.name + QStringLiteral(" - ") +
+                step.error().text);
+        run.results.append(recordFor(file));
+        run.outcomes.insert(file.id, step.error().outcome);
+        if (step.error().linkBroken)
+            run.brokenLinks.insert(file.id);
+        progress->report(completed, total, file.name);
+        status(file.id, TransferFileStatus::failed(step.error().text));
+    };
+    // The file being synced and placed while the next one copies.
+    struct Placing {
+        FCPMediaFile file;
+        QFuture<Step> step;
+    };
+    std::optional<Placing> placing;
+
     for (const TransferFileItem &item : files) {
         const FCPMediaFile &file = item.sourceFile;
         if (job.isCancelled()) {
@@ -313,6 +417,12 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         }
         const auto choice = conflictResolutions.constFind(file.id);
         if (choice != conflictResolutions.constEnd() && *choice == ConflictResolution::skip) {
+            // Every status in file order: the last file's end comes first.
+            if (placing) {
+                const Step placed = co_await placing->step;
+                finished(placing->file, placed);
+                placing.reset();
+            }
             status(file.id, TransferFileStatus::skipped());
             run.outcomes.insert(file.id, FileJobOutcome::skipped);
             continue;
@@ -327,32 +437,41 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         if (progress->isActive())
             report = [progress, startedAt, total, name](qint64 bytes) { progress->report(startedAt + bytes, total, name); };
         auto poller = std::make_unique<ByteProgressPoller>(box, report);
-        // The whole step runs off the main thread; it only touches the disk
+        // The disk work runs off the main thread; it only touches the disk
         // and the box, and writes log lines (thread-safe).
-        // (The future is named: GCC 12 destroys a temporary of a co_await
-        // expression twice, and this lambda holds the box.)
-        QFuture<Step> stepping = QtConcurrent::run([file, destination, box, isCancelled, mode, overwrite] {
-            return transferSingleFile(file, destination, box.get(), isCancelled, mode, overwrite);
+        // (The futures are named: GCC 12 destroys a temporary of a co_await
+        // expression twice, and these lambdas hold the box.)
+        QFuture<Prepared> preparing = QtConcurrent::run([file, destination, box, isCancelled, mode, overwrite] {
+            return prepareSingleFile(file, destination, box.get(), isCancelled, mode, overwrite);
+        });
+        if (placing) {
+            const Step placed = co_await placing->step;
+            finished(placing->file, placed);
+            placing.reset();
+        }
+        const Prepared prepared = co_await preparing;
+        if (prepared.ahead) {
+            poller.reset();
+            completed += qMax<qint64>(file.sizeBytes, 0);
+            progress->report(completed, total, name);
+            placing = Placing{file, QtConcurrent::run([file, prepared, box, isCancelled, mode, overwrite] {
+                                  return finishSingleFile(file, prepared, box.get(), isCancelled, mode, overwrite);
+                              })};
+            continue;
+        }
+        // Nothing copied ahead (a check ended the step, or a rename moves
+        // the file): the whole step runs now, with its progress.
+        QFuture<Step> stepping = QtConcurrent::run([file, prepared, box, isCancelled, mode, overwrite] {
+            return finishSingleFile(file, prepared, box.get(), isCancelled, mode, overwrite);
         });
         const Step step = co_await stepping;
         poller.reset();
-
         completed += qMax<qint64>(file.sizeBytes, 0);
-        if (step) {
-            run.results.append(step->record);
-            run.outcomes.insert(file.id, step->outcome);
-            progress->report(completed, total, name);
-            status(file.id, TransferFileStatus::completed());
-        } else {
-            logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 파일 전송 실패: ") + name + QStringLiteral(" - ") +
-                    step.error().text);
-            run.results.append(recordFor(file));
-            run.outcomes.insert(file.id, step.error().outcome);
-            if (step.error().linkBroken)
-                run.brokenLinks.insert(file.id);
-            progress->report(completed, total, name);
-            status(file.id, TransferFileStatus::failed(step.error().text));
-        }
+        finished(file, step);
+    }
+    if (placing) {
+        const Step placed = co_await placing->step;
+        finished(placing->file, placed);
     }
     progress->flush();
     co_return run;
@@ -363,30 +482,40 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
 {
     if (moves.isEmpty())
         co_return OtherLibrarySymlinkUpdateResult{};
-    QHash<QString, QString> newPathByOld;
-    for (const auto &[oldPath, newPath] : moves)
-        newPathByOld.insert(resolveSymlinkDestinationPath(oldPath), resolveSymlinkDestinationPath(newPath));
+    QStringList oldPaths, newPaths;
+    for (const auto &[oldPath, newPath] : moves) {
+        oldPaths.append(resolveSymlinkDestinationPath(oldPath));
+        newPaths.append(resolveSymlinkDestinationPath(newPath));
+    }
 
     FCPLibraryStorageManager::Records records = store().allLibraryData();
     records.remove(excludedLibraryPath);
     if (records.isEmpty())
         co_return OtherLibrarySymlinkUpdateResult{};
 
-    QFuture<OtherLibrarySymlinkUpdateResult> updating = QtConcurrent::run([records, newPathByOld, token] {
+    QFuture<OtherLibrarySymlinkUpdateResult> updating = QtConcurrent::run([records, oldPaths, newPaths, token] {
+        // Made now that the files have moved: a link leads to a moved file
+        // by its text, by the file's identity (a relocated file still
+        // stands there), or by the place it had in another spelling of its
+        // folder.
+        const SameFileIndex oldPlaces(oldPaths);
         OtherLibrarySymlinkUpdateResult result;
         for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
             for (const FCPMediaFile &file : it->symbolicLinkFiles.value_or(QList<FCPMediaFile>())) {
-                if (token.isCancelled())
-                    return result;
-                if (!file.symlinkTarget)
+                const QList<qsizetype> moved = oldPlaces.positionsOfLinkTarget(file);
+                if (moved.isEmpty())
                     continue;
-                const QString target = resolveSymlinkDestinationPath(*file.symlinkTarget, file.url);
-                const auto newPath = newPathByOld.constFind(target);
-                if (newPath == newPathByOld.constEnd())
+                const QString &newPath = newPaths[moved.first()];
+                if (token.isCancelled()) {
+                    // The links are still found, so that none left leading
+                    // nowhere goes unnamed.
+                    if (!platform::existsFollowingLinks(resolveSymlinkDestinationPath(*file.symlinkTarget, file.url)))
+                        result.failedByLibrary[it.key()].append(file.id);
                     continue;
-                if (StorageFacade::swapSymlinkTarget(file.url, *newPath, QStringLiteral("[FileTransfer.updateOther]"))) {
+                }
+                if (StorageFacade::swapSymlinkTarget(file.url, newPath, QStringLiteral("[FileTransfer.updateOther]"))) {
                     ++result.updatedCount;
-                    result.updatedByLibrary[it.key()].append({file.id, *newPath});
+                    result.updatedByLibrary[it.key()].append({file.id, newPath});
                 } else {
                     logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 심링크 업데이트 실패: ") + file.name);
                     result.failedByLibrary[it.key()].append(file.id);

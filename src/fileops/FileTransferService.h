@@ -18,6 +18,8 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace rc {
 
@@ -56,7 +58,8 @@ public:
         qint64 updatedCount = 0;
         // library path -> (media file id, new target path) in link order
         QHash<QString, QList<QPair<QUuid, QString>>> updatedByLibrary;
-        // library path -> the links that could not be turned; they still
+        // library path -> the links that could not be turned, and after a
+        // cancellation those not turned that lead nowhere now; they still
         // name the moved file's old place, so the caller marks them broken.
         QHash<QString, QList<QUuid>> failedByLibrary;
     };
@@ -75,8 +78,8 @@ public:
                                    CancelCheck isCancelled, CancellationToken job = CancellationToken::none());
 
     // After a transfer: turns the links of every other stored library that
-    // pointed at a moved file (old path, new path) to its new place. Changes
-    // no stored record.
+    // pointed at a moved file (old path, new path) to its new place, however
+    // the link spells the old place (SameFileIndex). Changes no stored record.
     QCoro::Task<OtherLibrarySymlinkUpdateResult> updateOtherLibrarySymlinks(QList<QPair<QString, QString>> moves,
                                                                             QString excludedLibraryPath,
                                                                             CancellationToken token = CancellationToken::none());
@@ -105,9 +108,20 @@ private:
     };
     using Step = std::expected<StepOutcome, StepFailure>;
 
-    // One file's checks and disk work; any thread.
-    static Step transferSingleFile(const FCPMediaFile &file, const QString &destination, ByteProgressBox *box,
-                                   const CancelCheck &isCancelled, TransferMode mode, bool overwrite);
+    // One file's step in two halves, both on any thread. The first makes the
+    // checks and copies the data ahead under a temporary name (or ends the
+    // step, or leaves it whole to the second: a rename within a volume); the
+    // second places the copy and makes the mode's changes.
+    struct Prepared {
+        std::optional<Step> done;
+        QString source;          // the original, or the link's resolved target
+        QString destinationFile; // the destination folder with the file's name
+        std::shared_ptr<PendingCopy> ahead;
+    };
+    static Prepared prepareSingleFile(const FCPMediaFile &file, const QString &destination, ByteProgressBox *box,
+                                      const CancelCheck &isCancelled, TransferMode mode, bool overwrite);
+    static Step finishSingleFile(const FCPMediaFile &file, const Prepared &prepared, ByteProgressBox *box,
+                                 const CancelCheck &isCancelled, TransferMode mode, bool overwrite);
 
     FCPLibraryStorageManager &store() const;
     Clock &clock() const;

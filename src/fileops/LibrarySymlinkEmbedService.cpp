@@ -2,8 +2,8 @@
 
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
-#include "core/StandardizedPath.h"
 #include "fileops/LibraryEmbedValidator.h"
+#include "fileops/SameFileIndex.h"
 #include "platform/EntryIdentity.h"
 #include "platform/EntryRemoval.h"
 #include "platform/SymbolicLink.h"
@@ -30,18 +30,33 @@ LibraryEmbedFileResult failed(const QUuid &id, const QString &message)
     return result;
 }
 
-// The first pass over the external files: what the trash took, and what
-// only a permanent removal could delete (with whether it is local).
+using Versions = QHash<QString, platform::FileVersion>;
+
+// Whether the file at `path` is still the version that was copied, asked
+// right before it goes.
+bool isTheCopiedVersion(const Versions &copied, const QString &path)
+{
+    const auto wanted = copied.constFind(path);
+    return wanted != copied.constEnd() && platform::fileVersion(path) == *wanted;
+}
+
+// The first pass over the external files: what the trash took, what was
+// saved over since its copy (kept), and what only a permanent removal could
+// delete (with whether it is local).
 struct TrashPass {
-    QStringList deleted, failed, needPermanentLocal, needPermanentRemote;
+    QStringList deleted, failed, changed, needPermanentLocal, needPermanentRemote;
 };
 
-TrashPass trashAll(const QStringList &paths)
+TrashPass trashAll(const QStringList &paths, const Versions &copied)
 {
     TrashPass pass;
     for (const QString &path : paths) {
         if (!platform::existsFollowingLinks(path) && !platform::entryExists(path)) {
             pass.deleted.append(path);
+            continue;
+        }
+        if (!isTheCopiedVersion(copied, path)) {
+            pass.changed.append(path);
             continue;
         }
         const auto local = platform::volumeInfo().volumeIsLocal(path);
@@ -57,12 +72,20 @@ TrashPass trashAll(const QStringList &paths)
     return pass;
 }
 
-QPair<QStringList, QStringList> removeAll(const QStringList &paths)
+struct RemovalPass {
+    QStringList deleted, failed, changed;
+};
+
+RemovalPass removeAll(const QStringList &paths, const Versions &copied)
 {
-    QStringList deleted, failedPaths;
-    for (const QString &path : paths)
-        (platform::removeEntry(path) ? deleted : failedPaths).append(path);
-    return {deleted, failedPaths};
+    RemovalPass pass;
+    for (const QString &path : paths) {
+        if (!isTheCopiedVersion(copied, path))
+            pass.changed.append(path);
+        else
+            (platform::removeEntry(path) ? pass.deleted : pass.failed).append(path);
+    }
+    return pass;
 }
 
 } // namespace
@@ -91,29 +114,47 @@ LibraryEmbedFileResult LibrarySymlinkEmbedService::embedFile(const FCPMediaFile 
                                                              const CancelCheck &isCancelled)
 {
     const QString link = file.url;
-    const auto target = LibraryEmbedValidator::resolvedTargetURL(file);
-    if (!target)
+    const auto recorded = LibraryEmbedValidator::resolvedTargetURL(file);
+    if (!recorded)
         return failed(file.id, QStringLiteral("symlink target missing"));
-    if (!platform::existsFollowingLinks(*target))
+    // What the link leads to now, not what the last analysis saw: a link
+    // re-pointed since would otherwise take the old file's content, and the
+    // deletion would then take that old file.
+    const auto destination = platform::symbolicLinkDestination(link);
+    if (!destination) {
+        const int code = platform::entryExists(link) ? EEXIST : ENOENT;
+        return failed(file.id, QStringLiteral("remove symlink failed: ") +
+                                   platform::fileOperationError(code, link, QStringLiteral("not a symbolic link")).description());
+    }
+    const QString target = resolveSymlinkDestinationPath(*destination, link);
+    if (!platform::existsFollowingLinks(target))
         return failed(file.id, QStringLiteral("target file not found"));
+    if (!SameFileIndex::sameFile(*recorded, target))
+        return failed(file.id, QStringLiteral("symlink changed: it now leads to ") + target);
 
+    const auto version = platform::fileVersion(target);
     const QString temp = link + QStringLiteral(".embed_tmp");
     if (platform::entryExists(temp))
         (void)platform::removeEntry(temp);
-    if (auto copied = copyFileWithProgress(*target, temp, true, isCancelled, box); !copied) {
+    if (auto copied = copyFileWithProgress(target, temp, true, isCancelled, box); !copied) {
         (void)platform::removeEntry(temp);
         return failed(file.id, QStringLiteral("copy failed: ") + copied.error().description());
     }
-    const auto source = platform::entryAttributes(*target);
     const auto copy = platform::entryAttributes(temp);
-    if (!source || !copy || source->size != copy->size) {
+    if (!version || !copy || version->size != copy->size) {
         (void)platform::removeEntry(temp);
         return failed(file.id, QStringLiteral("copy failed: size mismatch"));
     }
-    // The copy takes the link's place in one exchange: the library entry is
-    // the link until it is the complete file.
-    if (auto placed = platform::replaceSymbolicLinkWithFile(link, temp); !placed) {
+    if (platform::fileVersion(target) != version) {
         (void)platform::removeEntry(temp);
+        return failed(file.id, QStringLiteral("copy failed: the file changed during the copy"));
+    }
+    // The copy takes the link's place in one exchange, and only the link as
+    // it was read: the library entry is the link until it is the complete file.
+    if (auto placed = platform::replaceSymbolicLinkWithFile(link, temp, *destination); !placed) {
+        (void)platform::removeEntry(temp);
+        if (placed.error().reason == QStringLiteral("symbolic link changed"))
+            return failed(file.id, QStringLiteral("symlink changed: ") + placed.error().description());
         if (placed.error().reason == QStringLiteral("not a symbolic link") || placed.error().code == ENOENT)
             return failed(file.id, QStringLiteral("remove symlink failed: ") + placed.error().description());
         const auto message = moveFailureMessage(placed.error().description(),
@@ -127,7 +168,8 @@ LibraryEmbedFileResult LibrarySymlinkEmbedService::embedFile(const FCPMediaFile 
     LibraryEmbedFileResult result;
     result.fileID = file.id;
     result.success = true;
-    result.externalTargetPath = *target;
+    result.externalTargetPath = target;
+    result.externalVersion = version;
     return result;
 }
 
@@ -151,6 +193,7 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
     qint64 done = 0;
     auto progress = std::make_shared<ProgressRateLimiter>(callbacks.onProgress, clock());
     QHash<QString, QString> embeddedLinkByTarget; // external path -> a link now holding its copy
+    Versions copiedVersions;                       // external path -> the version copied
     QSet<QString> embeddedLinks;
 
     for (qsizetype index = 0; index < inputs.size(); ++index) {
@@ -183,6 +226,8 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
         if (result.success) {
             embeddedLinks.insert(file.url);
             embeddedLinkByTarget.insert(*result.externalTargetPath, file.url);
+            if (result.externalVersion)
+                copiedVersions.insert(*result.externalTargetPath, *result.externalVersion);
             status(file.id, TransferFileStatus::completed());
         } else {
             logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" embed failed: ") + file.name + QStringLiteral(" - ") +
@@ -198,30 +243,38 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
         co_return run;
 
     // Before anything is deleted: the copy inside the library must still be
-    // whole, and no other library may still link to the external file.
-    QSet<QString> linkedElsewhere;
+    // whole, and no other library may still link to the external file,
+    // however its link spells it (a linked folder, a link to a link).
+    const QStringList externals = embeddedLinkByTarget.keys();
+    const SameFileIndex externalFiles(externals);
+    QList<bool> linkedElsewhere(externals.size(), false);
     const FCPLibraryStorageManager::Records records = store().allLibraryData();
     for (const StoredLibraryData &record : records)
         for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
-            if (link.symlinkTarget && !embeddedLinks.contains(link.url))
-                linkedElsewhere.insert(resolveSymlinkDestinationPath(*link.symlinkTarget, link.url));
+            if (!embeddedLinks.contains(link.url))
+                for (const qsizetype at : externalFiles.positionsOfLinkTarget(link))
+                    linkedElsewhere[at] = true;
     QStringList candidates;
-    for (auto it = embeddedLinkByTarget.constBegin(); it != embeddedLinkByTarget.constEnd(); ++it) {
-        const auto external = platform::entryAttributes(it.key());
-        const auto embedded = platform::entryAttributes(it.value());
-        const bool copyWhole = !platform::isSymbolicLink(it.value()) && embedded && embedded->isRegularFile &&
+    for (qsizetype i = 0; i < externals.size(); ++i) {
+        const QString &path = externals[i];
+        const QString &embeddedAt = embeddedLinkByTarget[path];
+        const auto external = platform::entryAttributes(path);
+        const auto embedded = platform::entryAttributes(embeddedAt);
+        const bool copyWhole = !platform::isSymbolicLink(embeddedAt) && embedded && embedded->isRegularFile &&
                                (!external || external->size == embedded->size);
-        if (!copyWhole || linkedElsewhere.contains(standardizedPath(it.key()))) {
-            run.keptInUsePaths.append(it.key());
+        if (!copyWhole || linkedElsewhere[i]) {
+            run.keptInUsePaths.append(path);
             continue;
         }
-        candidates.append(it.key());
+        candidates.append(path);
     }
 
-    QFuture<TrashPass> trashing = QtConcurrent::run([candidates] { return trashAll(candidates); });
+    QFuture<TrashPass> trashing =
+        QtConcurrent::run([candidates, copiedVersions] { return trashAll(candidates, copiedVersions); });
     const TrashPass pass = co_await trashing;
     run.deletedPaths = pass.deleted;
     run.failedDeletionPaths = pass.failed;
+    run.keptChangedPaths = pass.changed;
 
     // A local file the trash refused is never removed for good without
     // asking; a network file follows the policy.
@@ -240,11 +293,12 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
             run.keptByPolicyPaths += askFor;
     }
     if (!permanentPaths.isEmpty()) {
-        QFuture<QPair<QStringList, QStringList>> removing =
-            QtConcurrent::run([permanentPaths] { return removeAll(permanentPaths); });
-        const auto removed = co_await removing;
-        run.deletedPaths += removed.first;
-        run.failedDeletionPaths += removed.second;
+        QFuture<RemovalPass> removing =
+            QtConcurrent::run([permanentPaths, copiedVersions] { return removeAll(permanentPaths, copiedVersions); });
+        const RemovalPass removed = co_await removing;
+        run.deletedPaths += removed.deleted;
+        run.failedDeletionPaths += removed.failed;
+        run.keptChangedPaths += removed.changed;
     }
     co_return run;
 }

@@ -25,10 +25,13 @@ class FCPLibraryStorageManager;
 // were embedded are deleted after the last file. Bound to the main thread;
 // one file at a time in a background task.
 //
-// A link gives way only to a complete copy of its target whose size matches
-// (the copy is exchanged with the link in one rename, so the library entry
-// never stands empty), and an external file is deleted only when its copy
-// inside the library checks out and no other stored library still links to it.
+// A link is embedded only while it still leads to the file its record names
+// (read again at embed time), and gives way only to a complete copy of that
+// file whose size matches, and only as the link that was read (the copy is
+// exchanged with the link in one rename, so the library entry never stands
+// empty). An external file is deleted only when its copy inside the library
+// checks out, it is still the version that was copied, and no other stored
+// library still links to it.
 class LibrarySymlinkEmbedService
 {
 public:
@@ -52,6 +55,9 @@ public:
         QStringList deletedPaths, failedDeletionPaths, keptByPolicyPaths;
         // External files not deleted because another library still links to them.
         QStringList keptInUsePaths;
+        // External files not deleted because they are no longer the version
+        // that was copied (saved over or replaced since).
+        QStringList keptChangedPaths;
     };
 
     struct Callbacks {

@@ -2,7 +2,9 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/PathNormalizer.h"
+#include "fileops/SameFileIndex.h"
 #include "core/StandardizedPath.h"
+#include "core/UsageKeys.h"
 #include "platform/EntryIdentity.h"
 #include "platform/EntryRemoval.h"
 #include "platform/Trash.h"
@@ -67,34 +69,35 @@ FCPLibraryStorageManager &MediaDeletionService::store() const
     return m_services.store ? *m_services.store : FCPLibraryStorageManager::shared();
 }
 
-bool MediaDeletionService::isUsedByAStoredLibrary(const QString &path) const
+QList<bool> MediaDeletionService::usedByStoredLibraries(const QStringList &files) const
 {
-    const QString wanted = standardizedPath(path);
-    const auto wantedIdentity = platform::entryIdentity(wanted);
+    QList<bool> used(files.size(), false);
+    // By identity as well as by text, links and originals alike: another
+    // spelling of the same file (a linked folder, a hard link) is the same
+    // file, and the media folder scan enters library packages, so an original
+    // can be listed under a media folder's spelling.
+    const SameFileIndex index(files);
+    const auto mark = [&used](const QList<qsizetype> &positions) {
+        for (const qsizetype at : positions)
+            used[at] = true;
+    };
     const FCPLibraryStorageManager::Records records = store().allLibraryData();
     for (const StoredLibraryData &record : records) {
-        for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>())) {
-            if (!link.symlinkTarget)
-                continue;
-            const QString target = resolveSymlinkDestinationPath(*link.symlinkTarget, link.url);
-            // By text, then by identity: another spelling of the same file
-            // (a link folder, a hard link) is the same file.
-            if (target == wanted || (wantedIdentity && platform::entryIdentity(target) == wantedIdentity))
-                return true;
-        }
+        for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
+            mark(index.positionsOfLinkTarget(link));
         for (const FCPMediaFile &original : record.originalFiles.value_or(QList<FCPMediaFile>()))
-            if (standardizedPath(original.url) == wanted)
-                return true;
+            mark(index.positionsOf(original.url));
     }
-    return false;
+    return used;
 }
 
 QPair<QStringList, QStringList> MediaDeletionService::splitByUsage(const QStringList &files) const
 {
     const DeletionUsageCheck &usage = m_services.usage ? *m_services.usage : refusingUsage();
+    const QList<bool> stored = usedByStoredLibraries(files);
     QStringList used, free;
-    for (const QString &file : files)
-        (usage.isInUseNow(file) || isUsedByAStoredLibrary(file) ? used : free).append(file);
+    for (qsizetype i = 0; i < files.size(); ++i)
+        (stored[i] || usage.isInUseNow(files[i]) ? used : free).append(files[i]);
     return {used, free};
 }
 
@@ -145,9 +148,14 @@ QCoro::Task<MediaDeletionService::DeletionResult> MediaDeletionService::deleteFi
     DeletionResult result;
     result.keptByPolicyURLs = kept;
     QStringList refusedByTrash;
-    for (const QString &file : toDelete) {
-        // The list may be minutes old: a library may use the file by now.
-        if (usage.isInUseNow(file) || isUsedByAStoredLibrary(file)) {
+    // The list may be minutes old (the confirmation waited on the user): a
+    // library may use a file by now. Nothing below yields to the event loop,
+    // so the stored records cannot change between this check and the files'
+    // deletion.
+    const QList<bool> usedNow = usedByStoredLibraries(toDelete);
+    for (qsizetype i = 0; i < toDelete.size(); ++i) {
+        const QString &file = toDelete[i];
+        if (usedNow[i] || usage.isInUseNow(file)) {
             result.inUseURLs.append(file);
             continue;
         }

@@ -72,7 +72,9 @@ public:
     QPair<QStringList, QStringList> splitByUsage(const QStringList &files) const;
 
 private:
-    bool isUsedByAStoredLibrary(const QString &path) const;
+    // For each file, whether a stored library links to it or holds it as an
+    // original.
+    QList<bool> usedByStoredLibraries(const QStringList &files) const;
     MediaDeletionPrompts &prompts() const;
     AppPreferences &preferences() const;
     FCPLibraryStorageManager &store() const;

@@ -4,6 +4,7 @@
 #include "core/PathNormalizer.h"
 #include "model/ContentFingerprint.h"
 #include "platform/EntryIdentity.h"
+#include "platform/EntryMove.h"
 #include "platform/EntryRemoval.h"
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
@@ -33,6 +34,14 @@ void log(const QString &marker, const QString &tag, const QString &text)
 }
 
 QString nameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+// The same file in the same state. The status-change time is left out: a
+// move to the trash or aside sets it.
+bool isVersion(const std::optional<platform::FileVersion> &seen, const std::optional<platform::FileVersion> &checked)
+{
+    return seen && checked && seen->identity == checked->identity && seen->size == checked->size &&
+           seen->modifiedNs == checked->modifiedNs;
+}
 
 } // namespace
 
@@ -98,22 +107,39 @@ ExternalizeResult externalizeOriginal(const QString &originalPath, const QString
             return result(Kind::sizeMismatch);
         }
     }
+    // What was checked: the version read before the fingerprints. Only that
+    // version leaves the library; one saved over it meanwhile stays.
+    const auto checked = platform::fileVersion(originalPath, false);
+    const auto mismatch = [&] {
+        log(QStringLiteral("⚠️"), tag,
+            QStringLiteral(" 동일 파일 검증 실패(contentMismatch): ") + originalPath + QStringLiteral(" vs ") + candidatePath);
+        return result(Kind::fingerprintMismatch);
+    };
     if (platform::existsFollowingLinks(originalPath)) {
         const auto ours = ContentFingerprintCalculator::fingerprint(originalPath);
         const auto theirs = ContentFingerprintCalculator::fingerprint(candidatePath);
-        if (!ours || !theirs || ours->digest != theirs->digest || ours->size != theirs->size) {
-            log(QStringLiteral("⚠️"), tag,
-                QStringLiteral(" 동일 파일 검증 실패(contentMismatch): ") + originalPath + QStringLiteral(" vs ") +
-                    candidatePath);
-            return result(Kind::fingerprintMismatch);
-        }
+        if (!ours || !theirs || ours->digest != theirs->digest || ours->size != theirs->size)
+            return mismatch();
+        if (!isVersion(platform::fileVersion(originalPath, false), checked))
+            return mismatch();
     }
 
-    // The original moves out of the way.
+    // The original moves out of the way, and what moved is checked to be the
+    // version that was compared: another program may have saved over it
+    // since. A stranger goes back (a no-replace move) and nothing changed.
     std::optional<QString> trashed;
     bool removedDirectly = false;
     if (auto moved = platform::moveToTrash(originalPath)) {
         trashed = *moved;
+        if (checked && !isVersion(platform::fileVersion(*trashed, false), checked)) {
+            if (auto back = platform::restoreFromTrash(*trashed, originalPath); !back) {
+                ExternalizeResult out = result(Kind::restoreFailed);
+                out.trashedPath = trashed;
+                out.error = back.error();
+                return out;
+            }
+            return mismatch();
+        }
     } else if (!allowDirectRemoval) {
         log(QStringLiteral("⚠️"), tag,
             QStringLiteral(" 휴지통 이동 실패: ") + originalPath + QStringLiteral(" - ") + moved.error().description());
@@ -122,28 +148,45 @@ ExternalizeResult externalizeOriginal(const QString &originalPath, const QString
         return out;
     } else {
         log(QStringLiteral("ℹ️"), tag, QStringLiteral(" 휴지통 미지원 — removeItem fallback: ") + originalPath);
-        if (auto removed = platform::removeEntry(originalPath); !removed) {
-            const auto error = platform::fileOperationError(removed.error().code, removed.error().path);
+        // Set aside first, so that what is removed for good is the entry
+        // that was checked, never one that took the path meanwhile.
+        const auto directFailure = [&](const platform::FileOperationError &error) {
             log(QStringLiteral("⚠️"), tag,
                 QStringLiteral(" 직접 삭제 실패: ") + originalPath + QStringLiteral(" - ") + error.description());
             ExternalizeResult out = result(Kind::directDeleteFailed);
             out.error = error;
             return out;
+        };
+        const auto aside = platform::moveEntryAside(originalPath);
+        if (!aside)
+            return directFailure(aside.error());
+        if (checked && !isVersion(platform::fileVersion(*aside, false), checked)) {
+            (void)platform::renameNoReplaceUnchecked(*aside, originalPath);
+            return mismatch();
+        }
+        if (auto removed = platform::removeEntry(*aside); !removed) {
+            (void)platform::renameNoReplaceUnchecked(*aside, originalPath);
+            return directFailure(platform::fileOperationError(removed.error().code, originalPath));
         }
         removedDirectly = true;
     }
 
-    // The link, then reading it back.
+    // The link is made beside the original's place and read back there, then
+    // renamed into the place without replacing: a file that appeared there
+    // meanwhile is never overwritten, and the place never holds a wrong link.
     std::optional<platform::FileOperationError> failure;
     bool creationFailed = false;
-    if (auto linked = platform::createSymbolicLink(originalPath, candidatePath); !linked) {
+    const auto creationFailure = [&](const platform::FileOperationError &error) {
         log(QStringLiteral("⚠️"), tag,
             QStringLiteral(" 심링크 생성 실패: ") + originalPath + QStringLiteral(" -> ") + candidatePath +
-                QStringLiteral(" - ") + linked.error().description());
-        failure = linked.error();
+                QStringLiteral(" - ") + error.description());
+        failure = error;
         creationFailed = true;
+    };
+    if (auto beside = platform::createSymbolicLinkBeside(originalPath, candidatePath); !beside) {
+        creationFailure(beside.error());
     } else {
-        const auto destination = platform::symbolicLinkDestination(originalPath);
+        const auto destination = platform::symbolicLinkDestination(*beside);
         if (!destination) {
             failure = platform::fileOperationError(EIO, originalPath);
             log(QStringLiteral("❌"), tag,
@@ -154,9 +197,11 @@ ExternalizeResult externalizeOriginal(const QString &originalPath, const QString
                 QStringLiteral(" 사후 검증 실패: destination 미스매치 expected=") + candidatePath +
                     QStringLiteral(" actual=") + *destination);
             failure = platform::fileOperationError(EIO, originalPath, QStringLiteral("destination mismatch: ") + *destination);
+        } else if (auto placed = platform::moveEntryNoReplace(*beside, originalPath); !placed) {
+            creationFailure(placed.error());
         }
         if (failure)
-            (void)platform::removeEntry(originalPath);
+            (void)platform::removeEntry(*beside);
     }
     if (!failure) {
         ExternalizeResult out = result(removedDirectly ? Kind::directlyDeleted : Kind::success, expectedSize);

@@ -14,6 +14,9 @@ QString TransferError::description() const
     case Kind::symlinkUpdateFailedCopyPreserved:
         return QStringLiteral("심볼릭 링크 업데이트 실패: ") + value + QStringLiteral(" — 파일 사본이 보존되어 있습니다: ") +
                keptCopy;
+    case Kind::sourceChangedDuringTransfer:
+        return QStringLiteral("전송 중 원본이 변경되어 원본을 그대로 두었습니다: ") + value +
+               QStringLiteral(" — 복사본: ") + keptCopy;
     }
     return value;
 }

@@ -1,6 +1,7 @@
 #include "mediafolders/FolderStructureFiles.h"
 
 #include "core/Log.h"
+#include "mediafolders/FolderStructurePieces.h"
 #include "mediafolders/FolderStructureText.h"
 #include "mediafolders/RecordEncoder.h"
 #include "core/StoreFile.h"
@@ -36,7 +37,8 @@ QString structureFileName(const QUuid &folderId)
     return json::uuidText(folderId) + QStringLiteral(".json");
 }
 
-std::expected<std::optional<CachedMediaFolderStructure>, QString> readStructure(const QString &path)
+std::expected<std::optional<CachedMediaFolderStructure>, QString> readStructure(const QString &path,
+                                                                               StoredPieces *stored)
 {
     auto content = readStoreFile(path);
     if (!content)
@@ -46,6 +48,8 @@ std::expected<std::optional<CachedMediaFolderStructure>, QString> readStructure(
     auto structure = decodeBytes<CachedMediaFolderStructure>(content->bytes);
     if (!structure)
         return std::unexpected(structure.error());
+    if (auto joined = joinPieces(path, *structure, stored); !joined)
+        return std::unexpected(joined.error());
     return std::optional<CachedMediaFolderStructure>(std::move(*structure));
 }
 
@@ -91,7 +95,21 @@ std::optional<QByteArray> encodeStructure(const CachedMediaFolderStructure &stru
     return bytes;
 }
 
-std::expected<void, QString> writeStructure(const QString &path, const CachedMediaFolderStructure &structure)
+std::expected<void, QString> writeStructure(const QString &path, const CachedMediaFolderStructure &structure,
+                                            StoredPieces *stored)
+{
+    if (belongsInPieces(structure))
+        return writeStructurePieces(path, structure, stored);
+    auto written = writeWholeStructure(path, structure);
+    if (written) {
+        removeStructurePieces(path); // of an earlier, larger tree: no longer named
+        if (stored)
+            *stored = {};
+    }
+    return written;
+}
+
+std::expected<void, QString> writeWholeStructure(const QString &path, const CachedMediaFolderStructure &structure)
 {
     // Straight into the file as the pieces are made: no buffer of the whole
     // text (a large folder's is a hundred megabytes).

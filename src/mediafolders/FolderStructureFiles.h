@@ -6,6 +6,7 @@
 // lines; a missing file is never an error.
 
 #include "mediafolders/FolderStructureIndexEntry.h"
+#include "mediafolders/FolderStructurePieces.h"
 #include "model/CachedMediaFolderStructure.h"
 
 #include <QList>
@@ -17,8 +18,11 @@
 
 namespace rc::structurefiles {
 
-// Nothing when the file does not exist.
-std::expected<std::optional<CachedMediaFolderStructure>, QString> readStructure(const QString &path);
+// Nothing when the file does not exist. A structure stored in pieces comes
+// back whole; a piece missing or unreadable fails it.
+// `stored` receives what the record names of its pieces.
+std::expected<std::optional<CachedMediaFolderStructure>, QString> readStructure(const QString &path,
+                                                                               StoredPieces *stored = nullptr);
 // The folder ids of the index, in file order; empty when there is no index.
 std::expected<QList<QUuid>, QString> readIndexIds(const QString &path);
 // The legacy file's structures in array order; nothing when it does not exist.
@@ -28,7 +32,12 @@ std::expected<std::optional<QList<CachedMediaFolderStructure>>, QString> readLeg
 // by side (FolderStructureText). Nothing when a value cannot be written (a
 // number that is not finite).
 std::optional<QByteArray> encodeStructure(const CachedMediaFolderStructure &structure);
-std::expected<void, QString> writeStructure(const QString &path, const CachedMediaFolderStructure &structure);
+// A large structure in pieces (FolderStructurePieces.h), any other as one
+// file of the record's keyed form.
+// `stored` as writeStructurePieces takes it.
+std::expected<void, QString> writeStructure(const QString &path, const CachedMediaFolderStructure &structure,
+                                            StoredPieces *stored = nullptr);
+std::expected<void, QString> writeWholeStructure(const QString &path, const CachedMediaFolderStructure &structure);
 std::expected<void, QString> writeIndex(const QString &path, const QList<FolderStructureIndexEntry> &entries);
 
 // Turns the legacy file into one file per structure (named by the

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "mediafolders/AppStorageDirectory.h"
 #include "mediafolders/FolderStructureFiles.h"
+#include "mediafolders/FolderStructurePieces.h"
 #include "platform/EntryRemoval.h"
 #include "storage/StorageFacade.h"
 
@@ -24,18 +25,21 @@ const QString kFailTag = QStringLiteral("❌ [MediaFolderStructureStorageManager
 struct LoadedStructure {
     QUuid folderId;
     std::optional<CachedMediaFolderStructure> structure;
+    structurefiles::StoredPieces pieces;
 };
 
 // One child of the background load: nothing for a missing or unreadable file.
 LoadedStructure readOne(const QString &directory, const QUuid &folderId)
 {
-    auto read = structurefiles::readStructure(directory + u'/' + structurefiles::structureFileName(folderId));
+    structurefiles::StoredPieces pieces;
+    auto read =
+        structurefiles::readStructure(directory + u'/' + structurefiles::structureFileName(folderId), &pieces);
     if (!read) {
         logLine(kFailTag + QStringLiteral("폴더 로드 실패 ") + json::uuidText(folderId) + QStringLiteral(": ")
                 + read.error());
-        return {folderId, std::nullopt};
+        return {folderId, std::nullopt, {}};
     }
-    return {folderId, std::move(*read)};
+    return {folderId, std::move(*read), std::move(pieces)};
 }
 
 } // namespace
@@ -146,8 +150,10 @@ QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optio
     for (const LoadedStructure &one : loaded) {
         // A structure saved or deleted while the files were read is newer
         // than what was read.
-        if (one.structure && !changedSince(one.folderId, startStamp))
+        if (one.structure && !changedSince(one.folderId, startStamp)) {
             m_memoryStorage.insert(one.folderId, *one.structure);
+            noteStoredPieces(one.folderId, one.pieces);
+        }
     }
     m_hasLoadedFromDisk = true;
     logLine(kTag + QStringLiteral("백그라운드 로딩 완료: ") + QString::number(m_memoryStorage.size())
@@ -193,10 +199,14 @@ void MediaFolderStructureStorageManager::writeStructureFile(const QUuid &folderI
     if (m_factoryResetInProgress)
         return;
     const QString path = structureFilePath(folderId);
-    m_fileJobs.runAsync([path, folderId, structure](const QString &) -> SerialFileWriter::Result {
+    m_fileJobs.runAsync([path, folderId, structure, pieces = m_storedPieces](const QString &) -> SerialFileWriter::Result {
         if (globalFactoryResetInProgress())
             return {};
-        if (auto written = structurefiles::writeStructure(path, structure); !written)
+        structurefiles::StoredPieces &stored = (*pieces)[folderId];
+        auto written = structurefiles::writeStructure(path, structure, &stored);
+        if (stored.names.isEmpty())
+            pieces->remove(folderId);
+        if (!written)
             logLine(kFailTag + QStringLiteral("개별 저장 실패 ") + json::uuidText(folderId) + QStringLiteral(": ")
                     + written.error());
         return {};
@@ -224,8 +234,9 @@ void MediaFolderStructureStorageManager::deleteStructure(const QUuid &folderId)
     m_memoryStorage.remove(folderId);
     noteChange(folderId);
     const QString path = structureFilePath(folderId);
-    m_fileJobs.runAsync([path](const QString &) -> SerialFileWriter::Result {
-        QFile::remove(path); // a missing file, or one that will not go, is left as it is
+    m_fileJobs.runAsync([path, folderId, pieces = m_storedPieces](const QString &) -> SerialFileWriter::Result {
+        pieces->remove(folderId);
+        structurefiles::removeStructureFiles(path); // what is missing, or will not go, is left as it is
         return {};
     });
     saveIndex();
@@ -240,7 +251,8 @@ void MediaFolderStructureStorageManager::deleteAll()
     const QString directory = structuresDirectory();
     const QString indexPath = indexFilePath();
     const QString legacyPath = legacyFilePath();
-    m_fileJobs.runAsync([directory, indexPath, legacyPath](const QString &) -> SerialFileWriter::Result {
+    m_fileJobs.runAsync([directory, indexPath, legacyPath, pieces = m_storedPieces](const QString &) -> SerialFileWriter::Result {
+        pieces->clear();
         // Each removal on its own: one that fails does not keep the others.
         (void)platform::removeEntry(directory);
         QFile::remove(indexPath);
@@ -271,11 +283,26 @@ std::optional<CachedMediaFolderStructure> MediaFolderStructureStorageManager::lo
         loadSynchronously();
     if (auto it = m_memoryStorage.constFind(folderId); it != m_memoryStorage.cend())
         return *it;
-    auto read = structurefiles::readStructure(structureFilePath(folderId));
+    structurefiles::StoredPieces pieces;
+    auto read = structurefiles::readStructure(structureFilePath(folderId), &pieces);
     if (!read || !*read)
         return std::nullopt;
     m_memoryStorage.insert(folderId, **read);
+    noteStoredPieces(folderId, std::move(pieces));
     return std::move(*read);
+}
+
+void MediaFolderStructureStorageManager::noteStoredPieces(const QUuid &folderId, structurefiles::StoredPieces pieces)
+{
+    if (pieces.names.isEmpty())
+        return;
+    // After the jobs asked for so far: a save among them knows better what
+    // the disk holds now (and one that failed left this record there).
+    m_fileJobs.runAsync([folderId, read = std::move(pieces), stored = m_storedPieces](const QString &) -> SerialFileWriter::Result {
+        if (!stored->contains(folderId))
+            stored->insert(folderId, read);
+        return {};
+    });
 }
 
 std::optional<QDateTime> MediaFolderStructureStorageManager::lastScanDate(const QUuid &folderId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mediafolders/FolderStructurePieces.h"
 #include "model/CachedMediaFolderStructure.h"
 #include "storage/SerialFileWriter.h"
 
@@ -11,13 +12,16 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 namespace rc {
 
 // The tree each registered media folder's last scan produced, one
-// CachedMediaFolderStructure per folder in "folder_structures/<ID>.json",
-// listed in "folder_structure_index.json", with every structure read or
+// CachedMediaFolderStructure per folder in "folder_structures/<ID>.json" (a
+// large one with its pieces in "<ID>.pieces/", so that a save rewrites only
+// the pieces that changed: FolderStructurePieces.h), listed in
+// "folder_structure_index.json", with every structure read or
 // saved kept in memory. The legacy single file
 // "media_folder_structure_storage.json" is converted once into this layout
 // (and read directly when the folder is missing); nothing writes it.
@@ -100,6 +104,12 @@ private:
     quint64 m_changeCounter = 0;
     QHash<QUuid, quint64> m_lastChange;
     quint64 m_lastChangeOfAll = 0;
+    // Per folder, what its record on disk names of its pieces, so that a
+    // save encodes only the pieces that changed. Touched only by the file
+    // jobs (one after another); a load tells it through a job of its own.
+    using StoredPiecesByFolder = QHash<QUuid, structurefiles::StoredPieces>;
+    std::shared_ptr<StoredPiecesByFolder> m_storedPieces = std::make_shared<StoredPiecesByFolder>();
+    void noteStoredPieces(const QUuid &folderId, structurefiles::StoredPieces pieces);
     SerialFileWriter m_fileJobs;
 };
 

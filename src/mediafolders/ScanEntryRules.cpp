@@ -5,6 +5,7 @@
 #include "core/PathContainment.h"
 #include "model/FileSizeFormat.h"
 #include "model/MediaKind.h"
+#include "model/MediaTreeCounting.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace rc {
 
@@ -82,21 +84,26 @@ bool hasMediaExtension(std::string_view utf8Name)
     // Every media extension is short ASCII; anything longer is no media file.
     if (extension.size() > 6)
         return false;
-    std::array<char, 8> lower{};
+    // Looked up in place: no string is made for the entry.
+    std::array<char16_t, 8> lower{};
     for (size_t i = 0; i < extension.size(); ++i) {
         const char c = extension[i];
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
-        lower[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        lower[i] = (c >= 'A' && c <= 'Z') ? char16_t(c - 'A' + 'a') : char16_t(c);
     }
-    return mediaExtensions().contains(QLatin1StringView(lower.data(), qsizetype(extension.size())));
+    return mediaExtensions().contains(
+        QString::fromRawData(reinterpret_cast<const QChar *>(lower.data()), qsizetype(extension.size())));
 }
 
 QString relativePathBelow(const QString &path, const QString &root)
 {
-    if (const std::optional<QString> below = pathBelow(path, root))
-        return u'/' + *below;
-    return isSameOrInside(path, root) ? QString() : path;
+    if (!isSameOrInside(path, root))
+        return path;
+    // "/" and what follows the root (pathBelow's rule), in one copy: the
+    // "/" after the root is the text's first character.
+    const qsizetype end = root.endsWith(u'/') ? root.size() - 1 : root.size();
+    return end + 1 < path.size() ? path.sliced(end) : QString();
 }
 
 std::optional<QDateTime> dateFromMs(const std::optional<qint64> &ms)
@@ -110,7 +117,7 @@ std::optional<MediaFile> makeMediaFile(const platform::DirEntry &entry, const QS
 {
     if (entry.isSymlink())
         return std::nullopt;
-    const std::optional<MediaKind> kind = mediaKindForExtension(lowerCaseExtension(entry.name));
+    const std::optional<MediaKind> kind = mediaKindForFileName(entry.name);
     if (!kind)
         return std::nullopt;
     // One locale for the whole scan: building one per file costs more than
@@ -141,19 +148,17 @@ MediaSubfolder makeScannedSubfolder(const QString &path, const QString &name,
     sub.files = std::move(contents.files);
     sub.lastModificationDate = modified;
     sub.creationDate = created;
-    sub.recalculateCachedCounts();
+    // The scanned subfolders were counted as they were made: this node's
+    // count adds theirs (a recount of the subtree at every level would cost
+    // the tree's depth in passes over every file).
+    setCountsFromOwnFilesAndDirectSubfolders(sub);
     return sub;
 }
 
 namespace {
 
-// Sorting by collation keys: one key per name, then byte comparisons, instead
-// of a collator call per comparison.
-template<typename T>
-void sortByCollation(QList<T> &items)
+const QCollator &scanCollator()
 {
-    if (items.size() < 2)
-        return;
     thread_local const QCollator collator = [] {
         QLocale locale;
         if (locale.language() == QLocale::C)
@@ -162,22 +167,101 @@ void sortByCollation(QList<T> &items)
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
-    keys.reserve(size_t(items.size()));
-    bool sorted = true;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        keys.emplace_back(collator.sortKey(items.at(i).name), i);
-        if (sorted && i > 0 && keys[size_t(i)].first.compare(keys[size_t(i - 1)].first) < 0)
-            sorted = false;
-    }
-    if (sorted)
+    return collator;
+}
+
+// Where each printable ASCII character stands in the collator's order
+// (equal places for characters it takes as equal, such as a letter's two
+// cases), learnt from the collator itself.
+using AsciiRanks = std::array<quint8, 128>;
+const AsciiRanks &asciiRanks()
+{
+    thread_local const AsciiRanks ranks = [] {
+        const QCollator &collator = scanCollator();
+        std::vector<QString> characters;
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            characters.emplace_back(QChar(c));
+        std::stable_sort(characters.begin(), characters.end(),
+                         [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+        AsciiRanks out{};
+        quint8 rank = 0;
+        for (size_t i = 0; i < characters.size(); ++i) {
+            if (i > 0 && collator.compare(characters[i - 1], characters[i]) != 0)
+                ++rank;
+            out[characters[i].at(0).unicode()] = quint8(rank + 1); // 0: not printable ASCII
+        }
+        return out;
+    }();
+    return ranks;
+}
+
+bool isPrintableAscii(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7F)
+            return false;
+    return true;
+}
+
+// Sorting a level: a sort key per name costs the whole name at every level
+// of the collation, and a collator comparison per step of the sort costs as
+// much; together they were a third of a scan. Names of printable ASCII are
+// sorted first by their characters' places in the collator's order (what
+// the collator itself does for such names in most locales), and the result
+// is then checked against the collator, neighbour by neighbour: every pair
+// in order, equal ones in listing order. Only that makes it the collator's
+// stable order; when a pair fails (a locale that joins letters, say "ch"),
+// the level is sorted by the collator alone.
+template<typename T>
+void sortByCollation(QList<T> &items)
+{
+    if (items.size() < 2)
         return;
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    const QCollator &collator = scanCollator();
+    std::vector<qsizetype> order(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        order[size_t(i)] = i;
+    const auto collated = [&](qsizetype a, qsizetype b) {
+        return collator.compare(items.at(a).name, items.at(b).name) < 0;
+    };
+    bool ascii = true;
+    for (const T &item : std::as_const(items))
+        ascii = ascii && isPrintableAscii(item.name);
+    bool checked = false;
+    if (ascii) {
+        const AsciiRanks &ranks = asciiRanks();
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const QString &x = items.at(a).name;
+            const QString &y = items.at(b).name;
+            const qsizetype common = std::min(x.size(), y.size());
+            for (qsizetype i = 0; i < common; ++i) {
+                const quint8 rx = ranks[x.at(i).unicode()];
+                const quint8 ry = ranks[y.at(i).unicode()];
+                if (rx != ry)
+                    return rx < ry;
+            }
+            return x.size() < y.size();
+        });
+        checked = true;
+        for (size_t i = 1; i < order.size() && checked; ++i) {
+            const int c = collator.compare(items.at(order[i - 1]).name, items.at(order[i]).name);
+            checked = c < 0 || (c == 0 && order[i - 1] < order[i]);
+        }
+    }
+    if (!checked) {
+        for (qsizetype i = 0; i < items.size(); ++i)
+            order[size_t(i)] = i;
+        std::stable_sort(order.begin(), order.end(), collated);
+    }
+    bool unchanged = true;
+    for (size_t i = 0; i < order.size() && unchanged; ++i)
+        unchanged = order[i] == qsizetype(i);
+    if (unchanged)
+        return;
     QList<T> out;
     out.reserve(items.size());
-    for (const auto &key : keys)
-        out.append(std::move(items[key.second]));
+    for (const qsizetype i : order)
+        out.append(std::move(items[i]));
     items = std::move(out);
 }
 

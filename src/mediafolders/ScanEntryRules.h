@@ -58,7 +58,8 @@ QString relativePathBelow(const QString &path, const QString &root);
 std::optional<MediaFile> makeMediaFile(const platform::DirEntry &entry, const QString &root);
 
 // The subfolder value of a listed folder with its scanned contents; its
-// counts recomputed over the subtree.
+// counts those of its own files plus those its subfolders hold (as every
+// scanned subfolder is counted when made).
 MediaSubfolder makeScannedSubfolder(const QString &path, const QString &name,
                                     const std::optional<QDateTime> &modified,
                                     const std::optional<QDateTime> &created, ScanResult contents);

@@ -2,7 +2,9 @@
 
 #include "metadata/IccProfileName.h"
 #include "metadata/ImageProperties.h"
+#include "metadata/PngHeaderBound.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -161,6 +163,15 @@ std::optional<double> jfifDensity(QFile &file)
     return std::nullopt;
 }
 
+// Only the header is read, never the pixels; the bound is there for any
+// handler that allocates its image while reading a header.
+constexpr int kReaderAllocationLimitMB = 256;
+
+bool isImageFormat(QImage::Format format)
+{
+    return format > QImage::Format_Invalid && format < QImage::NImageFormats;
+}
+
 qint64 bitsPerComponent(QImage::Format format)
 {
     const QPixelFormat pixel = QImage::toPixelFormat(format);
@@ -210,21 +221,34 @@ std::expected<QVariantMap, ExtractedMetadata> readImageProperties(const QString 
         // An unknown format or a damaged header: QImageReader may still know it.
     }
 
-    QImageReader reader(&file);
+    QBuffer boundedHeader;
+    QIODevice *imageDevice = &file;
+    if (auto header = pngHeaderWithinFile(file)) {
+        boundedHeader.setData(std::move(*header));
+        boundedHeader.open(QIODevice::ReadOnly);
+        imageDevice = &boundedHeader;
+    }
+    QImageReader reader(imageDevice);
     reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(kReaderAllocationLimitMB);
     bool qtRead = false;
-    if (file.seek(0) && reader.canRead()) {
+    if (imageDevice->seek(0) && reader.canRead()) {
         qtRead = true;
+        // A header that could not be read leaves the handler's other answers
+        // unset (the JPEG handler's pixel format is then whatever its memory
+        // held): the format is asked for only after the size was read.
         const QSize size = reader.size();
-        if (!properties.contains(QLatin1StringView(imageProperty::pixelWidth)) && size.isValid()) {
-            properties.insert(QLatin1StringView(imageProperty::pixelWidth), qint64(size.width()));
-            properties.insert(QLatin1StringView(imageProperty::pixelHeight), qint64(size.height()));
-        }
-        const QImage::Format format = reader.imageFormat();
-        if (format != QImage::Format_Invalid) {
-            properties.insert(QLatin1StringView(imageProperty::depth), bitsPerComponent(format));
-            properties.insert(QLatin1StringView(imageProperty::hasAlpha),
-                              QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha);
+        if (size.isValid()) {
+            if (!properties.contains(QLatin1StringView(imageProperty::pixelWidth))) {
+                properties.insert(QLatin1StringView(imageProperty::pixelWidth), qint64(size.width()));
+                properties.insert(QLatin1StringView(imageProperty::pixelHeight), qint64(size.height()));
+            }
+            const QImage::Format format = reader.imageFormat();
+            if (isImageFormat(format)) {
+                properties.insert(QLatin1StringView(imageProperty::depth), bitsPerComponent(format));
+                properties.insert(QLatin1StringView(imageProperty::hasAlpha),
+                                  QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha);
+            }
         }
     }
     if (const auto density = jfifDensity(file))

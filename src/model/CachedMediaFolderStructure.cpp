@@ -25,7 +25,8 @@ constexpr auto kSubfolderMembers = json::members<Sub>(json::required("name", &Su
                                                       json::required("subfolders", &Sub::subfolders),
                                                       json::required("files", &Sub::files),
                                                       json::optional("modificationDate", &Sub::modificationDate),
-                                                      json::optional("creationDate", &Sub::creationDate));
+                                                      json::optional("creationDate", &Sub::creationDate),
+                                                      json::optional("storedIn", &Sub::storedIn));
 
 using S = CachedMediaFolderStructure;
 constexpr auto kMembers = json::members<S>(json::required("version", &S::version),
@@ -40,6 +41,16 @@ constexpr auto kMembers = json::members<S>(json::required("version", &S::version
                                            json::optional("volumeIdentity", &S::volumeIdentity));
 
 } // namespace
+
+bool operator==(const CachedMediaFile &a, const CachedMediaFile &b)
+{
+    return json::equalMembers<kFileMembers>(a, b);
+}
+
+bool operator==(const CachedMediaSubfolder &a, const CachedMediaSubfolder &b)
+{
+    return json::equalMembers<kSubfolderMembers>(a, b);
+}
 
 QString CachedMediaFile::sizeText() const
 {

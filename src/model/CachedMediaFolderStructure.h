@@ -2,8 +2,10 @@
 
 // The stored snapshot of a media folder's tree, written per folder into
 // "folder_structures/<FOLDER-ID>.json" after a scan, so the tree can be shown
-// and restored without walking the folder again. No identity or equality;
-// lists keep the order of the tree they were made from.
+// and restored without walking the folder again. No identity; records are
+// equal member by member (equal records have equal stored text, which the
+// store's pieces rely on). Lists keep the order of the tree they were made
+// from.
 
 #include "core/JsonCoding.h"
 #include "model/MediaKind.h"
@@ -38,7 +40,18 @@ struct CachedMediaFile {
     void writeJson(json::StreamWriter &out) const;
     static bool readJson(json::PullReader &in, CachedMediaFile &out);
     static json::Decoded<CachedMediaFile> fromJson(const QJsonValue &value, const QString &path);
+
+    // Member by member, as the record's description lists them.
+    friend bool operator==(const CachedMediaFile &a, const CachedMediaFile &b);
 };
+
+} // namespace rc
+
+// Moves by its bytes, as MediaFile does: the stored form of a tree is lists
+// of hundreds of thousands of these.
+Q_DECLARE_TYPEINFO(rc::CachedMediaFile, Q_RELOCATABLE_TYPE);
+
+namespace rc {
 
 struct CachedMediaSubfolder {
     QString name;
@@ -50,6 +63,10 @@ struct CachedMediaSubfolder {
     QList<CachedMediaFile> files;
     std::optional<QDateTime> modificationDate;
     std::optional<QDateTime> creationDate;
+    // Only inside a structure file stored in pieces: this entry stands for
+    // the run of subfolders kept in that piece file, in its place. A read
+    // structure has the run back and never this.
+    std::optional<QString> storedIn;
 
     QJsonValue toJson() const;
     // The same form straight to and from bytes (a structure of a large
@@ -57,6 +74,9 @@ struct CachedMediaSubfolder {
     void writeJson(json::StreamWriter &out) const;
     static bool readJson(json::PullReader &in, CachedMediaSubfolder &out);
     static json::Decoded<CachedMediaSubfolder> fromJson(const QJsonValue &value, const QString &path);
+
+    // Member by member, as the record's description lists them.
+    friend bool operator==(const CachedMediaSubfolder &a, const CachedMediaSubfolder &b);
 };
 
 struct CachedMediaFolderStructure {

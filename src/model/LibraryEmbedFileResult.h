@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/EntryIdentity.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -16,6 +18,9 @@ struct LibraryEmbedFileResult {
     std::optional<QString> error;
     bool requiresIntegrityCheck = false;
     std::optional<QString> externalTargetPath;
+    // The version of the external file that was copied: a deletion takes
+    // only that one, never a file saved over it since.
+    std::optional<platform::FileVersion> externalVersion;
 };
 
 } // namespace rc

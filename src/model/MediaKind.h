@@ -15,6 +15,10 @@ enum class MediaKind { video, audio, image };
 // The kind whose set holds the extension (lower-cased here); nothing when the
 // file is not media.
 std::optional<MediaKind> mediaKindForExtension(const QString &extension);
+// The same for a file name (its lower-cased extension, as
+// lowerCaseExtension takes it), without making a string for it: the scans
+// ask for every file they list.
+std::optional<MediaKind> mediaKindForFileName(QStringView name);
 // "video", "audio" or "image" (the form the index database stores).
 QString mediaKindName(MediaKind kind);
 std::optional<MediaKind> mediaKindFromName(const QString &name);

@@ -31,6 +31,17 @@ std::optional<EntryIdentity> entryIdentity(const QString &path, bool followLinks
     return EntryIdentity{quint64(info.st_dev), quint64(info.st_ino)};
 }
 
+namespace {
+
+FileVersion versionOf(const struct stat &info)
+{
+    const auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    return FileVersion{{quint64(info.st_dev), quint64(info.st_ino)}, qint64(info.st_size), ns(info.st_mtim),
+                       ns(info.st_ctim)};
+}
+
+} // namespace
+
 std::optional<FileVersion> fileVersion(const QString &path, bool followLinks)
 {
     struct stat info {};
@@ -38,9 +49,15 @@ std::optional<FileVersion> fileVersion(const QString &path, bool followLinks)
     const int rc = followLinks ? ::stat(encoded.constData(), &info) : ::lstat(encoded.constData(), &info);
     if (rc != 0)
         return std::nullopt;
-    const auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
-    return FileVersion{{quint64(info.st_dev), quint64(info.st_ino)}, qint64(info.st_size), ns(info.st_mtim),
-                       ns(info.st_ctim)};
+    return versionOf(info);
+}
+
+std::optional<FileVersion> fileVersionOfDescriptor(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return std::nullopt;
+    return versionOf(info);
 }
 
 std::optional<quint64> volumeDeviceOf(const QString &path)

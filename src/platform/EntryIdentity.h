@@ -37,6 +37,9 @@ struct FileVersion {
 // when it cannot be read.
 std::optional<EntryIdentity> entryIdentity(const QString &path, bool followLinks = true);
 std::optional<FileVersion> fileVersion(const QString &path, bool followLinks = true);
+// The version of the file an open descriptor reads: what a copy copies, even
+// when its path is renamed over or unlinked meanwhile.
+std::optional<FileVersion> fileVersionOfDescriptor(int fd);
 
 // The device that holds the folder the path lies in (its parent folder,
 // followed): what a rename needs to move the entry there. Nothing when the

@@ -3,6 +3,7 @@
 #include "platform/FileOperationFaults.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 
@@ -46,6 +47,28 @@ std::expected<void, FileOperationError> moveEntryNoReplace(const QString &from, 
     if (const int fault = injectedFault(FileOperation::rename))
         return std::unexpected(fileOperationError(fault, from));
     return renameNoReplaceUnchecked(from, to);
+}
+
+QString hiddenNameBeside(const QString &path, const QString &role)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    return folder + (folder.endsWith(u'/') ? QStringLiteral(".") : QStringLiteral("/.")) + path.mid(slash + 1) +
+           QStringLiteral(".rc-") + role + u'-' + QString::number(QRandomGenerator::global()->generate() % 1000000, 16);
+}
+
+std::expected<QString, FileOperationError> moveEntryAside(const QString &path)
+{
+    if (const int fault = injectedFault(FileOperation::rename))
+        return std::unexpected(fileOperationError(fault, path));
+    for (int attempt = 0;; ++attempt) {
+        const QString aside = hiddenNameBeside(path, QStringLiteral("aside"));
+        auto moved = renameNoReplaceUnchecked(path, aside);
+        if (moved)
+            return aside;
+        if (moved.error().code != EEXIST || moved.error().path != aside || attempt > 100)
+            return std::unexpected(moved.error());
+    }
 }
 
 } // namespace rc::platform

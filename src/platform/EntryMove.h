@@ -21,4 +21,15 @@ std::expected<void, FileOperationError> moveEntryNoReplace(const QString &from, 
 // that count themselves (the copy's rename into place, the trash).
 std::expected<void, FileOperationError> renameNoReplaceUnchecked(const QString &from, const QString &to);
 
+// A hidden name in the folder of `path` for an entry that stands in for it a
+// moment: ".<name>.rc-<role>-<random hex>". Not reserved; callers create with
+// no-replace and draw again on EEXIST.
+QString hiddenNameBeside(const QString &path, const QString &role);
+
+// Moves the entry at `path` to a fresh hidden name beside it (role "aside")
+// and returns that name, so that what is then removed or checked is exactly
+// the entry that stood there, whatever takes the path meanwhile. Asks the
+// fault seam as a rename.
+std::expected<QString, FileOperationError> moveEntryAside(const QString &path);
+
 } // namespace rc::platform

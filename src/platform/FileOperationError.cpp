@@ -23,4 +23,11 @@ FileOperationError fileOperationError(int code, const QString &path, const QStri
     return FileOperationError{code != 0 ? code : EIO, path, reason};
 }
 
+FileOperationError sourceChangedError(const QString &path)
+{
+    FileOperationError error{ESTALE, path, QStringLiteral("changed during the transfer")};
+    error.sourceChanged = true;
+    return error;
+}
+
 } // namespace rc::platform

@@ -12,6 +12,10 @@ struct FileOperationError {
     int code = 0;
     QString path;
     QString reason;
+    // The source is no longer the version that was copied (saved over,
+    // rewritten, gone): the step that would have replaced or removed it was
+    // not taken.
+    bool sourceChanged = false;
 
     bool isCancellation() const;
     bool isOtherVolume() const; // EXDEV: a rename cannot reach the destination
@@ -21,5 +25,7 @@ struct FileOperationError {
 };
 
 FileOperationError fileOperationError(int code, const QString &path, const QString &reason = {});
+// ESTALE with `sourceChanged` set, about the source at `path`.
+FileOperationError sourceChangedError(const QString &path);
 
 } // namespace rc::platform

@@ -22,9 +22,13 @@ FaultInjector &injector()
 // Lets the copy loop skip the lock entirely in the process's normal life.
 std::atomic<bool> g_installed{false};
 
+thread_local FaultPoint t_point;
+
 } // namespace
 
-int injectedFault(FileOperation operation)
+int injectedFault(FileOperation operation) { return injectedFault(operation, FaultStep::other, QString()); }
+
+int injectedFault(FileOperation operation, FaultStep step, const QString &path)
 {
     if (!g_installed.load(std::memory_order_acquire))
         return 0;
@@ -33,8 +37,15 @@ int injectedFault(FileOperation operation)
         QMutexLocker lock(&injectorLock());
         current = injector();
     }
-    return current ? current(operation) : 0;
+    if (!current)
+        return 0;
+    t_point = FaultPoint{operation, step, path};
+    const int answer = current(operation);
+    t_point = FaultPoint{};
+    return answer;
 }
+
+const FaultPoint &currentFaultPoint() { return t_point; }
 
 void setFaultInjectorForTesting(FaultInjector next)
 {

@@ -4,12 +4,19 @@
 #include "platform/FileOperationFaults.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,9 +25,22 @@ namespace {
 
 using Result = std::expected<void, FileOperationError>;
 
-Result fail(int code, const QString &path, const QString &reason = {})
+std::unexpected<FileOperationError> fail(int code, const QString &path, const QString &reason = {})
 {
     return std::unexpected(fileOperationError(code, path, reason));
+}
+
+int fault(FaultStep step, const QString &path) { return injectedFault(FileOperation::copy, step, path); }
+
+// The step's errno: the injected one, else the call's (0 when it succeeded).
+// One answer for both, so that a step whose failure goes unheeded fails its
+// fault test as it would fail the user.
+template<typename Call>
+int attempt(FaultStep step, const QString &path, Call call)
+{
+    if (const int injected = fault(step, path))
+        return injected;
+    return call() == 0 ? 0 : errno;
 }
 
 class Descriptor
@@ -35,7 +55,6 @@ public:
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return m_fd; }
-    // Hands the descriptor to the caller, who closes it and checks the close.
     int release()
     {
         const int fd = m_fd;
@@ -47,25 +66,40 @@ private:
     int m_fd;
 };
 
-// Removes the temporary file on every way out unless the copy was placed.
-class TemporaryName
+// The temporary files this process's copies are writing now, by their
+// folder's identity and their name (so any spelling of the folder finds
+// them). The lock on each file tells other processes it is alive; within the
+// process the lock proves nothing (where flock is emulated by POSIX locks, as
+// on NFS, a process never conflicts with itself), so they are listed here.
+QMutex &liveLock()
 {
-public:
-    explicit TemporaryName(QByteArray path) : m_path(std::move(path)) {}
-    ~TemporaryName()
-    {
-        if (!m_placed && !m_path.isEmpty())
-            ::unlink(m_path.constData());
-    }
-    TemporaryName(const TemporaryName &) = delete;
-    TemporaryName &operator=(const TemporaryName &) = delete;
-    const QByteArray &path() const { return m_path; }
-    void placed() { m_placed = true; }
-
-private:
-    QByteArray m_path;
-    bool m_placed = false;
-};
+    static QMutex lock;
+    return lock;
+}
+QSet<QByteArray> &liveTemporaries()
+{
+    static QSet<QByteArray> names;
+    return names;
+}
+QByteArray liveKey(const struct stat &folder, const QByteArray &name)
+{
+    return QByteArray::number(quint64(folder.st_dev)) + ':' + QByteArray::number(quint64(folder.st_ino)) + '/' + name;
+}
+void setLive(const QByteArray &key, bool live)
+{
+    if (key.isEmpty())
+        return;
+    QMutexLocker lock(&liveLock());
+    if (live)
+        liveTemporaries().insert(key);
+    else
+        liveTemporaries().remove(key);
+}
+bool isLive(const QByteArray &key)
+{
+    QMutexLocker lock(&liveLock());
+    return liveTemporaries().contains(key);
+}
 
 QString folderOf(const QString &path)
 {
@@ -75,39 +109,216 @@ QString folderOf(const QString &path)
 
 QString nameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
-int openTemporary(const QString &destination, QByteArray *chosen, mode_t mode)
+const QString kPartialMark = QStringLiteral(".rc-partial-");
+
+int openTemporary(const QString &destination, QByteArray *chosen, QByteArray *key, mode_t mode)
 {
     const QString folder = folderOf(destination);
+    struct stat folderInfo {};
+    if (::stat(QFile::encodeName(folder).constData(), &folderInfo) != 0)
+        return -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString suffix = QString::number(QRandomGenerator::global()->generate() % 1000000, 16);
-        const QByteArray candidate = QFile::encodeName(
-            folder + QStringLiteral("/.") + nameOf(destination) + QStringLiteral(".rc-partial-") + suffix);
+        const QByteArray name = QFile::encodeName(u'.' + nameOf(destination) + kPartialMark + suffix);
+        const QByteArray candidate = QFile::encodeName(folder) + '/' + name;
+        // Listed before it exists, so that no cleaner of this process sees it unlocked.
+        const QByteArray candidateKey = liveKey(folderInfo, name);
+        setLive(candidateKey, true);
         const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) {
+        if (fd >= 0) {
+            // Held until the descriptor closes, or the process dies. A file
+            // system without locks leaves the file unremovable by others,
+            // which is the safe side.
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
             *chosen = candidate;
+            *key = candidateKey;
             return fd;
+        }
+        const int error = errno;
+        setLive(candidateKey, false);
+        if (error != EEXIST) {
+            errno = error;
+            return -1;
         }
     }
     errno = EEXIST;
     return -1;
 }
 
-// copy_file_range cannot cross every pair of file systems (older kernels,
-// some FUSE and network mounts): the first refusal switches to read/write.
+// copy_file_range cannot serve every pair of files on one device either
+// (some FUSE and network mounts, special files): the first refusal switches
+// to read/write.
 bool copyRangeUnsupported(int error)
 {
     return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP || error == EBADF;
 }
 
+bool writebackUnsupported(int error) { return error == EINVAL || error == ESPIPE || error == ENOSYS || error == EOPNOTSUPP; }
+
+struct FreeAligned {
+    void operator()(char *p) const { std::free(p); }
+};
+
+// Writeback of the copy as it grows. Each window of `window` bytes is sent
+// to the disk as soon as it is written (SYNC_FILE_RANGE_WRITE), and the copy
+// waits for the window three back, so that the disk always has the newer
+// windows queued while no more than a few windows of the file sit dirty in
+// memory: a long copy neither idles the disk nor floods the page cache, and
+// the final fsync finds little left to do.
+class Writeback
+{
+public:
+    Writeback(int fd, qint64 window) : m_fd(fd), m_window(qMax<qint64>(window, 4096)) {}
+
+    // After `written` bytes are in the file. An error is the copy's error:
+    // the disk refused what it was given (EIO, ENOSPC on thin storage).
+    int advance(qint64 written, const QString &destination)
+    {
+        if (!m_enabled || written - m_started < m_window)
+            return 0;
+        if (const int injected = fault(FaultStep::writeback, destination))
+            return injected;
+        if (::sync_file_range(m_fd, m_started, written - m_started, SYNC_FILE_RANGE_WRITE) != 0)
+            return settle(errno);
+        m_started = written;
+        const qint64 waitUpTo = m_started - 3 * m_window;
+        if (waitUpTo > m_waited) {
+            if (::sync_file_range(m_fd, m_waited, waitUpTo - m_waited,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+                return settle(errno);
+            // Pages on the disk are let go at once: a long transfer then
+            // pushes nothing else out of memory, and the reclaim it spares
+            // is most of what a buffered copy loses to a direct write.
+            (void)::posix_fadvise(m_fd, m_waited, waitUpTo - m_waited, POSIX_FADV_DONTNEED);
+            m_waited = waitUpTo;
+        }
+        return 0;
+    }
+
+private:
+    int settle(int error)
+    {
+        if (!writebackUnsupported(error))
+            return error;
+        m_enabled = false; // only a head start: the fsync at the end is what is checked
+        return 0;
+    }
+
+    int m_fd;
+    qint64 m_window;
+    qint64 m_started = 0;
+    qint64 m_waited = 0;
+    bool m_enabled = true;
+};
+
 } // namespace
 
-Result copyFileData(const QString &source, const QString &destination, const FileCopyOptions &options)
+PendingFileCopy::PendingFileCopy(PendingFileCopy &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_temporary(std::exchange(other.m_temporary, {})),
+      m_liveKey(std::exchange(other.m_liveKey, {})),
+      m_destination(std::move(other.m_destination)), m_sourceVersion(other.m_sourceVersion),
+      m_bytesCopied(other.m_bytesCopied)
+{
+    m_times[0] = other.m_times[0];
+    m_times[1] = other.m_times[1];
+}
+
+PendingFileCopy &PendingFileCopy::operator=(PendingFileCopy &&other) noexcept
+{
+    if (this != &other) {
+        abandon();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_temporary = std::exchange(other.m_temporary, {});
+        m_liveKey = std::exchange(other.m_liveKey, {});
+        m_destination = std::move(other.m_destination);
+        m_sourceVersion = other.m_sourceVersion;
+        m_bytesCopied = other.m_bytesCopied;
+        m_times[0] = other.m_times[0];
+        m_times[1] = other.m_times[1];
+    }
+    return *this;
+}
+
+PendingFileCopy::~PendingFileCopy() { abandon(); }
+
+void PendingFileCopy::abandon()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temporary.isEmpty()) {
+        ::unlink(m_temporary.constData());
+        setLive(m_liveKey, false);
+    }
+    m_temporary.clear();
+    m_liveKey.clear();
+}
+
+std::expected<void, FileOperationError> PendingFileCopy::place(bool replaceExisting,
+                                                               const std::function<bool()> &isCancelled)
+{
+    if (m_temporary.isEmpty())
+        return fail(EBADF, m_destination, QStringLiteral("copy already placed or abandoned"));
+    const auto failed = [this](int error) {
+        abandon();
+        return fail(error, m_destination);
+    };
+    // The copy goes to its name only once every byte is on the disk and the
+    // close said so: NFS and full disks report lost writes at fsync or close.
+    if (const int error = attempt(FaultStep::sync, m_destination, [&] { return ::fsync(m_fd); }))
+        return failed(error);
+    ::futimens(m_fd, m_times); // a time that cannot be set costs no data
+    const int fd = m_fd;
+    if (const int error = attempt(FaultStep::close, m_destination, [&] {
+            m_fd = -1;
+            return ::close(fd);
+        }))
+        return failed(error);
+    if (isCancelled && isCancelled()) {
+        abandon();
+        return fail(ECANCELED, m_destination, QStringLiteral("cancelled"));
+    }
+
+    if (replaceExisting) {
+        const QByteArray destination = QFile::encodeName(m_destination);
+        if (const int error = attempt(FaultStep::place, m_destination,
+                                      [&] { return ::rename(m_temporary.constData(), destination.constData()); }))
+            return failed(error);
+    } else {
+        std::optional<FileOperationError> refused;
+        if (const int error = attempt(FaultStep::place, m_destination, [&] {
+                auto placed = renameNoReplaceUnchecked(QFile::decodeName(m_temporary), m_destination);
+                if (placed)
+                    return 0;
+                refused = placed.error();
+                errno = refused->code;
+                return -1;
+            })) {
+            abandon();
+            return std::unexpected(refused ? *refused : fileOperationError(error, m_destination));
+        }
+    }
+    setLive(m_liveKey, false);
+    m_temporary.clear();
+    m_liveKey.clear();
+    // The new name is on the disk before anyone (a relocation replacing its
+    // source) relies on it; a folder that cannot be synced still holds it.
+    const int folder = ::open(QFile::encodeName(folderOf(m_destination)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
+    }
+    return {};
+}
+
+std::expected<PendingFileCopy, FileOperationError> startFileCopy(const QString &source, const QString &destination,
+                                                                 const FileCopyOptions &options)
 {
     const QByteArray sourcePath = QFile::encodeName(source);
     const QByteArray destinationPath = QFile::encodeName(destination);
 
-    if (const int fault = injectedFault(FileOperation::copy))
-        return fail(fault, source);
+    if (const int injected = fault(FaultStep::open, destination))
+        return fail(injected, source);
     Descriptor in(::open(sourcePath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0)
         return fail(errno, source);
@@ -135,26 +346,36 @@ Result copyFileData(const QString &source, const QString &destination, const Fil
         return fail(errno, destination);
     }
 
-    if (const int fault = injectedFault(FileOperation::copy))
-        return fail(fault, destination);
-    QByteArray temporaryPath;
-    Descriptor out(openTemporary(destination, &temporaryPath, (sourceInfo.st_mode & 0777) | S_IWUSR));
-    if (out.get() < 0)
+    if (const int injected = fault(FaultStep::open, destination))
+        return fail(injected, destination);
+    PendingFileCopy pending;
+    pending.m_destination = destination;
+    pending.m_fd = openTemporary(destination, &pending.m_temporary, &pending.m_liveKey, (sourceInfo.st_mode & 0777) | S_IWUSR);
+    if (pending.m_fd < 0)
         return fail(errno, destination);
-    TemporaryName temporary(temporaryPath);
+    const auto version = fileVersionOfDescriptor(in.get());
+    if (!version)
+        return fail(errno, source);
+    pending.m_sourceVersion = *version;
+    pending.m_times[0] = sourceInfo.st_atim;
+    pending.m_times[1] = sourceInfo.st_mtim;
+    const int out = pending.m_fd;
 
+    (void)::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    struct stat outInfo {};
+    bool useCopyRange = ::fstat(out, &outInfo) == 0 && outInfo.st_dev == sourceInfo.st_dev;
     const size_t chunk = size_t(qMax<qint64>(options.chunkBytes, 64 * 1024));
-    bool useCopyRange = true;
-    std::vector<char> buffer;
+    std::unique_ptr<char, FreeAligned> buffer;
+    Writeback writeback(out, options.writebackBytes);
     qint64 copied = 0;
     for (;;) {
         if (options.isCancelled && options.isCancelled())
             return fail(ECANCELED, source, QStringLiteral("cancelled"));
-        if (const int fault = injectedFault(FileOperation::copy))
-            return fail(fault, destination);
+        if (const int injected = fault(FaultStep::chunk, destination))
+            return fail(injected, destination);
         ssize_t moved = -1;
         if (useCopyRange) {
-            moved = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, chunk, 0);
+            moved = ::copy_file_range(in.get(), nullptr, out, nullptr, chunk, 0);
             if (moved < 0 && copied == 0 && copyRangeUnsupported(errno)) {
                 useCopyRange = false;
                 continue;
@@ -164,15 +385,19 @@ Result copyFileData(const QString &source, const QString &destination, const Fil
             if (moved < 0)
                 return fail(errno, destination);
         } else {
-            if (buffer.empty())
-                buffer.resize(qMin<size_t>(chunk, size_t(1) << 20));
-            moved = ::read(in.get(), buffer.data(), buffer.size());
+            if (!buffer) {
+                // Page-aligned, so the kernel copies whole pages in and out.
+                buffer.reset(static_cast<char *>(std::aligned_alloc(4096, chunk)));
+                if (!buffer)
+                    return fail(ENOMEM, destination);
+            }
+            moved = ::read(in.get(), buffer.get(), chunk);
             if (moved < 0 && errno == EINTR)
                 continue;
             if (moved < 0)
                 return fail(errno, source);
             for (ssize_t written = 0; written < moved;) {
-                const ssize_t n = ::write(out.get(), buffer.data() + written, size_t(moved - written));
+                const ssize_t n = ::write(out, buffer.get() + written, size_t(moved - written));
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0)
@@ -185,31 +410,65 @@ Result copyFileData(const QString &source, const QString &destination, const Fil
         copied += moved;
         if (options.onBytesCopied)
             options.onBytesCopied(copied);
+        if (const int error = writeback.advance(copied, destination))
+            return fail(error, destination);
     }
+    pending.m_bytesCopied = copied;
+    return pending;
+}
 
-    // The copy goes to its name only once every byte is on the disk and the
-    // close said so: NFS and full disks report lost writes at fsync or close.
-    if (const int fault = injectedFault(FileOperation::copy))
-        return fail(fault, destination);
-    if (::fsync(out.get()) != 0)
-        return fail(errno, destination);
-    const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
-    ::futimens(out.get(), times); // a time that cannot be set costs no data
-    if (const int fault = injectedFault(FileOperation::copy))
-        return fail(fault, destination);
-    if (::close(out.release()) != 0)
-        return fail(errno, destination);
+std::expected<void, FileOperationError> copyFileData(const QString &source, const QString &destination,
+                                                      const FileCopyOptions &options, FileVersion *copiedVersion)
+{
+    auto pending = startFileCopy(source, destination, options);
+    if (!pending)
+        return std::unexpected(pending.error());
+    if (copiedVersion)
+        *copiedVersion = pending->sourceVersion();
+    return pending->place(options.replaceExisting, options.isCancelled);
+}
 
-    if (const int fault = injectedFault(FileOperation::copy))
-        return fail(fault, destination);
-    if (options.replaceExisting) {
-        if (::rename(temporary.path().constData(), destinationPath.constData()) != 0)
-            return fail(errno, destination);
-    } else if (auto placed = renameNoReplaceUnchecked(QFile::decodeName(temporary.path()), destination); !placed) {
-        return std::unexpected(placed.error());
+int removeStalePartialCopies(const QString &folder)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.rc-partial-[0-9a-f]{1,8}$"));
+    const QByteArray folderPath = QFile::encodeName(folder);
+    Descriptor folderFd(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.get() < 0)
+        return 0;
+    DIR *listing = ::fdopendir(::dup(folderFd.get()));
+    if (!listing)
+        return 0;
+    QList<QByteArray> candidates;
+    while (const dirent *item = ::readdir(listing)) {
+        const QByteArray name(item->d_name);
+        if (name.startsWith('.') && name.contains(".rc-partial-") && pattern.match(QFile::decodeName(name)).hasMatch())
+            candidates.append(name);
     }
-    temporary.placed();
-    return {};
+    ::closedir(listing);
+
+    struct stat folderInfo {};
+    if (::fstat(folderFd.get(), &folderInfo) != 0)
+        return 0;
+    int removed = 0;
+    for (const QByteArray &name : candidates) {
+        if (isLive(liveKey(folderInfo, name)))
+            continue;
+        struct stat entry {};
+        if (::fstatat(folderFd.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode) ||
+            entry.st_uid != ::geteuid())
+            continue;
+        Descriptor file(::openat(folderFd.get(), name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened {};
+        if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || opened.st_dev != entry.st_dev ||
+            opened.st_ino != entry.st_ino)
+            continue;
+        // A copy that still runs holds the lock; one killed let it go.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (::unlinkat(folderFd.get(), name.constData(), 0) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace rc::platform

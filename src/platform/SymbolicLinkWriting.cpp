@@ -1,11 +1,15 @@
 #include "platform/SymbolicLinkWriting.h"
 
+#include "platform/EntryIdentity.h"
+#include "platform/EntryMove.h"
 #include "platform/FileOperationFaults.h"
+#include "platform/SymbolicLink.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -24,6 +28,7 @@ Result fail(int code, const QString &path, const QString &reason = {})
 }
 
 const QString kNotALink = QStringLiteral("not a symbolic link");
+const QString kLinkChanged = QStringLiteral("symbolic link changed");
 
 bool isLinkEntry(const QByteArray &path)
 {
@@ -48,6 +53,20 @@ Result createSymbolicLink(const QString &path, const QString &destination)
     return {};
 }
 
+std::expected<QString, FileOperationError> createSymbolicLinkBeside(const QString &path, const QString &destination)
+{
+    if (const int fault = injectedFault(FileOperation::link))
+        return std::unexpected(fileOperationError(fault, path));
+    const QByteArray target = QFile::encodeName(destination);
+    for (int attempt = 0;; ++attempt) {
+        const QString temporary = hiddenNameBeside(path, QStringLiteral("link"));
+        if (::symlink(target.constData(), QFile::encodeName(temporary).constData()) == 0)
+            return temporary;
+        if (errno != EEXIST || attempt > 100)
+            return std::unexpected(fileOperationError(errno, path));
+    }
+}
+
 namespace {
 
 bool isRegularEntry(const QByteArray &path)
@@ -56,32 +75,26 @@ bool isRegularEntry(const QByteArray &path)
     return ::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Swaps a new link in for the entry at `path`, which `expected` must accept
+// Whether the entry at a path may be swapped out; checked before the exchange
+// and again on what came out of it (`exchanged`: a rename changes the status
+// time of what it moves, so that one is left out then).
+using EntryCheck = std::function<std::optional<FileOperationError>(const QByteArray &entry, bool exchanged)>;
+
+// Swaps a new link in for the entry at `path`, which `check` must accept
 // before and after the exchange.
-Result swapInLink(const QString &path, const QString &destination, bool (*expected)(const QByteArray &),
-                  const QString &refusal)
+Result swapInLink(const QString &path, const QString &destination, const EntryCheck &check)
 {
     const QByteArray linkPath = QFile::encodeName(path);
     struct stat info {};
     if (::lstat(linkPath.constData(), &info) != 0)
         return fail(errno, path);
-    if (!expected(linkPath))
-        return fail(EEXIST, path, refusal);
+    if (auto refused = check(linkPath, false))
+        return std::unexpected(*refused);
 
-    if (const int fault = injectedFault(FileOperation::link))
-        return fail(fault, path);
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-    const QString name = path.mid(slash + 1);
-    QByteArray temporary;
-    for (int attempt = 0;; ++attempt) {
-        temporary = QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".rc-link-") +
-                                      QString::number(QRandomGenerator::global()->generate() % 1000000, 16));
-        if (::symlink(QFile::encodeName(destination).constData(), temporary.constData()) == 0)
-            break;
-        if (errno != EEXIST || attempt > 100)
-            return fail(errno, path);
-    }
+    auto made = createSymbolicLinkBeside(path, destination);
+    if (!made)
+        return std::unexpected(made.error());
+    const QByteArray temporary = QFile::encodeName(*made);
 
     if (const int fault = injectedFault(FileOperation::link)) {
         ::unlink(temporary.constData());
@@ -90,10 +103,10 @@ Result swapInLink(const QString &path, const QString &destination, bool (*expect
     if (::syscall(SYS_renameat2, AT_FDCWD, temporary.constData(), AT_FDCWD, linkPath.constData(), RENAME_EXCHANGE) ==
         0) {
         // `temporary` now names what stood at `path` a moment ago.
-        if (!expected(temporary)) {
+        if (auto refused = check(temporary, true)) {
             ::syscall(SYS_renameat2, AT_FDCWD, temporary.constData(), AT_FDCWD, linkPath.constData(), RENAME_EXCHANGE);
             ::unlink(temporary.constData()); // our new link, swapped back out
-            return fail(EEXIST, path, refusal);
+            return std::unexpected(*refused);
         }
         ::unlink(temporary.constData());
         return {};
@@ -103,9 +116,9 @@ Result swapInLink(const QString &path, const QString &destination, bool (*expect
         ::unlink(temporary.constData());
         return fail(exchangeError, path);
     }
-    if (!expected(linkPath)) {
+    if (auto refused = check(linkPath, false)) {
         ::unlink(temporary.constData());
-        return fail(EEXIST, path, refusal);
+        return std::unexpected(*refused);
     }
     if (::rename(temporary.constData(), linkPath.constData()) != 0) {
         const int error = errno;
@@ -115,33 +128,61 @@ Result swapInLink(const QString &path, const QString &destination, bool (*expect
     return {};
 }
 
+EntryCheck requiring(bool (*kind)(const QByteArray &), const QString &path, const QString &refusal)
+{
+    return [kind, path, refusal](const QByteArray &entry, bool) -> std::optional<FileOperationError> {
+        if (kind(entry))
+            return std::nullopt;
+        return fileOperationError(EEXIST, path, refusal);
+    };
+}
+
 } // namespace
 
 Result replaceSymbolicLink(const QString &path, const QString &destination)
 {
-    return swapInLink(path, destination, isLinkEntry, kNotALink);
+    return swapInLink(path, destination, requiring(isLinkEntry, path, kNotALink));
 }
 
-Result replaceFileWithSymbolicLink(const QString &path, const QString &destination)
+Result replaceFileWithSymbolicLink(const QString &path, const QString &destination, const FileVersion *expected)
 {
-    return swapInLink(path, destination, isRegularEntry, QStringLiteral("not a regular file"));
+    const EntryCheck isRegular = requiring(isRegularEntry, path, QStringLiteral("not a regular file"));
+    if (!expected)
+        return swapInLink(path, destination, isRegular);
+    return swapInLink(path, destination, [&](const QByteArray &entry, bool exchanged) -> std::optional<FileOperationError> {
+        if (auto refused = isRegular(entry, exchanged))
+            return refused;
+        auto now = fileVersion(QFile::decodeName(entry), false);
+        if (now && exchanged)
+            now->changedNs = expected->changedNs;
+        if (now != *expected)
+            return sourceChangedError(path);
+        return std::nullopt;
+    });
 }
 
-Result replaceSymbolicLinkWithFile(const QString &linkPath, const QString &filePath)
+Result replaceSymbolicLinkWithFile(const QString &linkPath, const QString &filePath, const QString &expectedDestination)
 {
     const QByteArray link = QFile::encodeName(linkPath);
     const QByteArray file = QFile::encodeName(filePath);
+    const auto isExpectedLink = [&expectedDestination](const QString &path) {
+        return symbolicLinkDestination(path) == expectedDestination;
+    };
     if (!isLinkEntry(link))
         return fail(entryMissing(link) ? ENOENT : EEXIST, linkPath, kNotALink);
+    if (!isExpectedLink(linkPath))
+        return fail(EEXIST, linkPath, kLinkChanged);
     if (!isRegularEntry(file))
         return fail(EINVAL, filePath, QStringLiteral("not a regular file"));
     if (const int fault = injectedFault(FileOperation::rename))
         return fail(fault, linkPath);
     if (::syscall(SYS_renameat2, AT_FDCWD, file.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE) == 0) {
-        // `filePath` now names what stood at the link's place.
-        if (!isLinkEntry(file)) {
+        // `filePath` now names what stood at the link's place: the link the
+        // caller read, or whatever took its place since.
+        const bool wasLink = isLinkEntry(file);
+        if (!wasLink || !isExpectedLink(filePath)) {
             ::syscall(SYS_renameat2, AT_FDCWD, file.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
-            return fail(EEXIST, linkPath, kNotALink);
+            return fail(EEXIST, linkPath, wasLink ? kLinkChanged : kNotALink);
         }
         ::unlink(file.constData());
         return {};
@@ -151,6 +192,8 @@ Result replaceSymbolicLinkWithFile(const QString &linkPath, const QString &fileP
         return fail(error, linkPath);
     if (!isLinkEntry(link))
         return fail(EEXIST, linkPath, kNotALink);
+    if (!isExpectedLink(linkPath))
+        return fail(EEXIST, linkPath, kLinkChanged);
     if (::rename(file.constData(), link.constData()) != 0)
         return fail(errno, linkPath);
     return {};

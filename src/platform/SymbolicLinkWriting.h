@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/EntryIdentity.h"
 #include "platform/FileOperationError.h"
 
 #include <QString>
@@ -12,6 +13,11 @@ namespace rc::platform {
 // (which need not exist). Fails with EEXIST when any entry stands at `path`.
 // Asks the fault seam as a link.
 std::expected<void, FileOperationError> createSymbolicLink(const QString &path, const QString &destination);
+
+// Makes a symbolic link holding `destination` under a fresh hidden name
+// beside `path` (hiddenNameBeside, role "link") and returns that name; the
+// caller checks it and renames it into place. Asks the fault seam as a link.
+std::expected<QString, FileOperationError> createSymbolicLinkBeside(const QString &path, const QString &destination);
 
 // Re-points the symbolic link at `path` to `destination` without a moment in
 // which no link stands there: the new link is made under a temporary name in
@@ -33,14 +39,25 @@ std::expected<void, FileOperationError> replaceSymbolicLink(const QString &path,
 // the file's bytes stay under the temporary name beside the link. Refused
 // without change when the entry at `path` is not a regular file. Asks the
 // fault seam as a link before making the link and before the exchange.
-std::expected<void, FileOperationError> replaceFileWithSymbolicLink(const QString &path, const QString &destination);
+//
+// With `expected`, the file must also still be that version (identity,
+// size, times), before the exchange and as it came out of it; another one
+// (saved over, rewritten, gone) is put back or left alone and the call fails
+// with sourceChanged set.
+std::expected<void, FileOperationError> replaceFileWithSymbolicLink(const QString &path, const QString &destination,
+                                                                    const FileVersion *expected = nullptr);
 
 // Puts the regular file at `filePath` (in the same folder) in the place of
 // the symbolic link at `linkPath` in one step (an exchange), so that the
-// path never stands empty; the link that came out is then unlinked. Refused
-// without change when the entry at `linkPath` is not a symbolic link (EEXIST,
-// "not a symbolic link") or `filePath` is not a regular file. Asks the fault
-// seam as a rename before the exchange.
-std::expected<void, FileOperationError> replaceSymbolicLinkWithFile(const QString &linkPath, const QString &filePath);
+// path never stands empty; the link that came out is then unlinked. Only the
+// link the caller looked at gives way: its stored destination text must be
+// exactly `expectedDestination` before the exchange and in the entry that
+// came out of it, else that entry is exchanged back and the call fails
+// (EEXIST, "symbolic link changed"), so a link re-pointed meanwhile keeps its
+// place. Refused without change when the entry at `linkPath` is not a
+// symbolic link (EEXIST, "not a symbolic link") or `filePath` is not a
+// regular file. Asks the fault seam as a rename before the exchange.
+std::expected<void, FileOperationError> replaceSymbolicLinkWithFile(const QString &linkPath, const QString &filePath,
+                                                                    const QString &expectedDestination);
 
 } // namespace rc::platform

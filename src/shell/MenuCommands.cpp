@@ -1,7 +1,5 @@
 #include "shell/MenuCommands.h"
 
-#include "appservices/UpdateChecker.h"
-
 #include "appservices/AppMenuCommandBus.h"
 #include "appservices/AppPreferences.h"
 #include "appservices/AppSettings.h"
@@ -9,6 +7,7 @@
 #include "appservices/UpdateChecker.h"
 #include "appservices/WebUrl.h"
 #include "shell/SupportContact.h"
+#include "shell/UITextSizeScaling.h"
 #include "core/Localizable.h"
 
 #include <QAction>
@@ -33,7 +32,7 @@ MenuCommands::MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, Updat
     connect(m_updates, &CheckForUpdatesViewModel::canCheckForUpdatesChanged, check, &QAction::setEnabled);
     app->addSeparator();
     QAction *settings = add(app, QStringLiteral("menu_settings"), actions.showSettings);
-    settings->setShortcut(QKeySequence::Preferences);
+    settings->setShortcuts(settingsShortcuts());
     settings->setMenuRole(QAction::PreferencesRole);
     app->addSeparator();
     QAction *quit = add(app, QStringLiteral("menu_quit"), actions.quit);
@@ -82,8 +81,23 @@ MenuCommands::MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, Updat
 
 MenuCommands::~MenuCommands() = default;
 
+QList<QKeySequence> MenuCommands::settingsShortcuts()
+{
+    // Ctrl+, everywhere, as the Mac's Command-, for its settings scene; the
+    // desktop's own binding besides, where it has one (KDE's
+    // Ctrl+Shift+,). Most Linux desktops bind none, which left the item
+    // without a key.
+    QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_Comma)};
+    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Preferences))
+        if (!keys.contains(key))
+            keys.append(key);
+    return keys;
+}
+
 QAction *MenuCommands::add(QMenu *menu, const QString &key, const std::function<void()> &trigger)
 {
+    // The menus are made after the window applied its text size.
+    followTreeTextSize(menu);
     QAction *item = menu->addAction(localized(key));
     item->setObjectName(key);
     connect(item, &QAction::triggered, this, [trigger] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -45,6 +47,9 @@ public:
     // The window that "menu_toggle_fullscreen" acts on: the main window, else
     // the active window, else the first visible titled window; none without.
     static QWidget *fullScreenTarget();
+
+    // The keys of the settings item: Ctrl+, and the desktop's own, if any.
+    static QList<QKeySequence> settingsShortcuts();
 
 private:
     QAction *add(QMenu *menu, const QString &key, const std::function<void()> &trigger);

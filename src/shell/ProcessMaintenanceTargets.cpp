@@ -12,13 +12,13 @@
 #include "metadata/WaveformCacheStore.h"
 #include "model/SameFileEquivalenceStore.h"
 #include "monitored/MonitoredFoldersManager.h"
-#include "platform/EntryRemoval.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/DuplicateFileStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FileAnalysisStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
+#include "storage/Page3SnapshotStorageManager.h"
 #include "storage/StorageFacade.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageStorageManager.h"
@@ -36,13 +36,6 @@
 
 namespace rc {
 namespace {
-
-// Page 3's snapshots have no store in this build yet: their folder goes by
-// name, so that what an earlier version left is deleted too.
-void removeStoreEntry(const QString &name)
-{
-    (void)platform::removeEntry(storageFileURL(name));
-}
 
 void clearPathCachesInOrder()
 {
@@ -86,7 +79,7 @@ public:
             clearPathCachesInOrder();
             break;
         case CacheDeletionStep::page3Snapshots:
-            removeStoreEntry(QStringLiteral("page3_snapshots"));
+            Page3SnapshotStorageManager::shared().clearAll();
             break;
         case CacheDeletionStep::relinkSnapshots:
             AutoRelinkSnapshotStorageManager::shared().clearAll();
@@ -207,7 +200,8 @@ public:
             SymlinkSizeLoader::shared().resetAll();
             break;
         case FactoryResetStep::page3Snapshots:
-            break; // no store in this build; its folder goes with the storage folder
+            Page3SnapshotStorageManager::shared().factoryReset();
+            break;
         }
     }
 

@@ -3,6 +3,7 @@
 #include "appservices/AppPreferences.h"
 #include "appservices/AppVersionInfo.h"
 #include "appservices/UpdateChecker.h"
+#include "shell/AlertSizing.h"
 #include "shell/ScaledLength.h"
 #include "shell/SettingsActions.h"
 #include "shell/ShellColors.h"
@@ -39,10 +40,7 @@ QLabel *notice(const char *key, QWidget *parent)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, shellcolors::secondaryText());
     label->setPalette(palette);
-    QFont font = label->font();
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * 10.0 / 13.0);
-    label->setFont(font);
+    setRelativeFont(label, 10.0 / 13.0);
     return label;
 }
 
@@ -301,6 +299,7 @@ void SettingsView::showAlert(const QString &titleKey, const QString &messageKey,
             onAccept();
     });
     m_alert = box;
+    fitAlertToItsTexts(box);
     box->open();
 }
 

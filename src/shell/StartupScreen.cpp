@@ -78,6 +78,7 @@ StartupScreen::StartupScreen(StartupScreenSource &source, QWidget *parent) : QWi
     setTextColor(m_message, shellcolors::secondaryText());
 
     m_details = new QLabel;
+    m_details->setObjectName(QStringLiteral("startupDetailLines"));
     m_details->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_details->setWordWrap(true);
     m_details->setTextFormat(Qt::PlainText);
@@ -94,6 +95,7 @@ StartupScreen::StartupScreen(StartupScreenSource &source, QWidget *parent) : QWi
                                    .arg(shellcolors::grey(0.16).name()));
 
     m_percentage = new QLabel(this);
+    m_percentage->setObjectName(QStringLiteral("startupPercentage"));
     m_percentage->setAlignment(Qt::AlignCenter);
     setTextColor(m_percentage, shellcolors::secondaryText());
 

@@ -8,7 +8,64 @@
 namespace rc {
 namespace {
 constexpr char kScaleProperty[] = "uiFontScale";
+constexpr char kRelativeFactorProperty[] = "uiRelativeFontFactor";
+constexpr char kRelativeBoldProperty[] = "uiRelativeFontBold";
+// Marks a font this file gave a style-sheet widget, as opposed to one its
+// own code chose, which stays.
+constexpr char kTreeFontProperty[] = "uiTreeFont";
+
+bool isPopup(const QWidget *widget)
+{
+    return widget->windowType() == Qt::Popup;
 }
+
+QFont bodyFontAbove(const QWidget *widget)
+{
+    const QWidget *parent = widget->parentWidget();
+    return parent ? parent->font() : QApplication::font();
+}
+
+void refreshRelativeFont(QWidget *widget)
+{
+    QFont font = bodyFontAbove(widget);
+    const double factor = widget->property(kRelativeFactorProperty).toDouble();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * factor)));
+    font.setBold(widget->property(kRelativeBoldProperty).toBool());
+    widget->setFont(font);
+}
+
+// Qt hands a parent's new font on to its children, except to two kinds: a
+// widget drawn by a style sheet takes the application's font as its own
+// (the sheet resolves the parent's only when it first polishes the widget),
+// and a popup is a window, to which nothing passes. Both are given the
+// tree's font here, parents before children, as are the relative fonts.
+void passFontDown(QWidget *parent)
+{
+    for (QObject *child : parent->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget)
+            continue;
+        // Another hosted tree: its own root applies the text size.
+        if (widget->isWindow() && !isPopup(widget))
+            continue;
+        if (widget->property(kRelativeFactorProperty).isValid()) {
+            refreshRelativeFont(widget);
+        } else if (widget->testAttribute(Qt::WA_StyleSheet)) {
+            if (!widget->testAttribute(Qt::WA_SetFont) || widget->property(kTreeFontProperty).toBool()) {
+                widget->setFont(parent->font());
+                widget->setProperty(kTreeFontProperty, true);
+            }
+        } else if (isPopup(widget)) {
+            followTreeTextSize(widget);
+        }
+        passFontDown(widget);
+    }
+}
+
+} // namespace
 
 void applyUITextSize(QWidget *root, UITextSize size)
 {
@@ -18,14 +75,15 @@ void applyUITextSize(QWidget *root, UITextSize size)
         // The body font unchanged, not a copy of it at 1.0 times its size:
         // an empty font lets the tree inherit the application's again.
         root->setFont(QFont());
-        return;
+    } else {
+        QFont font = QApplication::font();
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * scale);
+        else
+            font.setPixelSize(qRound(font.pixelSize() * scale));
+        root->setFont(font);
     }
-    QFont font = QApplication::font();
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * scale);
-    else
-        font.setPixelSize(qRound(font.pixelSize() * scale));
-    root->setFont(font);
+    passFontDown(root);
 }
 
 double uiFontScaleOf(const QWidget *widget)
@@ -34,10 +92,25 @@ double uiFontScaleOf(const QWidget *widget)
         const QVariant scale = w->property(kScaleProperty);
         if (scale.isValid())
             return scale.toDouble();
-        if (w->isWindow())
+        if (w->isWindow() && !isPopup(w))
             break;
     }
     return 1.0;
+}
+
+void setRelativeFont(QWidget *widget, double factor, bool bold)
+{
+    widget->setProperty(kRelativeFactorProperty, factor);
+    widget->setProperty(kRelativeBoldProperty, bold);
+    refreshRelativeFont(widget);
+}
+
+void followTreeTextSize(QWidget *popup)
+{
+    // With this, Qt passes the owner's later fonts on to the popup itself.
+    popup->setAttribute(Qt::WA_WindowPropagation);
+    if (!popup->testAttribute(Qt::WA_SetFont))
+        popup->setFont(QFont());
 }
 
 } // namespace rc

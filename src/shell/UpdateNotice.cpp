@@ -1,6 +1,7 @@
 #include "shell/UpdateNotice.h"
 
 #include "appservices/UpdateChecker.h"
+#include "shell/AlertSizing.h"
 #include "shell/OpenPanels.h"
 #include "core/Localizable.h"
 
@@ -43,6 +44,7 @@ void UpdateNotice::show(const UpdateCheckResult &result)
         box->addButton(localized(QStringLiteral("ok")), QMessageBox::AcceptRole);
         break;
     }
+    fitAlertToItsTexts(box);
     box->open();
 }
 

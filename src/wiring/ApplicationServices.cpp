@@ -17,6 +17,7 @@
 #include "metadata/MetadataSelfHealService.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "storage/Page3SnapshotStorageManager.h"
 #include "relink/MediaIndexCache.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
@@ -78,6 +79,8 @@ void installSelfHealNeighbours(MediaFoldersManager &registry, FileDuplicationTra
 void installFileOperationSeams(GlobalFileUsageManager &usage, FileDuplicationTracker &tracker)
 {
     DuplicateTrackerHooks::shared() = trackerHooks(tracker);
+    LibrarySnapshotRemovers::shared().removers.append(
+        [](const QString &libraryPath) { Page3SnapshotStorageManager::shared().removeSnapshot(libraryPath); });
     LibrarySnapshotRemovers::shared().removers.append(
         [](const QString &libraryPath) { AutoRelinkSnapshotStorageManager::shared().removeSnapshot(libraryPath); });
 

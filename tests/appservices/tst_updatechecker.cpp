@@ -237,8 +237,14 @@ private slots:
 
         clock.advance(23h);
         QVERIFY(updater.canCheckForUpdates());
+        // The fake clock runs the event loop as it moves, and a local
+        // server answers within it: held, the check is still under way
+        // when the test looks.
+        server.holdResponses(true);
         clock.advance(1h);
         QVERIFY(!updater.canCheckForUpdates());
+        QTRY_COMPARE(server.requests().size(), 2);
+        server.release();
         QTRY_COMPARE(finished.count(), 2);
         QCOMPARE(server.requests().size(), 2);
 
@@ -263,6 +269,7 @@ private slots:
         // Switching on waits one interval; it does not check at once.
         updater.setAutomaticallyChecksForUpdates(true);
         QVERIFY(updater.canCheckForUpdates());
+        server.holdResponses(true);
         clock.advance(24h);
         QVERIFY(!updater.canCheckForUpdates());
         QTRY_COMPARE(server.requests().size(), 1);

@@ -12,6 +12,8 @@
 
 #include <cerrno>
 
+#include <cstdio>
+
 using namespace rc;
 
 namespace {
@@ -115,6 +117,75 @@ private slots:
         QCOMPARE(read(destination), bytes);
         QCOMPARE(QFile::exists(m_a + "/clip.mov"), removalFails);
         QCOMPARE(box.bytes(), 70000);
+    }
+
+    // Another program saves over the source (a new file renamed over it, or
+    // the same bytes' count written again) or removes it while a move across
+    // volumes copies it: the source as it is now stays, the complete copy of
+    // what was read stays, and the move fails saying the source changed.
+    void moveAcrossVolumesKeepsASourceChangedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("realSecondVolume");
+        QTest::addColumn<QString>("change");
+        for (bool real : {false, true})
+            for (const char *change : {"renamedOver", "rewritten", "unlinked"})
+                QTest::addRow("%s, %s", real ? "real second volume" : "fake volumes", change) << real << QString(change);
+    }
+    void moveAcrossVolumesKeepsASourceChangedMeanwhile()
+    {
+        QFETCH(bool, realSecondVolume);
+        QFETCH(QString, change);
+        QTemporaryDir other(QStringLiteral("/dev/shm/rc-engine-XXXXXX"));
+        QString destination = m_b + "/clip.mov";
+        if (realSecondVolume) {
+            if (!other.isValid() || isSameVolume(other.filePath("x"), m_a + "/x"))
+                QSKIP("no second volume here");
+            destination = other.filePath("clip.mov");
+        }
+        const QString source = m_a + "/clip.mov";
+        test::TestEnvironment::writeFile(source, 70000, 'o');
+        {
+            QFile file(source); // an old time, so that a rewrite shows whatever the clock's grain
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime(QDate(2020, 5, 1), QTime(10, 0), Qt::UTC), QFileDevice::FileModificationTime));
+        }
+        const QByteArray old = read(source);
+        const QByteArray newer(70000, 'n');
+        test::FaultPlan plan;
+        plan.setRenamesCrossVolumes(!realSecondVolume);
+        bool changed = false;
+        plan.setHook([&](const platform::FaultPoint &point) {
+            if (changed || point.step != platform::FaultStep::chunk)
+                return 0;
+            changed = true;
+            if (change == "renamedOver") {
+                QFile saving(source + ".saving");
+                saving.open(QIODevice::WriteOnly);
+                saving.write(newer);
+                saving.close();
+                ::rename(QFile::encodeName(source + ".saving").constData(), QFile::encodeName(source).constData());
+            } else if (change == "rewritten") {
+                QFile same(source);
+                same.open(QIODevice::ReadWrite);
+                same.write(newer);
+            } else {
+                QFile::remove(source);
+            }
+            return 0;
+        });
+        const auto moved = moveFileWithProgress(source, destination, {}, nullptr);
+        QVERIFY(changed);
+        QVERIFY(!moved);
+        QVERIFY(moved.error().sourceChanged);
+        QCOMPARE(QFileInfo(destination).size(), 70000);
+        if (change == "unlinked") {
+            QVERIFY(!QFile::exists(source));
+            QCOMPARE(read(destination), old);
+        } else {
+            QCOMPARE(read(source), newer);
+        }
+        if (change == "renamedOver")
+            QCOMPARE(read(destination), old);
     }
 
     void sameVolume_data()

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace rc;
 
 namespace {
@@ -86,6 +88,10 @@ private slots:
         QTest::newRow("with dot pieces") << "Drive/./A001.mov" << true;
         QTest::newRow("a sibling sharing the name's start") << "Drive/A001.mov.bak" << false;
         QTest::newRow("another letter case") << "Drive/a001.mov" << false;
+        QTest::newRow("through a linked folder") << "DriveLink/A001.mov" << true;
+        QTest::newRow("through a link to the file") << "Drive/alias.mov" << true;
+        QTest::newRow("a hard link, still leading to the file") << "Drive/hard.mov" << false;
+        QTest::newRow("a sibling folder sharing the name's start") << "Drive 2/A001.mov" << false;
     }
     void migratesTheLinksThatLeadToTheFile()
     {
@@ -93,6 +99,10 @@ private slots:
         QFETCH(bool, migrated);
         test::TestEnvironment::writeFile(m_drive + "/A001.mov.bak", 10);
         test::TestEnvironment::writeFile(m_drive + "/a001.mov", 10);
+        test::TestEnvironment::writeFile(m_drive + " 2/A001.mov", 10);
+        QVERIFY(QFile::link(m_drive, m_env->root() + "/DriveLink"));
+        QVERIFY(QFile::link("A001.mov", m_drive + "/alias.mov"));
+        QCOMPARE(::link(QFile::encodeName(m_old).constData(), QFile::encodeName(m_drive + "/hard.mov").constData()), 0);
         const QString stored = target.startsWith("..") ? target : m_env->root() + "/" + target;
         const FCPMediaFile a = makeLink(m_libA, "A001.mov", stored);
         StoredLibraryData record;
@@ -142,6 +152,37 @@ private slots:
         QCOMPARE(after.symbolicLinkFiles->at(1).symlinkTarget, m_old);
         QCOMPARE(read(blocked.url).size(), 3);
         QCOMPARE(m_store->libraryData(m_libB)->symbolicLinkFiles->first().symlinkTarget, m_drive + "/New.mov");
+    }
+
+    // A link that cannot follow while the file cannot go back either is
+    // named with its library, however the link spells the file's folder.
+    void aLinkLeftBehindIsReported_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("the old path") << "Drive/A001.mov";
+        QTest::newRow("through a linked folder") << "DriveLink/A001.mov";
+    }
+    void aLinkLeftBehindIsReported()
+    {
+        QFETCH(QString, target);
+        QVERIFY(QFile::link(m_drive, m_env->root() + "/DriveLink"));
+        const FCPMediaFile a = makeLink(m_libA, "A001.mov", m_env->root() + "/" + target);
+        StoredLibraryData record;
+        record.symbolicLinkFiles = QList<FCPMediaFile>{a};
+        m_store->replaceAllLibraryData({{m_libA, record}});
+        int renames = 0;
+        // Every link change fails, and so does the rename back.
+        platform::setFaultInjectorForTesting([&renames](platform::FileOperation op) {
+            if (op == platform::FileOperation::link)
+                return 5;
+            return op == platform::FileOperation::rename && ++renames == 2 ? 5 : 0;
+        });
+        const ExternalRenameResult result = rename("New.mov");
+        platform::setFaultInjectorForTesting({});
+        QVERIFY(result.success);
+        QVERIFY(result.errorMessage);
+        QCOMPARE(result.brokenLinksByLibrary.value(m_libA), QList<QUuid>{a.id});
+        QCOMPARE(m_store->libraryData(m_libA)->symbolicLinkFiles->first().symlinkTarget, a.symlinkTarget);
     }
 
     void refusals_data()

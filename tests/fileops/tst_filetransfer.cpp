@@ -5,6 +5,8 @@
 
 #include "fileops/FileTransferService.h"
 #include "fileops/SymlinkTargetSwap.h"
+#include "platform/EntryIdentity.h"
+#include "platform/SafeFileCopy.h"
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "support/FakeClock.h"
@@ -14,9 +16,19 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QSemaphore>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <qcoro/qcorotask.h>
+
+#include <unistd.h>
 
 using namespace rc;
 using rc::test::FaultPlan;
@@ -189,7 +201,7 @@ private slots:
         QStringList leftovers = partialLeftovers(m_env->root());
         if (outcome == FileJobOutcome::succeeded) // the replaced file could not be removed at the very end
             leftovers.removeIf([](const QString &path) { return path.contains(".rc-replaced-"); });
-        QCOMPARE(leftovers, QStringList());
+        QCOMPARE(leftovers.join(" "), QString());
 
         if (outcome == FileJobOutcome::succeeded) {
             QVERIFY(atNew);
@@ -202,6 +214,276 @@ private slots:
             if (overwrite && !atNew)
                 QCOMPARE(read(m_destination + "/clip.mov"), QByteArray("older file at the destination"));
         }
+    }
+
+    // The checks that stand between a complete copy and the original's
+    // removal, each failing for real at its step: a copy whose fsync or close
+    // fails, or whose size is not the source's, is never placed or linked to.
+    void copyNotTrustedKeepsTheOriginal_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<QString>("fault"); // sync, close, shortCopy
+        for (TransferMode mode : {TransferMode::relocate, TransferMode::move, TransferMode::backup})
+            for (const char *fault : {"sync", "close", "shortCopy"})
+                QTest::addRow("%s, %s", qPrintable(transferModeText(mode)), fault) << mode << QString(fault);
+    }
+    void copyNotTrustedKeepsTheOriginal()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(QString, fault);
+        const FCPMediaFile file = makeItem(false, "clip.mov");
+        const QString copy = m_destination + "/clip.mov";
+        FaultPlan plan;
+        plan.setHook([&](const platform::FaultPoint &point) {
+            if (point.path != copy)
+                return 0;
+            if (fault == "sync" && point.step == platform::FaultStep::sync)
+                return EIO;
+            if (fault == "close" && point.step == platform::FaultStep::close)
+                return EIO;
+            if (fault == "shortCopy" && point.step == platform::FaultStep::place) {
+                // Something shortens the copy after its data was written.
+                for (const QString &name : QDir(m_destination).entryList(QDir::Hidden | QDir::Files))
+                    if (name.contains(".rc-partial-"))
+                        QFile(m_destination + "/" + name).resize(1000);
+            }
+            return 0;
+        });
+        const Run run = transfer({file}, m_destination, mode);
+        const FileJobOutcome outcome = run.outcomes.value(file.id);
+        QVERIFY(!platform::isSymbolicLink(file.url));
+        QCOMPARE(read(file.url), contentOf("clip.mov"));
+        if (fault == "shortCopy" && mode == TransferMode::backup) {
+            QCOMPARE(outcome, FileJobOutcome::succeeded); // a backup replaces nothing
+            return;
+        }
+        QCOMPARE(outcome, FileJobOutcome::failed);
+        QVERIFY(!QFile::exists(copy));
+        QCOMPARE(partialLeftovers(m_env->root()), QStringList());
+    }
+
+    // Another program saves over the source while it is copied (a new file
+    // renamed over it, or the same file written again, size unchanged) or
+    // removes it: the source as it is now stays, the complete copy of what
+    // was read stays at the destination, and the item says so.
+    void sourceChangedDuringTheCopyIsKept_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<bool>("crossVolumes");
+        QTest::addColumn<QString>("change"); // renamedOver, rewritten, unlinked
+        for (const char *change : {"renamedOver", "rewritten", "unlinked"}) {
+            QTest::addRow("relocate original, %s", change) << TransferMode::relocate << false << false << QString(change);
+            QTest::addRow("move original, %s", change) << TransferMode::move << false << false << QString(change);
+            QTest::addRow("move link across volumes, %s", change) << TransferMode::move << true << true << QString(change);
+        }
+    }
+    void sourceChangedDuringTheCopyIsKept()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(bool, link);
+        QFETCH(bool, crossVolumes);
+        QFETCH(QString, change);
+        const FCPMediaFile file = makeItem(link, "clip.mov");
+        const QString source = link ? m_external + "/clip.mov" : file.url;
+        // An old time, so that a rewrite in place shows in the time whatever the clock's grain.
+        QVERIFY(setModified(source, QDateTime(QDate(2020, 5, 1), QTime(10, 0), Qt::UTC)));
+        const QByteArray newer = QByteArray("newer save ").repeated(contentOf("clip.mov").size() / 11 + 1)
+                                     .left(contentOf("clip.mov").size());
+        const QString copy = m_destination + "/clip.mov";
+        bool changed = false;
+        FaultPlan plan;
+        plan.setRenamesCrossVolumes(crossVolumes);
+        plan.setHook([&](const platform::FaultPoint &point) {
+            if (changed || point.path != copy || point.step != platform::FaultStep::chunk)
+                return 0;
+            changed = true;
+            if (change == "renamedOver") {
+                writeFile(source + ".saving", newer);
+                ::rename(QFile::encodeName(source + ".saving").constData(), QFile::encodeName(source).constData());
+            } else if (change == "rewritten") {
+                QFile same(source);
+                same.open(QIODevice::ReadWrite);
+                same.write(newer);
+            } else {
+                QFile::remove(source);
+            }
+            return 0;
+        });
+        const Run run = transfer({file}, m_destination, mode);
+        QVERIFY(changed);
+        QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::changedDuringTransfer);
+        if (change == "unlinked") {
+            QVERIFY(!platform::entryExists(source));
+            QCOMPARE(read(copy), contentOf("clip.mov")); // the complete copy of what was read
+        } else {
+            QVERIFY(!platform::isSymbolicLink(source));
+            QCOMPARE(read(source), newer);
+            QCOMPARE(QFileInfo(copy).size(), contentOf("clip.mov").size());
+            if (change == "renamedOver")
+                QCOMPARE(read(copy), contentOf("clip.mov"));
+        }
+        if (link)
+            QCOMPARE(platform::symbolicLinkDestination(file.url), source); // the link still names the source
+        QCOMPARE(partialLeftovers(m_env->root()), QStringList());
+    }
+
+    // The first file's sync fails while the second one copies (the two
+    // overlap): the first is reported failed with its original untouched,
+    // the second completes, and the reports come in file order.
+    void failureWhileThePreviousFileSyncs()
+    {
+        const FCPMediaFile a = makeItem(false, "a.mov");
+        const FCPMediaFile b = makeItem(false, "b.mov");
+        QSemaphore secondCopying;
+        bool overlapped = false;
+        FaultPlan plan;
+        plan.setHook([&](const platform::FaultPoint &point) {
+            if (point.path == m_destination + "/b.mov" && point.step == platform::FaultStep::chunk)
+                secondCopying.release();
+            if (point.path == m_destination + "/a.mov" && point.step == platform::FaultStep::sync) {
+                // Held until the next file copies; the bound only guards a hang.
+                overlapped = secondCopying.tryAcquire(1, 60000);
+                return EIO;
+            }
+            return 0;
+        });
+        QList<QPair<QUuid, TransferFileStatus::Kind>> ends;
+        FileTransferService::Callbacks callbacks;
+        callbacks.onFileStatus = [&](const QUuid &id, const TransferFileStatus &s) {
+            if (s.kind != TransferFileStatus::Kind::transferring)
+                ends.append({id, s.kind});
+        };
+        const Run run = transfer({a, b}, m_destination, TransferMode::relocate, {}, callbacks);
+        QVERIFY(overlapped);
+        QCOMPARE(run.outcomes.value(a.id), FileJobOutcome::failed);
+        QCOMPARE(run.outcomes.value(b.id), FileJobOutcome::succeeded);
+        QVERIFY(!platform::isSymbolicLink(a.url));
+        QCOMPARE(read(a.url), contentOf("a.mov"));
+        QVERIFY(!QFile::exists(m_destination + "/a.mov"));
+        QCOMPARE(platform::symbolicLinkDestination(b.url), m_destination + "/b.mov");
+        QCOMPARE(read(b.url), contentOf("b.mov"));
+        QCOMPARE(ends.size(), 2);
+        QCOMPARE(ends[0], qMakePair(a.id, TransferFileStatus::Kind::failed));
+        QCOMPARE(ends[1], qMakePair(b.id, TransferFileStatus::Kind::completed));
+        QCOMPARE(partialLeftovers(m_env->root()), QStringList());
+    }
+
+    // The cancel comes after the first file's data is copied, before its
+    // rename: neither it nor the file after it is placed, nor linked.
+    void cancelBetweenCopyAndRename()
+    {
+        const FCPMediaFile a = makeItem(false, "a.mov");
+        const FCPMediaFile b = makeItem(false, "b.mov");
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        FaultPlan plan;
+        plan.setHook([&](const platform::FaultPoint &point) {
+            if (point.path == m_destination + "/a.mov" && point.step == platform::FaultStep::close)
+                cancel->store(true);
+            return 0;
+        });
+        QList<TransferFileItem> items{TransferFileItem::assigned(a), TransferFileItem::assigned(b)};
+        FileTransferService service(m_store.get(), &m_clock);
+        const Run run = QCoro::waitFor(service.transferFiles(items, m_destination, TransferMode::relocate, {}, {},
+                                                             [cancel] { return cancel->load(); }));
+        for (const FCPMediaFile &file : {a, b}) {
+            QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::failed);
+            QVERIFY(!platform::isSymbolicLink(file.url));
+            QCOMPARE(read(file.url), contentOf(file.name));
+            QVERIFY(!QFile::exists(m_destination + "/" + file.name));
+        }
+        QCOMPARE(partialLeftovers(m_env->root()), QStringList());
+    }
+
+    // A destination on another file system (a real one: the copy goes by
+    // read and write there, and a link's target is copied and removed), with
+    // the first file failing at its sync or its rename into place while the
+    // second copies.
+    void destinationAcrossFileSystems_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<QString>("fault"); // none, sync, place
+        for (const char *fault : {"none", "sync", "place"}) {
+            QTest::addRow("relocate originals, %s", fault) << TransferMode::relocate << false << QString(fault);
+            QTest::addRow("move links, %s", fault) << TransferMode::move << true << QString(fault);
+            QTest::addRow("backup originals, %s", fault) << TransferMode::backup << false << QString(fault);
+        }
+    }
+    void destinationAcrossFileSystems()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(bool, link);
+        QFETCH(QString, fault);
+        QTemporaryDir other(QStringLiteral("/dev/shm/rc-transfer-XXXXXX"));
+        if (!other.isValid() || isSameVolume(other.filePath("x"), m_env->root() + "/x"))
+            QSKIP("no second file system here");
+        const QString destination = other.path();
+        const FCPMediaFile a = makeItem(link, "a.mov");
+        const FCPMediaFile b = makeItem(link, "b.mov");
+        FaultPlan plan;
+        plan.setHook([&](const platform::FaultPoint &point) {
+            if (point.path != destination + "/a.mov")
+                return 0;
+            if ((fault == "sync" && point.step == platform::FaultStep::sync) ||
+                (fault == "place" && point.step == platform::FaultStep::place))
+                return EIO;
+            return 0;
+        });
+        const Run run = transfer({a, b}, destination, mode);
+        for (const FCPMediaFile &file : {a, b}) {
+            const bool fails = fault != "none" && file.id == a.id;
+            const QString oldPlace = link ? m_external + "/" + file.name : file.url;
+            QCOMPARE(run.outcomes.value(file.id), fails ? FileJobOutcome::failed : FileJobOutcome::succeeded);
+            QCOMPARE(read(file.url), contentOf(file.name)); // the library entry leads to the bytes
+            if (fails) {
+                QVERIFY(!QFile::exists(destination + "/" + file.name));
+                QCOMPARE(read(oldPlace), contentOf(file.name));
+            } else {
+                QCOMPARE(read(destination + "/" + file.name), contentOf(file.name));
+                QCOMPARE(QFile::exists(oldPlace) && !platform::isSymbolicLink(oldPlace), mode == TransferMode::backup);
+            }
+        }
+        QCOMPARE(partialLeftovers(m_env->root()), QStringList());
+        QCOMPARE(partialLeftovers(destination), QStringList());
+    }
+
+    // A transfer killed half way through a copy leaves its hidden partial
+    // copy in the destination; the next transfer into that folder removes
+    // it, and nothing else there.
+    void partialCopyOfAKilledTransferGoesBeforeTheNextOne()
+    {
+        const FCPMediaFile file = makeItem(false, "clip.mov");
+        writeFile(m_destination + "/.clip.mov.partial", "another program's temporary");
+        writeFile(m_destination + "/.other.mov.rc-replaced-1a2b3c4d", "a file set aside");
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            platform::FileCopyOptions options;
+            options.chunkBytes = 65536;
+            options.onBytesCopied = [&](qint64) {
+                (void)!::write(ready[1], "x", 1);
+                for (;;)
+                    ::pause();
+            };
+            (void)platform::copyFileData(file.url, m_destination + "/earlier.mov", options);
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        char marker = 0;
+        QCOMPARE(::read(ready[0], &marker, 1), ssize_t(1));
+        ::close(ready[0]);
+        QCOMPARE(::kill(child, SIGKILL), 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QCOMPARE(partialLeftovers(m_destination).size(), 2); // the killed copy's and the set-aside file
+
+        const Run run = transfer({file}, m_destination, TransferMode::backup);
+        QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::succeeded);
+        QCOMPARE(partialLeftovers(m_destination), QStringList{m_destination + "/.other.mov.rc-replaced-1a2b3c4d"});
+        QCOMPARE(read(m_destination + "/.clip.mov.partial"), QByteArray("another program's temporary"));
     }
 
     void alreadyInDestination_data()
@@ -276,22 +558,32 @@ private slots:
         QCOMPARE(statuses[4].second, TransferFileStatus::Kind::failed);
     }
 
+    // The job is cancelled when the first file completes; the second was
+    // already copying then (its copy overlaps the first one's sync) and is
+    // let finish, as a running file always is; the third never starts.
     void cancelledJobStopsBeforeTheNextFile()
     {
         const FCPMediaFile a = makeItem(false, "a.mov");
         const FCPMediaFile b = makeItem(false, "b.mov");
+        const FCPMediaFile c = makeItem(false, "c.mov");
         CancellationToken job;
+        QList<QUuid> statusOf;
         FileTransferService::Callbacks callbacks;
         callbacks.onFileStatus = [&](const QUuid &id, const TransferFileStatus &s) {
+            statusOf.append(id);
             if (id == a.id && s.kind == TransferFileStatus::Kind::completed)
                 job.cancel();
         };
         FileTransferService service(m_store.get(), &m_clock);
-        const auto run = QCoro::waitFor(service.transferFiles({TransferFileItem::assigned(a), TransferFileItem::assigned(b)},
-                                                              m_destination, TransferMode::backup, {}, callbacks, {}, job));
+        const auto run = QCoro::waitFor(service.transferFiles(
+            {TransferFileItem::assigned(a), TransferFileItem::assigned(b), TransferFileItem::assigned(c)}, m_destination,
+            TransferMode::backup, {}, callbacks, {}, job));
         QVERIFY(run.cancelled);
-        QCOMPARE(run.results.size(), 1);
-        QVERIFY(!QFile::exists(m_destination + "/b.mov"));
+        QCOMPARE(run.results.size(), 2);
+        QCOMPARE(read(m_destination + "/b.mov"), contentOf("b.mov"));
+        QVERIFY(!QFile::exists(m_destination + "/c.mov"));
+        QVERIFY(!statusOf.contains(c.id));
+        QCOMPARE(partialLeftovers(m_env->root()), QStringList());
     }
 
     void conflictsAreFoundByName()
@@ -353,6 +645,60 @@ private slots:
             QCOMPARE(failedRun.failedByLibrary.value(libC), QList<QUuid>{blocked.id});
         }
         QVERIFY(QCoro::waitFor(service.updateOtherLibrarySymlinks({}, m_library)).updatedByLibrary.isEmpty());
+    }
+
+    // Another library's link to a moved file, however it spells the place
+    // the file left; and after a cancellation the links left leading nowhere
+    // are still named.
+    void otherLibrariesFollowHoweverTheySpellTheFile_data()
+    {
+        QTest::addColumn<QString>("target");   // below the test root, as the other library stores it
+        QTest::addColumn<bool>("sourceStays"); // a relocation: the old file is still there
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<bool>("updated");
+        QTest::addColumn<bool>("reported");    // named among the links left behind
+        QTest::newRow("the old path") << "ext/clip.mov" << false << false << true << false;
+        QTest::newRow("through a linked folder") << "extLink/clip.mov" << false << false << true << false;
+        QTest::newRow("through a linked folder, the source stays") << "extLink/clip.mov" << true << false << true << false;
+        QTest::newRow("through a link to the file") << "ext/alias.mov" << false << false << true << false;
+        QTest::newRow("a sibling folder sharing the name's start") << "ext 2/clip.mov" << false << false << false << false;
+        QTest::newRow("a hard link, still leading to the file") << "ext/hard.mov" << false << false << false << false;
+        QTest::newRow("cancelled, through a linked folder") << "extLink/clip.mov" << false << true << false << true;
+        QTest::newRow("cancelled, the source stays") << "extLink/clip.mov" << true << true << false << false;
+    }
+    void otherLibrariesFollowHoweverTheySpellTheFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, sourceStays);
+        QFETCH(bool, cancelled);
+        QFETCH(bool, updated);
+        QFETCH(bool, reported);
+        const QString old = m_external + "/clip.mov", moved = m_destination + "/clip.mov";
+        writeFile(old, contentOf("clip"));
+        writeFile(m_env->root() + "/ext 2/clip.mov", contentOf("other"));
+        QVERIFY(QFile::link(m_external, m_env->root() + "/extLink"));
+        QVERIFY(QFile::link("clip.mov", m_external + "/alias.mov"));
+        QCOMPARE(::link(QFile::encodeName(old).constData(), QFile::encodeName(m_external + "/hard.mov").constData()), 0);
+        if (sourceStays)
+            QVERIFY(QFile::copy(old, moved));
+        else
+            QVERIFY(QFile::rename(old, moved));
+
+        const QString libB = m_env->root() + "/B.fcpbundle", linkB = libB + "/E/Original Media/clip.mov";
+        const QString stored = m_env->root() + "/" + target;
+        QDir().mkpath(QFileInfo(linkB).absolutePath());
+        QVERIFY(QFile::link(stored, linkB));
+        StoredLibraryData b;
+        b.symbolicLinkFiles = QList<FCPMediaFile>{mediaFile(linkB, 5, stored)};
+        m_store->replaceAllLibraryData({{libB, b}});
+        CancellationToken token;
+        if (cancelled)
+            token.cancel();
+        FileTransferService service(m_store.get(), &m_clock);
+        const auto result = QCoro::waitFor(service.updateOtherLibrarySymlinks({{old, moved}}, m_library, token));
+        QCOMPARE(result.updatedCount, updated ? 1 : 0);
+        QCOMPARE(platform::symbolicLinkDestination(linkB), updated ? moved : stored);
+        QCOMPARE(result.failedByLibrary.value(libB), reported ? QList<QUuid>{b.symbolicLinkFiles->first().id} : QList<QUuid>{});
     }
 
     void repointingAMissingReference_data()
@@ -429,6 +775,12 @@ private:
         const int steps = counting.steps();
         cleanup();
         return steps;
+    }
+
+    static bool setModified(const QString &path, const QDateTime &when)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime);
     }
 
     test::FakeClock m_clock;

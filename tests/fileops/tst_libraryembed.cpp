@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <cstdio>
+
 using namespace rc;
 using Service = LibrarySymlinkEmbedService;
 using Reason = LibraryEmbedRejectReason;
@@ -228,16 +230,23 @@ private slots:
     {
         QTest::addColumn<QString>("case_");
         QTest::newRow("another library links to it") << "otherLibrary";
+        QTest::newRow("another library links to it through a linked folder") << "otherThroughFolderLink";
+        QTest::newRow("another library links to a link to it") << "otherThroughAlias";
         QTest::newRow("the embedded copy changed size") << "copyChanged";
     }
     void keepsWhatIsStillNeeded()
     {
         QFETCH(QString, case_);
         const FCPMediaFile a = makeLink("a.mov");
+        QVERIFY(QFile::link(m_ext, m_env->root() + "/DriveLink"));
+        QVERIFY(QFile::link("a.mov", m_ext + "/alias.mov"));
+        const QHash<QString, QString> otherTarget{{"otherLibrary", m_ext + "/./a.mov"},
+                                                  {"otherThroughFolderLink", m_env->root() + "/DriveLink/a.mov"},
+                                                  {"otherThroughAlias", m_ext + "/alias.mov"}};
         StoredLibraryData own, other;
         own.symbolicLinkFiles = QList<FCPMediaFile>{a};
         other.symbolicLinkFiles = QList<FCPMediaFile>{linkRecord(m_env->root() + "/B.fcpbundle/E/Original Media/a.mov",
-                                                                 case_ == "otherLibrary" ? m_ext + "/./a.mov" : m_ext + "/z.mov")};
+                                                                 otherTarget.value(case_, m_ext + "/z.mov"))};
         m_store->replaceAllLibraryData({{m_lib, own}, {m_env->root() + "/B.fcpbundle", other}});
         Service::Callbacks callbacks;
         if (case_ == "copyChanged")
@@ -249,6 +258,95 @@ private slots:
         QCOMPARE(run.keptInUsePaths, QStringList{m_ext + "/a.mov"});
         QVERIFY(run.deletedPaths.isEmpty());
         QCOMPARE(read(m_ext + "/a.mov"), bytesOf("a.mov"));
+    }
+
+    // The link is read again at embed time: one re-pointed since the
+    // analysis (or during the copy) keeps its place and its new target, and
+    // the file it used to lead to is not deleted; only the version that was
+    // copied is ever deleted.
+    void embedsWhatTheLinkLeadsToNow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("error");     // start of the failure text
+        QTest::addColumn<bool>("externalKept"); // a.mov still on the drive
+        QTest::newRow("unchanged") << "unchanged" << true << "" << false;
+        QTest::newRow("re-pointed since the analysis") << "before" << false << "symlink changed" << true;
+        QTest::newRow("re-pointed during the copy") << "duringCopy" << false << "symlink changed" << true;
+        QTest::newRow("re-pointed to another spelling of the same file") << "sameFile" << true << "" << false;
+        QTest::newRow("rewritten in place during the copy") << "rewrittenDuringCopy" << false << "copy failed" << true;
+        QTest::newRow("saved over after its copy") << "savedOver" << true << "" << true;
+    }
+    void embedsWhatTheLinkLeadsToNow()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, success);
+        QFETCH(QString, error);
+        QFETCH(bool, externalKept);
+        const FCPMediaFile a = makeLink("a.mov");
+        writeFile(m_ext + "/b.mov", bytesOf("b.mov"));
+        QVERIFY(QFile::link(m_ext, m_env->root() + "/DriveLink"));
+        const QString link = m_media + "/a.mov";
+        const auto repoint = [&](const QString &target) {
+            QVERIFY(QFile::remove(link));
+            QVERIFY(QFile::link(target, link));
+        };
+        if (how == "before")
+            repoint(m_ext + "/b.mov");
+        if (how == "sameFile")
+            repoint(m_env->root() + "/DriveLink/a.mov");
+        bool repointed = false;
+        QByteArray rewritten = bytesOf("a.mov");
+        rewritten[0] = 'A';
+        if (how == "rewrittenDuringCopy")
+            platform::setFaultInjectorForTesting([&](platform::FileOperation op) {
+                if (op == platform::FileOperation::copy && !repointed) {
+                    repointed = true;
+                    QFile file(m_ext + "/a.mov");
+                    if (file.open(QIODevice::ReadWrite))
+                        file.write(rewritten.left(1));
+                }
+                return 0;
+            });
+        if (how == "duringCopy")
+            platform::setFaultInjectorForTesting([&](platform::FileOperation op) {
+                if (op == platform::FileOperation::copy && !repointed) {
+                    repointed = true;
+                    repoint(m_ext + "/b.mov");
+                }
+                return 0;
+            });
+        Service::Callbacks callbacks;
+        if (how == "savedOver")
+            callbacks.onFileStatus = [&](const QUuid &, const TransferFileStatus &s) {
+                if (s.kind != TransferFileStatus::Kind::completed)
+                    return;
+                // Another program saves its version of the same size over it.
+                QByteArray newer = bytesOf("a.mov");
+                newer[0] = 'A';
+                writeFile(m_ext + "/a.mov.new", newer);
+                QCOMPARE(::rename(QFile::encodeName(m_ext + "/a.mov.new").constData(),
+                                  QFile::encodeName(m_ext + "/a.mov").constData()), 0);
+            };
+        const auto run = embed({a}, LibraryEmbedMode::moveAndDelete, Service::PermanentDeletion::always, {}, callbacks);
+        platform::setFaultInjectorForTesting({});
+        QCOMPARE(run.results.size(), 1);
+        QCOMPARE(run.results[0].success, success);
+        QCOMPARE(run.results[0].error.value_or(QString()).left(error.size()), error);
+        QCOMPARE(QFile::exists(m_ext + "/a.mov"), externalKept);
+        QCOMPARE(read(m_ext + "/b.mov"), bytesOf("b.mov"));
+        if (success) {
+            QCOMPARE(read(link), bytesOf("a.mov"));
+            QVERIFY(!platform::isSymbolicLink(link));
+        } else if (how == "rewrittenDuringCopy") {
+            QCOMPARE(platform::symbolicLinkDestination(link), m_ext + "/a.mov");
+            QCOMPARE(read(m_ext + "/a.mov"), rewritten);
+        } else {
+            QCOMPARE(platform::symbolicLinkDestination(link), m_ext + "/b.mov");
+            QCOMPARE(read(m_ext + "/a.mov"), bytesOf("a.mov"));
+        }
+        QCOMPARE(run.keptChangedPaths, how == "savedOver" ? QStringList{m_ext + "/a.mov"} : QStringList());
+        QCOMPARE(leftovers(m_env->root()), QStringList());
     }
 
     // Files the trash cannot take: a network file follows the policy (and

@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QTest>
 
+#include <cerrno>
+#include <cstdio>
+
 #include <unistd.h>
 
 using namespace rc;
@@ -257,6 +260,68 @@ private slots:
             QVERIFY(!platform::isSymbolicLink(originalPath));
             QCOMPARE(read(originalPath), kMedia);
         }
+    }
+
+    // Another program saves its version at the original's place between the
+    // check and the link: that version stays at the place, never in the
+    // trash nor removed, and no link is put over it.
+    void externalizeWithTheOriginalSwappedInTheWindow_data()
+    {
+        QTest::addColumn<bool>("direct");   // the trash refuses; direct removal allowed
+        QTest::addColumn<int>("seam");      // the step before which the newer version arrives
+        QTest::addColumn<bool>("renamedOver"); // saved by a rename over the place (else: written where the place stood empty)
+        QTest::addColumn<int>("kind");
+        using Op = platform::FileOperation;
+        QTest::newRow("saved over before the trash") << false << int(Op::trash) << true << int(Kind::fingerprintMismatch);
+        QTest::newRow("saved over as the trash refuses, before the direct removal") << true << int(Op::trash) << true << int(Kind::fingerprintMismatch);
+        QTest::newRow("saved into the empty place before the link") << false << int(Op::link) << false << int(Kind::restoreFailed);
+        QTest::newRow("saved into the empty place before the link, removed directly") << true << int(Op::link) << false << int(Kind::restoreFailed);
+    }
+    void externalizeWithTheOriginalSwappedInTheWindow()
+    {
+        QFETCH(bool, direct);
+        QFETCH(int, seam);
+        QFETCH(bool, renamedOver);
+        QFETCH(int, kind);
+        const QString originalPath = m_lib + "/clip.mov", candidate = m_ext + "/clip.mov";
+        writeFile(originalPath, kMedia);
+        writeFile(candidate, kMedia);
+        QByteArray newer = kMedia;
+        newer[0] = 'F';
+        bool saved = false, trashRefused = false;
+        platform::setFaultInjectorForTesting([&](platform::FileOperation op) {
+            if (int(op) == seam && !saved) {
+                saved = true;
+                if (renamedOver) {
+                    writeFile(m_lib + "/.clip.mov.saving", newer);
+                    ::rename(qPrintable(m_lib + "/.clip.mov.saving"), qPrintable(originalPath));
+                } else {
+                    writeFile(originalPath, newer);
+                }
+            }
+            if (direct && op == platform::FileOperation::trash && !trashRefused) {
+                trashRefused = true;
+                return EXDEV;
+            }
+            return 0;
+        });
+        const ExternalizeResult result =
+            StorageFacade::externalizeOriginal(originalPath, candidate, kMedia.size(), MediaKind::video, direct, "[Test]");
+        platform::setFaultInjectorForTesting({});
+        QVERIFY(saved);
+        QCOMPARE(int(result.kind), kind);
+        QVERIFY(!platform::isSymbolicLink(originalPath));
+        QCOMPARE(read(originalPath), newer);
+        QCOMPARE(read(candidate), kMedia);
+        const QStringList trashedFiles = QDir(platform::homeTrashFolder() + "/files").entryList(QDir::Files);
+        // The version that was checked is in the trash when it went there;
+        // the newer one never is.
+        if (!direct && !renamedOver)
+            QCOMPARE(read(platform::homeTrashFolder() + "/files/clip.mov"), kMedia);
+        else
+            QVERIFY(trashedFiles.isEmpty());
+        QCOMPARE(QDir(m_lib).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"clip.mov"});
     }
 
     void restoreFromTrashAfterAFailedLink()

@@ -44,6 +44,7 @@ public:
     QStringList calls;
     bool answer = true;
     bool dontAsk = false;
+    std::function<void()> whileConfirming; // the user takes their time
 
     void showInUseAlert(int context) override { calls << QStringLiteral("inUse %1").arg(context); }
     bool confirmPermanentDeletion(int count) override
@@ -54,6 +55,8 @@ public:
     Confirmation confirmDeletion(int count) override
     {
         calls << QStringLiteral("confirm %1").arg(count);
+        if (whileConfirming)
+            whileConfirming();
         return {answer, dontAsk};
     }
     bool confirmRemovalWithoutTrash(int count) override
@@ -137,6 +140,9 @@ private slots:
         QTest::newRow("a stored library links to it") << "link" << 0;
         QTest::newRow("a stored library links to it through a folder link") << "aliasLink" << 0;
         QTest::newRow("a stored library holds it as an original") << "original" << 0;
+        // The media folder scan enters library packages: the file is listed
+        // under the media folder's spelling, the original under the library's.
+        QTest::newRow("a stored library holds it as an original, listed through a folder link") << "aliasOriginal" << 0;
     }
     void aUsedFileStopsEverything()
     {
@@ -145,14 +151,18 @@ private slots:
         QStringList files;
         for (int i = 0; i < 10; ++i)
             files << makeFile(m_local, QStringLiteral("clip %1.mov").arg(i));
+        if (how == "aliasOriginal") {
+            QVERIFY(QFile::link(m_local, m_env->root() + "/LocalAlias"));
+            files[4] = m_env->root() + "/LocalAlias/clip 4.mov";
+        }
         const QString used = files[4];
         StoredLibraryData record;
         FCPMediaFile entry;
         entry.id = QUuid::createUuid();
         if (how == "index") {
             m_usage.used.insert(used);
-        } else if (how == "original") {
-            entry.url = used;
+        } else if (how == "original" || how == "aliasOriginal") {
+            entry.url = m_local + "/clip 4.mov";
             record.originalFiles = QList<FCPMediaFile>{entry};
         } else {
             entry.url = m_env->root() + "/Lib.fcpbundle/E/Original Media/clip 4.mov";
@@ -171,11 +181,33 @@ private slots:
     }
 
     // A file taken into use after the list was made is kept at the last check.
+    void theLastCheckCatchesAFileTakenIntoUse_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the index says so") << "index";
+        QTest::newRow("a library stored meanwhile holds it as an original, listed through a folder link")
+            << "aliasOriginal";
+    }
     void theLastCheckCatchesAFileTakenIntoUse()
     {
-        const QString a = makeFile(m_local, "a.mov"), b = makeFile(m_local, "b.mov");
-        m_usage.usedAfterFirstLook = b;
-        const Result result = run({a, b}, 2, true, false);
+        QFETCH(QString, how);
+        const QString a = makeFile(m_local, "a.mov");
+        QString b = makeFile(m_local, "b.mov");
+        if (how == "index") {
+            m_usage.usedAfterFirstLook = b;
+        } else {
+            QVERIFY(QFile::link(m_local, m_env->root() + "/LocalAlias"));
+            b = m_env->root() + "/LocalAlias/b.mov";
+            m_prompts.whileConfirming = [this] {
+                StoredLibraryData record;
+                FCPMediaFile original;
+                original.id = QUuid::createUuid();
+                original.url = m_local + "/b.mov";
+                record.originalFiles = QList<FCPMediaFile>{original};
+                m_store->replaceAllLibraryData({{m_env->root() + "/Lib.fcpbundle", record}});
+            };
+        }
+        const Result result = run({a, b}, 2, how == "index", false);
         QCOMPARE(result.deletedURLs, QStringList{a});
         QCOMPARE(result.inUseURLs, QStringList{b});
         QVERIFY(QFile::exists(b));

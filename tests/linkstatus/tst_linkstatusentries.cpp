@@ -7,6 +7,7 @@
 #include "linkstatus/LinkStatusPlaceholders.h"
 #include "linkstatus/PreprocessSnapshotBuilder.h"
 #include "model/VolumeNames.h"
+#include "support/GlobalPoolBlocker.h"
 
 #include <QTest>
 
@@ -327,8 +328,13 @@ private slots:
         const FCPMediaFile first = mediaFile(rig.library + "/Media/a.mov", 10, rig.media() + "/a.mov");
         const FCPMediaFile second = mediaFile(rig.library + "/Media/b.mov", 10, rig.media() + "/b.mov");
         QSignalSpy finished(rig.linkStatus.get(), &LinkStatusModel::linkStatusLoadFinished);
-        rig.linkStatus->loadLinkStatus({}, {first}, {}, {}, true);
-        rig.linkStatus->loadLinkStatus({}, {second}, {}, {}, true);
+        {
+            // With the pool held, the first load cannot finish before the
+            // second one starts, however fast its workers are.
+            GlobalPoolBlocker blocker;
+            rig.linkStatus->loadLinkStatus({}, {first}, {}, {}, true);
+            rig.linkStatus->loadLinkStatus({}, {second}, {}, {}, true);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
         QCOMPARE(finished.first().at(0).toLongLong(), rig.model->linkStatusLoadGeneration());
         QCOMPARE(rig.state().linkStatusEntries.size(), 1);

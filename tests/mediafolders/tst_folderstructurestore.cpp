@@ -202,7 +202,9 @@ private slots:
 
         QVERIFY(QDir().mkpath(m_env->storageFolder()));
         const QString path = m_env->storageFile(QStringLiteral("structure.json"));
-        const auto written = structurefiles::writeStructure(path, structure);
+        // Whole: a large tree is stored in pieces (tst_folderstructurepieces),
+        // each of this same form.
+        const auto written = structurefiles::writeWholeStructure(path, structure);
         QVERIFY2(written, qPrintable(written ? QString() : written.error()));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

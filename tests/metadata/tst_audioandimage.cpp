@@ -5,9 +5,12 @@
 #include "support/media/ExifImageWriter.h"
 #include "support/media/MediaClipBuilder.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 using namespace rc;
 using rc::test::MediaClipBuilder;
@@ -15,6 +18,70 @@ using rc::test::MediaClipBuilder;
 using Tags = QList<std::pair<QString, QString>>;
 Q_DECLARE_METATYPE(Tags)
 Q_DECLARE_METATYPE(ImageCaptureMetadata)
+
+namespace {
+
+quint32 crc32(QByteArrayView bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// One PNG chunk whose length field states `statedLength` (its true length
+// when negative); the checksum covers what is really there.
+QByteArray pngChunk(const char *type, const QByteArray &data, qint64 statedLength = -1)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(statedLength < 0 ? data.size() : statedLength), chunk.data());
+    const QByteArray body = QByteArray(type) + data;
+    chunk += body;
+    QByteArray crc(4, '\0');
+    qToBigEndian(crc32(body), crc.data());
+    return chunk + crc;
+}
+
+// Offset of the first JPEG marker `code` (0xC0 the frame header, 0xDA the
+// scan header), -1 when there is none.
+qsizetype jpegMarker(const QByteArray &jpeg, uchar code)
+{
+    return jpeg.indexOf(QByteArray("\xFF") + char(code), 2);
+}
+
+// The growth of this process's resident size while `work` runs, in bytes;
+// nothing when the kernel keeps no resettable peak.
+template<typename Work>
+std::optional<qint64> peakGrowth(Work work)
+{
+    const auto statusKb = [](QByteArrayView field) -> qint64 {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(field))
+                return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
+        return -1;
+    };
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
+        return std::nullopt;
+    refs.close();
+    const qint64 before = statusKb("VmRSS:");
+    work();
+    const qint64 peak = statusKb("VmHWM:");
+    if (before < 0 || peak < 0)
+        return std::nullopt;
+    return (peak - before) * 1024;
+}
+
+// A reader that takes a header's claims at their word allocates them.
+constexpr qint64 kHostileMediaMemoryBound = 64 * 1024 * 1024;
+
+} // namespace
 
 class TestAudioAndImage : public QObject
 {
@@ -229,6 +296,160 @@ private slots:
         QCOMPARE(read.metadata.kind(), MediaMetadata::Case::error);
         QTEST(*read.metadata.errorMessage(), "message");
         QTEST(read.transientFailure, "transient");
+    }
+
+    // A JPEG cut short: what its intact headers hold, never what a failed
+    // header read left behind.
+    void damagedJpeg_data()
+    {
+        QTest::addColumn<int>("marker");
+        QTest::addColumn<int>("extra"); // bytes kept past the marker
+        QTest::addColumn<int>("width"); // 0: no size, depth or alpha
+        QTest::addColumn<bool>("exif"); // EXIF's reader ended well (the JFIF header still gives the density)
+        QTest::newRow("cut before the frame header") << 0xC0 << 0 << 0 << true;
+        QTest::newRow("cut inside the frame header") << 0xC0 << 5 << 0 << false;
+        QTest::newRow("cut after the scan header") << 0xDA << -1 << 40 << true;
+    }
+    void damagedJpeg()
+    {
+        QFETCH(int, marker);
+        QFETCH(int, extra);
+        QFETCH(int, width);
+        QFETCH(bool, exif);
+        const QString path = m_dir.path() + QStringLiteral("/damaged.jpg");
+        QVERIFY(rc::test::writeTaggedImage(path, QSize(40, 30), {{"Exif.Image.Make", "Canon"}}));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray whole = file.readAll();
+        qsizetype at = jpegMarker(whole, uchar(marker));
+        QVERIFY(at > 0);
+        // The scan header's own length: cut right after it, before any pixel data.
+        at += extra >= 0 ? extra : 2 + qFromBigEndian<quint16>(whole.constData() + at + 2);
+        QVERIFY(file.resize(at));
+        file.close();
+
+        const ExtractedMetadata read = readImageMetadata(path);
+        QVERIFY(read.metadata.imageData());
+        const ImageMetadata &image = *read.metadata.imageData();
+        QCOMPARE(image.width(), width);
+        QCOMPARE(image.height(), width ? 30 : 0);
+        QCOMPARE(image.bitDepth(), width ? std::optional<qint64>(8) : std::nullopt);
+        QCOMPARE(image.hasAlpha(), false);
+        // The EXIF segment lies before the cut.
+        QCOMPARE(image.capture().has_value(), exif);
+        if (exif)
+            QCOMPARE(image.capture()->cameraMake(), std::optional<QString>("Canon"));
+    }
+
+    // A PNG chunk before the image data that states more than the file holds
+    // costs nothing; the header chunks before it still give the size.
+    void pngChunkClaims_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<qint64>("claim"); // the stated length; -1 true, -2 one past the end, -3 exactly to the end
+        QTest::addColumn<int>("width"); // 0: none
+        QTest::newRow("zTXt claiming 2 GiB") << QByteArray("zTXt") << qint64(0x7FFFFFFF) << 40;
+        QTest::newRow("tEXt claiming 2 GiB") << QByteArray("tEXt") << qint64(0x7FFFFFFF) << 40;
+        QTest::newRow("iTXt claiming 2 GiB") << QByteArray("iTXt") << qint64(0x7FFFFFFF) << 40;
+        QTest::newRow("eXIf claiming 2 GiB") << QByteArray("eXIf") << qint64(0x7FFFFFFF) << 40;
+        QTest::newRow("zTXt one byte past the end") << QByteArray("zTXt") << qint64(-2) << 40;
+        QTest::newRow("zTXt exactly to the end") << QByteArray("zTXt") << qint64(-3) << 0;
+        QTest::newRow("zTXt as stated") << QByteArray("zTXt") << qint64(-1) << 40;
+    }
+    void pngChunkClaims()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(qint64, claim);
+        QFETCH(int, width);
+        QImage picture(40, 30, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QVERIFY(picture.save(&buffer, "PNG"));
+        }
+        // After the signature and the header chunk: a text of a few hundred
+        // bytes, the rest of the file after it.
+        constexpr qsizetype afterHeader = 8 + 12 + 13;
+        QVERIFY(png.sliced(12, 4) == "IHDR");
+        QByteArray words;
+        for (int i = 0; i < 300; ++i)
+            words += char('a' + (i * 7919) % 26);
+        const QByteArray text = QByteArray("Comment") + '\0' + '\0' + qCompress(words).sliced(4);
+        const QByteArray rest = png.sliced(afterHeader);
+        const qint64 toTheEnd = text.size() + 4 + rest.size(); // its checksum, the chunks after it
+        const qint64 stated = claim == -2 ? toTheEnd + 1 : claim == -3 ? toTheEnd : claim;
+        const QByteArray crafted = png.first(afterHeader) + pngChunk(type.constData(), text, stated) + rest;
+        const QString path = m_dir.path() + QStringLiteral("/crafted.png");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(crafted), crafted.size());
+        }
+
+        ExtractedMetadata read;
+        const auto growth = peakGrowth([&] { read = readImageMetadata(path); });
+        if (growth)
+            QVERIFY2(*growth < kHostileMediaMemoryBound, qPrintable(QString::number(*growth)));
+        if (width) {
+            QVERIFY(read.metadata.imageData());
+            QCOMPARE(read.metadata.imageData()->width(), width);
+            QCOMPARE(read.metadata.imageData()->height(), 30);
+            QCOMPARE(read.metadata.imageData()->hasAlpha(), true);
+        } else {
+            // Read to the end and found no checksum: the reader gives up.
+            QVERIFY(!read.metadata.imageData() || read.metadata.imageData()->width() == 0);
+        }
+        if (!growth)
+            QSKIP("this kernel keeps no resettable peak of the resident size");
+    }
+
+    // A WAV whose text entry claims more than the file holds costs nothing;
+    // the same file as stated reads.
+    void wavInfoClaims_data()
+    {
+        QTest::addColumn<bool>("claims");
+        QTest::newRow("an INFO entry claiming 1.4 GiB") << true;
+        QTest::newRow("as stated") << false;
+    }
+    void wavInfoClaims()
+    {
+        QFETCH(bool, claims);
+        const auto le32 = [](quint32 v) {
+            QByteArray b(4, '\0');
+            qToLittleEndian(v, b.data());
+            return b;
+        };
+        const QByteArray software("Lavf59.27.100\0", 14);
+        const QByteArray entry = "ISFT" + le32(claims ? 0x58BA0000u : quint32(software.size())) + software;
+        const QByteArray list = "LIST" + le32(claims ? 0x8000001Au : quint32(4 + entry.size())) + "INFO" + entry;
+        QByteArray fmt = "fmt " + le32(16);
+        fmt += QByteArray::fromHex("01000100" "22560000" "44ac0000" "0200" "1000"); // PCM, mono, 22050 Hz, 16 bit
+        const QByteArray samples(22050 / 10 * 2, '\0');
+        const QByteArray data = "data" + le32(quint32(samples.size())) + samples;
+        const QByteArray body = "WAVE" + fmt + list + data;
+        const QByteArray wav = "RIFF" + le32(quint32(body.size())) + body;
+        const QString path = m_dir.path() + QStringLiteral("/claims.wav");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(wav), wav.size());
+        }
+
+        ExtractedMetadata read;
+        const auto growth = peakGrowth([&] { read = readAudioMetadata(path, CancellationToken::none()); });
+        if (growth)
+            QVERIFY2(*growth < kHostileMediaMemoryBound, qPrintable(QString::number(*growth)));
+        if (!claims) {
+            QVERIFY(read.metadata.audioData());
+            QCOMPARE(read.metadata.audioData()->sampleRate(), 22050);
+            QCOMPARE(read.metadata.audioData()->channels(), 1);
+        } else {
+            QCOMPARE(read.metadata.kind(), MediaMetadata::Case::error);
+        }
+        if (!growth)
+            QSKIP("this kernel keeps no resettable peak of the resident size");
     }
 
     // The rules on the property dictionary itself: types, references, dates.

@@ -8,6 +8,7 @@
 #include "platform/SymbolicLinkWriting.h"
 #include "support/FaultPlan.h"
 
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,7 +16,11 @@
 
 #include <cerrno>
 
+#include <csignal>
+
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace rc;
@@ -164,9 +169,10 @@ private slots:
         write(dir.filePath("a"), pattern(5 * 65536, 'q'));
         FileCopyOptions options;
         options.chunkBytes = 65536;
+        options.writebackBytes = 2 * 65536;
         QVERIFY(copyFileData(dir.filePath("a"), dir.filePath("b"), options));
         const int steps = counting.steps();
-        QVERIFY(steps >= 8); // open, create, 6 chunks (the last reads the end), fsync, close, place
+        QVERIFY(steps >= 10); // open, create, 6 chunks (the last reads the end), 2 writebacks, fsync, close, place
         for (bool replace : {false, true})
             for (int step = 1; step <= steps; ++step)
                 QTest::addRow("%s, step %d", replace ? "replace" : "new", step) << replace << step;
@@ -181,6 +187,7 @@ private slots:
             write(m_dir.filePath("b"), "the old destination");
         FileCopyOptions options;
         options.chunkBytes = 65536;
+        options.writebackBytes = 2 * 65536;
         options.replaceExisting = replace;
         FaultPlan plan(FileOperation::copy, step, ENOSPC);
         const auto copied = copyFileData(m_dir.filePath("a"), m_dir.filePath("b"), options);
@@ -190,6 +197,221 @@ private slots:
         QCOMPARE(read(m_dir.filePath("a")), bytes);
         QCOMPARE(read(m_dir.filePath("b")), replace ? QByteArray("the old destination") : QByteArray("<missing>"));
         QCOMPARE(leftovers(m_dir.path(), {"a", "b"}), QStringList());
+    }
+
+    // The steps a copy must not pass over when they fail for real, by name:
+    // the data is renamed into place only after its fsync and its close said
+    // yes, and a refused writeback ends the copy at once.
+    void namedStepFailureIsTheCopysFailure_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("code");
+        QTest::newRow("fsync fails") << int(FaultStep::sync) << EIO;
+        QTest::newRow("close fails (NFS lost write)") << int(FaultStep::close) << EIO;
+        QTest::newRow("writeback finds the disk full") << int(FaultStep::writeback) << ENOSPC;
+        QTest::newRow("rename into place fails") << int(FaultStep::place) << EIO;
+    }
+    void namedStepFailureIsTheCopysFailure()
+    {
+        QFETCH(int, step);
+        QFETCH(int, code);
+        const QByteArray bytes = pattern(6 * 65536, 'w');
+        write(m_dir.filePath("a"), bytes);
+        write(m_dir.filePath("b"), "the old destination");
+        FaultPlan plan;
+        plan.setHook([&](const FaultPoint &point) { return int(point.step) == step ? code : 0; });
+        FileCopyOptions options;
+        options.chunkBytes = 65536;
+        options.writebackBytes = 2 * 65536;
+        options.replaceExisting = true;
+        const auto copied = copyFileData(m_dir.filePath("a"), m_dir.filePath("b"), options);
+        QVERIFY(plan.fired());
+        QVERIFY(!copied);
+        QCOMPARE(copied.error().code, code);
+        QCOMPARE(read(m_dir.filePath("b")), QByteArray("the old destination"));
+        QCOMPARE(leftovers(m_dir.path(), {"a", "b"}), QStringList());
+    }
+
+    // The first half of a copy may finish before the second half of the last
+    // one: each temporary stays its own, the last one's failure touches
+    // nothing of the next, and a pending copy dropped unplaced leaves nothing.
+    void pendingCopiesAreIndependent()
+    {
+        write(m_dir.filePath("a"), pattern(3 * 65536, 'a'));
+        write(m_dir.filePath("b"), pattern(2 * 65536, 'b'));
+        FileCopyOptions options;
+        options.chunkBytes = 65536;
+        auto first = startFileCopy(m_dir.filePath("a"), m_dir.filePath("copies/a"), options);
+        QVERIFY(!first); // no such folder
+        QDir().mkpath(m_dir.filePath("copies"));
+        first = startFileCopy(m_dir.filePath("a"), m_dir.filePath("copies/a"), options);
+        auto second = startFileCopy(m_dir.filePath("b"), m_dir.filePath("copies/b"), options);
+        QVERIFY(first && second);
+        QCOMPARE(first->bytesCopied(), 3 * 65536);
+        QCOMPARE(first->sourceVersion(), *fileVersion(m_dir.filePath("a")));
+        QCOMPARE(leftovers(m_dir.filePath("copies"), {}).size(), 2); // two temporaries, no names yet
+        {
+            FaultPlan plan;
+            plan.setHook([](const FaultPoint &point) { return point.step == FaultStep::sync ? EIO : 0; });
+            QVERIFY(!first->place(false));
+        }
+        QVERIFY(second->place(false));
+        QVERIFY(!QFile::exists(m_dir.filePath("copies/a")));
+        QCOMPARE(read(m_dir.filePath("copies/b")), pattern(2 * 65536, 'b'));
+        { auto dropped = startFileCopy(m_dir.filePath("a"), m_dir.filePath("copies/c"), options); QVERIFY(dropped); }
+        QCOMPARE(leftovers(m_dir.filePath("copies"), {"b"}), QStringList());
+    }
+
+    // A cancel that comes after the last chunk, while the data is synced,
+    // still keeps the copy from its name.
+    void cancelBetweenCopyAndRenamePlacesNothing()
+    {
+        write(m_dir.filePath("a"), pattern(2 * 65536, 'c'));
+        write(m_dir.filePath("b"), "the old destination");
+        bool cancel = false;
+        FaultPlan plan;
+        plan.setHook([&](const FaultPoint &point) {
+            if (point.step == FaultStep::sync)
+                cancel = true;
+            return 0;
+        });
+        FileCopyOptions options;
+        options.replaceExisting = true;
+        options.isCancelled = [&] { return cancel; };
+        const auto copied = copyFileData(m_dir.filePath("a"), m_dir.filePath("b"), options);
+        QVERIFY(!copied);
+        QVERIFY(copied.error().isCancellation());
+        QCOMPARE(read(m_dir.filePath("b")), QByteArray("the old destination"));
+        QCOMPARE(leftovers(m_dir.path(), {"a", "b"}), QStringList());
+    }
+
+    // The version handed back is the one that was read: a save over the
+    // source's path during the copy leaves the copy and the version of the
+    // old file, unlike what now stands at the path.
+    void copiedVersionIsTheFileThatWasRead()
+    {
+        write(m_dir.filePath("a"), pattern(4 * 65536, 'o'));
+        const auto before = fileVersion(m_dir.filePath("a"));
+        FaultPlan plan;
+        bool saved = false;
+        plan.setHook([&](const FaultPoint &point) {
+            if (point.step == FaultStep::chunk && !saved) {
+                saved = true;
+                write(m_dir.filePath("a.new"), "the newer save");
+                QFile::remove(m_dir.filePath("a"));
+                QFile::rename(m_dir.filePath("a.new"), m_dir.filePath("a"));
+            }
+            return 0;
+        });
+        FileCopyOptions options;
+        options.chunkBytes = 65536;
+        FileVersion copied;
+        QVERIFY(copyFileData(m_dir.filePath("a"), m_dir.filePath("b"), options, &copied));
+        QCOMPARE(copied, *before);
+        QVERIFY(fileVersion(m_dir.filePath("a")) != copied);
+        QCOMPARE(read(m_dir.filePath("b")), pattern(4 * 65536, 'o'));
+    }
+
+    // What the folder cleaning removes: only this program's own temporary
+    // copies that nobody writes any more. Each row puts one entry beside a
+    // real file and says whether it goes.
+    void staleTemporariesOnlyOurs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind"); // file, link, folder, locked, live
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("left by a killed copy") << ".clip.mov.rc-partial-3fa2c" << "file" << true;
+        QTest::newRow("one hex digit") << ".clip.mov.rc-partial-0" << "file" << true;
+        QTest::newRow("no leading dot") << "clip.mov.rc-partial-3fa2c" << "file" << false;
+        QTest::newRow("not hexadecimal") << ".clip.mov.rc-partial-3fz2c" << "file" << false;
+        QTest::newRow("no suffix") << ".clip.mov.rc-partial-" << "file" << false;
+        QTest::newRow("something after the suffix") << ".clip.mov.rc-partial-3fa2c.bak" << "file" << false;
+        QTest::newRow("upper-case suffix") << ".clip.mov.rc-partial-3FA2C" << "file" << false;
+        QTest::newRow("a replaced file set aside") << ".clip.mov.rc-replaced-1a2b3c4d" << "file" << false;
+        QTest::newRow("another program's temporary") << ".clip.mov.partial" << "file" << false;
+        QTest::newRow("our name on a link") << ".clip.mov.rc-partial-3fa2c" << "link" << false;
+        QTest::newRow("our name on a folder") << ".clip.mov.rc-partial-3fa2c" << "folder" << false;
+        QTest::newRow("another process still writes it") << ".clip.mov.rc-partial-3fa2c" << "locked" << false;
+        QTest::newRow("a copy of this process writes it") << "" << "live" << false;
+    }
+    void staleTemporariesOnlyOurs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        const QString folder = m_dir.filePath("Dest");
+        write(folder + "/clip.mov", "finished copy");
+        write(m_dir.filePath("elsewhere"), "linked");
+        int lockFd = -1;
+        std::optional<PendingFileCopy> live;
+        if (kind == "file" || kind == "locked") {
+            write(folder + "/" + name, "partial bytes");
+            if (kind == "locked") {
+                // Another open file description holds the lock, as another
+                // process's copy would.
+                lockFd = ::open(QFile::encodeName(folder + "/" + name).constData(), O_RDONLY);
+                QCOMPARE(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+            }
+        } else if (kind == "link") {
+            QVERIFY(QFile::link(m_dir.filePath("elsewhere"), folder + "/" + name));
+        } else if (kind == "folder") {
+            QDir().mkpath(folder + "/" + name);
+        } else if (kind == "live") {
+            write(m_dir.filePath("source"), "being copied");
+            auto started = startFileCopy(m_dir.filePath("source"), m_dir.filePath("Dest/../Dest/new.mov"));
+            QVERIFY(started);
+            live.emplace(std::move(*started));
+            const QStringList names = leftovers(folder, {"clip.mov"});
+            QCOMPARE(names.size(), 1);
+            name = names.first();
+        }
+        QCOMPARE(removeStalePartialCopies(folder), removed ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(folder + "/" + name) || QFileInfo(folder + "/" + name).isSymLink(), !removed);
+        QCOMPARE(read(folder + "/clip.mov"), QByteArray("finished copy"));
+        QCOMPARE(read(m_dir.filePath("elsewhere")), QByteArray("linked"));
+        if (live)
+            QVERIFY(live->place(false));
+        if (lockFd >= 0)
+            ::close(lockFd);
+    }
+
+    // A copy killed with SIGKILL half way leaves its temporary; the next
+    // cleaning of that folder removes it, and the next copy there works.
+    void partialCopyOfAKilledProcessGoesBeforeTheNextCopy()
+    {
+        const QString source = m_dir.filePath("big.mov");
+        write(source, pattern(8 * 65536, 'k'));
+        const QString folder = m_dir.filePath("Dest");
+        QDir().mkpath(folder);
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            FileCopyOptions options;
+            options.chunkBytes = 65536;
+            options.onBytesCopied = [&](qint64) {
+                (void)!::write(ready[1], "x", 1);
+                for (;;)
+                    ::pause(); // killed here, half way through the copy
+            };
+            (void)copyFileData(source, folder + "/big.mov", options);
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        char marker = 0;
+        QCOMPARE(::read(ready[0], &marker, 1), ssize_t(1));
+        ::close(ready[0]);
+        QCOMPARE(::kill(child, SIGKILL), 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(leftovers(folder, {}).size(), 1); // the killed copy's temporary
+
+        QCOMPARE(removeStalePartialCopies(folder), 1);
+        QVERIFY(copyFileData(source, folder + "/big.mov"));
+        QCOMPARE(leftovers(folder, {"big.mov"}), QStringList());
+        QCOMPARE(read(folder + "/big.mov"), pattern(8 * 65536, 'k'));
     }
 
     void replaceSwapsInTheNewFile()
@@ -357,6 +579,58 @@ private slots:
             QVERIFY(!isSymbolicLink(path));
         QCOMPARE(read(path), QByteArray("original"));
         QCOMPARE(leftovers(m_dir.path(), {"clip.mov", "copy.mov"}), QStringList());
+    }
+
+    // A file takes a link's place only while the link is the one the caller
+    // read: its destination text unchanged up to the exchange.
+    void linkGivesWayToAFileOnlyAsRead_data()
+    {
+        QTest::addColumn<QString>("change"); // what happens to the link after the caller read it
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("unchanged") << "none" << true;
+        QTest::newRow("re-pointed before the call") << "before" << false;
+        QTest::newRow("re-pointed right before the exchange") << "atExchange" << false;
+        QTest::newRow("a real file now") << "file" << false;
+    }
+    void linkGivesWayToAFileOnlyAsRead()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, replaced);
+        const QString link = m_dir.filePath("clip.mov"), copy = m_dir.filePath("clip.mov.embed_tmp");
+        write(m_dir.filePath("old.mov"), "old");
+        write(copy, "copy of old");
+        QVERIFY(QFile::link("old.mov", link));
+        const auto repoint = [&] {
+            QVERIFY(QFile::remove(link));
+            QVERIFY(QFile::link("new.mov", link));
+        };
+        if (change == "before")
+            repoint();
+        if (change == "file") {
+            QVERIFY(QFile::remove(link));
+            write(link, "real media");
+        }
+        if (change == "atExchange")
+            setFaultInjectorForTesting([&](FileOperation op) {
+                if (op == FileOperation::rename)
+                    repoint();
+                return 0;
+            });
+        const auto result = replaceSymbolicLinkWithFile(link, copy, QStringLiteral("old.mov"));
+        setFaultInjectorForTesting({});
+        QCOMPARE(bool(result), replaced);
+        if (replaced) {
+            QCOMPARE(read(link), QByteArray("copy of old"));
+            QVERIFY(!isSymbolicLink(link));
+            QCOMPARE(leftovers(m_dir.path(), {"clip.mov", "old.mov"}), QStringList());
+            return;
+        }
+        if (change == "file")
+            QCOMPARE(read(link), QByteArray("real media"));
+        else
+            QCOMPARE(symbolicLinkDestination(link), QStringLiteral("new.mov"));
+        QCOMPARE(read(copy), QByteArray("copy of old"));
+        QCOMPARE(leftovers(m_dir.path(), {"clip.mov", "old.mov", "clip.mov.embed_tmp"}), QStringList());
     }
 
 private:

@@ -12,7 +12,9 @@
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QToolButton>
@@ -364,6 +366,75 @@ private slots:
         AppPreferences::shared().setUiTextSize(UITextSize::small);
         QCOMPARE(details->width(), 420);
         QCOMPARE(m_window->minimumSize(), smallMinimum);
+    }
+
+    // Every text of the main window's tree follows the text size, the ones
+    // Qt's font inheritance leaves alone included: the switcher's segments
+    // (drawn by a style sheet), the menus (windows of their own, made after
+    // the window applied its size) and the start-up screen's captions.
+    void everyTextOfTheWindowFollowsTheTextSize_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<double>("factor"); // of the body font
+        QTest::newRow("switcher segment") << QStringLiteral("segment_page2") << 1.0;
+        QTest::newRow("menu bar") << QStringLiteral("menuBar") << 1.0;
+        QTest::newRow("application menu") << QStringLiteral("menu:0") << 1.0;
+        QTest::newRow("view menu") << QStringLiteral("menu:2") << 1.0;
+        QTest::newRow("start-up caption") << QStringLiteral("startupPercentage") << 10.0 / 13.0;
+        QTest::newRow("start-up detail lines") << QStringLiteral("startupDetailLines") << 10.0 / 13.0;
+    }
+
+    void everyTextOfTheWindowFollowsTheTextSize()
+    {
+        QFETCH(QString, which);
+        QFETCH(double, factor);
+        AppPreferences &preferences = AppPreferences::shared();
+        const double body = QApplication::font().pointSizeF();
+        std::unique_ptr<MenuCommands> menus;
+        const auto widget = [&]() -> QWidget * {
+            if (which == QLatin1String("menuBar"))
+                return m_window->menuBar();
+            if (which.startsWith(QLatin1String("menu:")))
+                return m_window->menuBar()->actions().value(which.mid(5).toInt())->menu();
+            return m_window->findChild<QWidget *>(which);
+        };
+        const auto pointSize = [&] { return widget()->font().pointSizeF(); };
+        const auto near = [](double a, double b) { return qAbs(a - b) < 0.01; };
+
+        preferences.setUiTextSize(UITextSize::large);
+        menus = std::make_unique<MenuCommands>(*m_window->menuBar(), preferences, nullptr, MenuCommands::Actions{});
+        QVERIFY(widget());
+        QVERIFY2(near(pointSize(), body * factor * 18.0 / 13.0), qPrintable(QString::number(pointSize())));
+        QTest::qWait(0); // lets a style sheet polish what it draws
+        QVERIFY2(near(pointSize(), body * factor * 18.0 / 13.0), qPrintable(QString::number(pointSize())));
+        preferences.setUiTextSize(UITextSize::small);
+        QVERIFY2(near(pointSize(), body * factor), qPrintable(QString::number(pointSize())));
+        preferences.setUiTextSize(UITextSize::medium);
+        QVERIFY2(near(pointSize(), body * factor * 16.0 / 13.0), qPrintable(QString::number(pointSize())));
+        if (auto *menu = qobject_cast<QMenu *>(widget())) {
+            const int mediumHeight = menu->sizeHint().height();
+            preferences.setUiTextSize(UITextSize::small);
+            QVERIFY(menu->sizeHint().height() < mediumHeight);
+        }
+    }
+
+    // Settings opens with Ctrl+, whatever the desktop binds.
+    void ctrlCommaOpensTheSettings()
+    {
+        int opened = 0;
+        MenuCommands::Actions actions;
+        actions.showSettings = [&opened] { ++opened; };
+        MenuCommands menus(*m_window->menuBar(), AppPreferences::shared(), nullptr, std::move(actions));
+        // The application makes its menus before it shows the window; made
+        // after, the bar would stay hidden, and its keys with it.
+        m_window->menuBar()->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTest::keyClick(m_window, Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(opened, 1);
+        QTest::keyClick(m_window, Qt::Key_Comma);
+        QTest::keyClick(m_window, Qt::Key_Period, Qt::ControlModifier);
+        QCOMPARE(opened, 1);
     }
 };
 

@@ -1,6 +1,8 @@
 #include "appservices/AnalyticsClient.h"
 #include "appservices/AnalyticsManager.h"
 #include "appservices/AppPreferences.h"
+#include "appservices/AppVersionInfo.h"
+#include "core/Localizable.h"
 #include "shell/AboutWindow.h"
 #include "shell/MaintenanceTargets.h"
 #include "shell/SettingsActions.h"
@@ -8,8 +10,11 @@
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -81,9 +86,36 @@ private slots:
         QFETCH(QSize, minimum);
         SettingsView view(AppPreferences::shared(), nullptr, *m_actions);
         view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
         AppPreferences::shared().setUiTextSize(size);
-        QCOMPARE(view.findChild<QListWidget *>(QStringLiteral("settingsSidebar"))->width(), sidebar);
+        auto *sidebarList = view.findChild<QListWidget *>(QStringLiteral("settingsSidebar"));
+        QCOMPARE(sidebarList->width(), sidebar);
         QCOMPARE(view.minimumSize(), minimum);
+
+        // Every text follows, the sidebar and the segments a style sheet
+        // draws and the captions under the controls included.
+        const double scale = uiFontScale(size);
+        const double body = QApplication::font().pointSizeF();
+        const auto labelWithText = [&view](const QString &text) -> QWidget * {
+            for (QWidget *widget : view.findChildren<QWidget *>()) {
+                if (auto *label = qobject_cast<QLabel *>(widget); label && label->text() == text)
+                    return label;
+                if (auto *button = qobject_cast<QPushButton *>(widget); button && button->text() == text)
+                    return button;
+            }
+            return nullptr;
+        };
+        const std::pair<QWidget *, double> texts[] = {
+            {sidebarList, 1.0},
+            {labelWithText(displayName(UITextSize::large)), 1.0},
+            {labelWithText(localized(QStringLiteral("text_size_apply_notice"))), 10.0 / 13.0},
+            {labelWithText(localized(QStringLiteral("analytics_consent_notice"))), 10.0 / 13.0},
+        };
+        for (const auto &[widget, factor] : texts) {
+            QVERIFY(widget);
+            QVERIFY2(qAbs(widget->font().pointSizeF() - body * factor * scale) < 0.01,
+                     qPrintable(widget->metaObject()->className() + QStringLiteral(" %1").arg(widget->font().pointSizeF())));
+        }
     }
 
     // Escape closes the settings window, and only it.
@@ -146,6 +178,60 @@ private slots:
         QCOMPARE(about.window()->width(), qRound(380 * 18.0 / 13));
         QCOMPARE(about.window()->findChild<QWidget *>(QStringLiteral("aboutIcon"))->width(), qRound(110 * 18.0 / 13));
         about.window()->close();
+    }
+
+    // An alert is wide enough for its title, which the window manager draws
+    // in a font of its own beside the title bar's buttons, and for its text:
+    // the short "Warnings Reset" was cut to "Wa… et".
+    void anAlertIsWideEnoughForItsTitleAndText()
+    {
+        SettingsView view(AppPreferences::shared(), nullptr, *m_actions);
+        view.selectCategory(SettingsView::SettingsCategory::advanced);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto checkAlert = [](QMessageBox *box) {
+            QVERIFY(box);
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QFont titleFont = box->font();
+            titleFont.setBold(true);
+            titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+            const int titleBar = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + 100;
+            QVERIFY2(box->width() >= titleBar, qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(titleBar)));
+            for (QLabel *label : box->findChildren<QLabel *>())
+                if (!label->text().isEmpty() && label->isVisible())
+                    QVERIFY(label->width() >= label->minimumSizeHint().width());
+        };
+        QPushButton *reset = nullptr;
+        for (QPushButton *button : view.findChildren<QPushButton *>())
+            if (button->text() == localized(QStringLiteral("reset_all_warnings")))
+                reset = button;
+        QVERIFY(reset);
+        reset->click();
+        QCOMPARE(view.currentAlert()->objectName(), QStringLiteral("reset_all_warnings"));
+        checkAlert(view.currentAlert());
+        if (QTest::currentTestFailed())
+            return;
+        view.currentAlert()->findChild<QPushButton *>(QStringLiteral("reset_all_warnings_confirm"))->click();
+        QTRY_COMPARE(view.currentAlert()->objectName(), QStringLiteral("reset_all_warnings_done_title"));
+        checkAlert(view.currentAlert());
+        view.currentAlert()->close();
+    }
+
+    // The about window and the settings name the build the program came
+    // from: a build number the build states, never the "?" of a missing one.
+    void theVersionNamesTheBuild()
+    {
+        const AppVersionInfo version = AppVersionInfo::current();
+        QVERIFY(version.shortVersion);
+        QVERIFY(version.buildNumber);
+        QVERIFY(!version.buildNumber->isEmpty());
+        const QString aboutLine = AboutView::versionLine();
+        QVERIFY2(!aboutLine.contains(QLatin1Char('?')), qPrintable(aboutLine));
+        QVERIFY(aboutLine.contains(*version.buildNumber));
+        SettingsView view(AppPreferences::shared(), nullptr, *m_actions);
+        const QString settingsLine = view.findChild<QLabel *>(QStringLiteral("currentVersion"))->text();
+        QVERIFY2(!settingsLine.contains(QLatin1Char('?')), qPrintable(settingsLine));
+        QVERIFY(settingsLine.contains(*version.buildNumber));
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QMutex>
 
+#include <functional>
 #include <optional>
 
 namespace rc::test {
@@ -31,6 +32,16 @@ public:
         QMutexLocker lock(&m_mutex);
         m_crossVolumes = on;
     }
+
+    // Asked first at every step of any kind, on the asking thread, with the
+    // step's kind, name and path (platform::currentFaultPoint()); a non-zero
+    // answer fails that step. It may block, to hold one step until another
+    // thread reaches its own (no lock of the plan is held meanwhile).
+    void setHook(std::function<int(const platform::FaultPoint &point)> hook)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_hook = std::move(hook);
+    }
     FaultPlan(const FaultPlan &) = delete;
     FaultPlan &operator=(const FaultPlan &) = delete;
 
@@ -49,6 +60,18 @@ public:
 private:
     int answer(platform::FileOperation operation)
     {
+        std::function<int(const platform::FaultPoint &)> hook;
+        {
+            QMutexLocker lock(&m_mutex);
+            hook = m_hook;
+        }
+        if (hook) {
+            if (const int code = hook(platform::currentFaultPoint())) {
+                QMutexLocker lock(&m_mutex);
+                m_fired = true;
+                return code;
+            }
+        }
         QMutexLocker lock(&m_mutex);
         if (m_crossVolumes && operation == platform::FileOperation::rename)
             return 18; // EXDEV
@@ -69,6 +92,7 @@ private:
     int m_steps = 0;
     bool m_fired = false;
     bool m_crossVolumes = false;
+    std::function<int(const platform::FaultPoint &)> m_hook;
 };
 
 } // namespace rc::test

@@ -1,0 +1,331 @@
+#include "mediafolders/FolderStructurePieces.h"
+
+#include "mediafolders/FolderStructureFiles.h"
+
+#include "core/JsonStreamCodec.h"
+#include "core/JsonStreamWriter.h"
+#include "core/ParallelMap.h"
+#include "platform/EntryRemoval.h"
+#include "core/StoreFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace rc::structurefiles {
+namespace {
+
+// Records (subfolders and files) per piece: one to two megabytes of text.
+// Every new piece costs a sync of its own (on the first save of a folder of
+// 500,000 entries, pieces of 2,048 records made the save four times as
+// long), while a change rewrites whole pieces: a 1% change of such a folder
+// in one place rewrites a few.
+constexpr qsizetype kPieceRecords = 8192;
+// A run may end early, where a name says, once it holds this much.
+constexpr qsizetype kPieceRecordsBeforeCut = kPieceRecords / 4;
+
+qsizetype recordsOf(const CachedMediaSubfolder &subfolder)
+{
+    qsizetype records = 1 + subfolder.files.size();
+    for (const CachedMediaSubfolder &child : subfolder.subfolders)
+        records += recordsOf(child);
+    return records;
+}
+
+// A boundary chosen by the name alone, so that runs after an added or
+// removed folder end where they ended before.
+bool endsRun(const CachedMediaSubfolder &subfolder)
+{
+    return qHash(subfolder.name, 0) % 4 == 0;
+}
+
+// The record with every run of small sibling subfolders moved into `runs`
+// and a stand-in (storedIn: the run's index) in its place; subfolders too
+// large for a piece stay, with their own files, and are cut up inside.
+class Planner
+{
+public:
+    QList<QList<CachedMediaSubfolder>> runs;
+
+    QList<CachedMediaSubfolder> plan(const QList<CachedMediaSubfolder> &subfolders)
+    {
+        QList<CachedMediaSubfolder> out;
+        QList<CachedMediaSubfolder> run;
+        qsizetype runRecords = 0;
+        const auto endRun = [&] {
+            if (run.isEmpty())
+                return;
+            CachedMediaSubfolder standIn;
+            standIn.storedIn = QString::number(runs.size());
+            out.append(std::move(standIn));
+            runs.append(std::move(run));
+            run = {};
+            runRecords = 0;
+        };
+        for (const CachedMediaSubfolder &subfolder : subfolders) {
+            const qsizetype records = recordsOf(subfolder);
+            if (records > kPieceRecords) {
+                endRun();
+                CachedMediaSubfolder opened = subfolder;
+                opened.subfolders = plan(subfolder.subfolders);
+                out.append(std::move(opened));
+                continue;
+            }
+            if (runRecords + records > kPieceRecords)
+                endRun();
+            run.append(subfolder);
+            runRecords += records;
+            if (runRecords >= kPieceRecordsBeforeCut && endsRun(subfolder))
+                endRun();
+        }
+        endRun();
+        return out;
+    }
+};
+
+void nameStandIns(QList<CachedMediaSubfolder> &subfolders, const QStringList &names)
+{
+    for (CachedMediaSubfolder &subfolder : subfolders) {
+        if (subfolder.storedIn)
+            subfolder.storedIn = names.at(subfolder.storedIn->toInt());
+        else
+            nameStandIns(subfolder.subfolders, names);
+    }
+}
+
+std::optional<QByteArray> encodeRun(const QList<CachedMediaSubfolder> &run)
+{
+    QByteArray text;
+    json::StreamWriter writer(text);
+    writer.append('[');
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        if (i > 0)
+            writer.append(',');
+        run.at(i).writeJson(writer);
+    }
+    writer.append(']');
+    writer.finish();
+    if (writer.failed())
+        return std::nullopt;
+    return text;
+}
+
+// The digest of the piece's text: equal names, equal texts.
+QString pieceFileName(const QByteArray &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex())
+           + QStringLiteral(".json");
+}
+
+bool isPieceFileName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{32}\\.json$"));
+    return pattern.match(name).hasMatch();
+}
+
+void collectStandIns(const QList<CachedMediaSubfolder> &subfolders, QStringList &names)
+{
+    for (const CachedMediaSubfolder &subfolder : subfolders) {
+        if (subfolder.storedIn)
+            names.append(*subfolder.storedIn);
+        else
+            collectStandIns(subfolder.subfolders, names);
+    }
+}
+
+QList<CachedMediaSubfolder> spliced(const QList<CachedMediaSubfolder> &subfolders,
+                                    const QList<QList<CachedMediaSubfolder>> &pieces, qsizetype &next)
+{
+    QList<CachedMediaSubfolder> out;
+    out.reserve(subfolders.size());
+    for (const CachedMediaSubfolder &subfolder : subfolders) {
+        if (subfolder.storedIn) {
+            out.append(pieces.at(next++));
+            continue;
+        }
+        CachedMediaSubfolder kept = subfolder;
+        kept.subfolders = spliced(subfolder.subfolders, pieces, next);
+        out.append(std::move(kept));
+    }
+    return out;
+}
+
+bool holdsStandIns(const QList<CachedMediaSubfolder> &subfolders)
+{
+    for (const CachedMediaSubfolder &subfolder : subfolders)
+        if (subfolder.storedIn || holdsStandIns(subfolder.subfolders))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString piecesDirectory(const QString &structurePath)
+{
+    QString base = structurePath;
+    if (base.endsWith(QLatin1String(".json")))
+        base.chop(5);
+    return base + QStringLiteral(".pieces");
+}
+
+bool belongsInPieces(const CachedMediaFolderStructure &structure)
+{
+    qsizetype budget = 2 * kPieceRecords;
+    for (const CachedMediaSubfolder &subfolder : structure.subfolders) {
+        budget -= recordsOf(subfolder);
+        if (budget < 0)
+            return true;
+    }
+    return false;
+}
+
+std::expected<void, QString> writeStructurePieces(const QString &structurePath,
+                                                  const CachedMediaFolderStructure &structure, StoredPieces *stored)
+{
+    Planner planner;
+    CachedMediaFolderStructure record = structure;
+    record.subfolders = planner.plan(structure.subfolders);
+    if (planner.runs.isEmpty()) {
+        // Every folder too large for a piece: the record holds it all.
+        auto written = writeWholeStructure(structurePath, structure);
+        if (written) {
+            removeStructurePieces(structurePath);
+            if (stored)
+                *stored = {};
+        }
+        return written;
+    }
+
+    const QString directory = piecesDirectory(structurePath);
+    if (!QDir().mkpath(directory))
+        return std::unexpected(QStringLiteral("could not make ") + directory);
+    const QStringList present = QDir(directory).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+    const QSet<QString> written(present.cbegin(), present.cend());
+
+    // A run equal to one the record on disk names is that piece, as long as
+    // its file is there: no text is made for it.
+    QHash<QString, qsizetype> storedByFirstPath;
+    if (stored) {
+        for (qsizetype i = 0; i < stored->runs.size() && i < stored->names.size(); ++i)
+            if (!stored->runs.at(i).isEmpty() && written.contains(stored->names.at(i)))
+                storedByFirstPath.insert(stored->runs.at(i).first().folderPath, i);
+    }
+
+    // Each other piece is encoded, named and (when new) written on its own
+    // worker; only the new ones cost a write and a sync.
+    std::vector<QString> names(size_t(planner.runs.size()));
+    std::mutex failureLock;
+    std::optional<QString> failure;
+    parallelFor(planner.runs.size(), [&](qsizetype i) {
+        const QList<CachedMediaSubfolder> &run = planner.runs.at(i);
+        if (const auto it = storedByFirstPath.constFind(run.first().folderPath); it != storedByFirstPath.cend()) {
+            const QList<CachedMediaSubfolder> &before = stored->runs.at(*it);
+            if (before.size() == run.size() && std::equal(before.cbegin(), before.cend(), run.cbegin())) {
+                names[size_t(i)] = stored->names.at(*it);
+                return;
+            }
+        }
+        const std::optional<QByteArray> text = encodeRun(run);
+        if (!text) {
+            std::lock_guard lock(failureLock);
+            failure = QStringLiteral("a value cannot be written");
+            return;
+        }
+        QString &name = names[size_t(i)];
+        name = pieceFileName(*text);
+        if (written.contains(name))
+            return;
+        if (auto done = writeFileAtomically(directory + u'/' + name, *text); !done) {
+            std::lock_guard lock(failureLock);
+            failure = done.error();
+        }
+    });
+    if (failure)
+        return std::unexpected(*failure);
+    const QStringList pieceNames(names.begin(), names.end());
+    nameStandIns(record.subfolders, pieceNames);
+
+    QByteArray text;
+    {
+        json::StreamWriter writer(text);
+        record.writeJson(writer);
+        writer.finish();
+        if (writer.failed())
+            return std::unexpected(QStringLiteral("a value cannot be written"));
+    }
+    if (auto done = writeFileAtomically(structurePath, text); !done)
+        return done;
+    // The record in place names only these; the rest (former pieces, pieces
+    // of a write that failed) can go.
+    (void)platform::removeFolderContents(directory, pieceNames);
+    if (stored)
+        *stored = {pieceNames, planner.runs};
+    return {};
+}
+
+std::expected<void, QString> joinPieces(const QString &structurePath, CachedMediaFolderStructure &structure,
+                                        StoredPieces *stored)
+{
+    QStringList names;
+    collectStandIns(structure.subfolders, names);
+    if (stored)
+        *stored = {};
+    if (names.isEmpty())
+        return {};
+    // The names come from a file: only a digest's name is a piece, never a
+    // path leading out of the pieces' folder.
+    for (const QString &name : std::as_const(names))
+        if (!isPieceFileName(name))
+            return std::unexpected(QStringLiteral("not a piece: ") + name);
+    const QString directory = piecesDirectory(structurePath);
+    using Read = std::expected<QList<CachedMediaSubfolder>, QString>;
+    const QList<Read> pieces = parallelMapped(names, [&directory](const QString &name) -> Read {
+        const QString path = directory + u'/' + name;
+        auto content = readStoreFile(path);
+        if (!content)
+            return std::unexpected(content.error());
+        if (!content->exists)
+            return std::unexpected(QStringLiteral("missing piece ") + path);
+        auto run = json::decodeStreamed<QList<CachedMediaSubfolder>>(content->bytes);
+        if (!run)
+            return std::unexpected(path + QStringLiteral(": ") + run.error().toString());
+        if (holdsStandIns(*run))
+            return std::unexpected(path + QStringLiteral(": a piece names another piece"));
+        return std::move(*run);
+    });
+    QList<QList<CachedMediaSubfolder>> runs;
+    runs.reserve(pieces.size());
+    for (const Read &piece : pieces) {
+        if (!piece)
+            return std::unexpected(piece.error());
+        runs.append(*piece);
+    }
+    qsizetype next = 0;
+    structure.subfolders = spliced(structure.subfolders, runs, next);
+    if (stored)
+        *stored = {names, runs};
+    return {};
+}
+
+void removeStructurePieces(const QString &structurePath)
+{
+    const QString directory = piecesDirectory(structurePath);
+    if (QFileInfo::exists(directory))
+        (void)platform::removeEntry(directory);
+}
+
+void removeStructureFiles(const QString &structurePath)
+{
+    QFile::remove(structurePath);
+    removeStructurePieces(structurePath);
+}
+
+} // namespace rc::structurefiles

@@ -1,0 +1,66 @@
+#pragma once
+
+// A large folder's structure stored in pieces, so that a rescan that changed
+// a few folders rewrites those pieces and not the whole tree (a folder of
+// 500,000 entries has a structure of a hundred megabytes).
+//
+// "<ID>.json" stays the structure record. Runs of sibling subfolders of at
+// most a few thousand records each go to files of their own in
+// "<ID>.pieces/" beside it, and in their place the record holds one entry
+// whose `storedIn` names the piece. A piece's file name is the digest of its
+// text: a piece whose text was written before is there already, and a file
+// is never written again with other content, so the record only ever names
+// complete pieces (they are synced before the record is replaced) and a
+// crash leaves at most unreferenced ones, which the next write removes. The
+// runs end where a subfolder's name says (and at the size bound), so a
+// folder added or removed moves no boundary beyond the next such name.
+//
+// A structure small enough is one file as before, and any structure file
+// without pieces reads as it always did.
+
+#include "model/CachedMediaFolderStructure.h"
+
+#include <QString>
+
+#include <expected>
+
+namespace rc::structurefiles {
+
+// "<path without .json>.pieces": the folder of the pieces of the structure
+// file at `structurePath`.
+QString piecesDirectory(const QString &structurePath);
+
+// What a record on disk names: each piece's file name and the run it holds.
+// A writer that keeps it from the last write (or read) of a folder's record
+// encodes again only the runs that differ from it.
+struct StoredPieces {
+    QStringList names;
+    QList<QList<CachedMediaSubfolder>> runs;
+};
+
+// Whether `structure` is stored in pieces: its subfolders hold more records
+// than a few pieces' worth.
+bool belongsInPieces(const CachedMediaFolderStructure &structure);
+
+// Writes `structure` to `structurePath` in pieces, then removes the pieces no
+// longer named. Every file through the atomic writer; a failure leaves the
+// former record, and every piece it names, as they were. `stored`, when
+// given, says what the record on disk names and then what the new one names
+// (nothing when it was written whole); a failure leaves it as it was.
+std::expected<void, QString> writeStructurePieces(const QString &structurePath,
+                                                  const CachedMediaFolderStructure &structure,
+                                                  StoredPieces *stored = nullptr);
+
+// Puts the runs of the pieces named in `structure` (read from
+// `structurePath`) back in their places. A piece that is missing or cannot
+// be decoded fails the whole structure.
+// `stored` receives what the record names.
+std::expected<void, QString> joinPieces(const QString &structurePath, CachedMediaFolderStructure &structure,
+                                        StoredPieces *stored = nullptr);
+
+// Removes the pieces of the structure file at `structurePath` (after it was
+// written whole), or the file and its pieces; a missing one is no failure.
+void removeStructurePieces(const QString &structurePath);
+void removeStructureFiles(const QString &structurePath);
+
+} // namespace rc::structurefiles

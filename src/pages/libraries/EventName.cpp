@@ -1,0 +1,56 @@
+#include "pages/libraries/EventName.h"
+
+#include <QStringView>
+
+#include <algorithm>
+#include <optional>
+
+namespace rc {
+namespace {
+
+const QString kEventSuffix = QStringLiteral(".fcpevent");
+
+// Rule 1 over one path's pieces.
+std::optional<QString> eventPiece(QStringView path)
+{
+    for (QStringView piece : path.tokenize(u'/', Qt::SkipEmptyParts)) {
+        if (piece.endsWith(kEventSuffix))
+            return piece.toString().remove(kEventSuffix);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString eventName(const FCPMediaFile &file, const QHash<QString, QString> &eventPathMap,
+                  const QStringList &sortedEventPaths, const QString &unknownLabel)
+{
+    if (std::optional<QString> name = eventPiece(file.url))
+        return *name;
+    if (file.missingReferenceEventDatabasePath && !file.missingReferenceEventDatabasePath->isEmpty()) {
+        const QString &database = *file.missingReferenceEventDatabasePath;
+        const auto mapped = eventPathMap.constFind(database);
+        if (mapped != eventPathMap.cend())
+            return mapped.value();
+        if (std::optional<QString> name = eventPiece(database))
+            return *name;
+    }
+    for (const QString &eventPath : sortedEventPaths) {
+        if (file.url.startsWith(eventPath))
+            return eventPathMap.value(eventPath);
+    }
+    return unknownLabel;
+}
+
+QStringList eventPathsLongestFirst(const QHash<QString, QString> &eventPathMap)
+{
+    QStringList paths = eventPathMap.keys();
+    // Equal lengths in text order only so that the result does not depend on
+    // the hash's order; the rule allows any.
+    std::sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
+        return a.size() != b.size() ? a.size() > b.size() : a < b;
+    });
+    return paths;
+}
+
+} // namespace rc

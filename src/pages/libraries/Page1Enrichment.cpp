@@ -1,0 +1,331 @@
+// The second half of a library's deferred enrichment, the prune of stale
+// locations, the manage-media window's model and the purge of a library's
+// caches.
+#include "pages/libraries/Page1ViewModel.h"
+
+#include "core/Localizable.h"
+#include "core/PathContainment.h"
+#include "core/StandardizedPath.h"
+#include "core/VolumePaths.h"
+#include "crossindex/CrossAnalysisService.h"
+#include "crossindex/CrossStoreDirtyQueue.h"
+#include "crossindex/FileDuplicationView.h"
+#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "relink/AutoRelinkPreprocessSnapshot.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "relink/AutoRelinkViewModel.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/GlobalFileMetadataCache.h"
+#include "storage/Page3SnapshotStorageManager.h"
+#include "usage/FileDuplicationTracker.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+
+// ---- deferred enrichment -------------------------------------------------------------------
+
+QList<std::pair<FileIdentity, FileLocation>> Page1ViewModel::locateDuplicationCandidates(
+    const QList<DuplicationCandidate> &candidates, const QDateTime &now)
+{
+    QList<std::pair<FileIdentity, FileLocation>> pairs;
+    for (const DuplicationCandidate &candidate : candidates) {
+        QString path = candidate.url;
+        if (candidate.isSymlink) {
+            // The link's destination, kept in the volumes folder's own
+            // spelling (never canonicalized into the mount folder); a
+            // dangling link stays its own path.
+            const QFileInfo link(candidate.url);
+            const QString target = link.isSymLink() ? link.symLinkTarget() : QString();
+            if (!target.isEmpty() && QFileInfo::exists(target))
+                path = target;
+        }
+        path = standardizedPath(path);
+        const std::optional<QString> volume = cachedVolumeName(path);
+        if (!volume)
+            continue;
+        FileLocation location{*volume, *volume, path, true, now, std::nullopt};
+        pairs.append({FileIdentity{candidate.name, candidate.sizeBytes}, std::move(location)});
+    }
+    return pairs;
+}
+
+QList<QUuid> Page1ViewModel::mediaFolderIdsContainingTargets(const QStringList &targets) const
+{
+    QList<QUuid> ids;
+    if (!m_services.mediaFolders)
+        return ids;
+    for (const MediaFolder &folder : m_services.mediaFolders()) {
+        if (!folder.resolvedURL || !folder.isAccessible)
+            continue;
+        const QString &root = *folder.resolvedURL;
+        if (std::any_of(targets.cbegin(), targets.cend(),
+                        [&](const QString &target) { return isSameOrInside(target, root); }))
+            ids.append(folder.id);
+    }
+    return ids;
+}
+
+QHash<QString, QList<FileLocation>> Page1ViewModel::knownLocationsOf(const QList<FCPMediaFile> &files) const
+{
+    QList<FileIdentityEntry> requests;
+    requests.reserve(files.size());
+    for (const FCPMediaFile &file : files)
+        requests.append(FileIdentityEntry{file.id, FileIdentity{file.name, file.sizeBytes}, std::nullopt});
+    if (requests.isEmpty())
+        return {};
+    return m_services.duplicates.locationsForFiles(requests);
+}
+
+void Page1ViewModel::saveEnrichedRecord(const QString &libraryPath,
+                                        const QHash<QString, QList<FileLocation>> &locations,
+                                        const std::optional<QHash<QString, FileExistenceState>> &existence)
+{
+    std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(libraryPath);
+    if (!record)
+        return;
+    record->version = StoredLibraryData::kCurrentVersion;
+    if (!locations.isEmpty())
+        record->locationsByFileId = locations;
+    if (existence && !existence->isEmpty())
+        record->fileExistenceMap = *existence;
+    record->enrichmentVersion = kEnrichmentVersion;
+    m_services.libraryStore.saveLibraryData(libraryPath, *record);
+    requestCrossStoreLibrarySync(libraryPath);
+}
+
+QCoro::Task<> Page1ViewModel::finishDeferredEnrichment(DeferredEnrichment enrichment,
+                                                       QList<std::pair<FileIdentity, FileLocation>> pairs)
+{
+    QPointer<Page1ViewModel> self(this);
+    const QString libraryPath = enrichment.libraryURL;
+    const QList<FCPMediaFile> &originals = enrichment.analysisResult.originalFiles;
+    const QList<FCPMediaFile> &links = enrichment.mergedSymlinks;
+    const QList<FCPMediaFile> allFiles = originals + links;
+
+    // Step 2: the known locations of every file, saved when there are any.
+    if (const QHash<QString, QList<FileLocation>> known = knownLocationsOf(allFiles); !known.isEmpty())
+        saveEnrichedRecord(libraryPath, known, std::nullopt);
+
+    // Step 3: the identities wait for the prune after the drain.
+    for (const auto &[identity, location] : pairs)
+        pendingPruneIdentities.insert(identity);
+
+    // Step 4: media folders holding a link target are refreshed later. A
+    // relative target is read against its link's folder.
+    QStringList targets;
+    for (const FCPMediaFile &link : links) {
+        if (std::optional<QString> target = resolvedLinkTarget(link))
+            targets.append(*target);
+    }
+    if (!targets.isEmpty()) {
+        for (const QUuid &id : mediaFolderIdsContainingTargets(targets))
+            pendingRefreshFolderIds.insert(id);
+    }
+
+    // Step 5: the existence map; an original wins over a link target at the
+    // same path, an unmounted link over a broken one.
+    const QHash<QString, QList<FileLocation>> known = knownLocationsOf(allFiles);
+    const QSet<QUuid> broken = LibrarySymlinkResolution::brokenLinkIds(enrichment.finalResolution.stateById);
+    const QSet<QUuid> unmounted = LibrarySymlinkResolution::unmountedLinkIds(enrichment.finalResolution.stateById);
+    QHash<QString, FileExistenceState> existence;
+    existence.reserve(links.size() + originals.size());
+    for (const FCPMediaFile &link : links) {
+        const std::optional<QString> target = resolvedLinkTarget(link);
+        if (!target)
+            continue;
+        const FileExistenceState state = unmounted.contains(link.id) ? FileExistenceState::unmounted
+                                         : broken.contains(link.id)  ? FileExistenceState::missing
+                                                                     : FileExistenceState::healthy;
+        existence.insert(standardizedPath(*target), state);
+    }
+    for (const FCPMediaFile &original : originals)
+        existence.insert(standardizedPath(original.url), FileExistenceState::healthy);
+    saveEnrichedRecord(libraryPath, known, existence);
+
+    // Step 6: page 3's snapshot, built off the main thread.
+    const QList<FCPEvent> events = enrichment.analysisResult.info.events;
+    const QString libraryName = enrichment.analysisResult.info.name;
+    const QString unknownLabel = localized(QStringLiteral("unknown_event"));
+    QFuture<Page3PreprocessSnapshot> page3 = QtConcurrent::run(&m_utilityPool, [=] {
+        return makePage3PreprocessSnapshot(originals, links, events, libraryName, unknownLabel);
+    });
+    const Page3PreprocessSnapshot page3Snapshot = co_await page3;
+    if (!self)
+        co_return;
+    self->m_services.page3Snapshots.saveSnapshot(libraryPath, page3Snapshot);
+
+    // Step 7: the relink snapshot with the sizes loaded so far (above 0).
+    QHash<QUuid, qint64> sizes;
+    const auto &loaded = self->m_services.sizeLoader.loadedSizes();
+    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
+        if (it->sizeBytes >= 1)
+            sizes.insert(it.key(), it->sizeBytes);
+    }
+    QFuture<AutoRelinkPreprocessSnapshot> relink =
+        QtConcurrent::run(&self->m_utilityPool, [links, sizes] { return makePreprocessSnapshot(links, sizes); });
+    const AutoRelinkPreprocessSnapshot relinkSnapshot = co_await relink;
+    if (!self)
+        co_return;
+    self->m_services.relinkSnapshots.saveSnapshot(libraryPath, relinkSnapshot);
+}
+
+QCoro::Task<> Page1ViewModel::pruneStaleLocations(QSet<FileIdentity> identities)
+{
+    if (identities.isEmpty())
+        co_return;
+    QPointer<Page1ViewModel> self(this);
+    QFuture<QSet<QString>> listing = QtConcurrent::run(&m_utilityPool, &StaleLocationPrune::listMountedVolumeRoots);
+    const QSet<QString> roots = co_await listing;
+    if (!self)
+        co_return;
+    FileDuplicationTracker *tracker = &self->m_services.duplicates;
+    QFuture<QList<StaleLocationPrune::LocationEntry>> collecting =
+        QtConcurrent::run(&self->m_utilityPool, [identities, roots, tracker] {
+            return StaleLocationPrune::collectLocationsOnMountedVolumes(identities, roots, *tracker);
+        });
+    const QList<StaleLocationPrune::LocationEntry> entries = co_await collecting;
+    if (!self || entries.isEmpty())
+        co_return;
+    QFuture<QList<StaleLocationPrune::LocationEntry>> filtering = QtConcurrent::run(
+        &self->m_utilityPool, [entries] { return StaleLocationPrune::filterMissingLocations(entries); });
+    const QList<StaleLocationPrune::LocationEntry> missing = co_await filtering;
+    if (!self || missing.isEmpty())
+        co_return;
+    QList<FileDuplicationTracker::LocationRemoval> removals;
+    removals.reserve(missing.size());
+    for (const StaleLocationPrune::LocationEntry &entry : missing)
+        removals.append({entry.identity.name, entry.identity.sizeBytes, entry.location.absolutePath});
+    co_await tracker->removeLocations(removals);
+}
+
+// ---- manage-media window -------------------------------------------------------------------
+
+QCoro::Task<> Page1ViewModel::openManageMediaForLibrary(QString url)
+{
+    QPointer<Page1ViewModel> self(this);
+    std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(url);
+    if (!record) {
+        FCPLibraryStorageManager *store = &m_services.libraryStore;
+        record = co_await store->libraryDataAsync(url);
+    }
+    if (!self || !record)
+        co_return;
+    self->setSelectedFileURL(url);
+    self->setSelectedLibrary(record->info);
+    if (self->selectLibrary)
+        self->selectLibrary(record->info, true);
+    self->setMediaFilter(MediaFilter::all());
+    self->m_autoRelinkCachedLibraryPath.reset();
+    self->prepareAutoRelinkViewModel(RelinkMode::externalize);
+    self->setShowAutoRelinkSheet(true);
+}
+
+AutoRelinkViewModel *Page1ViewModel::prepareAutoRelinkViewModel(RelinkMode mode)
+{
+    const QString path = m_selectedLibrary ? m_selectedLibrary->url : QString();
+    const MediaFilter filter = m_mediaFilter;
+    std::optional<StoredLibraryData> stored;
+    if (!path.isEmpty())
+        stored = m_services.libraryStore.libraryData(path);
+    const auto fillStoredMaps = [&](AutoRelinkViewModel &model) {
+        model.currentStoredLocations = stored ? stored->locationsByFileId : std::nullopt;
+        model.currentStoredOriginalFingerprints = stored ? stored->originalFingerprintByFileId : std::nullopt;
+        model.currentStoredFileExistence = stored ? stored->fileExistenceMap : std::nullopt;
+        model.currentLibraryPath = path;
+    };
+    AutoRelinkViewModel *current = m_manageMedia.viewModel.get();
+    const bool reusable = current && m_autoRelinkCachedLibraryPath && *m_autoRelinkCachedLibraryPath == path
+                          && m_autoRelinkCachedMediaFilter == filter
+                          && (!current->state().entries.isEmpty() || !current->state().linkStatusEntries.isEmpty());
+    if (reusable) {
+        fillStoredMaps(*current);
+        current->setSearchText(QString());
+        return current;
+    }
+    if (!m_services.makeManageMediaModels)
+        return nullptr;
+    // The link-status half refers to the view model it was made with: it
+    // goes first.
+    m_manageMedia.linkStatus.reset();
+    m_manageMedia = m_services.makeManageMediaModels();
+    AutoRelinkViewModel *made = m_manageMedia.viewModel.get();
+    if (!made)
+        return nullptr;
+    made->setRelinkMode(mode);
+    fillStoredMaps(*made);
+    if (!path.isEmpty())
+        preloadRelinkSnapshot(path); // detached; the window does not wait for it
+    m_autoRelinkCachedLibraryPath = path;
+    m_autoRelinkCachedMediaFilter = filter;
+    return made;
+}
+
+QCoro::Task<> Page1ViewModel::preloadRelinkSnapshot(QString libraryPath)
+{
+    AutoRelinkSnapshotStorageManager *snapshots = &m_services.relinkSnapshots;
+    (void)co_await snapshots->loadSnapshot(libraryPath);
+}
+
+// ---- caches and the cross-library store ----------------------------------------------------
+
+void Page1ViewModel::purgeRemovedLibraryCaches(const QString &libraryPath, std::optional<StoredLibraryData> record)
+{
+    QPointer<Page1ViewModel> self(this);
+    QMetaObject::invokeMethod(
+        this, [self, libraryPath, record] {
+            if (self)
+                self->purgeLibraryCaches(libraryPath, record); // detached
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> Page1ViewModel::purgeLibraryCaches(QString libraryPath, std::optional<StoredLibraryData> record)
+{
+    co_await purgeLibraryCacheEntries(libraryPath, record);
+}
+
+QCoro::Task<> Page1ViewModel::purgeLibraryCacheEntries(QString libraryPath, std::optional<StoredLibraryData> record)
+{
+    // The services outlive the model, so the purge runs to its end even
+    // when the page goes.
+    FileDuplicationTracker *tracker = &m_services.duplicates;
+    GlobalFileMetadataCache *metadata = &m_services.metadataCache;
+    CrossAnalysisService *cross = &m_services.crossAnalysis;
+    CrossStoreDirtyQueue *dirty = &m_services.dirtyQueue;
+    (void)co_await tracker->removeLocationsUnderFolder(libraryPath);
+    metadata->invalidateLibrary(libraryPath);
+    co_await cross->removeLibrary(libraryPath, record);
+    dirty->mark(CrossStoreDirtyQueue::Kind::library, libraryPath, CrossStoreDirtyQueue::Op::remove);
+    dirty->notifyDirty();
+}
+
+void Page1ViewModel::requestCrossStoreLibrarySync(const QString &libraryPath)
+{
+    m_services.dirtyQueue.mark(CrossStoreDirtyQueue::Kind::library, libraryPath, CrossStoreDirtyQueue::Op::sync);
+    m_services.dirtyQueue.notifyDirty();
+}
+
+void Page1ViewModel::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
+                                            std::function<void()> completion)
+{
+    if (!m_selectedLibrary || externalizedIds.isEmpty() || !applyExternalizedOriginals) {
+        if (completion)
+            completion();
+        return;
+    }
+    const QString url = m_selectedLibrary->url;
+    const FCPLibraryInfo library = *m_selectedLibrary;
+    QMetaObject::invokeMethod(
+        this,
+        [this, externalizedIds, newTargets, completion, url, library] {
+            applyExternalizedOriginals(externalizedIds, newTargets, completion, url, library);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace rc

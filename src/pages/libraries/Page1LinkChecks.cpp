@@ -1,0 +1,273 @@
+// The shown library's link sizes and link marks: the attribute refresh after
+// a mount, the merge of loaded sizes, the mount-state recheck and the
+// re-resolution after a paint from the stored record.
+#include "pages/libraries/Page1ViewModel.h"
+
+#include "library/FCPLibraryLinks.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/Page1EventBus.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+namespace {
+
+QString uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QSet<QString> uuidTexts(const QSet<QUuid> &ids)
+{
+    QSet<QString> texts;
+    texts.reserve(ids.size());
+    for (const QUuid &id : ids)
+        texts.insert(uuidText(id));
+    return texts;
+}
+
+QList<QUuid> idsInOrder(const QList<FCPMediaFile> &files)
+{
+    QList<QUuid> ids;
+    ids.reserve(files.size());
+    for (const FCPMediaFile &file : files)
+        ids.append(file.id);
+    return ids;
+}
+
+} // namespace
+
+// ---- sizes ---------------------------------------------------------------------------------
+
+void Page1ViewModel::refreshSymlinkSizes()
+{
+    const bool unresolved = std::any_of(m_symlinkedFiles.cbegin(), m_symlinkedFiles.cend(),
+                                        [](const FCPMediaFile &file) { return file.sizeBytes == -1; });
+    if (!unresolved)
+        return;
+    replaceTask(m_refreshSizeTask, CancellationToken());
+    QList<FCPMediaFile> links = m_symlinkedFiles;
+    refreshSymlinkAttributes(links); // detached; its token is m_refreshSizeTask
+}
+
+void Page1ViewModel::handleSymlinkSizeBatch()
+{
+    if (!m_selectedLibrary)
+        return;
+    QList<FCPMediaFile> links = m_symlinkedFiles;
+    QHash<QUuid, SymlinkSizeLoader::LoadedSizeInfo> sizes = m_services.sizeLoader.loadedSizes();
+    std::optional<FCPLibraryInfo> library = m_selectedLibrary;
+    applyLoadedSymlinkSizes(links, sizes, library); // detached, not stored
+}
+
+QCoro::Task<> Page1ViewModel::refreshSymlinkAttributes(QList<FCPMediaFile> links)
+{
+    QPointer<Page1ViewModel> self(this);
+    const std::optional<CancellationToken> task = m_refreshSizeTask;
+    const std::optional<QString> libraryAtStart = m_lastHandledLibraryPath;
+    QFuture<QList<FCPMediaFile>> reading =
+        QtConcurrent::run(QThreadPool::globalInstance(), [links] { return FCPLibraryAnalyzer::refreshFileAttributes(links); });
+    const QList<FCPMediaFile> reread = co_await reading;
+    if (!self)
+        co_return;
+    if (!(task && task->isCancelled()))
+        self->applyRefreshedAttributes(links, reread, libraryAtStart);
+    emit self->symlinkAttributesRefreshed();
+}
+
+void Page1ViewModel::applyRefreshedAttributes(const QList<FCPMediaFile> &links, const QList<FCPMediaFile> &reread,
+                                              const std::optional<QString> &libraryAtStart)
+{
+    // Another library's links never reach this one's lists or record.
+    if (m_lastHandledLibraryPath != libraryAtStart || idsInOrder(m_symlinkedFiles) != idsInOrder(links))
+        return;
+    QSet<QUuid> changed;
+    const qsizetype common = std::min(links.size(), reread.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (links.at(i).sizeBytes != reread.at(i).sizeBytes)
+            changed.insert(reread.at(i).id);
+    }
+    if (changed.isEmpty())
+        return;
+    applySymlinkedFiles(reread);
+    emit symlinkRowsChanged(changed);
+    if (!m_selectedLibrary)
+        return;
+    const QString path = m_selectedLibrary->url;
+    std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(path);
+    if (!record)
+        return;
+    record->version = StoredLibraryData::kCurrentVersion;
+    record->symbolicLinkFiles = reread;
+    record->storedAt = m_services.clock.now();
+    m_services.libraryStore.saveLibraryData(path, *record);
+    requestCrossStoreLibrarySync(path);
+}
+
+QCoro::Task<> Page1ViewModel::applyLoadedSymlinkSizes(QList<FCPMediaFile> links,
+                                                      QHash<QUuid, SymlinkSizeLoader::LoadedSizeInfo> sizes,
+                                                      std::optional<FCPLibraryInfo> library)
+{
+    if (links.isEmpty() || sizes.isEmpty() || !library)
+        co_return;
+    QPointer<Page1ViewModel> self(this);
+    struct Merge {
+        QList<FCPMediaFile> files;
+        QSet<QUuid> changed;
+    };
+    QFuture<Merge> merging = QtConcurrent::run(&m_utilityPool, [links, sizes] {
+        Merge merge{links, {}};
+        for (FCPMediaFile &file : merge.files) {
+            if (file.sizeBytes != -1)
+                continue; // a known size is never replaced by the loader's
+            const auto loaded = sizes.constFind(file.id);
+            if (loaded == sizes.cend() || loaded->sizeBytes <= 0)
+                continue;
+            FCPMediaFile updated = file;
+            updated.size = loaded->size;
+            updated.sizeBytes = loaded->sizeBytes;
+            if (loaded->modificationDate)
+                updated.modificationDate = loaded->modificationDate;
+            updated.creationDate.reset();
+            file = std::move(updated);
+            merge.changed.insert(file.id);
+        }
+        return merge;
+    });
+    const Merge merge = co_await merging;
+    if (!self)
+        co_return;
+    const QString path = library->url;
+    // The merge was made for the library selected when the batch came: a
+    // later selection keeps its own links.
+    if (merge.changed.isEmpty() || !self->m_selectedLibrary || self->m_selectedLibrary->url != path
+        || idsInOrder(self->m_symlinkedFiles) != idsInOrder(links)) {
+        emit self->symlinkSizesApplied();
+        co_return;
+    }
+    self->applySymlinkedFiles(merge.files);
+    emit self->symlinkRowsChanged(merge.changed);
+    if (std::optional<StoredLibraryData> record = self->m_services.libraryStore.libraryData(path)) {
+        record->version = StoredLibraryData::kCurrentVersion;
+        record->symbolicLinkFiles = merge.files;
+        self->m_services.libraryStore.saveLibraryData(path, *record);
+        self->requestCrossStoreLibrarySync(path);
+        emit self->m_services.eventBus.storageUpdated(
+            StorageUpdateEvent{path, *record, StorageUpdateSource::page1Auto});
+    }
+    emit self->symlinkSizesApplied();
+}
+
+// ---- marks ---------------------------------------------------------------------------------
+
+void Page1ViewModel::applyLinkResolution(const LinkResolutionResult &result)
+{
+    setBrokenSymlinkIds(LibrarySymlinkResolution::brokenLinkIds(result.stateById));
+    setUnmountedVolumeSymlinkIds(LibrarySymlinkResolution::unmountedLinkIds(result.stateById));
+    setUnmountedVolumeNames(result.unmountedVolumeNames);
+    setValidSymlinkCount(result.validCount);
+}
+
+void Page1ViewModel::storeLinkResolution(const QString &libraryPath, const LinkResolutionResult &result)
+{
+    std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(libraryPath);
+    if (!record)
+        return;
+    record->version = StoredLibraryData::kCurrentVersion;
+    record->resolutionSummary = LibrarySymlinkResolution::tally(result.stateById);
+    record->brokenSymlinkIds = uuidTexts(LibrarySymlinkResolution::brokenLinkIds(result.stateById));
+    record->unmountedVolumeSymlinkIds = uuidTexts(LibrarySymlinkResolution::unmountedLinkIds(result.stateById));
+    QHash<QString, QString> names;
+    for (auto it = result.unmountedVolumeNames.cbegin(); it != result.unmountedVolumeNames.cend(); ++it)
+        names.insert(uuidText(it.key()), it.value());
+    record->unmountedVolumeNames = std::move(names);
+    record->validSymlinkCount = result.validCount;
+    m_services.libraryStore.saveLibraryData(libraryPath, *record);
+    requestCrossStoreLibrarySync(libraryPath);
+}
+
+void Page1ViewModel::recheckMountState()
+{
+    if (m_isCheckingBrokenSymlinks || m_symlinkedFiles.isEmpty())
+        return;
+    replaceTask(m_mountStateRecheckTask, CancellationToken());
+    QList<FCPMediaFile> links = m_symlinkedFiles;
+    QSet<QUuid> broken = m_brokenSymlinkIds;
+    std::optional<QString> path = m_selectedLibrary ? std::optional<QString>(m_selectedLibrary->url) : std::nullopt;
+    runMountStateRecheck(links, broken, path); // detached; its token is m_mountStateRecheckTask
+}
+
+QCoro::Task<> Page1ViewModel::runMountStateRecheck(QList<FCPMediaFile> links, QSet<QUuid> brokenIds,
+                                                   std::optional<QString> libraryPath)
+{
+    QPointer<Page1ViewModel> self(this);
+    const std::optional<CancellationToken> task = m_mountStateRecheckTask;
+    QFuture<LinkResolutionResult> resolving = QtConcurrent::run(QThreadPool::globalInstance(), [links, brokenIds] {
+        return LibrarySymlinkResolution::quickResolveLinkStates(links, brokenIds);
+    });
+    const LinkResolutionResult result = co_await resolving;
+    if (!self)
+        co_return;
+    const std::optional<QString> selected =
+        self->m_selectedLibrary ? std::optional<QString>(self->m_selectedLibrary->url) : std::nullopt;
+    // A recheck that comes back after another selection, or cancelled,
+    // changes nothing.
+    if (!(task && task->isCancelled()) && selected == libraryPath) {
+        self->applyLinkResolution(result);
+        if (selected)
+            self->storeLinkResolution(*selected, result);
+        self->m_mountStateRecheckTask.reset();
+    }
+    emit self->mountStateRecheckFinished();
+}
+
+void Page1ViewModel::rescanLinkResolution(QList<FCPMediaFile> links, QSet<QUuid> knownBroken, QString libraryPath)
+{
+    if (m_rescanLinkResolutionTask)
+        m_rescanLinkResolutionTask->cancel();
+    if (links.isEmpty())
+        return;
+    m_rescanLinkResolutionTask = CancellationToken();
+    QList<QUuid> ids = idsInOrder(links);
+    QSet<QUuid> unmounted = m_unmountedVolumeSymlinkIds;
+    QSet<QUuid> broken = m_brokenSymlinkIds;
+    std::optional<QString> path = libraryPath.isEmpty() ? std::nullopt : std::optional<QString>(libraryPath);
+    runLinkResolutionRescan(links, knownBroken, ids, unmounted, broken, path); // detached
+}
+
+QCoro::Task<> Page1ViewModel::runLinkResolutionRescan(QList<FCPMediaFile> links, QSet<QUuid> knownBroken,
+                                                      QList<QUuid> ids, QSet<QUuid> unmountedBefore,
+                                                      QSet<QUuid> brokenBefore, std::optional<QString> libraryPath)
+{
+    QPointer<Page1ViewModel> self(this);
+    const std::optional<CancellationToken> task = m_rescanLinkResolutionTask;
+    QFuture<LinkResolutionResult> resolving = QtConcurrent::run(&m_utilityPool, [links, knownBroken] {
+        return LibrarySymlinkResolution::quickResolveLinkStates(links, knownBroken);
+    });
+    const LinkResolutionResult result = co_await resolving;
+    if (!self)
+        co_return;
+    // The shown links changed while it ran (even the same files in another
+    // order): the result belongs to a list that is gone.
+    if (!(task && task->isCancelled()) && idsInOrder(self->m_symlinkedFiles) == ids) {
+        self->applyLinkResolution(result);
+        const bool marksChanged = LibrarySymlinkResolution::unmountedLinkIds(result.stateById) != unmountedBefore
+                                  || LibrarySymlinkResolution::brokenLinkIds(result.stateById) != brokenBefore;
+        if (marksChanged && libraryPath)
+            self->storeLinkResolution(*libraryPath, result);
+    }
+    emit self->linkResolutionRescanFinished();
+}
+
+void Page1ViewModel::resetLinkHealthState()
+{
+    setBrokenSymlinkIds({});
+    setUnmountedVolumeSymlinkIds({});
+    setUnmountedVolumeNames({});
+    setIsCheckingBrokenSymlinks(false);
+}
+
+} // namespace rc

@@ -1,0 +1,437 @@
+#pragma once
+
+#include "appservices/KeyboardListNavigator.h"
+#include "appservices/KeyboardSectionRoutable.h"
+#include "core/CancellationToken.h"
+#include "core/Clock.h"
+#include "core/Debouncer.h"
+#include "fileops/SymlinkSizeLoader.h"
+#include "model/FCPLibraryInfo.h"
+#include "model/FCPMediaFile.h"
+#include "model/FileIdentity.h"
+#include "model/FolderAnalysisResult.h"
+#include "model/MediaFilter.h"
+#include "model/MediaFolder.h"
+#include "pages/libraries/Page1Types.h"
+#include "pages/libraries/StaleLocationPrune.h"
+#include "relink/RelinkModes.h"
+#include "storage/StorageUpdateEvent.h"
+#include "storage/StoredLibraryData.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace rc {
+
+class AppPreferences;
+class AutoRelinkSnapshotStorageManager;
+class AutoRelinkViewModel;
+class CrossAnalysisService;
+class CrossStoreDirtyQueue;
+class FCPLibraryStorageManager;
+class FileDuplicationTracker;
+class GlobalFileMetadataCache;
+class MonitoredFoldersManager;
+class Page1EventBus;
+class Page2EventBus;
+class Page3SnapshotStorageManager;
+
+// The model of page 1, the libraries page: the monitored folders' libraries
+// and their analysis states, the shown library with its original media and
+// links (filtered and sorted), the links' marks, the keyboard focus of the
+// page's three lists, and the background work that keeps all of it in step
+// with the stores. No widgets; the page 1 views read its published
+// properties (a getter and a ...Changed signal each) and call its operations.
+//
+// A QObject of the GUI thread: every field is read and written there. Work
+// on files runs on the global pool ("user-initiated") or on the model's own
+// low-priority pool ("utility") over copies, and its result comes back to the
+// GUI thread, where it is dropped when the library or selection it was made
+// for is no longer the shown one. Coroutines started here hold the model
+// through a QPointer and end without effect once it is gone.
+class Page1ViewModel : public QObject, public KeyboardSectionRoutable
+{
+    Q_OBJECT
+public:
+    // The collaborators, all living at least as long as the model. The
+    // process's come from wiring's applicationPageModels(); tests build
+    // their own.
+    struct Services {
+        Clock &clock;
+        Page1EventBus &eventBus;
+        Page2EventBus &page2Events;
+        AppPreferences &preferences;
+        MonitoredFoldersManager &monitoredFolders;
+        FCPLibraryStorageManager &libraryStore;
+        FileDuplicationTracker &duplicates;
+        Page3SnapshotStorageManager &page3Snapshots;
+        AutoRelinkSnapshotStorageManager &relinkSnapshots;
+        SymlinkSizeLoader &sizeLoader;
+        CrossStoreDirtyQueue &dirtyQueue;
+        CrossAnalysisService &crossAnalysis;
+        GlobalFileMetadataCache &metadataCache;
+        // The media-folder registry's folders, in its order.
+        std::function<QList<MediaFolder>()> mediaFolders;
+        // A folder's stored analysis from memory only (no disk read).
+        std::function<std::optional<FolderAnalysisResult>(const QString &folderURL)> storedFolderAnalysis;
+        // Merges a folder analysis's used files into the global usage.
+        std::function<void(const FolderAnalysisResult &)> updateUsedPaths;
+        // The analysis of a library and the drain of deferred enrichments;
+        // null: no analysis yields a record and nothing is drained.
+        Page1LibraryPipeline *pipeline = nullptr;
+        // Makes the manage-media window's model; empty: none is made.
+        ManageMediaModelMaker makeManageMediaModels;
+    };
+
+    // One file of a library as the duplicate check locates it.
+    struct DuplicationCandidate {
+        QString url;
+        bool isSymlink = false;
+        QString name;
+        qint64 sizeBytes = 0;
+    };
+
+    static constexpr std::chrono::milliseconds kLibrarySettle{300};
+    static constexpr std::chrono::milliseconds kMediaSettle{200};
+    static constexpr std::chrono::milliseconds kEventThrottle{500};
+    static constexpr int kConcurrentFolderLoads = 3;
+    static constexpr qint64 kEnrichmentVersion = 6;
+
+    explicit Page1ViewModel(Services services, QObject *parent = nullptr);
+    ~Page1ViewModel() override;
+    Q_DISABLE_COPY(Page1ViewModel)
+
+    // ---- published: the shown library and its media lists ----
+    const std::optional<FCPLibraryInfo> &selectedLibrary() const { return m_selectedLibrary; }
+    const std::optional<QString> &selectedFileURL() const { return m_selectedFileURL; }
+    const QList<FCPMediaFile> &originalFiles() const { return m_originalFiles; }
+    const QList<FCPMediaFile> &symlinkedFiles() const { return m_symlinkedFiles; }
+    const std::optional<FCPMediaFile> &selectedMediaFile() const { return m_selectedMediaFile; }
+    const QSet<QUuid> &selectedSymlinkFileIds() const { return m_selectedSymlinkFileIds; }
+    bool isLoadingOriginals() const { return m_isLoadingOriginals; }
+    bool isLoadingSymlinks() const { return m_isLoadingSymlinks; }
+    const MediaFilter &mediaFilter() const { return m_mediaFilter; }
+    std::optional<qint64> validSymlinkCount() const { return m_validSymlinkCount; }
+    bool togglePlayback() const { return m_togglePlayback; }
+    bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
+    const QList<FCPMediaFile> &filteredOriginalFiles() const { return m_filteredOriginalFiles; }
+    const QList<FCPMediaFile> &filteredSymlinkedFiles() const { return m_filteredSymlinkedFiles; }
+    const QHash<QUuid, QString> &symlinkDisplayPathMap() const { return m_symlinkDisplayPathMap; }
+    // ---- published: the links' marks ----
+    const QSet<QUuid> &brokenSymlinkIds() const { return m_brokenSymlinkIds; }
+    const QSet<QUuid> &unmountedVolumeSymlinkIds() const { return m_unmountedVolumeSymlinkIds; }
+    const QHash<QUuid, QString> &unmountedVolumeNames() const { return m_unmountedVolumeNames; }
+    bool isCheckingBrokenSymlinks() const { return m_isCheckingBrokenSymlinks; }
+    const QSet<QUuid> &missingFileIds() const { return m_missingFileIds; }
+    const QSet<QString> &missingLibraryPaths() const { return m_missingLibraryPaths; }
+    // ---- published: manage-media window, focus ----
+    bool showAutoRelinkSheet() const { return m_showAutoRelinkSheet; }
+    FocusSection activeKeyboardSection() const { return m_activeKeyboardSection; }
+    // ---- published: the monitored folders' libraries ----
+    const QHash<QUuid, QList<QString>> &folderFileLists() const { return m_folderFileLists; }
+    const QHash<QUuid, QHash<QString, LibraryAnalysisState>> &folderAnalysisStates() const
+    {
+        return m_folderAnalysisStates;
+    }
+    const QHash<QUuid, QHash<QString, StoredLibraryData>> &folderStorageData() const { return m_folderStorageData; }
+    const QSet<QUuid> &prewarmingFolderIds() const { return m_prewarmingFolderIds; }
+    const QHash<QUuid, double> &prewarmingProgressByFolder() const { return m_prewarmingProgressByFolder; }
+    const QHash<QString, double> &prewarmingProgressByLibrary() const { return m_prewarmingProgressByLibrary; }
+    bool isBulkAddingMonitoringFolders() const { return m_isBulkAddingMonitoringFolders; }
+    const QList<QString> &cachedAllReadyLibraryFiles() const { return m_cachedAllReadyLibraryFiles; }
+    // ---- published: quick scan ----
+    bool isQuickScanActive() const { return m_isQuickScanActive; }
+    bool showQuickScanCancelAlert() const { return m_showQuickScanCancelAlert; }
+    const std::optional<QString> &quickScanMessage() const { return m_quickScanMessage; }
+
+    // Setters of the published fields that the views and the other half write.
+    void setSelectedLibrary(std::optional<FCPLibraryInfo> value);
+    void setSelectedFileURL(std::optional<QString> value);
+    void setSelectedMediaFile(std::optional<FCPMediaFile> value);
+    void setSelectedSymlinkFileIds(QSet<QUuid> value);
+    void setIsLoadingOriginals(bool value);
+    void setIsLoadingSymlinks(bool value);
+    // Every assignment refilters both lists.
+    void setMediaFilter(MediaFilter value);
+    void setValidSymlinkCount(std::optional<qint64> value);
+    void setRequestFullScreenToggle(bool value);
+    void setBrokenSymlinkIds(QSet<QUuid> value);
+    void setUnmountedVolumeSymlinkIds(QSet<QUuid> value);
+    void setUnmountedVolumeNames(QHash<QUuid, QString> value);
+    void setIsCheckingBrokenSymlinks(bool value);
+    void setMissingFileIds(QSet<QUuid> value);
+    void setMissingLibraryPaths(QSet<QString> value);
+    void setShowAutoRelinkSheet(bool value);
+    void setActiveKeyboardSection(FocusSection value);
+    void setFolderFileLists(QHash<QUuid, QList<QString>> value);
+    void setFolderAnalysisStates(QHash<QUuid, QHash<QString, LibraryAnalysisState>> value);
+    void setFolderStorageData(QHash<QUuid, QHash<QString, StoredLibraryData>> value);
+    void setPrewarmingFolderIds(QSet<QUuid> value);
+    void setPrewarmingProgressByFolder(QHash<QUuid, double> value);
+    void setPrewarmingProgressByLibrary(QHash<QString, double> value);
+    void setIsBulkAddingMonitoringFolders(bool value);
+    void setIsQuickScanActive(bool value);
+    void setShowQuickScanCancelAlert(bool value);
+    void setQuickScanMessage(std::optional<QString> value);
+
+    // ---- plain state ----
+    bool needsRelinkRefresh = false;
+    const std::optional<QString> &autoRelinkCachedLibraryPath() const { return m_autoRelinkCachedLibraryPath; }
+    void clearAutoRelinkCachedLibraryPath() { m_autoRelinkCachedLibraryPath.reset(); }
+    const MediaFilter &autoRelinkCachedMediaFilter() const { return m_autoRelinkCachedMediaFilter; }
+    AutoRelinkViewModel *autoRelinkViewModel() const { return m_manageMedia.viewModel.get(); }
+    const std::optional<QString> &lastHandledLibraryPath() const { return m_lastHandledLibraryPath; }
+    void setLastHandledLibraryPath(std::optional<QString> path) { m_lastHandledLibraryPath = std::move(path); }
+    const std::optional<QUuid> &mediaSelectionToken() const { return m_mediaSelectionToken; }
+    const std::optional<QUuid> &librarySelectionToken() const { return m_librarySelectionToken; }
+    QList<DeferredEnrichment> pendingEnrichments;
+    QSet<FileIdentity> pendingPruneIdentities;
+    QSet<QUuid> pendingRefreshFolderIds;
+    bool isDrainingEnrichments = false;
+    int bulkAddBatchCount = 0;
+    QList<QUuid> quickScanAddedFolderIds;
+
+    KeyboardListNavigator<QString> &libraryNavigator() { return m_libraryNavigator; }
+    KeyboardListNavigator<QUuid> &originalMediaNavigator() { return m_originalMediaNavigator; }
+    KeyboardListNavigator<QUuid> &symlinkMediaNavigator() { return m_symlinkMediaNavigator; }
+    KeyboardListNavigator<QUuid> *activeMediaNavigator() const { return m_activeMediaNavigator; }
+
+    // ---- KeyboardSectionRoutable ----
+    bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
+    bool handleSpaceKey() override;
+    bool hasFullScreenCandidate() const override { return m_selectedMediaFile.has_value(); }
+    void toggleFullScreenRequest() override { setRequestFullScreenToggle(!m_requestFullScreenToggle); }
+    QList<SettlingNavigator *> settlingNavigators() const override;
+
+    // ---- lists, filter, derived state ----
+    void applyOriginalFiles(QList<FCPMediaFile> files);
+    void applySymlinkedFiles(QList<FCPMediaFile> files);
+    void refreshFilteredFiles();
+    QList<FCPMediaFile> filteredMediaFiles(const QList<FCPMediaFile> &files) const;
+    void toggleMediaTypeFilter(MediaKind kind);
+    QString mediaFilterTitle() const;
+    bool isSelectedLibraryBusy() const;
+    void refreshReadyLibraryFiles();
+
+    // ---- selection ----
+    void selectLibraryFile(const QString &url);
+    void selectMediaFile(const QUuid &id, bool fromSymlinks);
+    void selectSymlinkFile(const QUuid &id);
+    void revealMediaFile(const QString &url);
+    void syncMediaNavigatorItems();
+
+    // ---- monitored folders' libraries ----
+    QCoro::Task<> loadFolderLibraryStates(QUuid folderId, QList<QString> libraryURLs);
+    void reportPrewarmProgress(const QString &libraryURL, double fraction);
+    void setPrewarmProgress(const QString &libraryURL, double fraction);
+    void startEnrichmentDrain();
+    QCoro::Task<> drainPendingEnrichments();
+
+    // ---- the selected library's pipeline steps ----
+    QCoro::Task<> runLibraryAnalysisStep(QString libraryURL, bool forceFull);
+    QCoro::Task<> runFolderUsageStep(QString libraryURL, QList<QString> folderURLs);
+    // The content modification date of a file; the distant past (invalid)
+    // when it cannot be read. Any thread.
+    static QDateTime fileContentModificationDate(const QString &url);
+
+    // ---- link sizes and marks ----
+    void refreshSymlinkSizes();
+    void handleSymlinkSizeBatch();
+    QCoro::Task<> refreshSymlinkAttributes(QList<FCPMediaFile> links);
+    QCoro::Task<> applyLoadedSymlinkSizes(QList<FCPMediaFile> links,
+                                          QHash<QUuid, SymlinkSizeLoader::LoadedSizeInfo> sizes,
+                                          std::optional<FCPLibraryInfo> library);
+    void recheckMountState();
+    QCoro::Task<> runMountStateRecheck(QList<FCPMediaFile> links, QSet<QUuid> brokenIds,
+                                       std::optional<QString> libraryPath);
+    void rescanLinkResolution(QList<FCPMediaFile> links, QSet<QUuid> knownBroken, QString libraryPath);
+    QCoro::Task<> runLinkResolutionRescan(QList<FCPMediaFile> links, QSet<QUuid> knownBroken, QList<QUuid> ids,
+                                          QSet<QUuid> unmountedBefore, QSet<QUuid> brokenBefore,
+                                          std::optional<QString> libraryPath);
+    void resetLinkHealthState();
+
+    // ---- record announcements and folder pruning ----
+    void handleStorageUpdate(const StorageUpdateEvent &event);
+    void pruneRemovedFolderStates();
+
+    // ---- deferred enrichment, second half ----
+    QCoro::Task<> finishDeferredEnrichment(DeferredEnrichment enrichment,
+                                           QList<std::pair<FileIdentity, FileLocation>> pairs);
+    static QList<std::pair<FileIdentity, FileLocation>> locateDuplicationCandidates(
+        const QList<DuplicationCandidate> &candidates, const QDateTime &now = QDateTime::currentDateTimeUtc());
+    QList<QUuid> mediaFolderIdsContainingTargets(const QStringList &targets) const;
+    QCoro::Task<> pruneStaleLocations(QSet<FileIdentity> identities);
+
+    // ---- manage-media window, caches ----
+    QCoro::Task<> openManageMediaForLibrary(QString url);
+    AutoRelinkViewModel *prepareAutoRelinkViewModel(RelinkMode mode);
+    QCoro::Task<> preloadRelinkSnapshot(QString libraryPath);
+    void purgeRemovedLibraryCaches(const QString &libraryPath, std::optional<StoredLibraryData> record);
+    QCoro::Task<> purgeLibraryCaches(QString libraryPath, std::optional<StoredLibraryData> record);
+    QCoro::Task<> purgeLibraryCacheEntries(QString libraryPath, std::optional<StoredLibraryData> record);
+    void requestCrossStoreLibrarySync(const QString &libraryPath);
+    void applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
+                                std::function<void()> completion);
+    // The other half's follow-up of externalized originals; empty: none.
+    std::function<void(QSet<QUuid> ids, QHash<QUuid, QString> targets, std::function<void()> completion,
+                       QString libraryURL, FCPLibraryInfo library)>
+        applyExternalizedOriginals;
+
+    // The other half's library selection, for the manage-media opening;
+    // empty: the selection is only written into the fields.
+    std::function<void(std::optional<FCPLibraryInfo> library, bool force)> selectLibrary;
+
+    // Cancels the work this half keeps handles of.
+    void cancelAllTasks();
+
+    // Tests: the low-priority pool ("utility") of the model's file work.
+    QThreadPool &utilityPool() { return m_utilityPool; }
+
+signals:
+    void selectedLibraryChanged();
+    void selectedFileURLChanged();
+    void originalFilesChanged();
+    void symlinkedFilesChanged();
+    void selectedMediaFileChanged();
+    void selectedSymlinkFileIdsChanged();
+    void isLoadingOriginalsChanged();
+    void isLoadingSymlinksChanged();
+    void mediaFilterChanged();
+    void validSymlinkCountChanged();
+    void togglePlaybackChanged();
+    void requestFullScreenToggleChanged();
+    void filteredOriginalFilesChanged();
+    void filteredSymlinkedFilesChanged();
+    void symlinkDisplayPathMapChanged();
+    void brokenSymlinkIdsChanged();
+    void unmountedVolumeSymlinkIdsChanged();
+    void unmountedVolumeNamesChanged();
+    void isCheckingBrokenSymlinksChanged();
+    void missingFileIdsChanged();
+    void missingLibraryPathsChanged();
+    void showAutoRelinkSheetChanged();
+    void activeKeyboardSectionChanged();
+    void folderFileListsChanged();
+    void folderAnalysisStatesChanged();
+    void folderStorageDataChanged();
+    void prewarmingFolderIdsChanged();
+    void prewarmingProgressByFolderChanged();
+    void prewarmingProgressByLibraryChanged();
+    void isBulkAddingMonitoringFoldersChanged();
+    void cachedAllReadyLibraryFilesChanged();
+    void isQuickScanActiveChanged();
+    void showQuickScanCancelAlertChanged();
+    void quickScanMessageChanged();
+
+    // The link rows whose record changed in place (sizes filled in, a
+    // refresh): the views repaint those rows instead of the whole list.
+    void symlinkRowsChanged(const QSet<QUuid> &ids);
+    // Markers of finished background work, for tests and views.
+    void mountStateRecheckFinished();
+    void linkResolutionRescanFinished();
+    void symlinkSizesApplied();
+    void symlinkAttributesRefreshed();
+
+private:
+    template<typename T, typename Signal>
+    void assign(T &field, T value, Signal changed)
+    {
+        field = std::move(value);
+        emit(this->*changed)();
+    }
+
+    void installSubscriptions();
+    void configureNavigators();
+    void deliverStorageUpdates();
+    void applyLinkResolution(const LinkResolutionResult &result);
+    void storeLinkResolution(const QString &libraryPath, const LinkResolutionResult &result);
+    void rebuildSymlinkDisplayPathMap();
+    void applyRefreshedAttributes(const QList<FCPMediaFile> &links, const QList<FCPMediaFile> &reread,
+                                  const std::optional<QString> &libraryAtStart);
+    void replaceTask(std::optional<CancellationToken> &slot, const CancellationToken &token);
+    void writeFolderEntry(const QUuid &folderId, const QString &libraryURL, LibraryAnalysisState state,
+                          const std::optional<StoredLibraryData> &record);
+    void saveEnrichedRecord(const QString &libraryPath, const QHash<QString, QList<FileLocation>> &locations,
+                            const std::optional<QHash<QString, FileExistenceState>> &existence);
+    QHash<QString, QList<FileLocation>> knownLocationsOf(const QList<FCPMediaFile> &files) const;
+
+    Services m_services;
+    QThreadPool m_utilityPool;
+
+    std::optional<FCPLibraryInfo> m_selectedLibrary;
+    std::optional<QString> m_selectedFileURL;
+    QList<FCPMediaFile> m_originalFiles;
+    QList<FCPMediaFile> m_symlinkedFiles;
+    std::optional<FCPMediaFile> m_selectedMediaFile;
+    QSet<QUuid> m_selectedSymlinkFileIds;
+    bool m_isLoadingOriginals = false;
+    bool m_isLoadingSymlinks = false;
+    MediaFilter m_mediaFilter;
+    std::optional<qint64> m_validSymlinkCount;
+    bool m_togglePlayback = false;
+    bool m_requestFullScreenToggle = false;
+    QList<FCPMediaFile> m_filteredOriginalFiles;
+    QList<FCPMediaFile> m_filteredSymlinkedFiles;
+    QHash<QUuid, QString> m_symlinkDisplayPathMap;
+
+    QSet<QUuid> m_brokenSymlinkIds;
+    QSet<QUuid> m_unmountedVolumeSymlinkIds;
+    QHash<QUuid, QString> m_unmountedVolumeNames;
+    bool m_isCheckingBrokenSymlinks = false;
+    QSet<QUuid> m_missingFileIds;
+    QSet<QString> m_missingLibraryPaths;
+
+    bool m_showAutoRelinkSheet = false;
+    ManageMediaModels m_manageMedia;
+    std::optional<QString> m_autoRelinkCachedLibraryPath;
+    MediaFilter m_autoRelinkCachedMediaFilter;
+
+    FocusSection m_activeKeyboardSection = FocusSection::library;
+    KeyboardListNavigator<QString> m_libraryNavigator;
+    KeyboardListNavigator<QUuid> m_originalMediaNavigator;
+    KeyboardListNavigator<QUuid> m_symlinkMediaNavigator;
+    KeyboardListNavigator<QUuid> *m_activeMediaNavigator = nullptr;
+
+    QHash<QUuid, QList<QString>> m_folderFileLists;
+    QHash<QUuid, QHash<QString, LibraryAnalysisState>> m_folderAnalysisStates;
+    QHash<QUuid, QHash<QString, StoredLibraryData>> m_folderStorageData;
+    QSet<QUuid> m_prewarmingFolderIds;
+    QHash<QUuid, double> m_prewarmingProgressByFolder;
+    QHash<QString, double> m_prewarmingProgressByLibrary;
+    bool m_isBulkAddingMonitoringFolders = false;
+    QList<QString> m_cachedAllReadyLibraryFiles;
+
+    bool m_isQuickScanActive = false;
+    bool m_showQuickScanCancelAlert = false;
+    std::optional<QString> m_quickScanMessage;
+
+    // Task handles: a new task cancels the one it replaces.
+    std::optional<CancellationToken> m_libraryPipelineTask;
+    std::optional<CancellationToken> m_rescanLinkResolutionTask;
+    std::optional<CancellationToken> m_mountStateRecheckTask;
+    std::optional<CancellationToken> m_refreshSizeTask;
+    std::optional<QUuid> m_mediaSelectionToken;
+    std::optional<QUuid> m_librarySelectionToken;
+    std::optional<QString> m_lastHandledLibraryPath;
+
+    // Storage updates gathered in one throttle window, the latest per key in
+    // order of first arrival, so that a burst about several libraries
+    // reaches every library's folder copies.
+    QList<StorageUpdateEvent> m_pendingStorageUpdates;
+    Throttler m_storageUpdateThrottle;
+    Throttler m_analysisCompletedThrottle;
+    Throttler m_folderRemovedThrottle;
+};
+
+} // namespace rc

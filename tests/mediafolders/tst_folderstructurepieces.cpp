@@ -1,0 +1,368 @@
+#include "mediafolders/FolderStructureFiles.h"
+#include "mediafolders/FolderStructurePieces.h"
+#include "mediafolders/MediaFolderStructureStorageManager.h"
+#include "platform/AtomicFile.h"
+
+#include "RegistryTesting.h"
+#include "support/LogCapture.h"
+
+#include <QtTest>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace rc;
+using namespace rc::test;
+
+namespace {
+
+const QDateTime kScanned(QDate(2026, 3, 4), QTime(9, 30), Qt::UTC);
+
+CachedMediaSubfolder folderOf(const QString &parent, const QString &name, int files)
+{
+    CachedMediaSubfolder sub;
+    sub.name = name;
+    sub.folderPath = parent + u'/' + name;
+    sub.modificationDate = kScanned.addDays(-1);
+    for (int i = 0; i < files; ++i) {
+        CachedMediaFile file;
+        file.name = QStringLiteral("C%1.MP4").arg(i, 4, 10, QLatin1Char('0'));
+        file.filePath = sub.folderPath + u'/' + file.name;
+        file.relativePath = file.filePath.mid(QStringLiteral("/Volumes/Media/Shoot").size());
+        file.sizeBytes = 1000 + i;
+        file.modificationDate = kScanned.addSecs(-i);
+        sub.files.append(file);
+    }
+    return sub;
+}
+
+// `folders` folders of `filesEach` files at the top (the first with `extra`
+// more), or inside one folder "All" when `nested`, and `wide` files directly
+// in a folder "Wide" with two small ones.
+CachedMediaFolderStructure structureOf(const QUuid &id, int folders, int filesEach, bool nested = false, int wide = 0,
+                                       int extra = 0)
+{
+    CachedMediaFolderStructure s;
+    s.folderId = id;
+    s.folderPath = QStringLiteral("/Volumes/Media/Shoot");
+    s.lastScanDate = kScanned;
+    s.rootItemCount = 3;
+    s.files = folderOf(s.folderPath, QStringLiteral("top"), 2).files;
+    QList<CachedMediaSubfolder> days;
+    const QString parent = nested ? s.folderPath + QStringLiteral("/All") : s.folderPath;
+    for (int i = 0; i < folders; ++i)
+        days.append(folderOf(parent, QStringLiteral("Day %1").arg(i, 3, 10, QLatin1Char('0')),
+                             filesEach + (i == 0 ? extra : 0)));
+    if (nested) {
+        CachedMediaSubfolder all = folderOf(s.folderPath, QStringLiteral("All"), 1);
+        all.subfolders = days;
+        s.subfolders.append(all);
+    } else {
+        s.subfolders = days;
+    }
+    if (wide > 0) {
+        CachedMediaSubfolder w = folderOf(s.folderPath, QStringLiteral("Wide"), wide);
+        w.subfolders = {folderOf(w.folderPath, QStringLiteral("a"), 3), folderOf(w.folderPath, QStringLiteral("b"), 3)};
+        s.subfolders.append(w);
+    }
+    return s;
+}
+
+QByteArray encoded(const CachedMediaFolderStructure &s)
+{
+    return *json::sharedJSONEncoder().encode(s);
+}
+
+QString fileOf(const RegistryEnvironment &env, const QUuid &id)
+{
+    return env.storageFile(QStringLiteral("folder_structures/") + json::uuidText(id) + QStringLiteral(".json"));
+}
+
+QString piecesOf(const RegistryEnvironment &env, const QUuid &id)
+{
+    return structurefiles::piecesDirectory(fileOf(env, id));
+}
+
+// Piece name -> inode: a piece written again has a new one.
+QHash<QString, quint64> piecesOnDisk(const RegistryEnvironment &env, const QUuid &id)
+{
+    QHash<QString, quint64> pieces;
+    const QDir dir(piecesOf(env, id));
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        struct stat st {};
+        ::stat(QFile::encodeName(dir.filePath(name)).constData(), &st);
+        pieces.insert(name, quint64(st.st_ino));
+    }
+    return pieces;
+}
+
+CachedMediaSubfolder *folderNamed(CachedMediaFolderStructure &s, const QString &name)
+{
+    for (CachedMediaSubfolder &sub : s.subfolders)
+        if (sub.name == name)
+            return &sub;
+    return nullptr;
+}
+
+} // namespace
+
+class FolderStructurePiecesTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RegistryEnvironment> m_env;
+    const QUuid a = QUuid::createUuid();
+
+private slots:
+    void init() { m_env = std::make_unique<RegistryEnvironment>(); }
+    void cleanup()
+    {
+        platform::setFileWriteCallsForTesting({});
+        m_env.reset();
+    }
+
+    // Whatever the shape, every way of reading gives back the record that was
+    // saved, byte for byte; only a tree larger than a few pieces is cut.
+    void aSavedStructureComesBackWhole_data()
+    {
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<int>("filesEach");
+        QTest::addColumn<bool>("nested");
+        QTest::addColumn<int>("wide");
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<bool>("inPieces");
+        // 2 x 8192 records below the top: 1024 folders of 15 files.
+        QTest::newRow("at the bound: one file") << 1024 << 15 << false << 0 << 0 << false;
+        QTest::newRow("one record more: pieces") << 1024 << 15 << false << 0 << 1 << true;
+        QTest::newRow("many small folders at the top") << 1200 << 20 << false << 0 << 0 << true;
+        QTest::newRow("small folders inside one large one") << 1200 << 20 << true << 0 << 0 << true;
+        QTest::newRow("a folder of many files with small folders") << 10 << 20 << false << 20000 << 0 << true;
+        // Nothing small enough for a piece: the record holds it all.
+        QTest::newRow("folders each too large for a piece") << 3 << 9000 << false << 0 << 0 << false;
+        QTest::newRow("empty folders") << 20000 << 0 << false << 0 << 0 << true;
+    }
+    void aSavedStructureComesBackWhole()
+    {
+        QFETCH(int, folders);
+        QFETCH(int, filesEach);
+        QFETCH(bool, nested);
+        QFETCH(int, wide);
+        QFETCH(int, extra);
+        QFETCH(bool, inPieces);
+        const CachedMediaFolderStructure saved = structureOf(a, folders, filesEach, nested, wide, extra);
+        {
+            MediaFolderStructureStorageManager store;
+            store.save(a, saved);
+            store.waitForPendingWrites();
+        }
+        QCOMPARE(QFileInfo::exists(piecesOf(*m_env, a)), inPieces);
+        if (!inPieces)
+            QVERIFY(readBytes(fileOf(*m_env, a)) == encoded(saved));
+        else
+            QVERIFY(!piecesOnDisk(*m_env, a).isEmpty());
+
+        MediaFolderStructureStorageManager byId;
+        const std::optional<CachedMediaFolderStructure> read = byId.loadStructure(a);
+        QVERIFY(read);
+        QVERIFY(encoded(*read) == encoded(saved));
+
+        MediaFolderStructureStorageManager inBackground;
+        await(inBackground.loadAllInBackground());
+        QVERIFY(encoded(inBackground.memoryStorage().value(a)) == encoded(saved));
+    }
+
+    // A save after a change writes the pieces holding it and keeps the rest
+    // as they are (the same files); pieces no longer named are gone.
+    void aSaveRewritesOnlyThePiecesThatChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a file's size") << QStringLiteral("size");
+        QTest::newRow("a folder added") << QStringLiteral("add");
+        QTest::newRow("a folder removed") << QStringLiteral("remove");
+        QTest::newRow("the first folder's file added") << QStringLiteral("first");
+        QTest::newRow("the last folder's date") << QStringLiteral("last");
+        QTest::newRow("a file of a nested folder") << QStringLiteral("nested");
+        QTest::newRow("nothing") << QStringLiteral("nothing");
+    }
+    void aSaveRewritesOnlyThePiecesThatChanged()
+    {
+        QFETCH(QString, change);
+        const bool nested = change == QLatin1String("nested");
+        CachedMediaFolderStructure s = structureOf(a, 1600, 20, nested);
+        MediaFolderStructureStorageManager store;
+        store.save(a, s);
+        store.waitForPendingWrites();
+        const QHash<QString, quint64> before = piecesOnDisk(*m_env, a);
+        QVERIFY(before.size() >= 4);
+
+        QList<CachedMediaSubfolder> &days = nested ? s.subfolders[0].subfolders : s.subfolders;
+        if (change == QLatin1String("size") || nested)
+            days[800].files[3].sizeBytes += 1;
+        else if (change == QLatin1String("add"))
+            days.insert(801, folderOf(s.folderPath, QStringLiteral("Day 800 b"), 20));
+        else if (change == QLatin1String("remove"))
+            days.removeAt(800);
+        else if (change == QLatin1String("first"))
+            days[0].files.append(folderOf(days[0].folderPath, QStringLiteral("x"), 1).files);
+        else if (change == QLatin1String("last"))
+            days.last().modificationDate = kScanned;
+        s.lastScanDate = kScanned.addDays(1);
+        store.save(a, s);
+        store.waitForPendingWrites();
+
+        const QHash<QString, quint64> after = piecesOnDisk(*m_env, a);
+        qsizetype kept = 0;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (before.contains(it.key())) {
+                QCOMPARE(it.value(), before.value(it.key())); // not written again
+                ++kept;
+            }
+        }
+        const qsizetype written = after.size() - kept;
+        if (change == QLatin1String("nothing")) {
+            QCOMPARE(written, 0);
+            QCOMPARE(after.size(), before.size());
+        } else {
+            QVERIFY2(written >= 1 && written <= 2, qPrintable(QString::number(written)));
+            QVERIFY2(before.size() - kept <= 2, qPrintable(QString::number(before.size() - kept)));
+        }
+        MediaFolderStructureStorageManager restarted;
+        const std::optional<CachedMediaFolderStructure> read = restarted.loadStructure(a);
+        QVERIFY(read);
+        QVERIFY(encoded(*read) == encoded(s));
+    }
+
+    void aTreeThatShrankIsOneFileAgainAndDeletionTakesThePieces()
+    {
+        MediaFolderStructureStorageManager store;
+        store.save(a, structureOf(a, 1200, 20));
+        store.waitForPendingWrites();
+        QVERIFY(QFileInfo::exists(piecesOf(*m_env, a)));
+        const CachedMediaFolderStructure small = structureOf(a, 3, 2);
+        store.save(a, small);
+        store.waitForPendingWrites();
+        QVERIFY(!QFileInfo::exists(piecesOf(*m_env, a)));
+        QVERIFY(readBytes(fileOf(*m_env, a)) == encoded(small));
+
+        store.save(a, structureOf(a, 1200, 20));
+        store.waitForPendingWrites();
+        store.deleteStructure(a);
+        store.waitForPendingWrites();
+        QVERIFY(!QFileInfo::exists(fileOf(*m_env, a)));
+        QVERIFY(!QFileInfo::exists(piecesOf(*m_env, a)));
+    }
+
+    // A structure whose pieces are not all there, or whose record names
+    // something that is no piece, is no structure: never a shorter tree.
+    void anIncompleteStructureIsNotRead_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a piece missing") << QStringLiteral("missing");
+        QTest::newRow("a piece cut short") << QStringLiteral("cut");
+        QTest::newRow("a name leading out of the pieces' folder") << QStringLiteral("outside");
+        QTest::newRow("a piece naming another piece") << QStringLiteral("nested");
+    }
+    void anIncompleteStructureIsNotRead()
+    {
+        QFETCH(QString, damage);
+        {
+            MediaFolderStructureStorageManager store;
+            store.save(a, structureOf(a, 1600, 20));
+            store.waitForPendingWrites();
+        }
+        const QString directory = piecesOf(*m_env, a);
+        const QStringList pieces = QDir(directory).entryList(QDir::Files, QDir::Name);
+        QVERIFY(pieces.size() > 2);
+        const QString victim = directory + u'/' + pieces.at(1);
+        QByteArray record = readBytes(fileOf(*m_env, a));
+        if (damage == QLatin1String("missing")) {
+            QVERIFY(QFile::remove(victim));
+        } else if (damage == QLatin1String("cut")) {
+            const QByteArray text = readBytes(victim);
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text.first(text.size() / 2));
+        } else if (damage == QLatin1String("outside")) {
+            // A real file of the right form, one folder up.
+            QVERIFY(QFile::copy(victim, m_env->storageFile(QStringLiteral("folder_structures/") + pieces.at(1))));
+            record.replace(pieces.at(1).toLatin1(), "../" + pieces.at(1).toLatin1());
+        } else {
+            QByteArray text = readBytes(victim);
+            text.replace("\"subfolders\":[]", "\"storedIn\":\"" + pieces.at(2).toLatin1() + "\",\"subfolders\":[]");
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+        }
+        if (damage == QLatin1String("outside")) {
+            QFile file(fileOf(*m_env, a));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(record);
+        }
+        QVERIFY(!structurefiles::readStructure(fileOf(*m_env, a)));
+
+        MediaFolderStructureStorageManager restarted;
+        LogCapture log;
+        await(restarted.loadAllInBackground());
+        QVERIFY(!restarted.memoryStorage().contains(a));
+        QCOMPARE(log.linesContaining(QStringLiteral("폴더 로드 실패 ") + json::uuidText(a)).size(), 1);
+        QVERIFY(!restarted.loadStructure(a));
+    }
+
+    // The disk fills up during the second save: the first structure stays
+    // readable, whole, with the pieces it names.
+    void aFailedSaveLeavesTheFormerStructureWhole_data()
+    {
+        QTest::addColumn<int>("failingWrite"); // of the second save's files
+        QTest::newRow("the first new piece") << 0;
+        QTest::newRow("the record, after the pieces") << 2;
+    }
+    void aFailedSaveLeavesTheFormerStructureWhole()
+    {
+        QFETCH(int, failingWrite);
+        const CachedMediaFolderStructure first = structureOf(a, 1600, 20);
+        MediaFolderStructureStorageManager store;
+        store.save(a, first);
+        store.waitForPendingWrites();
+        const QHash<QString, quint64> before = piecesOnDisk(*m_env, a);
+
+        CachedMediaFolderStructure second = first;
+        folderNamed(second, QStringLiteral("Day 010"))->files[0].sizeBytes += 1;
+        folderNamed(second, QStringLiteral("Day 1590"))->files[0].sizeBytes += 1;
+        // Two new pieces, then the record: the n-th file synced fails.
+        auto synced = std::make_shared<std::atomic<int>>(0);
+        platform::FileWriteCalls calls;
+        calls.fsync = [synced, failingWrite](int fd) {
+            if (synced->fetch_add(1) == failingWrite) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::fsync(fd);
+        };
+        platform::setFileWriteCallsForTesting(calls);
+        LogCapture log;
+        store.save(a, second);
+        store.waitForPendingWrites();
+        platform::setFileWriteCallsForTesting({});
+        QCOMPARE(log.linesContaining(QStringLiteral("개별 저장 실패 ") + json::uuidText(a)).size(), 1);
+
+        MediaFolderStructureStorageManager restarted;
+        const std::optional<CachedMediaFolderStructure> read = restarted.loadStructure(a);
+        QVERIFY(read);
+        QVERIFY(encoded(*read) == encoded(first));
+        const QHash<QString, quint64> after = piecesOnDisk(*m_env, a);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(after.value(it.key()), it.value());
+
+        // The next save that succeeds takes the tree to the disk and clears
+        // what the failed one left.
+        store.save(a, second);
+        store.waitForPendingWrites();
+        MediaFolderStructureStorageManager again;
+        QVERIFY(encoded(*again.loadStructure(a)) == encoded(second));
+        QCOMPARE(piecesOnDisk(*m_env, a).size(), before.size());
+    }
+};
+
+QTEST_GUILESS_MAIN(FolderStructurePiecesTest)
+#include "tst_folderstructurepieces.moc"

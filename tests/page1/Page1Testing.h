@@ -1,0 +1,211 @@
+#pragma once
+
+#include "appservices/AppPreferences.h"
+#include "core/AnalysisTaskManager.h"
+#include "crossindex/CrossAnalysisService.h"
+#include "crossindex/CrossStoreDirtyQueue.h"
+#include "fileops/SymlinkSizeLoader.h"
+#include "model/Page2EventBus.h"
+#include "monitored/MonitoredTesting.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "relink/RelinkTesting.h"
+#include "storage/Page3SnapshotStorageManager.h"
+#include "support/FakeVolumeInfo.h"
+#include "usage/FileDuplicationTracker.h"
+
+#include <QFutureInterface>
+#include "appservices/UserDefaults.h"
+#include <QSignalSpy>
+
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
+
+namespace rc::test {
+
+// The model's own seam to the other half: analyses that end when the test
+// says (a latch per library) or at once, with the outcome the test set.
+class FakePipeline final : public Page1LibraryPipeline
+{
+public:
+    bool holdAnalyses = false;
+    QHash<QString, LibraryAnalysisOutcome> outcomes; // absent: the analysis yields nothing
+    QStringList started;
+    int running = 0;
+    int maxRunning = 0;
+    int drains = 0;
+
+    QCoro::Task<std::optional<LibraryAnalysisOutcome>> analyzeAndEnrichLibrary(
+        QString libraryURL, bool, std::function<void(double)> progress) override
+    {
+        started.append(libraryURL);
+        maxRunning = std::max(maxRunning, ++running);
+        if (progress)
+            progress(0.5);
+        if (holdAnalyses) {
+            QFutureInterface<void> latch;
+            latch.reportStarted();
+            m_latches.insert(libraryURL, latch);
+            co_await latch.future();
+        }
+        --running;
+        if (!outcomes.contains(libraryURL))
+            co_return std::nullopt;
+        co_return outcomes.value(libraryURL);
+    }
+
+    QCoro::Task<> drainPendingEnrichments() override
+    {
+        ++drains;
+        co_return;
+    }
+
+    bool isHeld(const QString &url) const { return m_latches.contains(url); }
+    void release(const QString &url)
+    {
+        QFutureInterface<void> latch = m_latches.take(url);
+        latch.reportFinished();
+    }
+
+private:
+    QHash<QString, QFutureInterface<void>> m_latches;
+};
+
+// One page 1 model over real services in a temporary environment (storage
+// folder, volumes folder "Media" mounted, preferences) on a fake clock, with
+// fakes only at the model's own seams (the analysis pipeline, the
+// manage-media model maker).
+struct Page1Rig : MonitoredRig {
+    FakeVolumeInfo volumeInfo{env.volumesFolder()};
+    QString media = env.makeVolume(QStringLiteral("Media"));
+    UserDefaults settings{env.root() + QStringLiteral("/prefs.json")};
+    AppPreferences preferences{settings};
+    Page2EventBus page2;
+    AnalysisTaskManager tasks{clock};
+    FileDuplicationTracker duplicates{clock};
+    Page3SnapshotStorageManager page3Snapshots{clock};
+    AutoRelinkSnapshotStorageManager relinkSnapshots{clock};
+    SymlinkSizeLoader sizeLoader{&clock, &tasks, &metadata};
+    CrossStoreDirtyQueue dirtyQueue;
+    CrossAnalysisService crossAnalysis{clock, &store};
+    FakePipeline pipeline;
+    QList<MediaFolder> mediaFolders;
+    MediaIndexCache mediaIndex{MediaIndexCache::Services{nullptr, [] { return 4; }, {}}};
+    RecordingFileOperations fileOperations;
+    int manageMediaModelsMade = 0;
+    // The manage-media model: a real view model without its link-status half.
+    std::function<ManageMediaModels()> makeManageMedia = [this] {
+        ++manageMediaModelsMade;
+        auto viewModel = std::make_shared<AutoRelinkViewModel>(AutoRelinkViewModel::Services{
+            clock, bus, page2, volumes, preferences, mediaIndex, relinkSnapshots, fileOperations, nullptr, nullptr,
+            nullptr, nullptr, {}, [this] { return mediaFolders; }, [] { return quint64(1); }, {}, {}, {},
+            [] { return 4; }});
+        return ManageMediaModels{viewModel, nullptr};
+    };
+    std::unique_ptr<Page1ViewModel> model;
+
+    Page1Rig()
+    {
+        volumeInfo.setVolume(QStringLiteral("/"), QStringLiteral("Macintosh HD"));
+        volumeInfo.setVolume(media, QStringLiteral("Media"));
+        volumeInfo.install();
+        clearPathCachesNow();
+        make();
+    }
+
+    // The services' own detached work (a snapshot-id recompute, a write)
+    // ends before they go.
+    ~Page1Rig()
+    {
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+    }
+
+    Page1ViewModel &makeModel()
+    {
+        model.reset();
+        Page1ViewModel::Services services{clock,          bus,          page2,         preferences,    *manager,
+                                          store,          duplicates,   page3Snapshots, relinkSnapshots, sizeLoader,
+                                          dirtyQueue,     crossAnalysis, metadata,
+                                          [this] { return mediaFolders; },
+                                          {},
+                                          {},
+                                          &pipeline,
+                                          [this] { return makeManageMedia ? makeManageMedia() : ManageMediaModels{}; }};
+        model = std::make_unique<Page1ViewModel>(services);
+        return *model;
+    }
+};
+
+inline FCPMediaFile mediaFile(const QString &name, MediaKind kind = MediaKind::video,
+                              const QString &folder = QStringLiteral("/L.fcpbundle/E.fcpevent/Original Media"))
+{
+    FCPMediaFile file;
+    file.id = QUuid::createUuid();
+    file.name = name;
+    file.url = folder + u'/' + name;
+    file.mediaType = kind;
+    file.sizeBytes = 100;
+    return file;
+}
+
+inline FCPMediaFile linkTo(const QString &name, const QString &target,
+                           const QString &folder = QStringLiteral("/L.fcpbundle/E.fcpevent/Original Media"))
+{
+    FCPMediaFile file = mediaFile(name, MediaKind::video, folder);
+    file.isSymlink = true;
+    file.symlinkTarget = target;
+    file.sizeBytes = -1;
+    return file;
+}
+
+inline QStringList namesOf(const QList<FCPMediaFile> &files)
+{
+    QStringList names;
+    for (const FCPMediaFile &file : files)
+        names.append(file.name);
+    return names;
+}
+
+inline StoredLibraryData recordOf(const QString &path, const QList<FCPMediaFile> &originals,
+                                  const QList<FCPMediaFile> &links, qint64 version = 9)
+{
+    StoredLibraryData record;
+    record.version = version;
+    record.info.id = QUuid::createUuid();
+    record.info.name = QFileInfo(path).completeBaseName();
+    record.info.url = path;
+    record.libraryModificationDate = QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC);
+    record.storedAt = record.libraryModificationDate;
+    record.originalFiles = originals;
+    record.symbolicLinkFiles = links;
+    record.validSymlinkCount = links.size();
+    return record;
+}
+
+// Waits for the spy's count to reach `count`: work that finished before the
+// wait began has already emitted its marker.
+inline bool reached(QSignalSpy &spy, int count)
+{
+    while (spy.size() < count) {
+        if (!spy.wait(5000))
+            return false;
+    }
+    return true;
+}
+
+template<typename T>
+T await(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+inline void await(QCoro::Task<> task)
+{
+    QCoro::waitFor(std::move(task));
+}
+
+} // namespace rc::test

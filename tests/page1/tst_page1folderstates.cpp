@@ -1,0 +1,284 @@
+// The monitored folders' library states and the records announced on the bus.
+#include "Page1Testing.h"
+
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+StoredLibraryData named(const QString &path, const QString &marker, qint64 version = 9)
+{
+    StoredLibraryData record = recordOf(path, {mediaFile(marker + ".mov")}, {}, version);
+    record.info.name = marker;
+    return record;
+}
+
+QString recordName(const Page1ViewModel &model, const QUuid &folder, const QString &path)
+{
+    return model.folderStorageData().value(folder).value(path).info.name;
+}
+
+} // namespace
+
+class Page1FolderStatesTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Page1Rig> m_rig;
+
+    QString library(const QString &name) const { return m_rig->env.root() + "/Libraries/" + name + ".fcpbundle"; }
+
+private slots:
+    void init()
+    {
+        m_rig = std::make_unique<Page1Rig>();
+        m_rig->makeModel();
+    }
+    void cleanup() { m_rig.reset(); }
+
+    void currentRecordsAreStoredAtOnceWithoutALoad()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        const QUuid folder = QUuid::createUuid();
+        const QList<QString> urls{library("A"), library("B")};
+        for (const QString &url : urls)
+            m_rig->store.saveLibraryData(url, named(url, "stored"));
+        QSignalSpy ready(&model, &Page1ViewModel::cachedAllReadyLibraryFilesChanged);
+        await(model.loadFolderLibraryStates(folder, urls));
+        QCOMPARE(model.folderAnalysisStates().value(folder).value(urls[0]), LibraryAnalysisState::stored);
+        QCOMPARE(model.folderAnalysisStates().value(folder).value(urls[1]), LibraryAnalysisState::stored);
+        QCOMPARE(model.folderStorageData().value(folder).size(), 2);
+        QVERIFY(model.prewarmingProgressByLibrary().isEmpty());
+        QCOMPARE(ready.size(), 1);
+        QVERIFY(m_rig->pipeline.started.isEmpty());
+
+        await(model.loadFolderLibraryStates(folder, {}));
+        QCOMPARE(ready.size(), 1);
+    }
+
+    void oldRecordsLoadThreeAtATime()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        FakePipeline &pipeline = m_rig->pipeline;
+        pipeline.holdAnalyses = true;
+        const QUuid folder = QUuid::createUuid();
+        QList<QString> urls;
+        for (const QString &name : {"v8", "none1", "none2", "failed", "last"})
+            urls.append(library(name));
+        m_rig->store.saveLibraryData(urls[0], named(urls[0], "old", 8));
+        for (const QString &url : {urls[0], urls[1], urls[2], urls[4]})
+            pipeline.outcomes.insert(url, LibraryAnalysisOutcome{named(url, "fresh"), {}});
+
+        QCoro::Task<> loading = model.loadFolderLibraryStates(folder, urls);
+        drainEvents();
+        QCOMPARE(pipeline.started, (QStringList{urls[0], urls[1], urls[2]}));
+        QCOMPARE(model.prewarmingProgressByLibrary().size(), 5);
+        QCOMPARE(model.prewarmingProgressByLibrary().value(urls[0]), 0.5); // the loader's own report
+        QCOMPARE(model.prewarmingProgressByLibrary().value(urls[3]), 0.0);
+
+        pipeline.release(urls[1]);
+        drainEvents();
+        QCOMPARE(model.folderAnalysisStates().value(folder).value(urls[1]), LibraryAnalysisState::completed);
+        QVERIFY(!model.prewarmingProgressByLibrary().contains(urls[1]));
+        QCOMPARE(pipeline.started.size(), 4);
+        QVERIFY(model.isSelectedLibraryBusy() == false);
+
+        pipeline.release(urls[3]); // yields nothing
+        drainEvents();
+        QCOMPARE(model.folderAnalysisStates().value(folder).value(urls[3]), LibraryAnalysisState::notStarted);
+        QVERIFY(!model.prewarmingProgressByLibrary().contains(urls[3]));
+        QCOMPARE(pipeline.started.size(), 5);
+        QCOMPARE(pipeline.maxRunning, 3);
+
+        for (const QString &url : {urls[0], urls[2], urls[4]})
+            pipeline.release(url);
+        await(std::move(loading));
+        QCOMPARE(recordName(model, folder, urls[0]), QStringLiteral("fresh"));
+        QCOMPARE(model.folderAnalysisStates().value(folder).value(urls[4]), LibraryAnalysisState::completed);
+        QVERIFY(model.prewarmingProgressByLibrary().isEmpty());
+        drainEvents();
+        QCOMPARE(pipeline.drains, 1);
+    }
+
+    void aFolderRemovedDuringItsLoadsIsNotBroughtBack()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        m_rig->pipeline.holdAnalyses = true;
+        const QUuid folder = QUuid::createUuid();
+        const QString url = library("A");
+        m_rig->pipeline.outcomes.insert(url, LibraryAnalysisOutcome{named(url, "fresh"), {}});
+        model.setFolderFileLists({{folder, {url}}});
+        QCoro::Task<> loading = model.loadFolderLibraryStates(folder, {url});
+        drainEvents();
+        model.pruneRemovedFolderStates(); // the folder is not monitored
+        QVERIFY(!model.folderAnalysisStates().contains(folder));
+        m_rig->pipeline.release(url);
+        await(std::move(loading));
+        QVERIFY(!model.folderAnalysisStates().contains(folder));
+        QVERIFY(!model.folderStorageData().contains(folder));
+        QVERIFY(model.prewarmingProgressByLibrary().isEmpty());
+    }
+
+    void aBurstAboutThreeLibrariesReachesEachOnesFolderCopies()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        const QUuid first = QUuid::createUuid(), second = QUuid::createUuid(), unlisted = QUuid::createUuid();
+        const QString a = library("A"), b = library("B"), c = library("C");
+        model.setFolderFileLists({{first, {a, b}}, {second, {c}}});
+        model.setFolderStorageData({{first, {}}, {second, {}}});
+        for (const QString &marker : {"1", "2", "3"}) {
+            for (const QString &path : {a, b, c})
+                emit m_rig->bus.storageUpdated(StorageUpdateEvent{path, named(path, marker), StorageUpdateSource::manual});
+        }
+        // The first is handled at once, the rest once per window.
+        QCOMPARE(recordName(model, first, a), QStringLiteral("1"));
+        QVERIFY(!model.folderStorageData().value(first).contains(b));
+        m_rig->clock.advance(499ms);
+        QVERIFY(!model.folderStorageData().value(first).contains(b));
+        m_rig->clock.advance(1ms);
+        for (const QUuid &folder : {first, second}) {
+            // Every folder that has copies gets the record, listed or not.
+            QCOMPARE(recordName(model, folder, a), QStringLiteral("3"));
+            QCOMPARE(recordName(model, folder, b), QStringLiteral("3"));
+            QCOMPARE(recordName(model, folder, c), QStringLiteral("3"));
+        }
+        QVERIFY(!model.folderStorageData().contains(unlisted));
+    }
+
+    void anUpdateOfTheShownLibraryRepaintsItAndTrimsTheSelection()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        const QString path = library("Shown");
+        const FCPMediaFile kept = mediaFile("kept.mov"), gone = mediaFile("gone.mov");
+        const FCPMediaFile keptLink = linkTo("k.mov", "/x/k.mov"), goneLink = linkTo("g.mov", "/x/g.mov");
+        model.setSelectedFileURL(path);
+        model.applyOriginalFiles({kept, gone});
+        model.applySymlinkedFiles({keptLink, goneLink});
+        model.setSelectedMediaFile(gone);
+        model.setSelectedSymlinkFileIds({keptLink.id, goneLink.id});
+        model.setBrokenSymlinkIds({goneLink.id});
+        StoredLibraryData record = recordOf(path, {kept}, {keptLink});
+        record.validSymlinkCount = 7;
+        emit m_rig->bus.storageUpdated(StorageUpdateEvent{path, record, StorageUpdateSource::page1Auto});
+        QCOMPARE(model.selectedLibrary()->url, path);
+        QCOMPARE(namesOf(model.filteredOriginalFiles()), QStringList{"kept.mov"});
+        QVERIFY(!model.selectedMediaFile());
+        QCOMPARE(model.selectedSymlinkFileIds(), QSet<QUuid>{keptLink.id});
+        QCOMPARE(model.validSymlinkCount(), std::optional<qint64>(7));
+        QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{goneLink.id}); // marks follow the rechecks only
+
+        // Another library's record leaves the shown one alone.
+        model.setSelectedMediaFile(kept);
+        m_rig->clock.advance(500ms);
+        emit m_rig->bus.storageUpdated(StorageUpdateEvent{library("Other"), recordOf(library("Other"), {}, {}),
+                                                          StorageUpdateSource::manual});
+        QCOMPARE(model.selectedLibrary()->url, path);
+        QCOMPARE(model.selectedMediaFile()->id, kept.id);
+    }
+
+    void page2EventsDropTheManageMediaKey()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        model.prepareAutoRelinkViewModel(RelinkMode::linkStatus);
+        QCOMPARE(model.autoRelinkCachedLibraryPath(), std::optional<QString>(QString()));
+        emit m_rig->page2.folderRemoved(QUuid::createUuid());
+        QVERIFY(!model.autoRelinkCachedLibraryPath());
+    }
+
+    void readyLibrariesFollowTheMonitoredFolders()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        const QString root = m_rig->env.root() + "/Watched";
+        QDir().mkpath(root + "/One");
+        QDir().mkpath(root + "/Two");
+        const auto one = await(m_rig->manager->addFolder(root + "/One", true));
+        const auto two = await(m_rig->manager->addFolder(root + "/Two", true));
+        QVERIFY(one && two);
+        const QString shared = library("Shared"), alone = library("Alone"), pending = library("Pending");
+        model.setFolderFileLists({{one->id, {shared, pending}}, {two->id, {alone, shared}}});
+        model.setFolderAnalysisStates({{one->id, {{shared, LibraryAnalysisState::completed},
+                                                  {pending, LibraryAnalysisState::analyzing}}},
+                                       {two->id, {{alone, LibraryAnalysisState::stored},
+                                                  {shared, LibraryAnalysisState::completed}}}});
+        model.refreshReadyLibraryFiles();
+        QCOMPARE(model.cachedAllReadyLibraryFiles().size(), 3);
+        QCOMPARE(model.cachedAllReadyLibraryFiles().count(shared), 2);
+        QCOMPARE(model.libraryNavigator().items(), model.cachedAllReadyLibraryFiles());
+
+        FCPLibraryInfo busy;
+        busy.url = pending;
+        model.setSelectedLibrary(busy);
+        QVERIFY(model.isSelectedLibraryBusy());
+
+        m_rig->manager->removeFolder(two->id);
+        drainEvents();
+        QVERIFY(!model.folderFileLists().contains(two->id));
+        QVERIFY(!model.folderAnalysisStates().contains(two->id));
+        QCOMPARE(model.cachedAllReadyLibraryFiles(), QList<QString>{shared});
+    }
+
+    void aLibraryUnderAnalysisCannotBeOpened()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        const QString url = library("Busy");
+        model.setPrewarmingProgressByLibrary({{url, 0.2}});
+        model.selectLibraryFile(url);
+        QVERIFY(!model.selectedFileURL());
+        QVERIFY(!model.librarySelectionToken());
+        model.reportPrewarmProgress(url, 0.7);
+        model.reportPrewarmProgress(library("Done"), 0.7);
+        drainEvents();
+        QCOMPARE(model.prewarmingProgressByLibrary().value(url), 0.7);
+        QVERIFY(!model.prewarmingProgressByLibrary().contains(library("Done")));
+    }
+
+    void aMissingBundleIsMarked()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        const QString url = library("Gone");
+        const QString folderId;
+        model.selectLibraryFile(url);
+        QTRY_VERIFY(model.missingLibraryPaths().contains(url));
+        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
+    }
+
+    void aLateAnalysisOfAnotherLibraryIsDropped()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        FakePipeline &pipeline = m_rig->pipeline;
+        pipeline.holdAnalyses = true;
+        const QString first = library("First"), second = library("Second");
+        LibraryAnalysisOutcome outcome{named(first, "first"), {}};
+        outcome.result.originalFiles = {mediaFile("first.mov")};
+        pipeline.outcomes.insert(first, outcome);
+        model.setLastHandledLibraryPath(first);
+        model.setIsLoadingOriginals(true);
+        QCoro::Task<> step = model.runLibraryAnalysisStep(first, false);
+        drainEvents();
+        model.setLastHandledLibraryPath(second);
+        pipeline.release(first);
+        await(std::move(step));
+        QVERIFY(model.originalFiles().isEmpty());
+        QVERIFY(model.isLoadingOriginals());
+
+        // The current library's result paints, ids parsed where they can be.
+        const FCPMediaFile link = linkTo("l.mov", "/x/l.mov");
+        LibraryAnalysisOutcome current{named(second, "second"), {}};
+        current.result.symbolicLinkFiles = {link};
+        current.record.brokenSymlinkIds = QSet<QString>{link.id.toString(QUuid::WithoutBraces).toUpper(), "not-a-uuid"};
+        pipeline.outcomes.insert(second, current);
+        QCoro::Task<> again = model.runLibraryAnalysisStep(second, false);
+        drainEvents();
+        pipeline.release(second);
+        await(std::move(again));
+        QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{link.id});
+        QVERIFY(!model.isLoadingOriginals() && !model.isLoadingSymlinks());
+        QCOMPARE(namesOf(model.symlinkedFiles()), QStringList{"l.mov"});
+    }
+};
+
+QTEST_GUILESS_MAIN(Page1FolderStatesTest)
+#include "tst_page1folderstates.moc"

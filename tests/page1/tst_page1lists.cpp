@@ -1,0 +1,278 @@
+// The shown lists of page 1: their order, the filter, the header text, the
+// page 3 snapshot and the event of a file.
+#include "Page1Testing.h"
+
+#include "pages/libraries/EventName.h"
+#include "pages/libraries/MediaFileSort.h"
+#include "pages/libraries/Page3SnapshotBuilder.h"
+
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+
+namespace {
+
+// "v:Clip 10" is a video named Clip 10; "a:" audio, "i:" image; "@H" gives a
+// date H o'clock (no "@": no date).
+QList<FCPMediaFile> filesFrom(const QStringList &specs)
+{
+    QList<FCPMediaFile> files;
+    for (const QString &spec : specs) {
+        const QString kindText = spec.section(u':', 0, 0);
+        const QString rest = spec.section(u':', 1);
+        const MediaKind kind = kindText == u"a" ? MediaKind::audio : kindText == u"i" ? MediaKind::image : MediaKind::video;
+        FCPMediaFile file = mediaFile(rest.section(u'@', 0, 0), kind);
+        if (rest.contains(u'@')) {
+            const QDateTime date(QDate(2026, 1, 1), QTime(rest.section(u'@', 1).toInt(), 0), Qt::UTC);
+            file.creationDate = date;
+            file.modificationDate = date;
+        }
+        files.append(file);
+    }
+    return files;
+}
+
+FCPEvent eventAt(const QString &path, const QString &name)
+{
+    FCPEvent event;
+    event.id = QUuid::createUuid();
+    event.name = name;
+    event.url = path;
+    return event;
+}
+
+} // namespace
+
+class Page1ListsTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Page1Rig> m_rig;
+
+private slots:
+    void init()
+    {
+        m_rig = std::make_unique<Page1Rig>();
+        m_rig->makeModel();
+    }
+    void cleanup() { m_rig.reset(); }
+
+    void aNewModelStartsEmpty()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        QVERIFY(model.originalFiles().isEmpty() && model.filteredSymlinkedFiles().isEmpty());
+        QVERIFY(model.mediaFilter() == MediaFilter::all());
+        QVERIFY(!model.selectedLibrary() && !model.selectedMediaFile());
+        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
+        QCOMPARE(model.settlingNavigators().size(), 3);
+        QVERIFY(model.mediaFilterTitle().isEmpty());
+        QCOMPARE(m_rig->pipeline.started.size(), 0);
+    }
+
+    void mediaOrder_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("expected");
+        const int name = int(LibrarySortField::name), created = int(LibrarySortField::creationDate);
+        QTest::newRow("kinds first, names by value") << QStringList{"i:b", "a:a", "v:Clip 10", "v:Clip 2"} << name
+                                                     << true << QStringList{"Clip 2", "Clip 10", "a", "b"};
+        QTest::newRow("descending keeps kinds in order")
+            << QStringList{"i:z", "a:y", "v:Clip 2", "v:Clip 10"} << name << false
+            << QStringList{"Clip 10", "Clip 2", "y", "z"};
+        QTest::newRow("case does not order names") << QStringList{"v:b", "v:A", "v:a2"} << name << true
+                                                   << QStringList{"A", "a2", "b"};
+        QTest::newRow("no date first ascending") << QStringList{"v:late@11", "v:none", "v:early@9"} << created << true
+                                                 << QStringList{"none", "early", "late"};
+        QTest::newRow("no date last descending") << QStringList{"v:none", "v:early@9", "v:late@11"} << created
+                                                 << false << QStringList{"late", "early", "none"};
+        QTest::newRow("equal dates by name ascending, also descending")
+            << QStringList{"v:b@9", "v:a@9", "v:c@10"} << created << false << QStringList{"c", "a", "b"};
+        QTest::newRow("equal names keep their order") << QStringList{"v:same", "a:x", "v:Same"} << name << true
+                                                      << QStringList{"same", "Same", "x"};
+        QTest::newRow("one file") << QStringList{"i:only"} << name << false << QStringList{"only"};
+    }
+
+    void mediaOrder()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(int, field);
+        QFETCH(bool, ascending);
+        QFETCH(QStringList, expected);
+        const QList<FCPMediaFile> input = filesFrom(files);
+        const QList<FCPMediaFile> sorted =
+            sortMediaFiles(input, LibrarySortField(field),
+                           ascending ? LibrarySortDirection::ascending : LibrarySortDirection::descending);
+        QCOMPARE(namesOf(sorted), expected);
+        if (expected.contains("same")) // stability: the very records, in input order
+            QCOMPARE(sorted.at(0).id, input.at(0).id);
+    }
+
+    void changingTheSortPreferenceResortsTheShownLists()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        model.applyOriginalFiles(filesFrom({"v:a", "v:c", "v:b"}));
+        QSignalSpy resorted(&model, &Page1ViewModel::filteredOriginalFilesChanged);
+        QCOMPARE(namesOf(model.filteredOriginalFiles()), (QStringList{"a", "b", "c"}));
+        m_rig->preferences.setMediaFileSortDirection(LibrarySortDirection::descending);
+        QCOMPARE(namesOf(model.filteredOriginalFiles()), (QStringList{"c", "b", "a"}));
+        QCOMPARE(resorted.size(), 1);
+        QCOMPARE(namesOf(model.originalFiles()), (QStringList{"a", "c", "b"}));
+    }
+
+    void filter_data()
+    {
+        QTest::addColumn<QString>("eventPath");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("Event 1 is not Event 12") << "/L.fcpbundle/Event 1" << QStringList{"one.mov", "link.mov"};
+        QTest::newRow("Event 12 is its own") << "/L.fcpbundle/Event 12" << QStringList{"twelve.mov"};
+        QTest::newRow("a trailing slash names the same event") << "/L.fcpbundle/Event 1/" << QStringList{"one.mov", "link.mov"};
+        QTest::newRow("an event without files") << "/L.fcpbundle/Empty" << QStringList{};
+    }
+
+    void filter()
+    {
+        QFETCH(QString, eventPath);
+        QFETCH(QStringList, expected);
+        Page1ViewModel &model = *m_rig->model;
+        model.applyOriginalFiles({mediaFile("one.mov", MediaKind::video, "/L.fcpbundle/Event 1/Original Media"),
+                                  mediaFile("twelve.mov", MediaKind::video, "/L.fcpbundle/Event 12/Original Media")});
+        // A link is filtered by where it lies in the library, not by where
+        // its target is (here a folder named like the other event).
+        model.applySymlinkedFiles({linkTo("link.mov", "/Volumes/Media/Event 12/link.mov",
+                                          "/L.fcpbundle/Event 1/Original Media")});
+        model.setMediaFilter(MediaFilter::event(eventAt(eventPath, "E")));
+        QCOMPARE(namesOf(model.filteredOriginalFiles() + model.filteredSymlinkedFiles()), expected);
+    }
+
+    void aKindToggledTwiceShowsEverythingAgain()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        model.applyOriginalFiles(filesFrom({"i:pic", "v:clip", "a:song"}));
+        model.setMediaFilter(MediaFilter::event(eventAt("/L.fcpbundle/E.fcpevent", "E")));
+        model.toggleMediaTypeFilter(MediaKind::audio);
+        QVERIFY(model.mediaFilter() == MediaFilter::mediaType(MediaKind::audio));
+        QCOMPARE(namesOf(model.filteredOriginalFiles()), QStringList{"song"});
+        model.toggleMediaTypeFilter(MediaKind::audio);
+        QVERIFY(model.mediaFilter() == MediaFilter::all());
+        QCOMPARE(namesOf(model.filteredOriginalFiles()), (QStringList{"clip", "song", "pic"}));
+        model.applyOriginalFiles({});
+        model.toggleMediaTypeFilter(MediaKind::image);
+        QVERIFY(model.filteredOriginalFiles().isEmpty());
+    }
+
+    void theHeaderNamesLibraryAndFilter()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        model.setMediaFilter(MediaFilter::mediaType(MediaKind::video));
+        QVERIFY(model.mediaFilterTitle().isEmpty());
+        FCPLibraryInfo library;
+        library.name = "Trip";
+        library.url = "/L/Trip.fcpbundle";
+        model.setSelectedLibrary(library);
+        QVERIFY(model.mediaFilterTitle().startsWith("Trip/"));
+        model.setMediaFilter(MediaFilter::event(eventAt("/L/Trip.fcpbundle/Day 1", "Day 1")));
+        QCOMPARE(model.mediaFilterTitle(), QStringLiteral("Trip/Day 1"));
+        model.setMediaFilter(MediaFilter::all());
+        QCOMPARE(model.mediaFilterTitle(), QStringLiteral("Trip"));
+    }
+
+    void spaceAndShiftArrows()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        QVERIFY(!model.handleSpaceKey());
+        QCOMPARE(model.togglePlayback(), false);
+        model.setSelectedMediaFile(mediaFile("a.mov"));
+        QVERIFY(model.handleSpaceKey());
+        QVERIFY(model.handleSpaceKey());
+        QCOMPARE(model.togglePlayback(), false);
+        QVERIFY(!model.handleArrowKey(ArrowDirection::right, true));
+        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
+        QVERIFY(model.handleArrowKey(ArrowDirection::left, false)); // used, changes nothing
+        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
+    }
+
+    void linkDisplayFoldersFollowTheResolvedTarget_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("expectedFolder");
+        QTest::newRow("absolute on a volume") << "@V/Media/Shoot/a.mov" << "Media/Shoot";
+        QTest::newRow("relative to the link's folder") << "../../../Media Out/a.mov" << "Macintosh HD/Media Out";
+    }
+
+    void linkDisplayFoldersFollowTheResolvedTarget()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, expectedFolder);
+        target.replace("@V", platform::volumeInfo().volumesFolder());
+        Page1ViewModel &model = *m_rig->model;
+        const FCPMediaFile link = linkTo("a.mov", target, "/L.fcpbundle/E.fcpevent/Original Media");
+        FCPMediaFile noTarget = linkTo("b.mov", "x");
+        noTarget.symlinkTarget.reset();
+        model.applySymlinkedFiles({link, noTarget});
+        QCOMPARE(model.symlinkDisplayPathMap().value(link.id), expectedFolder);
+        QVERIFY(!model.symlinkDisplayPathMap().contains(noTarget.id));
+    }
+
+    void eventNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("rule 1: the event folder in the path")
+            << "/L.fcpbundle/Trip.fcpevent/Original Media/a.mov" << "" << "Trip";
+        QTest::newRow("rule 1 wins over the database") << "/L.fcpbundle/Day 1.fcpevent/a.mov"
+                                                       << "/L.fcpbundle/Other.fcpevent/CurrentVersion.fcpevent"
+                                                       << "Day 1";
+        QTest::newRow("rule 2: the event database path")
+            << "/Volumes/Gone/a.mov" << "/L.fcpbundle/Trip.fcpevent/CurrentVersion.fcpevent" << "Trip";
+        QTest::newRow("rule 2: the map's name for exactly that path") << "/Volumes/Gone/a.mov" << "/L/E" << "Mapped E";
+        QTest::newRow("rule 3: the longer event path first") << "/L/E2/x.mov" << "" << "Mapped E2";
+        QTest::newRow("rule 3: a plain prefix, no folder check") << "/L/E-extra.mov" << "" << "Mapped E";
+        QTest::newRow("unknown") << "/elsewhere/a.mov" << "" << "?";
+        QTest::newRow("the suffix is case-sensitive") << "/M/Trip.FCPEVENT/a.mov" << "" << "?";
+    }
+
+    void eventNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, database);
+        QFETCH(QString, expected);
+        FCPMediaFile file = mediaFile("a.mov");
+        file.url = path;
+        if (!database.isEmpty())
+            file.missingReferenceEventDatabasePath = database;
+        const QHash<QString, QString> map{{"/L/E", "Mapped E"}, {"/L/E2", "Mapped E2"}};
+        QCOMPARE(eventName(file, map, eventPathsLongestFirst(map), "?"), expected);
+    }
+
+    void thePage3SnapshotGroupsByEventAndNamesVolumes()
+    {
+        const QString volumes = platform::volumeInfo().volumesFolder();
+        const FCPMediaFile clip10 = mediaFile("clip10.mov", MediaKind::video, "/L.fcpbundle/B.fcpevent/Original Media");
+        const FCPMediaFile clip2 = mediaFile("clip2.mov", MediaKind::video, "/L.fcpbundle/A.fcpevent/Original Media");
+        const FCPMediaFile loose = mediaFile("loose.wav", MediaKind::audio, "/L.fcpbundle/Loose");
+        const FCPMediaFile link = linkTo("link.mov", volumes + "/Media/Shoot/link.mov", "/L.fcpbundle/A.fcpevent/Original Media");
+        FCPMediaFile bare = linkTo("bare.mov", "", "/L.fcpbundle/A.fcpevent/Original Media");
+        bare.symlinkTarget.reset();
+        const Page3PreprocessSnapshot snapshot = makePage3PreprocessSnapshot(
+            {clip10, clip2, loose}, {link, bare}, {eventAt("/L.fcpbundle/A.fcpevent", "A")}, "L", "Unknown");
+        QCOMPARE(namesOf(snapshot.flatFiles),
+                 (QStringList{"bare.mov", "clip2.mov", "clip10.mov", "link.mov", "loose.wav"}));
+        QStringList groups;
+        for (const EventGroup &group : snapshot.groupedFiles)
+            groups.append(group.eventName + ":" + QString::number(group.files.size()));
+        QCOMPARE(groups, (QStringList{"A:3", "B:1", "Unknown:1"}));
+        QCOMPARE(snapshot.fileVolumeNameMap.value(link.id), QStringLiteral("Media"));
+        QCOMPARE(snapshot.fileVolumeNameMap.value(bare.id), QStringLiteral("Macintosh HD"));
+        QCOMPARE(snapshot.symlinkDisplayPathMap.value(link.id), QStringLiteral("Media/Shoot"));
+        QVERIFY(!snapshot.symlinkDisplayPathMap.contains(bare.id));
+        QCOMPARE(snapshot.originalLibraryNameMap.size(), 3);
+        QCOMPARE(snapshot.snapshotVersion, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(Page1ListsTest)
+#include "tst_page1lists.moc"
