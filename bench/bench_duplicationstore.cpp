@@ -12,7 +12,7 @@
 
 #include "BenchProcess.h"
 #include "core/Clock.h"
-#include "storage/StoreFile.h"
+#include "core/StoreFile.h"
 #include "storage/StorageFacade.h"
 #include "storage/StoredFileDuplicationCache.h"
 #include "usage/DuplicationKeys.h"
