@@ -278,6 +278,32 @@ private slots:
         QVERIFY(!model.isLoadingOriginals() && !model.isLoadingSymlinks());
         QCOMPARE(namesOf(model.symlinkedFiles()), QStringList{"l.mov"});
     }
+
+    void theUsageStepMergesTheFoldersKnownInMemory()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        const QString shown = library("Shown");
+        const QList<QString> folders{"/Volumes/Media/A", "/Volumes/Media/B", "/Volumes/Media/C"};
+        m_rig->storedAnalyses.insert(folders[0], FolderAnalysisResult{});
+        m_rig->storedAnalyses.insert(folders[2], FolderAnalysisResult{});
+        await(model.runFolderUsageStep(shown, folders)); // no library handled
+        QCOMPARE(m_rig->usedPathUpdates, 0);
+        model.setLastHandledLibraryPath(library("Other"));
+        await(model.runFolderUsageStep(shown, folders));
+        QCOMPARE(m_rig->usedPathUpdates, 0);
+        model.setLastHandledLibraryPath(shown);
+        await(model.runFolderUsageStep(shown, {}));
+        QCOMPARE(m_rig->usedPathUpdates, 0);
+        await(model.runFolderUsageStep(shown, folders));
+        QCOMPARE(m_rig->usedPathUpdates, 2);
+    }
+
+    void anUnreadableModificationDateIsTheDistantPast()
+    {
+        QVERIFY(!Page1ViewModel::fileContentModificationDate(m_rig->env.root() + "/missing.mov").isValid());
+        const QString file = TestEnvironment::writeFile(m_rig->env.root() + "/present.mov", 3);
+        QVERIFY(Page1ViewModel::fileContentModificationDate(file).isValid());
+    }
 };
 
 QTEST_GUILESS_MAIN(Page1FolderStatesTest)
