@@ -55,7 +55,8 @@ private slots:
         QCOMPARE(ready.size(), 1);
         QVERIFY(m_rig->pipeline.started.isEmpty());
 
-        await(model.loadFolderLibraryStates(folder, {}));
+        const QList<QString> none;
+        await(model.loadFolderLibraryStates(folder, none));
         QCOMPARE(ready.size(), 1);
     }
 
@@ -111,7 +112,8 @@ private slots:
         const QString url = library("A");
         m_rig->pipeline.outcomes.insert(url, LibraryAnalysisOutcome{named(url, "fresh"), {}});
         model.setFolderFileLists({{folder, {url}}});
-        QCoro::Task<> loading = model.loadFolderLibraryStates(folder, {url});
+        const QList<QString> urls{url};
+        QCoro::Task<> loading = model.loadFolderLibraryStates(folder, urls);
         drainEvents();
         model.pruneRemovedFolderStates(); // the folder is not monitored
         QVERIFY(!model.folderAnalysisStates().contains(folder));
@@ -292,7 +294,8 @@ private slots:
         await(model.runFolderUsageStep(shown, folders));
         QCOMPARE(m_rig->usedPathUpdates, 0);
         model.setLastHandledLibraryPath(shown);
-        await(model.runFolderUsageStep(shown, {}));
+        const QList<QString> noFolders;
+        await(model.runFolderUsageStep(shown, noFolders));
         QCOMPARE(m_rig->usedPathUpdates, 0);
         await(model.runFolderUsageStep(shown, folders));
         QCOMPARE(m_rig->usedPathUpdates, 2);
