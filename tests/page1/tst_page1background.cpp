@@ -45,8 +45,11 @@ private slots:
         rig.store.saveLibraryData(b, recordOf(b, {original}, {link}));
 
         model.setFolderFileLists({{one->id, {a, b}}, {two->id, {c}}});
-        await(model.loadFolderLibraryStates(one->id, {a, b}));
-        await(model.loadFolderLibraryStates(two->id, {c}));
+        // (Arguments by name: GCC 12 destroys a temporary handed to a
+        // coroutine's by-value parameter twice.)
+        const QList<QString> oneLibraries{a, b}, twoLibraries{c};
+        await(model.loadFolderLibraryStates(one->id, oneLibraries));
+        await(model.loadFolderLibraryStates(two->id, twoLibraries));
         QCOMPARE(model.folderAnalysisStates().value(one->id).value(a), LibraryAnalysisState::stored);
         QCOMPARE(model.folderAnalysisStates().value(one->id).value(b), LibraryAnalysisState::stored);
         QCOMPARE(model.folderAnalysisStates().value(two->id).value(c), LibraryAnalysisState::completed);
@@ -108,7 +111,8 @@ private slots:
         rig.duplicates.recordLocation(identity, FileLocation{"Archive", "Archive", unplugged, true,
                                                              rig.clock.now(), std::nullopt});
         QFile::remove(deleted);
-        await(model.pruneStaleLocations({identity}));
+        const QSet<FileIdentity> identities{identity};
+        await(model.pruneStaleLocations(identities));
         const QList<FileLocation> left = rig.duplicates.locationsForKey(identity.name, identity.sizeBytes);
         QCOMPARE(left.size(), 1);
         QCOMPARE(left.first().absolutePath, unplugged);

@@ -75,7 +75,8 @@ private slots:
             TestEnvironment::writeFile(path, 10);
         const FileIdentity identity{"a.mov", 10};
         m_rig->duplicates.recordLocation(identity, locationAt(path, volume));
-        await(m_rig->model->pruneStaleLocations({identity}));
+        const QSet<FileIdentity> identities{identity};
+        await(m_rig->model->pruneStaleLocations(identities));
         QCOMPARE(m_rig->duplicates.locationsForKey("a.mov", 10).isEmpty(), removed);
     }
 
@@ -97,7 +98,8 @@ private slots:
         const QString home = m_rig->env.root() + "/Movies/a.mov";
         m_rig->duplicates.recordLocation({"a.mov", 10}, locationAt(media, "Media"));
         m_rig->duplicates.recordLocation({"a.mov", 10}, locationAt(home, "Macintosh HD"));
-        await(m_rig->model->pruneStaleLocations({FileIdentity{"a.mov", 10}}));
+        const QSet<FileIdentity> identities{FileIdentity{"a.mov", 10}};
+        await(m_rig->model->pruneStaleLocations(identities));
         const QList<FileLocation> left = m_rig->duplicates.locationsForKey("a.mov", 10);
         QCOMPARE(left.size(), 1);
         QCOMPARE(left.first().absolutePath, media);
@@ -107,9 +109,11 @@ private slots:
     {
         const QString gone = m_rig->media + "/Clip.mov";
         m_rig->duplicates.recordLocation({"Clip.mov", 100}, locationAt(gone, "Media"));
-        await(m_rig->model->pruneStaleLocations({FileIdentity{"Clip (fcp1).mov", 100}}));
+        const QSet<FileIdentity> identities{FileIdentity{"Clip (fcp1).mov", 100}};
+        await(m_rig->model->pruneStaleLocations(identities));
         QVERIFY(m_rig->duplicates.locationsForKey("Clip.mov", 100).isEmpty());
-        await(m_rig->model->pruneStaleLocations({})); // nothing to do
+        const QSet<FileIdentity> none;
+        await(m_rig->model->pruneStaleLocations(none)); // nothing to do
     }
 
     void existenceMap_data()
@@ -288,7 +292,8 @@ private slots:
         QCOMPARE(model.autoRelinkViewModel()->state().relinkMode, RelinkMode::externalize);
 
         model.setShowAutoRelinkSheet(false);
-        await(model.openManageMediaForLibrary(m_rig->env.root() + "/Unknown.fcpbundle"));
+        const QString unknown = m_rig->env.root() + "/Unknown.fcpbundle";
+        await(model.openManageMediaForLibrary(unknown));
         QVERIFY(!model.showAutoRelinkSheet());
     }
 

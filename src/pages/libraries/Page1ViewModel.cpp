@@ -244,7 +244,7 @@ QList<FCPMediaFile> Page1ViewModel::filteredMediaFiles(const QList<FCPMediaFile>
 {
     switch (m_mediaFilter.kind()) {
     case MediaFilter::Case::all:
-        return sortMediaFiles(files, m_services.preferences);
+        return sortMediaFiles(files, m_services.preferences, &m_sortKeys);
     case MediaFilter::Case::mediaType: {
         const MediaKind kind = *m_mediaFilter.mediaKind();
         QList<FCPMediaFile> kept;
@@ -252,7 +252,7 @@ QList<FCPMediaFile> Page1ViewModel::filteredMediaFiles(const QList<FCPMediaFile>
             if (file.mediaType == kind)
                 kept.append(file);
         }
-        return sortMediaFiles(std::move(kept), m_services.preferences);
+        return sortMediaFiles(std::move(kept), m_services.preferences, &m_sortKeys);
     }
     case MediaFilter::Case::event: {
         // Both slashes: an event folder "Event 1" does not take the files of
@@ -264,7 +264,7 @@ QList<FCPMediaFile> Page1ViewModel::filteredMediaFiles(const QList<FCPMediaFile>
             if (file.url.contains(pattern))
                 kept.append(file);
         }
-        return sortMediaFiles(std::move(kept), m_services.preferences);
+        return sortMediaFiles(std::move(kept), m_services.preferences, &m_sortKeys);
     }
     }
     return files;

@@ -12,6 +12,7 @@
 #include "model/FolderAnalysisResult.h"
 #include "model/MediaFilter.h"
 #include "model/MediaFolder.h"
+#include "pages/libraries/MediaFileSort.h"
 #include "pages/libraries/Page1Types.h"
 #include "pages/libraries/StaleLocationPrune.h"
 #include "relink/RelinkModes.h"
@@ -368,6 +369,7 @@ private:
 
     Services m_services;
     QThreadPool m_utilityPool;
+    mutable MediaSortKeyCache m_sortKeys;
 
     std::optional<FCPLibraryInfo> m_selectedLibrary;
     std::optional<QString> m_selectedFileURL;
