@@ -370,6 +370,7 @@ private:
     Services m_services;
     QThreadPool m_utilityPool;
     mutable MediaSortKeyCache m_sortKeys;
+    QHash<QString, QString> m_displayFolders; // link target (with its link for a relative one) -> display folder
 
     std::optional<FCPLibraryInfo> m_selectedLibrary;
     std::optional<QString> m_selectedFileURL;
