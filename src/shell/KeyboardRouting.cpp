@@ -2,7 +2,7 @@
 
 #include "appservices/AppPreferences.h"
 #include "shell/AuthenticatedContentView.h"
-#include "shell/FullScreenPanel.h"
+#include "ui/FullScreenPanel.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
