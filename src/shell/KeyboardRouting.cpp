@@ -165,7 +165,7 @@ void KeyboardRouting::handleKeyUp(const QKeyEvent &event)
     if (event.key() != Qt::Key_Down && event.key() != Qt::Key_Up)
         return;
     for (SettlingNavigator *navigator : m_view.currentRouter().settlingNavigators())
-        navigator->finishNavigation();
+        navigator->endNavigation();
 }
 
 } // namespace rc
