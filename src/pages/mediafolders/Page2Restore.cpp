@@ -296,19 +296,19 @@ QCoro::Task<> Page2ViewModel::runFolderPreloadGroup(QList<FolderPreloadPlan> pla
         }
         if (model && run->nextPlanIndex < planCount)
             (*startNext)();
-        else if (run->inFlight == 0)
+        if (run->inFlight == 0 && (!model || run->nextPlanIndex >= planCount))
             run->done.reportFinished();
     };
     const qsizetype count = plans.size();
     *shared = [self, plans, state, shared, child, count] {
-        if (!self)
+        if (!self || state->nextPlanIndex >= count)
             return;
         const FolderPreloadPlan plan = plans.at(state->nextPlanIndex++);
         ++state->inFlight;
         child(self, plan, state, shared, count);
     };
-    const qsizetype first = std::min<qsizetype>(width, count);
-    for (qsizetype i = 0; i < first; ++i)
+    // A load that ends at once starts its successor itself.
+    while (state->inFlight < width && state->nextPlanIndex < count)
         (*shared)();
     co_await allDone;
     // The starter holds itself through its own capture; break the cycle.
