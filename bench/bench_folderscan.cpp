@@ -392,9 +392,23 @@ int prepareAndRun(int argc, char **argv)
     }
 
     if (qEnvironmentVariableIsSet("RC_BENCH_PROFILE")) {
-        // For a profiler: the walk and the trees, again and again.
-        for (int i = 0; i < 5; ++i)
-            std::printf("walk and trees: %.0f ms\n", treesOnly(root));
+        // For a profiler: the walk and the trees, or ("rescan") the merged
+        // rescan of 1% changed, again and again.
+        if (qgetenv("RC_BENCH_PROFILE") != "rescan") {
+            for (int i = 0; i < 5; ++i)
+                std::printf("walk and trees: %.0f ms\n", treesOnly(root));
+            return 0;
+        }
+        ::sleep(1);
+        changeOnePercent(root);
+        for (int i = 0; i < 8; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const ScanResult changed = incrementalScanWithFallback(root, root, scan.structure.lastScanDate);
+            const double walked = double(timer.nsecsElapsed()) / 1e6;
+            ScanResult merged = mergeRescanIntoCachedTree(scan.structure, changed);
+            std::printf("rescan: walk %.0f ms, merged %.0f ms\n", walked, double(timer.nsecsElapsed()) / 1e6);
+        }
         return 0;
     }
     const int kRounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 9;
