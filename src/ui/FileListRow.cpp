@@ -140,7 +140,8 @@ QSize FileListRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QM
 {
     const FileRowData row = m_rowOf(index);
     const double scale = uiFontScaleOf(option.widget);
-    return {option.rect.width(), int(std::ceil(fileRowMetrics(row.size, row.subtitle.has_value(), scale).height))};
+    // No width of its own: the row takes the view's, and no horizontal scroll bar appears.
+    return {1, int(std::lround(fileRowMetrics(row.size, row.subtitle.has_value(), scale).height))};
 }
 
 void FileListRowDelegate::noteTrigger(const QModelIndex &index, const FileRowData &row) const
@@ -248,7 +249,7 @@ void FileListRow::setRow(FileRowData row)
 QSize FileListRow::sizeHint() const
 {
     const FileRowMetrics m = fileRowMetrics(m_row.size, m_row.subtitle.has_value(), uiFontScaleOf(this));
-    return {200, int(std::ceil(m.height))};
+    return {200, int(std::lround(m.height))};
 }
 
 void FileListRow::paintEvent(QPaintEvent *)
