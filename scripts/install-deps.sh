@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache mold pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
+  # The symbols of the interface: Adwaita's symbolic SVGs, bundled at build
+  # time and drawn by Qt SVG.
+  qt6-svg-dev adwaita-icon-theme
   qcoro-qt6-dev
   libsqlite3-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev

@@ -140,6 +140,12 @@ void AboutWindowPresenter::show()
     copyright->setFont(scaledStyle(view, 10, false));
     column->addWidget(copyright);
 
+    auto *artwork = secondaryLabel(localized(QStringLiteral("about_icons_credit")), view, 0.7);
+    artwork->setObjectName(QStringLiteral("aboutIconsCredit"));
+    artwork->setFont(scaledStyle(view, 10, false));
+    artwork->setWordWrap(true);
+    column->addWidget(artwork);
+
     auto *outer = new QVBoxLayout(window);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(view);

@@ -1,5 +1,6 @@
 #include "shell/SegmentedTabBar.h"
 
+#include "core/Localizable.h"
 #include "ui/ScaledLength.h"
 
 #include <QAbstractButton>
@@ -9,6 +10,27 @@
 #include <QToolButton>
 
 namespace rc {
+namespace {
+
+// "%@ - %@" from the catalog with the page's tooltip and its number, filled
+// in order; a tooltip that itself holds "%@" is not filled again.
+QString numberedTooltip(PageTab page)
+{
+    const QString format = localized(QStringLiteral("%@ - %@"));
+    const QString arguments[] = {pageTabTooltip(page), QString::number(int(page) + 1)};
+    QString text;
+    qsizetype from = 0;
+    for (const QString &argument : arguments) {
+        const qsizetype at = format.indexOf(QStringLiteral("%@"), from);
+        if (at < 0)
+            break;
+        text += format.mid(from, at - from) + argument;
+        from = at + 2;
+    }
+    return text + format.mid(from);
+}
+
+} // namespace
 
 SegmentedTabBar::SegmentedTabBar(QWidget *parent) : QWidget(parent), m_group(new QButtonGroup(this))
 {
@@ -20,7 +42,7 @@ SegmentedTabBar::SegmentedTabBar(QWidget *parent) : QWidget(parent), m_group(new
     for (PageTab page : allPageTabs()) {
         auto *segment = new QToolButton(this);
         segment->setText(pageTabTitle(page));
-        segment->setToolTip(pageTabTooltip(page));
+        segment->setToolTip(numberedTooltip(page));
         segment->setCheckable(true);
         segment->setAutoRaise(false);
         segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
