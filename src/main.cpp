@@ -6,6 +6,9 @@
 #include "core/Log.h"
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "shell/ShellPageServices.h"
+#include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationServices.h"
 
 #include <QApplication>
@@ -62,7 +65,12 @@ int main(int argc, char *argv[])
         rc::removeStaleStoreTemporaries();
         rc::installApplicationServices();
         rc::BootstrapScreenSource bootstrap(rc::StartupBootstrapManager::shared());
-        app.showMainWindow(bootstrap);
+        // The window routes keys to the real page models; their screens stay
+        // placeholders until the page views are built.
+        rc::ShellPageServices pages = rc::defaultShellPageServices();
+        const rc::ApplicationPageModels models = rc::applicationPageModels();
+        pages.models[std::size_t(rc::PageTab::page1)] = models.page1;
+        app.showMainWindow(bootstrap, std::move(pages));
         exitAfterFirstPaintIfAsked(app);
         status = QApplication::exec();
     }

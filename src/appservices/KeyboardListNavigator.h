@@ -1,14 +1,15 @@
 #pragma once
 
 #include "appservices/KeyboardSectionRoutable.h"
+#include "appservices/NavigatorSignals.h"
 #include "core/Clock.h"
 #include "core/Debouncer.h"
 
 #include <QHash>
+#include <QList>
+#include <QMetaObject>
 
 #include <algorithm>
-#include <QList>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -17,29 +18,42 @@
 namespace rc {
 
 // Keyboard focus over one list of identifiers (URLs of a library list, UUIDs
-// of a file list). Arrow keys move the focus at once (onImmediateSelect) and
-// mark the list as navigating; the selection settles (onSettled) only when the
-// key is released, 50 ms after finishNavigation, and only when the focus is
-// still where it was then. Choosing a row with the mouse settles after
-// debounceInterval. Main thread only; the settle waits on the given clock.
+// of a file list). An arrow step moves the focus at once, posts
+// onImmediateSelect to the next turn of the event loop (the key event is
+// handled first, so key repeat never waits on it) and marks the list as
+// navigating; the selection settles (onSettled) only 50 ms after the key is
+// released (endNavigation), and only when the focus is still where it was
+// then. A row chosen with the mouse settles after debounceInterval, or at
+// once when it is 0. Every focus change costs the same whatever the list's
+// length: positions come from the id-to-position map, never from a search.
+// Main thread only; the settle waits on the given clock.
 template<typename Id>
 class KeyboardListNavigator final : public SettlingNavigator
 {
 public:
     using Callback = std::function<void(const Id &)>;
+    using Predicate = std::function<bool(const Id &)>;
 
     static constexpr std::chrono::milliseconds kSettleDelay{50};
-    static constexpr int kScrollMargin = 3;
+    static constexpr std::chrono::milliseconds kDefaultDebounce{300};
 
     explicit KeyboardListNavigator(Clock &clock = Clock::system(),
-                                   std::chrono::milliseconds debounceInterval = std::chrono::milliseconds(150))
-        : m_debounceInterval(debounceInterval),
+                                   std::chrono::milliseconds debounceInterval = kDefaultDebounce)
+        : debounceInterval(debounceInterval),
           m_settle(kSettleDelay, [this] { runSettle(); }, clock)
     {
     }
 
+    // Set by the owner after construction.
+    std::chrono::milliseconds debounceInterval;
+    int scrollMargin = 3;
     Callback onImmediateSelect;
     Callback onSettled;
+    // Rows it rejects are skipped by the arrow keys; unset, every row is.
+    Predicate isSelectable;
+
+    // focusedIdChanged is emitted on every change of the focus.
+    NavigatorSignals &published() { return m_signals; }
 
     const QList<Id> &items() const { return m_items; }
     std::optional<Id> focusedId() const { return m_focusedId; }
@@ -48,49 +62,77 @@ public:
     bool isNavigating() const { return m_isNavigating; }
     bool isSettlePending() const { return m_settle.isPending(); }
 
-    void setItems(QList<Id> items)
+    // New row ids after the list was rebuilt. The focus stays on its id when
+    // the id is still listed (at its new position), else it is cleared with
+    // the hint. A duplicate id maps to its later position.
+    void updateItems(QList<Id> items)
     {
         m_items = std::move(items);
         m_indexMap.clear();
+        m_indexMap.reserve(m_items.size());
         for (qsizetype i = 0; i < m_items.size(); ++i)
             m_indexMap.insert(m_items[i], i);
-        if (m_focusedId && m_indexMap.contains(*m_focusedId)) {
-            m_currentIndex = m_indexMap.value(*m_focusedId);
+        if (!m_focusedId)
+            return;
+        const auto it = m_indexMap.constFind(*m_focusedId);
+        if (it != m_indexMap.constEnd()) {
+            m_currentIndex = *it;
         } else {
-            m_focusedId.reset();
             m_scrollHintId.reset();
             m_currentIndex.reset();
+            setFocused(std::nullopt);
         }
     }
+    // The page models' name for the same operation.
+    void setItems(QList<Id> items) { updateItems(std::move(items)); }
 
-    // Puts the focus on an item without acting on it.
+    // Puts the focus on a row (or clears it) without any callback, for
+    // callers that do their own follow-up.
     void select(const std::optional<Id> &id)
     {
         m_settle.cancel();
         m_isNavigating = false;
-        m_focusedId = id;
         m_scrollHintId = id;
-        if (id && m_indexMap.contains(*id))
-            m_currentIndex = m_indexMap.value(*id);
-        else
-            m_currentIndex.reset();
+        const auto it = id ? m_indexMap.constFind(*id) : m_indexMap.constEnd();
+        m_currentIndex = it != m_indexMap.constEnd() ? std::optional<qsizetype>(*it) : std::nullopt;
+        setFocused(id);
     }
 
-    void selectPrevious() { step(-1); }
-    void selectNext() { step(+1); }
+    void selectNext()
+    {
+        if (m_items.isEmpty())
+            return;
+        const std::optional<qsizetype> candidate = findSelectable(startIndex(-1) + 1, +1);
+        if (!candidate || m_currentIndex == candidate)
+            return;
+        m_currentIndex = candidate;
+        moveFocus(true, true);
+    }
 
-    // A row chosen with the mouse, or the focus jumping between lists.
+    void selectPrevious()
+    {
+        if (m_items.isEmpty())
+            return;
+        const std::optional<qsizetype> candidate = findSelectable(startIndex(m_items.size()) - 1, -1);
+        if (!candidate || m_currentIndex == candidate)
+            return;
+        m_currentIndex = candidate;
+        moveFocus(false, true);
+    }
+
+    // A row chosen outside the arrow keys (a click, the focus jumping between
+    // lists): the callbacks follow as for a step. An unlisted id is ignored.
     void syncCurrentIndex(const Id &id)
     {
-        if (!m_indexMap.contains(id))
+        const auto it = m_indexMap.constFind(id);
+        if (it == m_indexMap.constEnd())
             return;
-        const qsizetype index = m_indexMap.value(id);
-        const int direction = (m_currentIndex && index < *m_currentIndex) ? -1 : +1;
-        moveTo(index, direction);
-        m_settle.schedule(std::chrono::duration_cast<std::chrono::milliseconds>(m_debounceInterval));
+        const bool down = !m_currentIndex || *it >= *m_currentIndex;
+        m_currentIndex = *it;
+        moveFocus(down, false);
     }
 
-    void finishNavigation() override
+    void endNavigation() override
     {
         if (!m_isNavigating)
             return;
@@ -102,49 +144,90 @@ public:
         m_settle.schedule(kSettleDelay);
     }
 
-private:
-    void step(int direction)
+    // The first selectable position from `start` in steps of `step`, none
+    // when the walk leaves the list.
+    std::optional<qsizetype> findSelectable(qsizetype start, int step) const
     {
-        if (m_items.isEmpty())
-            return;
-        qsizetype from;
-        if (m_currentIndex)
-            from = *m_currentIndex + direction;
-        else if (m_focusedId && m_indexMap.contains(*m_focusedId))
-            from = m_indexMap.value(*m_focusedId) + direction;
-        else
-            from = direction > 0 ? 0 : m_items.size() - 1;
-        const qsizetype target = std::clamp<qsizetype>(from, 0, m_items.size() - 1);
-        m_settle.cancel();
-        m_isNavigating = true;
-        moveTo(target, direction);
+        for (qsizetype i = start; i >= 0 && i < m_items.size(); i += step) {
+            if (!isSelectable || isSelectable(m_items[i]))
+                return i;
+        }
+        return std::nullopt;
     }
 
-    void moveTo(qsizetype index, int direction)
+private:
+    qsizetype startIndex(qsizetype fallback) const
     {
-        m_currentIndex = index;
-        m_focusedId = m_items[index];
-        m_settleTarget = m_focusedId;
-        const qsizetype hint = std::clamp<qsizetype>(index + direction * kScrollMargin, 0, m_items.size() - 1);
+        if (m_currentIndex && *m_currentIndex >= 0 && *m_currentIndex < m_items.size())
+            return *m_currentIndex;
+        if (m_focusedId) {
+            const auto it = m_indexMap.constFind(*m_focusedId);
+            if (it != m_indexMap.constEnd())
+                return *it;
+        }
+        return fallback;
+    }
+
+    void moveFocus(bool down, bool navigating)
+    {
+        if (!m_currentIndex || *m_currentIndex < 0 || *m_currentIndex >= m_items.size())
+            return;
+        const qsizetype i = *m_currentIndex;
+        const Id item = m_items[i];
+        const qsizetype hint = down ? std::min<qsizetype>(i + scrollMargin, m_items.size() - 1)
+                                    : std::max<qsizetype>(i - scrollMargin, 0);
+        // Before the focus: the scroll view reacts to the focus change and
+        // must find the new hint.
         m_scrollHintId = m_items[hint];
-        if (onImmediateSelect)
-            onImmediateSelect(m_items[index]);
+        setFocused(item);
+        if (onImmediateSelect) {
+            QMetaObject::invokeMethod(
+                &m_signals, [callback = onImmediateSelect, item] { callback(item); }, Qt::QueuedConnection);
+        }
+        if (navigating) {
+            m_isNavigating = true;
+            m_settle.cancel();
+        } else {
+            scheduleSettle(item);
+        }
+    }
+
+    void scheduleSettle(const Id &item)
+    {
+        m_settle.cancel();
+        m_settleTarget = item;
+        if (debounceInterval.count() > 0) {
+            m_settle.schedule(debounceInterval);
+        } else if (onSettled) {
+            onSettled(item);
+        }
     }
 
     void runSettle()
     {
-        if (m_settleTarget && m_focusedId == m_settleTarget && onSettled)
-            onSettled(*m_settleTarget);
+        if (m_settleTarget && m_focusedId == m_settleTarget) {
+            m_isNavigating = false;
+            if (onSettled)
+                onSettled(*m_settleTarget);
+        }
+    }
+
+    void setFocused(const std::optional<Id> &id)
+    {
+        if (m_focusedId == id)
+            return;
+        m_focusedId = id;
+        emit m_signals.focusedIdChanged();
     }
 
     QList<Id> m_items;
     QHash<Id, qsizetype> m_indexMap;
-    std::chrono::milliseconds m_debounceInterval;
     std::optional<Id> m_focusedId;
     std::optional<Id> m_scrollHintId;
     std::optional<qsizetype> m_currentIndex;
     std::optional<Id> m_settleTarget;
     bool m_isNavigating = false;
+    NavigatorSignals m_signals;
     Debouncer m_settle;
 };
 

@@ -13,7 +13,8 @@ class SettlingNavigator
 {
 public:
     virtual ~SettlingNavigator() = default;
-    virtual void finishNavigation() = 0;
+    // The arrow key was released.
+    virtual void endNavigation() = 0;
 };
 
 // The keyboard side of a page model, as the main window's key routing calls

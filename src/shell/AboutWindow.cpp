@@ -2,11 +2,11 @@
 
 #include "appservices/AppPreferences.h"
 #include "appservices/AppVersionInfo.h"
-#include "shell/ScaledLength.h"
-#include "shell/ShellColors.h"
+#include "ui/ScaledLength.h"
+#include "ui/ShellColors.h"
 #include "shell/ShellIcons.h"
 #include "shell/SupportContact.h"
-#include "shell/UITextSizeScaling.h"
+#include "ui/UITextSizeScaling.h"
 #include "core/Localizable.h"
 
 #include <QApplication>

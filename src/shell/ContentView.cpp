@@ -4,7 +4,7 @@
 #include "shell/AuthenticatedContentView.h"
 #include "shell/SegmentedTabBar.h"
 #include "shell/StartupScreen.h"
-#include "shell/UITextSizeScaling.h"
+#include "ui/UITextSizeScaling.h"
 #include "core/Log.h"
 
 #include <QApplication>

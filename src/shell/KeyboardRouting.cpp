@@ -2,7 +2,7 @@
 
 #include "appservices/AppPreferences.h"
 #include "shell/AuthenticatedContentView.h"
-#include "shell/FullScreenPanel.h"
+#include "ui/FullScreenPanel.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -165,7 +165,7 @@ void KeyboardRouting::handleKeyUp(const QKeyEvent &event)
     if (event.key() != Qt::Key_Down && event.key() != Qt::Key_Up)
         return;
     for (SettlingNavigator *navigator : m_view.currentRouter().settlingNavigators())
-        navigator->finishNavigation();
+        navigator->endNavigation();
 }
 
 } // namespace rc

@@ -7,7 +7,7 @@
 #include "appservices/UpdateChecker.h"
 #include "appservices/WebUrl.h"
 #include "shell/SupportContact.h"
-#include "shell/UITextSizeScaling.h"
+#include "ui/UITextSizeScaling.h"
 #include "core/Localizable.h"
 
 #include <QAction>

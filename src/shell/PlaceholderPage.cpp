@@ -1,7 +1,7 @@
 #include "shell/PlaceholderPage.h"
 
 #include "appservices/AppMenuCommandBus.h"
-#include "shell/ShellColors.h"
+#include "ui/ShellColors.h"
 #include "core/Log.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "shell/SegmentedTabBar.h"
 
-#include "shell/ScaledLength.h"
+#include "ui/ScaledLength.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

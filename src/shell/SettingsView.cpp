@@ -4,10 +4,10 @@
 #include "appservices/AppVersionInfo.h"
 #include "appservices/UpdateChecker.h"
 #include "shell/AlertSizing.h"
-#include "shell/ScaledLength.h"
+#include "ui/ScaledLength.h"
 #include "shell/SettingsActions.h"
-#include "shell/ShellColors.h"
-#include "shell/UITextSizeScaling.h"
+#include "ui/ShellColors.h"
+#include "ui/UITextSizeScaling.h"
 #include "core/Localizable.h"
 
 #include <QButtonGroup>

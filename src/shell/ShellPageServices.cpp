@@ -1,6 +1,6 @@
 #include "shell/ShellPageServices.h"
 
-#include "shell/OpenPanels.h"
+#include "ui/OpenPanels.h"
 #include "shell/PlaceholderPage.h"
 #include "bootstrap/FirstPaintGates.h"
 #include "library/ICloudLibraryAlert.h"

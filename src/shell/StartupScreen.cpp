@@ -1,8 +1,8 @@
 #include "shell/StartupScreen.h"
 
-#include "shell/DonutProgressView.h"
-#include "shell/ScaledLength.h"
-#include "shell/ShellColors.h"
+#include "ui/DonutProgressView.h"
+#include "ui/ScaledLength.h"
+#include "ui/ShellColors.h"
 #include "core/Localizable.h"
 
 #include <QEvent>

@@ -2,7 +2,7 @@
 
 #include "appservices/UpdateChecker.h"
 #include "shell/AlertSizing.h"
-#include "shell/OpenPanels.h"
+#include "ui/OpenPanels.h"
 #include "core/Localizable.h"
 
 #include <QDesktopServices>

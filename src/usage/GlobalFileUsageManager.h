@@ -43,6 +43,11 @@ struct UsageFingerprint;
 // recalculation (`recalcGeneration`) has superseded it. A result is never
 // applied inside the call that started its work (usage/BackgroundWork.h).
 //
+// The used set holds every path as it arrived (the spelling of a folder's
+// scan, or of the index) and, beside one that is not canonical, its usage
+// key (core/UsageKeys.h); the queries ask for both, so that the answer does
+// not depend on which side named the file first.
+//
 // What a deletion may trust: `isUsageKnown()` is false until the state has
 // been restored or built AND the volume-key index of every used path is
 // built (no key build pending). Until then `fileUsage` and `filterUsedURLs`
@@ -124,7 +129,8 @@ public:
     std::optional<QHash<QString, bool>> filterUsedURLs(const QStringList &paths) const override;
 
     // ---- queries (the views and the analysis) ---------------------------------------------
-    // The used path itself, else its cached volume key; never computes a key.
+    // The used path itself or its usage key, else its cached volume key;
+    // never computes a key.
     bool isFileUsed(const QString &path) const;
     QHash<QString, bool> filterReusableURLs(const QStringList &paths) const;
     bool isFolderUsed(const QString &folderPath) override;

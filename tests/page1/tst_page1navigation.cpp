@@ -16,7 +16,7 @@ class Page1NavigationTest : public QObject
     void releaseArrowKey()
     {
         for (SettlingNavigator *navigator : m_rig->model->settlingNavigators())
-            navigator->finishNavigation();
+            navigator->endNavigation();
     }
 
 private slots:

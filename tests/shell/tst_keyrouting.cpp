@@ -3,7 +3,7 @@
 #include "appservices/AppPreferences.h"
 #include "shell/AuthenticatedContentView.h"
 #include "shell/ContentView.h"
-#include "shell/FullScreenPanel.h"
+#include "ui/FullScreenPanel.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 

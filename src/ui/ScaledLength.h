@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/UITextSizeScaling.h"
+#include "ui/UITextSizeScaling.h"
 
 #include <QtGlobal>
 

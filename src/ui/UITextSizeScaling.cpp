@@ -1,4 +1,4 @@
-#include "shell/UITextSizeScaling.h"
+#include "ui/UITextSizeScaling.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "shell/FullScreenPanel.h"
+#include "ui/FullScreenPanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
-#include "shell/DonutProgressView.h"
+#include "ui/DonutProgressView.h"
 
-#include "shell/ScaledLength.h"
+#include "ui/ScaledLength.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,5 +1,5 @@
 #include "appservices/UITextSize.h"
-#include "shell/UITextSizeScaling.h"
+#include "ui/UITextSizeScaling.h"
 
 #include <QApplication>
 #include <QLabel>

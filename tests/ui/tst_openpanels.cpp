@@ -1,4 +1,4 @@
-#include "shell/OpenPanels.h"
+#include "ui/OpenPanels.h"
 #include "support/FakeClock.h"
 
 #include <QAbstractProxyModel>

@@ -1,0 +1,25 @@
+#include "ui/ScaleFollower.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace rc {
+
+ScaleFollower::ScaleFollower(QWidget *host, std::function<void()> apply)
+    : QObject(host), m_apply(std::move(apply))
+{
+    host->installEventFilter(this);
+    m_apply();
+}
+
+bool ScaleFollower::eventFilter(QObject *, QEvent *event)
+{
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::ParentChange) && !m_applying) {
+        m_applying = true;
+        m_apply();
+        m_applying = false;
+    }
+    return false;
+}
+
+} // namespace rc

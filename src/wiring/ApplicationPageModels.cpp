@@ -1,0 +1,69 @@
+#include "wiring/ApplicationPageModels.h"
+
+#include "appservices/AppPreferences.h"
+#include "core/Clock.h"
+#include "crossindex/CrossAnalysisService.h"
+#include "crossindex/CrossStoreDirtyQueue.h"
+#include "fileops/SymlinkSizeLoader.h"
+#include "linkstatus/LinkStatusModel.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "model/Page2EventBus.h"
+#include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "relink/AutoRelinkViewModel.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "storage/GlobalFileMetadataCache.h"
+#include "storage/Page1EventBus.h"
+#include "storage/Page3SnapshotStorageManager.h"
+#include "usage/FileDuplicationTracker.h"
+#include "usage/GlobalFileUsageManager.h"
+#include "wiring/RelinkAdapters.h"
+
+namespace rc {
+namespace {
+
+ManageMediaModels makeManageMediaModels()
+{
+    auto viewModel = std::make_shared<AutoRelinkViewModel>(applicationRelinkServices());
+    // The link-status half refers to the view model: it keeps it alive and
+    // goes first.
+    auto *linkStatus = new LinkStatusModel(*viewModel, LinkStatusModel::processServices());
+    std::shared_ptr<QObject> held(linkStatus, [viewModel](QObject *object) { delete object; });
+    return ManageMediaModels{viewModel, held};
+}
+
+} // namespace
+
+ApplicationPageModels applicationPageModels()
+{
+    Page1ViewModel::Services page1{
+        Clock::system(),
+        Page1EventBus::shared(),
+        Page2EventBus::shared(),
+        AppPreferences::shared(),
+        MonitoredFoldersManager::shared(),
+        FCPLibraryStorageManager::shared(),
+        FileDuplicationTracker::shared(),
+        Page3SnapshotStorageManager::shared(),
+        AutoRelinkSnapshotStorageManager::shared(),
+        SymlinkSizeLoader::shared(),
+        CrossStoreDirtyQueue::shared(),
+        CrossAnalysisService::shared(),
+        GlobalFileMetadataCache::shared(),
+        [] { return MediaFoldersManager::shared().folders(); },
+        [](const QString &folderURL) -> std::optional<FolderAnalysisResult> {
+            std::optional<StoredFolderAnalysis> stored =
+                FolderAnalysisStorageManager::shared().getFromMemory(folderURL, true);
+            if (!stored)
+                return std::nullopt;
+            return stored->analysisResult;
+        },
+        [](const FolderAnalysisResult &result) { GlobalFileUsageManager::shared().updateUsedPaths(result); },
+        nullptr, // the analysis half of the page comes with its own issue
+        &makeManageMediaModels};
+    return ApplicationPageModels{std::make_shared<Page1ViewModel>(std::move(page1))};
+}
+
+} // namespace rc
