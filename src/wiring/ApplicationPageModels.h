@@ -5,11 +5,13 @@
 namespace rc {
 
 class Page1ViewModel;
+class Page2ViewModel;
 
-// The process's page models, made once with the real services. Pages 2 and 3
-// have no model of their own in this build yet.
+// The process's page models, made once with the real services. Page 3 has no
+// model of its own in this build yet.
 struct ApplicationPageModels {
     std::shared_ptr<Page1ViewModel> page1;
+    std::shared_ptr<Page2ViewModel> page2;
 };
 
 // Main thread, after installApplicationServices(); each call makes new models.

@@ -59,6 +59,12 @@ void Page2ViewModel::rebuildFlatDisplayItems()
     QHash<QString, QString> parentMap;
     QHash<QString, bool> expandedMap;
     QHash<QUuid, bool> corrections;
+    // The last list's sizes: a rebuild mostly gives the same rows again.
+    rows.reserve(m_flatDisplayItems.size());
+    ids.reserve(m_flatDisplayItems.size());
+    fileMap.reserve(m_navigatorFileMap.size());
+    parentMap.reserve(m_parentURLMap.size());
+    expandedMap.reserve(m_isFolderExpandedMap.size());
 
     const QList<MediaFolder> roots = sortedRootFolders(m_folders);
     for (const MediaFolder &folder : roots) {
@@ -78,7 +84,7 @@ void Page2ViewModel::rebuildFlatDisplayItems()
         row.id = *url;
         row.depth = 0;
         row.kind = FolderListItem::Kind::rootFolder;
-        row.folder = folder;
+        row.payload = std::make_shared<const MediaFolder>(folder);
         row.parentFolderId = folder.id;
         row.volumeRootIcon = volumeSymbolName(url, !isLocal);
         ids.append(*url);
@@ -126,12 +132,11 @@ void Page2ViewModel::rebuildFlatDisplayItems()
         }
     }
 
-    m_navigatorFileMap = fileMap;
+    m_navigatorFileMap = std::move(fileMap);
     m_parentURLMap = std::move(parentMap);
     m_firstChildURLMap = std::move(firstChild);
     m_isFolderExpandedMap = std::move(expandedMap);
     assign(m_flatDisplayItems, std::move(rows), &Page2ViewModel::flatDisplayItemsChanged);
-    const QSet<QString> visible(ids.cbegin(), ids.cend());
     m_folderListNavigator.setItems(std::move(ids));
     if (!corrections.isEmpty()) {
         // After this rebuild returns: the registry republishes, which must not
@@ -146,13 +151,18 @@ void Page2ViewModel::rebuildFlatDisplayItems()
             Qt::QueuedConnection);
     }
 
-    const bool fileFine = !m_selectedFileURL || visible.contains(*m_selectedFileURL);
-    const bool folderFine = !m_selectedFolderURL || visible.contains(*m_selectedFolderURL);
+    // Every row is a folder row of the expanded map or a file row of the file
+    // map, so those two answer which rows are visible.
+    const auto visible = [this](const QString &url) {
+        return m_isFolderExpandedMap.contains(url) || m_navigatorFileMap.contains(url);
+    };
+    const bool fileFine = !m_selectedFileURL || visible(*m_selectedFileURL);
+    const bool folderFine = !m_selectedFolderURL || visible(*m_selectedFolderURL);
     if (fileFine && folderFine) {
-        restoreHiddenSelection(visible, fileMap);
-        if (m_selectedFileURL && visible.contains(*m_selectedFileURL))
+        restoreHiddenSelection();
+        if (m_selectedFileURL && visible(*m_selectedFileURL))
             m_folderListNavigator.select(m_selectedFileURL);
-        else if (m_selectedFolderURL && visible.contains(*m_selectedFolderURL))
+        else if (m_selectedFolderURL && visible(*m_selectedFolderURL))
             m_folderListNavigator.select(m_selectedFolderURL);
     } else {
         hideInvisibleSelection();
@@ -175,7 +185,7 @@ void Page2ViewModel::appendSubfolderRows(const QList<MediaSubfolder> &subfolders
         row.id = subfolder.url;
         row.depth = depth;
         row.kind = FolderListItem::Kind::subfolder;
-        row.subfolder = subfolder;
+        row.payload = subfolder;
         row.parentFolderId = rootId;
         rows.append(std::move(row));
         if (!expanded)
@@ -200,7 +210,7 @@ void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, co
         row.id = file.url;
         row.depth = depth;
         row.kind = FolderListItem::Kind::file;
-        row.file = file;
+        row.payload = file;
         row.parentFolderId = rootId;
         row.driveName = driveName;
         rows.append(std::move(row));
@@ -260,10 +270,14 @@ void Page2ViewModel::hideInvisibleSelection()
     setLastAnalyzedAt(std::nullopt);
 }
 
-void Page2ViewModel::restoreHiddenSelection(const QSet<QString> &visible, const QHash<QString, MediaFile> &fileMap)
+void Page2ViewModel::restoreHiddenSelection()
 {
+    const QHash<QString, MediaFile> &fileMap = m_navigatorFileMap;
+    const auto visible = [this](const QString &url) {
+        return m_isFolderExpandedMap.contains(url) || m_navigatorFileMap.contains(url);
+    };
     if (m_selectedFileURL || m_selectedFolderURL || !m_collapsedHiddenFileSelection
-        || !visible.contains(m_collapsedHiddenFileSelection->fileURL))
+        || !visible(m_collapsedHiddenFileSelection->fileURL))
         return;
     const HiddenFileSelectionSnapshot snapshot = *m_collapsedHiddenFileSelection;
     setSelectedFileURL(snapshot.fileURL);
@@ -274,7 +288,7 @@ void Page2ViewModel::restoreHiddenSelection(const QSet<QString> &visible, const 
     else
         setSelectedMediaFile(std::nullopt);
     setCachedFCPMediaFile(snapshot.cachedFCPMediaFile);
-    if (snapshot.selectedFolderURL && visible.contains(*snapshot.selectedFolderURL))
+    if (snapshot.selectedFolderURL && visible(*snapshot.selectedFolderURL))
         setSelectedFolderURL(snapshot.selectedFolderURL);
     else
         setSelectedFolderURL(std::nullopt);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -81,15 +82,23 @@ struct FolderListItem {
     QString id;
     int depth = 0;
     Kind kind = Kind::rootFolder;
-    // One of the three, by kind. The values share their trees.
-    std::optional<MediaFolder> folder;
-    std::optional<MediaSubfolder> subfolder;
-    std::optional<MediaFile> file;
+    // What the row shows, by kind; the values share their trees. A root's
+    // folder is held once for all its rows' sake: a folder value is several
+    // times the size of a file's, and the list holds a row per file.
+    std::variant<std::shared_ptr<const MediaFolder>, MediaSubfolder, MediaFile> payload;
     QUuid parentFolderId;
     bool isUsed = false;
     bool isReusable = false;
     std::optional<QString> driveName;
     std::optional<QString> volumeRootIcon;
+
+    const MediaFolder *folder() const
+    {
+        const auto *held = std::get_if<std::shared_ptr<const MediaFolder>>(&payload);
+        return held ? held->get() : nullptr;
+    }
+    const MediaSubfolder *subfolder() const { return std::get_if<MediaSubfolder>(&payload); }
+    const MediaFile *file() const { return std::get_if<MediaFile>(&payload); }
 
     // Whether the row would draw the same: what it shows and its marks.
     bool sameRow(const FolderListItem &other) const

@@ -327,7 +327,8 @@ private:
     void refreshUsageCachesIfNeeded();
     bool cachedFileUsageFlag(const QString &url, QHash<QString, bool> &cache, bool reusable);
     void hideInvisibleSelection();
-    void restoreHiddenSelection(const QSet<QString> &visible, const QHash<QString, MediaFile> &fileMap);
+    // Reads the maps of the rows just published.
+    void restoreHiddenSelection();
     void onSortPreferenceChanged();
     void onAnalysisCompleted(const QString &url, const FolderAnalysisResult &result);
     void publishFileAnalysis(const FolderAnalysisResult &result, const QString &path, const QString &url);
