@@ -66,6 +66,7 @@ void Page2ViewModel::rebuildFlatDisplayItems()
     parentMap.reserve(m_parentURLMap.size());
     expandedMap.reserve(m_isFolderExpandedMap.size());
 
+    refreshUsageCachesIfNeeded();
     const QList<MediaFolder> roots = sortedRootFolders(m_folders);
     for (const MediaFolder &folder : roots) {
         const std::optional<QString> url = rowPathOf(folder);
@@ -109,7 +110,6 @@ void Page2ViewModel::rebuildFlatDisplayItems()
             firstChild.insert(row.id, rows.at(i + 1).id);
     }
 
-    refreshUsageCachesIfNeeded();
     FileUsageService &usageService = usage();
     for (FolderListItem &row : rows) {
         switch (row.kind) {
@@ -126,9 +126,7 @@ void Page2ViewModel::rebuildFlatDisplayItems()
             break;
         }
         case FolderListItem::Kind::file:
-            row.isUsed = cachedFileUsageFlag(row.id, m_usedFileCache, false);
-            row.isReusable = cachedFileUsageFlag(row.id, m_reusableFileCache, true);
-            break;
+            break; // marked as the rows were made
         }
     }
 
@@ -202,7 +200,23 @@ void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, co
                                     QList<FolderListItem> &rows, QList<QString> &ids,
                                     QHash<QString, MediaFile> &fileMap, QHash<QString, QString> &parentMap)
 {
+    FolderFileMarks &cached = m_fileMarksCache[containingURL];
+    if (cached.usageVersion != m_usageCacheVersion || !cached.files.isSharedWith(files)) {
+        cached.usageVersion = m_usageCacheVersion;
+        cached.files = files;
+        cached.marks.resize(files.size());
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString &url = files.at(i).url;
+            cached.marks[i] = quint8((cachedFileUsageFlag(url, m_usedFileCache, false) ? 1 : 0)
+                                     | (cachedFileUsageFlag(url, m_reusableFileCache, true) ? 2 : 0));
+        }
+        // An answer that was not known yet is asked again next time.
+        if (!usage().filterUsedURLs({}))
+            cached.usageVersion = -1;
+    }
+    qsizetype index = 0;
     for (const MediaFile &file : files) {
+        const quint8 marks = cached.marks.at(index++);
         ids.append(file.url);
         fileMap.insert(file.url, file);
         parentMap.insert(file.url, containingURL);
@@ -213,6 +227,8 @@ void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, co
         row.payload = file;
         row.parentFolderId = rootId;
         row.driveName = driveName;
+        row.isUsed = marks & 1;
+        row.isReusable = marks & 2;
         rows.append(std::move(row));
     }
 }
@@ -224,6 +240,7 @@ void Page2ViewModel::refreshUsageCachesIfNeeded()
     m_usedFileCache.clear();
     m_reusableFileCache.clear();
     m_usedFolderCache.clear();
+    m_fileMarksCache.clear();
     m_reusableFolderSetCache = usage().reusableFolderPaths();
     m_usageCacheVersion = m_cacheVersion;
 }

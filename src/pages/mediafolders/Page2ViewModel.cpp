@@ -392,6 +392,7 @@ void Page2ViewModel::publishFileAnalysis(const FolderAnalysisResult &result, con
 void Page2ViewModel::onSortPreferenceChanged()
 {
     m_sortedChildrenCache.clear();
+    m_fileMarksCache.clear();
     m_rootFolderDateCache.clear();
     rebuildFlatDisplayItems();
 }
@@ -463,6 +464,7 @@ void Page2ViewModel::syncStateFromRegistry()
         rebuildFoldersById();
         if (!m_sortedChildrenCache.isEmpty())
             m_sortedChildrenCache.clear();
+        m_fileMarksCache.clear();
         if (!m_rootFolderDateCache.isEmpty())
             m_rootFolderDateCache.clear();
     }

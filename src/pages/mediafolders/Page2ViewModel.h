@@ -418,6 +418,15 @@ private:
     QHash<QString, bool> m_usedFolderCache;
     QSet<QString> m_reusableFolderSetCache;
     qint64 m_usageCacheVersion = -1;
+    // The file marks of one folder's sorted files, in their order, for the
+    // usage version and the very list they were read for: a rebuild then
+    // asks one lookup per folder instead of two per file.
+    struct FolderFileMarks {
+        qint64 usageVersion = -1;
+        QList<MediaFile> files; // shares the sorted list it was made for
+        QList<quint8> marks;    // bit 0 used, bit 1 reusable
+    };
+    QHash<QString, FolderFileMarks> m_fileMarksCache;
     std::optional<HiddenFileSelectionSnapshot> m_collapsedHiddenFileSelection;
     IntervalMark m_lastLightweightFolderSyncTime;
     QHash<QUuid, double> m_pendingRestoreProgress;
