@@ -134,6 +134,8 @@ FileListRowDelegate::FileListRowDelegate(QAbstractItemView *view, RowReader rowO
 {
     view->setMouseTracking(true);
     view->viewport()->setAttribute(Qt::WA_Hover);
+    // A bundle's icon arrives from the worker's existence test.
+    connect(&FileIcons::shared(), &FileIcons::iconsChanged, view->viewport(), qOverload<>(&QWidget::update));
 }
 
 QSize FileListRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
