@@ -274,6 +274,7 @@ void SLazyVStack::paintEvent(QPaintEvent *event)
 FileListRow::FileListRow(FileRowData row, QWidget *parent) : QWidget(parent), m_row(std::move(row))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&FileIcons::shared(), &FileIcons::iconsChanged, this, qOverload<>(&QWidget::update));
 }
 
 void FileListRow::setRow(FileRowData row)
