@@ -41,10 +41,11 @@ void putCpuUse(State &state, const CpuUse &before, double iterations = 1)
     state.counters["faults"] = double(after.minorFaults - before.minorFaults) / iterations;
 }
 
-// kB figures of /proc/self/status ("VmRSS", "VmHWM"); -1 when unreadable.
-inline qint64 statusKb(const char *field)
+// kB figures of /proc/self/status ("VmRSS", "VmHWM"), or of another
+// process's; -1 when unreadable.
+inline qint64 statusKb(const char *field, qint64 pid = 0)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray key = QByteArray(field) + ':';

@@ -1,15 +1,23 @@
 // A full scan of a media folder of 500,000 entries (camera-card folders with
 // their clips, stills, sidecars and the hidden files cameras and Macs leave)
-// set beside the two anchor walks of the same tree, in one run, alternating,
+// set beside the anchor walks of the same tree, in one run, alternating,
 // medians compared:
-//   - `find DIR -printf '%s %T@\n'` (one lstat of every entry); target: the
-//     scan takes at most find's time;
-//   - `fdfind -uu . DIR` (the parallel walker, every entry); target: at most
-//     0.5 times its time.
+//   - a plain getdents64 + statx walk on the same four threads that reads
+//     and stats the same entries as the scan and builds nothing (PlainWalk.h):
+//     the floor; targets: the full scan within 1.5 times it, the walk and
+//     trees within 1.2 times;
+//   - `find DIR -printf '%s %T@\n'` (one lstat of every entry, hidden ones
+//     included);
+//   - `fdfind -uu . DIR` (the parallel walker, every entry).
+// The entries each of them reads and stats are printed beside the times: the
+// scan skips hidden names unread and stats only folders and media files, so a
+// ratio to find or fdfind compares unequal work.
 // "Full scan" is what Phase 2 pays: the tree built (sorted, counted), its
 // stored form made and the structure file written. Then an incremental rescan
-// after 1% of the entries changed, merged over the stored tree; target: under
-// 20% of the full scan. Peak memory (VmHWM) is reported.
+// after 1% of the entries changed, merged over the stored tree and saved,
+// alternating with the full scan; target: under 0.20 of it. Peak memory is
+// the resident high-water mark of one full scan in a fresh process, set
+// beside what the trees it keeps take, per entry.
 //
 // On a shared machine the ratios of single rounds are reported too (best and
 // median, each round's scan set beside the anchor runs of that same round),
@@ -19,10 +27,12 @@
 // Not part of the test suite: run by hand from build/default/bench.
 
 #include "BenchProcess.h"
+#include "PlainWalk.h"
 
 #include "mediafolders/CachedTreeMerge.h"
 #include "mediafolders/ChunkedDirectoryScan.h"
 #include "mediafolders/DirectoryScan.h"
+#include "mediafolders/FolderStructureFiles.h"
 #include "mediafolders/FolderTreeCache.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "core/JsonStreamWriter.h"
@@ -43,6 +53,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,7 +61,11 @@ using namespace rc;
 
 namespace {
 
-constexpr qint64 kEntries = 500000;
+// RC_BENCH_ENTRIES sets another size (a profiler's run takes a smaller tree).
+const qint64 kEntries = [] {
+    const qint64 wanted = qEnvironmentVariableIntValue("RC_BENCH_ENTRIES");
+    return wanted > 0 ? wanted : qint64(500000);
+}();
 
 qint64 g_created = 0;
 
@@ -179,8 +194,11 @@ MediaFolder scannedFolder(const QString &root, const QUuid &id)
 }
 
 // Phase 2's disk work: the tree on a worker, its stored form, the file.
+// Every round saves as the first scan of a folder does: nothing stored yet.
 FullScan fullScan(const QString &root, MediaFolderStructureStorageManager &store, const QUuid &id)
 {
+    store.deleteStructure(id);
+    store.waitForPendingWrites();
     QElapsedTimer timer;
     timer.start();
     FullScan scan;
@@ -228,9 +246,81 @@ void changeOnePercent(const QString &root)
     setModifiedNow(root);
 }
 
+// Bytes the allocator has handed out and not taken back.
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+// The lines a tool prints for the tree: the entries it reports. Not timed
+// (reading its output would slow it down).
+qint64 entriesPrinted(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    qint64 lines = 0;
+    while (process.waitForReadyRead(-1))
+        lines += process.readAllStandardOutput().count('\n');
+    process.waitForFinished(-1);
+    return lines + process.readAllStandardOutput().count('\n');
+}
+
+constexpr int kWalkThreads = 4;
+
+double plainWalkMs(const QString &root)
+{
+    QElapsedTimer timer;
+    timer.start();
+    bench::plainWalk(root, kWalkThreads);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// One full scan with its save in this fresh process: the resident
+// high-water mark above the process before it, beside what stays resident
+// while the scanned tree and its stored form are kept (as the registry and
+// the structure store keep them).
+int measureMemory(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 4)
+        return 1;
+    const QString root = QString::fromLocal8Bit(argv[1]);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(QString::fromLocal8Bit(argv[2])));
+    const qint64 entries = QByteArray(argv[3]).toLongLong();
+    MediaFolderStructureStorageManager store;
+    const QUuid id = QUuid::createUuid();
+    {
+        // Libraries, locale and collator loaded, the pool started: not the scan's.
+        QTemporaryDir warm;
+        QDir().mkpath(warm.path() + QStringLiteral("/a"));
+        QFile(warm.path() + QStringLiteral("/a/x.mov")).open(QIODevice::WriteOnly);
+        fullScan(warm.path(), store, QUuid::createUuid());
+        store.deleteAll();
+        store.waitForPendingWrites();
+    }
+    ::malloc_trim(0);
+    bench::resetPeakMemory();
+    const qint64 beforeKb = bench::statusKb("VmRSS");
+    const qint64 beforeHeap = heapInUse();
+    FullScan scan = fullScan(root, store, id);
+    const qint64 peakKb = bench::statusKb("VmHWM");
+    // What stays allocated while the tree and its stored form are kept is
+    // what the trees need; the peak above it is the scan's passing work.
+    const qint64 keptBytes = heapInUse() - beforeHeap;
+    const double peakBytes = double(peakKb - beforeKb) * 1024.0;
+    const auto perEntry = [entries](double bytes) { return bytes / double(std::max<qint64>(entries, 1)); };
+    std::printf("peak memory of one full scan (fresh process): VmHWM %lld MB, %.0f MB above the process before "
+                "= %.0f bytes per entry; the trees kept afterwards (folder and stored form): %.0f MB = %.0f bytes "
+                "per entry; peak/trees %.2f\n",
+                static_cast<long long>(peakKb / 1024), peakBytes / 1048576.0, perEntry(peakBytes),
+                double(keptBytes) / 1048576.0, perEntry(double(keptBytes)), peakBytes / double(std::max<qint64>(keptBytes, 1)));
+    return scan.folder.cachedTotalFileCount > 0 ? 0 : 1;
+}
+
 } // namespace
 
-int main(int argc, char **argv)
+int prepareAndRun(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/bench_folderscan_XXXXXX"));
@@ -251,10 +341,23 @@ int main(int argc, char **argv)
     std::printf("tree built: %lld media files in %lld folders at the top\n",
                 static_cast<long long>(scan.folder.cachedTotalFileCount),
                 static_cast<long long>(scan.folder.subfolders.size()));
-    if (!find.isEmpty())
-        millisecondsOf(find, findArguments);
-    if (!fd.isEmpty())
-        millisecondsOf(fd, fdArguments);
+    {
+        // What each one reads, so that the ratios read honestly.
+        ChunkedScanRequest request;
+        request.directory = root;
+        request.root = root;
+        QCoro::waitFor(scanDirectoryChunked(request));
+        const bench::PlainWalkCounts walked = bench::plainWalk(root, kWalkThreads);
+        std::printf("entries: the scan counts %lld (hidden names skipped unread) and stats %lld (folders and media "
+                    "files); the plain walk lists %lld and stats %lld",
+                    static_cast<long long>(request.counter->count()), static_cast<long long>(walked.statted),
+                    static_cast<long long>(walked.listed), static_cast<long long>(walked.statted));
+        if (!find.isEmpty())
+            std::printf("; find lstats %lld", static_cast<long long>(entriesPrinted(find, findArguments)));
+        if (!fd.isEmpty())
+            std::printf("; fdfind reads %lld", static_cast<long long>(entriesPrinted(fd, fdArguments)));
+        std::printf("\n");
+    }
     {
         // Where a full scan's time goes (one warm round).
         QElapsedTimer timer;
@@ -269,30 +372,57 @@ int main(int argc, char **argv)
             structure.writeJson(writer);
         }
         const double encoded = double(timer.nsecsElapsed()) / 1e6;
+        store.deleteStructure(id);
+        store.waitForPendingWrites();
+        const double cleared = double(timer.nsecsElapsed()) / 1e6;
         store.save(id, structure);
         store.waitForPendingWrites();
         const double saved = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("phases: walk and tree %.0f ms, stored form %.0f ms, JSON %.0f ms (%lld MB), "
-                    "store save (encode, write, sync) %.0f ms\n",
+        store.save(id, structure);
+        store.waitForPendingWrites();
+        const double savedAgain = double(timer.nsecsElapsed()) / 1e6;
+        (void)structurefiles::writeWholeStructure(dir.path() + QStringLiteral("/whole.json"), structure);
+        const double whole = double(timer.nsecsElapsed()) / 1e6;
+        QFile::remove(dir.path() + QStringLiteral("/whole.json"));
+        std::printf("phases: walk and tree %.0f ms, stored form %.0f ms, JSON on one thread %.0f ms (%lld MB); "
+                    "store save of a new folder (in pieces: encode, digest, write, sync) %.0f ms, the same again "
+                    "(nothing changed) %.0f ms, as one file %.0f ms\n",
                     walked, converted - walked, encoded - converted, static_cast<long long>(bytes.size() >> 20),
-                    saved - encoded);
+                    saved - cleared, savedAgain - saved, whole - savedAgain);
     }
 
+    if (qEnvironmentVariableIsSet("RC_BENCH_PROFILE")) {
+        // For a profiler: the walk and the trees, or ("rescan") the merged
+        // rescan of 1% changed, again and again.
+        if (qgetenv("RC_BENCH_PROFILE") != "rescan") {
+            for (int i = 0; i < 5; ++i)
+                std::printf("walk and trees: %.0f ms\n", treesOnly(root));
+            return 0;
+        }
+        ::sleep(1);
+        changeOnePercent(root);
+        for (int i = 0; i < 8; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const ScanResult changed = incrementalScanWithFallback(root, root, scan.structure.lastScanDate);
+            const double walked = double(timer.nsecsElapsed()) / 1e6;
+            ScanResult merged = mergeRescanIntoCachedTree(scan.structure, changed);
+            std::printf("rescan: walk %.0f ms, merged %.0f ms\n", walked, double(timer.nsecsElapsed()) / 1e6);
+        }
+        return 0;
+    }
     const int kRounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 9;
     std::printf("load average before the rounds: %s\n", qPrintable(loadAverage()));
-    std::vector<double> ours, trees, finds, fds;
-    bench::resetPeakMemory();
-    const qint64 baseKb = bench::statusKb("VmRSS");
+    std::vector<double> ours, trees, walks, finds, fds;
     for (int round = 0; round < kRounds; ++round) {
         // Each goes first in turn, so none always finds the caches as
         // another left them.
-        for (int k = 0; k < 4; ++k) {
-            switch ((round + k) % 4) {
-            case 0: {
+        for (int k = 0; k < 5; ++k) {
+            switch ((round + k) % 5) {
+            case 0:
                 scan = fullScan(root, store, id);
                 ours.push_back(scan.ms);
                 break;
-            }
             case 1:
                 if (!find.isEmpty())
                     finds.push_back(millisecondsOf(find, findArguments));
@@ -304,45 +434,67 @@ int main(int argc, char **argv)
             case 3:
                 trees.push_back(treesOnly(root));
                 break;
+            case 4:
+                walks.push_back(plainWalkMs(root));
+                break;
             }
         }
     }
-    const qint64 peakKb = bench::statusKb("VmHWM");
     std::printf("load average after the rounds: %s\n", qPrintable(loadAverage()));
     const double full = median(ours);
+    const double walk = median(walks);
+    const double tree = median(trees);
     std::printf("full scan (tree built, structure saved): %.1f ms (median of %d)\n", full, kRounds);
+    std::printf("plain getdents64 + statx walk, %d threads: %.1f ms -> scan/walk = %.2f (target <= 1.5), "
+                "walk and trees/walk = %.2f (target <= 1.2)\n",
+                kWalkThreads, walk, full / walk, tree / walk);
+    printRoundRatios("walk", ours, walks);
     if (!finds.empty())
-        std::printf("find -printf '%%s %%T@': %.1f ms -> scan/find = %.2f (target <= 1.0)\n", median(finds),
-                    full / median(finds));
+        std::printf("find -printf '%%s %%T@': %.1f ms -> scan/find = %.2f\n", median(finds), full / median(finds));
     else
         std::printf("find is not installed: no comparison\n");
     printRoundRatios("find", ours, finds);
     if (!fds.empty())
-        std::printf("fdfind -uu .: %.1f ms -> scan/fdfind = %.2f (target <= 0.5)\n", median(fds), full / median(fds));
+        std::printf("fdfind -uu .: %.1f ms -> scan/fdfind = %.2f\n", median(fds), full / median(fds));
     else
-        std::printf("fdfind is not installed: no comparison\n");
+        std::printf("fdfind is not installed (apt-get install fd-find): no comparison\n");
     printRoundRatios("fdfind", ours, fds);
-    const double tree = median(trees);
-    std::printf("walk and trees alone (nothing saved): %.1f ms", tree);
+    std::printf("walk and trees alone (nothing saved): %.1f ms -> /walk = %.2f", tree, tree / walk);
     if (!finds.empty())
-        std::printf(" -> /find = %.2f", tree / median(finds));
+        std::printf(", /find = %.2f", tree / median(finds));
     if (!fds.empty())
         std::printf(", /fdfind = %.2f", tree / median(fds));
     std::printf("\n");
-    std::printf("peak memory: VmHWM %lld MB (%lld MB above the process before the rounds)\n",
-                static_cast<long long>(peakKb / 1024), static_cast<long long>((peakKb - baseKb) / 1024));
 
-    // The incremental rescan: 1% changed since the stored structure.
+    // Peak memory in a fresh process of its own.
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--measure"), root, dir.path() + QStringLiteral("/memory"), QString::number(g_created)});
+        child.waitForFinished(-1);
+    }
+
+    // The incremental rescan: 1% changed since the stored structure. Before
+    // each round the store holds that stored structure again (as after the
+    // last full scan), so every round saves the same change.
     const CachedMediaFolderStructure stored = scan.structure;
+    const MediaFolder storedFolder = scan.folder;
     ::sleep(1); // the changes must be dated after the stored scan
     changeOnePercent(root);
-    std::vector<double> rescans, rescansSaved;
+    std::vector<double> rescans, rescansSaved, fullAfter;
+    const QUuid otherId = QUuid::createUuid();
     for (int round = 0; round < kRounds; ++round) {
+        const bool fullFirst = round % 2 == 0;
+        if (fullFirst)
+            fullAfter.push_back(fullScan(root, store, otherId).ms);
+        store.save(id, stored);
+        store.waitForPendingWrites();
         QElapsedTimer timer;
         timer.start();
         const ScanResult changed = incrementalScanWithFallback(root, root, stored.lastScanDate);
         ScanResult merged = mergeRescanIntoCachedTree(stored, changed);
-        MediaFolder folder = scan.folder;
+        MediaFolder folder = storedFolder;
         folder.subfolders = std::move(merged.subfolders);
         folder.files = std::move(merged.files);
         folder.recalculateCachedCounts();
@@ -350,9 +502,19 @@ int main(int argc, char **argv)
         store.save(id, makeCachedStructure(folder, {}, QDateTime::currentDateTimeUtc()));
         store.waitForPendingWrites();
         rescansSaved.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (!fullFirst)
+            fullAfter.push_back(fullScan(root, store, otherId).ms);
     }
-    std::printf("incremental rescan of 1%% changed, merged: %.1f ms = %.2f of the full scan (target < 0.20); "
-                "with the structure saved again: %.1f ms = %.2f\n",
-                median(rescans), median(rescans) / full, median(rescansSaved), median(rescansSaved) / full);
+    const double fullThen = median(fullAfter);
+    std::printf("incremental rescan of 1%% changed, merged: %.1f ms = %.2f of the full scan (%.1f ms, alternating); "
+                "with the structure saved: %.1f ms = %.2f (target < 0.20)\n",
+                median(rescans), median(rescans) / fullThen, fullThen, median(rescansSaved),
+                median(rescansSaved) / fullThen);
+    std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    return bench::dispatchMeasurement(argc, argv, measureMemory, prepareAndRun);
 }

@@ -4,7 +4,10 @@
 //    exiftool is installed (libimage-exiftool-perl; nothing is installed
 //    here, the comparison is skipped without it);
 //  - ffprobe -show_format -show_streams, one process per file (it takes one
-//    file at a time).
+//    file at a time): what a user runs, mostly a process start per file;
+//  - the same probe in this process: libavformat's open and stream probe of
+//    each file (what ffprobe does once started, without its printing), the
+//    anchor that compares reading with reading.
 // The corpus: twenty distinct files of the kinds the tests make (H.264 with
 // AAC, timecode and capture tags; HEVC hvc1/hev1 with HLG/PQ; ProRes
 // interlaced; AAC, 24-bit PCM, FLAC; JPEG with EXIF and GPS; PNG), each
@@ -27,6 +30,10 @@
 
 #include <algorithm>
 #include <cstdio>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 using namespace rc;
 using rc::test::MediaClipBuilder;
@@ -152,6 +159,47 @@ double ffprobeEach(const QString &ffprobe, const QList<CorpusFile> &corpus)
     return total;
 }
 
+// libavformat as ffprobe calls it: open, probe the streams, read the tags
+// of the container and of every stream. Seconds for the corpus; `failed`
+// counts the files it could not open.
+double probeInProcess(const QList<CorpusFile> &corpus, int &failed)
+{
+    QElapsedTimer timer;
+    timer.start();
+    failed = 0;
+    qint64 tags = 0;
+    for (const CorpusFile &file : corpus) {
+        AVFormatContext *context = nullptr;
+        if (avformat_open_input(&context, QFile::encodeName(file.path).constData(), nullptr, nullptr) < 0) {
+            ++failed;
+            continue;
+        }
+        if (avformat_find_stream_info(context, nullptr) >= 0) {
+            const AVDictionaryEntry *tag = nullptr;
+            while ((tag = av_dict_get(context->metadata, "", tag, AV_DICT_IGNORE_SUFFIX)))
+                ++tags;
+            for (unsigned i = 0; i < context->nb_streams; ++i)
+                for (tag = nullptr; (tag = av_dict_get(context->streams[i]->metadata, "", tag, AV_DICT_IGNORE_SUFFIX));)
+                    ++tags;
+        } else {
+            ++failed;
+        }
+        avformat_close_input(&context);
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (tags < 0)
+        std::printf("(no tags)\n"); // keeps the reads from being optimised away
+    return seconds;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -182,9 +230,12 @@ int main(int argc, char **argv)
     for (const MediaKind kind : {MediaKind::video, MediaKind::audio, MediaKind::image})
         std::printf("  %s: %.3f ms per file (%d files)\n", qPrintable(mediaKindName(kind)),
                     byKind[kind].first / std::max(1, byKind[kind].second) * 1e3, byKind[kind].second);
-    QList<double> ours, exif, probe;
+    int probeFailures = 0;
+    probeInProcess(corpus, probeFailures); // its libraries warm too
+    QList<double> ours, exif, probe, probed;
     for (int round = 0; round < rounds; ++round) {
         ours.append(readInProcess(corpus, errors));
+        probed.append(probeInProcess(corpus, probeFailures));
         if (!exiftool.isEmpty())
             exif.append(runTool(exiftool, {"-n", "-json", "-fast", folder}));
         if (!ffprobe.isEmpty())
@@ -200,10 +251,15 @@ int main(int argc, char **argv)
     } else {
         std::printf("exiftool is not installed (libimage-exiftool-perl): comparison skipped\n");
     }
+    const double probedPerFile = median(probed) / n * 1e3;
+    std::printf("libavformat open + stream probe in this process: %.3f ms per file (%d not opened); "
+                "ratio ours/in-process probe %.3f\n",
+                probedPerFile, probeFailures, oursPerFile / probedPerFile);
     if (!probe.isEmpty()) {
         const double probePerFile = median(probe) / n * 1e3;
-        std::printf("ffprobe (a process per file): %.3f ms per file; ratio ours/ffprobe %.3f\n", probePerFile,
-                    oursPerFile / probePerFile);
+        std::printf("ffprobe (a process per file, mostly its start): %.3f ms per file; ratio ours/ffprobe %.3f\n",
+                    probePerFile, oursPerFile / probePerFile);
     }
+    std::printf("rounds: %d, alternating; load average %s\n", rounds, qPrintable(loadAverage()));
     return 0;
 }

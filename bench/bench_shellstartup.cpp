@@ -1,22 +1,26 @@
-// Cold start of the application to the first paint of its main window, with
-// a storage folder a busy editor has: 20 registered media folders holding
-// 100,000 cached files in all (each 10 days x 10 cards x 50 clips) and 50
-// stored libraries. The parent writes the storage folder once, with the
-// stores' own writers.
+// Cold start of the application, with a storage folder a busy editor has:
+// 20 registered media folders holding 100,000 cached files in all (each 10
+// days x 10 cards x 50 clips) and 50 stored libraries. The parent writes the
+// storage folder once, with the stores' own writers; the folders' bookmarks
+// are the registry's own, of folders that exist, so that they restore online.
 //
 // Each round starts three new processes (offscreen), in turn: the anchor, a
 // bare Qt window of this executable that ends at its first paint (the cost of
 // starting any Qt program here); the application over an empty storage
-// folder; the application over the full one. The application is told to end
-// at its first paint (REELCASK_EXIT_AFTER_FIRST_PAINT) and reports its peak
-// memory then. The figures are medians over the rounds; one further run
-// without the flag checks that the restore found the stored folders.
+// folder; the application over a fresh copy of the full one (a run may write
+// to what it restored). Of each start of the application three times are
+// taken from its timing lines, counted from the start of the process: the
+// first paint of the main window (before any stored folder is read), the end
+// of the restore, and the moment the pages take over from the start-up
+// screen with what was restored; and its peak memory then. The figures are
+// medians over the rounds, and ratios to the anchor's first paint.
 
 #include "BenchProcess.h"
 
 #include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
+#include "mediafolders/FolderBookmark.h"
 #include "mediafolders/FolderTreeCache.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
@@ -40,6 +44,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include <unistd.h>
@@ -142,11 +147,23 @@ bool writeStoredState()
                                                                 structures, metadataCache, profiler, bus, dirtyQueue,
                                                                 tasks});
     QList<MediaFolder> folders;
-    for (int f = 0; f < kFolders; ++f)
-        folders.append(scannedFolder(f));
+    for (int f = 0; f < kFolders; ++f) {
+        MediaFolder folder = scannedFolder(f);
+        QDir().mkpath(*folder.resolvedURL);
+        // What the registry reads at start-up; without it every folder
+        // restores offline and the start measures an offline restore.
+        const auto bookmark = makeFolderBookmark(*folder.resolvedURL);
+        if (!bookmark) {
+            std::fprintf(stderr, "no bookmark for %s\n", qPrintable(*folder.resolvedURL));
+            return false;
+        }
+        folder.bookmarkData = *bookmark;
+        folder.isAccessible = true;
+        folder.isOffline = false;
+        folders.append(folder);
+    }
     registry.setFolders(folders);
     for (const MediaFolder &folder : std::as_const(folders)) {
-        QDir().mkpath(*folder.resolvedURL);
         registry.updateSubfolderCacheInMemory(folder.id);
         structures.save(folder.id, makeCachedStructure(folder, {}, QDateTime::currentDateTimeUtc()));
     }
@@ -195,37 +212,57 @@ QProcessEnvironment childEnvironment(const QString &home, const QString &tmp)
     return env;
 }
 
+// A start's times from the start of the process, in ms (-1: not seen), and
+// its peak memory when the last of them came.
 struct Start {
-    double firstPaintMs = -1; // from the start of the process to its first-paint line
+    QList<double> atMs;
     qint64 peakKb = -1;
 };
 
 const QByteArray kPeakMarker = QByteArrayLiteral("첫 화면 최대 메모리: ");
+const QByteArray kFirstPaint = QByteArrayLiteral("⏱️ [Startup] 첫 화면 그리기: ");
+const QByteArray kRestoreEnd = QByteArrayLiteral("🔄 [Restore] 전체 완료");
+const QByteArray kPagesReady = QByteArrayLiteral("⏱️ [Startup] 페이지 준비: ");
 
-// Starts `program` with `arguments` and waits for its first-paint line.
-Start startOnce(const QString &program, const QStringList &arguments, const QString &home, int round)
+// Starts `program` over the storage of `home` and notes when each marker
+// line comes; ends the child once all came (or after 30 s).
+Start startOnce(const QString &program, const QStringList &arguments, const QString &home, int round,
+                const QList<QByteArray> &markers)
 {
     const QString tmp = home + QStringLiteral("/tmp%1").arg(round);
     QDir().mkpath(tmp);
-    QProcessEnvironment env = childEnvironment(home, tmp);
-    env.insert(QStringLiteral("REELCASK_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
     QProcess child;
-    child.setProcessEnvironment(env);
+    child.setProcessEnvironment(childEnvironment(home, tmp));
     QByteArray output;
     QElapsedTimer timer;
     timer.start();
     child.start(program, arguments);
     Start start;
-    if (child.waitForStarted() && waitForLine(child, output, kPeakMarker)) {
-        start.firstPaintMs = double(timer.nsecsElapsed()) / 1e6;
-        const qsizetype at = output.indexOf(kPeakMarker) + kPeakMarker.size();
-        start.peakKb = output.mid(at).split(' ').value(0).toLongLong();
+    start.atMs = QList<double>(markers.size(), -1);
+    if (child.waitForStarted()) {
+        // Each marker when it comes, in whatever order: the restore may end
+        // before or after the pages take over.
+        while (start.atMs.contains(-1) && timer.elapsed() < 30000) {
+            child.waitForReadyRead(2);
+            output += child.readAllStandardOutput();
+            for (qsizetype i = 0; i < markers.size(); ++i)
+                if (start.atMs[i] < 0 && output.contains(markers[i]))
+                    start.atMs[i] = double(timer.nsecsElapsed()) / 1e6;
+            if (child.state() != QProcess::Running)
+                break;
+        }
+        // The anchor reports its own peak as it ends; the application is
+        // read from outside while it runs.
+        if (const qsizetype at = output.indexOf(kPeakMarker); at >= 0)
+            start.peakKb = output.mid(at + kPeakMarker.size()).split(' ').value(0).toLongLong();
+        else if (child.state() == QProcess::Running)
+            start.peakKb = bench::statusKb("VmHWM", child.processId());
     }
-    child.waitForFinished(10000);
     if (child.state() != QProcess::NotRunning) {
         child.kill();
         child.waitForFinished();
     }
+    QDir(tmp).removeRecursively();
     return start;
 }
 
@@ -240,56 +277,98 @@ double median(QList<double> values)
 
 QString g_emptyHome;
 
-void BM_ColdStartToFirstPaint(benchmark::State &state)
+// A fresh copy of the full storage for one start: whatever a start writes
+// (a rescan of the restored folders, the stores' saves) stays out of the next.
+QString copyOfFullStorage(int round)
+{
+    const QString home = g_root + QStringLiteral("/round%1").arg(round);
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), g_root + QStringLiteral("/data"), home});
+    return home;
+}
+
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
+}
+
+void BM_ColdStart(benchmark::State &state)
 {
     constexpr int kRounds = 11;
     const QString self = QCoreApplication::applicationFilePath();
     const QString app = QStringLiteral(RC_APPLICATION_PATH);
-    QList<double> anchorMs, emptyMs, fullMs;
-    QList<double> anchorPeak, emptyPeak, fullPeak;
+    const QList<QByteArray> timeline{kFirstPaint, kRestoreEnd, kPagesReady};
+    QList<double> anchorMs, anchorPeak;
+    std::array<QList<double>, 3> emptyMs, fullMs;
+    QList<double> emptyPeak, fullPeak;
+    const double loadBefore = loadAverage();
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            const Start anchor = startOnce(self, {QStringLiteral("--anchor-window")}, g_emptyHome, round);
-            const Start empty = startOnce(app, {}, g_emptyHome, round);
-            const Start full = startOnce(app, {}, g_root, round);
-            if (anchor.firstPaintMs < 0 || empty.firstPaintMs < 0 || full.firstPaintMs < 0) {
-                state.SkipWithError("a start did not reach its first paint");
+            const Start anchor = startOnce(self, {QStringLiteral("--anchor-window")}, g_emptyHome, round, {kPeakMarker});
+            const QString emptyHome = g_emptyHome + QStringLiteral("/round%1").arg(round);
+            const Start empty = startOnce(app, {}, emptyHome, round, timeline);
+            QDir(emptyHome).removeRecursively();
+            const QString fullHome = copyOfFullStorage(round);
+            const Start full = startOnce(app, {}, fullHome, round, timeline);
+            QDir(fullHome).removeRecursively();
+            if (anchor.atMs[0] < 0 || empty.atMs.contains(-1) || full.atMs.contains(-1)) {
+                state.SkipWithError("a start did not reach its pages");
                 return;
             }
-            anchorMs.append(anchor.firstPaintMs);
-            emptyMs.append(empty.firstPaintMs);
-            fullMs.append(full.firstPaintMs);
+            anchorMs.append(anchor.atMs[0]);
             anchorPeak.append(double(anchor.peakKb));
+            for (int i = 0; i < 3; ++i) {
+                emptyMs[i].append(empty.atMs[i]);
+                fullMs[i].append(full.atMs[i]);
+            }
             emptyPeak.append(double(empty.peakKb));
             fullPeak.append(double(full.peakKb));
         }
     }
-    state.counters["full_first_paint_ms"] = median(fullMs);
-    state.counters["empty_first_paint_ms"] = median(emptyMs);
-    state.counters["anchor_first_paint_ms"] = median(anchorMs);
-    state.counters["full_over_anchor"] = median(fullMs) / median(anchorMs);
+    const double anchor = median(anchorMs);
+    const char *names[3] = {"first_paint", "restore_end", "pages_ready"};
+    for (int i = 0; i < 3; ++i) {
+        state.counters[std::string("full_") + names[i] + "_ms"] = median(fullMs[i]);
+        state.counters[std::string("empty_") + names[i] + "_ms"] = median(emptyMs[i]);
+        state.counters[std::string("full_") + names[i] + "_over_anchor"] = median(fullMs[i]) / anchor;
+        state.counters[std::string("empty_") + names[i] + "_over_anchor"] = median(emptyMs[i]) / anchor;
+    }
+    state.counters["anchor_first_paint_ms"] = anchor;
+    state.counters["rounds"] = kRounds;
     state.counters["full_peak_MB"] = median(fullPeak) / 1e3;
     state.counters["empty_peak_MB"] = median(emptyPeak) / 1e3;
     state.counters["anchor_peak_MB"] = median(anchorPeak) / 1e3;
+    state.counters["load_before"] = loadBefore;
+    state.counters["load_after"] = loadAverage();
 }
-BENCHMARK(BM_ColdStartToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ColdStart)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// One start without the flag: the restore must find the stored folders, or
-// the figures above measure an empty start.
-bool theRestoreFindsTheStoredFolders()
+// One start over the full storage: the restore must find the stored
+// folders, online, by their bookmarks; otherwise the figures above measure an
+// empty or an offline restore.
+bool theRestoreFindsTheStoredFoldersOnline()
 {
-    const QString tmp = g_root + QStringLiteral("/tmp-check");
+    const QString home = copyOfFullStorage(999);
+    const QString tmp = home + QStringLiteral("/tmp-check");
     QDir().mkpath(tmp);
     QProcess child;
-    child.setProcessEnvironment(childEnvironment(g_root, tmp));
+    child.setProcessEnvironment(childEnvironment(home, tmp));
     QByteArray output;
     child.start(QStringLiteral(RC_APPLICATION_PATH), {});
-    const bool restored = child.waitForStarted() && waitForLine(child, output, QByteArrayLiteral("[Restore] 전체 완료"));
-    child.terminate();
+    const bool ready = child.waitForStarted() && waitForLine(child, output, kPagesReady);
+    child.kill();
     child.waitForFinished(10000);
+    output += child.readAllStandardOutput();
+    QDir(home).removeRecursively();
     const QByteArray expected = QStringLiteral("[Restore] 시작: %1개 폴더").arg(kFolders).toUtf8();
-    if (!restored || !output.contains(expected)) {
+    if (!ready || !output.contains(expected)) {
         std::fprintf(stderr, "the restore did not find the %d stored folders\n", kFolders);
+        return false;
+    }
+    if (output.contains("Bookmark 복원 실패") || output.contains("bookmark restore failed")) {
+        std::fprintf(stderr, "a stored folder's bookmark did not restore:\n%s\n", output.constData());
         return false;
     }
     return true;
@@ -348,7 +427,7 @@ int main(int argc, char **argv)
     g_root = dir.path();
     g_emptyHome = emptyDir.path();
     qputenv("XDG_DATA_HOME", (g_root + QStringLiteral("/data")).toUtf8());
-    if (!writeStoredState() || !theRestoreFindsTheStoredFolders())
+    if (!writeStoredState() || !theRestoreFindsTheStoredFoldersOnline())
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

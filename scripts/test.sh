@@ -15,5 +15,5 @@ if [ "${RC_SKIP_ASAN:-0}" != "1" ]; then
   cmake --preset asan >/dev/null
   cmake --build --preset asan -j "$jobs" --target sanitized_tests
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --preset asan -j "$jobs" -L '^(core|platform|model)$'
+    ctest --preset asan -j "$jobs" -L '^(core|platform|model|sanitized)$'
 fi

@@ -6,6 +6,10 @@
 #include "core/Log.h"
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "pages/mediafolders/Page2ViewModel.h"
+#include "shell/ShellPageServices.h"
+#include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationServices.h"
 
 #include <QApplication>
@@ -44,6 +48,14 @@ void exitAfterFirstPaintIfAsked(rc::ReelcaskApp &app)
     }, Qt::QueuedConnection);
 }
 
+// The menu's add-media-folder command through page 2's model, which holds
+// the folders for as long as it follows them.
+QCoro::Task<> addMediaFoldersThroughPage2(std::shared_ptr<rc::Page2ViewModel> model, QStringList folders)
+{
+    if (model)
+        co_await model->addFolders(folders);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -62,7 +74,20 @@ int main(int argc, char *argv[])
         rc::removeStaleStoreTemporaries();
         rc::installApplicationServices();
         rc::BootstrapScreenSource bootstrap(rc::StartupBootstrapManager::shared());
-        app.showMainWindow(bootstrap);
+        // The window routes keys to the real page models; their screens stay
+        // placeholders until the page views are built.
+        rc::ShellPageServices pages = rc::defaultShellPageServices();
+        const rc::ApplicationPageModels models = rc::applicationPageModels();
+        pages.models[std::size_t(rc::PageTab::page1)] = models.page1;
+        pages.models[std::size_t(rc::PageTab::page2)] = models.page2;
+        // The menu's folders take page 2's way in: normalised, followed
+        // through the analysis pipeline.
+        std::weak_ptr<rc::Page2ViewModel> page2 = models.page2;
+        pages.addMediaFolders = [page2](QStringList folders) {
+            std::shared_ptr<rc::Page2ViewModel> model = page2.lock();
+            return addMediaFoldersThroughPage2(model, folders);
+        };
+        app.showMainWindow(bootstrap, std::move(pages));
         exitAfterFirstPaintIfAsked(app);
         status = QApplication::exec();
     }

@@ -1,6 +1,6 @@
 #include "analysis/FolderLibraryTracker.h"
 
-#include "core/UnicodeText.h"
+#include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "model/CollectFiles.h"
 #include "model/Page2EventBus.h"
@@ -70,7 +70,7 @@ MatchesByFile matchThroughIndex(const QStringList &paths, const QHash<QString, Q
     MatchesByFile matches;
     for (const QString &path : paths) {
         const QList<MediaSourceReference> *refs = nullptr;
-        if (const auto it = index.primary.constFind(path); it != index.primary.cend())
+        if (const auto it = index.primary.constFind(usagePathKey(path)); it != index.primary.cend())
             refs = &*it;
         else if (const auto key = fileKeys.constFind(path); key != fileKeys.cend())
             if (const auto it2 = index.stableKey.constFind(*key); it2 != index.stableKey.cend())
@@ -155,8 +155,10 @@ folderRecords(const QStringList &urls, const QHash<QString, SubfolderMatchSummar
 }
 
 // One record per file of the folder: used (with its libraries) or not.
-// Each carries its file's own date, so that it is reused only while that
-// file is unchanged.
+// None carries its file's own date: the store dates them with the time of
+// the batch, so that the single-file analysis works the answer out again.
+// A batch searches no duplicates, and a record it made valid would answer
+// for a used file without the copies in the other registered folders.
 QList<FileAnalysisBatchItem> fileRecords(const QList<MediaFile> &allFiles, const MatchesByFile &matchesByFile,
                                          const QHash<QString, QString> &fileKeys)
 {
@@ -183,8 +185,7 @@ QList<FileAnalysisBatchItem> fileRecords(const QList<MediaFile> &allFiles, const
             result.usedFiles = 1;
             result.libraryMatches = matches;
         }
-        items.append(FileAnalysisBatchItem{file.url, fileKeys.value(file.url, file.url), result,
-                                           file.modificationDate});
+        items.append(FileAnalysisBatchItem{file.url, fileKeys.value(file.url, file.url), result, std::nullopt});
     }
     return items;
 }
@@ -335,15 +336,6 @@ PerLibMatchResult FolderLibraryTracker::matchLibraryForBatch(const QString &libr
 {
     PerLibMatchResult result;
     const QString libraryName = libraryDisplayName(libraryPath);
-    const auto viaKey = [&](const QString &path) -> std::optional<QString> {
-        const std::optional<QString> key = keys.key(path);
-        if (!key)
-            return std::nullopt;
-        const auto it = side.keyToPath.constFind(canonicalText(*key));
-        if (it == side.keyToPath.cend())
-            return std::nullopt;
-        return *it;
-    };
     const auto noteReuse = [&](const FCPMediaFile &file) {
         if (const std::optional<QString> key = side.sharedReuseKey(file.name, file.sizeBytes))
             result.sharedReuseKeys.insert(*key);
@@ -351,9 +343,7 @@ PerLibMatchResult FolderLibraryTracker::matchLibraryForBatch(const QString &libr
     if (library.originalFiles) {
         for (const FCPMediaFile &original : *library.originalFiles) {
             noteReuse(original);
-            std::optional<QString> folderPath = side.folderPath(original.url);
-            if (!folderPath && !isInsideBundlePath(original.url))
-                folderPath = viaKey(original.url);
+            const std::optional<QString> folderPath = side.originalFolderPath(original, keys);
             if (!folderPath)
                 continue;
             result.matches[*folderPath].append(PerLibMatchEntry{
@@ -365,12 +355,7 @@ PerLibMatchResult FolderLibraryTracker::matchLibraryForBatch(const QString &libr
     if (library.symbolicLinkFiles) {
         for (const FCPMediaFile &link : *library.symbolicLinkFiles) {
             noteReuse(link);
-            if (!link.symlinkTarget)
-                continue;
-            // A link at the folder file itself counts even without a volume name.
-            std::optional<QString> folderPath = side.folderPath(*link.symlinkTarget);
-            if (!folderPath)
-                folderPath = viaKey(*link.symlinkTarget);
+            const std::optional<QString> folderPath = side.linkFolderPath(link, keys);
             if (!folderPath)
                 continue;
             QList<PerLibMatchEntry> &entries = result.matches[*folderPath];

@@ -3,6 +3,7 @@
 #include "core/AnalysisTaskManager.h"
 #include "core/Log.h"
 #include "core/UnicodeText.h"
+#include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "model/CollectFiles.h"
@@ -50,7 +51,7 @@ FolderAnalysisResult singleFileResult(const QList<LibraryMatch> &matches, const 
 std::optional<QList<MediaSourceReference>> referencesOf(const ReverseIndexView &index, const QString &path)
 {
     const MediaSourceReferenceIndex primary = index.primaryIndex();
-    if (const auto it = primary.constFind(path); it != primary.cend())
+    if (const auto it = primary.constFind(usagePathKey(path)); it != primary.cend())
         return *it;
     if (const std::optional<QString> key = makeVolumeKey(path)) {
         const MediaSourceReferenceIndex byKey = index.stableKeyIndex();
@@ -89,7 +90,8 @@ std::optional<LibraryMatch> FolderLibraryTracker::matchLibraryForFile(const Stor
                                          matchSizeText(original.sizeBytes)});
     if (library.symbolicLinkFiles) {
         for (const FCPMediaFile &link : *library.symbolicLinkFiles) {
-            if (!link.symlinkTarget || !corresponds(*link.symlinkTarget))
+            const std::optional<QString> target = usageLinkTargetKey(link.symlinkTarget, link.url);
+            if (!target || !corresponds(*target))
                 continue;
             if (std::any_of(files.cbegin(), files.cend(), [&](const MatchedFile &f) { return f.filePath == filePath; }))
                 continue;
@@ -224,7 +226,7 @@ QList<DuplicateFileInfo> FolderLibraryTracker::findDuplicates(const QString &fil
             continue;
         const QString rootPrefix = *folder.resolvedURL + u'/';
         for (const MediaFile &candidate : allFilesOf(folder)) {
-            if (candidate.url == filePath || candidate.name != name || candidate.sizeBytes != *size)
+            if (candidate.url == filePath || candidate.sizeBytes != *size || !canonicallyEqual(candidate.name, name))
                 continue;
             QString folderPath = candidate.url;
             folderPath.replace(rootPrefix, QString());

@@ -1,6 +1,7 @@
 #include "analysis/FolderAnalysisOperations.h"
 
 #include "analysis/FolderMatching.h"
+#include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "crossindex/FirstPaintGateView.h"
 #include "crossindex/Page1FirstPaintGateView.h"
@@ -17,7 +18,7 @@ namespace {
 
 bool isUsedPath(const QString &path, const QSet<QString> &usedPaths, const QSet<QString> &usedKeys)
 {
-    if (usedPaths.contains(path))
+    if (usedPaths.contains(path) || usedPaths.contains(usagePathKey(path)))
         return true;
     if (usedKeys.isEmpty())
         return false;

@@ -4,6 +4,7 @@
 #include "core/MediaExtensions.h"
 #include "core/PathContainment.h"
 #include "core/UnicodeText.h"
+#include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "model/CollectFiles.h"
 #include "platform/DirectoryWalker.h"
@@ -79,7 +80,7 @@ FolderSide FolderSide::make(const QStringList &paths, const QHash<QString, QStri
     FolderSide side;
     side.pathByCanonical.reserve(paths.size());
     for (const QString &path : paths)
-        side.pathByCanonical.insert(canonicalText(path), path);
+        side.pathByCanonical.insert(usagePathKey(path), path);
     side.keyToPath.reserve(keysByPath.size());
     for (auto it = keysByPath.cbegin(); it != keysByPath.cend(); ++it)
         side.keyToPath.insert(canonicalText(it.value()), it.key());
@@ -90,7 +91,8 @@ void FolderSide::addReuseCandidates(const QList<MediaFile> &files)
 {
     for (const MediaFile &file : files)
         if (file.sizeBytes >= 1)
-            namesBySize.insert(file.sizeBytes, file.url.mid(file.url.lastIndexOf(u'/') + 1).toLower());
+            namesBySize.insert(file.sizeBytes,
+                               canonicalText(file.url.mid(file.url.lastIndexOf(u'/') + 1).toLower()));
 }
 
 std::optional<QString> FolderSide::sharedReuseKey(const QString &libraryFileName, qint64 sizeBytes) const
@@ -100,7 +102,7 @@ std::optional<QString> FolderSide::sharedReuseKey(const QString &libraryFileName
     auto it = namesBySize.constFind(sizeBytes);
     if (it == namesBySize.cend())
         return std::nullopt;
-    const QString lower = libraryFileName.toLower();
+    const QString lower = canonicalText(libraryFileName.toLower());
     for (; it != namesBySize.cend() && it.key() == sizeBytes; ++it)
         if (*it == lower)
             return reuseKey(libraryFileName, sizeBytes);
@@ -121,10 +123,45 @@ QSet<QString> sharedReuseKeys(const LibraryRecords &libraries, const FolderSide 
 
 std::optional<QString> FolderSide::folderPath(const QString &libraryPath) const
 {
-    const auto it = pathByCanonical.constFind(canonicalText(libraryPath));
+    const auto it = pathByCanonical.constFind(usagePathKey(libraryPath));
     if (it != pathByCanonical.cend())
         return *it;
     return std::nullopt;
+}
+
+namespace {
+
+std::optional<QString> folderPathByKey(const FolderSide &side, const QString &path, VolumeKeyResolver &keys)
+{
+    const std::optional<QString> key = keys.key(path);
+    if (!key)
+        return std::nullopt;
+    const auto it = side.keyToPath.constFind(*key);
+    if (it == side.keyToPath.cend())
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace
+
+std::optional<QString> FolderSide::originalFolderPath(const FCPMediaFile &original, VolumeKeyResolver &keys) const
+{
+    if (std::optional<QString> path = folderPath(original.url))
+        return path;
+    if (isInsideBundlePath(original.url))
+        return std::nullopt;
+    return folderPathByKey(*this, original.url, keys);
+}
+
+std::optional<QString> FolderSide::linkFolderPath(const FCPMediaFile &link, VolumeKeyResolver &keys) const
+{
+    const std::optional<QString> target = usageLinkTargetKey(link.symlinkTarget, link.url);
+    if (!target)
+        return std::nullopt;
+    // A link at the folder file itself counts even without a volume name.
+    if (std::optional<QString> path = folderPath(*target))
+        return path;
+    return folderPathByKey(*this, *target, keys);
 }
 
 QList<MediaFile> allFilesOf(const MediaFolder &folder)
@@ -149,33 +186,14 @@ std::optional<LibraryMatch> FolderLibraryTracker::matchLibrary(const StoredLibra
     if (token.isCancelled())
         return std::nullopt;
     QList<MatchedFile> files;
-    const auto viaKey = [&](const QString &path) -> std::optional<QString> {
-        const std::optional<QString> key = keys.key(path);
-        if (!key)
-            return std::nullopt;
-        const auto it = side.keyToPath.constFind(canonicalText(*key));
-        if (it == side.keyToPath.cend())
-            return std::nullopt;
-        return *it;
-    };
     if (library.originalFiles) {
-        for (const FCPMediaFile &original : *library.originalFiles) {
-            std::optional<QString> folderPath = side.folderPath(original.url);
-            if (!folderPath && !isInsideBundlePath(original.url))
-                folderPath = viaKey(original.url);
-            if (folderPath)
+        for (const FCPMediaFile &original : *library.originalFiles)
+            if (const std::optional<QString> folderPath = side.originalFolderPath(original, keys))
                 files.append(matchedFile(*folderPath, original, MatchType::original));
-        }
     }
     if (library.symbolicLinkFiles) {
         for (const FCPMediaFile &link : *library.symbolicLinkFiles) {
-            if (!link.symlinkTarget)
-                continue;
-            // A link pointing at the folder file itself is a use even when its
-            // volume has no name to key it by.
-            std::optional<QString> folderPath = side.folderPath(*link.symlinkTarget);
-            if (!folderPath)
-                folderPath = viaKey(*link.symlinkTarget);
+            const std::optional<QString> folderPath = side.linkFolderPath(link, keys);
             if (!folderPath)
                 continue;
             const bool listed = std::any_of(files.cbegin(), files.cend(),

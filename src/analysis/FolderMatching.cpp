@@ -2,7 +2,6 @@
 
 #include "analysis/FolderLibraryTracker.h"
 #include "core/ParallelMap.h"
-#include "core/UnicodeText.h"
 #include "core/VolumePaths.h"
 
 #include <algorithm>
@@ -69,39 +68,20 @@ FolderAnalysisResult matchFolderAgainstLibraries(const MediaFolder &folder, cons
         const std::function<QList<Hit>(const QString &)> matchOne = [&](const QString &libraryPath) {
             QList<Hit> hits;
             VolumeKeyResolver keys;
-            const auto viaKey = [&](const QString &path) -> std::optional<QString> {
-                const std::optional<QString> key = keys.key(path);
-                if (!key)
-                    return std::nullopt;
-                const auto it = side.keyToPath.constFind(canonicalText(*key));
-                return it == side.keyToPath.cend() ? std::nullopt : std::optional(*it);
-            };
             const StoredLibraryData &record = libraries[libraryPath];
             if (record.originalFiles) {
-                for (const FCPMediaFile &original : *record.originalFiles) {
-                    std::optional<QString> folderPath = side.folderPath(original.url);
-                    if (!folderPath && !isInsideBundlePath(original.url))
-                        folderPath = viaKey(original.url);
-                    if (folderPath)
+                for (const FCPMediaFile &original : *record.originalFiles)
+                    if (const std::optional<QString> folderPath = side.originalFolderPath(original, keys))
                         hits.append({*folderPath, MatchedFile{newMatchId(), *folderPath, original.name,
                                                               MatchType::original, original.sizeBytes,
                                                               original.mediaType, matchSizeText(original.sizeBytes)}});
-                }
             }
             if (record.symbolicLinkFiles) {
-                for (const FCPMediaFile &link : *record.symbolicLinkFiles) {
-                    if (!link.symlinkTarget)
-                        continue;
-                    // A link at the root file itself is a use even without a
-                    // volume name to key it by.
-                    std::optional<QString> folderPath = side.folderPath(*link.symlinkTarget);
-                    if (!folderPath)
-                        folderPath = viaKey(*link.symlinkTarget);
-                    if (folderPath)
+                for (const FCPMediaFile &link : *record.symbolicLinkFiles)
+                    if (const std::optional<QString> folderPath = side.linkFolderPath(link, keys))
                         hits.append({*folderPath, MatchedFile{newMatchId(), *folderPath, link.name,
                                                               MatchType::symlink, link.sizeBytes, link.mediaType,
                                                               matchSizeText(link.sizeBytes)}});
-                }
             }
             return hits;
         };

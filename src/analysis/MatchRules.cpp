@@ -1,6 +1,8 @@
 #include "analysis/MatchRules.h"
 
 #include "core/StandardizedPath.h"
+#include "core/UnicodeText.h"
+#include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "model/FileSizeFormat.h"
 
@@ -42,12 +44,7 @@ bool isLexicallyClean(const QString &path)
 
 QString reuseKey(const QString &fileName, qint64 sizeBytes)
 {
-    if (sizeBytes < 1)
-        return {};
-    QString key = fileName.toLower();
-    key += QChar(u'\0');
-    key += QString::number(sizeBytes);
-    return key;
+    return usageNameSizeKey(fileName, sizeBytes);
 }
 
 QSet<QString> libraryReuseKeys(const LibraryRecords &libraries)
@@ -154,7 +151,7 @@ std::optional<QString> VolumeKeyResolver::key(const QString &path)
     QString key;
     key.reserve((*it)->size() + 1 + rest.size());
     key.append(**it).append(u':').append(rest);
-    return key;
+    return canonicalText(key); // as makeVolumeKey gives it
 }
 
 bool sameSecond(const QDateTime &a, const QDateTime &b)

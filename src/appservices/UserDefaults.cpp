@@ -59,6 +59,7 @@ struct UserDefaults::Domain {
     explicit Domain(QString filePath) : path(std::move(filePath)), keeper(path, QString::fromLatin1(kTag)) {}
     ~Domain()
     {
+        QObject::disconnect(quitConnection);
         QMutexLocker lock(&mutex);
         writeLocked();
     }
@@ -149,6 +150,7 @@ struct UserDefaults::Domain {
     bool dirty = false;
     bool writeQueued = false;
     bool erased = false;
+    QMetaObject::Connection quitConnection;
 };
 
 UserDefaults::UserDefaults(const QString &path)
@@ -159,9 +161,22 @@ UserDefaults::UserDefaults(const QString &path)
         m_domain = std::move(existing);
         return;
     }
+    // Made first, so that it is still there when a static domain writes on
+    // its way out.
+    (void)json::sharedJSONEncoder();
     m_domain = std::make_shared<Domain>(key);
     m_domain->load();
     Domain::registry().insert(key, m_domain);
+    // What changes during the last pass of the event loop is written while
+    // the application is still whole.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        m_domain->quitConnection = QObject::connect(application, &QCoreApplication::aboutToQuit, application,
+                         [weak = std::weak_ptr<Domain>(m_domain)] {
+                             if (const auto domain = weak.lock()) {
+                                 QMutexLocker lock(&domain->mutex);
+                                 domain->writeLocked();
+                             }
+                         });
 }
 
 UserDefaults::~UserDefaults()

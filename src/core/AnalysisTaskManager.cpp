@@ -1,5 +1,7 @@
 #include "core/AnalysisTaskManager.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include "core/Localizable.h"
 
 #include <QPointer>
@@ -84,13 +86,21 @@ void AnalysisTaskManager::runPipeline(AnalysisOwner owner, const QString &name, 
     // The entry is in place before the task starts: the task runs eagerly up
     // to its first suspension, and an empty pipeline completes right here.
     CancellationToken token;
-    m_analysisTasks.insert(owner, PipelineTask{token});
-    runSteps(owner, std::move(steps), token, generation); // detached; the token stops it
+    QFutureInterface<void> finished;
+    finished.reportStarted();
+    m_analysisTasks.insert(owner, PipelineTask{token, finished.future()});
+    runSteps(owner, std::move(steps), token, generation, finished); // detached; the token stops it
 }
 
 QCoro::Task<> AnalysisTaskManager::runSteps(AnalysisOwner owner, QList<PipelineStep> steps,
-                                           CancellationToken token, quint64 generation)
+                                           CancellationToken token, quint64 generation,
+                                           QFutureInterface<void> finished)
 {
+    // Whoever waits for this pipeline learns of its end however it ends.
+    struct ReportFinished {
+        QFutureInterface<void> &finished;
+        ~ReportFinished() { finished.reportFinished(); }
+    } reportFinished{finished};
     QPointer<AnalysisTaskManager> self(this);
     for (qsizetype i = 0; i < steps.size(); ++i) {
         if (token.isCancelled())
@@ -124,6 +134,21 @@ QCoro::Task<> AnalysisTaskManager::runSteps(AnalysisOwner owner, QList<PipelineS
     });
     cancelPendingRefresh();
     refreshPublishedState(std::nullopt);
+}
+
+CancellationToken AnalysisTaskManager::pipelineToken(AnalysisOwner owner) const
+{
+    const auto it = m_analysisTasks.constFind(owner);
+    return it == m_analysisTasks.cend() ? CancellationToken::none() : it->token;
+}
+
+QCoro::Task<> AnalysisTaskManager::waitForPipeline(AnalysisOwner owner) const
+{
+    const auto it = m_analysisTasks.constFind(owner);
+    if (it == m_analysisTasks.cend() || it->finished.isFinished())
+        co_return;
+    QFuture<void> finished = it->finished;
+    co_await finished;
 }
 
 void AnalysisTaskManager::updateStepProgress(AnalysisOwner owner, double fraction)

@@ -5,6 +5,8 @@
 #include "core/Clock.h"
 #include "core/Debouncer.h"
 
+#include <QFuture>
+#include <QFutureInterface>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -73,6 +75,12 @@ public:
     std::optional<OwnerState> ownerState(AnalysisOwner owner) const;
     void changeOwnerState(AnalysisOwner owner, const std::function<void(OwnerState &)> &change);
 
+    // The cancellation of the owner's current pipeline (a step's handler asks
+    // it when it starts); none when the owner runs no pipeline.
+    CancellationToken pipelineToken(AnalysisOwner owner) const;
+    // Returns once the owner's current pipeline has run its last step or
+    // stopped after a cancellation; at once when it holds none.
+    QCoro::Task<> waitForPipeline(AnalysisOwner owner) const;
     // Whether the owner holds a pipeline task (running or finished).
     bool hasAnalysisTask(AnalysisOwner owner) const { return m_analysisTasks.contains(owner); }
     bool hasPendingRefresh() const { return m_refresh.isPending(); }
@@ -94,10 +102,11 @@ signals:
 private:
     struct PipelineTask {
         CancellationToken token;
+        QFuture<void> finished;
     };
 
     QCoro::Task<> runSteps(AnalysisOwner owner, QList<PipelineStep> steps, CancellationToken token,
-                           quint64 generation);
+                           quint64 generation, QFutureInterface<void> finished);
     void changePipelineState(AnalysisOwner owner, quint64 generation,
                              const std::function<void(OwnerState &)> &change);
     bool throttled(const IntervalMark &lastReport) const;

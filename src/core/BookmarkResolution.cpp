@@ -46,6 +46,11 @@ bool isBookmarkOnUnmountedVolume(const QByteArray &data)
 
 BookmarkResolution resolveSecurityScopedBookmark(const QByteArray &data)
 {
+    return resolveSecurityScopedBookmark(data, BookmarkFailures::logged);
+}
+
+BookmarkResolution resolveSecurityScopedBookmark(const QByteArray &data, BookmarkFailures failures)
+{
     if (shouldNotTry(data))
         return {};
     // A Mac tries with security scope first and, when that throws, once more
@@ -56,7 +61,8 @@ BookmarkResolution resolveSecurityScopedBookmark(const QByteArray &data)
     // failure is reported as the second attempt's.
     auto resolved = platform::resolveBookmarkData(data);
     if (!resolved) {
-        logLine(QStringLiteral("Bookmark 복원 실패: ") + resolved.error().description);
+        if (failures == BookmarkFailures::logged)
+            logLine(QStringLiteral("Bookmark 복원 실패: ") + resolved.error().description);
         return {};
     }
     return {resolved->path, resolved->isStale};

@@ -17,9 +17,14 @@ struct BookmarkResolution {
     bool isStale = false;        // resolves, but should be created again
 };
 
+// Whether a failed resolution logs its line: quiet where failing is the
+// expected answer (trying every offline folder at each mount).
+enum class BookmarkFailures { logged, quiet };
+
 // Nothing (and no log line) for empty data or data of a volume that is not
 // mounted; otherwise the resolved path, or nothing with one log line.
 BookmarkResolution resolveSecurityScopedBookmark(const QByteArray &data);
+BookmarkResolution resolveSecurityScopedBookmark(const QByteArray &data, BookmarkFailures failures);
 // Plain resolution also takes macOS bookmark blobs (the editor's files hold
 // them): their recorded path, mapped to the volumes folder, when it exists.
 BookmarkResolution resolvePlainBookmark(const QByteArray &data);

@@ -2,6 +2,7 @@
 
 #include "core/PathContainment.h"
 #include "core/StandardizedPath.h"
+#include "core/UnicodeText.h"
 #include "platform/VolumeInfo.h"
 
 #include <QFileInfo>
@@ -102,14 +103,16 @@ std::optional<QString> lookUpName(const QString &root)
     });
 }
 
-// name + ":" + the relative part, built in one allocation.
+// name + ":" + the relative part, built in one allocation, in its canonical
+// text: a key is a usage key (core/UsageKeys.h), the same for a name stored
+// decomposed on disk and composed in a library's link.
 QString volumeKeyText(QStringView prefix, QStringView path, QStringView root)
 {
     const QStringView rest = relativeView(path, root);
     QString key;
     key.reserve(prefix.size() + rest.size());
     key.append(prefix).append(rest);
-    return key;
+    return canonicalText(key);
 }
 
 // One child of makeVolumeKeys: the keys of the paths at `indices`, in their

@@ -10,7 +10,8 @@
 // functions that take a "URL" work on its standardized path
 // (core/StandardizedPath.h). Prefix tests are plain, case-sensitive text tests
 // and the caches are keyed by the exact texts given: two spellings of one path
-// (say NFC and NFD) are two entries.
+// (say NFC and NFD) are two entries of the cache, with one key: a key is
+// made in its canonical (NFC) text.
 
 #include <QHash>
 #include <QString>

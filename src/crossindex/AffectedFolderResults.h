@@ -29,6 +29,11 @@ struct FolderFileSets {
     QHash<QString, QSet<QString>> folderFileSets;
     // root path -> (file path -> name-size key), files of at least 1 byte
     QHash<QString, QHash<QString, QString>> folderNameSizeKeys;
+    // root path -> (usage key -> file path): each file under its usage key
+    // (core/UsageKeys.h) and under its volume key, so that a library's path
+    // finds the folder's file in another spelling of its name and on another
+    // mount point of its volume.
+    QHash<QString, QHash<QString, QString>> folderPathsByKey;
 };
 
 // A directory whose stored analysis a library change recomputed.

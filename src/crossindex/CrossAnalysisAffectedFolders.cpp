@@ -3,6 +3,9 @@
 
 #include "crossindex/CrossAnalysisService.h"
 
+#include "core/PathNormalizer.h"
+#include "core/UsageKeys.h"
+#include "core/VolumePaths.h"
 #include "crossindex/ReverseIndexBuilder.h"
 #include "storage/FolderAnalysisStorageManager.h"
 
@@ -34,15 +37,54 @@ void gatherFiles(const QList<MediaSubfolder> &subfolders, QList<MediaFile> &out)
     }
 }
 
-// Changed paths that lie in one folder's file set (the smaller side is walked).
-QSet<QString> intersection(const QSet<QString> &changed, const QSet<QString> &files)
+// A changed library path as the folders' key maps know it: its usage key,
+// and its volume key unless it is media inside a bundle (matched by path
+// only, as every analysis does).
+struct ChangedPath {
+    QString key;
+    QString volumeKey; // null: none, or not to be matched by it
+};
+
+QList<ChangedPath> changedPathsWithKeys(const QSet<QString> &changed, const QSet<QString> &pathOnly)
 {
-    const QSet<QString> &small = changed.size() <= files.size() ? changed : files;
-    const QSet<QString> &large = changed.size() <= files.size() ? files : changed;
-    QSet<QString> out;
-    for (const QString &path : small)
-        if (large.contains(path))
-            out.insert(path);
+    QStringList keyed;
+    for (const QString &path : changed)
+        if (!pathOnly.contains(path))
+            keyed.append(path);
+    // One volume-name lookup per mount root; nothing is cached.
+    const QList<QString> volumeKeys = volumeKeysInOrder(keyed);
+    QList<ChangedPath> out;
+    out.reserve(changed.size());
+    for (qsizetype i = 0; i < keyed.size(); ++i)
+        out.append({keyed.at(i), volumeKeys.at(i)});
+    for (const QString &path : pathOnly)
+        out.append({path, QString()});
+    return out;
+}
+
+// Whether any of a folder's files (file path -> name-size key) has one of `keys`.
+bool holdsAnyKey(const QHash<QString, QString> &folderKeys, const QSet<QString> &keys)
+{
+    if (keys.isEmpty())
+        return false;
+    for (const QString &key : folderKeys)
+        if (keys.contains(key))
+            return true;
+    return false;
+}
+
+// The changed paths that name files of one folder: folder file path -> the
+// changed path that found it.
+QHash<QString, QString> matchedInFolder(const QList<ChangedPath> &changed, const QHash<QString, QString> &byKey)
+{
+    QHash<QString, QString> out;
+    for (const ChangedPath &path : changed) {
+        auto it = byKey.constFind(path.key);
+        if (it == byKey.cend() && !path.volumeKey.isNull())
+            it = byKey.constFind(path.volumeKey);
+        if (it != byKey.cend())
+            out.insert(*it, path.key);
+    }
     return out;
 }
 
@@ -119,14 +161,26 @@ FolderFileSets CrossAnalysisService::buildFolderFileSets(const QList<MediaFolder
         paths.reserve(files.size());
         QHash<QString, QString> keys;
         keys.reserve(files.size());
+        QStringList ordered;
+        ordered.reserve(files.size());
         for (const MediaFile &file : std::as_const(files)) {
             paths.insert(file.url);
+            ordered.append(file.url);
             if (auto key = ReverseIndexBuilder::nameSizeKey(file.url.section(u'/', -1), file.sizeBytes))
                 keys.insert(file.url, *key);
+        }
+        QHash<QString, QString> byKey;
+        byKey.reserve(ordered.size() * 2);
+        const QList<QString> volumeKeys = volumeKeysInOrder(ordered);
+        for (qsizetype i = 0; i < ordered.size(); ++i) {
+            byKey.insert(usagePathKey(ordered.at(i)), ordered.at(i));
+            if (!volumeKeys.at(i).isNull())
+                byKey.insert(volumeKeys.at(i), ordered.at(i));
         }
         // A later folder with the same root replaces the earlier one.
         sets.folderFileSets.insert(*folder.resolvedURL, paths);
         sets.folderNameSizeKeys.insert(*folder.resolvedURL, keys);
+        sets.folderPathsByKey.insert(*folder.resolvedURL, byKey);
     }
     return sets;
 }
@@ -134,54 +188,73 @@ FolderFileSets CrossAnalysisService::buildFolderFileSets(const QList<MediaFolder
 QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
     const QString &libraryPath, const std::optional<StoredLibraryData> &cachedData,
     const std::optional<StoredLibraryData> &oldData, const QList<MediaFolder> &folders,
-    const QHash<QString, QSet<QString>> &folderFileSets,
-    const QHash<QString, QHash<QString, QString>> &folderNameSizeKeys, const QSet<QString> &libraryRefKeys,
-    FolderAnalysisStorageManager &store)
+    const FolderFileSets &sets, const QSet<QString> &libraryRefKeys, FolderAnalysisStorageManager &store)
 {
     const QString libraryName = ReverseIndexBuilder::libraryDisplayName(libraryPath);
 
+    // Every library path as a usage key: a link by the file its target names.
+    // Media inside a bundle are matched by their path only.
+    QSet<QString> pathOnly;
+    const auto originalKey = [&pathOnly](const FCPMediaFile &f) {
+        const QString key = usagePathKey(f.url);
+        if (isInsideLibraryBundle(key))
+            pathOnly.insert(key);
+        return key;
+    };
     // Links first, so an original at the same path wins over a link to it.
     QHash<QString, MediaSourceReference> current;
     if (cachedData) {
         for (const FCPMediaFile &f : cachedData->symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
-            if (f.symlinkTarget)
-                current.insert(*f.symlinkTarget, MediaSourceReference{libraryPath, libraryName, MatchType::symlink,
-                                                                      f.name, f.sizeBytes, f.mediaType,
-                                                                      NLEType::finalCutPro});
+            if (const std::optional<QString> target = usageLinkTargetKey(f.symlinkTarget, f.url))
+                current.insert(*target, MediaSourceReference{libraryPath, libraryName, MatchType::symlink, f.name,
+                                                             f.sizeBytes, f.mediaType, NLEType::finalCutPro});
         for (const FCPMediaFile &f : cachedData->originalFiles.value_or(QList<FCPMediaFile>()))
-            current.insert(f.url, MediaSourceReference{libraryPath, libraryName, MatchType::original, f.name,
-                                                       f.sizeBytes, f.mediaType, NLEType::finalCutPro});
+            current.insert(originalKey(f), MediaSourceReference{libraryPath, libraryName, MatchType::original, f.name,
+                                                                f.sizeBytes, f.mediaType, NLEType::finalCutPro});
     }
-    QSet<QString> changed;
+    QSet<QString> changedKeys;
     if (oldData) {
         for (const FCPMediaFile &f : oldData->symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
-            if (f.symlinkTarget)
-                changed.insert(*f.symlinkTarget);
+            if (const std::optional<QString> target = usageLinkTargetKey(f.symlinkTarget, f.url))
+                changedKeys.insert(*target);
         for (const FCPMediaFile &f : oldData->originalFiles.value_or(QList<FCPMediaFile>()))
-            changed.insert(f.url);
+            changedKeys.insert(originalKey(f));
     }
     for (auto it = current.keyBegin(); it != current.keyEnd(); ++it)
-        changed.insert(*it);
-    if (changed.isEmpty())
+        changedKeys.insert(*it);
+    if (changedKeys.isEmpty())
         return {};
+    // A link that is also an original's path is keyed as the original is.
+    pathOnly.intersect(changedKeys);
+    QSet<QString> libraryKeys;
+    for (const auto *record : {&cachedData, &oldData})
+        if (*record)
+            libraryKeys.unite(ReverseIndexBuilder::nameSizeKeys(**record));
+    const QList<ChangedPath> changed = changedPathsWithKeys(changedKeys, pathOnly);
 
     QList<QUuid> order;
     QHash<QUuid, FolderMatchInfo> infos;
     for (const MediaFolder &folder : folders) {
         if (!folder.isAccessible || !folder.resolvedURL)
             continue;
-        const auto files = folderFileSets.constFind(*folder.resolvedURL);
-        if (files == folderFileSets.cend() || files->isEmpty())
+        const auto files = sets.folderPathsByKey.constFind(*folder.resolvedURL);
+        if (files == sets.folderPathsByKey.cend() || files->isEmpty())
             continue;
-        const QSet<QString> matched = intersection(changed, *files);
-        if (matched.isEmpty())
+        const QHash<QString, QString> matched = matchedInFolder(changed, *files);
+        // A folder that holds none of the library's files but a copy of one
+        // (same name and size) is touched too: the copy becomes reusable (or
+        // stops being so) whether the folder or the library came first.
+        if (matched.isEmpty() && !holdsAnyKey(sets.folderNameSizeKeys.value(*folder.resolvedURL), libraryKeys))
             continue;
-        FolderMatchInfo info{*folder.resolvedURL, matched, {}};
-        for (const QString &path : matched) {
-            const auto ref = current.constFind(path);
+        // The folder's own file is the one that is used: its path is what the
+        // usage state and the deletion are asked about.
+        FolderMatchInfo info{*folder.resolvedURL, {}, {}};
+        for (auto it = matched.cbegin(); it != matched.cend(); ++it) {
+            info.allMatchedPaths.insert(it.key());
+            const auto ref = current.constFind(it.value());
             if (ref != current.cend())
-                info.newMatchedFiles.append(MatchedFile{QUuid::createUuid(), path, ref->fileName, ref->matchType,
-                                                        ref->sizeBytes, ref->mediaType,
+                info.newMatchedFiles.append(MatchedFile{QUuid::createUuid(), it.key(), ref->fileName,
+                                                        ref->matchType, ref->sizeBytes, ref->mediaType,
                                                         analysisSizeText(ref->sizeBytes)});
         }
         if (!infos.contains(folder.id))
@@ -203,8 +276,8 @@ QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
             for (const QString &dir : directoriesUpTo(file.filePath, root))
                 newByDirectory[dir].append(file);
         QHash<QString, QStringList> candidatesByDirectory;
-        const auto keys = folderNameSizeKeys.constFind(root);
-        if (keys != folderNameSizeKeys.cend() && !libraryRefKeys.isEmpty())
+        const auto keys = sets.folderNameSizeKeys.constFind(root);
+        if (keys != sets.folderNameSizeKeys.cend() && !libraryRefKeys.isEmpty())
             for (auto it = keys->cbegin(); it != keys->cend(); ++it)
                 if (libraryRefKeys.contains(it.value()))
                     for (const QString &dir : directoriesUpTo(it.key(), root))

@@ -122,7 +122,7 @@ QCoro::Task<QList<AffectedFolder>> CrossAnalysisService::applyAffectedFolderUpda
     QFuture<QList<AffectedFolderResult>> computing = QtConcurrent::run([update, folders, refKeys, store] {
         const FolderFileSets sets = buildFolderFileSets(folders);
         return computeAffectedFolderResults(update.libraryPath, update.cachedData, update.oldData, folders,
-                                            sets.folderFileSets, sets.folderNameSizeKeys, refKeys, *store);
+                                            sets, refKeys, *store);
     });
     const QList<AffectedFolderResult> updates = co_await computing;
     if (!self)
@@ -171,7 +171,7 @@ QCoro::Task<QStringList> CrossAnalysisService::applyAffectedFolderUpdatesBatch(Q
         // before left it.
         QFuture<QList<AffectedFolderResult>> computing = QtConcurrent::run([update, folders, sets, refKeys, store] {
             return computeAffectedFolderResults(update.libraryPath, update.cachedData, update.oldData, folders,
-                                                sets.folderFileSets, sets.folderNameSizeKeys, refKeys, *store);
+                                                sets, refKeys, *store);
         });
         const QList<AffectedFolderResult> results = co_await computing;
         if (!self)

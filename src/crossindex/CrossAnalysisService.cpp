@@ -1,6 +1,7 @@
 #include "crossindex/CrossAnalysisService.h"
 
 #include "core/Log.h"
+#include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "crossindex/ReverseIndexBuilder.h"
 #include "crossindex/ReverseIndexPersistence.h"
@@ -32,6 +33,18 @@ QCoro::Task<> runInTurn(AsyncSemaphore &turn, QPointer<QObject> owner, std::func
 QString elapsedText(const QElapsedTimer &timer, const char *format)
 {
     return QString::asprintf(format, double(timer.nsecsElapsed()) / 1e6);
+}
+
+// A saved index whose path keys are not all usage keys (a relative link
+// target kept as its text, a name not in its canonical form) was written
+// before the keys were made that way: adopting it would call unused the
+// files those keys miss, so the index is built again instead.
+bool holdsUsageKeys(const MediaSourceReferenceIndex &primary)
+{
+    for (auto it = primary.cbegin(); it != primary.cend(); ++it)
+        if (!it.key().startsWith(u'/') || usagePathKey(it.key()) != it.key())
+            return false;
+    return true;
 }
 
 } // namespace
@@ -178,7 +191,7 @@ void CrossAnalysisService::applyStableKeys(const QHash<QString, QString> &volume
 
 std::optional<QList<MediaSourceReference>> CrossAnalysisService::references(const QString &path) const
 {
-    const auto found = m_index.primaryIndex().constFind(path);
+    const auto found = m_index.primaryIndex().constFind(usagePathKey(path));
     if (found != m_index.primaryIndex().cend())
         return found.value();
     const std::optional<QString> volumeKey = PathCacheQueue::shared().sync([&path] { return knownVolumeKey(path); });
@@ -195,7 +208,7 @@ CrossAnalysisService::lookupReferences(const QString &path, const std::optional<
                                        const MediaSourceReferenceIndex &primary,
                                        const MediaSourceReferenceIndex &stable)
 {
-    if (const auto found = primary.constFind(path); found != primary.cend())
+    if (const auto found = primary.constFind(usagePathKey(path)); found != primary.cend())
         return found.value();
     if (!volumeKey)
         return std::nullopt;
@@ -214,7 +227,7 @@ QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QString expectedHash, 
     QFuture<std::optional<StoredCrossAnalysisIndex>> reading =
         QtConcurrent::run([path] { return ReverseIndexPersistence::readSavedIndex(path); });
     const std::optional<StoredCrossAnalysisIndex> saved = co_await reading;
-    if (!saved || saved->snapshotHash != expectedHash) {
+    if (!saved || saved->snapshotHash != expectedHash || !holdsUsageKeys(saved->primaryIndex)) {
         m_turn.signal();
         co_return false;
     }

@@ -101,9 +101,8 @@ public:
     static QList<AffectedFolderResult>
     computeAffectedFolderResults(const QString &libraryPath, const std::optional<StoredLibraryData> &cachedData,
                                  const std::optional<StoredLibraryData> &oldData, const QList<MediaFolder> &folders,
-                                 const QHash<QString, QSet<QString>> &folderFileSets,
-                                 const QHash<QString, QHash<QString, QString>> &folderNameSizeKeys,
-                                 const QSet<QString> &libraryRefKeys, FolderAnalysisStorageManager &store);
+                                 const FolderFileSets &sets, const QSet<QString> &libraryRefKeys,
+                                 FolderAnalysisStorageManager &store);
 
     // One change after the other, in call order, each seeing the stores as
     // the one before left them. In batch mode a single update is only

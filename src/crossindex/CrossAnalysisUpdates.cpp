@@ -3,6 +3,7 @@
 #include "crossindex/CrossAnalysisService.h"
 
 #include "core/Log.h"
+#include "core/UsageKeys.h"
 #include "crossindex/FirstPaintGateView.h"
 #include "crossindex/GlobalFileUsageView.h"
 #include "crossindex/Page1FirstPaintGateView.h"
@@ -92,7 +93,7 @@ void CrossAnalysisService::refreshLibrariesReferencing(const QSet<QString> &chan
 {
     QSet<QString> libraries;
     for (const QString &path : changedPaths) {
-        const auto found = m_index.primaryIndex().constFind(path);
+        const auto found = m_index.primaryIndex().constFind(usagePathKey(path));
         if (found == m_index.primaryIndex().cend())
             continue;
         for (const MediaSourceReference &ref : *found)

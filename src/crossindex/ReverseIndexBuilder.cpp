@@ -1,6 +1,7 @@
 #include "crossindex/ReverseIndexBuilder.h"
 
 #include "core/ParallelMap.h"
+#include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 
 namespace rc::ReverseIndexBuilder {
@@ -35,7 +36,7 @@ std::optional<QString> nameSizeKey(const QString &fileName, qint64 sizeBytes)
 {
     if (sizeBytes <= 0)
         return std::nullopt;
-    return fileName.toLower() + QChar(u'\0') + QString::number(sizeBytes);
+    return usageNameSizeKey(fileName, sizeBytes);
 }
 
 LibraryContribution contribution(const QString &libraryPath, const StoredLibraryData &record,
@@ -61,16 +62,33 @@ LibraryContribution contribution(const QString &libraryPath, const StoredLibrary
 
     c.pathPairs.reserve(originals.size() + links.size());
     for (const FCPMediaFile &f : originals)
-        c.pathPairs.append({f.url, referenceOf(libraryPath, name, MatchType::original, f)});
+        c.pathPairs.append({usagePathKey(f.url), referenceOf(libraryPath, name, MatchType::original, f)});
     for (const FCPMediaFile &f : links)
-        if (f.symlinkTarget)
-            c.pathPairs.append({*f.symlinkTarget, referenceOf(libraryPath, name, MatchType::symlink, f)});
+        if (const std::optional<QString> target = usageLinkTargetKey(f.symlinkTarget, f.url))
+            c.pathPairs.append({*target, referenceOf(libraryPath, name, MatchType::symlink, f)});
     // One read block for the whole library rather than one per file.
-    PathCacheQueue::shared().sync([&c] {
-        for (const ReferencePair &pair : std::as_const(c.pathPairs))
-            if (auto key = knownVolumeKey(pair.first); key && !key->isEmpty())
-                c.volumeKeyPairs.append({*key, pair.second});
+    QStringList uncached;
+    QList<qsizetype> uncachedPairs;
+    PathCacheQueue::shared().sync([&] {
+        for (qsizetype i = 0; i < c.pathPairs.size(); ++i) {
+            const ReferencePair &pair = c.pathPairs.at(i);
+            const CachedVolumeKey cached = cachedVolumeKey(pair.first);
+            if (cached.state == CachedVolumeKey::State::cachedKey && !cached.key.isEmpty())
+                c.volumeKeyPairs.append({cached.key, pair.second});
+            else if (cached.state == CachedVolumeKey::State::notCached) {
+                uncached.append(pair.first);
+                uncachedPairs.append(i);
+            }
+        }
     });
+    if (uncached.isEmpty())
+        return c;
+    // Without the key the stored analyses would call unused a file of a
+    // second mount point that the deletion refuses.
+    const QList<QString> keys = volumeKeysInOrder(uncached);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (!keys.at(i).isNull())
+            c.volumeKeyPairs.append({keys.at(i), c.pathPairs.at(uncachedPairs.at(i)).second});
     return c;
 }
 

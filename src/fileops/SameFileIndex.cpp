@@ -2,6 +2,7 @@
 
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
+#include "core/UsageKeys.h"
 #include "platform/SymbolicLink.h"
 
 #include <algorithm>
@@ -49,7 +50,9 @@ SameFileIndex::SameFileIndex(const QStringList &files)
         const QString text = standardizedPath(files[i]);
         if (text.isEmpty())
             continue;
-        m_byText.insert(text, i);
+        // Canonically equivalent spellings (a decomposed name on disk, the
+        // composed one in a link) are one text.
+        m_byText.insert(usagePathKey(text), i);
         const Whereabouts where = whereabouts(text);
         if (where.file)
             m_byFile.insert(*where.file, i);
@@ -63,7 +66,7 @@ QList<qsizetype> SameFileIndex::positionsOf(const QString &path) const
     const QString text = standardizedPath(path);
     if (isEmpty() || text.isEmpty())
         return {};
-    QList<qsizetype> found = m_byText.values(text);
+    QList<qsizetype> found = m_byText.values(usagePathKey(text));
     const Whereabouts where = whereabouts(text);
     if (where.file)
         found += m_byFile.values(*where.file);
@@ -79,7 +82,7 @@ bool SameFileIndex::leadsToAny(const QString &path) const
     const QString text = standardizedPath(path);
     if (isEmpty() || text.isEmpty())
         return false;
-    if (m_byText.contains(text))
+    if (m_byText.contains(usagePathKey(text)))
         return true;
     const Whereabouts where = whereabouts(text);
     return (where.file && m_byFile.contains(*where.file)) || (where.place && m_byPlace.contains(*where.place));

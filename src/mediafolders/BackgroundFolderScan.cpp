@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/PathContainment.h"
 #include "core/UnicodeText.h"
+#include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/FirstPaintGateView.h"
@@ -39,6 +40,7 @@ void markUsed(QList<MediaFile> &files, const FileUsageHooks::UsageSnapshot &usag
 {
     for (MediaFile &file : files)
         file.isUsed = usage.usedFilePaths.contains(file.url)
+                      || usage.usedFilePaths.contains(usagePathKey(file.url))
                       || usage.normalizedPathCache.contains(canonicalText(file.url));
 }
 

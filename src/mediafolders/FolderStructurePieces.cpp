@@ -23,9 +23,12 @@
 namespace rc::structurefiles {
 namespace {
 
-// Records (subfolders and files) per piece: a few hundred kilobytes of
-// text. A 1% change of a large folder then rewrites some tens of pieces.
-constexpr qsizetype kPieceRecords = 2048;
+// Records (subfolders and files) per piece: one to two megabytes of text.
+// Every new piece costs a sync of its own (on the first save of a folder of
+// 500,000 entries, pieces of 2,048 records made the save four times as
+// long), while a change rewrites whole pieces: a 1% change of such a folder
+// in one place rewrites a few.
+constexpr qsizetype kPieceRecords = 8192;
 // A run may end early, where a name says, once it holds this much.
 constexpr qsizetype kPieceRecordsBeforeCut = kPieceRecords / 4;
 

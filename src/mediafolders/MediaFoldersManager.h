@@ -5,7 +5,7 @@
 #include "mediafolders/FolderTreeEditResults.h"
 #include "mediafolders/MediaFolderScanning.h"
 #include "mediafolders/ScanRecords.h"
-#include "mediafolders/SubfolderAnalysisProgress.h"
+#include "model/SubfolderAnalysisProgress.h"
 #include "model/CachedMediaFolderStructure.h"
 #include "model/MediaFolderError.h"
 #include "repositories/MediaFoldersService.h"
@@ -131,13 +131,13 @@ public:
     QSet<QString> expandedSubfolderPaths() const override;
     SubfolderAnalysisSummary subfolderAnalysisSummary() const override { return m_subfolderAnalysisSummary; }
     QList<MediaFolderLightweightState> lightweightStates() const override;
-    const SubfolderStates &subfolderAnalysisState() const { return m_subfolderAnalysisState; }
+    const SubfolderStates &subfolderAnalysisState() const override { return m_subfolderAnalysisState; }
     quint64 subfolderAnalysisRevisionCounter() const { return m_subfolderAnalysisRevisionCounter; }
-    bool isScanComplete() const { return m_isScanComplete; }
-    bool isFolderStructureRestored() const { return m_isFolderStructureRestored; }
-    const QSet<QUuid> &pausedTasks() const { return m_pausedTasks; }
+    bool isScanComplete() const override { return m_isScanComplete; }
+    bool isFolderStructureRestored() const override { return m_isFolderStructureRestored; }
+    const QSet<QUuid> &pausedTasks() const override { return m_pausedTasks; }
     const QHash<QUuid, QString> &pauseReasons() const { return m_pauseReasons; }
-    const QSet<QUuid> &backgroundAnalysisFolderIds() const { return m_backgroundAnalysisFolderIds; }
+    const QSet<QUuid> &backgroundAnalysisFolderIds() const override { return m_backgroundAnalysisFolderIds; }
     quint64 folderSaveGeneration(const QUuid &folderId) const { return m_folderSaveGeneration.value(folderId, 0); }
     bool didLoadFoldersStorage() const { return m_didLoadFoldersStorage; }
     bool didBootstrapLoad() const { return m_didBootstrapLoad; }
@@ -158,9 +158,9 @@ public:
     // Adds 1 through the throttle: at most once per 0.3 s, none during a
     // page 2 interaction.
     void bumpStateRevision();
-    void beginHighPriorityUIInteraction();
+    void beginHighPriorityUIInteraction() override;
     void setHighPriorityUIInteraction() override; // ends the interaction
-    bool isHighPriorityUIInteractionInProgress() const;
+    bool isHighPriorityUIInteractionInProgress() const override;
     bool publishScanProgress(const QString &key, double fraction);
     // Every assignment raises the revision counter and republishes the summary.
     void setSubfolderAnalysisState(SubfolderStates states);
@@ -180,11 +180,11 @@ public:
     // folders already in the list stay, after the stored ones.
     QCoro::Task<> loadFolders();
     QCoro::Task<> restoreLightweight(LightRestoreProgress progress = {});
-    QCoro::Task<> restoreFull(FolderProgress progress = {});
+    QCoro::Task<> restoreFull(FolderProgress progress = {}) override;
     QCoro::Task<> loadFolderStructuresAsync(StructureProgress progress);
 
     // ---- registration ----------------------------------------------------------------
-    QCoro::Task<std::expected<MediaFolder, MediaFolderError>> addFolder(QString path);
+    QCoro::Task<std::expected<MediaFolder, MediaFolderError>> addFolder(QString path) override;
     QCoro::Task<std::expected<MediaFolder, MediaFolderError>> registerFolder(QUuid folderId, QString path,
                                                                              bool refresh);
     QCoro::Task<std::expected<void, MediaFolderError>> refreshFolder(QUuid folderId) override;
@@ -203,9 +203,9 @@ public:
     std::optional<MediaFolder> folderAtPath(const QString &path) const;
     QStringList registeredFolderPaths() const;
     std::optional<MediaFolder> folderContainingPath(const QString &path) const;
-    QList<MediaFolder> foldersOnSameVolume(const QUuid &folderId) const;
+    QList<MediaFolder> foldersOnSameVolume(const QUuid &folderId) const override;
     void setNeedsGlobalAnalysis(const QUuid &folderId, std::optional<bool> needs) override;
-    void applyLocalVolumeFlags(const QHash<QUuid, bool> &flags);
+    void applyLocalVolumeFlags(const QHash<QUuid, bool> &flags) override;
     void toggleFolderExpanded(const QUuid &folderId) override;
     void toggleSubfolderExpanded(const QString &subfolderPath) override;
     bool hasCollapsedFolderTree(const QUuid &folderId) const;
@@ -264,11 +264,6 @@ public:
     void waitForPendingWrites();
 
 signals:
-    void subfolderAnalysisStateChanged();
-    void pausedTasksChanged();
-    void isScanCompleteChanged();
-    void isFolderStructureRestoredChanged();
-    void backgroundAnalysisFolderIdsChanged();
     // The volume events, republished before the registry handles them.
     void volumeMounted(const QString &mountPoint);
     void volumeUnmounted(const QString &mountPoint);

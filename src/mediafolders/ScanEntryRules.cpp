@@ -157,15 +157,8 @@ MediaSubfolder makeScannedSubfolder(const QString &path, const QString &name,
 
 namespace {
 
-// Sorting by comparisons of the collator: ICU compares two names only as far
-// as they differ (and Latin text on its fast path), where a sort key costs
-// the whole name at every level of the collation; over a scan that was a
-// third of its time. ICU orders by strcoll exactly as by the keys.
-template<typename T>
-void sortByCollation(QList<T> &items)
+const QCollator &scanCollator()
 {
-    if (items.size() < 2)
-        return;
     thread_local const QCollator collator = [] {
         QLocale locale;
         if (locale.language() == QLocale::C)
@@ -174,18 +167,97 @@ void sortByCollation(QList<T> &items)
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    const auto before = [&items](qsizetype a, qsizetype b) {
-        return collator.compare(items.at(a).name, items.at(b).name) < 0;
-    };
-    bool sorted = true;
-    for (qsizetype i = 1; i < items.size() && sorted; ++i)
-        sorted = !before(i, i - 1);
-    if (sorted)
+    return collator;
+}
+
+// Where each printable ASCII character stands in the collator's order
+// (equal places for characters it takes as equal, such as a letter's two
+// cases), learnt from the collator itself.
+using AsciiRanks = std::array<quint8, 128>;
+const AsciiRanks &asciiRanks()
+{
+    thread_local const AsciiRanks ranks = [] {
+        const QCollator &collator = scanCollator();
+        std::vector<QString> characters;
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            characters.emplace_back(QChar(c));
+        std::stable_sort(characters.begin(), characters.end(),
+                         [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+        AsciiRanks out{};
+        quint8 rank = 0;
+        for (size_t i = 0; i < characters.size(); ++i) {
+            if (i > 0 && collator.compare(characters[i - 1], characters[i]) != 0)
+                ++rank;
+            out[characters[i].at(0).unicode()] = quint8(rank + 1); // 0: not printable ASCII
+        }
+        return out;
+    }();
+    return ranks;
+}
+
+bool isPrintableAscii(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7F)
+            return false;
+    return true;
+}
+
+// Sorting a level: a sort key per name costs the whole name at every level
+// of the collation, and a collator comparison per step of the sort costs as
+// much; together they were a third of a scan. Names of printable ASCII are
+// sorted first by their characters' places in the collator's order (what
+// the collator itself does for such names in most locales), and the result
+// is then checked against the collator, neighbour by neighbour: every pair
+// in order, equal ones in listing order. Only that makes it the collator's
+// stable order; when a pair fails (a locale that joins letters, say "ch"),
+// the level is sorted by the collator alone.
+template<typename T>
+void sortByCollation(QList<T> &items)
+{
+    if (items.size() < 2)
         return;
+    const QCollator &collator = scanCollator();
     std::vector<qsizetype> order(size_t(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i)
         order[size_t(i)] = i;
-    std::stable_sort(order.begin(), order.end(), before);
+    const auto collated = [&](qsizetype a, qsizetype b) {
+        return collator.compare(items.at(a).name, items.at(b).name) < 0;
+    };
+    bool ascii = true;
+    for (const T &item : std::as_const(items))
+        ascii = ascii && isPrintableAscii(item.name);
+    bool checked = false;
+    if (ascii) {
+        const AsciiRanks &ranks = asciiRanks();
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const QString &x = items.at(a).name;
+            const QString &y = items.at(b).name;
+            const qsizetype common = std::min(x.size(), y.size());
+            for (qsizetype i = 0; i < common; ++i) {
+                const quint8 rx = ranks[x.at(i).unicode()];
+                const quint8 ry = ranks[y.at(i).unicode()];
+                if (rx != ry)
+                    return rx < ry;
+            }
+            return x.size() < y.size();
+        });
+        checked = true;
+        for (size_t i = 1; i < order.size() && checked; ++i) {
+            const int c = collator.compare(items.at(order[i - 1]).name, items.at(order[i]).name);
+            checked = c < 0 || (c == 0 && order[i - 1] < order[i]);
+        }
+    }
+    if (!checked) {
+        for (qsizetype i = 0; i < items.size(); ++i)
+            order[size_t(i)] = i;
+        std::stable_sort(order.begin(), order.end(), collated);
+    }
+    bool unchanged = true;
+    for (size_t i = 0; i < order.size() && unchanged; ++i)
+        unchanged = order[i] == qsizetype(i);
+    if (unchanged)
+        return;
     QList<T> out;
     out.reserve(items.size());
     for (const qsizetype i : order)

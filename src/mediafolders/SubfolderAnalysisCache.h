@@ -2,7 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Debouncer.h"
-#include "mediafolders/SubfolderAnalysisProgress.h"
+#include "model/SubfolderAnalysisProgress.h"
 #include "model/CachedSubfolderAnalysisData.h"
 #include "model/MediaFolder.h"
 #include "storage/SerialFileWriter.h"

@@ -7,6 +7,7 @@
 #include "mediafolders/FolderBookmark.h"
 #include "mediafolders/FolderLookups.h"
 #include "mediafolders/FolderScanQueue.h"
+#include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "mediafolders/MetadataPreloadHooks.h"
 #include "model/CachedTreeConversion.h"
@@ -23,28 +24,24 @@
 namespace rc {
 namespace {
 
-QString componentsText(const QString &path)
+// The end of a mount's line: what it restored, then what the folders'
+// own bookmarks brought back.
+QString recoveredText(qint64 recovered, QString restored)
 {
-    QStringList parts;
-    if (path.startsWith(u'/'))
-        parts.append(QStringLiteral("\"/\""));
-    for (const QString &piece : path.split(u'/', Qt::SkipEmptyParts))
-        parts.append(u'"' + piece + u'"');
-    return u'[' + parts.join(QStringLiteral(", ")) + u']';
-}
-
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
+    if (recovered >= 1)
+        restored += (restored.isEmpty() ? QStringLiteral(" — ") : QStringLiteral(", ")) + QStringLiteral("북마크 복구: ")
+                    + QString::number(recovered) + QStringLiteral("개");
+    return restored;
 }
 
 } // namespace
 
-BookmarkAccess resolveBookmarkAccess(const QByteArray &bookmarkData)
+BookmarkAccess resolveBookmarkAccess(const QByteArray &bookmarkData, BookmarkFailures failures)
 {
-    const BookmarkResolution resolved = resolveSecurityScopedBookmark(bookmarkData);
+    const BookmarkResolution resolved = resolveSecurityScopedBookmark(bookmarkData, failures);
     if (!resolved.path) {
-        logLine(QStringLiteral("Bookmark 복원 실패: 복원 가능한 URL이 없습니다."));
+        if (failures == BookmarkFailures::logged)
+            logLine(QStringLiteral("Bookmark 복원 실패: 복원 가능한 URL이 없습니다."));
         return {};
     }
     // There is no security scope to open here: a path that can be reached is accessible.
@@ -107,13 +104,20 @@ void VolumeMountHandling::keepRevisionsAfter(quint64 revision)
 
 QCoro::Task<> VolumeMountHandling::handleVolumeMounted(QString volumePath)
 {
+    // One line per event, whatever it changed: a mount anywhere on the
+    // machine (another program's bind or FUSE mount) comes here too.
+    const QString outcome = co_await reconnectOnMount(volumePath);
+    logLine(QStringLiteral("🔵 [VolumeMounted] ") + volumePath + outcome);
+}
+
+QCoro::Task<QString> VolumeMountHandling::reconnectOnMount(QString volumePath)
+{
     QPointer<MediaFoldersManager> alive(&m_registry);
     QPointer<FolderScanQueue> owner(&m_queue); // gone with the scanner that owns this
-    logLine(QStringLiteral("🔵 [VolumeMounted] ") + volumePath);
     QFuture<std::optional<QString>> naming = QtConcurrent::run([volumePath] { return cachedVolumeName(volumePath); });
     const std::optional<QString> volumeName = co_await naming;
     if (!volumeName || !alive || !owner)
-        co_return;
+        co_return QString();
 
     // The offline folders whose stored structure names this volume.
     struct Candidate {
@@ -125,7 +129,9 @@ QCoro::Task<> VolumeMountHandling::handleVolumeMounted(QString volumePath)
     for (const MediaFolder &folder : m_registry.folderList()) {
         if (!folder.isOffline)
             continue;
-        std::optional<CachedMediaFolderStructure> cached = m_registry.loadFromCache(folder.id);
+        // Straight from the store: the registry's own reading logs a line,
+        // one per offline folder at every mount.
+        std::optional<CachedMediaFolderStructure> cached = m_registry.services().structures.loadStructure(folder.id);
         if (!cached || !cached->volumeName || !cached->relativePath || *cached->volumeName != *volumeName)
             continue;
         QString path = volumePath;
@@ -156,18 +162,17 @@ QCoro::Task<> VolumeMountHandling::handleVolumeMounted(QString volumePath)
     });
     const QList<PreVolumeMatch> matches = co_await finding;
     if (!alive || !owner)
-        co_return;
+        co_return QString();
     if (matches.isEmpty()) {
         const QSet<QUuid> none;
-        co_await recoverBookmarksOnMount(none);
-        co_return;
+        co_return recoveredText(co_await recoverBookmarksOnMount(none), QString());
     }
     QList<PreparedMountMatch> prepared;
     prepared.reserve(matches.size());
     for (const PreVolumeMatch &match : matches)
         prepared.append(makePreparedMountMatch(match));
-    logLine(QStringLiteral("🔵 [VolumeMounted] ") + *volumeName + QStringLiteral(": ")
-            + QString::number(prepared.size()) + QStringLiteral("개 폴더 복원"));
+    const QString restored = QStringLiteral(" — ") + *volumeName + QStringLiteral(": ")
+                             + QString::number(prepared.size()) + QStringLiteral("개 폴더 복원");
     applyPreparedMountMatches(prepared, *volumeName);
     m_registry.saveAsync();
     m_registry.scheduleCheckpointSave();
@@ -176,7 +181,7 @@ QCoro::Task<> VolumeMountHandling::handleVolumeMounted(QString volumePath)
     QSet<QUuid> excluded;
     for (const PreVolumeMatch &match : matches)
         excluded.insert(match.folderID);
-    co_await recoverBookmarksOnMount(excluded);
+    co_return recoveredText(co_await recoverBookmarksOnMount(excluded), restored);
 }
 
 void VolumeMountHandling::applyPreparedMountMatches(const QList<PreparedMountMatch> &prepared,
@@ -218,12 +223,12 @@ void VolumeMountHandling::applyPreparedMountMatches(const QList<PreparedMountMat
     }
 }
 
-QCoro::Task<> VolumeMountHandling::recoverBookmarksOnMount(QSet<QUuid> excluded)
+QCoro::Task<qint64> VolumeMountHandling::recoverBookmarksOnMount(QSet<QUuid> excluded)
 {
     QPointer<MediaFoldersManager> alive(&m_registry);
     QPointer<FolderScanQueue> owner(&m_queue); // gone with the scanner that owns this
     if (m_registry.folderList().isEmpty())
-        co_return;
+        co_return 0;
     QList<std::pair<QUuid, QByteArray>> tried;
     for (const MediaFolder &folder : m_registry.folderList()) {
         if ((folder.isAccessible && !folder.isOffline) || excluded.contains(folder.id))
@@ -232,13 +237,15 @@ QCoro::Task<> VolumeMountHandling::recoverBookmarksOnMount(QSet<QUuid> excluded)
     }
     QFuture<QList<std::pair<QUuid, BookmarkAccess>>> resolving = QtConcurrent::run([tried] {
         QList<std::pair<QUuid, BookmarkAccess>> out;
+        // Most of them stay where they were at every mount: their failures
+        // are the normal answer here, not news worth a line each.
         for (const auto &[id, bookmark] : tried)
-            out.append({id, resolveBookmarkAccess(bookmark)});
+            out.append({id, resolveBookmarkAccess(bookmark, BookmarkFailures::quiet)});
         return out;
     });
     const QList<std::pair<QUuid, BookmarkAccess>> results = co_await resolving;
     if (!alive || !owner)
-        co_return;
+        co_return 0;
     FolderAnalysisStorageManager &analyses = m_registry.services().folderAnalyses;
     qint64 count = 0;
     for (const auto &[id, access] : results) {
@@ -269,83 +276,38 @@ QCoro::Task<> VolumeMountHandling::recoverBookmarksOnMount(QSet<QUuid> excluded)
         m_registry.saveAsync();
         m_registry.scheduleCheckpointSave();
         m_registry.bumpStateRevision();
-        logLine(QStringLiteral("🟢 [VolumeMounted] 북마크 복구: ") + QString::number(count) + QStringLiteral("개"));
     }
+    co_return count;
 }
 
 QCoro::Task<> VolumeMountHandling::handleVolumeUnmounted(QString volumePath)
 {
+    // One line per event, whatever it changed: an unmount anywhere on the
+    // machine comes here, and a line per registered folder made each one
+    // a page of log.
     const QString mountPoint = QDir::cleanPath(volumePath);
-    logLine(QStringLiteral("🔴 [MediaFoldersManager] 볼륨 언마운트 감지: ") + volumePath);
-    logLine(QStringLiteral("   🔍 pathComponents: ") + componentsText(volumePath));
-    const QString volumesFolder = platform::volumeInfo().volumesFolder();
-    const bool inVolumesFolder = pathBelow(mountPoint, volumesFolder).has_value();
     const std::optional<QString> name = volumeNameOfPath(mountPoint);
     if (!name || mountPoint == u'/') {
         logLine(QStringLiteral("⚠️ [MediaFoldersManager] 볼륨 이름 추출 실패: ") + volumePath);
         co_return;
     }
-    if (inVolumesFolder)
-        logLine(QStringLiteral("   ✅ 외장 드라이브 감지: ") + *name);
-    else
-        logLine(QStringLiteral("   ✅ 루트 볼륨 감지: ") + *name);
-    logLine(QStringLiteral("   - 언마운트된 볼륨 이름: ") + *name);
-    const QList<MediaFolder> &folders = m_registry.folderList();
-    logLine(QStringLiteral("   - 등록된 폴더 수: ") + QString::number(folders.size()));
-    logLine(QStringLiteral("\n   📋 등록된 폴더 목록:"));
-    for (qsizetype i = 0; i < folders.size(); ++i) {
-        const MediaFolder &folder = folders.at(i);
-        logLine(QStringLiteral("      [") + QString::number(i) + QStringLiteral("] ") + folder.displayName());
-        logLine(QStringLiteral("          - isOffline: ") + flag(folder.isOffline));
-        logLine(QStringLiteral("          - isAccessible: ") + flag(folder.isAccessible));
-        logLine(QStringLiteral("          - resolvedURL: ") + folder.resolvedURL.value_or(QStringLiteral("nil")));
-        if (folder.resolvedURL)
-            logLine(QStringLiteral("          - 볼륨 이름 (경로파싱): ")
-                    + volumeNameOfPath(*folder.resolvedURL).value_or(platform::volumeInfo().internalDiskName()));
-    }
-    logLine(QString());
-    if (folders.isEmpty()) {
-        logLine(QStringLiteral("🔴 [MediaFoldersManager] 매칭되는 폴더 없음"));
-        co_return;
-    }
+    const QString event = QStringLiteral("🔴 [MediaFoldersManager] 볼륨 언마운트 감지: ") + volumePath
+                          + QStringLiteral(" (") + *name + QStringLiteral(") — ");
 
-    qint64 count = 0;
+    QStringList wentOffline;
     for (qsizetype i = 0; i < m_registry.folderList().size(); ++i) {
         const MediaFolder folder = m_registry.folderList().at(i);
-        const QString prefix = QStringLiteral("   ⏭️  [") + QString::number(i) + QStringLiteral("] ") + folder.displayName();
-        if (folder.isOffline) {
-            logLine(prefix + QStringLiteral(" - 이미 오프라인, 스킵"));
+        // Offline already, unreachable, or of no known place: nothing to take.
+        if (folder.isOffline || !folder.isAccessible || !folder.resolvedURL)
             continue;
-        }
-        if (!folder.isAccessible) {
-            logLine(prefix + QStringLiteral(" - 접근 불가, 스킵"));
-            continue;
-        }
-        if (!folder.resolvedURL) {
-            logLine(prefix + QStringLiteral(" - resolvedURL 없음, 스킵"));
-            continue;
-        }
         const QString folderPath = *folder.resolvedURL;
-        const std::optional<QString> folderVolume = volumeNameOfPath(folderPath);
-        if (!folderVolume) {
-            logLine(prefix + QStringLiteral(" - 볼륨 이름 추출 실패 (경로 파싱), 스킵"));
+        if (!volumeNameOfPath(folderPath))
             continue;
-        }
         // On the volume that went: inside its mount point. Folders elsewhere
         // that merely go by the same volume name (the internal disk's name
         // for every path outside the volumes folder) stay online.
-        const bool matches = isSameOrInside(folderPath, mountPoint);
-        logLine(QStringLiteral("   🔍 [") + QString::number(i) + QStringLiteral("] ") + folder.displayName());
-        logLine(QStringLiteral("       - 폴더 경로: ") + folderPath);
-        logLine(QStringLiteral("       - 폴더 pathComponents: ") + componentsText(folderPath));
-        logLine(QStringLiteral("       - 폴더 볼륨 (경로파싱): '") + *folderVolume + u'\'');
-        logLine(QStringLiteral("       - 언마운트 볼륨: '") + *name + u'\'');
-        logLine(QStringLiteral("       - 매칭 결과: ") + flag(matches));
-        if (!matches) {
-            logLine(QStringLiteral("       ❌ 볼륨 불일치, 스킵"));
+        if (!isSameOrInside(folderPath, mountPoint))
             continue;
-        }
-        logLine(QStringLiteral("   ⚠️ 오프라인 전환: ") + folder.displayName());
         m_queue.cancelFolderScanTask(folder.id);
         m_registry.analysis().cancelFolderAnalysis(folder.id);
         m_registry.updateFolderAt(i, [](MediaFolder &f) {
@@ -358,15 +320,16 @@ QCoro::Task<> VolumeMountHandling::handleVolumeUnmounted(QString volumePath)
         noteVolumeEvent(folder.id);
         m_registry.bumpStateRevision();
         m_registry.saveAsync();
-        ++count;
+        wentOffline.append(folder.displayName());
     }
-    if (count >= 1) {
-        m_registry.announceFoldersChanged();
-        m_registry.saveAsync();
-        logLine(QStringLiteral("🔴 [MediaFoldersManager] ") + QString::number(count) + QStringLiteral("개 폴더 오프라인 전환 완료"));
-    } else {
-        logLine(QStringLiteral("🔴 [MediaFoldersManager] 매칭되는 폴더 없음"));
+    if (wentOffline.isEmpty()) {
+        logLine(event + QStringLiteral("매칭되는 폴더 없음"));
+        co_return;
     }
+    m_registry.announceFoldersChanged();
+    m_registry.saveAsync();
+    logLine(event + QString::number(wentOffline.size()) + QStringLiteral("개 폴더 오프라인 전환 완료: ")
+            + wentOffline.join(QStringLiteral(", ")));
 }
 
 } // namespace rc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BookmarkResolution.h"
 #include "mediafolders/ScanRecords.h"
 
 #include <QHash>
@@ -22,8 +23,10 @@ struct BookmarkAccess {
     bool isStale = false;
 };
 // Resolves a folder's bookmark (reads the file system: call on a worker).
-// No path: "Bookmark 복원 실패: 복원 가능한 URL이 없습니다." is logged.
-BookmarkAccess resolveBookmarkAccess(const QByteArray &bookmarkData);
+// No path: "Bookmark 복원 실패: 복원 가능한 URL이 없습니다." is logged,
+// unless the failures are asked to be quiet.
+BookmarkAccess resolveBookmarkAccess(const QByteArray &bookmarkData,
+                                     BookmarkFailures failures = BookmarkFailures::logged);
 
 // Registered folders follow their volumes. An unmount takes every online
 // folder on that volume offline (its scan and analysis stopped, its tree and
@@ -41,9 +44,11 @@ class VolumeMountHandling
 public:
     VolumeMountHandling(MediaFoldersManager &registry, FolderScanQueue &queue);
 
+    // Each event logs one line, whatever it changed.
     QCoro::Task<> handleVolumeMounted(QString volumePath);
     QCoro::Task<> handleVolumeUnmounted(QString volumePath);
-    QCoro::Task<> recoverBookmarksOnMount(QSet<QUuid> excluded);
+    // How many folders their bookmarks brought back.
+    QCoro::Task<qint64> recoverBookmarksOnMount(QSet<QUuid> excluded);
     void applyPreparedMountMatches(const QList<PreparedMountMatch> &prepared, const QString &volumeName);
 
     quint64 volumeEventRevision() const { return m_volumeEventRevision; }
@@ -57,6 +62,8 @@ public:
     static std::optional<QString> volumeNameOfPath(const QString &path);
 
 private:
+    // What the mount restored, as the end of its log line.
+    QCoro::Task<QString> reconnectOnMount(QString volumePath);
     void noteVolumeEvent(const QUuid &folderId);
 
     MediaFoldersManager &m_registry;

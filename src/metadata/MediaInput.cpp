@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
 #include <mutex>
@@ -88,10 +89,18 @@ MediaInput::open(const QString &path, CancellationToken token, std::chrono::mill
     if (!info.isFile())
         return std::unexpected(MediaReadFailure{QStringLiteral("Not a regular file"), false});
 
-    // FFmpeg's own messages would go to standard error line by line; the
-    // reason of a failure reaches the caller as the error text instead.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    static std::once_flag configured;
+    std::call_once(configured, [] {
+        // FFmpeg's own messages would go to standard error line by line; the
+        // reason of a failure reaches the caller as the error text instead.
+        av_log_set_level(AV_LOG_QUIET);
+        // Demuxers size some buffers by what a header claims, and clear them:
+        // a WAV of a kilobyte whose text entry claims 1.4 GiB took 1.4 GiB.
+        // No header or frame of a real file needs one allocation this large
+        // (the sample index of hours of footage is tens of megabytes); a
+        // claim above it fails the read as out of memory.
+        av_max_alloc(kLargestAllocation);
+    });
 
     std::unique_ptr<MediaInput> input(new MediaInput);
     input->m_interrupt = std::make_unique<Interrupt>();

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <memory>
 
@@ -37,6 +38,9 @@ class MediaInput
 {
 public:
     static constexpr std::chrono::milliseconds probeTimeLimit{10000};
+    // The most FFmpeg may allocate at once, in this process, once a file
+    // has been opened.
+    static constexpr size_t kLargestAllocation = size_t(256) << 20;
 
     // Opens `path` and reads its headers; the streams are probed (frames
     // decoded) only where the container does not state their parameters.

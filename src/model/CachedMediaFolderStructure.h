@@ -45,6 +45,14 @@ struct CachedMediaFile {
     friend bool operator==(const CachedMediaFile &a, const CachedMediaFile &b);
 };
 
+} // namespace rc
+
+// Moves by its bytes, as MediaFile does: the stored form of a tree is lists
+// of hundreds of thousands of these.
+Q_DECLARE_TYPEINFO(rc::CachedMediaFile, Q_RELOCATABLE_TYPE);
+
+namespace rc {
+
 struct CachedMediaSubfolder {
     QString name;
     QString folderPath; // absolute

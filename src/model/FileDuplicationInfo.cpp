@@ -38,4 +38,14 @@ json::Decoded<FileDuplicationInfo> FileDuplicationInfo::fromJson(const QJsonValu
     return json::fromJson<kMembers>(value, path);
 }
 
+void FileDuplicationInfo::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, *this);
+}
+
+bool FileDuplicationInfo::readJson(json::PullReader &in, FileDuplicationInfo &out)
+{
+    return json::readJson<kMembers>(in, out);
+}
+
 } // namespace rc

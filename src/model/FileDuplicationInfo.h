@@ -23,6 +23,10 @@ struct FileDuplicationInfo {
 
     QJsonValue toJson() const;
     static json::Decoded<FileDuplicationInfo> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the duplicate tracker's file); `out` is
+    // a default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, FileDuplicationInfo &out);
 };
 
 } // namespace rc

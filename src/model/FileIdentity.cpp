@@ -31,4 +31,14 @@ json::Decoded<FileIdentity> FileIdentity::fromJson(const QJsonValue &value, cons
     return json::fromJson<kMembers>(value, path);
 }
 
+void FileIdentity::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, *this);
+}
+
+bool FileIdentity::readJson(json::PullReader &in, FileIdentity &out)
+{
+    return json::readJson<kMembers>(in, out);
+}
+
 } // namespace rc

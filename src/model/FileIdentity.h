@@ -17,6 +17,10 @@ struct FileIdentity {
 
     QJsonValue toJson() const;
     static json::Decoded<FileIdentity> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the large store files); `out` is a
+    // default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, FileIdentity &out);
 };
 
 size_t qHash(const FileIdentity &identity, size_t seed = 0) noexcept;

@@ -28,3 +28,8 @@ struct MediaFile {
 };
 
 } // namespace rc
+
+// Every member moves by its bytes (Qt's shared texts, plain values and
+// std::optional of them), so a scanned level's growing list of files is
+// reallocated rather than moved one record at a time.
+Q_DECLARE_TYPEINFO(rc::MediaFile, Q_RELOCATABLE_TYPE);

@@ -1,8 +1,11 @@
 #include "model/MediaKind.h"
 
-#include <array>
-
 #include "core/MediaExtensions.h"
+
+#include <QHash>
+
+#include <array>
+#include <utility>
 
 namespace rc {
 
@@ -38,13 +41,19 @@ std::optional<MediaKind> mediaKindForFileName(QStringView name)
             return mediaKindForExtension(extension.toString());
         lower[size_t(i)] = (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
     }
+    // One lookup instead of one per set, in the sets' order of precedence.
+    static const QHash<QString, MediaKind> kinds = [] {
+        QHash<QString, MediaKind> byExtension;
+        for (const auto &[set, kind] : {std::pair{&imageExtensions(), MediaKind::image},
+                                        std::pair{&audioExtensions(), MediaKind::audio},
+                                        std::pair{&videoExtensions(), MediaKind::video}})
+            for (const QString &extension : *set)
+                byExtension.insert(extension, kind); // video over audio over image
+        return byExtension;
+    }();
     const QString key = QString::fromRawData(reinterpret_cast<const QChar *>(lower.data()), extension.size());
-    if (videoExtensions().contains(key))
-        return MediaKind::video;
-    if (audioExtensions().contains(key))
-        return MediaKind::audio;
-    if (imageExtensions().contains(key))
-        return MediaKind::image;
+    if (const auto it = kinds.constFind(key); it != kinds.cend())
+        return *it;
     return std::nullopt;
 }
 

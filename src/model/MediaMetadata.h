@@ -4,6 +4,7 @@
 #include "model/ImageMetadata.h"
 #include "model/VideoMetadata.h"
 
+#include <type_traits>
 #include <variant>
 
 namespace rc {
@@ -58,7 +59,13 @@ private:
     // Alternatives in the order of Case.
     using Value = std::variant<VideoMetadata, ImageMetadata, AudioMetadata, Error, Loading, None>;
 
+    // Only the alternatives: an unconstrained template would make every
+    // type look convertible, and clang then finds the constraints of
+    // std::expected<MediaMetadata, ...> depend on themselves.
     template<typename T>
+        requires(std::is_same_v<T, VideoMetadata> || std::is_same_v<T, ImageMetadata> ||
+                 std::is_same_v<T, AudioMetadata> || std::is_same_v<T, Error> || std::is_same_v<T, Loading> ||
+                 std::is_same_v<T, None>)
     explicit MediaMetadata(T payload) : m_value(std::move(payload))
     {
     }

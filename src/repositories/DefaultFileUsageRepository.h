@@ -17,6 +17,9 @@ public:
     ~DefaultFileUsageRepository() override;
     Q_DISABLE_COPY(DefaultFileUsageRepository)
 
+    // The usage service itself, for what the repository does not forward.
+    FileUsageService &manager() const { return m_manager; }
+
     void updateUsedPaths(const FolderAnalysisResult &result) { m_manager.updateUsedPaths(result); }
     qint64 cacheVersion() const { return m_manager.cacheVersion(); }
 

@@ -18,6 +18,10 @@ public:
     ~DefaultMediaFolderRepository() override;
     Q_DISABLE_COPY(DefaultMediaFolderRepository)
 
+    // The registry itself, for what the repository does not forward.
+    MediaFoldersService &manager() const { return m_manager; }
+    Page2EventBus &eventBus() const { return m_eventBus; }
+
     QList<MediaFolder> folders() const { return m_manager.folders(); }
     quint64 stateRevision() const { return m_manager.stateRevision(); }
     QSet<QUuid> expandedFolderIDs() const { return m_manager.expandedFolderIDs(); }

@@ -3,8 +3,10 @@
 #include "model/MediaFolder.h"
 #include "model/MediaFolderError.h"
 #include "model/MediaFolderLightweightState.h"
+#include "model/SubfolderAnalysisProgress.h"
 #include "storage/SubfolderAnalysisSummary.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -14,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <expected>
+#include <functional>
 #include <optional>
 
 namespace rc {
@@ -25,6 +28,9 @@ class MediaFoldersService : public QObject
 {
     Q_OBJECT
 public:
+    // Called as each folder's structure is restored: (folder id, 0 to 1).
+    using FolderRestoreProgress = std::function<QCoro::Task<>(QUuid folderId, double fraction)>;
+
     using QObject::QObject;
 
     virtual QList<MediaFolder> folders() const = 0;
@@ -33,6 +39,22 @@ public:
     virtual QSet<QString> expandedSubfolderPaths() const = 0;
     virtual SubfolderAnalysisSummary subfolderAnalysisSummary() const = 0;
     virtual QList<MediaFolderLightweightState> lightweightStates() const = 0;
+    virtual bool isFolderStructureRestored() const = 0;
+    virtual const QHash<QString, SubfolderAnalysisProgress> &subfolderAnalysisState() const = 0;
+    virtual const QSet<QUuid> &pausedTasks() const = 0;
+    virtual bool isScanComplete() const = 0;
+    virtual const QSet<QUuid> &backgroundAnalysisFolderIds() const = 0;
+    // The other registered folders on the given folder's volume, in order.
+    virtual QList<MediaFolder> foldersOnSameVolume(const QUuid &folderId) const = 0;
+    virtual bool isHighPriorityUIInteractionInProgress() const = 0;
+    virtual void beginHighPriorityUIInteraction() = 0;
+
+    // Registers a folder (persisted, scan queued); refuses one already
+    // registered (alreadyExists) or whose bookmark cannot be made.
+    virtual QCoro::Task<std::expected<MediaFolder, MediaFolderError>> addFolder(QString path) = 0;
+    // The full restore of the start-up; reports no errors.
+    virtual QCoro::Task<> restoreFull(FolderRestoreProgress progress) = 0;
+    virtual void applyLocalVolumeFlags(const QHash<QUuid, bool> &flags) = 0;
 
     virtual void toggleFolderExpanded(const QUuid &folderId) = 0;
     virtual void toggleSubfolderExpanded(const QString &subfolderPath) = 0;
@@ -53,6 +75,11 @@ signals:
     void expandedFolderIDsChanged();
     void expandedSubfolderPathsChanged();
     void subfolderAnalysisSummaryChanged(const rc::SubfolderAnalysisSummary &summary);
+    void subfolderAnalysisStateChanged();
+    void pausedTasksChanged();
+    void isScanCompleteChanged();
+    void isFolderStructureRestoredChanged();
+    void backgroundAnalysisFolderIdsChanged();
 };
 
 } // namespace rc

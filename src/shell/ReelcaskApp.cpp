@@ -99,6 +99,15 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
     connect(m_window, &ContentView::firstPainted, this, [this] {
         logLine(QStringLiteral("⏱️ [Startup] 첫 화면 그리기: %1ms").arg(m_sinceStart.elapsed()));
     });
+    // The first paint comes before any stored folder is read; this is when
+    // the pages take over from the start-up screen with what was restored.
+    connect(&bootstrap, &StartupScreenSource::phaseChanged, this,
+            [this, logged = false](StartupScreenSource::Phase phase) mutable {
+                if (phase != StartupScreenSource::Phase::ready || logged)
+                    return;
+                logged = true;
+                logLine(QStringLiteral("⏱️ [Startup] 페이지 준비: %1ms").arg(m_sinceStart.elapsed()));
+            });
     // Closing the main window ends the application, as the last window would.
     m_application.setQuitOnLastWindowClosed(true);
     m_window->resize(m_window->minimumSize());

@@ -17,10 +17,9 @@ AwaitableFileWriter::AwaitableFileWriter(QString path, QString tag, QString fail
 {
 }
 
-SerialFileWriter::Job AwaitableFileWriter::writeJob(SerialFileWriter::Encoder encode,
-                                                    std::shared_ptr<Outcome> outcome) const
+SerialFileWriter::Job AwaitableFileWriter::guardedWriteJob(Replace replace, std::shared_ptr<Outcome> outcome) const
 {
-    return [encode = std::move(encode), outcome = std::move(outcome),
+    return [replace = std::move(replace), outcome = std::move(outcome),
             original = m_original](const QString &path) -> SerialFileWriter::Result {
         if (globalFactoryResetInProgress()) {
             outcome->blocked = true;
@@ -30,11 +29,29 @@ SerialFileWriter::Job AwaitableFileWriter::writeJob(SerialFileWriter::Encoder en
             return std::unexpected(made.error());
         if (auto kept = original.keepBeforeReplacing(); !kept)
             return kept;
-        auto bytes = encode();
-        if (!bytes)
-            return std::unexpected(bytes.error());
-        return writeFileAtomically(path, *bytes);
+        return replace(path);
     };
+}
+
+SerialFileWriter::Job AwaitableFileWriter::writeJob(SerialFileWriter::Encoder encode,
+                                                    std::shared_ptr<Outcome> outcome) const
+{
+    return guardedWriteJob(
+        [encode = std::move(encode)](const QString &path) -> SerialFileWriter::Result {
+            auto bytes = encode();
+            if (!bytes)
+                return std::unexpected(bytes.error());
+            return writeFileAtomically(path, *bytes);
+        },
+        std::move(outcome));
+}
+
+SerialFileWriter::Job AwaitableFileWriter::streamJob(SerialFileWriter::StreamEncoder encode,
+                                                     std::shared_ptr<Outcome> outcome) const
+{
+    return guardedWriteJob(
+        [encode = std::move(encode)](const QString &path) { return writeFileAtomically(path, encode); },
+        std::move(outcome));
 }
 
 SerialFileWriter::Job AwaitableFileWriter::removeJob(std::shared_ptr<Outcome> outcome) const
@@ -87,6 +104,19 @@ bool AwaitableFileWriter::writeNow(const SerialFileWriter::Encoder &encode, cons
 {
     auto outcome = std::make_shared<Outcome>();
     return finish(m_writer.runNow(writeJob(encode, outcome)), *outcome, failurePrefix);
+}
+
+QFuture<bool> AwaitableFileWriter::writeStreamAsync(SerialFileWriter::StreamEncoder encode)
+{
+    auto outcome = std::make_shared<Outcome>();
+    return m_writer.runAsync(streamJob(std::move(encode), outcome))
+        .then([this, outcome](const SerialFileWriter::Result &result) { return finish(result, *outcome); });
+}
+
+bool AwaitableFileWriter::writeStreamNow(const SerialFileWriter::StreamEncoder &encode, const QString &failurePrefix)
+{
+    auto outcome = std::make_shared<Outcome>();
+    return finish(m_writer.runNow(streamJob(encode, outcome)), *outcome, failurePrefix);
 }
 
 QFuture<bool> AwaitableFileWriter::removeAsync()

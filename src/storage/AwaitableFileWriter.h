@@ -38,6 +38,10 @@ public:
     // The same, its failure logged with another prefix (a flush at
     // termination that says so).
     bool writeNow(const SerialFileWriter::Encoder &encode, const QString &failurePrefix);
+    // Encoders that write the text straight into the file (the large files:
+    // no buffer of their whole text), with the same guards.
+    QFuture<bool> writeStreamAsync(SerialFileWriter::StreamEncoder encode);
+    bool writeStreamNow(const SerialFileWriter::StreamEncoder &encode, const QString &failurePrefix);
     // Removing a missing file is done, not an error.
     QFuture<bool> removeAsync();
     bool removeNow();
@@ -46,7 +50,11 @@ public:
 
 private:
     struct Outcome;
+    using Replace = std::function<SerialFileWriter::Result(const QString &path)>;
+    // `replace` writes the file once the guards let it.
+    SerialFileWriter::Job guardedWriteJob(Replace replace, std::shared_ptr<Outcome> outcome) const;
     SerialFileWriter::Job writeJob(SerialFileWriter::Encoder encode, std::shared_ptr<Outcome> outcome) const;
+    SerialFileWriter::Job streamJob(SerialFileWriter::StreamEncoder encode, std::shared_ptr<Outcome> outcome) const;
     SerialFileWriter::Job removeJob(std::shared_ptr<Outcome> outcome) const;
     bool finish(const SerialFileWriter::Result &result, const Outcome &outcome) const;
     bool finish(const SerialFileWriter::Result &result, const Outcome &outcome, const QString &failurePrefix) const;

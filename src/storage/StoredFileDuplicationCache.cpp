@@ -2,14 +2,23 @@
 
 #include "core/JsonMembers.h"
 #include "core/Log.h"
+#include "storage/StreamedRecordMembers.h"
 
 namespace rc {
 namespace {
 
 using Cache = StoredFileDuplicationCache;
-constexpr auto kMembers = json::members<Cache>(json::required("version", &Cache::version),
-                                               json::required("duplications", &Cache::duplications).entryByEntry(),
-                                               json::required("storedAt", &Cache::storedAt));
+constexpr std::string_view kVersionKey = "version";
+constexpr std::string_view kDuplicationsKey = "duplications";
+constexpr std::string_view kStoredAtKey = "storedAt";
+constexpr auto kMembers = json::members<Cache>(json::required(kVersionKey, &Cache::version),
+                                               json::required(kDuplicationsKey, &Cache::duplications).entryByEntry(),
+                                               json::required(kStoredAtKey, &Cache::storedAt));
+
+QByteArray keyText(std::string_view key)
+{
+    return '"' + QByteArray(key.data(), qsizetype(key.size())) + "\":";
+}
 
 } // namespace
 
@@ -31,6 +40,45 @@ StoredFileDuplicationCache::fromJson(const QJsonValue &value, const QString &pat
             skipped->append({entry.key, entry.error});
     }
     return cache;
+}
+
+std::optional<StoredFileDuplicationCache> StoredFileDuplicationCache::readWhole(QByteArrayView text)
+{
+    json::PullReader in(text);
+    StoredFileDuplicationCache cache;
+    if (json::readJson<kMembers>(in, cache) && in.atEnd())
+        return cache;
+    return std::nullopt;
+}
+
+std::expected<void, json::EncodeError> StoredFileDuplicationCache::writeFile(QIODevice &device,
+                                                                            qsizetype bufferSize) const
+{
+    // The members in the tree's (sorted) order, so that a small file reads
+    // as the tree would have written it.
+    static_assert(kDuplicationsKey < kStoredAtKey && kStoredAtKey < kVersionKey);
+    static const QByteArray head = '{' + keyText(kDuplicationsKey) + '{';
+    static const QByteArray storedAtHead = "}," + keyText(kStoredAtKey);
+    static const QByteArray versionHead = ',' + keyText(kVersionKey);
+
+    // One buffer, reused: only about one chunk of the text is held at a time.
+    QByteArray buffer;
+    buffer.reserve(bufferSize + 4096);
+    json::StreamWriter writer(buffer);
+    writer.append(head.constData(), head.size());
+    static const QString path = QString::fromLatin1(kDuplicationsKey.data(), qsizetype(kDuplicationsKey.size()));
+    const auto drain = [&]() -> std::expected<void, json::EncodeError> {
+        return writer.size() < bufferSize ? std::expected<void, json::EncodeError>() : writeHeldText(writer, device);
+    };
+    const auto written = writeRecordMembers(writer, duplications, path, drain);
+    if (!written)
+        return written;
+    writer.append(storedAtHead.constData(), storedAtHead.size());
+    writer.writeDate(storedAt);
+    writer.append(versionHead.constData(), versionHead.size());
+    writer.writeInteger(version);
+    writer.append('}');
+    return writeHeldText(writer, device);
 }
 
 } // namespace rc

@@ -5,9 +5,11 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 namespace rc {
@@ -35,6 +37,17 @@ struct StoredFileDuplicationCache {
     static json::Decoded<StoredFileDuplicationCache> fromJson(
         const QJsonValue &value, const QString &path,
         QList<std::pair<QString, json::DecodeError>> *skipped = nullptr);
+
+    // The file read straight from its text, without a tree: nothing when the
+    // text is not strict JSON of this form or a record in it does not decode
+    // (fromJson of the parsed text then decides, record by record).
+    static std::optional<StoredFileDuplicationCache> readWhole(QByteArrayView text);
+
+    // The same JSON as toJson() gives, put into `device` record by record as
+    // it is made, through a buffer of about `bufferSize` bytes: no tree and
+    // no text of the whole file. The records go in the dictionary's own
+    // order (the file's key order is not fixed; readers take any).
+    std::expected<void, json::EncodeError> writeFile(QIODevice &device, qsizetype bufferSize = 4 * 1024 * 1024) const;
 };
 
 } // namespace rc

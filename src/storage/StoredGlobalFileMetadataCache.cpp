@@ -1,6 +1,7 @@
 #include "storage/StoredGlobalFileMetadataCache.h"
 
 #include "core/JsonMembers.h"
+#include "storage/StreamedRecordMembers.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -487,25 +488,8 @@ std::expected<void, json::EncodeError> writeCache(const Cache &cache, json::Stre
     const QByteArray version = QByteArray::number(cache.version);
     writer.append(version.constData(), version.size());
     writer.append(filesHead.constData(), filesHead.size());
-    bool first = true;
-    for (auto it = cache.files.cbegin(); it != cache.files.cend(); ++it) {
-        if (!first)
-            writer.append(',');
-        first = false;
-        writer.writeString(it.key());
-        writer.append(':');
-        it.value().writeJson(writer);
-        if (writer.failed()) {
-            // The tree form names the member that cannot be written.
-            auto record = json::sharedJSONEncoder().encodeJson(it.value().toJson());
-            const json::EncodeError error = record ? json::EncodeError{} : record.error();
-            return std::unexpected(json::EncodeError{
-                json::joinPath(kFiles, it.key()) + (error.path.isEmpty() ? QString() : u'.' + error.path),
-                error.detail});
-        }
-        if (auto drained = drain(); !drained)
-            return drained;
-    }
+    if (auto written = writeRecordMembers(writer, cache.files, kFiles, drain); !written)
+        return written;
     writer.append(storedAtHead.constData(), storedAtHead.size());
     writer.writeDate(cache.storedAt);
     writer.append('}');
@@ -541,18 +525,12 @@ std::expected<void, json::EncodeError> StoredGlobalFileMetadataCache::writeFile(
     QByteArray buffer;
     buffer.reserve(bufferSize + 4096);
     json::StreamWriter writer(buffer);
-    const auto put = [&]() -> std::expected<void, json::EncodeError> {
-        if (device.write(writer.data(), writer.size()) != writer.size())
-            return std::unexpected(json::EncodeError{{}, device.errorString()});
-        writer.truncate(0);
-        return {};
-    };
     const auto written = writeCache(*this, writer, [&]() -> std::expected<void, json::EncodeError> {
-        return writer.size() < bufferSize ? std::expected<void, json::EncodeError>() : put();
+        return writer.size() < bufferSize ? std::expected<void, json::EncodeError>() : writeHeldText(writer, device);
     });
     if (!written)
         return written;
-    return put();
+    return writeHeldText(writer, device);
 }
 
 } // namespace rc

@@ -10,7 +10,8 @@
 #include "storage/StoredFileDuplicationCache.h"
 #include "storage/TerminationFlush.h"
 
-
+#include <algorithm>
+#include <vector>
 
 namespace rc {
 namespace {
@@ -34,6 +35,13 @@ LoadResult readCache(const QString &path)
     }
     if (!content->exists)
         return out;
+    // Straight from the text when every record in it decodes: a tree of the
+    // whole file costs several times the file.
+    if (auto whole = StoredFileDuplicationCache::readWhole(content->bytes)) {
+        out.ok = true;
+        out.map = std::move(whole->duplications);
+        return out;
+    }
     auto root = json::sharedJSONDecoder().parse(content->bytes);
     if (!root) {
         out.unreadable = true;
@@ -202,17 +210,18 @@ void FileDuplicationTracker::restoreChanges(const TakenChanges &taken)
     m_deletedKeys.unite(taken.deleted);
 }
 
-SerialFileWriter::Encoder FileDuplicationTracker::encoderFor(QHash<QString, FileDuplicationInfo> map) const
+SerialFileWriter::StreamEncoder FileDuplicationTracker::encoderFor(QHash<QString, FileDuplicationInfo> map) const
 {
-    return [map = std::move(map), now = m_clock.now()]() -> std::expected<QByteArray, QString> {
-        StoredFileDuplicationCache cache;
-        cache.version = StoredFileDuplicationCache::currentVersion;
-        cache.duplications = map;
-        cache.storedAt = now;
-        auto bytes = json::sharedJSONEncoder().encode(cache);
-        if (!bytes)
-            return std::unexpected(bytes.error().toString());
-        return std::move(*bytes);
+    StoredFileDuplicationCache cache;
+    cache.version = StoredFileDuplicationCache::currentVersion;
+    cache.duplications = std::move(map); // implicitly shared: no copy until memory changes
+    cache.storedAt = m_clock.now();
+    // Straight into the file, record by record: a tree or a text of a
+    // million identities costs more than the records themselves.
+    return [cache = std::move(cache)](QIODevice &file) -> std::expected<void, QString> {
+        if (auto written = cache.writeFile(file); !written)
+            return std::unexpected(written.error().toString());
+        return {};
     };
 }
 
@@ -224,7 +233,7 @@ QCoro::Task<bool> FileDuplicationTracker::saveToDisk()
     if (!taken.any())
         co_return false; // nothing changed since the last write
     QPointer<FileDuplicationTracker> self(this);
-    QFuture<bool> writtenRunning = m_writer.writeAsync(encoderFor(taken.map));
+    QFuture<bool> writtenRunning = m_writer.writeStreamAsync(encoderFor(taken.map));
     const bool written = co_await writtenRunning;
     if (!self)
         co_return written;
@@ -243,8 +252,8 @@ void FileDuplicationTracker::flushOnTerminate()
         return;
     // An emptied map is written too: the records deleted since the last
     // write must not come back at the next start.
-    const bool written = m_writer.writeNow(encoderFor(taken.map),
-                                           QStringLiteral("❌ ") + kTag + QStringLiteral("willTerminate flush 실패: "));
+    const QString failurePrefix = QStringLiteral("❌ ") + kTag + QStringLiteral("willTerminate flush 실패: ");
+    const bool written = m_writer.writeStreamNow(encoderFor(taken.map), failurePrefix);
     if (!written)
         restoreChanges(taken);
 }
@@ -255,8 +264,11 @@ FileDuplicationTracker::EntryLimitResult FileDuplicationTracker::enforceEntryLim
 {
     if (m_duplications.size() <= kMaxDuplicationEntries)
         return {0, m_duplications.size()};
-    // Records seen in two places or more are what the tracker is for; only
-    // single-location ones go, down to the lower mark.
+    // Single-location records go first. Records seen in two places or more
+    // are what the tracker is for, but a limit that spared them would bound
+    // nothing where every file has a copy (a backed-up drive): when the
+    // single ones are not enough, those seen least recently go next, down to
+    // the same lower mark.
     QStringList single;
     for (auto it = m_duplications.cbegin(); it != m_duplications.cend(); ++it)
         if (it->locations.size() < 2)
@@ -267,6 +279,29 @@ FileDuplicationTracker::EntryLimitResult FileDuplicationTracker::enforceEntryLim
             break;
         m_duplications.remove(key);
         ++removed;
+    }
+    if (m_duplications.size() > kTrimmedEntryCount) {
+        struct Seen {
+            qint64 lastUpdated;
+            QHash<QString, FileDuplicationInfo>::const_iterator record;
+        };
+        std::vector<Seen> seen;
+        seen.reserve(size_t(m_duplications.size()));
+        for (auto it = m_duplications.cbegin(); it != m_duplications.cend(); ++it)
+            seen.push_back({it->lastUpdated.toMSecsSinceEpoch(), it});
+        const auto excess = std::ptrdiff_t(m_duplications.size() - kTrimmedEntryCount);
+        // Equal dates part by key, so the same map always keeps the same records.
+        std::nth_element(seen.begin(), seen.begin() + excess, seen.end(), [](const Seen &a, const Seen &b) {
+            return a.lastUpdated != b.lastUpdated ? a.lastUpdated < b.lastUpdated : a.record.key() < b.record.key();
+        });
+        QStringList oldest;
+        oldest.reserve(excess);
+        for (auto it = seen.cbegin(); it != seen.cbegin() + excess; ++it)
+            oldest.append(it->record.key());
+        seen.clear(); // the iterators go before the map changes
+        for (const QString &key : std::as_const(oldest))
+            m_duplications.remove(key);
+        removed += excess;
     }
     return {removed, m_duplications.size()};
 }

@@ -30,11 +30,15 @@ namespace rc {
 // held across a file access or a yield.
 //
 // Writes: changes mark their keys and schedule one write 500 ms after the
-// last of them, through one serial writer (the write's encoding runs off the
-// main thread). A write that fails puts its keys back, so the next write
+// last of them, through one serial writer, which puts the records straight
+// into the file off the main thread. A write that fails puts its keys back, so the next write
 // (the next change, a flush, the termination) carries them. The termination
 // flush writes whatever changed, an emptied map too: records deleted since
 // the last write never come back at the next start.
+//
+// The entry limit: a batch record that leaves more than 50000 records trims
+// the map to 40000, single-location records first, then those seen least
+// recently, whatever their number of locations.
 class FileDuplicationTracker final : public QObject, public FileDuplicationView
 {
     Q_OBJECT
@@ -129,7 +133,7 @@ private:
 
     TakenChanges takeChanges();
     void restoreChanges(const TakenChanges &taken);
-    SerialFileWriter::Encoder encoderFor(QHash<QString, FileDuplicationInfo> map) const;
+    SerialFileWriter::StreamEncoder encoderFor(QHash<QString, FileDuplicationInfo> map) const;
 
     // With m_stateLock held.
     EntryLimitResult enforceEntryLimitLocked();

@@ -110,7 +110,7 @@ std::optional<bool> GlobalFileUsageManager::fileUsage(const QString &path) const
 {
     if (!isUsageKnown())
         return std::nullopt;
-    if (m_usedFilePaths.contains(path))
+    if (containsUsagePath(m_usedFilePaths, path))
         return true;
     const std::optional<QString> key = volumeKeyReadThrough(path);
     return key && m_normalizedPathCache.contains(*key);
@@ -132,7 +132,7 @@ std::optional<QHash<QString, bool>> GlobalFileUsageManager::filterUsedURLs(const
 
 bool GlobalFileUsageManager::isFileUsed(const QString &path) const
 {
-    if (m_usedFilePaths.contains(path))
+    if (containsUsagePath(m_usedFilePaths, path))
         return true;
     const std::optional<QString> key = cachedVolumeKeyOf(path);
     return key && m_normalizedPathCache.contains(*key);

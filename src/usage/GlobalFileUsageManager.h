@@ -7,7 +7,7 @@
 #include "model/MediaFolder.h"
 #include "repositories/FileUsageService.h"
 #include "storage/StoredGlobalFileUsage.h"
-#include "usage/UsageColor.h"
+#include "model/UsageColor.h"
 #include "usage/UsagePaths.h"
 
 #include <QHash>
@@ -42,6 +42,11 @@ struct UsageFingerprint;
 // applied back here, unless a newer index refresh (`pathIndexGeneration`) or
 // recalculation (`recalcGeneration`) has superseded it. A result is never
 // applied inside the call that started its work (usage/BackgroundWork.h).
+//
+// The used set holds every path as it arrived (the spelling of a folder's
+// scan, or of the index) and, beside one that is not canonical, its usage
+// key (core/UsageKeys.h); the queries ask for both, so that the answer does
+// not depend on which side named the file first.
 //
 // What a deletion may trust: `isUsageKnown()` is false until the state has
 // been restored or built AND the volume-key index of every used path is
@@ -95,15 +100,15 @@ public:
 
     // ---- published state ------------------------------------------------------------
     const QSet<QString> &usedFilePaths() const { return m_usedFilePaths; }
-    const QSet<QString> &reusableFilePaths() const { return m_reusableFilePaths; }
+    const QSet<QString> &reusableFilePaths() const override { return m_reusableFilePaths; }
     const QHash<QString, bool> &cachedFolderStatus() const { return m_cachedFolderStatus; }
-    const QHash<QString, UsageColor> &folderColors() const { return m_folderColors; }
-    const QHash<QString, UsageColor> &fileColors() const { return m_fileColors; }
+    const QHash<QString, UsageColor> &folderColors() const override { return m_folderColors; }
+    const QHash<QString, UsageColor> &fileColors() const override { return m_fileColors; }
     const QSet<QString> &normalizedPathCache() const { return m_normalizedPathCache; }
     const QSet<QString> &usedFolderPaths() const { return m_usedFolderPaths; }
     qint64 cacheVersion() const override { return m_cacheVersion; }
     bool needsRecalculation() const { return m_needsRecalculation; }
-    bool isInitializing() const { return m_isInitializing; }
+    bool isInitializing() const override { return m_isInitializing; }
     bool isInitialized() const { return m_isInitialized; }
     bool isLoading() const { return m_isLoading; }
     double progress() const { return m_progress; }
@@ -121,14 +126,15 @@ public:
     // a library uses under another mount point counts as used.
     std::optional<bool> fileUsage(const QString &path) const;
     // One entry per distinct path; nothing while the usage is not known.
-    std::optional<QHash<QString, bool>> filterUsedURLs(const QStringList &paths) const;
+    std::optional<QHash<QString, bool>> filterUsedURLs(const QStringList &paths) const override;
 
     // ---- queries (the views and the analysis) ---------------------------------------------
-    // The used path itself, else its cached volume key; never computes a key.
+    // The used path itself or its usage key, else its cached volume key;
+    // never computes a key.
     bool isFileUsed(const QString &path) const;
     QHash<QString, bool> filterReusableURLs(const QStringList &paths) const;
-    bool isFolderUsed(const QString &folderPath);
-    const QSet<QString> &reusableFolderPaths();
+    bool isFolderUsed(const QString &folderPath) override;
+    const QSet<QString> &reusableFolderPaths() override;
     // The registered folders' paths and their subfolders', in pre-order.
     static QStringList allFolderPaths(const QList<MediaFolder> &folders);
 
@@ -140,7 +146,7 @@ public:
         return makeUsageBatchPayload(results);
     }
     void applyPreparedPayload(const QSet<QString> &mergedPaths, const QSet<QString> &parentFolders);
-    void addUsedFilePaths(const QSet<QString> &paths);
+    void addUsedFilePaths(const QSet<QString> &paths) override;
     void removeUsedFilePaths(const QSet<QString> &paths);
     void clearUsageForFolder(const MediaFolder &folder);
     // (Hands the folder to its coroutine as a named value: GCC 12 destroys a
@@ -169,7 +175,7 @@ public:
     QCoro::Task<> loadCacheAsync();
     void applyCachedUsage(const StoredGlobalFileUsage &snapshot, bool initialized);
     void restoreFromAnalysisCache();
-    QCoro::Task<> initialize();
+    QCoro::Task<> initialize() override;
     QCoro::Task<> completeInitialization();
     QCoro::Task<> handleStructureRestoreCompleted();
     QCoro::Task<> saveGlobalCache();
@@ -183,16 +189,10 @@ public:
 signals:
     void usedFilePathsChanged();
     void cachedFolderStatusChanged();
-    void folderColorsChanged();
-    void fileColorsChanged();
-    void isInitializingChanged();
     void isInitializedChanged();
     void isLoadingChanged();
     void progressChanged();
     void usageKnownChanged();
-    // Sent after each debounced recalculation, for observers that redraw
-    // whatever they show of the state.
-    void willChange();
     // A background task ended (applied or dropped); tests wait on it.
     void backgroundTaskEnded();
 

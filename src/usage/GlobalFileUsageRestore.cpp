@@ -133,7 +133,7 @@ void GlobalFileUsageManager::installSnapshot(const StoredGlobalFileUsage &snapsh
                                              const SnapshotForms *forms)
 {
     const bool before = isUsageKnown();
-    m_usedFilePaths = snapshot.usedFilePaths;
+    m_usedFilePaths = withUsageKeys(snapshot.usedFilePaths);
     m_cachedFolderStatus = snapshot.cachedFolderStatus;
     // Into an empty set the prepared one is taken whole.
     if (forms)
@@ -166,7 +166,7 @@ void GlobalFileUsageManager::restoreFromAnalysisCache()
     const QSet<QString> matched = m_services.folderAnalyses.allMatchedFilePaths();
     if (matched.isEmpty())
         return;
-    m_usedFilePaths.unite(matched);
+    m_usedFilePaths.unite(withUsageKeys(matched));
     emit usedFilePathsChanged();
     rebuildNormalizedPathCache(matched);
     m_needsRecalculation = true;
@@ -303,7 +303,7 @@ QCoro::Task<> GlobalFileUsageManager::loadAllCaches()
 void GlobalFileUsageManager::mergeLoadedUsedPaths(const QSet<QString> &paths, double elapsedSeconds)
 {
     const qsizetype before = m_usedFilePaths.size();
-    m_usedFilePaths.unite(paths);
+    m_usedFilePaths.unite(withUsageKeys(paths));
     rebuildNormalizedPathCache(paths);
     const qsizetype after = m_usedFilePaths.size();
     const qsizetype net = after - before;

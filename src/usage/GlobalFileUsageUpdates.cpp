@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/VolumePaths.h"
 #include "core/PathContainment.h"
+#include "core/UsageKeys.h"
 #include "storage/ReverseIndexView.h"
 
 #include <QHashFunctions>
@@ -75,7 +76,7 @@ void GlobalFileUsageManager::updateUsedPaths(const FolderAnalysisResult &result)
 
     const QSet<QString> matched = allMatchedFilePaths(result.libraryMatches);
     const qsizetype before = m_usedFilePaths.size();
-    m_usedFilePaths.unite(matched);
+    m_usedFilePaths.unite(withUsageKeys(matched));
     for (const QString &path : result.reusableFilePaths)
         m_reusableFilePaths.insert(path);
     const qsizetype added = m_usedFilePaths.size() - before;
@@ -96,7 +97,7 @@ void GlobalFileUsageManager::applyPreparedPayload(const QSet<QString> &mergedPat
     if (mergedPaths.isEmpty())
         return;
     const qsizetype before = m_usedFilePaths.size();
-    m_usedFilePaths.unite(mergedPaths);
+    m_usedFilePaths.unite(withUsageKeys(mergedPaths));
     m_usedFolderPaths.unite(parentFolders);
     const qsizetype added = m_usedFilePaths.size() - before;
     if (added > 0) {
@@ -113,7 +114,7 @@ void GlobalFileUsageManager::applyPreparedPayload(const QSet<QString> &mergedPat
 void GlobalFileUsageManager::addUsedFilePaths(const QSet<QString> &paths)
 {
     const qsizetype before = m_usedFilePaths.size();
-    m_usedFilePaths.unite(paths);
+    m_usedFilePaths.unite(withUsageKeys(paths));
     if (m_usedFilePaths.size() == before)
         return;
     emit usedFilePathsChanged();
@@ -134,7 +135,7 @@ void GlobalFileUsageManager::removeUsedFilePaths(const QSet<QString> &paths)
     if (paths.isEmpty())
         return;
     const qsizetype before = m_usedFilePaths.size();
-    m_usedFilePaths.subtract(paths);
+    m_usedFilePaths.subtract(withUsageKeys(paths));
     if (m_usedFilePaths.size() != before) {
         emit usedFilePathsChanged();
         m_usedFolderPaths.clear();
@@ -159,7 +160,11 @@ void GlobalFileUsageManager::clearUsageForFolder(const MediaFolder &folder)
     if (!folder.resolvedURL)
         return;
     const QString &folderPath = *folder.resolvedURL;
-    const auto below = [&](const QString &path) { return isBelowFolder(path, folderPath); };
+    // The used set keeps usage keys beside the spellings of the disk.
+    const QString folderKey = usagePathKey(folderPath);
+    const auto below = [&](const QString &path) {
+        return isBelowFolder(path, folderPath) || isBelowFolder(path, folderKey);
+    };
     // A folder and everything under it, by whole pieces: "Shoot2" is a
     // sibling of "Shoot", not a part of it.
     const auto sameOrBelow = [&](const QString &path) { return isSameOrInside(path, folderPath); };
@@ -189,6 +194,7 @@ QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder)
     if (!folder.resolvedURL)
         co_return;
     const QString folderPath = *folder.resolvedURL;
+    const QString folderKey = usagePathKey(folderPath);
 
     // The filter runs on copies; what it finds is then taken out of the
     // collections as they are when it ends, so an update that landed while
@@ -207,7 +213,7 @@ QCoro::Task<> GlobalFileUsageManager::runClearUsageForFolder(MediaFolder folder)
         Found out;
         const auto collect = [&](const auto &keysOf, QSet<QString> &into) {
             for (const QString &key : keysOf)
-                if (isBelowFolder(key, folderPath))
+                if (isBelowFolder(key, folderPath) || isBelowFolder(key, folderKey))
                     into.insert(key);
         };
         collect(used, out.usedFilePaths);

@@ -1,6 +1,7 @@
 #include "usage/UsagePaths.h"
 
 #include "core/PathContainment.h"
+#include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 
 #include <unordered_set>
@@ -154,6 +155,28 @@ UsageBatchPayload makeUsageBatchPayload(const QList<FolderAnalysisResult> &resul
     for (const QString &path : std::as_const(payload.mergedPaths))
         collectAncestors(path, payload.parentFolderPaths, true);
     return payload;
+}
+
+QSet<QString> withUsageKeys(const QSet<QString> &paths)
+{
+    QSet<QString> out;
+    for (const QString &path : paths) {
+        const QString key = usagePathKey(path);
+        if (key == path)
+            continue;
+        if (out.isEmpty())
+            out = paths;
+        out.insert(key);
+    }
+    return out.isEmpty() ? paths : out;
+}
+
+bool containsUsagePath(const QSet<QString> &used, const QString &path)
+{
+    if (used.contains(path))
+        return true;
+    const QString key = usagePathKey(path);
+    return key != path && used.contains(key);
 }
 
 bool isBelowFolder(const QString &path, const QString &folder)

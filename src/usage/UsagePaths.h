@@ -58,6 +58,15 @@ struct UsageBatchPayload {
 };
 UsageBatchPayload makeUsageBatchPayload(const QList<FolderAnalysisResult> &results);
 
+// The paths with, beside each one not in its canonical text, that usage key
+// (core/UsageKeys.h): the used set then answers for a file whether it is
+// asked about in the spelling of its folder's scan or of a library's link,
+// while the folder colours still find the spelling of the disk. The input
+// itself (no copy) when every path is canonical already.
+QSet<QString> withUsageKeys(const QSet<QString> &paths);
+// Whether the used set holds the path in its own spelling or as its usage key.
+bool containsUsagePath(const QSet<QString> &used, const QString &path);
+
 // Whether `path` begins with `folder` and one "/" (a folder given with its
 // trailing "/" is that prefix already): "/a/Shoot2/x" is not below "/a/Shoot".
 bool isBelowFolder(const QString &path, const QString &folder);

@@ -1,5 +1,6 @@
 #include "usage/UsageRebuild.h"
 
+#include "core/UsageKeys.h"
 
 namespace rc {
 namespace {
@@ -52,10 +53,12 @@ bool shouldAnalyzeFolder(const std::optional<QString> &folderPath, qint64 fileCo
 FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const LibraryRecords &libraries,
                                         const QSet<QString> &keys)
 {
-    QSet<QString> folderPaths;
+    // Folder files by their usage keys: a link's target and an original's
+    // path find the file in another spelling of its name.
+    QHash<QString, QString> folderPaths;
     folderPaths.reserve(files.size());
     for (const MediaFile &file : files)
-        folderPaths.insert(file.url);
+        folderPaths.insert(usagePathKey(file.url), file.url);
 
     FolderAnalysisResult result;
     QSet<QString> usedPaths;
@@ -64,16 +67,20 @@ FolderAnalysisResult analyzeFolderFiles(const QList<MediaFile> &files, const Lib
             QList<MatchedFile> matched;
             if (it->originalFiles)
                 for (const FCPMediaFile &file : *it->originalFiles)
-                    if (folderPaths.contains(file.url)) {
-                        appendMatch(matched, file, file.url, MatchType::original);
-                        usedPaths.insert(file.url);
+                    if (const auto found = folderPaths.constFind(usagePathKey(file.url)); found != folderPaths.cend()) {
+                        appendMatch(matched, file, *found, MatchType::original);
+                        usedPaths.insert(*found);
                     }
             if (it->symbolicLinkFiles)
-                for (const FCPMediaFile &file : *it->symbolicLinkFiles)
-                    if (file.symlinkTarget && folderPaths.contains(*file.symlinkTarget)) {
-                        appendMatch(matched, file, *file.symlinkTarget, MatchType::symlink);
-                        usedPaths.insert(*file.symlinkTarget);
+                for (const FCPMediaFile &file : *it->symbolicLinkFiles) {
+                    const std::optional<QString> target = usageLinkTargetKey(file.symlinkTarget, file.url);
+                    if (!target)
+                        continue;
+                    if (const auto found = folderPaths.constFind(*target); found != folderPaths.cend()) {
+                        appendMatch(matched, file, *found, MatchType::symlink);
+                        usedPaths.insert(*found);
                     }
+                }
             if (!matched.isEmpty())
                 result.libraryMatches.append(
                     LibraryMatch{newMatchId(), it.key(), lastPathComponent(it.key()), std::move(matched)});

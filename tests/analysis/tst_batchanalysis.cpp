@@ -176,7 +176,7 @@ private slots:
     {
         AnalysisTestRun run;
         Tree t = makeTree(run);
-        // Each file has its own date; the records keep it.
+        // Each file has its own date, older than the batch.
         const QDateTime older = run.clock.now().addDays(-3);
         t.folder.files[0].modificationDate = older;
         t.folder.subfolders[0].files[0].modificationDate = older.addSecs(5);
@@ -199,16 +199,19 @@ private slots:
         // Shoot 2 has no precomputed date: the batch's time stands in.
         QCOMPARE(run.stores.folderAnalyses.getFromMemory(t.shoot2, true)->folderModificationDate, run.clock.now());
 
-        // Per-file records for every file of the folder, the root file too.
-        const auto used = run.more.fileAnalyses.validAnalysis(t.shoot + "/s1.mov", older.addSecs(5));
+        // Per-file records for every file of the folder, the root file too,
+        // dated with the batch's time.
+        const auto used = run.more.fileAnalyses.validAnalysis(t.shoot + "/s1.mov", run.clock.now());
         QVERIFY(used);
         QCOMPARE(used->analysisResult.usedFiles, 1);
-        const auto top = run.more.fileAnalyses.validAnalysis(t.folder.files[0].url, older);
+        const auto top = run.more.fileAnalyses.validAnalysis(t.folder.files[0].url, run.clock.now());
         QVERIFY(top);
         QCOMPARE(top->analysisResult.usedFiles, 0);
         QCOMPARE(top->analysisResult.reusableFiles, 0);
-        // A record is valid only for its own file's date.
-        QVERIFY(!run.more.fileAnalyses.validAnalysis(t.folder.files[0].url, run.clock.now()));
+        // None holds for its file as it is: a batch searches no duplicates,
+        // so the single-file analysis works each answer out again.
+        QVERIFY(!run.more.fileAnalyses.validAnalysis(t.shoot + "/s1.mov", older.addSecs(5)));
+        QVERIFY(!run.more.fileAnalyses.validAnalysis(t.folder.files[0].url, older));
     }
 
     void folderWithoutFilesGivesEmptyResultsOnly()

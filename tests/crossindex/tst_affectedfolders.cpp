@@ -30,8 +30,7 @@ class TestAffectedFolders : public QObject
                                         const QList<MediaFolder> &folders, const QSet<QString> &refKeys = {})
     {
         const FolderFileSets sets = CrossAnalysisService::buildFolderFileSets(folders);
-        return CrossAnalysisService::computeAffectedFolderResults(kLib, cached, old, folders, sets.folderFileSets,
-                                                                  sets.folderNameSizeKeys, refKeys, *m_store);
+        return CrossAnalysisService::computeAffectedFolderResults(kLib, cached, old, folders, sets, refKeys, *m_store);
     }
     static const AffectedFolderResult *resultFor(const QList<AffectedFolderResult> &results, const QString &dir)
     {

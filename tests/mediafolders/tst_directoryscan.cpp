@@ -10,10 +10,13 @@
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 
+#include <QCollator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
+
+#include <random>
 
 #include <sys/mount.h>
 
@@ -78,11 +81,15 @@ private slots:
     void relativePath();
     void fileValues();
     void levelsAreSortedByName();
+    void levelsAreInTheCollatorsStableOrder_data();
+    void levelsAreInTheCollatorsStableOrder();
     void everyScanFormGivesTheSameTree();
     void theTreeAndItsStoredFormMatchTheGolden_data();
     void theTreeAndItsStoredFormMatchTheGolden();
     void aFolderSeenAgainThroughABindMountIsNotEnteredTwice_data();
     void aFolderSeenAgainThroughABindMountIsNotEnteredTwice();
+    void anEnclosingFolderIsKnownByDeviceAndInode_data();
+    void anEnclosingFolderIsKnownByDeviceAndInode();
     void entriesAreCountedAndReportedByThousands_data();
     void entriesAreCountedAndReportedByThousands();
     void thousandsAreReportedInTheirOrder_data();
@@ -236,6 +243,63 @@ void TestDirectoryScan::levelsAreSortedByName()
     QCOMPARE(result.subfolders.at(1).name, QStringLiteral("beta"));
 }
 
+// The scans sort a level on a quick path and check it against the collator;
+// whatever the names, the order is the collator's, and names it takes as
+// equal keep their listing order.
+void TestDirectoryScan::levelsAreInTheCollatorsStableOrder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("camera names") << QStringList{"IMG_0002.JPG", "IMG_0001.CR3", "IMG_0001.JPG", "C0001M01.XML",
+                                                 "C0001.MP4", "._IMG_0001.JPG", "IMG_0010.JPG"};
+    QTest::newRow("case twins keep their listing order")
+        << QStringList{"b.mov", "A.mov", "a.mov", "B.mov", "a.MOV", "A.MOV"};
+    QTest::newRow("prefixes and separators")
+        << QStringList{"Day 10", "Day 1", "Day", "Day-1", "Day_1", "Day.1", "Day 1 b", "day1", "Day  1"};
+    QTest::newRow("digits, punctuation, symbols")
+        << QStringList{"~x", "!x", "x!", "1x", "x1", "(x)", "[x]", "{x}", "@x", "#x", "$x", "%x", "&x", "+x", "=x"};
+    QTest::newRow("non-ASCII among them") << QStringList{"촬영 2", "eclair", "éclair", "Éclair", "ecLair", "z", "Zebra"};
+    QTest::newRow("a control character") << QStringList{"a\tb", "ab", "a b", "aa"};
+    QStringList random;
+    std::mt19937 generator(7);
+    std::uniform_int_distribution<int> length(0, 6);
+    std::uniform_int_distribution<int> character(0x20, 0x7E);
+    for (int i = 0; i < 3000; ++i) {
+        QString name(QChar(u'a' + i % 3));
+        for (int n = length(generator); n > 0; --n)
+            name.append(QChar(char16_t(character(generator))));
+        random.append(name);
+    }
+    QTest::newRow("random printable ASCII, many equal") << random;
+}
+
+void TestDirectoryScan::levelsAreInTheCollatorsStableOrder()
+{
+    QFETCH(QStringList, names);
+    QList<MediaFile> files;
+    for (const QString &name : names) {
+        MediaFile file;
+        file.name = name;
+        file.sizeBytes = files.size(); // the listing position
+        files.append(file);
+    }
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QList<MediaFile> expected = files;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const MediaFile &a, const MediaFile &b) { return collator.compare(a.name, b.name) < 0; });
+    sortByName(files);
+    QStringList got;
+    QStringList want;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        got.append(files.at(i).name + u'#' + QString::number(files.at(i).sizeBytes));
+        want.append(expected.at(i).name + u'#' + QString::number(expected.at(i).sizeBytes));
+    }
+    QCOMPARE(got, want);
+}
+
 void TestDirectoryScan::everyScanFormGivesTheSameTree()
 {
     QTemporaryDir dir;
@@ -363,6 +427,58 @@ void TestDirectoryScan::aFolderSeenAgainThroughABindMountIsNotEnteredTwice()
     // Every real file once, and, where the view is no loop, the viewed ones again.
     const QStringList files = synchronous.filter(QRegularExpression(QStringLiteral("^\\s*F ")));
     QCOMPARE(files.size(), entered ? 5 : 4);
+}
+
+// The loop guard knows a folder by its device and its inode: a folder of
+// another device with the same inode number is another folder, and is
+// entered. The identities stand in for what the walk reads of the folders
+// above (no second device is needed to tell them apart).
+void TestDirectoryScan::anEnclosingFolderIsKnownByDeviceAndInode_data()
+{
+    QTest::addColumn<int>("form");         // 0 the walk, 1 the parallel walk, 2 one level's listing
+    QTest::addColumn<bool>("asTheFolder"); // the identity is the scanned folder's own, else one above it
+    QTest::addColumn<bool>("sameDevice");
+    QTest::addColumn<bool>("entered");
+    const QList<std::pair<const char *, int>> forms{{"walk", 0}, {"parallel walk", 1}, {"level listing", 2}};
+    for (const auto &[name, form] : forms) {
+        QTest::addRow("%s, the folder itself, same device", name) << form << true << true << false;
+        QTest::addRow("%s, the folder itself, another device", name) << form << true << false << true;
+        QTest::addRow("%s, an enclosing folder, same device", name) << form << false << true << false;
+        QTest::addRow("%s, an enclosing folder, another device", name) << form << false << false << true;
+    }
+}
+
+void TestDirectoryScan::anEnclosingFolderIsKnownByDeviceAndInode()
+{
+    QFETCH(int, form);
+    QFETCH(bool, asTheFolder);
+    QFETCH(bool, sameDevice);
+    QFETCH(bool, entered);
+    QTemporaryDir dir;
+    writeTreeFile(dir.path(), QStringLiteral("top.mov"));
+    writeTreeFile(dir.path(), QStringLiteral("A/a.mov"));
+    const std::optional<FolderIdentity> a = folderIdentity(dir.path() + QStringLiteral("/A"));
+    QVERIFY(a && a->inode != 0);
+    const FolderIdentity seen{sameDevice ? a->device : a->device + 1, a->inode};
+    DirectoryScanControls controls;
+    if (asTheFolder)
+        controls.identity = seen;
+    else
+        controls.enclosing = {seen};
+
+    bool found = false;
+    if (form == 2) {
+        const ListedLevel level = listFolderLevel(dir.path(), dir.path(), controls);
+        QVERIFY(!level.failed);
+        found = std::any_of(level.pending.cbegin(), level.pending.cend(),
+                            [](const ListedLevel::Pending &p) { return p.name == QStringLiteral("A"); });
+    } else {
+        const ScanResult result = form == 0 ? walkFolderTree(dir.path(), dir.path(), controls)
+                                            : walkFolderTreeInParallel(dir.path(), dir.path(), controls);
+        QCOMPARE(result.files.size(), 1); // top.mov either way
+        found = filePathsOf(result).contains(dir.path() + QStringLiteral("/A/a.mov"));
+    }
+    QCOMPARE(found, entered);
 }
 
 void TestDirectoryScan::entriesAreCountedAndReportedByThousands_data()

@@ -132,15 +132,15 @@ private slots:
         QTest::addColumn<int>("wide");
         QTest::addColumn<int>("extra");
         QTest::addColumn<bool>("inPieces");
-        // 2 x 2048 records below the top: 256 folders of 15 files.
-        QTest::newRow("at the bound: one file") << 256 << 15 << false << 0 << 0 << false;
-        QTest::newRow("one record more: pieces") << 256 << 15 << false << 0 << 1 << true;
-        QTest::newRow("many small folders at the top") << 300 << 20 << false << 0 << 0 << true;
-        QTest::newRow("small folders inside one large one") << 300 << 20 << true << 0 << 0 << true;
-        QTest::newRow("a folder of many files with small folders") << 10 << 20 << false << 6000 << 0 << true;
+        // 2 x 8192 records below the top: 1024 folders of 15 files.
+        QTest::newRow("at the bound: one file") << 1024 << 15 << false << 0 << 0 << false;
+        QTest::newRow("one record more: pieces") << 1024 << 15 << false << 0 << 1 << true;
+        QTest::newRow("many small folders at the top") << 1200 << 20 << false << 0 << 0 << true;
+        QTest::newRow("small folders inside one large one") << 1200 << 20 << true << 0 << 0 << true;
+        QTest::newRow("a folder of many files with small folders") << 10 << 20 << false << 20000 << 0 << true;
         // Nothing small enough for a piece: the record holds it all.
-        QTest::newRow("folders each too large for a piece") << 3 << 3000 << false << 0 << 0 << false;
-        QTest::newRow("empty folders") << 5000 << 0 << false << 0 << 0 << true;
+        QTest::newRow("folders each too large for a piece") << 3 << 9000 << false << 0 << 0 << false;
+        QTest::newRow("empty folders") << 20000 << 0 << false << 0 << 0 << true;
     }
     void aSavedStructureComesBackWhole()
     {
@@ -189,7 +189,7 @@ private slots:
     {
         QFETCH(QString, change);
         const bool nested = change == QLatin1String("nested");
-        CachedMediaFolderStructure s = structureOf(a, 400, 20, nested);
+        CachedMediaFolderStructure s = structureOf(a, 1600, 20, nested);
         MediaFolderStructureStorageManager store;
         store.save(a, s);
         store.waitForPendingWrites();
@@ -198,11 +198,11 @@ private slots:
 
         QList<CachedMediaSubfolder> &days = nested ? s.subfolders[0].subfolders : s.subfolders;
         if (change == QLatin1String("size") || nested)
-            days[200].files[3].sizeBytes += 1;
+            days[800].files[3].sizeBytes += 1;
         else if (change == QLatin1String("add"))
-            days.insert(201, folderOf(s.folderPath, QStringLiteral("Day 200 b"), 20));
+            days.insert(801, folderOf(s.folderPath, QStringLiteral("Day 800 b"), 20));
         else if (change == QLatin1String("remove"))
-            days.removeAt(200);
+            days.removeAt(800);
         else if (change == QLatin1String("first"))
             days[0].files.append(folderOf(days[0].folderPath, QStringLiteral("x"), 1).files);
         else if (change == QLatin1String("last"))
@@ -236,7 +236,7 @@ private slots:
     void aTreeThatShrankIsOneFileAgainAndDeletionTakesThePieces()
     {
         MediaFolderStructureStorageManager store;
-        store.save(a, structureOf(a, 300, 20));
+        store.save(a, structureOf(a, 1200, 20));
         store.waitForPendingWrites();
         QVERIFY(QFileInfo::exists(piecesOf(*m_env, a)));
         const CachedMediaFolderStructure small = structureOf(a, 3, 2);
@@ -245,7 +245,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(piecesOf(*m_env, a)));
         QVERIFY(readBytes(fileOf(*m_env, a)) == encoded(small));
 
-        store.save(a, structureOf(a, 300, 20));
+        store.save(a, structureOf(a, 1200, 20));
         store.waitForPendingWrites();
         store.deleteStructure(a);
         store.waitForPendingWrites();
@@ -268,7 +268,7 @@ private slots:
         QFETCH(QString, damage);
         {
             MediaFolderStructureStorageManager store;
-            store.save(a, structureOf(a, 300, 20));
+            store.save(a, structureOf(a, 1600, 20));
             store.waitForPendingWrites();
         }
         const QString directory = piecesOf(*m_env, a);
@@ -320,7 +320,7 @@ private slots:
     void aFailedSaveLeavesTheFormerStructureWhole()
     {
         QFETCH(int, failingWrite);
-        const CachedMediaFolderStructure first = structureOf(a, 400, 20);
+        const CachedMediaFolderStructure first = structureOf(a, 1600, 20);
         MediaFolderStructureStorageManager store;
         store.save(a, first);
         store.waitForPendingWrites();
@@ -328,7 +328,7 @@ private slots:
 
         CachedMediaFolderStructure second = first;
         folderNamed(second, QStringLiteral("Day 010"))->files[0].sizeBytes += 1;
-        folderNamed(second, QStringLiteral("Day 390"))->files[0].sizeBytes += 1;
+        folderNamed(second, QStringLiteral("Day 1590"))->files[0].sizeBytes += 1;
         // Two new pieces, then the record: the n-th file synced fails.
         auto synced = std::make_shared<std::atomic<int>>(0);
         platform::FileWriteCalls calls;

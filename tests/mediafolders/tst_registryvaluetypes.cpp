@@ -1,5 +1,5 @@
 #include "mediafolders/RegistryOrders.h"
-#include "mediafolders/SubfolderAnalysisProgress.h"
+#include "model/SubfolderAnalysisProgress.h"
 #include "model/MediaFolderError.h"
 #include "model/MediaSubfolder.h"
 

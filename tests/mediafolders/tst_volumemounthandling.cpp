@@ -33,6 +33,8 @@ private slots:
     void aStructureWithoutFilesOnlyReconnects();
     void aMountWithoutAVolumeNameDoesNothing();
     void foldersStillUnreachableTryTheirBookmarks();
+    void eachVolumeEventWritesOneLine_data();
+    void eachVolumeEventWritesOneLine();
 
 private:
     ScannerTestRun &run() { return *m_run; }
@@ -127,9 +129,12 @@ void TestVolumeMountHandling::anUnmountTakesOfflineOnlyTheFoldersOnThatVolume()
     QCOMPARE(after.isAccessible, !offline);
     QCOMPARE(volumes().folderVolumeEventRevisions().contains(folder.id), offline);
     QCOMPARE(volumes().volumeEventRevision(), revision + (offline ? 1 : 0));
-    QCOMPARE(log.linesContaining(QStringLiteral("🔴 [MediaFoldersManager] 1개 폴더 오프라인 전환 완료")).size(),
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY(log.lines().first().startsWith(QStringLiteral("🔴 [MediaFoldersManager] 볼륨 언마운트 감지: ") + mountPoint));
+    QCOMPARE(log.linesContaining(QStringLiteral("— 1개 폴더 오프라인 전환 완료: Shoot")).size()
+                 + log.linesContaining(QStringLiteral("— 1개 폴더 오프라인 전환 완료: Clips")).size(),
              offline ? 1 : 0);
-    QCOMPARE(log.linesContaining(QStringLiteral("🔴 [MediaFoldersManager] 매칭되는 폴더 없음")).size(), offline ? 0 : 1);
+    QCOMPARE(log.linesContaining(QStringLiteral("— 매칭되는 폴더 없음")).size(), offline ? 0 : 1);
 }
 
 void TestVolumeMountHandling::anOfflineFolderKeepsItsPlaceAndTree()
@@ -186,6 +191,7 @@ void TestVolumeMountHandling::aMountRestoresTheStoredTreeAndAsksForARescan()
     storeStructure(folder, QStringLiteral("Media"), relativePath);
     QCoro::waitFor(volumes().handleVolumeUnmounted(run().env.media()));
     const qsizetype scansBefore = run().held.started.size();
+    run().rig.stores().structures.loadStructure(folder.id); // its one reading of the disk, logged once a run
     LogCapture log;
     QCoro::waitFor(volumes().handleVolumeMounted(run().env.media()));
     const MediaFolder after = *run().registry().folderAtPath(*folder.resolvedURL);
@@ -199,7 +205,8 @@ void TestVolumeMountHandling::aMountRestoresTheStoredTreeAndAsksForARescan()
     QVERIFY(!after.isFullyLoaded);
     QTRY_COMPARE(run().held.started.size(), scansBefore + 1);
     QCOMPARE(run().held.started.last().folderId, folder.id);
-    QCOMPARE(log.linesContaining(QStringLiteral("🔵 [VolumeMounted] Media: 1개 폴더 복원")).size(), 1);
+    QCOMPARE(log.lines(), QStringList{QStringLiteral("🔵 [VolumeMounted] ") + run().env.media()
+                                      + QStringLiteral(" — Media: 1개 폴더 복원")});
 }
 
 void TestVolumeMountHandling::aMountOfAnotherVolumeRestoresNothing()
@@ -288,12 +295,62 @@ void TestVolumeMountHandling::foldersStillUnreachableTryTheirBookmarks()
     QDir(*gone.resolvedURL).removeRecursively();
     // Offline but marked accessible: still tried.
     run().registry().updateFolder(back.id, [](MediaFolder &f) { f.isAccessible = true; });
-    LogCapture log;
-    QCoro::waitFor(volumes().recoverBookmarksOnMount({}));
+    QCOMPARE(QCoro::waitFor(volumes().recoverBookmarksOnMount({})), 1);
     QVERIFY(!run().registry().folderAtPath(*back.resolvedURL)->isOffline);
     QVERIFY(run().registry().folderAtPath(*gone.resolvedURL)->isOffline);
     QVERIFY(!run().registry().folderAtPath(*online.resolvedURL)->isOffline);
-    QCOMPARE(log.linesContaining(QStringLiteral("🟢 [VolumeMounted] 북마크 복구: 1개")).size(), 1);
+}
+
+// A mount or an unmount anywhere on the machine (another program's bind or
+// FUSE mount) writes one line, however many folders are registered and
+// whatever it changes; a line per folder made each event a page of log.
+void TestVolumeMountHandling::eachVolumeEventWritesOneLine_data()
+{
+    QTest::addColumn<bool>("mount");
+    QTest::addColumn<bool>("onTheFoldersVolume");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("an unmount elsewhere") << false << false << "— 매칭되는 폴더 없음";
+    QTest::newRow("an unmount of the folders' volume") << false << true << "— 3개 폴더 오프라인 전환 완료: ";
+    // Every offline folder tries its bookmark at any mount: one comes back,
+    // the others fail without a line each.
+    QTest::newRow("a mount elsewhere") << true << false << "— 북마크 복구: 1개";
+}
+
+void TestVolumeMountHandling::eachVolumeEventWritesOneLine()
+{
+    QFETCH(bool, mount);
+    QFETCH(bool, onTheFoldersVolume);
+    QFETCH(QString, outcome);
+    const QString media = volume(QStringLiteral("Media"));
+    QList<MediaFolder> online;
+    for (const char *name : {"A", "B", "C"})
+        online.append(addAt(media + u'/' + QLatin1String(name)));
+    // Offline ones whose bookmarks fail at every mount, and one that is back.
+    for (const char *name : {"Gone 1", "Gone 2", "Gone 3"}) {
+        const MediaFolder gone = addAt(media + u'/' + QLatin1String(name));
+        takeOffline(gone.id);
+        QDir(*gone.resolvedURL).removeRecursively();
+    }
+    const MediaFolder back = addAt(media + QStringLiteral("/Back"));
+    takeOffline(back.id);
+    QTemporaryDir elsewhere;
+    const QString mountPoint = onTheFoldersVolume ? media : elsewhere.path() + QStringLiteral("/mnt/fuse");
+    run().rig.stores().structures.loadStructure(back.id); // its one reading of the disk, logged once a run
+
+    LogCapture log;
+    if (mount)
+        QCoro::waitFor(volumes().handleVolumeMounted(mountPoint));
+    else
+        QCoro::waitFor(volumes().handleVolumeUnmounted(mountPoint));
+    const QStringList lines = log.lines();
+    QCOMPARE(lines.size(), 1);
+    const QString start = mount ? QStringLiteral("🔵 [VolumeMounted] ") + mountPoint
+                                : QStringLiteral("🔴 [MediaFoldersManager] 볼륨 언마운트 감지: ") + mountPoint;
+    QVERIFY2(lines.first().startsWith(start), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(outcome), qPrintable(lines.first()));
+    for (const MediaFolder &folder : online)
+        QCOMPARE(run().registry().folderAtPath(*folder.resolvedURL)->isOffline, !mount && onTheFoldersVolume);
+    QCOMPARE(run().registry().folderAtPath(*back.resolvedURL)->isOffline, !mount);
 }
 
 QTEST_GUILESS_MAIN(TestVolumeMountHandling)

@@ -79,7 +79,7 @@ std::optional<qint64> peakGrowth(Work work)
 }
 
 // A reader that takes a header's claims at their word allocates them.
-constexpr qint64 kHostileImageMemoryBound = 64 * 1024 * 1024;
+constexpr qint64 kHostileMediaMemoryBound = 64 * 1024 * 1024;
 
 } // namespace
 
@@ -391,7 +391,7 @@ private slots:
         ExtractedMetadata read;
         const auto growth = peakGrowth([&] { read = readImageMetadata(path); });
         if (growth)
-            QVERIFY2(*growth < kHostileImageMemoryBound, qPrintable(QString::number(*growth)));
+            QVERIFY2(*growth < kHostileMediaMemoryBound, qPrintable(QString::number(*growth)));
         if (width) {
             QVERIFY(read.metadata.imageData());
             QCOMPARE(read.metadata.imageData()->width(), width);
@@ -400,6 +400,53 @@ private slots:
         } else {
             // Read to the end and found no checksum: the reader gives up.
             QVERIFY(!read.metadata.imageData() || read.metadata.imageData()->width() == 0);
+        }
+        if (!growth)
+            QSKIP("this kernel keeps no resettable peak of the resident size");
+    }
+
+    // A WAV whose text entry claims more than the file holds costs nothing;
+    // the same file as stated reads.
+    void wavInfoClaims_data()
+    {
+        QTest::addColumn<bool>("claims");
+        QTest::newRow("an INFO entry claiming 1.4 GiB") << true;
+        QTest::newRow("as stated") << false;
+    }
+    void wavInfoClaims()
+    {
+        QFETCH(bool, claims);
+        const auto le32 = [](quint32 v) {
+            QByteArray b(4, '\0');
+            qToLittleEndian(v, b.data());
+            return b;
+        };
+        const QByteArray software("Lavf59.27.100\0", 14);
+        const QByteArray entry = "ISFT" + le32(claims ? 0x58BA0000u : quint32(software.size())) + software;
+        const QByteArray list = "LIST" + le32(claims ? 0x8000001Au : quint32(4 + entry.size())) + "INFO" + entry;
+        QByteArray fmt = "fmt " + le32(16);
+        fmt += QByteArray::fromHex("01000100" "22560000" "44ac0000" "0200" "1000"); // PCM, mono, 22050 Hz, 16 bit
+        const QByteArray samples(22050 / 10 * 2, '\0');
+        const QByteArray data = "data" + le32(quint32(samples.size())) + samples;
+        const QByteArray body = "WAVE" + fmt + list + data;
+        const QByteArray wav = "RIFF" + le32(quint32(body.size())) + body;
+        const QString path = m_dir.path() + QStringLiteral("/claims.wav");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(wav), wav.size());
+        }
+
+        ExtractedMetadata read;
+        const auto growth = peakGrowth([&] { read = readAudioMetadata(path, CancellationToken::none()); });
+        if (growth)
+            QVERIFY2(*growth < kHostileMediaMemoryBound, qPrintable(QString::number(*growth)));
+        if (!claims) {
+            QVERIFY(read.metadata.audioData());
+            QCOMPARE(read.metadata.audioData()->sampleRate(), 22050);
+            QCOMPARE(read.metadata.audioData()->channels(), 1);
+        } else {
+            QCOMPARE(read.metadata.kind(), MediaMetadata::Case::error);
         }
         if (!growth)
             QSKIP("this kernel keeps no resettable peak of the resident size");

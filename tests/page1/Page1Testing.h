@@ -91,6 +91,8 @@ struct Page1Rig : MonitoredRig {
     CrossAnalysisService crossAnalysis{clock, &store};
     FakePipeline pipeline;
     QList<MediaFolder> mediaFolders;
+    QHash<QString, FolderAnalysisResult> storedAnalyses; // the folder analyses in memory
+    int usedPathUpdates = 0;
     MediaIndexCache mediaIndex{MediaIndexCache::Services{nullptr, [] { return 4; }, {}}};
     RecordingFileOperations fileOperations;
     int manageMediaModelsMade = 0;
@@ -132,8 +134,12 @@ struct Page1Rig : MonitoredRig {
                                           store,          duplicates,   page3Snapshots, relinkSnapshots, sizeLoader,
                                           dirtyQueue,     crossAnalysis, metadata,
                                           [this] { return mediaFolders; },
-                                          {},
-                                          {},
+                                          [this](const QString &folder) -> std::optional<FolderAnalysisResult> {
+                                              if (!storedAnalyses.contains(folder))
+                                                  return std::nullopt;
+                                              return storedAnalyses.value(folder);
+                                          },
+                                          [this](const FolderAnalysisResult &) { ++usedPathUpdates; },
                                           &pipeline,
                                           [this] { return makeManageMedia ? makeManageMedia() : ManageMediaModels{}; }};
         model = std::make_unique<Page1ViewModel>(services);

@@ -55,7 +55,8 @@ private slots:
         QCOMPARE(ready.size(), 1);
         QVERIFY(m_rig->pipeline.started.isEmpty());
 
-        await(model.loadFolderLibraryStates(folder, {}));
+        const QList<QString> none;
+        await(model.loadFolderLibraryStates(folder, none));
         QCOMPARE(ready.size(), 1);
     }
 
@@ -111,7 +112,8 @@ private slots:
         const QString url = library("A");
         m_rig->pipeline.outcomes.insert(url, LibraryAnalysisOutcome{named(url, "fresh"), {}});
         model.setFolderFileLists({{folder, {url}}});
-        QCoro::Task<> loading = model.loadFolderLibraryStates(folder, {url});
+        const QList<QString> urls{url};
+        QCoro::Task<> loading = model.loadFolderLibraryStates(folder, urls);
         drainEvents();
         model.pruneRemovedFolderStates(); // the folder is not monitored
         QVERIFY(!model.folderAnalysisStates().contains(folder));
@@ -277,6 +279,33 @@ private slots:
         QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{link.id});
         QVERIFY(!model.isLoadingOriginals() && !model.isLoadingSymlinks());
         QCOMPARE(namesOf(model.symlinkedFiles()), QStringList{"l.mov"});
+    }
+
+    void theUsageStepMergesTheFoldersKnownInMemory()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        const QString shown = library("Shown");
+        const QList<QString> folders{"/Volumes/Media/A", "/Volumes/Media/B", "/Volumes/Media/C"};
+        m_rig->storedAnalyses.insert(folders[0], FolderAnalysisResult{});
+        m_rig->storedAnalyses.insert(folders[2], FolderAnalysisResult{});
+        await(model.runFolderUsageStep(shown, folders)); // no library handled
+        QCOMPARE(m_rig->usedPathUpdates, 0);
+        model.setLastHandledLibraryPath(library("Other"));
+        await(model.runFolderUsageStep(shown, folders));
+        QCOMPARE(m_rig->usedPathUpdates, 0);
+        model.setLastHandledLibraryPath(shown);
+        const QList<QString> noFolders;
+        await(model.runFolderUsageStep(shown, noFolders));
+        QCOMPARE(m_rig->usedPathUpdates, 0);
+        await(model.runFolderUsageStep(shown, folders));
+        QCOMPARE(m_rig->usedPathUpdates, 2);
+    }
+
+    void anUnreadableModificationDateIsTheDistantPast()
+    {
+        QVERIFY(!Page1ViewModel::fileContentModificationDate(m_rig->env.root() + "/missing.mov").isValid());
+        const QString file = TestEnvironment::writeFile(m_rig->env.root() + "/present.mov", 3);
+        QVERIFY(Page1ViewModel::fileContentModificationDate(file).isValid());
     }
 };
 

@@ -31,6 +31,20 @@ public:
     QSet<QString> expandedSubfolderPaths() const override { return {}; }
     SubfolderAnalysisSummary subfolderAnalysisSummary() const override { return {}; }
     QList<MediaFolderLightweightState> lightweightStates() const override { return {}; }
+    bool isFolderStructureRestored() const override { return true; }
+    const QHash<QString, SubfolderAnalysisProgress> &subfolderAnalysisState() const override { return m_states; }
+    const QSet<QUuid> &pausedTasks() const override { return m_ids; }
+    bool isScanComplete() const override { return true; }
+    const QSet<QUuid> &backgroundAnalysisFolderIds() const override { return m_ids; }
+    QList<MediaFolder> foldersOnSameVolume(const QUuid &) const override { return {}; }
+    bool isHighPriorityUIInteractionInProgress() const override { return false; }
+    void beginHighPriorityUIInteraction() override {}
+    QCoro::Task<std::expected<MediaFolder, MediaFolderError>> addFolder(QString) override
+    {
+        co_return std::unexpected(MediaFolderError::alreadyExists);
+    }
+    QCoro::Task<> restoreFull(FolderRestoreProgress) override { co_return; }
+    void applyLocalVolumeFlags(const QHash<QUuid, bool> &) override {}
     void toggleFolderExpanded(const QUuid &) override {}
     void toggleSubfolderExpanded(const QString &) override {}
     bool isFolderTreeExpanded(const QUuid &) const override { return false; }
@@ -48,6 +62,10 @@ public:
         removed.append(id);
         busEventsSeenAtRemoval = busSpy ? int(busSpy->size()) : -1;
     }
+
+private:
+    QHash<QString, SubfolderAnalysisProgress> m_states;
+    QSet<QUuid> m_ids;
 };
 
 class FixedAnalysis final : public FileAnalysisService

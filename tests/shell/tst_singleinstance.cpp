@@ -37,6 +37,12 @@ class TestSingleInstance : public QObject
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_env->configHome());
         env.insert(QStringLiteral("XDG_CACHE_HOME"), m_env->root() + QStringLiteral("/cache"));
         env.insert(QStringLiteral("REELCASK_VOLUMES_DIR"), m_env->volumesFolder());
+        // A copy ended soon after its start leaves the waits of its start-up
+        // (timeouts, debounces) suspended; under the sanitizers those frames
+        // are no leak to fail its exit status on.
+        const QString sanitizer = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (sanitizer.isEmpty() ? QString() : sanitizer + u':') + QStringLiteral("detect_leaks=0"));
         return env;
     }
 

@@ -76,6 +76,11 @@ std::unique_ptr<QProcess> startChild(const char *mode, const test::TestEnvironme
     environment.insert(QStringLiteral("XDG_DATA_HOME"), env.dataHome());
     environment.insert(QStringLiteral("HOME"), env.root() + QStringLiteral("/home"));
     environment.insert(QStringLiteral("REELCASK_VOLUMES_DIR"), env.volumesFolder());
+    // The child ends on purpose with its debounce still waiting on a clock
+    // that never moves; under the sanitizers that wait is no leak to report.
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (sanitizer.isEmpty() ? QString() : sanitizer + u':') + QStringLiteral("detect_leaks=0"));
     child->setProcessEnvironment(environment);
     child->start(QCoreApplication::applicationFilePath(), {});
     return child;

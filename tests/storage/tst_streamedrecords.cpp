@@ -10,6 +10,7 @@
 #include "storage/LibraryStoreFile.h"
 #include "storage/RecordFile.h"
 #include "storage/StoredDuplicateFileInfo.h"
+#include "storage/StoredFileDuplicationCache.h"
 #include "storage/StoredFileAnalysis.h"
 #include "storage/StoredFolderAnalysis.h"
 #include "storage/StoredGlobalFileMetadataCache.h"
@@ -386,6 +387,42 @@ LibraryRecords manyLibraries(int count)
         records.insert(path, test::makeLibraryRecord(path, kStamp, 1 + 5 * (i % 4)));
     }
     return records;
+}
+
+// The duplicate tracker's file: identities under odd keys, one seen in
+// several places, locations with and without a fingerprint.
+StoredFileDuplicationCache duplicationFile(int records)
+{
+    StoredFileDuplicationCache cache;
+    cache.storedAt = kStamp;
+    for (int i = 0; i < records; ++i) {
+        FileDuplicationInfo info;
+        info.identity = FileIdentity{QStringLiteral("Clip %1 ").arg(i) + kOdd, 1000 + i};
+        for (int l = 0; l <= i % 3; ++l) {
+            const QString volume = QStringLiteral("Drive %1").arg(l);
+            const QString path = QStringLiteral("/Volumes/%1/%2 ").arg(volume).arg(i) + kOdd;
+            info.locations.append(FileLocation{volume, volume, path, l % 2 == 0, kStamp.addSecs(l),
+                                               l == 1 ? std::optional<QString>(kOdd) : std::nullopt});
+        }
+        info.createdAt = kStamp.addSecs(-i);
+        info.lastUpdated = kStamp.addSecs(i);
+        cache.duplications.insert(QStringLiteral("clip %1 ").arg(i) + kOdd + QStringLiteral("_%1").arg(1000 + i), info);
+    }
+    return cache;
+}
+
+// What the tree form holds, member by member in the dictionary's order.
+QByteArray duplicationFileText(const StoredFileDuplicationCache &cache)
+{
+    QByteArray text = "{\"duplications\":{";
+    bool first = true;
+    for (auto it = cache.duplications.cbegin(); it != cache.duplications.cend(); ++it) {
+        if (!first)
+            text += ',';
+        first = false;
+        text += treeBytes(it.key()) + ':' + treeBytes(it.value());
+    }
+    return text + "},\"storedAt\":" + treeBytes(cache.storedAt) + ",\"version\":2}";
 }
 
 } // namespace
@@ -854,6 +891,113 @@ private slots:
         const auto treeError = StoredFileMetadata::fromJson(QJsonDocument::fromJson(wrongType).object(), "files./w");
         QVERIFY(!treeError);
         QCOMPARE(report.skipped.first().second.toString(), treeError.error().toString());
+    }
+
+    void duplicationRecordsBothWays()
+    {
+        const StoredFileDuplicationCache cache = duplicationFile(3);
+        for (const FileDuplicationInfo &info : cache.duplications)
+            checkBothWays(info);
+        checkBothWays(FileIdentity{kOdd, -1});
+    }
+
+    // Written in pieces of about `bufferSize` bytes: the same text whichever
+    // record ends a piece, and the text the tree reads back record for record.
+    void duplicationFileAsTheTreeHasIt_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<qsizetype>("bufferSize"); // -1: the head and first record exactly, -2: one less, -3: one more
+        QTest::newRow("empty") << 0 << qsizetype(4 << 20);
+        QTest::newRow("one record") << 1 << qsizetype(4 << 20);
+        QTest::newRow("a piece per record") << 5 << qsizetype(1);
+        QTest::newRow("the first record ends a piece") << 5 << qsizetype(-1);
+        QTest::newRow("one byte short of it") << 5 << qsizetype(-2);
+        QTest::newRow("one byte past it") << 5 << qsizetype(-3);
+        QTest::newRow("many records, one piece") << 200 << qsizetype(4 << 20);
+    }
+    void duplicationFileAsTheTreeHasIt()
+    {
+        QFETCH(int, records);
+        QFETCH(qsizetype, bufferSize);
+        const StoredFileDuplicationCache cache = duplicationFile(records);
+        const QByteArray expected = duplicationFileText(cache);
+        if (bufferSize < 0) {
+            const auto first = cache.duplications.cbegin();
+            const qsizetype exact = QByteArray("{\"duplications\":{").size() + treeBytes(first.key()).size() + 1 +
+                                    treeBytes(first.value()).size();
+            bufferSize = exact + (bufferSize == -1 ? 0 : bufferSize == -2 ? -1 : 1);
+        }
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        QVERIFY(cache.writeFile(device, bufferSize));
+        QCOMPARE(device.data(), expected);
+        if (records <= 1)
+            QCOMPARE(device.data(), treeBytes(cache)); // sorted as the tree sorts, when there is one order
+
+        const auto back = StoredFileDuplicationCache::fromJson(QJsonDocument::fromJson(device.data()).object(), {});
+        QVERIFY(back);
+        QCOMPARE(back->version, StoredFileDuplicationCache::currentVersion);
+        QCOMPARE(back->storedAt, cache.storedAt);
+        QCOMPARE(back->duplications.size(), cache.duplications.size());
+        for (auto it = cache.duplications.cbegin(); it != cache.duplications.cend(); ++it)
+            QCOMPARE(treeBytes(back->duplications.value(it.key())), treeBytes(it.value()));
+        const auto whole = StoredFileDuplicationCache::readWhole(device.data());
+        QVERIFY(whole);
+        QCOMPARE(treeBytes(*whole), treeBytes(*back));
+    }
+
+    // What the text read straight gives up on, the tree reads record by
+    // record: a damaged record costs itself alone.
+    void duplicationFileReadStraightOrByTheTree_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<bool>("straight");
+        QTest::addColumn<int>("records"); // through the tree; -1: unreadable
+        QTest::newRow("as written") << QByteArray() << QByteArray() << true << 3;
+        QTest::newRow("a size as text") << QByteArray("\"sizeBytes\":1001") << QByteArray("\"sizeBytes\":\"1001\"")
+                                        << false << 2;
+        QTest::newRow("a lenient number") << QByteArray("\"sizeBytes\":1001") << QByteArray("\"sizeBytes\":1001.")
+                                          << false << 3;
+        QTest::newRow("no date of writing") << QByteArray(",\"storedAt\":") << QByteArray(",\"storedAtX\":") << false
+                                            << -1;
+        QTest::newRow("another version") << QByteArray("\"version\":2") << QByteArray("\"version\":7") << true << 3;
+        QTest::newRow("text after the object") << QByteArray("\"version\":2}") << QByteArray("\"version\":2}x")
+                                               << false << -1;
+    }
+    void duplicationFileReadStraightOrByTheTree()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(bool, straight);
+        QFETCH(int, records);
+        QByteArray text = duplicationFileText(duplicationFile(3));
+        if (!from.isEmpty()) {
+            QCOMPARE(text.count(from), 1);
+            text.replace(from, to);
+        }
+        QCOMPARE(StoredFileDuplicationCache::readWhole(text).has_value(), straight);
+        QJsonParseError parsed;
+        const QJsonDocument document = QJsonDocument::fromJson(text, &parsed);
+        const auto tree = parsed.error == QJsonParseError::NoError
+                              ? StoredFileDuplicationCache::fromJson(document.object(), {})
+                              : json::Decoded<StoredFileDuplicationCache>(std::unexpected(json::DecodeError{}));
+        QCOMPARE(tree ? int(tree->duplications.size()) : -1, records);
+    }
+
+    void duplicationFileWritingFails_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("at once") << qint64(0);
+        QTest::newRow("part way") << qint64(300);
+    }
+    void duplicationFileWritingFails()
+    {
+        QFETCH(qint64, limit);
+        FailingBuffer device(limit);
+        device.open(QIODevice::WriteOnly);
+        const auto written = duplicationFile(20).writeFile(device, 64);
+        QVERIFY(!written);
     }
 };
 

@@ -278,28 +278,58 @@ private slots:
         QVERIFY(m_tracker->dirtyKeys().isEmpty());
     }
 
-    void theEntryLimitDropsOnlySingleLocationRecords_data()
+    // Above the limit the map goes down to the lower mark: single-location
+    // records first, then the least recently seen, however many places.
+    void theEntryLimitDropsSingleLocationRecordsFirst_data()
     {
-        QTest::addColumn<int>("records");
-        QTest::addColumn<int>("locationsEach");
+        QTest::addColumn<int>("olderTwice");
+        QTest::addColumn<int>("olderSingle");
+        QTest::addColumn<int>("newerTwice"); // recorded an hour later
+        QTest::addColumn<int>("newerSingle");
         QTest::addColumn<int>("left");
-        QTest::newRow("50000 single: at the limit") << 50000 << 1 << 50000;
-        QTest::newRow("60000 single") << 60000 << 1 << 40000;
-        QTest::newRow("50001 seen twice") << 50001 << 2 << 50001;
+        QTest::addColumn<int>("singleLeft"); // every newer record seen twice stays
+        QTest::newRow("50000 single: at the limit") << 0 << 50000 << 0 << 0 << 50000 << 50000;
+        QTest::newRow("60000 single") << 0 << 60000 << 0 << 0 << 40000 << 40000;
+        QTest::newRow("50000 seen twice: at the limit") << 50000 << 0 << 0 << 0 << 50000 << 0;
+        QTest::newRow("50001 seen twice") << 50001 << 0 << 0 << 0 << 40000 << 0;
+        QTest::newRow("seen twice: the least recently seen go")
+            << 30000 << 0 << 30000 << 0 << 40000 << 0;
+        QTest::newRow("single ones go before older ones seen twice")
+            << 45000 << 0 << 0 << 10000 << 40000 << 0;
+        QTest::newRow("single ones enough") << 0 << 20000 << 35000 << 0 << 40000 << 5000;
     }
-    void theEntryLimitDropsOnlySingleLocationRecords()
+    void theEntryLimitDropsSingleLocationRecordsFirst()
     {
-        QFETCH(int, records);
-        QFETCH(int, locationsEach);
+        QFETCH(int, olderTwice);
+        QFETCH(int, olderSingle);
+        QFETCH(int, newerTwice);
+        QFETCH(int, newerSingle);
         QFETCH(int, left);
-        QList<FileDuplicationTracker::IdentifiedLocation> pairs;
-        pairs.reserve(records * locationsEach);
-        for (int i = 0; i < records; ++i)
-            for (int l = 0; l < locationsEach; ++l)
-                pairs.append({{QStringLiteral("%1.mov").arg(i), 10},
-                              location(QStringLiteral("/Volumes/V%1/%2.mov").arg(l).arg(i))});
-        QCoro::waitFor(m_tracker->recordLocations(pairs));
-        QCOMPARE(m_tracker->duplications().size(), qsizetype(left));
+        QFETCH(int, singleLeft);
+        int next = 0;
+        const auto batch = [&](int twice, int single, const QString &tag) {
+            QList<FileDuplicationTracker::IdentifiedLocation> pairs;
+            pairs.reserve(twice * 2 + single);
+            for (int i = 0; i < twice + single; ++i, ++next)
+                for (int l = 0; l < (i < twice ? 2 : 1); ++l)
+                    pairs.append({{QStringLiteral("%1%2.mov").arg(tag).arg(next), 10},
+                                  location(QStringLiteral("/Volumes/V%1/%2.mov").arg(l).arg(next))});
+            QCoro::waitFor(m_tracker->recordLocations(pairs));
+        };
+        batch(olderTwice, olderSingle, QStringLiteral("older"));
+        m_clock->advance(std::chrono::hours(1));
+        batch(newerTwice, newerSingle, QStringLiteral("newer"));
+
+        const QHash<QString, FileDuplicationInfo> map = m_tracker->duplications();
+        QCOMPARE(map.size(), qsizetype(left));
+        qsizetype single = 0;
+        qsizetype newerTwiceLeft = 0;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            single += it->locations.size() < 2;
+            newerTwiceLeft += it.key().startsWith(u"newer") && it->locations.size() == 2;
+        }
+        QCOMPARE(single, qsizetype(singleLeft));
+        QCOMPARE(newerTwiceLeft, qsizetype(newerTwice));
     }
 
     void afterTheFactoryResetNothingIsWritten()

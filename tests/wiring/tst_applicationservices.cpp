@@ -46,6 +46,18 @@ public:
     bool allowsDestructiveActions() const override { return true; }
 };
 
+class PartlyReady final : public StartupReadinessView
+{
+public:
+    PartlyReady(bool mainUI, bool destructive) : m_mainUI(mainUI), m_destructive(destructive) {}
+    bool isMainUIReady() const override { return m_mainUI; }
+    bool allowsDestructiveActions() const override { return m_destructive; }
+
+private:
+    bool m_mainUI;
+    bool m_destructive;
+};
+
 template<typename T>
 T await(QCoro::Task<T> task)
 {
@@ -188,6 +200,35 @@ private slots:
         QCOMPARE(deleted.deletedURLs, free);
         QVERIFY(!QFile::exists(m_free));
         QVERIFY(!QFile::exists(sibling));
+    }
+
+    // With the usage known, a free file goes only once start-up is ready in
+    // both respects: the folder lists are back and the whole restore is
+    // through. Either one alone refuses.
+    void aDeletionWaitsForTheWholeStartUp_data()
+    {
+        QTest::addColumn<bool>("mainUI");
+        QTest::addColumn<bool>("destructive");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("folder lists back, restore still running") << true << false << false;
+        QTest::newRow("restore through, folder lists not back") << false << true << false;
+        QTest::newRow("both") << true << true << true;
+    }
+    void aDeletionWaitsForTheWholeStartUp()
+    {
+        QFETCH(bool, mainUI);
+        QFETCH(bool, destructive);
+        QFETCH(bool, deleted);
+        QVERIFY(GlobalFileUsageManager::shared().isUsageKnown());
+        PartlyReady view(mainUI, destructive);
+        installStartupReadinessView(&view);
+        const QString file = test::TestEnvironment::writeFile(
+            m_shoot + QStringLiteral("/ready %1%2.mov").arg(int(mainUI)).arg(int(destructive)), 10);
+        MediaDeletionService service;
+        const auto result = await(service.deleteFiles({file}, 0, true, false));
+        installStartupReadinessView(&m_ready);
+        QCOMPARE(result.deletedURLs, deleted ? QStringList{file} : QStringList());
+        QCOMPARE(QFile::exists(file), !deleted);
     }
 
     // The rename of a repair run is the file operations' rename: the library

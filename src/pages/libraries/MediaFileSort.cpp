@@ -2,11 +2,15 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/FinderOrder.h"
+#include "core/ParallelMap.h"
 
 #include <QCollatorSortKey>
+#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace rc {
@@ -17,10 +21,10 @@ namespace {
 // two (the collator's compare costs about as much as building a key, and a
 // sort compares each name some 17 times).
 struct SortRow {
-    qsizetype index;
-    int kind;
-    qint64 dateMs; // the distant past for no date
-    QCollatorSortKey name;
+    qsizetype index = 0;
+    int kind = 0;
+    qint64 dateMs = 0; // the distant past for no date
+    const QCollatorSortKey *name = nullptr;
 };
 
 qint64 dateKey(const std::optional<QDateTime> &date)
@@ -30,11 +34,49 @@ qint64 dateKey(const std::optional<QDateTime> &date)
 
 } // namespace
 
+std::vector<const QCollatorSortKey *> MediaSortKeyCache::keysFor(const QList<FCPMediaFile> &files)
+{
+    if (m_keys.size() > kLimit)
+        m_keys.clear();
+    QStringList missing;
+    QSet<QString> seen;
+    for (const FCPMediaFile &file : files) {
+        if (!m_keys.contains(file.name) && !seen.contains(file.name)) {
+            seen.insert(file.name);
+            missing.append(file.name);
+        }
+    }
+    if (!missing.isEmpty()) {
+        // Collating is most of a sort's work; large batches collate in
+        // chunks on the pool as well (the caller takes part, so this never
+        // waits on a busy pool).
+        std::vector<std::optional<QCollatorSortKey>> made(static_cast<size_t>(missing.size()));
+        constexpr qsizetype kChunk = 4096;
+        const qsizetype chunks = (missing.size() + kChunk - 1) / kChunk;
+        parallelFor(chunks, [&](qsizetype chunk) {
+            const qsizetype end = std::min(missing.size(), (chunk + 1) * kChunk);
+            for (qsizetype i = chunk * kChunk; i < end; ++i)
+                made[size_t(i)] = finderSortKey(missing.at(i));
+        });
+        m_keys.reserve(m_keys.size() + missing.size());
+        for (qsizetype i = 0; i < missing.size(); ++i)
+            m_keys.insert(missing.at(i), *made[size_t(i)]);
+    }
+    // No insertion from here on: the addresses stay valid.
+    std::vector<const QCollatorSortKey *> keys;
+    keys.reserve(size_t(files.size()));
+    for (const FCPMediaFile &file : files)
+        keys.push_back(&*m_keys.constFind(file.name));
+    return keys;
+}
+
 QList<FCPMediaFile> sortMediaFiles(QList<FCPMediaFile> files, LibrarySortField field,
-                                   LibrarySortDirection direction)
+                                   LibrarySortDirection direction, MediaSortKeyCache *cache)
 {
     if (files.size() < 2)
         return files;
+    MediaSortKeyCache local;
+    const std::vector<const QCollatorSortKey *> keys = (cache ? cache : &local)->keysFor(files);
     const bool ascending = direction == LibrarySortDirection::ascending;
     std::vector<SortRow> rows;
     rows.reserve(size_t(files.size()));
@@ -45,19 +87,19 @@ QList<FCPMediaFile> sortMediaFiles(QList<FCPMediaFile> files, LibrarySortField f
             date = dateKey(file.creationDate);
         else if (field == LibrarySortField::modificationDate)
             date = dateKey(file.modificationDate);
-        rows.push_back(SortRow{i, int(file.mediaType), date, finderSortKey(file.name)});
+        rows.push_back(SortRow{i, int(file.mediaType), date, keys[size_t(i)]});
     }
     const bool byName = field == LibrarySortField::name;
     std::stable_sort(rows.begin(), rows.end(), [&](const SortRow &a, const SortRow &b) {
         if (a.kind != b.kind)
             return a.kind < b.kind;
         if (byName) {
-            const int order = a.name.compare(b.name);
+            const int order = a.name->compare(*b.name);
             return ascending ? order < 0 : order > 0;
         }
         if (a.dateMs != b.dateMs)
             return ascending ? a.dateMs < b.dateMs : a.dateMs > b.dateMs;
-        return a.name.compare(b.name) < 0;
+        return a.name->compare(*b.name) < 0;
     });
     QList<FCPMediaFile> sorted;
     sorted.reserve(files.size());
@@ -66,9 +108,11 @@ QList<FCPMediaFile> sortMediaFiles(QList<FCPMediaFile> files, LibrarySortField f
     return sorted;
 }
 
-QList<FCPMediaFile> sortMediaFiles(QList<FCPMediaFile> files, const AppPreferences &preferences)
+QList<FCPMediaFile> sortMediaFiles(QList<FCPMediaFile> files, const AppPreferences &preferences,
+                                   MediaSortKeyCache *keys)
 {
-    return sortMediaFiles(std::move(files), preferences.mediaFileSortField(), preferences.mediaFileSortDirection());
+    return sortMediaFiles(std::move(files), preferences.mediaFileSortField(), preferences.mediaFileSortDirection(),
+                          keys);
 }
 
 } // namespace rc

@@ -249,6 +249,9 @@ AutoRelinkViewModel *Page1ViewModel::prepareAutoRelinkViewModel(RelinkMode mode)
     }
     if (!m_services.makeManageMediaModels)
         return nullptr;
+    // The link-status half refers to the view model it was made with: it
+    // goes first.
+    m_manageMedia.linkStatus.reset();
     m_manageMedia = m_services.makeManageMediaModels();
     AutoRelinkViewModel *made = m_manageMedia.viewModel.get();
     if (!made)

@@ -237,8 +237,8 @@ void Page1ViewModel::handleStorageUpdate(const StorageUpdateEvent &event)
     if (copied)
         emit folderStorageDataChanged();
 
-    const bool shown = m_selectedFileURL ? *m_selectedFileURL == event.key
-                                         : (m_selectedLibrary && m_selectedLibrary->url == event.key);
+    const bool shown = (m_selectedFileURL && *m_selectedFileURL == event.key)
+                       || (m_selectedLibrary && m_selectedLibrary->url == event.key);
     if (!shown)
         return;
     const StoredLibraryData &record = event.data;

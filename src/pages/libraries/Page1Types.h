@@ -35,14 +35,6 @@ struct DeferredEnrichment {
     LinkResolutionResult finalResolution;
 };
 
-// One file of a library as the duplicate check locates it.
-struct DuplicationCandidate {
-    QString url;
-    bool isSymlink = false;
-    QString name;
-    qint64 sizeBytes = 0;
-};
-
 // What the first stage of a library's analysis yields: the saved record and
 // the one-pass result.
 struct LibraryAnalysisOutcome {

@@ -225,10 +225,22 @@ void Page1ViewModel::applySymlinkedFiles(QList<FCPMediaFile> files)
 
 void Page1ViewModel::rebuildSymlinkDisplayPathMap()
 {
+    // A record that comes again names mostly the same targets: their
+    // display folders are looked up instead of resolved and formatted again.
+    if (m_displayFolders.size() > MediaSortKeyCache::kLimit)
+        m_displayFolders.clear();
     QHash<QUuid, QString> map;
+    map.reserve(m_symlinkedFiles.size());
     for (const FCPMediaFile &file : std::as_const(m_symlinkedFiles)) {
-        if (file.isSymlink && file.symlinkTarget)
-            map.insert(file.id, linkTargetDisplayFolder(file));
+        if (!file.isSymlink || !file.symlinkTarget)
+            continue;
+        const QString &target = *file.symlinkTarget;
+        // A relative target depends on the link's folder as well.
+        const QString key = target.startsWith(u'/') ? target : file.url + u'\n' + target;
+        auto known = m_displayFolders.constFind(key);
+        if (known == m_displayFolders.cend())
+            known = m_displayFolders.insert(key, linkTargetDisplayFolder(file));
+        map.insert(file.id, known.value());
     }
     assign(m_symlinkDisplayPathMap, std::move(map), &Page1ViewModel::symlinkDisplayPathMapChanged);
 }
@@ -244,7 +256,7 @@ QList<FCPMediaFile> Page1ViewModel::filteredMediaFiles(const QList<FCPMediaFile>
 {
     switch (m_mediaFilter.kind()) {
     case MediaFilter::Case::all:
-        return sortMediaFiles(files, m_services.preferences);
+        return sortMediaFiles(files, m_services.preferences, &m_sortKeys);
     case MediaFilter::Case::mediaType: {
         const MediaKind kind = *m_mediaFilter.mediaKind();
         QList<FCPMediaFile> kept;
@@ -252,7 +264,7 @@ QList<FCPMediaFile> Page1ViewModel::filteredMediaFiles(const QList<FCPMediaFile>
             if (file.mediaType == kind)
                 kept.append(file);
         }
-        return sortMediaFiles(std::move(kept), m_services.preferences);
+        return sortMediaFiles(std::move(kept), m_services.preferences, &m_sortKeys);
     }
     case MediaFilter::Case::event: {
         // Both slashes: an event folder "Event 1" does not take the files of
@@ -264,7 +276,7 @@ QList<FCPMediaFile> Page1ViewModel::filteredMediaFiles(const QList<FCPMediaFile>
             if (file.url.contains(pattern))
                 kept.append(file);
         }
-        return sortMediaFiles(std::move(kept), m_services.preferences);
+        return sortMediaFiles(std::move(kept), m_services.preferences, &m_sortKeys);
     }
     }
     return files;

@@ -12,6 +12,7 @@
 #include "model/FolderAnalysisResult.h"
 #include "model/MediaFilter.h"
 #include "model/MediaFolder.h"
+#include "pages/libraries/MediaFileSort.h"
 #include "pages/libraries/Page1Types.h"
 #include "pages/libraries/StaleLocationPrune.h"
 #include "relink/RelinkModes.h"
@@ -92,6 +93,14 @@ public:
         Page1LibraryPipeline *pipeline = nullptr;
         // Makes the manage-media window's model; empty: none is made.
         ManageMediaModelMaker makeManageMediaModels;
+    };
+
+    // One file of a library as the duplicate check locates it.
+    struct DuplicationCandidate {
+        QString url;
+        bool isSymlink = false;
+        QString name;
+        qint64 sizeBytes = 0;
     };
 
     static constexpr std::chrono::milliseconds kLibrarySettle{300};
@@ -360,6 +369,8 @@ private:
 
     Services m_services;
     QThreadPool m_utilityPool;
+    mutable MediaSortKeyCache m_sortKeys;
+    QHash<QString, QString> m_displayFolders; // link target (with its link for a relative one) -> display folder
 
     std::optional<FCPLibraryInfo> m_selectedLibrary;
     std::optional<QString> m_selectedFileURL;

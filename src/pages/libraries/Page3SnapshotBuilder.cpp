@@ -1,6 +1,7 @@
 #include "pages/libraries/Page3SnapshotBuilder.h"
 
 #include "core/FinderOrder.h"
+#include "core/ParallelMap.h"
 #include "core/PathNormalizer.h"
 #include "model/VolumeNames.h"
 #include "pages/libraries/EventName.h"
@@ -8,6 +9,8 @@
 #include <QCollatorSortKey>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace rc {
@@ -41,40 +44,69 @@ Page3PreprocessSnapshot makePage3PreprocessSnapshot(const QList<FCPMediaFile> &o
 
     // Kind, then name by precomputed keys: the same order as
     // mediaKindThenNameOrder, without a collator call per comparison.
-    QList<FCPMediaFile> all = originalFiles + linkFiles;
-    std::vector<std::pair<qsizetype, QCollatorSortKey>> order;
-    order.reserve(size_t(all.size()));
-    for (qsizetype i = 0; i < all.size(); ++i)
-        order.emplace_back(i, finderSortKey(all.at(i).name));
-    std::stable_sort(order.begin(), order.end(), [&](const auto &a, const auto &b) {
-        const MediaKind kindA = all.at(a.first).mediaType, kindB = all.at(b.first).mediaType;
+    const QList<FCPMediaFile> all = originalFiles + linkFiles;
+    const qsizetype count = all.size();
+    constexpr qsizetype kChunk = 4096;
+    const qsizetype chunks = (count + kChunk - 1) / kChunk;
+    const auto inChunks = [&](const std::function<void(qsizetype)> &body) {
+        parallelFor(chunks, [&](qsizetype chunk) {
+            const qsizetype end = std::min(count, (chunk + 1) * kChunk);
+            for (qsizetype i = chunk * kChunk; i < end; ++i)
+                body(i);
+        });
+    };
+    std::vector<std::optional<QCollatorSortKey>> keys(static_cast<size_t>(count));
+    inChunks([&](qsizetype i) { keys[size_t(i)] = finderSortKey(all.at(i).name); });
+    std::vector<qsizetype> order(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const MediaKind kindA = all.at(a).mediaType, kindB = all.at(b).mediaType;
         if (kindA != kindB)
             return int(kindA) < int(kindB);
-        return a.second.compare(b.second) < 0;
+        return keys[size_t(a)]->compare(*keys[size_t(b)]) < 0;
     });
-    snapshot.flatFiles.reserve(all.size());
-    for (const auto &[index, key] : order)
+    snapshot.flatFiles.reserve(count);
+    for (qsizetype index : order)
         snapshot.flatFiles.append(all.at(index));
+
+    // The texts of each file, pure, computed in parallel; the maps are then
+    // filled in one pass.
+    struct FileTexts {
+        QString event;
+        QString volume;
+        std::optional<QString> displayFolder;
+    };
+    std::vector<FileTexts> texts(static_cast<size_t>(count));
+    inChunks([&](qsizetype i) {
+        const FCPMediaFile &file = snapshot.flatFiles.at(i);
+        const std::optional<QString> target = file.isSymlink ? resolvedLinkTarget(file) : std::nullopt;
+        FileTexts &out = texts[size_t(i)];
+        out.event = eventName(file, snapshot.eventPathMap, sortedEventPaths, unknownLabel);
+        out.volume = volumeNameFromPath(target ? *target : file.url);
+        if (target)
+            out.displayFolder = linkTargetDisplayFolder(file);
+    });
 
     QHash<QString, qsizetype> groupIndex;
     QList<EventGroup> groups;
-    snapshot.fileByID.reserve(snapshot.flatFiles.size());
-    snapshot.fileEventNameMap.reserve(snapshot.flatFiles.size());
-    snapshot.fileVolumeNameMap.reserve(snapshot.flatFiles.size());
-    for (const FCPMediaFile &file : std::as_const(snapshot.flatFiles)) {
-        const std::optional<QString> target = file.isSymlink ? resolvedLinkTarget(file) : std::nullopt;
-        if (target)
-            snapshot.symlinkDisplayPathMap.insert(file.id, linkTargetDisplayFolder(file));
+    snapshot.fileByID.reserve(count);
+    snapshot.fileEventNameMap.reserve(count);
+    snapshot.fileVolumeNameMap.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const FCPMediaFile &file = snapshot.flatFiles.at(i);
+        const FileTexts &text = texts[size_t(i)];
+        if (text.displayFolder)
+            snapshot.symlinkDisplayPathMap.insert(file.id, *text.displayFolder);
         if (!file.isSymlink)
             snapshot.originalLibraryNameMap.insert(file.id, libraryName);
         snapshot.fileByID.insert(file.id, file);
-        const QString event = eventName(file, snapshot.eventPathMap, sortedEventPaths, unknownLabel);
-        snapshot.fileEventNameMap.insert(file.id, event);
-        snapshot.fileVolumeNameMap.insert(file.id, volumeNameFromPath(target ? *target : file.url));
-        auto found = groupIndex.constFind(event);
+        snapshot.fileEventNameMap.insert(file.id, text.event);
+        snapshot.fileVolumeNameMap.insert(file.id, text.volume);
+        auto found = groupIndex.constFind(text.event);
         if (found == groupIndex.cend()) {
-            found = groupIndex.insert(event, groups.size());
-            groups.append(EventGroup{event, event, {}});
+            found = groupIndex.insert(text.event, groups.size());
+            groups.append(EventGroup{text.event, text.event, {}});
         }
         groups[found.value()].files.append(file);
     }

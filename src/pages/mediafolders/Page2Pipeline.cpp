@@ -1,0 +1,207 @@
+// The folder analysis pipeline and the adding of folders (19.106, 19.107).
+#include "pages/mediafolders/Page2ViewModel.h"
+
+#include "core/AnalysisTaskManager.h"
+#include "core/Localizable.h"
+#include "core/Log.h"
+#include "core/PathContainment.h"
+#include "core/StandardizedPath.h"
+#include "model/Page2EventBus.h"
+#include "repositories/DefaultFileUsageRepository.h"
+#include "repositories/DefaultMediaFolderRepository.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace rc {
+
+namespace {
+
+QString upperId(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<MediaFolder> findFolder(const QList<MediaFolder> &folders, const QUuid &id)
+{
+    for (const MediaFolder &folder : folders)
+        if (folder.id == id)
+            return folder;
+    return std::nullopt;
+}
+
+// What the steps of one pipeline share: whether a wait gave up.
+struct PipelineRun {
+    bool waitTimedOut = false;
+};
+
+} // namespace
+
+QCoro::Task<> Page2ViewModel::startFolderAnalysisPipeline(QUuid folderID)
+{
+    const std::optional<MediaFolder> folder = findFolder(registry().folders(), folderID);
+    const bool isLocal = folder ? folder->isLocalVolume : true;
+    QPointer<Page2ViewModel> self(this);
+    auto run = std::make_shared<PipelineRun>();
+
+    auto wait = [](QPointer<Page2ViewModel> model, QUuid id, bool local, bool loading,
+                   std::shared_ptr<PipelineRun> shared) -> QCoro::Task<> {
+        if (!model)
+            co_return;
+        if (co_await model->waitForFolder(id, local, loading))
+            shared->waitTimedOut = true;
+    };
+    auto usageStep = [](QPointer<Page2ViewModel> model, QUuid id, std::shared_ptr<PipelineRun> shared)
+        -> QCoro::Task<> {
+        if (!model)
+            co_return;
+        // After a wait that gave up the folder was never seen finished: the
+        // registry's flag stays as it is rather than reporting it analysed.
+        if (!shared->waitTimedOut)
+            model->registry().setNeedsGlobalAnalysis(id, false);
+        if (!model->usage().isInitializing())
+            co_await model->usage().initialize();
+        if (model)
+            model->m_services.tasks.updateStepProgress(AnalysisOwner::page2, 1.0);
+    };
+    auto savingStep = [](QPointer<Page2ViewModel> model, QUuid id, std::shared_ptr<PipelineRun> shared)
+        -> QCoro::Task<> {
+        if (!model)
+            co_return;
+        if (!shared->waitTimedOut)
+            model->registry().setNeedsGlobalAnalysis(id, false);
+        model->syncStateFromRegistry();
+    };
+
+    QList<PipelineStep> steps;
+    steps.append({localized(QStringLiteral("waiting_folder_scan")), isLocal ? 20.0 : 78.0,
+                  [=] { return wait(self, folderID, isLocal, false, run); }});
+    steps.append({localized(QStringLiteral("waiting_subfolder_analysis")), isLocal ? 78.0 : 20.0,
+                  [=] { return wait(self, folderID, isLocal, true, run); }});
+    steps.append({localized(QStringLiteral("updating_file_usage")), 1.0, [=] { return usageStep(self, folderID, run); }});
+    steps.append({localized(QStringLiteral("saving_results")), 1.0, [=] { return savingStep(self, folderID, run); }});
+
+    AnalysisTaskManager &tasks = m_services.tasks;
+    tasks.runPipeline(AnalysisOwner::page2, localized(QStringLiteral("folder_analysis_pipeline")), std::move(steps));
+    co_await tasks.waitForPipeline(AnalysisOwner::page2);
+}
+
+QCoro::Task<> Page2ViewModel::waitForFolderScan(QUuid folderID, bool isLocal)
+{
+    (void)co_await waitForFolder(folderID, isLocal, false);
+}
+
+QCoro::Task<> Page2ViewModel::waitForFolderLoading(QUuid folderID, bool isLocal)
+{
+    (void)co_await waitForFolder(folderID, isLocal, true);
+}
+
+QCoro::Task<bool> Page2ViewModel::waitForFolder(QUuid folderID, bool isLocal, bool loading)
+{
+    QPointer<Page2ViewModel> self(this);
+    // The pipeline this wait runs in, as it was when the step began.
+    const CancellationToken token = m_services.tasks.pipelineToken(AnalysisOwner::page2);
+    Clock &clock = m_services.clock;
+    AnalysisTaskManager &tasks = m_services.tasks;
+    const QString what = loading ? QStringLiteral("폴더 로딩") : QStringLiteral("폴더 스캔");
+    const double t = isLocal ? 0.2 : 0.76;
+    const int pollLimit = isLocal ? 3600 : 10800;
+    if (token.isCancelled())
+        co_return false;
+    int polls = 0;
+    QList<MediaFolder> folders = registry().folders();
+    for (;;) {
+        const std::optional<MediaFolder> folder = findFolder(folders, folderID);
+        if (folder) {
+            const bool complete = loading ? folder->isFullyLoaded && !folder->needsGlobalAnalysis
+                                          : folder->isScanComplete;
+            if (complete) {
+                tasks.updateStepProgress(AnalysisOwner::page2, 1.0);
+                co_return false;
+            }
+            if (folder->loadState == FolderLoadState::degraded
+                || folder->scanCompletionReason == ScanCompletionReason::timedOut) {
+                logLine(QStringLiteral("⏰ [Page2ViewModel] %1 degraded 상태 감지: %2").arg(what, upperId(folderID)));
+                tasks.updateStepProgress(AnalysisOwner::page2, 1.0);
+                co_return false;
+            }
+        } else {
+            logLine(QStringLiteral("⚠️ [Page2ViewModel] %1 대기 중 폴더 삭제됨: %2").arg(what, upperId(folderID)));
+            co_return false;
+        }
+        (void)co_await clock.sleep(kPollInterval, token);
+        if (!self)
+            co_return false;
+        if (polls == pollLimit - 1) {
+            logLine(QStringLiteral("⏰ [Page2ViewModel] %1 폴링 타임아웃: %2 (%3초)")
+                        .arg(what, upperId(folderID))
+                        .arg(pollLimit / 4));
+            co_return true;
+        }
+        ++polls;
+        const double p = folder->loadingProgress;
+        const double fraction = loading ? (p <= t ? 0.0 : std::min((p - t) / (1 - t), 0.95)) : std::min(p / t, 0.95);
+        tasks.updateStepProgress(AnalysisOwner::page2, fraction);
+        if (polls % 240 == 0)
+            logLine(QStringLiteral("⏳ [Page2ViewModel] %1 대기 중: %2 (%3초)").arg(what, upperId(folderID)).arg(polls / 4));
+        if (token.isCancelled())
+            co_return false;
+        folders = registry().folders();
+    }
+}
+
+QStringList Page2ViewModel::normalizeSelectedFolderURLs(const QStringList &urls)
+{
+    QStringList standardized;
+    for (const QString &url : urls) {
+        const QString path = standardizedPath(url);
+        if (!standardized.contains(path))
+            standardized.append(path);
+    }
+    std::sort(standardized.begin(), standardized.end());
+    QStringList kept;
+    for (const QString &path : std::as_const(standardized)) {
+        const bool inside = std::any_of(kept.cbegin(), kept.cend(),
+                                        [&](const QString &earlier) { return isSameOrInside(path, earlier); });
+        if (!inside)
+            kept.append(path);
+    }
+    return kept;
+}
+
+QCoro::Task<> Page2ViewModel::addFolders(QStringList urls)
+{
+    QPointer<Page2ViewModel> self(this);
+    logEvent(AnalyticsEvent::p2FolderAdded, {{QStringLiteral("folder_count"), int(urls.size())}});
+    const QStringList normalized = normalizeSelectedFolderURLs(urls);
+    if (normalized.isEmpty())
+        co_return;
+    QList<QUuid> registered;
+    for (const QString &url : normalized) {
+        QString path = url;
+        const std::expected<MediaFolder, MediaFolderError> added = co_await registry().addFolder(path);
+        if (!self)
+            co_return;
+        if (!added)
+            continue; // refused folders are skipped without a message
+        emit m_services.eventBus.folderAdded(*added);
+        syncStateFromRegistry();
+        registered.append(added->id);
+    }
+    for (const QUuid &id : std::as_const(registered)) {
+        if (!self)
+            co_return;
+        co_await startFolderAnalysisPipeline(id);
+    }
+}
+
+QCoro::Task<> Page2ViewModel::waitForUsageInitialization()
+{
+    QPointer<Page2ViewModel> self(this);
+    Clock &clock = m_services.clock;
+    while (self && usage().isInitializing())
+        (void)co_await clock.sleep(std::chrono::milliseconds(100));
+}
+
+} // namespace rc

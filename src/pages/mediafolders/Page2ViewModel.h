@@ -1,0 +1,428 @@
+#pragma once
+
+#include "appservices/AnalyticsEvent.h"
+#include "appservices/KeyboardListNavigator.h"
+#include "appservices/KeyboardSectionRoutable.h"
+#include "core/CancellationToken.h"
+#include "core/Clock.h"
+#include "core/Collector.h"
+#include "core/Debouncer.h"
+#include "library/FCPQuickScanService.h"
+#include "model/LibrarySortOrder.h"
+#include "model/SubfolderAnalysisProgress.h"
+#include "model/UsageColor.h"
+#include "pages/mediafolders/Page2Types.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace rc {
+
+class AnalysisTaskManager;
+class AppPreferences;
+class DefaultFileUsageRepository;
+class DefaultMediaFolderRepository;
+class FileUsageService;
+class FolderAnalysisStorageManager;
+class MediaFoldersService;
+class P2RestartProfiler;
+class Page2EventBus;
+
+// The model of page 2, the media folders page: the registered folders and the
+// usage state mirrored into one flat list of rows, the selection and the
+// analysis pane's lookups, the start-up restore state and the handles of the
+// page's tasks. No widgets; the page 2 views read its published properties (a
+// getter and a ...Changed signal each) and call its operations.
+//
+// A QObject of the GUI thread: every field is read and written there. The
+// registry and the usage service change many times a second while folders
+// are scanned, so their notices only raise flags that one coalesced task per
+// kind drains at a pace that slows as the work grows. Coroutines started here
+// hold the model through a QPointer and end without effect once it is gone.
+class Page2ViewModel : public QObject, public KeyboardSectionRoutable
+{
+    Q_OBJECT
+public:
+    // The collaborators, all living at least as long as the model.
+    struct Services {
+        Clock &clock;
+        Page2EventBus &eventBus;
+        AppPreferences &preferences;
+        DefaultMediaFolderRepository &folderRepository;
+        DefaultFileUsageRepository &usageRepository;
+        FolderAnalysisStorageManager &analyses;
+        AnalysisTaskManager &tasks;
+        P2RestartProfiler &profiler;
+        // Empty: no event is sent.
+        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+        // Empty: the platform's mounted volumes.
+        std::function<QList<FCPQuickScanService::VolumeInfo>()> mountedVolumes;
+        // Empty: nothing to cancel.
+        std::function<void()> cancelMetadataPreloads;
+    };
+
+    using Dates = std::pair<std::optional<QDateTime>, std::optional<QDateTime>>; // creation, modification
+
+    static constexpr std::chrono::milliseconds kRegistryDebounce{300};
+    static constexpr std::chrono::milliseconds kUsageDebounce{350};
+    static constexpr std::chrono::milliseconds kInvalidationWindow{300};
+    static constexpr std::chrono::milliseconds kInvalidationThrottle{300};
+    static constexpr std::chrono::milliseconds kRestoreFlushDelay{100};
+    static constexpr std::chrono::milliseconds kPollInterval{250};
+    static constexpr int kPreloadWidth = 3;
+
+    explicit Page2ViewModel(Services services, QObject *parent = nullptr);
+    ~Page2ViewModel() override;
+    Q_DISABLE_COPY(Page2ViewModel)
+
+    // ---- published ----
+    const QList<MediaFolder> &folders() const { return m_folders; }
+    Page2Section activeSection() const { return m_activeSection; }
+    const std::optional<QUuid> &expandedLibraryId() const { return m_expandedLibraryId; }
+    bool isUsageDataReady() const { return m_isUsageDataReady; }
+    bool isRestoringFromStorage() const { return m_isRestoringFromStorage; }
+    const std::optional<QString> &selectedFileURL() const { return m_selectedFileURL; }
+    const std::optional<MediaFile> &selectedMediaFile() const { return m_selectedMediaFile; }
+    const std::optional<FCPMediaFile> &cachedFCPMediaFile() const { return m_cachedFCPMediaFile; }
+    bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
+    bool togglePlayback() const { return m_togglePlayback; }
+    const std::optional<QString> &selectedFolderURL() const { return m_selectedFolderURL; }
+    const FolderAnalysisResult &analysisResult() const { return m_analysisResult; }
+    const std::optional<QDateTime> &lastAnalyzedAt() const { return m_lastAnalyzedAt; }
+    bool isAnalyzing() const { return m_isAnalyzing; }
+    bool isAnalyzingFile() const { return m_isAnalyzingFile; }
+    const std::optional<UnusedDeletionRequest> &unusedDeletionRequest() const { return m_unusedDeletionRequest; }
+    const QSet<QString> &missingPaths() const { return m_missingPaths; }
+    bool isScanComplete() const { return m_isScanComplete; }
+    const QSet<QUuid> &restoringFolderIds() const { return m_restoringFolderIds; }
+    const QHash<QUuid, double> &restoringProgress() const { return m_restoringProgress; }
+    const QSet<QUuid> &updatingFolderIds() const { return m_updatingFolderIds; }
+    const QSet<QUuid> &pausedTasks() const { return m_pausedTasks; }
+    const QHash<QString, SubfolderAnalysisProgress> &subfolderAnalysisState() const { return m_subfolderAnalysisState; }
+    qint64 cacheVersion() const { return m_cacheVersion; }
+    const QHash<QString, UsageColor> &folderColors() const { return m_folderColors; }
+    const QHash<QString, UsageColor> &fileColors() const { return m_fileColors; }
+    const QList<FolderListItem> &flatDisplayItems() const { return m_flatDisplayItems; }
+
+    void setActiveSection(Page2Section value);
+    void setExpandedLibraryId(std::optional<QUuid> value);
+    void setSelectedFileURL(std::optional<QString> value);
+    void setSelectedMediaFile(std::optional<MediaFile> value);
+    void setCachedFCPMediaFile(std::optional<FCPMediaFile> value);
+    void setRequestFullScreenToggle(bool value);
+    void setTogglePlayback(bool value);
+    void setSelectedFolderURL(std::optional<QString> value);
+    void setAnalysisResult(FolderAnalysisResult value);
+    void setLastAnalyzedAt(std::optional<QDateTime> value);
+    // Runs the end-of-analysis step with the old value, also when unchanged.
+    void setIsAnalyzing(bool value);
+    void setIsAnalyzingFile(bool value);
+    void setUnusedDeletionRequest(std::optional<UnusedDeletionRequest> value);
+    void setMissingPaths(QSet<QString> value);
+    void setUpdatingFolderIds(QSet<QUuid> value);
+
+    // ---- plain state read by the other half and the views ----
+    const QHash<QUuid, MediaFolder> &foldersById() const { return m_foldersById; }
+    KeyboardListNavigator<QString> &folderListNavigator() { return m_folderListNavigator; }
+    KeyboardListNavigator<QUuid> &analysisNavigator() { return m_analysisNavigator; }
+    const QHash<QString, MediaFile> &navigatorFileMap() const { return m_navigatorFileMap; }
+    const QList<QUuid> &libraryOrder() const { return m_libraryOrder; }
+    const QHash<QUuid, QList<QUuid>> &libraryIdToFileIds() const { return m_libraryIdToFileIds; }
+    const QHash<QUuid, QUuid> &fileIdToLibraryId() const { return m_fileIdToLibraryId; }
+    const QHash<QUuid, MatchedFile> &matchedFileMap() const { return m_matchedFileMap; }
+    const QHash<QString, QString> &parentURLMap() const { return m_parentURLMap; }
+    const QHash<QString, QString> &firstChildURLMap() const { return m_firstChildURLMap; }
+    const QHash<QString, bool> &isFolderExpandedMap() const { return m_isFolderExpandedMap; }
+    const std::optional<HiddenFileSelectionSnapshot> &collapsedHiddenFileSelection() const
+    {
+        return m_collapsedHiddenFileSelection;
+    }
+    void clearCollapsedHiddenFileSelection() { m_collapsedHiddenFileSelection.reset(); }
+    const QSet<QString> &pendingInvalidationURLs() const { return m_pendingInvalidationURLs; }
+    quint64 lastSyncedManagerStateRevision() const { return m_lastSyncedManagerStateRevision; }
+    bool hasPendingCoalescedStateSync() const { return m_hasPendingCoalescedStateSync; }
+    bool hasPendingCoalescedUsageSync() const { return m_hasPendingCoalescedUsageSync; }
+    bool isCoalescedStateSyncRunning() const { return m_coalescedStateSyncTask.has_value(); }
+    bool isCoalescedUsageSyncRunning() const { return m_coalescedUsageSyncTask.has_value(); }
+    bool hasDeferredStateSync() const { return m_hasDeferredStateSync; }
+    bool hasDeferredUsageSync() const { return m_hasDeferredUsageSync; }
+    bool isRestoreOrPreloadRunning() const { return m_restoreOrPreloadTask.has_value(); }
+    bool isReconnectingPipelines() const { return m_addFoldersPipelineTask.has_value(); }
+    bool isHighPriorityUIInteractionInProgress() const { return m_isHighPriorityUIInteractionInProgress; }
+    // The high-priority gate (the other half) holds the syncs back with it.
+    void setHighPriorityUIInteractionInProgress(bool value) { m_isHighPriorityUIInteractionInProgress = value; }
+    QSet<QUuid> locallyHandledRemovalIDs;
+    quint64 updatingCascadeGeneration = 0;
+
+    // The page's own deletion of files of the selected folder: the one
+    // invalidation it causes is not answered by a re-analysis.
+    void suppressNextInvalidationForSelfDeletion();
+    bool isInvalidationSuppressed() const { return m_suppressedInvalidationFolder.has_value(); }
+
+    // ---- KeyboardSectionRoutable ----
+    bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
+    bool handleSpaceKey() override;
+    bool hasFullScreenCandidate() const override { return m_cachedFCPMediaFile.has_value(); }
+    void toggleFullScreenRequest() override { setRequestFullScreenToggle(!m_requestFullScreenToggle); }
+    QList<SettlingNavigator *> settlingNavigators() const override;
+
+    // ---- the other half's operations; empty: see each ----
+    // Re-analyses a folder (empty: nothing).
+    std::function<void(const QString &folderURL)> analyzeFolder;
+    // Publishes a file's analysis (empty: the result goes to the pane).
+    std::function<void(const FolderAnalysisResult &result, const QString &path, const QString &url)>
+        applyFileAnalysis;
+    // Rescans a registered folder (empty: the registry's refresh).
+    std::function<void(const QUuid &folderId)> refreshFolder;
+    // Tests the selection for existence (empty: nothing).
+    std::function<void(std::optional<QString> fileURL, std::optional<QString> folderURL)> checkSelectionExists;
+    // Arrow keys and the focus handlers of the list (empty: not used).
+    std::function<bool(ArrowDirection direction, bool extendSelection)> routeArrowKey;
+
+    // ---- state (19.101) ----
+    void rebuildFoldersById();
+
+    // ---- subscriptions and invalidation (19.102) ----
+    void handleFolderInvalidation(const QStringList &urls);
+    void flushPendingInvalidations(bool wasAnalyzing);
+
+    // ---- appearance, restore and preload (19.103, 19.104, 19.112) ----
+    QCoro::Task<> page2OnAppear();
+    void reportRestoreProgress(const QUuid &folderId, double progress);
+    void recordRestoreProgress(const QUuid &folderId, double progress);
+    void flushRestoreProgress();
+    bool isRunningFolder(const MediaFolder &folder);
+    QCoro::Task<> preloadAllFolderUsageData();
+    QList<FolderPreloadPlan> buildFolderPreloadPlans() const;
+    static void collectPreloadTargets(const QList<MediaSubfolder> &subfolders, bool parentExpanded,
+                                      const QSet<QString> &expandedSubfolderPaths,
+                                      QList<FolderPreloadTarget> &targets);
+    QCoro::Task<FolderPreloadResult> preloadFolderPlan(FolderPreloadPlan plan);
+
+    // ---- analysis pane maps (19.105) ----
+    void rebuildLibraryMatchMaps();
+    bool isSelectedFileConnectable() const;
+
+    // ---- pipeline and adding (19.106, 19.107) ----
+    QCoro::Task<> startFolderAnalysisPipeline(QUuid folderID);
+    QCoro::Task<> waitForFolderScan(QUuid folderID, bool isLocal);
+    QCoro::Task<> waitForFolderLoading(QUuid folderID, bool isLocal);
+    QCoro::Task<> addFolders(QStringList urls);
+    static QStringList normalizeSelectedFolderURLs(const QStringList &urls);
+    QCoro::Task<> waitForUsageInitialization();
+
+    // ---- state sync (19.108) ----
+    void syncStateFromRegistry();
+    void requestLocalObjectWillChange();
+
+    // ---- removal, toggle, teardown (19.109) ----
+    void removeFolder(const QUuid &folderId);
+    void revalidateSelection();
+    void toggleRootFolderExpanded(const QUuid &folderId);
+    void cancelAllTasks();
+    bool isInsideOfflineFolder(const QString &path) const;
+
+    // ---- rows and orders (19.110, 19.111) ----
+    void rebuildFlatDisplayItems();
+    QList<MediaFolder> sortedRootFolders(const QList<MediaFolder> &folders);
+    bool compareRootFolders(const MediaFolder &a, const MediaFolder &b, LibrarySortField field, bool ascending);
+    Dates rootFolderDates(const MediaFolder &folder);
+    SortedChildren sortedChildren(const QString &url, const QList<MediaSubfolder> &subfolders,
+                                  const QList<MediaFile> &files);
+    static void collectFilesRecursively(const QList<MediaSubfolder> &subfolders, QList<MediaFile> &files);
+    void rescanFolderOfMissingFile(const QString &fileURL);
+
+    // ---- handlers and syncs (19.121, 19.122) ----
+    void applyUsageState();
+    void requestStateSync();
+    void requestUsageSync();
+    void syncLightweightFolderStates();
+    std::chrono::milliseconds lightweightSyncInterval() const;
+    bool foldersNeedReplacement(const QList<MediaFolder> &registryFolders) const;
+    void seedRestoringStateIfNeeded();
+
+signals:
+    void foldersChanged();
+    void activeSectionChanged();
+    void expandedLibraryIdChanged();
+    void isUsageDataReadyChanged();
+    void isRestoringFromStorageChanged();
+    void selectedFileURLChanged();
+    void selectedMediaFileChanged();
+    void cachedFCPMediaFileChanged();
+    void requestFullScreenToggleChanged();
+    void togglePlaybackChanged();
+    void selectedFolderURLChanged();
+    void analysisResultChanged();
+    void lastAnalyzedAtChanged();
+    void isAnalyzingChanged();
+    void isAnalyzingFileChanged();
+    void unusedDeletionRequestChanged();
+    void missingPathsChanged();
+    void isScanCompleteChanged();
+    void restoringFolderIdsChanged();
+    void restoringProgressChanged();
+    void updatingFolderIdsChanged();
+    void pausedTasksChanged();
+    void subfolderAnalysisStateChanged();
+    void cacheVersionChanged();
+    void folderColorsChanged();
+    void fileColorsChanged();
+    void flatDisplayItemsChanged();
+    // The model's own change notice for changes no property carries.
+    void objectWillChange();
+    // Markers of finished work, for tests and views.
+    void restoreOrPreloadFinished();
+    void invalidationWarmUpFinished();
+
+private:
+    template<typename T, typename Signal>
+    void assign(T &field, T value, Signal changed)
+    {
+        field = std::move(value);
+        emit(this->*changed)();
+    }
+
+    MediaFoldersService &registry() const;
+    FileUsageService &usage() const;
+    bool isPage2PipelineActive() const;
+    void subscribePage2Events();
+    void observeRegistryAndUsage();
+    void configureNavigators();
+    void onRegistryChanged();
+    void onUsageChanged();
+    void runSelectedFolderReanalysis();
+    void warmStoredAnalyses(QStringList urls);
+    QCoro::Task<> runRestoreOrPreload(bool needsStructureRestore);
+    void finishRestoreOrPreload();
+    QCoro::Task<> reconnectRunningPipelines(QList<MediaFolder> folders, CancellationToken token);
+    struct PreloadRunState;
+    QCoro::Task<> runFolderPreloadGroup(QList<FolderPreloadPlan> plans, int width,
+                                        std::shared_ptr<PreloadRunState> state);
+    // True when the wait gave up at its poll limit.
+    QCoro::Task<bool> waitForFolder(QUuid folderID, bool isLocal, bool loading);
+    QCoro::Task<> runCoalescedStateSync(CancellationToken token);
+    QCoro::Task<> runCoalescedUsageSync(CancellationToken token);
+    void appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth, const QString &containingURL,
+                             const QUuid &rootId, const std::optional<QString> &driveName,
+                             const QSet<QString> &expandedSubfolderPaths, QList<FolderListItem> &rows,
+                             QList<QString> &ids, QHash<QString, MediaFile> &fileMap,
+                             QHash<QString, QString> &parentMap, QHash<QString, bool> &expandedMap);
+    void appendFileRows(const QList<MediaFile> &files, int depth, const QString &containingURL,
+                        const QUuid &rootId, const std::optional<QString> &driveName, QList<FolderListItem> &rows,
+                        QList<QString> &ids, QHash<QString, MediaFile> &fileMap,
+                        QHash<QString, QString> &parentMap);
+    void refreshUsageCachesIfNeeded();
+    bool cachedFileUsageFlag(const QString &url, QHash<QString, bool> &cache, bool reusable);
+    void hideInvisibleSelection();
+    // Reads the maps of the rows just published.
+    void restoreHiddenSelection();
+    void onSortPreferenceChanged();
+    void onAnalysisCompleted(const QString &url, const FolderAnalysisResult &result);
+    void publishFileAnalysis(const FolderAnalysisResult &result, const QString &path, const QString &url);
+    void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
+
+    Services m_services;
+
+    // 0-32: seen by the views
+    QList<MediaFolder> m_folders;
+    QHash<QUuid, MediaFolder> m_foldersById;
+    KeyboardListNavigator<QString> m_folderListNavigator;
+    KeyboardListNavigator<QUuid> m_analysisNavigator;
+    Page2Section m_activeSection = Page2Section::folderList;
+    std::optional<QUuid> m_expandedLibraryId;
+    bool m_isUsageDataReady = false;
+    bool m_isRestoringFromStorage = false;
+    std::optional<QString> m_selectedFileURL;
+    std::optional<MediaFile> m_selectedMediaFile;
+    std::optional<FCPMediaFile> m_cachedFCPMediaFile;
+    bool m_requestFullScreenToggle = false;
+    bool m_togglePlayback = false;
+    std::optional<QString> m_selectedFolderURL;
+    FolderAnalysisResult m_analysisResult;
+    std::optional<QDateTime> m_lastAnalyzedAt;
+    bool m_isAnalyzing = false;
+    QSet<QString> m_pendingInvalidationURLs;
+    bool m_isAnalyzingFile = false;
+    std::optional<UnusedDeletionRequest> m_unusedDeletionRequest;
+    // The folder that was selected when the page's own deletion ran: only an
+    // invalidation of it is swallowed, once, and a new selection drops it.
+    std::optional<QString> m_suppressedInvalidationFolder;
+    QSet<QString> m_missingPaths;
+    bool m_isScanComplete = false;
+    QSet<QUuid> m_restoringFolderIds;
+    QHash<QUuid, double> m_restoringProgress;
+    QSet<QUuid> m_updatingFolderIds;
+    QSet<QUuid> m_pausedTasks;
+    QHash<QString, SubfolderAnalysisProgress> m_subfolderAnalysisState;
+    qint64 m_cacheVersion = 0;
+    QHash<QString, UsageColor> m_folderColors;
+    QHash<QString, UsageColor> m_fileColors;
+    QList<FolderListItem> m_flatDisplayItems;
+
+    // 38-49: subscriptions and task handles
+    Collector<QString> m_invalidations;
+    Debouncer m_registryDebounce;
+    Debouncer m_usageDebounce;
+    std::optional<CancellationToken> m_folderAnalyzeTask;
+    std::optional<CancellationToken> m_fileAnalyzeTask;
+    std::optional<CancellationToken> m_backgroundFolderAnalysisTask;
+    std::optional<CancellationToken> m_refreshFolderTask;
+    std::optional<CancellationToken> m_reanalyzeTask;
+    std::optional<CancellationToken> m_validateTask;
+    std::optional<CancellationToken> m_addFoldersPipelineTask;
+    std::optional<CancellationToken> m_restoreOrPreloadTask;
+    std::optional<CancellationToken> m_coalescedStateSyncTask;
+    std::optional<CancellationToken> m_coalescedUsageSyncTask;
+
+    // 50-60: throttling and coalescing
+    // One re-analysis per 0.3 s, and one more at the window's end when an
+    // invalidation was dropped inside it.
+    Throttler m_invalidationThrottle;
+    bool m_isHighPriorityUIInteractionInProgress = false;
+    bool m_hasDeferredStateSync = false;
+    bool m_hasDeferredUsageSync = false;
+    bool m_hasPendingCoalescedStateSync = false;
+    bool m_hasPendingCoalescedUsageSync = false;
+    quint64 m_lastSyncedManagerStateRevision = 0;
+    quint64 m_lastAppliedSubfolderSummaryRevision = 0;
+    bool m_isOnAppearRunning = false;
+    std::optional<CancellationToken> m_pendingLocalObjectWillChange;
+    IntervalMark m_lastLocalObjectWillChangeTime;
+
+    // 61-81: caches
+    QHash<QString, MediaFile> m_navigatorFileMap;
+    QList<QUuid> m_libraryOrder;
+    QHash<QUuid, QList<QUuid>> m_libraryIdToFileIds;
+    QHash<QUuid, QUuid> m_fileIdToLibraryId;
+    QHash<QUuid, MatchedFile> m_matchedFileMap;
+    QHash<QString, QString> m_parentURLMap;
+    QHash<QString, QString> m_firstChildURLMap;
+    QHash<QString, bool> m_isFolderExpandedMap;
+    QHash<QString, SortedChildren> m_sortedChildrenCache;
+    QHash<QString, Dates> m_rootFolderDateCache;
+    QHash<QString, bool> m_usedFileCache;
+    QHash<QString, bool> m_reusableFileCache;
+    QHash<QString, bool> m_usedFolderCache;
+    QSet<QString> m_reusableFolderSetCache;
+    qint64 m_usageCacheVersion = -1;
+    std::optional<HiddenFileSelectionSnapshot> m_collapsedHiddenFileSelection;
+    IntervalMark m_lastLightweightFolderSyncTime;
+    QHash<QUuid, double> m_pendingRestoreProgress;
+    QSet<QUuid> m_pendingRestoreFolderRemovals;
+    std::optional<CancellationToken> m_restoreProgressFlushTask;
+};
+
+} // namespace rc

@@ -1,0 +1,102 @@
+#include "wiring/ApplicationPageModels.h"
+
+#include "appservices/AnalyticsManager.h"
+#include "appservices/AppPreferences.h"
+#include "core/AnalysisTaskManager.h"
+#include "core/Clock.h"
+#include "crossindex/CrossAnalysisService.h"
+#include "crossindex/CrossStoreDirtyQueue.h"
+#include "fileops/SymlinkSizeLoader.h"
+#include "linkstatus/LinkStatusModel.h"
+#include "metadata/MediaMetadataPreloader.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "model/Page2EventBus.h"
+#include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "pages/mediafolders/Page2ViewModel.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "relink/AutoRelinkViewModel.h"
+#include "repositories/DefaultFileUsageRepository.h"
+#include "repositories/DefaultMediaFolderRepository.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "storage/GlobalFileMetadataCache.h"
+#include "storage/P2RestartProfiler.h"
+#include "storage/Page1EventBus.h"
+#include "storage/Page3SnapshotStorageManager.h"
+#include "usage/FileDuplicationTracker.h"
+#include "usage/GlobalFileUsageManager.h"
+#include "wiring/RelinkAdapters.h"
+
+namespace rc {
+namespace {
+
+ManageMediaModels makeManageMediaModels()
+{
+    auto viewModel = std::make_shared<AutoRelinkViewModel>(applicationRelinkServices());
+    // The link-status half refers to the view model: it keeps it alive and
+    // goes first.
+    auto *linkStatus = new LinkStatusModel(*viewModel, LinkStatusModel::processServices());
+    std::shared_ptr<QObject> held(linkStatus, [viewModel](QObject *object) { delete object; });
+    return ManageMediaModels{viewModel, held};
+}
+
+// Page 2's model with the repositories it reaches the registry and the usage
+// state through; they live as long as the model.
+std::shared_ptr<Page2ViewModel> makePage2Model()
+{
+    struct Held {
+        DefaultMediaFolderRepository folders{MediaFoldersManager::shared(), Page2EventBus::shared()};
+        DefaultFileUsageRepository usage{GlobalFileUsageManager::shared(), Page2EventBus::shared()};
+        std::unique_ptr<Page2ViewModel> model;
+    };
+    auto held = std::make_shared<Held>();
+    held->model = std::make_unique<Page2ViewModel>(Page2ViewModel::Services{
+        Clock::system(),
+        Page2EventBus::shared(),
+        AppPreferences::shared(),
+        held->folders,
+        held->usage,
+        FolderAnalysisStorageManager::shared(),
+        AnalysisTaskManager::shared(),
+        P2RestartProfiler::shared(),
+        [](AnalyticsEvent event, QVariantMap parameters) { AnalyticsManager::shared().logEvent(event, parameters); },
+        {},
+        [] { MediaMetadataPreloader::shared().cancelAll(); }});
+    Page2ViewModel *model = held->model.get();
+    return std::shared_ptr<Page2ViewModel>(std::move(held), model);
+}
+
+} // namespace
+
+ApplicationPageModels applicationPageModels()
+{
+    Page1ViewModel::Services page1{
+        Clock::system(),
+        Page1EventBus::shared(),
+        Page2EventBus::shared(),
+        AppPreferences::shared(),
+        MonitoredFoldersManager::shared(),
+        FCPLibraryStorageManager::shared(),
+        FileDuplicationTracker::shared(),
+        Page3SnapshotStorageManager::shared(),
+        AutoRelinkSnapshotStorageManager::shared(),
+        SymlinkSizeLoader::shared(),
+        CrossStoreDirtyQueue::shared(),
+        CrossAnalysisService::shared(),
+        GlobalFileMetadataCache::shared(),
+        [] { return MediaFoldersManager::shared().folders(); },
+        [](const QString &folderURL) -> std::optional<FolderAnalysisResult> {
+            std::optional<StoredFolderAnalysis> stored =
+                FolderAnalysisStorageManager::shared().getFromMemory(folderURL, true);
+            if (!stored)
+                return std::nullopt;
+            return stored->analysisResult;
+        },
+        [](const FolderAnalysisResult &result) { GlobalFileUsageManager::shared().updateUsedPaths(result); },
+        nullptr, // the analysis half of the page comes with its own issue
+        &makeManageMediaModels};
+    return ApplicationPageModels{std::make_shared<Page1ViewModel>(std::move(page1)), makePage2Model()};
+}
+
+} // namespace rc

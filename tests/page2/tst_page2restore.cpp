@@ -1,0 +1,240 @@
+// The appearance of page 2: the restore, its progress, the usage preload and
+// the reconnection of running pipelines.
+#include "page2/Page2Testing.h"
+
+#include "storage/StoredFolderAnalysis.h"
+
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+void await(QCoro::Task<> task)
+{
+    QCoro::waitFor(std::move(task));
+}
+
+} // namespace
+
+class TestPage2Restore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void twoAppearancesDuringOneRestoreStartOneTask()
+    {
+        Page2Rig rig;
+        const MediaFolder a = folderAt(rig.env.root() + "/a");
+        rig.folders.list = {a};
+        rig.folders.structureRestored = false;
+        rig.folders.holdRestore = true;
+        Page2ViewModel &model = rig.make();
+        QSignalSpy finished(&model, &Page2ViewModel::restoreOrPreloadFinished);
+        await(model.page2OnAppear());
+        QVERIFY(model.isRestoreOrPreloadRunning());
+        QVERIFY(model.isRestoringFromStorage());
+        QCOMPARE(model.restoringFolderIds(), QSet<QUuid>{a.id});
+        QCOMPARE(model.restoringProgress().value(a.id), 0.0);
+        model.recordRestoreProgress(a.id, 0.4);
+        model.flushRestoreProgress();
+        await(model.page2OnAppear());
+        QCOMPARE(rig.folders.restoreCalls, 1);
+        QCOMPARE(model.restoringProgress().value(a.id), 0.4); // left as it was
+        rig.folders.releaseRestore();
+        QVERIFY(reached(finished, 1));
+        QVERIFY(!model.isRestoringFromStorage());
+        QVERIFY(model.isUsageDataReady());
+        QVERIFY(model.restoringFolderIds().isEmpty());
+        QVERIFY(model.restoringProgress().isEmpty());
+    }
+
+    void withNoFoldersOnlyTheUsagePreloadRuns()
+    {
+        Page2Rig rig;
+        rig.folders.structureRestored = false;
+        Page2ViewModel &model = rig.make();
+        QSignalSpy finished(&model, &Page2ViewModel::restoreOrPreloadFinished);
+        QSignalSpy restoring(&model, &Page2ViewModel::isRestoringFromStorageChanged);
+        QSignalSpy progress(&model, &Page2ViewModel::restoringProgressChanged);
+        await(model.page2OnAppear());
+        QVERIFY(reached(finished, 1));
+        QCOMPARE(rig.folders.restoreCalls, 0);
+        QCOMPARE(restoring.size(), 2); // true, then false
+        QVERIFY(model.isUsageDataReady());
+        QVERIFY(!model.isRestoringFromStorage());
+        QVERIFY(model.restoringProgress().isEmpty());
+        QVERIFY(rig.usage.addedUsedPaths.isEmpty());
+        Q_UNUSED(progress);
+    }
+
+    void everythingRestoredAndReadyStartsNothing()
+    {
+        Page2Rig rig;
+        rig.folders.list = {folderAt(rig.env.root() + "/a")};
+        Page2ViewModel &model = rig.make();
+        QSignalSpy finished(&model, &Page2ViewModel::restoreOrPreloadFinished);
+        await(model.page2OnAppear());
+        QVERIFY(reached(finished, 1)); // the first preload
+        await(model.page2OnAppear());
+        QVERIFY(!model.isRestoreOrPreloadRunning());
+        QVERIFY(model.restoringFolderIds().isEmpty());
+        QVERIFY(model.restoringProgress().isEmpty());
+        drainEvents();
+        QCOMPARE(finished.size(), 1);
+    }
+
+    void progressWithinOneFlushIsPublishedOnce()
+    {
+        Page2Rig rig;
+        const QUuid id = QUuid::createUuid();
+        Page2ViewModel &model = rig.make();
+        QSignalSpy progress(&model, &Page2ViewModel::restoringProgressChanged);
+        QSignalSpy ids(&model, &Page2ViewModel::restoringFolderIdsChanged);
+        model.recordRestoreProgress(id, 0.2);
+        rig.clock.advance(30ms);
+        model.recordRestoreProgress(id, 0.6);
+        rig.clock.advance(30ms);
+        model.recordRestoreProgress(id, 1.0);
+        QCOMPARE(progress.size(), 0);
+        rig.clock.advance(40ms);
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(ids.size(), 1);
+        QCOMPARE(model.restoringProgress().value(id), 1.0);
+        rig.clock.advance(500ms);
+        QCOMPARE(progress.size(), 1);
+    }
+
+    void runningFoldersAreTheUnfinishedOnesNotInMemory_data()
+    {
+        QTest::addColumn<bool>("fullyLoaded");
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<bool>("accessible");
+        QTest::addColumn<bool>("scanned");
+        QTest::addColumn<bool>("inMemory");
+        QTest::addColumn<bool>("running");
+        QTest::newRow("still loading") << false << false << false << true << true << false << true;
+        QTest::newRow("loaded, background analysis") << true << true << false << true << true << false << true;
+        QTest::newRow("loaded, no background") << true << false << false << true << true << false << false;
+        QTest::newRow("offline") << false << false << true << true << true << false << false;
+        QTest::newRow("inaccessible") << false << false << false << false << true << false << false;
+        QTest::newRow("scan not complete") << false << false << false << true << false << false << false;
+        QTest::newRow("its analysis in memory") << false << false << false << true << true << true << false;
+    }
+    void runningFoldersAreTheUnfinishedOnesNotInMemory()
+    {
+        QFETCH(bool, fullyLoaded);
+        QFETCH(bool, background);
+        QFETCH(bool, offline);
+        QFETCH(bool, accessible);
+        QFETCH(bool, scanned);
+        QFETCH(bool, inMemory);
+        QFETCH(bool, running);
+        Page2Rig rig;
+        MediaFolder folder = folderAt(rig.env.root() + "/a");
+        folder.isFullyLoaded = fullyLoaded;
+        folder.isOffline = offline;
+        folder.isAccessible = accessible;
+        folder.isScanComplete = scanned;
+        if (background)
+            rig.folders.backgroundIds = {folder.id};
+        if (inMemory) {
+            rig.analyses.saveAnalysis(*folder.resolvedURL, rig.clock.now(), FolderAnalysisResult{});
+        }
+        Page2ViewModel &model = rig.make();
+        QCOMPARE(model.isRunningFolder(folder), running);
+    }
+
+    void plansFollowTheExpandedSubfolders()
+    {
+        Page2Rig rig;
+        const QString r = rig.env.root() + "/m";
+        MediaFolder expanded =
+            folderAt(r, {}, {subfolderAt(r + "/A", {}, {subfolderAt(r + "/A/A1", {fileAt(r + "/A/A1/x.mov")})}),
+                             subfolderAt(r + "/B", {}, {subfolderAt(r + "/B/B1", {fileAt(r + "/B/B1/y.mov")})})});
+        MediaFolder collapsed = folderAt(rig.env.root() + "/n", {}, {subfolderAt(rig.env.root() + "/n/S")});
+        MediaFolder gone = folderAt(rig.env.root() + "/g");
+        gone.resolvedURL.reset();
+        rig.folders.list = {expanded, collapsed, gone};
+        rig.folders.expandedIds = {expanded.id};
+        rig.folders.expandedPaths = {r + "/A"};
+        Page2ViewModel &model = rig.make();
+        const QList<FolderPreloadPlan> plans = model.buildFolderPreloadPlans();
+        QCOMPARE(plans.size(), 3);
+        QStringList urls;
+        for (const FolderPreloadTarget &target : plans.at(0).targets)
+            urls.append(target.url);
+        QCOMPARE(urls, (QStringList{r, r + "/A", r + "/A/A1", r + "/B"}));
+        QCOMPARE(plans.at(1).targets.size(), 1);
+        QVERIFY(plans.at(2).targets.isEmpty());
+    }
+
+    void aPlanReadsTheStoreForFoldersWithFiles()
+    {
+        Page2Rig rig;
+        const QString r = rig.env.root() + "/m";
+        FolderAnalysisResult stored;
+        LibraryMatch match;
+        match.id = QUuid::createUuid();
+        match.matchedFiles = {MatchedFile{QUuid::createUuid(), r + "/x.mov", "x.mov"}};
+        stored.libraryMatches = {match};
+        rig.analyses.saveAnalysis(r, rig.clock.now(), stored);
+        Page2ViewModel &model = rig.make();
+        const FolderPreloadPlan plan{QUuid::createUuid(), {{r, 3}, {r + "/empty", 0}, {r + "/unknown", 2}}};
+        const FolderPreloadResult result = QCoro::waitFor(model.preloadFolderPlan(plan));
+        QCOMPARE(result.loadedCount, 2);
+        QCOMPARE(result.cacheHitCount, 1);
+        QCOMPARE(result.totalPathsLoaded, 1);
+        QCOMPARE(result.usedPaths, QSet<QString>{r + "/x.mov"});
+        QCOMPARE(result.analyzedCount, 0);
+    }
+
+    void sevenFoldersPreloadThreeAtATimeWithBatchedLightSyncs()
+    {
+        Page2Rig rig;
+        for (int i = 0; i < 7; ++i)
+            rig.folders.list.append(folderAt(rig.env.root() + QStringLiteral("/f%1").arg(i)));
+        rig.folders.list[2].resolvedURL.reset(); // no targets: still completes
+        Page2ViewModel &model = rig.make();
+        QSignalSpy ids(&model, &Page2ViewModel::restoringFolderIdsChanged);
+        QSignalSpy folders(&model, &Page2ViewModel::foldersChanged);
+        model.restoringProgress(); // seeded by the constructor's sync
+        QCOMPARE(model.restoringFolderIds().size(), 7);
+        // Every folder ends within 0.2 s: light syncs at the fifth and at the end.
+        rig.folders.list.first().isOffline = true; // something for a light sync to copy
+        await(model.preloadAllFolderUsageData());
+        QVERIFY(model.isUsageDataReady());
+        QCOMPARE(rig.usage.addedUsedPaths.size(), 7);
+        QCOMPARE(ids.size(), 7);
+        QVERIFY(model.restoringFolderIds().isEmpty());
+        for (const MediaFolder &folder : rig.folders.list)
+            QCOMPARE(model.restoringProgress().value(folder.id), 1.0);
+        QCOMPARE(folders.size(), 1); // one light sync copied the change; the later one found it done
+        QVERIFY(model.folders().first().isOffline);
+    }
+
+    void aRestoreAfterAnAppearanceReconnectsRunningFoldersOnce()
+    {
+        Page2Rig rig;
+        MediaFolder a = folderAt(rig.env.root() + "/a");
+        a.isFullyLoaded = false;
+        rig.folders.list = {a};
+        Page2ViewModel &model = rig.make();
+        await(model.page2OnAppear());
+        QVERIFY(model.isReconnectingPipelines());
+        QVERIFY(rig.tasks.hasAnalysisTask(AnalysisOwner::page2));
+        await(model.page2OnAppear()); // a chain runs: no second one
+        // The pipeline polls until the folder is loaded.
+        rig.folders.list.first().isFullyLoaded = true;
+        rig.clock.advance(1000ms);
+        drainEvents();
+        QVERIFY(!model.isReconnectingPipelines());
+        QCOMPARE(rig.folders.needsGlobalAnalysisWrites.size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPage2Restore)
+#include "tst_page2restore.moc"
