@@ -1,0 +1,85 @@
+#include "support/FakeClock.h"
+#include "ui/KeyboardNavigableList.h"
+
+#include <QListView>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QtTest>
+
+using namespace rc;
+
+namespace {
+
+struct Rig {
+    test::FakeClock clock;
+    KeyboardListNavigator<QString> navigator{clock};
+    QStringListModel model;
+    QListView view;
+    int lefts = 0;
+
+    explicit Rig(int rows, bool withLeft)
+    {
+        QStringList ids;
+        for (int i = 0; i < rows; ++i)
+            ids << QString::number(i);
+        model.setStringList(ids);
+        navigator.updateItems(ids);
+        view.setModel(&model);
+        view.resize(200, 100);
+        NavigableKeyActions actions;
+        if (withLeft)
+            actions.left = [this] { ++lefts; };
+        KeyboardNavigableModifier::install(&view, navigator, actions);
+        new NavigableScrollView(&view, navigator, std::function<QModelIndex(const QString &)>(
+                                                      [this](const QString &id) { return model.index(id.toInt()); }));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+    }
+};
+
+} // namespace
+
+class TestNavigableList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void arrowsStepTheNavigator()
+    {
+        Rig rig(5, false);
+        QTest::keyClick(&rig.view, Qt::Key_Down);
+        QTest::keyClick(&rig.view, Qt::Key_Down);
+        QCOMPARE(rig.navigator.focusedId(), std::optional<QString>("1"));
+        QTest::keyClick(&rig.view, Qt::Key_Up);
+        QCOMPARE(rig.navigator.focusedId(), std::optional<QString>("0"));
+    }
+
+    void keysWithoutActionsPassOn_data()
+    {
+        QTest::addColumn<bool>("withLeft");
+        QTest::addColumn<int>("lefts");
+        QTest::newRow("left with an action") << true << 1;
+        QTest::newRow("left without one") << false << 0;
+    }
+    void keysWithoutActionsPassOn()
+    {
+        QFETCH(bool, withLeft);
+        Rig rig(5, withLeft);
+        QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+        QApplication::sendEvent(&rig.view, &left);
+        QTEST(rig.lefts, "lefts");
+    }
+
+    void focusChangeScrollsTheHintIntoView()
+    {
+        Rig rig(200, false);
+        QCOMPARE(rig.view.verticalScrollBar()->value(), 0);
+        rig.navigator.syncCurrentIndex("150");
+        QVERIFY(rig.view.verticalScrollBar()->value() > 0);
+        const QRect hint = rig.view.visualRect(rig.model.index(153));
+        QVERIFY(rig.view.viewport()->rect().contains(hint));
+    }
+};
+
+QTEST_MAIN(TestNavigableList)
+#include "tst_navigablelist.moc"
