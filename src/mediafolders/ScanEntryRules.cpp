@@ -6,6 +6,7 @@
 #include "model/FileSizeFormat.h"
 #include "model/MediaKind.h"
 #include "model/MediaTreeCounting.h"
+#include "model/TreeNodeId.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -124,7 +125,7 @@ std::optional<MediaFile> makeMediaFile(const platform::DirEntry &entry, const QS
     // formatting the size.
     thread_local const QLocale locale;
     MediaFile file;
-    file.id = QUuid::createUuid();
+    file.id = newTreeNodeId();
     file.url = entry.path;
     file.name = entry.name;
     file.sizeBytes = entry.size >= 1 ? entry.size : 0;
@@ -141,7 +142,7 @@ MediaSubfolder makeScannedSubfolder(const QString &path, const QString &name,
                                     const std::optional<QDateTime> &created, ScanResult contents)
 {
     MediaSubfolder sub;
-    sub.id = QUuid::createUuid();
+    sub.id = newTreeNodeId();
     sub.url = path;
     sub.name = name;
     sub.subfolders = std::move(contents.subfolders);
