@@ -2,6 +2,7 @@
 
 #include "core/ParallelMap.h"
 #include "model/CachedTreeConversion.h"
+#include "model/TreeNodeId.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -60,7 +61,7 @@ QList<MediaSubfolder> restoreSubfolderTree(const QList<MediaSubfolder> &cached, 
         fresh[size_t(*it)] = true;
         const MediaSubfolder &old = result.at(*it);
         MediaSubfolder merged;
-        merged.id = QUuid::createUuid();
+        merged.id = newTreeNodeId();
         merged.url = sub.url;
         merged.name = sub.name;
         merged.lastModificationDate = sub.lastModificationDate;

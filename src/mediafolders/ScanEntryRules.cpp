@@ -3,9 +3,11 @@
 #include "core/FinderOrder.h"
 #include "core/MediaExtensions.h"
 #include "core/PathContainment.h"
+#include "core/SharedText.h"
 #include "model/FileSizeFormat.h"
 #include "model/MediaKind.h"
 #include "model/MediaTreeCounting.h"
+#include "model/TreeNodeId.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -103,7 +105,7 @@ QString relativePathBelow(const QString &path, const QString &root)
     // "/" and what follows the root (pathBelow's rule), in one copy: the
     // "/" after the root is the text's first character.
     const qsizetype end = root.endsWith(u'/') ? root.size() - 1 : root.size();
-    return end + 1 < path.size() ? path.sliced(end) : QString();
+    return end + 1 < path.size() ? sharedTail(path, end) : QString();
 }
 
 std::optional<QDateTime> dateFromMs(const std::optional<qint64> &ms)
@@ -124,9 +126,14 @@ std::optional<MediaFile> makeMediaFile(const platform::DirEntry &entry, const QS
     // formatting the size.
     thread_local const QLocale locale;
     MediaFile file;
-    file.id = QUuid::createUuid();
+    file.id = newTreeNodeId();
     file.url = entry.path;
-    file.name = entry.name;
+    // The name and the path below the root are the path's ends: they share
+    // its buffer.
+    const qsizetype nameAt = entry.path.size() - entry.name.size();
+    const bool nameEndsPath = nameAt > 0 && entry.path.at(nameAt - 1) == u'/'
+                              && QStringView(entry.path).sliced(nameAt) == entry.name;
+    file.name = nameEndsPath ? sharedTail(file.url, nameAt) : entry.name;
     file.sizeBytes = entry.size >= 1 ? entry.size : 0;
     file.size = file.sizeBytes >= 1 ? formatFileSize(file.sizeBytes, locale) : QStringLiteral("-");
     file.mediaType = *kind;
@@ -141,7 +148,7 @@ MediaSubfolder makeScannedSubfolder(const QString &path, const QString &name,
                                     const std::optional<QDateTime> &created, ScanResult contents)
 {
     MediaSubfolder sub;
-    sub.id = QUuid::createUuid();
+    sub.id = newTreeNodeId();
     sub.url = path;
     sub.name = name;
     sub.subfolders = std::move(contents.subfolders);

@@ -2,6 +2,7 @@
 
 #include "core/JsonMembers.h"
 #include "core/JsonStreamWriter.h"
+#include "core/SharedText.h"
 #include "model/FileSizeFormat.h"
 
 namespace rc {
@@ -71,9 +72,35 @@ void CachedMediaFile::writeJson(json::StreamWriter &out) const
     json::writeJson<kFileMembers>(out, *this);
 }
 
+namespace {
+
+// Whether `tail` is the end of `text` from `from` on.
+bool endsAt(const QString &text, qsizetype from, const QString &tail)
+{
+    return from >= 0 && QStringView(text).sliced(from) == tail;
+}
+
+// A read record's name and path below the folder are, as a scan made them,
+// ends of its path: they keep the path's buffer and not copies of their own
+// (a restored tree of half a million files).
+void shareEndsOfPath(CachedMediaFile &file)
+{
+    const qsizetype nameAt = file.filePath.size() - file.name.size();
+    if (nameAt > 0 && file.filePath.at(nameAt - 1) == u'/' && endsAt(file.filePath, nameAt, file.name))
+        file.name = sharedTail(file.filePath, nameAt);
+    const qsizetype belowAt = file.filePath.size() - file.relativePath.size();
+    if (!file.relativePath.isEmpty() && endsAt(file.filePath, belowAt, file.relativePath))
+        file.relativePath = sharedTail(file.filePath, belowAt);
+}
+
+} // namespace
+
 bool CachedMediaFile::readJson(json::PullReader &in, CachedMediaFile &out)
 {
-    return json::readJson<kFileMembers>(in, out);
+    if (!json::readJson<kFileMembers>(in, out))
+        return false;
+    shareEndsOfPath(out);
+    return true;
 }
 
 json::Decoded<CachedMediaFile> CachedMediaFile::fromJson(const QJsonValue &value, const QString &path)

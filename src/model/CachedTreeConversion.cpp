@@ -1,11 +1,13 @@
 #include "model/CachedTreeConversion.h"
 
+#include "model/TreeNodeId.h"
+
 namespace rc {
 
 MediaFile makeFileFromCache(const CachedMediaFile &cached)
 {
     MediaFile file;
-    file.id = QUuid::createUuid();
+    file.id = newTreeNodeId();
     file.url = cached.filePath;
     file.name = cached.name;
     file.size = cached.sizeText();
@@ -30,7 +32,7 @@ QList<MediaFile> makeFilesFromCache(const QList<CachedMediaFile> &cached)
 MediaSubfolder makeSubfolderFromCache(const CachedMediaSubfolder &cached)
 {
     MediaSubfolder sub;
-    sub.id = QUuid::createUuid();
+    sub.id = newTreeNodeId();
     sub.url = cached.folderPath;
     sub.name = cached.name;
     sub.subfolders = makeSubfoldersFromCache(cached.subfolders);

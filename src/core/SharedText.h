@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace rc {
+
+// The end of `text` from character `from` on, as a string that shares
+// `text`'s characters instead of copying them. A scanned file keeps its name
+// and its path below the folder, both ends of its absolute path: sharing
+// them keeps one buffer per file where there were three (a tree of half a
+// million files holds about 170 bytes less per file). The tail keeps the
+// text's terminating null, so it is an ordinary string in every use; a
+// change to either string detaches it as a copy's change does. Text without
+// a shared buffer (a literal, raw data) gives a copy.
+QString sharedTail(const QString &text, qsizetype from);
+
+} // namespace rc
