@@ -14,13 +14,26 @@ function(rc_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${RC_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
-  target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QList> <QtCore/QHash>
-                                            <QtCore/QObject> <QtCore/QDateTime>)
+  # The libraries export everything (no export macro), and the definition
+  # CMake would add per library makes each reject a shared precompiled header.
+  set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
+  # One precompiled header per set of Qt modules the libraries reach: its
+  # QtCore headers are the same for all of them.
+  _rc_qt_modules_of(_pch_key ${ARG_LINKS})
+  get_property(_pch_holder GLOBAL PROPERTY RC_LIBRARY_PCH_${_pch_key})
+  if(_pch_holder)
+    target_precompile_headers(${name} REUSE_FROM ${_pch_holder})
+  else()
+    target_precompile_headers(${name} PRIVATE <QtCore/QString> <QtCore/QList> <QtCore/QHash>
+                                              <QtCore/QObject> <QtCore/QDateTime>)
+    set_property(GLOBAL PROPERTY RC_LIBRARY_PCH_${_pch_key} ${name})
+  endif()
 endfunction()
 
-# The Qt modules a target reaches through its links, as the QT_<MODULE>_LIB
-# definitions they bring: QtTest's headers read them, so test programs that
-# reach other modules need a precompiled header of their own.
+# The Qt modules and pkg-config packages a target reaches through its links:
+# they bring definitions (QT_<MODULE>_LIB, which QtTest's headers read, and
+# the packages' own), and GCC rejects a precompiled header made under other
+# definitions, so each such set gets a header of its own.
 function(_rc_qt_modules_of out)
   set(_seen "")
   set(_modules "")
@@ -34,6 +47,9 @@ function(_rc_qt_modules_of out)
     list(APPEND _seen "${_item}")
     if(_item MATCHES "^Qt6::(.+)$")
       list(APPEND _modules ${CMAKE_MATCH_1})
+    elseif(_item MATCHES "^PkgConfig::(.+)$")
+      # pkg-config flags bring definitions of their own (_REENTRANT).
+      list(APPEND _modules pc${CMAKE_MATCH_1})
     endif()
     get_target_property(_links "${_item}" INTERFACE_LINK_LIBRARIES)
     if(_links)
@@ -76,6 +92,10 @@ function(rc_add_qtests)
       target_precompile_headers(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPrecompiled.h)
       set_property(GLOBAL PROPERTY RC_TEST_PCH_${_pch_key} ${_target})
     endif()
+    # A test's moc output is included by its own source, so the generated
+    # collection file is empty: loading the header into it only cost time.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${_target}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     add_test(NAME ${_folder}/${_base} COMMAND ${_target})
     set_property(GLOBAL APPEND PROPERTY RC_TESTS_${_folder} ${_target})
     set_tests_properties(${_folder}/${_base} PROPERTIES
