@@ -173,7 +173,8 @@ public:
     int initializeCalls = 0;
     QList<QSet<QString>> addedUsedPaths;
 
-    void updateUsedPaths(const FolderAnalysisResult &) override {}
+    QList<FolderAnalysisResult> usedPathUpdates;
+    void updateUsedPaths(const FolderAnalysisResult &result) override { usedPathUpdates.append(result); }
     qint64 cacheVersion() const override { return version; }
     bool isInitializing() const override { return initializing; }
     QCoro::Task<> initialize() override
@@ -289,7 +290,7 @@ struct Page2Rig {
                                           [this] { return volumes; },
                                           {}};
         model = std::make_unique<Page2ViewModel>(services);
-        model->analyzeFolder = [this](const QString &url) { analysed.append(url); };
+        model->analyzeFolderHook = [this](const QString &url) { analysed.append(url); };
         return *model;
     }
 

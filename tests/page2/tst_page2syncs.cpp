@@ -565,7 +565,7 @@ private slots:
         rig.folders.list = {offline, folderAt(rig.env.root() + "/on")};
         Page2ViewModel &model = rig.make();
         QList<std::optional<QString>> checked;
-        model.checkSelectionExists = [&](std::optional<QString> file, std::optional<QString>) {
+        model.checkSelectionExistsHook = [&](std::optional<QString> file, std::optional<QString>) {
             checked.append(file);
         };
         model.revalidateSelection();

@@ -393,8 +393,8 @@ void Page2ViewModel::rescanFolderOfMissingFile(const QString &fileURL)
         missing.remove(fileURL);
         setMissingPaths(std::move(missing));
         const QUuid id = folder.id;
-        if (refreshFolder)
-            refreshFolder(id);
+        if (refreshFolderHook)
+            refreshFolderHook(id);
         else
             registry().refreshFolder(id);
         return;

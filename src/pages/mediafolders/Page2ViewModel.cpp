@@ -173,7 +173,9 @@ void Page2ViewModel::configureNavigators()
 
 bool Page2ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
 {
-    return routeArrowKey ? routeArrowKey(direction, extendSelection) : false;
+    (void)direction;
+    (void)extendSelection;
+    return false;
 }
 
 bool Page2ViewModel::handleSpaceKey()
@@ -207,8 +209,10 @@ void Page2ViewModel::subscribePage2Events()
     connect(
         &bus, &Page2EventBus::folderNeedsRefresh, this,
         [this](const QUuid &id) {
-            if (refreshFolder)
-                refreshFolder(id);
+            if (refreshFolderHook)
+                refreshFolderHook(id);
+            else
+                (void)registry().refreshFolder(id);
         },
         queued);
     connect(&bus, &Page2EventBus::analysisCompleted, this, &Page2ViewModel::onAnalysisCompleted, queued);
@@ -332,7 +336,9 @@ void Page2ViewModel::runSelectedFolderReanalysis()
         m_pendingInvalidationURLs.insert(*m_selectedFolderURL);
         return;
     }
-    if (analyzeFolder)
+    if (analyzeFolderHook)
+        analyzeFolderHook(*m_selectedFolderURL);
+    else
         analyzeFolder(*m_selectedFolderURL);
 }
 
@@ -381,10 +387,6 @@ void Page2ViewModel::onAnalysisCompleted(const QString &url, const FolderAnalysi
 void Page2ViewModel::publishFileAnalysis(const FolderAnalysisResult &result, const QString &path,
                                          const QString &url)
 {
-    if (applyFileAnalysis) {
-        applyFileAnalysis(result, path, url);
-        return;
-    }
     setAnalysisResult(result);
     rebuildLibraryMatchMaps();
 }
@@ -772,8 +774,8 @@ void Page2ViewModel::revalidateSelection()
         rebuildLibraryMatchMaps();
         setLastAnalyzedAt(std::nullopt);
     }
-    if ((m_selectedFileURL || m_selectedFolderURL) && checkSelectionExists)
-        checkSelectionExists(m_selectedFileURL, m_selectedFolderURL);
+    if ((m_selectedFileURL || m_selectedFolderURL) && checkSelectionExistsHook)
+        checkSelectionExistsHook(m_selectedFileURL, m_selectedFolderURL);
 }
 
 void Page2ViewModel::toggleRootFolderExpanded(const QUuid &folderId)

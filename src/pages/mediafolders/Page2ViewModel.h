@@ -178,18 +178,26 @@ public:
     void toggleFullScreenRequest() override { setRequestFullScreenToggle(!m_requestFullScreenToggle); }
     QList<SettlingNavigator *> settlingNavigators() const override;
 
-    // ---- the other half's operations; empty: see each ----
-    // Re-analyses a folder (empty: nothing).
-    std::function<void(const QString &folderURL)> analyzeFolder;
-    // Publishes a file's analysis (empty: the result goes to the pane).
-    std::function<void(const FolderAnalysisResult &result, const QString &path, const QString &url)>
-        applyFileAnalysis;
-    // Rescans a registered folder (empty: the registry's refresh).
-    std::function<void(const QUuid &folderId)> refreshFolder;
-    // Tests the selection for existence (empty: nothing).
-    std::function<void(std::optional<QString> fileURL, std::optional<QString> folderURL)> checkSelectionExists;
-    // Arrow keys and the focus handlers of the list (empty: not used).
-    std::function<bool(ArrowDirection direction, bool extendSelection)> routeArrowKey;
+    // ---- seams for tests; empty: the model's own operation ----
+    // The re-analysis an invalidation asks for (empty: analyzeFolder).
+    std::function<void(const QString &folderURL)> analyzeFolderHook;
+    // Rescans a registered folder (empty: refreshFolder).
+    std::function<void(const QUuid &folderId)> refreshFolderHook;
+    // Tests the selection for existence (empty: checkSelectionExists).
+    std::function<void(std::optional<QString> fileURL, std::optional<QString> folderURL)> checkSelectionExistsHook;
+
+    // ---- selected folder and its stored analysis (19.113, 19.119) ----
+    void selectFolder(const QString &folderURL);
+    void analyzeFolder(const QString &folderURL);
+    void applyStoredFolderAnalysis(const FolderAnalysisResult &result, const QString &folderURL,
+                                   std::optional<QDateTime> analysedAt);
+    void applyAnalysisUpdate(const QString &folderURL, const FolderAnalysisResult &result);
+    enum class SelectionKind { folder, file };
+    void markMissingIfStillSelected(const QString &url, SelectionKind selection);
+    QCoro::Task<> updateUsedPathsAfterUsageInitialization(FolderAnalysisResult result);
+    QCoro::Task<std::optional<std::pair<FolderAnalysisResult, QDateTime>>> loadStoredFolderAnalysis(QString folderURL);
+    bool isPhase3InProgress(const QString &folderURL) const;
+    std::optional<qint64> cachedTotalFileCount(const QString &url) const;
 
     // ---- state (19.101) ----
     void rebuildFoldersById();
@@ -286,6 +294,10 @@ signals:
     // Markers of finished work, for tests and views.
     void restoreOrPreloadFinished();
     void invalidationWarmUpFinished();
+    // A background stored-analysis lookup or an existence check has answered
+    // (published or dropped).
+    void storedFolderLookupFinished(const QString &folderURL);
+    void existenceCheckFinished(const QString &path);
 
 private:
     template<typename T, typename Signal>
@@ -305,6 +317,9 @@ private:
     void onUsageChanged();
     void runSelectedFolderReanalysis();
     void warmStoredAnalyses(QStringList urls);
+    QCoro::Task<> runStoredFolderLookup(QString folderURL, QString spanName, CancellationToken token);
+    void checkExistence(const QString &url, SelectionKind selection);
+    void clearAnalysisPane();
     QCoro::Task<> runRestoreOrPreload(bool needsStructureRestore);
     void finishRestoreOrPreload();
     QCoro::Task<> reconnectRunningPipelines(QList<MediaFolder> folders, CancellationToken token);
@@ -376,6 +391,8 @@ private:
     Debouncer m_registryDebounce;
     Debouncer m_usageDebounce;
     std::optional<CancellationToken> m_folderAnalyzeTask;
+    // The stored-analysis lookup that holds isAnalyzing, while it runs.
+    std::optional<CancellationToken> m_pendingFolderLookup;
     std::optional<CancellationToken> m_fileAnalyzeTask;
     std::optional<CancellationToken> m_backgroundFolderAnalysisTask;
     std::optional<CancellationToken> m_refreshFolderTask;
