@@ -71,7 +71,8 @@ public:
     const QSet<QUuid> &pausedTasks() const override { return paused; }
     bool isScanComplete() const override { return scanComplete; }
     const QSet<QUuid> &backgroundAnalysisFolderIds() const override { return backgroundIds; }
-    QList<MediaFolder> foldersOnSameVolume(const QUuid &) const override { return {}; }
+    QHash<QUuid, QList<MediaFolder>> nested;
+    QList<MediaFolder> foldersOnSameVolume(const QUuid &id) const override { return nested.value(id); }
     bool isHighPriorityUIInteractionInProgress() const override { return interaction; }
     void beginHighPriorityUIInteraction() override { interaction = true; }
     void setHighPriorityUIInteraction() override { interaction = false; }
@@ -124,7 +125,15 @@ public:
     {
         return expandedPaths.contains(path);
     }
-    void setFolderTreeExpanded(const QUuid &, bool) override {}
+    QList<std::pair<QUuid, bool>> treeExpansions;
+    void setFolderTreeExpanded(const QUuid &id, bool expanded) override
+    {
+        treeExpansions.append({id, expanded});
+        if (expanded)
+            expandedIds.insert(id);
+        else
+            expandedIds.remove(id);
+    }
     void setSubfolderTreeExpanded(const QUuid &, const QString &, bool) override {}
     void setNeedsGlobalAnalysis(const QUuid &id, std::optional<bool> needs) override
     {
@@ -133,8 +142,18 @@ public:
             if (folder.id == id)
                 folder.needsGlobalAnalysis = needs.value_or(false);
     }
-    QCoro::Task<std::expected<void, MediaFolderError>> refreshFolder(QUuid) override
+    // Set: each rescan takes this long on that clock.
+    Clock *refreshClock = nullptr;
+    std::chrono::milliseconds refreshDelay{0};
+    QList<QUuid> refreshed;
+    QCoro::Task<std::expected<void, MediaFolderError>> refreshFolder(QUuid id) override
     {
+        if (refreshClock)
+            (void)co_await refreshClock->sleep(refreshDelay);
+        if (std::none_of(list.cbegin(), list.cend(), [&](const MediaFolder &f) { return f.id == id; }))
+            co_return std::unexpected(MediaFolderError::notFound);
+        refreshed.append(id);
+        ++revision;
         co_return std::expected<void, MediaFolderError>();
     }
     void removeFolder(const QUuid &id) override

@@ -188,7 +188,7 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.setHighPriorityUIInteractionInProgress(true);
+        model.beginHighPriorityInteraction();
         ++rig.folders.revision;
         emit rig.folders.stateRevisionChanged(rig.folders.revision);
         emit rig.usage.willChange();

@@ -396,7 +396,7 @@ void Page2ViewModel::rescanFolderOfMissingFile(const QString &fileURL)
         if (refreshFolderHook)
             refreshFolderHook(id);
         else
-            registry().refreshFolder(id);
+            refreshFolder(id);
         return;
     }
 }

@@ -212,7 +212,7 @@ void Page2ViewModel::subscribePage2Events()
             if (refreshFolderHook)
                 refreshFolderHook(id);
             else
-                (void)registry().refreshFolder(id);
+                refreshFolder(id);
         },
         queued);
     connect(&bus, &Page2EventBus::analysisCompleted, this, &Page2ViewModel::onAnalysisCompleted, queued);
@@ -512,8 +512,12 @@ void Page2ViewModel::requestLocalObjectWillChange()
 
 // ---- light and coalesced syncs (19.122) ----------------------------------------------------------
 
-void Page2ViewModel::requestStateSync()
+void Page2ViewModel::requestStateSync(bool immediate)
 {
+    if (immediate) {
+        runImmediateStateSync();
+        return;
+    }
     m_hasPendingCoalescedStateSync = true;
     if (m_coalescedStateSyncTask)
         return;
@@ -522,8 +526,12 @@ void Page2ViewModel::requestStateSync()
     runCoalescedStateSync(token);
 }
 
-void Page2ViewModel::requestUsageSync()
+void Page2ViewModel::requestUsageSync(bool immediate)
 {
+    if (immediate) {
+        applyUsageState();
+        return;
+    }
     m_hasPendingCoalescedUsageSync = true;
     if (m_coalescedUsageSyncTask)
         return;

@@ -161,8 +161,6 @@ public:
     bool isRestoreOrPreloadRunning() const { return m_restoreOrPreloadTask.has_value(); }
     bool isReconnectingPipelines() const { return m_addFoldersPipelineTask.has_value(); }
     bool isHighPriorityUIInteractionInProgress() const { return m_isHighPriorityUIInteractionInProgress; }
-    // The high-priority gate (the other half) holds the syncs back with it.
-    void setHighPriorityUIInteractionInProgress(bool value) { m_isHighPriorityUIInteractionInProgress = value; }
     QSet<QUuid> locallyHandledRemovalIDs;
     quint64 updatingCascadeGeneration = 0;
 
@@ -198,6 +196,11 @@ public:
     QCoro::Task<std::optional<std::pair<FolderAnalysisResult, QDateTime>>> loadStoredFolderAnalysis(QString folderURL);
     bool isPhase3InProgress(const QString &folderURL) const;
     std::optional<qint64> cachedTotalFileCount(const QString &url) const;
+
+    // ---- refresh and the interaction gate (19.114, 19.115) ----
+    void refreshFolder(const QUuid &folderId);
+    void beginHighPriorityInteraction();
+    void endHighPriorityInteraction();
 
     // ---- state (19.101) ----
     void rebuildFoldersById();
@@ -254,8 +257,8 @@ public:
 
     // ---- handlers and syncs (19.121, 19.122) ----
     void applyUsageState();
-    void requestStateSync();
-    void requestUsageSync();
+    void requestStateSync(bool immediate = false);
+    void requestUsageSync(bool immediate = false);
     void syncLightweightFolderStates();
     std::chrono::milliseconds lightweightSyncInterval() const;
     bool foldersNeedReplacement(const QList<MediaFolder> &registryFolders) const;
@@ -298,6 +301,7 @@ signals:
     // (published or dropped).
     void storedFolderLookupFinished(const QString &folderURL);
     void existenceCheckFinished(const QString &path);
+    void refreshCascadeFinished(quint64 generation);
 
 private:
     template<typename T, typename Signal>
@@ -320,6 +324,10 @@ private:
     QCoro::Task<> runStoredFolderLookup(QString folderURL, QString spanName, CancellationToken token);
     void checkExistence(const QString &url, SelectionKind selection);
     void clearAnalysisPane();
+    void clearSelectionAndPane();
+    void runImmediateStateSync();
+    QCoro::Task<> runRefreshCascade(quint64 generation, QSet<QUuid> ids, QUuid folderId, QList<MediaFolder> others,
+                                    CancellationToken token);
     QCoro::Task<> runRestoreOrPreload(bool needsStructureRestore);
     void finishRestoreOrPreload();
     QCoro::Task<> reconnectRunningPipelines(QList<MediaFolder> folders, CancellationToken token);
@@ -439,6 +447,7 @@ private:
     QHash<QUuid, double> m_pendingRestoreProgress;
     QSet<QUuid> m_pendingRestoreFolderRemovals;
     std::optional<CancellationToken> m_restoreProgressFlushTask;
+    std::optional<QDateTime> m_highPriorityInteractionStartedAt;
 };
 
 } // namespace rc
