@@ -278,7 +278,7 @@ void Page2ViewModel::restoreHiddenSelection(const QSet<QString> &visible, const 
         setSelectedFolderURL(snapshot.selectedFolderURL);
     else
         setSelectedFolderURL(std::nullopt);
-    publishFileAnalysis(snapshot.analysisResult, snapshot.fileURL, snapshot.fileURL);
+    applyFileAnalysis(snapshot.analysisResult, snapshot.fileURL, snapshot.fileURL);
     m_collapsedHiddenFileSelection.reset();
 }
 

@@ -167,20 +167,30 @@ void Page2ViewModel::rebuildFoldersById()
 
 void Page2ViewModel::configureNavigators()
 {
-    // The folder list's focus handlers belong to the selection half
-    // (routeArrowKey and the navigators' callbacks it installs).
+    // The navigators are members: their callbacks cannot outlive the model.
+    m_folderListNavigator.isSelectable = [this](const QString &url) {
+        for (const MediaFolder &folder : std::as_const(m_folders))
+            if (folder.resolvedURL == url)
+                return folder.isFullyLoaded;
+        return true;
+    };
+    m_folderListNavigator.onImmediateSelect = [this](const QString &url) { onFolderRowImmediateSelect(url); };
+    m_folderListNavigator.onSettled = [this](const QString &url) { onFolderRowSettled(url); };
+    m_analysisNavigator.onSettled = [this](const QUuid &id) {
+        const auto it = m_matchedFileMap.constFind(id);
+        if (it != m_matchedFileMap.cend())
+            selectMatchedFile(*it);
+    };
 }
 
 bool Page2ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
 {
-    (void)direction;
-    (void)extendSelection;
-    return false;
+    return routeArrowKey(direction, extendSelection);
 }
 
 bool Page2ViewModel::handleSpaceKey()
 {
-    if (!m_cachedFCPMediaFile)
+    if (!previewMediaFile())
         return false;
     setTogglePlayback(!m_togglePlayback);
     return true;
@@ -220,7 +230,7 @@ void Page2ViewModel::subscribePage2Events()
         &bus, &Page2EventBus::fileAnalysisCompleted, this,
         [this](const QString &url, const FolderAnalysisResult &result) {
             if (m_selectedFileURL == url)
-                publishFileAnalysis(result, url, url);
+                applyFileAnalysis(result, url, url);
         },
         queued);
     connect(
@@ -382,13 +392,6 @@ void Page2ViewModel::onAnalysisCompleted(const QString &url, const FolderAnalysi
     rebuildLibraryMatchMaps();
     setLastAnalyzedAt(m_services.clock.now());
     setIsAnalyzing(false);
-}
-
-void Page2ViewModel::publishFileAnalysis(const FolderAnalysisResult &result, const QString &path,
-                                         const QString &url)
-{
-    setAnalysisResult(result);
-    rebuildLibraryMatchMaps();
 }
 
 void Page2ViewModel::onSortPreferenceChanged()
@@ -782,8 +785,12 @@ void Page2ViewModel::revalidateSelection()
         rebuildLibraryMatchMaps();
         setLastAnalyzedAt(std::nullopt);
     }
-    if ((m_selectedFileURL || m_selectedFolderURL) && checkSelectionExistsHook)
+    if (!m_selectedFileURL && !m_selectedFolderURL)
+        return;
+    if (checkSelectionExistsHook)
         checkSelectionExistsHook(m_selectedFileURL, m_selectedFolderURL);
+    else
+        checkSelectionExists(m_selectedFileURL, m_selectedFolderURL);
 }
 
 void Page2ViewModel::toggleRootFolderExpanded(const QUuid &folderId)

@@ -12,6 +12,7 @@
 #include "model/SubfolderAnalysisProgress.h"
 #include "model/UsageColor.h"
 #include "pages/mediafolders/Page2Types.h"
+#include "storage/MediaSourceReference.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -39,6 +40,7 @@ class FolderAnalysisStorageManager;
 class MediaFoldersService;
 class P2RestartProfiler;
 class Page2EventBus;
+class MediaDeletionService;
 
 // The model of page 2, the media folders page: the registered folders and the
 // usage state mirrored into one flat list of rows, the selection and the
@@ -71,6 +73,20 @@ public:
         std::function<QList<FCPQuickScanService::VolumeInfo>()> mountedVolumes;
         // Empty: nothing to cancel.
         std::function<void()> cancelMetadataPreloads;
+        // The metadata preloader's jobs of a file's folder to the front
+        // (empty: nothing).
+        std::function<void(const QString &fileURL)> prioritizeFolder = {};
+        // The analysis repository's one-file analysis, which also announces
+        // its result on the bus (empty: the empty result).
+        std::function<QCoro::Task<FolderAnalysisResult>(QString fileURL)> analyzeFileUsage = {};
+        // The cross-library index's media of this lower-cased name and size
+        // (empty: none).
+        std::function<QList<MediaSourceReference>(const QString &name, qint64 sizeBytes)> libraryUsages = {};
+        // The one way this page deletes files (null: nothing is deleted).
+        MediaDeletionService *deletion = nullptr;
+        // False only for a volume that reports itself as not local (empty:
+        // the storage facade's answer).
+        std::function<bool(const QString &path)> isPathOnLocalVolume = {};
     };
 
     using Dates = std::pair<std::optional<QDateTime>, std::optional<QDateTime>>; // creation, modification
@@ -197,6 +213,48 @@ public:
     bool isPhase3InProgress(const QString &folderURL) const;
     std::optional<qint64> cachedTotalFileCount(const QString &url) const;
 
+    // ---- targets, expansion and the folder list's arrows (19.116) ----
+    std::optional<SelectedFolderTarget> selectedFolderTarget() const;
+    std::optional<SelectedFolderTarget> folderTarget(const QString &url) const;
+    bool isSelectedFolderTreeExpanded() const;
+    bool isSelectedFolderExpanded() const;
+    void toggleRootFolderTree(const QUuid &folderId);
+    void setTreeExpanded(const QString &url, bool expanded);
+    void toggleSubfolderExpanded(const QString &url);
+    void expandFocusedRow(bool wholeTree);
+    void collapseFocusedRow(bool wholeTree);
+
+    // ---- keyboard routing and the match pane (19.123) ----
+    bool routeArrowKey(ArrowDirection direction, bool shift);
+    void jumpLibraryGroup(ArrowDirection direction);
+    void moveInLibraryGroup(ArrowDirection direction);
+    void toggleLibraryExpansion(const QUuid &libraryId);
+    std::optional<FCPMediaFile> previewMediaFile() const;
+
+    // ---- files (19.117, 19.118, 19.120) ----
+    void selectFile(const MediaFile &file);
+    void leaveLibraryMatchSection();
+    void analyzeFile(const QString &fileURL);
+    void selectMatchedFile(const MatchedFile &file);
+    void focusMatchedFile(const MatchedFile &file);
+    void selectPreviewItem(const FCPMediaFile &item);
+    QList<FCPMediaFile> previewSiblingFiles() const;
+    QList<FCPMediaFile> libraryMatchPreviewFiles() const;
+    std::optional<QList<MediaFile>> filesInFolder(const QString &folderURL) const;
+    std::optional<MediaFile> mediaFile(const QString &fileURL) const;
+    void checkSelectionExists(std::optional<QString> fileURL, std::optional<QString> folderURL);
+    void applyFileAnalysis(const FolderAnalysisResult &result, const QString &filePath, const QString &fileURL,
+                           const std::optional<FolderAnalysisResult> &folderResult = std::nullopt);
+    static FCPMediaFile provisionalPreview(const MediaFile &file);
+    static FCPMediaFile provisionalPreview(const MatchedFile &file);
+
+    // ---- deletion (19.124) ----
+    bool canDeleteUnusedFiles() const;
+    QList<MediaFile> collectUnusedFiles() const;
+    void requestUnusedDeletion();
+    QCoro::Task<> performUnusedDeletion();
+    QCoro::Task<> deleteSelectedFile();
+
     // ---- refresh and the interaction gate (19.114, 19.115) ----
     void refreshFolder(const QUuid &folderId);
     void beginHighPriorityInteraction();
@@ -302,6 +360,7 @@ signals:
     void storedFolderLookupFinished(const QString &folderURL);
     void existenceCheckFinished(const QString &path);
     void refreshCascadeFinished(quint64 generation);
+    void fileAnalysisFinished(const QString &fileURL);
 
 private:
     template<typename T, typename Signal>
@@ -324,6 +383,12 @@ private:
     QCoro::Task<> runStoredFolderLookup(QString folderURL, QString spanName, CancellationToken token);
     void checkExistence(const QString &url, SelectionKind selection);
     void clearAnalysisPane();
+    void onFolderRowImmediateSelect(const QString &url);
+    void onFolderRowSettled(const QString &url);
+    void enterLibraryMatches();
+    void checkFileExistence(const QString &url, FCPMediaFile provisional);
+    QCoro::Task<> runFileAnalysis(QString folderURL, QString filePath, QString fileURL, CancellationToken token);
+    bool isLocalVolume(const QString &path) const;
     void clearSelectionAndPane();
     void runImmediateStateSync();
     QCoro::Task<> runRefreshCascade(quint64 generation, QSet<QUuid> ids, QUuid folderId, QList<MediaFolder> others,
@@ -353,7 +418,6 @@ private:
     void restoreHiddenSelection(const QSet<QString> &visible, const QHash<QString, MediaFile> &fileMap);
     void onSortPreferenceChanged();
     void onAnalysisCompleted(const QString &url, const FolderAnalysisResult &result);
-    void publishFileAnalysis(const FolderAnalysisResult &result, const QString &path, const QString &url);
     void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
 
     Services m_services;
