@@ -282,7 +282,14 @@ struct Page2Rig {
     AnalysisTaskManager tasks{clock};
     QList<std::pair<AnalyticsEvent, QVariantMap>> events;
     QList<FCPQuickScanService::VolumeInfo> volumes;
-    QStringList analysed; // folders the other half was asked to re-analyse
+    QStringList analysed; // folders an invalidation asked to re-analyse
+    // The one-file analysis: the calls, and the result it gives.
+    QStringList fileAnalyses;
+    FolderAnalysisResult freshResult;
+    // The index's media of a name and size, whatever is asked.
+    QList<MediaSourceReference> usagesAnswer;
+    MediaDeletionService *deletion = nullptr;
+    bool localVolume = true;
     std::unique_ptr<Page2ViewModel> model;
 
     ~Page2Rig()
@@ -308,6 +315,13 @@ struct Page2Rig {
                                           },
                                           [this] { return volumes; },
                                           {}};
+        services.analyzeFileUsage = [this](QString url) -> QCoro::Task<FolderAnalysisResult> {
+            fileAnalyses.append(url);
+            co_return freshResult;
+        };
+        services.libraryUsages = [this](const QString &, qint64) { return usagesAnswer; };
+        services.deletion = deletion;
+        services.isPathOnLocalVolume = [this](const QString &) { return localVolume; };
         model = std::make_unique<Page2ViewModel>(services);
         model->analyzeFolderHook = [this](const QString &url) { analysed.append(url); };
         return *model;
