@@ -289,7 +289,7 @@ struct Page2Rig {
     // The index's media of a name and size, whatever is asked.
     QList<MediaSourceReference> usagesAnswer;
     MediaDeletionService *deletion = nullptr;
-    bool localVolume = true;
+    std::optional<bool> localVolume = true; // none: the volume's own answer
     std::unique_ptr<Page2ViewModel> model;
 
     ~Page2Rig()
@@ -321,7 +321,8 @@ struct Page2Rig {
         };
         services.libraryUsages = [this](const QString &, qint64) { return usagesAnswer; };
         services.deletion = deletion;
-        services.isPathOnLocalVolume = [this](const QString &) { return localVolume; };
+        if (localVolume)
+            services.isPathOnLocalVolume = [local = *localVolume](const QString &) { return local; };
         model = std::make_unique<Page2ViewModel>(services);
         model->analyzeFolderHook = [this](const QString &url) { analysed.append(url); };
         return *model;
