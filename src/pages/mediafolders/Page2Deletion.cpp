@@ -14,6 +14,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace rc {
 
 namespace {
@@ -55,24 +57,76 @@ QList<MediaFile> Page2ViewModel::collectUnusedFiles() const
 
     const QSet<QString> used = allMatchedFilePaths(m_analysisResult.libraryMatches);
     const QSet<QString> reusable(m_analysisResult.reusableFilePaths.cbegin(), m_analysisResult.reusableFilePaths.cend());
-    QList<MediaFile> candidates = root->files;
-    collectFiles(root->subfolders, candidates);
     const QString &selected = *m_selectedFolderURL;
+    QList<const MediaFile *> keptFiles;
+    auto consider = [&](const MediaFile &file) {
+        if (!used.contains(file.url) && !reusable.contains(file.url))
+            keptFiles.append(&file);
+    };
+    // A folder's files lie in it: below the selected folder's own node every
+    // file is a candidate, and nothing outside it is visited.
+    std::function<void(const QList<MediaSubfolder> &)> takeAll = [&](const QList<MediaSubfolder> &subfolders) {
+        for (const MediaSubfolder &subfolder : subfolders) {
+            for (const MediaFile &file : subfolder.files)
+                consider(file);
+            takeAll(subfolder.subfolders);
+        }
+    };
+    std::function<const MediaSubfolder *(const QList<MediaSubfolder> &)> node =
+        [&](const QList<MediaSubfolder> &subfolders) -> const MediaSubfolder * {
+        for (const MediaSubfolder &subfolder : subfolders) {
+            if (subfolder.url == selected)
+                return &subfolder;
+            if (isSameOrInside(selected, subfolder.url))
+                return node(subfolder.subfolders);
+        }
+        return nullptr;
+    };
+    if (root->resolvedURL == selected) {
+        for (const MediaFile &file : root->files)
+            consider(file);
+        takeAll(root->subfolders);
+    } else if (const MediaSubfolder *own = node(root->subfolders)) {
+        for (const MediaFile &file : own->files)
+            consider(file);
+        takeAll(own->subfolders);
+    } else {
+        // A selection the tree has no node for: the containment decides.
+        QList<MediaFile> candidates = root->files;
+        collectFiles(root->subfolders, candidates);
+        QList<MediaFile> inside;
+        for (const MediaFile &file : std::as_const(candidates))
+            if (isSameOrInside(file.url, selected) && !used.contains(file.url) && !reusable.contains(file.url))
+                inside.append(file);
+        return sortedByName(std::move(inside));
+    }
     QList<MediaFile> kept;
-    for (const MediaFile &file : std::as_const(candidates))
-        if (isSameOrInside(file.url, selected) && !used.contains(file.url) && !reusable.contains(file.url))
-            kept.append(file);
-    // Keys once per file: a folder's unused files run to tens of thousands.
-    QList<std::pair<QCollatorSortKey, qsizetype>> keys;
+    kept.reserve(keptFiles.size());
+    for (const MediaFile *file : std::as_const(keptFiles))
+        kept.append(*file);
+    return sortedByName(std::move(kept));
+}
+
+QList<MediaFile> Page2ViewModel::sortedByName(QList<MediaFile> kept)
+{
+    // One key per file rather than a collation per comparison: a drive's
+    // folder holds tens of thousands of unused files.
+    struct Keyed {
+        QCollatorSortKey key;
+        qsizetype index;
+    };
+    QList<Keyed> keys;
     keys.reserve(kept.size());
     for (qsizetype i = 0; i < kept.size(); ++i)
-        keys.append({finderSortKey(kept.at(i).name), i});
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+        keys.append(Keyed{finderSortKey(kept.at(i).name), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const Keyed &a, const Keyed &b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.index < b.index;
+    });
     QList<MediaFile> ordered;
     ordered.reserve(kept.size());
-    for (const auto &key : std::as_const(keys))
-        ordered.append(kept.at(key.second));
+    for (const Keyed &keyed : std::as_const(keys))
+        ordered.append(kept.at(keyed.index));
     return ordered;
 }
 

@@ -1,8 +1,8 @@
 #include "pages/mediafolders/Page2ViewModel.h"
 
 #include "appservices/AppPreferences.h"
-#include "appservices/MediaKindThenNameOrder.h"
 #include "core/AnalysisTaskManager.h"
+#include "core/FinderOrder.h"
 #include "core/PathContainment.h"
 #include "model/Page2EventBus.h"
 #include "repositories/DefaultFileUsageRepository.h"
@@ -424,8 +424,28 @@ void Page2ViewModel::rebuildLibraryMatchMaps()
     QList<QUuid> items;
     for (const LibraryMatch &match : std::as_const(m_analysisResult.libraryMatches)) {
         order.append(match.id);
-        QList<MatchedFile> files = match.matchedFiles;
-        std::stable_sort(files.begin(), files.end(), mediaKindThenNameOrder);
+        // The order of mediaKindThenNameOrder, with one collation key per
+        // file instead of one collation per comparison: a library can match
+        // ten thousand files of a folder.
+        struct Keyed {
+            MediaKind kind;
+            QCollatorSortKey key;
+            qsizetype index;
+        };
+        QList<Keyed> keyed;
+        keyed.reserve(match.matchedFiles.size());
+        for (qsizetype i = 0; i < match.matchedFiles.size(); ++i)
+            keyed.append(Keyed{match.matchedFiles.at(i).mediaType, finderSortKey(match.matchedFiles.at(i).fileName), i});
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+            if (a.kind != b.kind)
+                return int(a.kind) < int(b.kind);
+            const int order = a.key.compare(b.key);
+            return order != 0 ? order < 0 : a.index < b.index;
+        });
+        QList<MatchedFile> files;
+        files.reserve(keyed.size());
+        for (const Keyed &k : std::as_const(keyed))
+            files.append(match.matchedFiles.at(k.index));
         QList<QUuid> ids;
         ids.reserve(files.size());
         for (const MatchedFile &file : std::as_const(files)) {
