@@ -274,8 +274,9 @@ private slots:
 
     void theSelectedFileIsDeletedUnlessItsFolderIsOffline_data()
     {
-        QTest::addColumn<QString>("offline"); // none, root, selectedFolder
+        QTest::addColumn<QString>("offline"); // none, inUse, root, selectedFolder
         QTest::newRow("mounted") << "none";
+        QTest::newRow("a library uses it") << "inUse";
         QTest::newRow("inside an offline root") << "root";
         QTest::newRow("its registered folder is offline") << "selectedFolder";
     }
@@ -285,6 +286,8 @@ private slots:
         DeletionRig d;
         Page2ViewModel &model = d.model();
         const QString clip = d.r + "/b/clip 2.mov";
+        if (offline == "inUse")
+            d.usageCheck.used = {clip};
         if (offline == "root") {
             d.rig.folders.list[0].isOffline = true;
             model.syncStateFromRegistry();
@@ -302,7 +305,10 @@ private slots:
         QCoro::waitFor(model.deleteSelectedFile());
         const bool deletes = offline == "none";
         QCOMPARE(QFile::exists(clip), !deletes);
-        QCOMPARE(d.prompts.calls, deletes ? QStringList{"confirm 1"} : QStringList{});
+        const QStringList calls = deletes ? QStringList{"confirm 1"}
+            : offline == "inUse"          ? QStringList{"inUse 0"} // the media-file wording
+                                          : QStringList{};
+        QCOMPARE(d.prompts.calls, calls);
         QCOMPARE(model.selectedFileURL().has_value(), !deletes);
     }
 };

@@ -20,7 +20,7 @@ namespace rc {
 
 namespace {
 
-constexpr int kMediaFileContext = 1;
+constexpr int kMediaFileContext = 0; // the media-file wording of the service's alerts
 
 } // namespace
 
