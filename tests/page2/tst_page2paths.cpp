@@ -4,6 +4,7 @@
 // selected file gives it back with its connectable libraries.
 #include "page2/Page2Testing.h"
 
+#include <QDir>
 #include <QTest>
 
 using namespace rc;
@@ -19,6 +20,7 @@ private slots:
     {
         Page2Rig rig;
         const QString r = rig.env.root() + "/m";
+        QDir().mkpath(r); // its existence check must not mark it missing
         rig.folders.list = {folderAt(r)};
         FolderAnalysisResult before;
         before.totalFiles = 3;

@@ -160,6 +160,8 @@ private slots:
         Page2Rig rig;
         const QString x = rig.env.root() + "/x";
         const QString y = rig.env.root() + "/y";
+        QDir().mkpath(x);
+        QDir().mkpath(y);
         rig.folders.list = {folderAt(x), folderAt(y)};
         storeOnDisk(rig, x, resultWith(5, 5, x + "/a.mov"));
         Page2ViewModel &model = rig.make();

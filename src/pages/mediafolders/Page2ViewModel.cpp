@@ -60,7 +60,8 @@ Page2ViewModel::~Page2ViewModel()
 {
     for (std::optional<CancellationToken> *task :
          {&m_coalescedStateSyncTask, &m_coalescedUsageSyncTask, &m_pendingLocalObjectWillChange,
-          &m_restoreProgressFlushTask, &m_addFoldersPipelineTask, &m_restoreOrPreloadTask})
+          &m_restoreProgressFlushTask, &m_addFoldersPipelineTask, &m_restoreOrPreloadTask, &m_folderAnalyzeTask,
+          &m_fileAnalyzeTask, &m_refreshFolderTask})
         if (*task)
             (*task)->cancel();
 }
