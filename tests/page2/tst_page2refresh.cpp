@@ -142,9 +142,11 @@ private slots:
             model.setSelectedFileURL(url);
         else
             model.setSelectedFolderURL(url);
+        QSignalSpy done(&model, &Page2ViewModel::refreshCascadeFinished);
         model.refreshFolder(media.id);
         QCOMPARE(!model.selectedFolderURL() && !model.selectedFileURL(), cleared);
         QCOMPARE(model.analysisResult().totalFiles, cleared ? 0 : 4);
+        QVERIFY(runUntil(rig, done)); // leaves no rescan waiting on the clock
     }
 
     // ---- the gate ----
