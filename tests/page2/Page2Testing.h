@@ -71,7 +71,8 @@ public:
     const QSet<QUuid> &pausedTasks() const override { return paused; }
     bool isScanComplete() const override { return scanComplete; }
     const QSet<QUuid> &backgroundAnalysisFolderIds() const override { return backgroundIds; }
-    QList<MediaFolder> foldersOnSameVolume(const QUuid &) const override { return {}; }
+    QHash<QUuid, QList<MediaFolder>> nested;
+    QList<MediaFolder> foldersOnSameVolume(const QUuid &id) const override { return nested.value(id); }
     bool isHighPriorityUIInteractionInProgress() const override { return interaction; }
     void beginHighPriorityUIInteraction() override { interaction = true; }
     void setHighPriorityUIInteraction() override { interaction = false; }
@@ -124,7 +125,15 @@ public:
     {
         return expandedPaths.contains(path);
     }
-    void setFolderTreeExpanded(const QUuid &, bool) override {}
+    QList<std::pair<QUuid, bool>> treeExpansions;
+    void setFolderTreeExpanded(const QUuid &id, bool expanded) override
+    {
+        treeExpansions.append({id, expanded});
+        if (expanded)
+            expandedIds.insert(id);
+        else
+            expandedIds.remove(id);
+    }
     void setSubfolderTreeExpanded(const QUuid &, const QString &, bool) override {}
     void setNeedsGlobalAnalysis(const QUuid &id, std::optional<bool> needs) override
     {
@@ -133,8 +142,18 @@ public:
             if (folder.id == id)
                 folder.needsGlobalAnalysis = needs.value_or(false);
     }
-    QCoro::Task<std::expected<void, MediaFolderError>> refreshFolder(QUuid) override
+    // Set: each rescan takes this long on that clock.
+    Clock *refreshClock = nullptr;
+    std::chrono::milliseconds refreshDelay{0};
+    QList<QUuid> refreshed;
+    QCoro::Task<std::expected<void, MediaFolderError>> refreshFolder(QUuid id) override
     {
+        if (refreshClock)
+            (void)co_await refreshClock->sleep(refreshDelay);
+        if (std::none_of(list.cbegin(), list.cend(), [&](const MediaFolder &f) { return f.id == id; }))
+            co_return std::unexpected(MediaFolderError::notFound);
+        refreshed.append(id);
+        ++revision;
         co_return std::expected<void, MediaFolderError>();
     }
     void removeFolder(const QUuid &id) override
@@ -173,7 +192,8 @@ public:
     int initializeCalls = 0;
     QList<QSet<QString>> addedUsedPaths;
 
-    void updateUsedPaths(const FolderAnalysisResult &) override {}
+    QList<FolderAnalysisResult> usedPathUpdates;
+    void updateUsedPaths(const FolderAnalysisResult &result) override { usedPathUpdates.append(result); }
     qint64 cacheVersion() const override { return version; }
     bool isInitializing() const override { return initializing; }
     QCoro::Task<> initialize() override
@@ -262,7 +282,14 @@ struct Page2Rig {
     AnalysisTaskManager tasks{clock};
     QList<std::pair<AnalyticsEvent, QVariantMap>> events;
     QList<FCPQuickScanService::VolumeInfo> volumes;
-    QStringList analysed; // folders the other half was asked to re-analyse
+    QStringList analysed; // folders an invalidation asked to re-analyse
+    // The one-file analysis: the calls, and the result it gives.
+    QStringList fileAnalyses;
+    FolderAnalysisResult freshResult;
+    // The index's media of a name and size, whatever is asked.
+    QList<MediaSourceReference> usagesAnswer;
+    MediaDeletionService *deletion = nullptr;
+    std::optional<bool> localVolume = true; // none: the volume's own answer
     std::unique_ptr<Page2ViewModel> model;
 
     ~Page2Rig()
@@ -288,8 +315,16 @@ struct Page2Rig {
                                           },
                                           [this] { return volumes; },
                                           {}};
+        services.analyzeFileUsage = [this](QString url) -> QCoro::Task<FolderAnalysisResult> {
+            fileAnalyses.append(url);
+            co_return freshResult;
+        };
+        services.libraryUsages = [this](const QString &, qint64) { return usagesAnswer; };
+        services.deletion = deletion;
+        if (localVolume)
+            services.isPathOnLocalVolume = [local = *localVolume](const QString &) { return local; };
         model = std::make_unique<Page2ViewModel>(services);
-        model->analyzeFolder = [this](const QString &url) { analysed.append(url); };
+        model->analyzeFolderHook = [this](const QString &url) { analysed.append(url); };
         return *model;
     }
 

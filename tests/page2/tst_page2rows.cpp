@@ -337,7 +337,7 @@ private slots:
         rig.folders.list = {media};
         Page2ViewModel &model = rig.make();
         QList<QUuid> refreshed;
-        model.refreshFolder = [&](const QUuid &id) { refreshed.append(id); };
+        model.refreshFolderHook = [&](const QUuid &id) { refreshed.append(id); };
         const QString path = rig.env.root() + relative;
         model.setMissingPaths({path});
         model.rescanFolderOfMissingFile(path);

@@ -188,7 +188,7 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.setHighPriorityUIInteractionInProgress(true);
+        model.beginHighPriorityInteraction();
         ++rig.folders.revision;
         emit rig.folders.stateRevisionChanged(rig.folders.revision);
         emit rig.usage.willChange();
@@ -565,7 +565,7 @@ private slots:
         rig.folders.list = {offline, folderAt(rig.env.root() + "/on")};
         Page2ViewModel &model = rig.make();
         QList<std::optional<QString>> checked;
-        model.checkSelectionExists = [&](std::optional<QString> file, std::optional<QString>) {
+        model.checkSelectionExistsHook = [&](std::optional<QString> file, std::optional<QString>) {
             checked.append(file);
         };
         model.revalidateSelection();

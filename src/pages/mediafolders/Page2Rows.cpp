@@ -309,7 +309,7 @@ void Page2ViewModel::restoreHiddenSelection()
         setSelectedFolderURL(snapshot.selectedFolderURL);
     else
         setSelectedFolderURL(std::nullopt);
-    publishFileAnalysis(snapshot.analysisResult, snapshot.fileURL, snapshot.fileURL);
+    applyFileAnalysis(snapshot.analysisResult, snapshot.fileURL, snapshot.fileURL);
     m_collapsedHiddenFileSelection.reset();
 }
 
@@ -424,10 +424,10 @@ void Page2ViewModel::rescanFolderOfMissingFile(const QString &fileURL)
         missing.remove(fileURL);
         setMissingPaths(std::move(missing));
         const QUuid id = folder.id;
-        if (refreshFolder)
-            refreshFolder(id);
+        if (refreshFolderHook)
+            refreshFolderHook(id);
         else
-            registry().refreshFolder(id);
+            refreshFolder(id);
         return;
     }
 }

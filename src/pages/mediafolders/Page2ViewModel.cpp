@@ -1,8 +1,8 @@
 #include "pages/mediafolders/Page2ViewModel.h"
 
 #include "appservices/AppPreferences.h"
-#include "appservices/MediaKindThenNameOrder.h"
 #include "core/AnalysisTaskManager.h"
+#include "core/FinderOrder.h"
 #include "core/PathContainment.h"
 #include "model/Page2EventBus.h"
 #include "repositories/DefaultFileUsageRepository.h"
@@ -60,7 +60,8 @@ Page2ViewModel::~Page2ViewModel()
 {
     for (std::optional<CancellationToken> *task :
          {&m_coalescedStateSyncTask, &m_coalescedUsageSyncTask, &m_pendingLocalObjectWillChange,
-          &m_restoreProgressFlushTask, &m_addFoldersPipelineTask, &m_restoreOrPreloadTask})
+          &m_restoreProgressFlushTask, &m_addFoldersPipelineTask, &m_restoreOrPreloadTask, &m_folderAnalyzeTask,
+          &m_fileAnalyzeTask, &m_refreshFolderTask})
         if (*task)
             (*task)->cancel();
 }
@@ -167,18 +168,30 @@ void Page2ViewModel::rebuildFoldersById()
 
 void Page2ViewModel::configureNavigators()
 {
-    // The folder list's focus handlers belong to the selection half
-    // (routeArrowKey and the navigators' callbacks it installs).
+    // The navigators are members: their callbacks cannot outlive the model.
+    m_folderListNavigator.isSelectable = [this](const QString &url) {
+        for (const MediaFolder &folder : std::as_const(m_folders))
+            if (folder.resolvedURL == url)
+                return folder.isFullyLoaded;
+        return true;
+    };
+    m_folderListNavigator.onImmediateSelect = [this](const QString &url) { onFolderRowImmediateSelect(url); };
+    m_folderListNavigator.onSettled = [this](const QString &url) { onFolderRowSettled(url); };
+    m_analysisNavigator.onSettled = [this](const QUuid &id) {
+        const auto it = m_matchedFileMap.constFind(id);
+        if (it != m_matchedFileMap.cend())
+            selectMatchedFile(*it);
+    };
 }
 
 bool Page2ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
 {
-    return routeArrowKey ? routeArrowKey(direction, extendSelection) : false;
+    return routeArrowKey(direction, extendSelection);
 }
 
 bool Page2ViewModel::handleSpaceKey()
 {
-    if (!m_cachedFCPMediaFile)
+    if (!previewMediaFile())
         return false;
     setTogglePlayback(!m_togglePlayback);
     return true;
@@ -207,7 +220,9 @@ void Page2ViewModel::subscribePage2Events()
     connect(
         &bus, &Page2EventBus::folderNeedsRefresh, this,
         [this](const QUuid &id) {
-            if (refreshFolder)
+            if (refreshFolderHook)
+                refreshFolderHook(id);
+            else
                 refreshFolder(id);
         },
         queued);
@@ -216,7 +231,7 @@ void Page2ViewModel::subscribePage2Events()
         &bus, &Page2EventBus::fileAnalysisCompleted, this,
         [this](const QString &url, const FolderAnalysisResult &result) {
             if (m_selectedFileURL == url)
-                publishFileAnalysis(result, url, url);
+                applyFileAnalysis(result, url, url);
         },
         queued);
     connect(
@@ -332,7 +347,9 @@ void Page2ViewModel::runSelectedFolderReanalysis()
         m_pendingInvalidationURLs.insert(*m_selectedFolderURL);
         return;
     }
-    if (analyzeFolder)
+    if (analyzeFolderHook)
+        analyzeFolderHook(*m_selectedFolderURL);
+    else
         analyzeFolder(*m_selectedFolderURL);
 }
 
@@ -378,17 +395,6 @@ void Page2ViewModel::onAnalysisCompleted(const QString &url, const FolderAnalysi
     setIsAnalyzing(false);
 }
 
-void Page2ViewModel::publishFileAnalysis(const FolderAnalysisResult &result, const QString &path,
-                                         const QString &url)
-{
-    if (applyFileAnalysis) {
-        applyFileAnalysis(result, path, url);
-        return;
-    }
-    setAnalysisResult(result);
-    rebuildLibraryMatchMaps();
-}
-
 void Page2ViewModel::onSortPreferenceChanged()
 {
     m_sortedChildrenCache.clear();
@@ -420,8 +426,28 @@ void Page2ViewModel::rebuildLibraryMatchMaps()
     QList<QUuid> items;
     for (const LibraryMatch &match : std::as_const(m_analysisResult.libraryMatches)) {
         order.append(match.id);
-        QList<MatchedFile> files = match.matchedFiles;
-        std::stable_sort(files.begin(), files.end(), mediaKindThenNameOrder);
+        // The order of mediaKindThenNameOrder, with one collation key per
+        // file instead of one collation per comparison: a library can match
+        // ten thousand files of a folder.
+        struct Keyed {
+            MediaKind kind;
+            QCollatorSortKey key;
+            qsizetype index;
+        };
+        QList<Keyed> keyed;
+        keyed.reserve(match.matchedFiles.size());
+        for (qsizetype i = 0; i < match.matchedFiles.size(); ++i)
+            keyed.append(Keyed{match.matchedFiles.at(i).mediaType, finderSortKey(match.matchedFiles.at(i).fileName), i});
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+            if (a.kind != b.kind)
+                return int(a.kind) < int(b.kind);
+            const int order = a.key.compare(b.key);
+            return order != 0 ? order < 0 : a.index < b.index;
+        });
+        QList<MatchedFile> files;
+        files.reserve(keyed.size());
+        for (const Keyed &k : std::as_const(keyed))
+            files.append(match.matchedFiles.at(k.index));
         QList<QUuid> ids;
         ids.reserve(files.size());
         for (const MatchedFile &file : std::as_const(files)) {
@@ -512,8 +538,12 @@ void Page2ViewModel::requestLocalObjectWillChange()
 
 // ---- light and coalesced syncs (19.122) ----------------------------------------------------------
 
-void Page2ViewModel::requestStateSync()
+void Page2ViewModel::requestStateSync(bool immediate)
 {
+    if (immediate) {
+        runImmediateStateSync();
+        return;
+    }
     m_hasPendingCoalescedStateSync = true;
     if (m_coalescedStateSyncTask)
         return;
@@ -522,8 +552,12 @@ void Page2ViewModel::requestStateSync()
     runCoalescedStateSync(token);
 }
 
-void Page2ViewModel::requestUsageSync()
+void Page2ViewModel::requestUsageSync(bool immediate)
 {
+    if (immediate) {
+        applyUsageState();
+        return;
+    }
     m_hasPendingCoalescedUsageSync = true;
     if (m_coalescedUsageSyncTask)
         return;
@@ -774,7 +808,11 @@ void Page2ViewModel::revalidateSelection()
         rebuildLibraryMatchMaps();
         setLastAnalyzedAt(std::nullopt);
     }
-    if ((m_selectedFileURL || m_selectedFolderURL) && checkSelectionExists)
+    if (!m_selectedFileURL && !m_selectedFolderURL)
+        return;
+    if (checkSelectionExistsHook)
+        checkSelectionExistsHook(m_selectedFileURL, m_selectedFolderURL);
+    else
         checkSelectionExists(m_selectedFileURL, m_selectedFolderURL);
 }
 

@@ -12,6 +12,7 @@
 #include "model/SubfolderAnalysisProgress.h"
 #include "model/UsageColor.h"
 #include "pages/mediafolders/Page2Types.h"
+#include "storage/MediaSourceReference.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -39,6 +40,7 @@ class FolderAnalysisStorageManager;
 class MediaFoldersService;
 class P2RestartProfiler;
 class Page2EventBus;
+class MediaDeletionService;
 
 // The model of page 2, the media folders page: the registered folders and the
 // usage state mirrored into one flat list of rows, the selection and the
@@ -71,6 +73,20 @@ public:
         std::function<QList<FCPQuickScanService::VolumeInfo>()> mountedVolumes;
         // Empty: nothing to cancel.
         std::function<void()> cancelMetadataPreloads;
+        // The metadata preloader's jobs of a file's folder to the front
+        // (empty: nothing).
+        std::function<void(const QString &fileURL)> prioritizeFolder = {};
+        // The analysis repository's one-file analysis, which also announces
+        // its result on the bus (empty: the empty result).
+        std::function<QCoro::Task<FolderAnalysisResult>(QString fileURL)> analyzeFileUsage = {};
+        // The cross-library index's media of this lower-cased name and size
+        // (empty: none).
+        std::function<QList<MediaSourceReference>(const QString &name, qint64 sizeBytes)> libraryUsages = {};
+        // The one way this page deletes files (null: nothing is deleted).
+        MediaDeletionService *deletion = nullptr;
+        // False only for a volume that reports itself as not local (empty:
+        // the storage facade's answer).
+        std::function<bool(const QString &path)> isPathOnLocalVolume = {};
     };
 
     using Dates = std::pair<std::optional<QDateTime>, std::optional<QDateTime>>; // creation, modification
@@ -161,8 +177,6 @@ public:
     bool isRestoreOrPreloadRunning() const { return m_restoreOrPreloadTask.has_value(); }
     bool isReconnectingPipelines() const { return m_addFoldersPipelineTask.has_value(); }
     bool isHighPriorityUIInteractionInProgress() const { return m_isHighPriorityUIInteractionInProgress; }
-    // The high-priority gate (the other half) holds the syncs back with it.
-    void setHighPriorityUIInteractionInProgress(bool value) { m_isHighPriorityUIInteractionInProgress = value; }
     QSet<QUuid> locallyHandledRemovalIDs;
     quint64 updatingCascadeGeneration = 0;
 
@@ -178,18 +192,73 @@ public:
     void toggleFullScreenRequest() override { setRequestFullScreenToggle(!m_requestFullScreenToggle); }
     QList<SettlingNavigator *> settlingNavigators() const override;
 
-    // ---- the other half's operations; empty: see each ----
-    // Re-analyses a folder (empty: nothing).
-    std::function<void(const QString &folderURL)> analyzeFolder;
-    // Publishes a file's analysis (empty: the result goes to the pane).
-    std::function<void(const FolderAnalysisResult &result, const QString &path, const QString &url)>
-        applyFileAnalysis;
-    // Rescans a registered folder (empty: the registry's refresh).
-    std::function<void(const QUuid &folderId)> refreshFolder;
-    // Tests the selection for existence (empty: nothing).
-    std::function<void(std::optional<QString> fileURL, std::optional<QString> folderURL)> checkSelectionExists;
-    // Arrow keys and the focus handlers of the list (empty: not used).
-    std::function<bool(ArrowDirection direction, bool extendSelection)> routeArrowKey;
+    // ---- seams for tests; empty: the model's own operation ----
+    // The re-analysis an invalidation asks for (empty: analyzeFolder).
+    std::function<void(const QString &folderURL)> analyzeFolderHook;
+    // Rescans a registered folder (empty: refreshFolder).
+    std::function<void(const QUuid &folderId)> refreshFolderHook;
+    // Tests the selection for existence (empty: checkSelectionExists).
+    std::function<void(std::optional<QString> fileURL, std::optional<QString> folderURL)> checkSelectionExistsHook;
+
+    // ---- selected folder and its stored analysis (19.113, 19.119) ----
+    void selectFolder(const QString &folderURL);
+    void analyzeFolder(const QString &folderURL);
+    void applyStoredFolderAnalysis(const FolderAnalysisResult &result, const QString &folderURL,
+                                   std::optional<QDateTime> analysedAt);
+    void applyAnalysisUpdate(const QString &folderURL, const FolderAnalysisResult &result);
+    enum class SelectionKind { folder, file };
+    void markMissingIfStillSelected(const QString &url, SelectionKind selection);
+    QCoro::Task<> updateUsedPathsAfterUsageInitialization(FolderAnalysisResult result);
+    QCoro::Task<std::optional<std::pair<FolderAnalysisResult, QDateTime>>> loadStoredFolderAnalysis(QString folderURL);
+    bool isPhase3InProgress(const QString &folderURL) const;
+    std::optional<qint64> cachedTotalFileCount(const QString &url) const;
+
+    // ---- targets, expansion and the folder list's arrows (19.116) ----
+    std::optional<SelectedFolderTarget> selectedFolderTarget() const;
+    std::optional<SelectedFolderTarget> folderTarget(const QString &url) const;
+    bool isSelectedFolderTreeExpanded() const;
+    bool isSelectedFolderExpanded() const;
+    void toggleRootFolderTree(const QUuid &folderId);
+    void setTreeExpanded(const QString &url, bool expanded);
+    void toggleSubfolderExpanded(const QString &url);
+    void expandFocusedRow(bool wholeTree);
+    void collapseFocusedRow(bool wholeTree);
+
+    // ---- keyboard routing and the match pane (19.123) ----
+    bool routeArrowKey(ArrowDirection direction, bool shift);
+    void jumpLibraryGroup(ArrowDirection direction);
+    void moveInLibraryGroup(ArrowDirection direction);
+    void toggleLibraryExpansion(const QUuid &libraryId);
+    std::optional<FCPMediaFile> previewMediaFile() const;
+
+    // ---- files (19.117, 19.118, 19.120) ----
+    void selectFile(const MediaFile &file);
+    void leaveLibraryMatchSection();
+    void analyzeFile(const QString &fileURL);
+    void selectMatchedFile(const MatchedFile &file);
+    void focusMatchedFile(const MatchedFile &file);
+    void selectPreviewItem(const FCPMediaFile &item);
+    QList<FCPMediaFile> previewSiblingFiles() const;
+    QList<FCPMediaFile> libraryMatchPreviewFiles() const;
+    std::optional<QList<MediaFile>> filesInFolder(const QString &folderURL) const;
+    std::optional<MediaFile> mediaFile(const QString &fileURL) const;
+    void checkSelectionExists(std::optional<QString> fileURL, std::optional<QString> folderURL);
+    void applyFileAnalysis(const FolderAnalysisResult &result, const QString &filePath, const QString &fileURL,
+                           const std::optional<FolderAnalysisResult> &folderResult = std::nullopt);
+    static FCPMediaFile provisionalPreview(const MediaFile &file);
+    static FCPMediaFile provisionalPreview(const MatchedFile &file);
+
+    // ---- deletion (19.124) ----
+    bool canDeleteUnusedFiles() const;
+    QList<MediaFile> collectUnusedFiles() const;
+    void requestUnusedDeletion();
+    QCoro::Task<> performUnusedDeletion();
+    QCoro::Task<> deleteSelectedFile();
+
+    // ---- refresh and the interaction gate (19.114, 19.115) ----
+    void refreshFolder(const QUuid &folderId);
+    void beginHighPriorityInteraction();
+    void endHighPriorityInteraction();
 
     // ---- state (19.101) ----
     void rebuildFoldersById();
@@ -246,8 +315,8 @@ public:
 
     // ---- handlers and syncs (19.121, 19.122) ----
     void applyUsageState();
-    void requestStateSync();
-    void requestUsageSync();
+    void requestStateSync(bool immediate = false);
+    void requestUsageSync(bool immediate = false);
     void syncLightweightFolderStates();
     std::chrono::milliseconds lightweightSyncInterval() const;
     bool foldersNeedReplacement(const QList<MediaFolder> &registryFolders) const;
@@ -286,6 +355,12 @@ signals:
     // Markers of finished work, for tests and views.
     void restoreOrPreloadFinished();
     void invalidationWarmUpFinished();
+    // A background stored-analysis lookup or an existence check has answered
+    // (published or dropped).
+    void storedFolderLookupFinished(const QString &folderURL);
+    void existenceCheckFinished(const QString &path);
+    void refreshCascadeFinished(quint64 generation);
+    void fileAnalysisFinished(const QString &fileURL);
 
 private:
     template<typename T, typename Signal>
@@ -305,6 +380,20 @@ private:
     void onUsageChanged();
     void runSelectedFolderReanalysis();
     void warmStoredAnalyses(QStringList urls);
+    QCoro::Task<> runStoredFolderLookup(QString folderURL, QString spanName, CancellationToken token);
+    void checkExistence(const QString &url, SelectionKind selection);
+    void clearAnalysisPane();
+    void onFolderRowImmediateSelect(const QString &url);
+    void onFolderRowSettled(const QString &url);
+    void enterLibraryMatches();
+    void checkFileExistence(const QString &url, FCPMediaFile provisional);
+    QCoro::Task<> runFileAnalysis(QString folderURL, QString filePath, QString fileURL, CancellationToken token);
+    bool isLocalVolume(const QString &path) const;
+    static QList<MediaFile> sortedByName(QList<MediaFile> files);
+    void clearSelectionAndPane();
+    void runImmediateStateSync();
+    QCoro::Task<> runRefreshCascade(quint64 generation, QSet<QUuid> ids, QUuid folderId, QList<MediaFolder> others,
+                                    CancellationToken token);
     QCoro::Task<> runRestoreOrPreload(bool needsStructureRestore);
     void finishRestoreOrPreload();
     QCoro::Task<> reconnectRunningPipelines(QList<MediaFolder> folders, CancellationToken token);
@@ -331,7 +420,6 @@ private:
     void restoreHiddenSelection();
     void onSortPreferenceChanged();
     void onAnalysisCompleted(const QString &url, const FolderAnalysisResult &result);
-    void publishFileAnalysis(const FolderAnalysisResult &result, const QString &path, const QString &url);
     void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
 
     Services m_services;
@@ -377,6 +465,8 @@ private:
     Debouncer m_registryDebounce;
     Debouncer m_usageDebounce;
     std::optional<CancellationToken> m_folderAnalyzeTask;
+    // The stored-analysis lookup that holds isAnalyzing, while it runs.
+    std::optional<CancellationToken> m_pendingFolderLookup;
     std::optional<CancellationToken> m_fileAnalyzeTask;
     std::optional<CancellationToken> m_backgroundFolderAnalysisTask;
     std::optional<CancellationToken> m_refreshFolderTask;
@@ -432,6 +522,7 @@ private:
     QHash<QUuid, double> m_pendingRestoreProgress;
     QSet<QUuid> m_pendingRestoreFolderRemovals;
     std::optional<CancellationToken> m_restoreProgressFlushTask;
+    std::optional<QDateTime> m_highPriorityInteractionStartedAt;
 };
 
 } // namespace rc

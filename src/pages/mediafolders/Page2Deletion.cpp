@@ -1,0 +1,193 @@
+// The deletion of the selected folder's unused files and of the selected
+// file. The model only decides what to offer and how; the deletion service
+// checks use again and deletes.
+#include "pages/mediafolders/Page2ViewModel.h"
+
+#include "appservices/AppPreferences.h"
+#include "core/FinderOrder.h"
+#include "core/PathContainment.h"
+#include "fileops/MediaDeletionService.h"
+#include "fileops/OriginalExternalizer.h"
+#include "model/CollectFiles.h"
+#include "repositories/DefaultMediaFolderRepository.h"
+#include "repositories/MediaFoldersService.h"
+
+#include <QPointer>
+
+#include <functional>
+
+namespace rc {
+
+namespace {
+
+constexpr int kMediaFileContext = 0; // the media-file wording of the service's alerts
+
+} // namespace
+
+bool Page2ViewModel::isLocalVolume(const QString &path) const
+{
+    return m_services.isPathOnLocalVolume ? m_services.isPathOnLocalVolume(path)
+                                          : StorageFacade::isPathOnLocalVolume(path);
+}
+
+bool Page2ViewModel::canDeleteUnusedFiles() const
+{
+    if (m_selectedFileURL || !m_selectedFolderURL || m_isAnalyzing || m_isAnalyzingFile)
+        return false;
+    const FolderAnalysisResult &shown = m_analysisResult;
+    const qint64 unused = shown.totalFiles - std::min(shown.totalFiles, shown.usedFiles + shown.reusableFiles);
+    return unused >= 1 && !m_missingPaths.contains(*m_selectedFolderURL)
+        && !isInsideOfflineFolder(*m_selectedFolderURL);
+}
+
+QList<MediaFile> Page2ViewModel::collectUnusedFiles() const
+{
+    if (m_selectedFileURL || !m_selectedFolderURL)
+        return {};
+    const std::optional<SelectedFolderTarget> target = folderTarget(*m_selectedFolderURL);
+    if (!target)
+        return {};
+    const QUuid rootId = std::holds_alternative<SelectedFolderTarget::Root>(target->target)
+        ? std::get<SelectedFolderTarget::Root>(target->target).rootId
+        : std::get<SelectedFolderTarget::Subfolder>(target->target).folderId;
+    const auto root = std::find_if(m_folders.cbegin(), m_folders.cend(),
+                                   [&](const MediaFolder &folder) { return folder.id == rootId; });
+    if (root == m_folders.cend())
+        return {};
+
+    const QSet<QString> used = allMatchedFilePaths(m_analysisResult.libraryMatches);
+    const QSet<QString> reusable(m_analysisResult.reusableFilePaths.cbegin(), m_analysisResult.reusableFilePaths.cend());
+    const QString &selected = *m_selectedFolderURL;
+    QList<const MediaFile *> keptFiles;
+    auto consider = [&](const MediaFile &file) {
+        if (!used.contains(file.url) && !reusable.contains(file.url))
+            keptFiles.append(&file);
+    };
+    // A folder's files lie in it: below the selected folder's own node every
+    // file is a candidate, and nothing outside it is visited.
+    std::function<void(const QList<MediaSubfolder> &)> takeAll = [&](const QList<MediaSubfolder> &subfolders) {
+        for (const MediaSubfolder &subfolder : subfolders) {
+            for (const MediaFile &file : subfolder.files)
+                consider(file);
+            takeAll(subfolder.subfolders);
+        }
+    };
+    std::function<const MediaSubfolder *(const QList<MediaSubfolder> &)> node =
+        [&](const QList<MediaSubfolder> &subfolders) -> const MediaSubfolder * {
+        for (const MediaSubfolder &subfolder : subfolders) {
+            if (subfolder.url == selected)
+                return &subfolder;
+            if (isSameOrInside(selected, subfolder.url))
+                return node(subfolder.subfolders);
+        }
+        return nullptr;
+    };
+    if (root->resolvedURL == selected) {
+        for (const MediaFile &file : root->files)
+            consider(file);
+        takeAll(root->subfolders);
+    } else if (const MediaSubfolder *own = node(root->subfolders)) {
+        for (const MediaFile &file : own->files)
+            consider(file);
+        takeAll(own->subfolders);
+    } else {
+        // A selection the tree has no node for: the containment decides.
+        QList<MediaFile> candidates = root->files;
+        collectFiles(root->subfolders, candidates);
+        QList<MediaFile> inside;
+        for (const MediaFile &file : std::as_const(candidates))
+            if (isSameOrInside(file.url, selected) && !used.contains(file.url) && !reusable.contains(file.url))
+                inside.append(file);
+        return sortedByName(std::move(inside));
+    }
+    QList<MediaFile> kept;
+    kept.reserve(keptFiles.size());
+    for (const MediaFile *file : std::as_const(keptFiles))
+        kept.append(*file);
+    return sortedByName(std::move(kept));
+}
+
+QList<MediaFile> Page2ViewModel::sortedByName(QList<MediaFile> kept)
+{
+    // One key per file rather than a collation per comparison: a drive's
+    // folder holds tens of thousands of unused files.
+    struct Keyed {
+        QCollatorSortKey key;
+        qsizetype index;
+    };
+    QList<Keyed> keys;
+    keys.reserve(kept.size());
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        keys.append(Keyed{finderSortKey(kept.at(i).name), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const Keyed &a, const Keyed &b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.index < b.index;
+    });
+    QList<MediaFile> ordered;
+    ordered.reserve(kept.size());
+    for (const Keyed &keyed : std::as_const(keys))
+        ordered.append(kept.at(keyed.index));
+    return ordered;
+}
+
+void Page2ViewModel::requestUnusedDeletion()
+{
+    if (!canDeleteUnusedFiles() || !m_selectedFolderURL)
+        return;
+    QList<MediaFile> files = collectUnusedFiles();
+    if (files.isEmpty())
+        return;
+    const bool permanent = m_services.preferences.shouldDeletePermanently(isLocalVolume(*m_selectedFolderURL));
+    setUnusedDeletionRequest(UnusedDeletionRequest{QUuid::createUuid(), std::move(files), permanent});
+}
+
+QCoro::Task<> Page2ViewModel::performUnusedDeletion()
+{
+    if (!m_unusedDeletionRequest)
+        co_return;
+    const UnusedDeletionRequest request = *m_unusedDeletionRequest;
+    setUnusedDeletionRequest(std::nullopt);
+    if (!m_services.deletion)
+        co_return;
+    QStringList urls;
+    urls.reserve(request.files.size());
+    for (const MediaFile &file : request.files)
+        urls.append(file.url);
+    QPointer<Page2ViewModel> self(this);
+    const MediaDeletionService::DeletionResult result = co_await m_services.deletion->deleteFiles(
+        urls, MediaDeletionService::kUnusedFilesContext, true, request.permanentDelete);
+    if (!self || result.deletedURLs.isEmpty())
+        co_return;
+    const QSet<QString> deleted(result.deletedURLs.cbegin(), result.deletedURLs.cend());
+    setAnalysisResult(m_analysisResult.removingPaths(deleted));
+    rebuildLibraryMatchMaps();
+    suppressNextInvalidationForSelfDeletion();
+}
+
+QCoro::Task<> Page2ViewModel::deleteSelectedFile()
+{
+    if (!m_selectedFileURL || isInsideOfflineFolder(*m_selectedFileURL))
+        co_return;
+    if (m_selectedFolderURL) {
+        for (const MediaFolder &folder : registry().folders())
+            if (folder.resolvedURL == *m_selectedFolderURL && folder.isOffline)
+                co_return;
+    }
+    if (!m_services.deletion)
+        co_return;
+    const QString url = *m_selectedFileURL;
+    const bool permanent = m_services.preferences.shouldDeletePermanently(isLocalVolume(url));
+    QStringList one; // no braced list: GCC 12 miscompiles one in a coroutine
+    one.append(url);
+    QPointer<Page2ViewModel> self(this);
+    const MediaDeletionService::DeletionResult result =
+        co_await m_services.deletion->deleteFiles(one, kMediaFileContext, false, permanent);
+    if (!self || result.deletedURLs.isEmpty())
+        co_return;
+    setSelectedFileURL(std::nullopt);
+    setSelectedMediaFile(std::nullopt);
+    setCachedFCPMediaFile(std::nullopt);
+    m_folderListNavigator.select(std::nullopt);
+}
+
+} // namespace rc

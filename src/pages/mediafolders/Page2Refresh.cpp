@@ -1,0 +1,197 @@
+// The refresh of a root folder and its cascade over the registered folders
+// nested in it, and the gate that holds the syncs back while the folder
+// picker is open.
+#include "pages/mediafolders/Page2ViewModel.h"
+
+#include "core/Log.h"
+#include "core/PathContainment.h"
+#include "model/MediaFolderError.h"
+#include "model/Page2EventBus.h"
+#include "repositories/DefaultMediaFolderRepository.h"
+#include "repositories/MediaFoldersService.h"
+
+#include <QPointer>
+
+namespace rc {
+
+void Page2ViewModel::clearSelectionAndPane()
+{
+    clearAnalysisPane();
+    setLastAnalyzedAt(std::nullopt);
+    setSelectedFolderURL(std::nullopt);
+    setSelectedFileURL(std::nullopt);
+    setSelectedMediaFile(std::nullopt);
+    setCachedFCPMediaFile(std::nullopt);
+}
+
+void Page2ViewModel::refreshFolder(const QUuid &folderId)
+{
+    logEvent(AnalyticsEvent::p2FolderRefreshed);
+    m_collapsedHiddenFileSelection.reset();
+
+    std::optional<QString> rootURL;
+    for (const MediaFolder &folder : std::as_const(m_folders))
+        if (folder.id == folderId) {
+            rootURL = folder.resolvedURL;
+            break;
+        }
+    if (rootURL) {
+        // A plain prefix would also clear a selection in "Media2" when
+        // "Media" is refreshed.
+        if (m_selectedFolderURL && isSameOrInside(*m_selectedFolderURL, *rootURL))
+            clearSelectionAndPane();
+        if (m_selectedFileURL && isSameOrInside(*m_selectedFileURL, *rootURL))
+            clearSelectionAndPane();
+    }
+
+    const quint64 generation = ++updatingCascadeGeneration;
+    MediaFoldersService &manager = registry();
+    // The registered folders nested in this one, shallowest first.
+    const QList<MediaFolder> others = manager.foldersOnSameVolume(folderId);
+    QSet<QUuid> ids;
+    for (const MediaFolder &folder : others)
+        ids.insert(folder.id);
+    const QSet<QUuid> expanded = manager.expandedFolderIDs();
+    bool collapsedAny = false;
+    for (const MediaFolder &folder : others)
+        if (expanded.contains(folder.id)) {
+            manager.setFolderTreeExpanded(folder.id, false);
+            collapsedAny = true;
+        }
+    if (!ids.isEmpty() || !m_updatingFolderIds.isEmpty())
+        setUpdatingFolderIds(ids);
+    if (collapsedAny) {
+        requestLocalObjectWillChange();
+        rebuildFlatDisplayItems();
+    }
+
+    if (m_refreshFolderTask)
+        m_refreshFolderTask->cancel();
+    CancellationToken token;
+    m_refreshFolderTask = token;
+    runRefreshCascade(generation, ids, folderId, others, token);
+}
+
+QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> ids, QUuid folderId,
+                                                QList<MediaFolder> others, CancellationToken token)
+{
+    QPointer<Page2ViewModel> self(this);
+    auto refreshedFolder = [this](const QUuid &id) -> std::optional<MediaFolder> {
+        for (const MediaFolder &folder : registry().folders())
+            if (folder.id == id)
+                return folder;
+        return std::nullopt;
+    };
+    auto finish = [&] {
+        if (updatingCascadeGeneration == generation && m_updatingFolderIds.intersects(ids)) {
+            QSet<QUuid> remaining = m_updatingFolderIds;
+            for (const QUuid &id : std::as_const(ids))
+                remaining.remove(id);
+            setUpdatingFolderIds(std::move(remaining));
+        }
+        if (m_refreshFolderTask == token)
+            m_refreshFolderTask.reset();
+        emit refreshCascadeFinished(generation);
+    };
+
+    const std::expected<void, MediaFolderError> rescanned = co_await registry().refreshFolder(folderId);
+    if (!self)
+        co_return;
+    const std::optional<MediaFolder> chosen = rescanned ? refreshedFolder(folderId) : std::nullopt;
+    if (chosen) {
+        emit m_services.folderRepository.eventBus().folderAdded(*chosen);
+        syncStateFromRegistry();
+        co_await startFolderAnalysisPipeline(folderId);
+        if (!self)
+            co_return;
+        if (token.isCancelled()) {
+            finish();
+            co_return;
+        }
+        syncStateFromRegistry();
+        logLine(QStringLiteral("✅ [Page2VM.refreshFolder] 새로고침 완료: ") + chosen->displayName());
+    } else {
+        const QString reason = rescanned ? errorDescription(MediaFolderError::notFound)
+                                         : errorDescription(rescanned.error());
+        logLine(QStringLiteral("❌ [Page2VM.refreshFolder] 새로고침 실패: ") + reason);
+        syncStateFromRegistry();
+    }
+
+    for (const MediaFolder &other : std::as_const(others)) {
+        if (token.isCancelled())
+            break;
+        const std::expected<void, MediaFolderError> result = co_await registry().refreshFolder(other.id);
+        if (!self)
+            co_return;
+        const std::optional<MediaFolder> refreshed = result ? refreshedFolder(other.id) : std::nullopt;
+        if (refreshed) {
+            emit m_services.folderRepository.eventBus().folderAdded(*refreshed);
+            syncStateFromRegistry();
+            co_await startFolderAnalysisPipeline(other.id);
+            if (!self)
+                co_return;
+            logLine(QStringLiteral("✅ [Page2VM.refreshFolder] 중첩 폴더 새로고침 완료: ") + refreshed->displayName());
+        } else {
+            const QString reason =
+                result ? errorDescription(MediaFolderError::notFound) : errorDescription(result.error());
+            logLine(QStringLiteral("❌ [Page2VM.refreshFolder] 중첩 폴더 새로고침 실패(") + other.displayName()
+                    + QStringLiteral("): ") + reason);
+        }
+        if (updatingCascadeGeneration == generation && m_updatingFolderIds.contains(other.id)) {
+            QSet<QUuid> remaining = m_updatingFolderIds;
+            remaining.remove(other.id);
+            setUpdatingFolderIds(std::move(remaining));
+        }
+        syncStateFromRegistry();
+    }
+    finish();
+}
+
+// ---- the interaction gate (19.115) ----------------------------------------------------------
+
+void Page2ViewModel::beginHighPriorityInteraction()
+{
+    m_isHighPriorityUIInteractionInProgress = true;
+    m_hasDeferredStateSync = false;
+    m_hasDeferredUsageSync = false;
+    m_highPriorityInteractionStartedAt = m_services.clock.now();
+    registry().beginHighPriorityUIInteraction();
+}
+
+void Page2ViewModel::endHighPriorityInteraction()
+{
+    registry().setHighPriorityUIInteraction();
+    m_isHighPriorityUIInteractionInProgress = false;
+    const bool stateDeferred = m_hasDeferredStateSync;
+    const bool usageDeferred = m_hasDeferredUsageSync;
+    if (stateDeferred) {
+        m_hasDeferredStateSync = false;
+        runImmediateStateSync();
+        if (m_hasDeferredUsageSync) {
+            m_hasDeferredUsageSync = false;
+            applyUsageState();
+        }
+    } else if (usageDeferred) {
+        m_hasDeferredUsageSync = false;
+        applyUsageState();
+    }
+    if (m_highPriorityInteractionStartedAt) {
+        const double elapsed = m_highPriorityInteractionStartedAt->msecsTo(m_services.clock.now()) / 1000.0;
+        if (elapsed > 0.35)
+            logLine(QStringLiteral("⚠️ [Page2 HighPriority] 상호작용 지연 경고: %1s (stateDeferred=%2, usageDeferred=%3)")
+                        .arg(QString::asprintf("%.3f", elapsed), stateDeferred ? "true" : "false",
+                             usageDeferred ? "true" : "false"));
+        m_highPriorityInteractionStartedAt.reset();
+    }
+}
+
+void Page2ViewModel::runImmediateStateSync()
+{
+    const quint64 revision = registry().stateRevision();
+    syncStateFromRegistry();
+    applyUsageState();
+    rebuildFlatDisplayItems();
+    m_lastSyncedManagerStateRevision = revision;
+}
+
+} // namespace rc

@@ -1,0 +1,317 @@
+// Deleting a folder's unused files and the selected file through the real
+// deletion service, on a temporary tree with a local and a network volume.
+#include "page2/Page2Testing.h"
+
+#include "fileops/MediaDeletionService.h"
+#include "platform/Trash.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "support/FakeVolumeInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+
+namespace {
+
+class UsageCheck final : public DeletionUsageCheck
+{
+public:
+    QSet<QString> used;
+    bool isUsageReady() const override { return true; }
+    bool isInUseNow(const QString &path) const override { return used.contains(path); }
+};
+
+class RecordingPrompts final : public MediaDeletionPrompts
+{
+public:
+    QStringList calls;
+    bool answer = true;
+    std::function<void()> whileAsking;
+
+    void showInUseAlert(int context) override { calls << QStringLiteral("inUse %1").arg(context); }
+    bool confirmPermanentDeletion(int count) override
+    {
+        calls << QStringLiteral("permanent %1").arg(count);
+        if (whileAsking)
+            whileAsking();
+        return answer;
+    }
+    Confirmation confirmDeletion(int count) override
+    {
+        calls << QStringLiteral("confirm %1").arg(count);
+        if (whileAsking)
+            whileAsking();
+        return {answer, false};
+    }
+    void showKeptByPolicyAlert(int count) override { calls << QStringLiteral("kept %1").arg(count); }
+};
+
+// A registered folder <volume>/m with subfolders b (two unused clips, a used
+// and a reusable one) and bc beside it (one unused clip), its analysis shown
+// with b selected.
+struct DeletionRig {
+    Page2Rig rig;
+    UsageCheck usageCheck;
+    RecordingPrompts prompts;
+    FCPLibraryStorageManager store{rig.clock};
+    FakeVolumeInfo volumes{rig.env.volumesFolder()};
+    std::unique_ptr<MediaDeletionService> deletion;
+    QString r;
+    MediaFolder root;
+    FolderAnalysisResult shown;
+
+    explicit DeletionRig(bool onNetwork = false)
+    {
+        store.replaceAllLibraryData({});
+        const QString nas = rig.env.root() + "/NAS";
+        volumes.setVolume("/", "Macintosh HD", true);
+        volumes.setVolume(nas, "NAS", false);
+        volumes.install();
+        MediaDeletionService::Services services;
+        services.usage = &usageCheck;
+        services.prompts = &prompts;
+        services.preferences = &rig.preferences;
+        services.store = &store;
+        services.isMainUIReady = [] { return true; };
+        deletion = std::make_unique<MediaDeletionService>(services);
+        rig.deletion = deletion.get();
+        rig.localVolume.reset();
+
+        r = (onNetwork ? nas : rig.env.root() + "/Local") + "/m";
+        QList<MediaFile> b;
+        for (const char *name : {"clip 10.mov", "clip 2.mov", "used.mov", "reuse.mov"})
+            b.append(fileAt(TestEnvironment::writeFile(r + "/b/" + name, 100)));
+        root = folderAt(r, {fileAt(TestEnvironment::writeFile(r + "/top.mov", 100))},
+                        {subfolderAt(r + "/b", b),
+                         subfolderAt(r + "/bc", {fileAt(TestEnvironment::writeFile(r + "/bc/x.mov", 100))})});
+        rig.folders.list = {root};
+        rig.make();
+
+        shown.totalFiles = 4;
+        shown.usedFiles = 1;
+        shown.reusableFiles = 1;
+        shown.reusableFilePaths = {r + "/b/reuse.mov"};
+        LibraryMatch match;
+        match.id = QUuid::createUuid();
+        match.libraryName = "Lib";
+        match.matchedFiles = {MatchedFile{QUuid::createUuid(), r + "/b/used.mov", "used.mov"}};
+        shown.libraryMatches = {match};
+        select(r + "/b", shown);
+    }
+    ~DeletionRig() { rig.model.reset(); }
+
+    Page2ViewModel &model() { return *rig.model; }
+    void select(const QString &folder, const FolderAnalysisResult &result)
+    {
+        model().setSelectedFolderURL(folder);
+        model().setAnalysisResult(result);
+        model().rebuildLibraryMatchMaps();
+    }
+    QStringList requestNames() const
+    {
+        QStringList names;
+        if (rig.model->unusedDeletionRequest())
+            for (const MediaFile &file : rig.model->unusedDeletionRequest()->files)
+                names.append(file.name);
+        return names;
+    }
+};
+
+} // namespace
+
+class TestPage2Deletion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theOfferNeedsAShownFolderWithUnusedFiles_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("unused files shown") << "" << true;
+        QTest::newRow("used and reusable make the total") << "allAccounted" << false;
+        QTest::newRow("more used than total") << "overcounted" << false;
+        QTest::newRow("a file selected") << "file" << false;
+        QTest::newRow("no folder selected") << "noFolder" << false;
+        QTest::newRow("the folder is being analysed") << "analysing" << false;
+        QTest::newRow("a file is being analysed") << "analysingFile" << false;
+        QTest::newRow("the folder is missing") << "missing" << false;
+        QTest::newRow("its root is offline") << "offline" << false;
+        QTest::newRow("an offline root m2 beside it") << "offlineSibling" << true;
+    }
+    void theOfferNeedsAShownFolderWithUnusedFiles()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, offered);
+        DeletionRig d;
+        Page2ViewModel &model = d.model();
+        FolderAnalysisResult result = d.shown;
+        if (change == "allAccounted")
+            result.usedFiles = 3;
+        if (change == "overcounted")
+            result.usedFiles = 9;
+        d.select(d.r + "/b", result);
+        if (change == "file")
+            model.setSelectedFileURL(d.r + "/b/clip 2.mov");
+        if (change == "noFolder")
+            model.setSelectedFolderURL(std::nullopt);
+        if (change == "analysing")
+            model.setIsAnalyzing(true);
+        if (change == "analysingFile")
+            model.setIsAnalyzingFile(true);
+        if (change == "missing")
+            model.setMissingPaths({d.r + "/b"});
+        if (change == "offline" || change == "offlineSibling") {
+            MediaFolder other = folderAt(d.r + "2");
+            other.isOffline = true;
+            if (change == "offline")
+                d.rig.folders.list[0].isOffline = true;
+            else
+                d.rig.folders.list.append(other);
+            model.syncStateFromRegistry();
+            d.select(d.r + "/b", result); // the rebuild hid the collapsed selection
+        }
+        QCOMPARE(model.canDeleteUnusedFiles(), offered);
+        model.requestUnusedDeletion();
+        QCOMPARE(model.unusedDeletionRequest().has_value(), offered);
+    }
+
+    void theRequestHoldsTheFolderUnusedFilesInNaturalOrder()
+    {
+        DeletionRig d;
+        d.model().requestUnusedDeletion();
+        // Not bc/x.mov beside b, nor the used and the reusable clips.
+        QCOMPARE(d.requestNames(), (QStringList{"clip 2.mov", "clip 10.mov"}));
+        const QUuid first = d.model().unusedDeletionRequest()->id;
+        d.model().requestUnusedDeletion();
+        QVERIFY(d.model().unusedDeletionRequest()->id != first);
+        d.select(d.r, d.shown); // the root holds its own file and both subfolders
+        QCOMPARE(d.model().collectUnusedFiles().size(), 4);
+    }
+
+    void theNetworkPolicyDecidesPermanenceAndTheQuestions_data()
+    {
+        QTest::addColumn<NASDeletePolicy>("policy");
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<bool>("permanent");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("deleted");
+        const QStringList none;
+        for (const auto &[policy, name] : {std::pair{NASDeletePolicy::neverDelete, "neverDelete"},
+                                           std::pair{NASDeletePolicy::askEachTime, "askEachTime"},
+                                           std::pair{NASDeletePolicy::autoPermanent, "autoPermanent"}})
+            QTest::addRow("%s, local", name) << policy << false << false << none << true;
+        QTest::newRow("neverDelete, network")
+            << NASDeletePolicy::neverDelete << true << false << QStringList{"kept 2"} << false;
+        QTest::newRow("askEachTime, network")
+            << NASDeletePolicy::askEachTime << true << true << QStringList{"permanent 2"} << true;
+        QTest::newRow("autoPermanent, network") << NASDeletePolicy::autoPermanent << true << true << none << true;
+    }
+    void theNetworkPolicyDecidesPermanenceAndTheQuestions()
+    {
+        QFETCH(NASDeletePolicy, policy);
+        QFETCH(bool, network);
+        QFETCH(bool, permanent);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, deleted);
+        DeletionRig d(network);
+        d.rig.preferences.setNasDeletePolicy(policy);
+        d.model().requestUnusedDeletion();
+        QVERIFY(d.model().unusedDeletionRequest());
+        QCOMPARE(d.model().unusedDeletionRequest()->permanentDelete, permanent);
+        QCoro::waitFor(d.model().performUnusedDeletion());
+        QCOMPARE(d.prompts.calls, calls);
+        QCOMPARE(QFile::exists(d.r + "/b/clip 2.mov"), !deleted);
+        QCOMPARE(QFile::exists(d.r + "/b/clip 10.mov"), !deleted);
+        QVERIFY(QFile::exists(d.r + "/b/used.mov"));
+        QVERIFY(QFile::exists(d.r + "/b/reuse.mov"));
+        QVERIFY(QFile::exists(d.r + "/bc/x.mov"));
+        QCOMPARE(d.model().isInvalidationSuppressed(), deleted);
+    }
+
+    void confirmingGoesToTheTrashAndUpdatesTheShownAnalysis()
+    {
+        DeletionRig d;
+        d.model().requestUnusedDeletion();
+        QCoro::waitFor(d.model().performUnusedDeletion());
+        QVERIFY(!d.model().unusedDeletionRequest().has_value());
+        const QString trash = platform::homeTrashFolder();
+        QVERIFY2(trash.startsWith(d.rig.env.dataHome()), qPrintable(trash));
+        QStringList trashed = QDir(trash + "/files").entryList(QDir::Files);
+        trashed.sort();
+        QCOMPARE(trashed, (QStringList{"clip 10.mov", "clip 2.mov"}));
+        QCOMPARE(d.model().analysisResult().totalFiles, 2);
+        QCOMPARE(d.model().analysisResult().libraryMatches.size(), 1);
+        QVERIFY(d.model().isInvalidationSuppressed());
+    }
+
+    void confirmingClearsTheRequestBeforeTheDeletionRuns()
+    {
+        DeletionRig d(true);
+        d.rig.preferences.setNasDeletePolicy(NASDeletePolicy::askEachTime);
+        d.model().requestUnusedDeletion();
+        std::optional<bool> requestWhileAsking;
+        d.prompts.whileAsking = [&] { requestWhileAsking = d.model().unusedDeletionRequest().has_value(); };
+        QCoro::waitFor(d.model().performUnusedDeletion());
+        QCOMPARE(requestWhileAsking, std::optional<bool>(false));
+    }
+
+    void aDeletionThatDeletesNothingChangesNothing()
+    {
+        DeletionRig d;
+        d.usageCheck.used = {d.r + "/b/clip 2.mov"}; // a library took one into use meanwhile
+        d.model().requestUnusedDeletion();
+        QSignalSpy changed(&d.model(), &Page2ViewModel::analysisResultChanged);
+        QCoro::waitFor(d.model().performUnusedDeletion());
+        QCOMPARE(d.prompts.calls, QStringList{"inUse 2"});
+        QVERIFY(QFile::exists(d.r + "/b/clip 10.mov"));
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(!d.model().isInvalidationSuppressed());
+    }
+
+    void theSelectedFileIsDeletedUnlessItsFolderIsOffline_data()
+    {
+        QTest::addColumn<QString>("offline"); // none, inUse, root, selectedFolder
+        QTest::newRow("mounted") << "none";
+        QTest::newRow("a library uses it") << "inUse";
+        QTest::newRow("inside an offline root") << "root";
+        QTest::newRow("its registered folder is offline") << "selectedFolder";
+    }
+    void theSelectedFileIsDeletedUnlessItsFolderIsOffline()
+    {
+        QFETCH(QString, offline);
+        DeletionRig d;
+        Page2ViewModel &model = d.model();
+        const QString clip = d.r + "/b/clip 2.mov";
+        if (offline == "inUse")
+            d.usageCheck.used = {clip};
+        if (offline == "root") {
+            d.rig.folders.list[0].isOffline = true;
+            model.syncStateFromRegistry();
+        }
+        if (offline == "selectedFolder") {
+            // Registered with the registry, not yet mirrored by the page.
+            MediaFolder b = folderAt(d.r + "/b");
+            b.isOffline = true;
+            d.rig.folders.list.append(b);
+        }
+        model.setSelectedFolderURL(d.r + "/b");
+        model.selectFile(fileAt(clip));
+        if (offline == "selectedFolder")
+            model.setSelectedFolderURL(d.r + "/b");
+        QCoro::waitFor(model.deleteSelectedFile());
+        const bool deletes = offline == "none";
+        QCOMPARE(QFile::exists(clip), !deletes);
+        const QStringList calls = deletes ? QStringList{"confirm 1"}
+            : offline == "inUse"          ? QStringList{"inUse 0"} // the media-file wording
+                                          : QStringList{};
+        QCOMPARE(d.prompts.calls, calls);
+        QCOMPARE(model.selectedFileURL().has_value(), !deletes);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPage2Deletion)
+#include "tst_page2deletion.moc"

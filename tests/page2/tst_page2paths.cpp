@@ -1,0 +1,119 @@
+// The page's own notices reaching this half: an invalidation re-shows the
+// selected folder, the bus asks for a refresh or brings a file's analysis,
+// a removal checks what is still selected, and a collapse that hid the
+// selected file gives it back with its connectable libraries.
+#include "page2/Page2Testing.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+using namespace std::chrono_literals;
+
+class TestPage2Paths : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void anInvalidationReShowsTheSelectedFolderFromTheStore()
+    {
+        Page2Rig rig;
+        const QString r = rig.env.root() + "/m";
+        QDir().mkpath(r); // its existence check must not mark it missing
+        rig.folders.list = {folderAt(r)};
+        FolderAnalysisResult before;
+        before.totalFiles = 3;
+        rig.analyses.saveAnalysis(r, rig.clock.now(), before);
+        Page2ViewModel &model = rig.make();
+        model.analyzeFolderHook = {}; // the model's own analysis
+        model.selectFolder(r);
+        QCOMPARE(model.analysisResult().totalFiles, 3);
+        FolderAnalysisResult after;
+        after.totalFiles = 2;
+        rig.analyses.saveAnalysis(r, rig.clock.now(), after);
+        emit rig.bus.foldersInvalidated({r});
+        drainEvents();
+        rig.clock.advance(300ms);
+        QCOMPARE(model.analysisResult().totalFiles, 2);
+        QCOMPARE(model.selectedFolderURL(), std::optional<QString>(r));
+    }
+
+    void theBusAsksForARefresh()
+    {
+        Page2Rig rig;
+        const MediaFolder root = folderAt(rig.env.root() + "/m");
+        rig.folders.list = {root};
+        Page2ViewModel &model = rig.make();
+        QSignalSpy done(&model, &Page2ViewModel::refreshCascadeFinished);
+        emit rig.bus.folderNeedsRefresh(root.id);
+        QVERIFY(reached(done, 1));
+        QCOMPARE(rig.folders.refreshed, QList<QUuid>{root.id});
+    }
+
+    void aFileAnalysisOnTheBusOnlyReachesTheSelectedFile()
+    {
+        Page2Rig rig;
+        const QString r = rig.env.root() + "/m";
+        rig.folders.list = {folderAt(r, {fileAt(r + "/a.mov")})};
+        Page2ViewModel &model = rig.make();
+        model.setSelectedFileURL(r + "/a.mov");
+        FolderAnalysisResult result;
+        result.totalFiles = 1;
+        LibraryMatch match;
+        match.id = QUuid::createUuid();
+        match.matchedFiles = {MatchedFile{QUuid::createUuid(), r + "/a.mov", "a.mov"}};
+        result.libraryMatches = {match};
+        emit rig.bus.fileAnalysisCompleted(r + "/b.mov", result);
+        drainEvents();
+        QVERIFY(model.libraryOrder().isEmpty());
+        emit rig.bus.fileAnalysisCompleted(r + "/a.mov", result);
+        drainEvents();
+        QCOMPARE(model.libraryOrder(), QList<QUuid>{match.id});
+    }
+
+    void aRemovalMarksTheVanishedSelectionMissing()
+    {
+        Page2Rig rig;
+        const QString r = rig.env.root() + "/gone";
+        const MediaFolder kept = folderAt(r);
+        const MediaFolder removed = folderAt(rig.env.root() + "/other");
+        rig.folders.list = {kept, removed};
+        Page2ViewModel &model = rig.make();
+        QSignalSpy checked(&model, &Page2ViewModel::existenceCheckFinished);
+        model.setSelectedFolderURL(r);
+        model.removeFolder(removed.id);
+        QVERIFY(reached(checked, 1));
+        QVERIFY(model.missingPaths().contains(r));
+    }
+
+    void aRestoredHiddenFileGetsItsConnectableLibrariesBack()
+    {
+        Page2Rig rig;
+        const QString r = rig.env.root() + "/m";
+        const MediaFile clip = fileAt(r + "/Day1/a.mov");
+        const MediaFolder root = folderAt(r, {}, {subfolderAt(r + "/Day1", {clip})});
+        rig.folders.list = {root};
+        rig.folders.expandedIds = {root.id};
+        rig.folders.expandedPaths = {r + "/Day1"};
+        rig.usage.reusable = {clip.url};
+        MediaSourceReference ref;
+        ref.libraryPath = "/libs/L.fcpbundle";
+        ref.libraryName = "L";
+        ref.fileName = "a.mov";
+        ref.sizeBytes = clip.sizeBytes;
+        rig.usagesAnswer = {ref};
+        Page2ViewModel &model = rig.make();
+        model.setSelectedFileURL(clip.url);
+        model.setSelectedMediaFile(clip);
+        model.toggleSubfolderExpanded(r + "/Day1"); // hides the file
+        QVERIFY(!model.selectedFileURL().has_value());
+        model.toggleSubfolderExpanded(r + "/Day1");
+        QCOMPARE(model.selectedFileURL(), std::optional<QString>(clip.url));
+        QCOMPARE(model.analysisResult().libraryMatches.size(), 1);
+        QCOMPARE(model.analysisResult().libraryMatches[0].libraryName, QStringLiteral("L"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPage2Paths)
+#include "tst_page2paths.moc"
