@@ -12,6 +12,8 @@
 #include <QList>
 #include <QThreadPool>
 
+#include <algorithm>
+
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -41,6 +43,33 @@ auto parallelMapped(const Sequence &items, Map &&map, QThreadPool *pool = nullpt
     for (std::optional<Result> &result : made)
         out.append(std::move(*result));
     return out;
+}
+
+// A list whose element i is a copy of source(i), for i below count, copied in
+// parallel chunks. Copying a large record is mostly waiting for its texts'
+// reference counts to come from memory, which several threads do side by
+// side; each element is built once in place rather than default-built and
+// then assigned. T's copy must not throw (Qt's implicitly shared values and
+// plain data): a slot half built could not be undone.
+template <typename T, typename Source>
+QList<T> parallelCopied(qsizetype count, Source &&source, QThreadPool *pool = nullptr)
+{
+    QArrayDataPointer<T> out(QTypedArrayData<T>::allocate(count));
+    if (count == 0)
+        return QList<T>(out);
+    constexpr qsizetype kChunk = 2048;
+    T *const target = out.data();
+    const qsizetype chunks = (count + kChunk - 1) / kChunk;
+    parallelFor(
+        chunks,
+        [&](qsizetype chunk) {
+            const qsizetype end = std::min(count, (chunk + 1) * kChunk);
+            for (qsizetype i = chunk * kChunk; i < end; ++i)
+                new (target + i) T(std::invoke(source, i));
+        },
+        pool);
+    out.size = count;
+    return QList<T>(out);
 }
 
 } // namespace rc

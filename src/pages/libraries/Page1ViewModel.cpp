@@ -259,24 +259,18 @@ QList<FCPMediaFile> Page1ViewModel::filteredMediaFiles(const QList<FCPMediaFile>
         return sortMediaFiles(files, m_services.preferences, &m_sortKeys);
     case MediaFilter::Case::mediaType: {
         const MediaKind kind = *m_mediaFilter.mediaKind();
-        QList<FCPMediaFile> kept;
-        for (const FCPMediaFile &file : files) {
-            if (file.mediaType == kind)
-                kept.append(file);
-        }
-        return sortMediaFiles(std::move(kept), m_services.preferences, &m_sortKeys);
+        return sortMediaFiles(
+            files, [kind](const FCPMediaFile &file) { return file.mediaType == kind; }, m_services.preferences,
+            &m_sortKeys);
     }
     case MediaFilter::Case::event: {
         // Both slashes: an event folder "Event 1" does not take the files of
         // "Event 12". A link is filtered by its own path, not its target's.
         const QString &eventPath = m_mediaFilter.eventData()->url;
         const QString pattern = u'/' + eventPath.section(u'/', -1, -1, QString::SectionSkipEmpty) + u'/';
-        QList<FCPMediaFile> kept;
-        for (const FCPMediaFile &file : files) {
-            if (file.url.contains(pattern))
-                kept.append(file);
-        }
-        return sortMediaFiles(std::move(kept), m_services.preferences, &m_sortKeys);
+        return sortMediaFiles(
+            files, [&pattern](const FCPMediaFile &file) { return file.url.contains(pattern); },
+            m_services.preferences, &m_sortKeys);
     }
     }
     return files;
