@@ -147,6 +147,25 @@ private slots:
         QCOMPARE(namesOf(sortMediaFiles(input, LibrarySortField::name, direction)), expected);
     }
 
+    void theSameListsAgainKeepTheShownFilterAndOrder()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        const QList<FCPMediaFile> files = filesFrom({"v:c", "a:b", "v:a"});
+        model.applyOriginalFiles(files);
+        model.applySymlinkedFiles(files);
+        model.setMediaFilter(MediaFilter::mediaType(MediaKind::video));
+        m_rig->preferences.setMediaFileSortDirection(LibrarySortDirection::descending);
+        QSignalSpy shown(&model, &Page1ViewModel::filteredOriginalFilesChanged);
+        model.applyOriginalFiles(files);
+        model.applySymlinkedFiles(files);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(namesOf(model.filteredOriginalFiles()), (QStringList{"c", "a"}));
+        QCOMPARE(namesOf(model.filteredSymlinkedFiles()), (QStringList{"c", "a"}));
+        // Other lists of the same size are filtered anew.
+        model.applyOriginalFiles(filesFrom({"v:x", "v:y", "a:z"}));
+        QCOMPARE(namesOf(model.filteredOriginalFiles()), (QStringList{"y", "x"}));
+    }
+
     void changingTheSortPreferenceResortsTheShownLists()
     {
         Page1ViewModel &model = *m_rig->model;

@@ -209,15 +209,30 @@ void Page1ViewModel::setQuickScanMessage(std::optional<QString> value)
 
 // ---- lists and filter ----------------------------------------------------------------------
 
+// The very list again (a record announced anew shares its lists): the shown
+// list, refiltered on every change of the filter or the sort, and the link
+// display folders already follow it. The lists change only here, so the same
+// data and size mean the same files.
 void Page1ViewModel::applyOriginalFiles(QList<FCPMediaFile> files)
 {
+    const bool sameList = files.constData() == m_originalFiles.constData() && files.size() == m_originalFiles.size();
     assign(m_originalFiles, std::move(files), &Page1ViewModel::originalFilesChanged);
-    assign(m_filteredOriginalFiles, filteredMediaFiles(m_originalFiles), &Page1ViewModel::filteredOriginalFilesChanged);
+    if (sameList)
+        emit filteredOriginalFilesChanged();
+    else
+        assign(m_filteredOriginalFiles, filteredMediaFiles(m_originalFiles),
+               &Page1ViewModel::filteredOriginalFilesChanged);
 }
 
 void Page1ViewModel::applySymlinkedFiles(QList<FCPMediaFile> files)
 {
+    const bool sameList = files.constData() == m_symlinkedFiles.constData() && files.size() == m_symlinkedFiles.size();
     assign(m_symlinkedFiles, std::move(files), &Page1ViewModel::symlinkedFilesChanged);
+    if (sameList) {
+        emit symlinkDisplayPathMapChanged();
+        emit filteredSymlinkedFilesChanged();
+        return;
+    }
     rebuildSymlinkDisplayPathMap();
     assign(m_filteredSymlinkedFiles, filteredMediaFiles(m_symlinkedFiles),
            &Page1ViewModel::filteredSymlinkedFilesChanged);
