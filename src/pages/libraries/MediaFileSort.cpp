@@ -73,17 +73,31 @@ std::vector<int> MediaSortKeyCache::ranksFor(const QList<FCPMediaFile> &files, c
         m_ranks.clear();
         m_order.clear();
     }
-    std::vector<qsizetype> nameSlots;
-    nameSlots.reserve(subset.size());
+    // The known names are looked up in parallel chunks (the table is only
+    // read there); the new ones are then given slots in one pass.
+    constexpr qsizetype kUnknown = -1;
+    const qsizetype count = qsizetype(subset.size());
+    std::vector<qsizetype> nameSlots(subset.size(), kUnknown);
+    constexpr qsizetype kChunk = 4096;
+    parallelFor((count + kChunk - 1) / kChunk, [&](qsizetype chunk) {
+        const qsizetype end = std::min(count, (chunk + 1) * kChunk);
+        for (qsizetype i = chunk * kChunk; i < end; ++i) {
+            const auto found = std::as_const(m_slots).constFind(files.at(subset[size_t(i)]).name);
+            if (found != m_slots.cend())
+                nameSlots[size_t(i)] = found.value();
+        }
+    });
     QStringList missing;
-    for (qsizetype index : subset) {
-        const QString &name = files.at(index).name;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (nameSlots[size_t(i)] != kUnknown)
+            continue;
+        const QString &name = files.at(subset[size_t(i)]).name;
         auto found = m_slots.constFind(name);
         if (found == m_slots.cend()) {
             found = m_slots.insert(name, qsizetype(m_keys.size()) + missing.size());
             missing.append(name);
         }
-        nameSlots.push_back(found.value());
+        nameSlots[size_t(i)] = found.value();
     }
     if (!missing.isEmpty())
         rankNewNames(missing);
