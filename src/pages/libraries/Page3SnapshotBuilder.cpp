@@ -73,7 +73,7 @@ Page3PreprocessSnapshot makePage3PreprocessSnapshot(const QList<FCPMediaFile> &o
     std::vector<qsizetype> order(static_cast<size_t>(count));
     for (qsizetype i = 0; i < count; ++i)
         order[size_t(i)] = i;
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    parallelStableSort(order, [&](qsizetype a, qsizetype b) {
         const MediaKind kindA = fileAt(a).mediaType, kindB = fileAt(b).mediaType;
         if (kindA != kindB)
             return int(kindA) < int(kindB);
