@@ -134,7 +134,7 @@ void MediaSortKeyCache::rankNewNames(const QStringList &names)
     std::vector<qsizetype> added(made.size());
     for (size_t i = 0; i < added.size(); ++i)
         added[i] = qsizetype(known + i);
-    std::sort(added.begin(), added.end(), less);
+    parallelStableSort(added, less);
     std::vector<qsizetype> order;
     order.reserve(m_keys.size());
     std::merge(m_order.begin(), m_order.end(), added.begin(), added.end(), std::back_inserter(order), less);
