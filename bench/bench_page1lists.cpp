@@ -5,9 +5,11 @@
 //   filter+sort   the model's shown lists rebuilt on the main thread (all,
 //                 then a kind filter) against the anchor, a bare stable sort
 //                 of the same names by QCollator sort keys computed first;
-//   update        a storage update of the shown library applied (both lists
-//                 refiltered and resorted), checked to share the record's
-//                 lists rather than copy them;
+//   update        a storage update of the shown library applied, checked to
+//                 share the record's lists rather than copy them: once with
+//                 the lists the model shows already (nothing to resort), once
+//                 with lists of the same files decoded anew (both lists
+//                 refiltered and resorted);
 //   page3         the page 3 snapshot of the library with 200 events.
 // Everything the model touches lives in a temporary folder removed at exit.
 
@@ -126,11 +128,19 @@ int main(int argc, char **argv)
     record.info.name = QStringLiteral("Feature");
     record.originalFiles = originals;
     record.symbolicLinkFiles = links;
+    // The same files in lists of their own, as a record read again from the
+    // store carries them.
+    StoredLibraryData reread = record;
+    QList<FCPMediaFile> rereadOriginals = originals, rereadLinks = links;
+    rereadOriginals.detach();
+    rereadLinks.detach();
+    reread.originalFiles = rereadOriginals;
+    reread.symbolicLinkFiles = rereadLinks;
     model.setSelectedFileURL(library);
     model.applyOriginalFiles(originals);
     model.applySymlinkedFiles(links);
 
-    std::vector<double> anchor, filterSort, kindFilter, update, page3;
+    std::vector<double> anchor, filterSort, kindFilter, update, changedUpdate, page3;
     bool shared = true;
     for (int round = 0; round < kRounds; ++round) {
         anchor.push_back(anchorSortMs(all));
@@ -153,6 +163,16 @@ int main(int argc, char **argv)
         shared = shared && model.originalFiles().constData() == event.data.originalFiles->constData()
                  && model.symlinkedFiles().constData() == event.data.symbolicLinkFiles->constData();
 
+        reread.storedAt = QDateTime::currentDateTimeUtc();
+        const StorageUpdateEvent changed{library, reread, StorageUpdateSource::manual};
+        timer.restart();
+        model.handleStorageUpdate(changed);
+        changedUpdate.push_back(double(timer.nsecsElapsed()) / 1e6);
+        shared = shared && model.originalFiles().constData() == changed.data.originalFiles->constData()
+                 && model.symlinkedFiles().constData() == changed.data.symbolicLinkFiles->constData();
+        // Back to the first record's lists for the next round's first update.
+        model.handleStorageUpdate(event);
+
         timer.restart();
         const Page3PreprocessSnapshot snapshot =
             makePage3PreprocessSnapshot(originals, links, events, QStringLiteral("Feature"), QStringLiteral("?"));
@@ -172,6 +192,8 @@ int main(int argc, char **argv)
                 median(kindFilter) / a);
     std::printf("  storage update of the shown library          %8.1f ms  ratio %.2f  lists shared: %s\n",
                 median(update), median(update) / a, shared ? "yes" : "NO");
+    std::printf("  storage update, same files in new lists      %8.1f ms  ratio %.2f\n", median(changedUpdate),
+                median(changedUpdate) / a);
     std::printf("  page 3 snapshot, %d events                  %8.1f ms  ratio %.2f\n", kEvents, median(page3),
                 median(page3) / a);
     std::fflush(stdout);

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QThreadPool>
 
+#include <algorithm>
+
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -41,6 +43,75 @@ auto parallelMapped(const Sequence &items, Map &&map, QThreadPool *pool = nullpt
     for (std::optional<Result> &result : made)
         out.append(std::move(*result));
     return out;
+}
+
+// A list whose element i is a copy of source(i), for i below count, copied in
+// parallel chunks. Copying a large record is mostly waiting for its texts'
+// reference counts to come from memory, which several threads do side by
+// side; each element is built once in place rather than default-built and
+// then assigned. T's copy must not throw (Qt's implicitly shared values and
+// plain data): a slot half built could not be undone.
+template <typename T, typename Source>
+QList<T> parallelCopied(qsizetype count, Source &&source, QThreadPool *pool = nullptr)
+{
+    QArrayDataPointer<T> out(QTypedArrayData<T>::allocate(count));
+    if (count == 0)
+        return QList<T>(out);
+    constexpr qsizetype kChunk = 2048;
+    T *const target = out.data();
+    const qsizetype chunks = (count + kChunk - 1) / kChunk;
+    parallelFor(
+        chunks,
+        [&](qsizetype chunk) {
+            const qsizetype end = std::min(count, (chunk + 1) * kChunk);
+            for (qsizetype i = chunk * kChunk; i < end; ++i)
+                new (target + i) T(std::invoke(source, i));
+        },
+        pool);
+    out.size = count;
+    return QList<T>(out);
+}
+
+// std::stable_sort of `items` by `less`, with runs sorted on the pool side by
+// side and then merged pairwise (each merge keeps the earlier run's items
+// first among equals, so the order is the one std::stable_sort gives). For a
+// comparison that costs memory reads, such as collator keys, the runs are most
+// of the time; a few thousand items are sorted in place.
+template <typename T, typename Less>
+void parallelStableSort(std::vector<T> &items, Less less, QThreadPool *pool = nullptr)
+{
+    constexpr size_t kMinRun = 8192, kMaxRuns = 8;
+    size_t runs = 1;
+    while (runs < kMaxRuns && runs * 2 * kMinRun <= items.size())
+        runs *= 2;
+    if (runs == 1) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    std::vector<size_t> bounds(runs + 1);
+    for (size_t r = 0; r <= runs; ++r)
+        bounds[r] = items.size() * r / runs;
+    parallelFor(
+        qsizetype(runs),
+        [&](qsizetype r) { std::stable_sort(items.begin() + bounds[size_t(r)], items.begin() + bounds[size_t(r) + 1], less); },
+        pool);
+    std::vector<T> other(items.size());
+    std::vector<T> *from = &items, *to = &other;
+    for (size_t width = 1; width < runs; width *= 2) {
+        parallelFor(
+            qsizetype(runs / (2 * width)),
+            [&](qsizetype pair) {
+                const size_t lo = bounds[size_t(pair) * 2 * width], mid = bounds[size_t(pair) * 2 * width + width],
+                             hi = bounds[size_t(pair) * 2 * width + 2 * width];
+                std::merge(std::make_move_iterator(from->begin() + lo), std::make_move_iterator(from->begin() + mid),
+                           std::make_move_iterator(from->begin() + mid), std::make_move_iterator(from->begin() + hi),
+                           to->begin() + lo, less);
+            },
+            pool);
+        std::swap(from, to);
+    }
+    if (from != &items)
+        items.swap(other);
 }
 
 } // namespace rc

@@ -12,9 +12,8 @@ namespace {
 
 // The name of the volume folder that holds `path`: the piece after the
 // volumes folder.
-std::optional<QString> volumeFolderName(const QString &path)
+std::optional<QString> volumeFolderName(const QString &path, const QString &folder)
 {
-    const QString folder = platform::volumeInfo().volumesFolder();
     const std::optional<QString> root = topFolderBelow(path, folder);
     if (!root)
         return std::nullopt;
@@ -94,7 +93,12 @@ std::optional<QString> volumeSymbolName(const std::optional<QString> &path, bool
 
 QString volumeNameFromPath(const QString &path)
 {
-    return volumeFolderName(path).value_or(internalVolumeName());
+    return volumeNameFromPath(path, platform::volumeInfo().volumesFolder());
+}
+
+QString volumeNameFromPath(const QString &path, const QString &volumesFolder)
+{
+    return volumeFolderName(path, volumesFolder).value_or(internalVolumeName());
 }
 
 QString volumeMountPathFromPath(const QString &path)
@@ -104,7 +108,11 @@ QString volumeMountPathFromPath(const QString &path)
 
 QString volumePrefixedDisplayPath(const QString &path)
 {
-    const QString volumes = platform::volumeInfo().volumesFolder();
+    return volumePrefixedDisplayPath(path, platform::volumeInfo().volumesFolder());
+}
+
+QString volumePrefixedDisplayPath(const QString &path, const QString &volumes)
+{
     if (path != volumes && isSameOrInside(path, volumes))
         return path.mid(volumes.size() + 1);
 

@@ -33,6 +33,10 @@ std::optional<QString> volumeSymbolName(const std::optional<QString> &path, bool
 // The name part after "<volumes folder>/", or internalVolumeName() when the
 // path is not under the volumes folder or the name part is empty.
 QString volumeNameFromPath(const QString &path);
+// The same against a volumes folder the caller asked the platform for once
+// (asking reads the environment under a process-wide lock, which a loop over
+// a library's files would wait on).
+QString volumeNameFromPath(const QString &path, const QString &volumesFolder);
 
 // "<volumes folder>/NAME" for a path on an external volume, "/" otherwise.
 QString volumeMountPathFromPath(const QString &path);
@@ -42,6 +46,8 @@ QString volumeMountPathFromPath(const QString &path);
 // disk. Safe from any thread; internal-disk results are cached for the
 // process's life because list views call this while drawing.
 QString volumePrefixedDisplayPath(const QString &path);
+// The same against a volumes folder asked for once.
+QString volumePrefixedDisplayPath(const QString &path, const QString &volumesFolder);
 
 // The second piece of a path split at "/" with empty pieces dropped, when the
 // pieces before it are exactly the volumes folder's ("/Volumes//Media/x" gives

@@ -76,6 +76,49 @@ private slots:
         }
     }
 
+    // Sizes at and beside the run and chunk boundaries, with many equal keys so
+    // that stability shows.
+    void sortAndCopyMatchTheSerialForms_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("empty") << 0 << 4;
+        QTest::newRow("below two runs") << 16383 << 4;
+        QTest::newRow("exactly two runs") << 16384 << 4;
+        QTest::newRow("one past two runs") << 16385 << 4;
+        QTest::newRow("eight uneven runs") << 65536 * 2 + 7 << 4;
+        QTest::newRow("eight runs on one thread") << 65536 + 1 << 1;
+    }
+    void sortAndCopyMatchTheSerialForms()
+    {
+        QFETCH(int, count);
+        QFETCH(int, threads);
+        QThreadPool pool;
+        pool.setMaxThreadCount(threads);
+        std::vector<std::pair<int, int>> items; // (key, position)
+        for (int i = 0; i < count; ++i)
+            items.emplace_back(int((i * 7919LL) % 97), i);
+        const auto byKey = [](const std::pair<int, int> &a, const std::pair<int, int> &b) { return a.first < b.first; };
+        std::vector<std::pair<int, int>> expected = items;
+        std::stable_sort(expected.begin(), expected.end(), byKey);
+        parallelStableSort(items, byKey, &pool);
+        QVERIFY(items == expected);
+
+        QList<QString> texts;
+        for (const auto &item : expected)
+            texts.append(QString::number(item.second));
+        std::vector<qsizetype> order(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            order[size_t(i)] = count - 1 - i;
+        const QList<QString> copied =
+            parallelCopied<QString>(count, [&](qsizetype i) -> const QString & { return texts.at(order[size_t(i)]); }, &pool);
+        QCOMPARE(copied.size(), qsizetype(count));
+        for (int i = 0; i < count; ++i) {
+            if (copied.at(i) != texts.at(count - 1 - i))
+                QFAIL(qPrintable(QStringLiteral("copy %1 differs").arg(i)));
+        }
+    }
+
     // Each task of a full pool maps on that same pool: with helpers that never
     // get a thread, the callers must do the work themselves.
     void nestedMapsOnAFullPoolFinish()

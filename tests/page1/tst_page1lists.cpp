@@ -110,6 +110,62 @@ private slots:
             QCOMPARE(sorted.at(0).id, input.at(0).id);
     }
 
+    // A cache that already ranks some names must place later names among
+    // them exactly as a fresh sort would, ties included.
+    void aKeptKeyCacheRanksNewNamesAmongKnownOnes_data()
+    {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("new names between known ones")
+            << QStringList{"v:Clip 2", "v:Clip 10"} << QStringList{"v:Clip 10", "v:Clip 3", "v:Clip 1", "v:Clip 2"}
+            << true << QStringList{"Clip 1", "Clip 2", "Clip 3", "Clip 10"};
+        QTest::newRow("a new name equal to a known one keeps input order")
+            << QStringList{"v:Same", "v:b"} << QStringList{"v:same", "v:b", "v:Same"} << true
+            << QStringList{"b", "same", "Same"};
+        QTest::newRow("ties keep input order descending too")
+            << QStringList{"v:same"} << QStringList{"v:a", "v:Same", "v:same", "v:z"} << false
+            << QStringList{"z", "Same", "same", "a"};
+        QTest::newRow("names before and after every known one")
+            << QStringList{"v:m"} << QStringList{"v:z", "v:m", "v:a"} << true << QStringList{"a", "m", "z"};
+    }
+
+    void aKeptKeyCacheRanksNewNamesAmongKnownOnes()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QFETCH(bool, ascending);
+        QFETCH(QStringList, expected);
+        const LibrarySortDirection direction =
+            ascending ? LibrarySortDirection::ascending : LibrarySortDirection::descending;
+        MediaSortKeyCache cache;
+        sortMediaFiles(filesFrom(first), LibrarySortField::name, direction, &cache);
+        const QList<FCPMediaFile> input = filesFrom(second);
+        const QList<FCPMediaFile> sorted = sortMediaFiles(input, LibrarySortField::name, direction, &cache);
+        QCOMPARE(namesOf(sorted), expected);
+        QCOMPARE(namesOf(sortMediaFiles(input, LibrarySortField::name, direction)), expected);
+    }
+
+    void theSameListsAgainKeepTheShownFilterAndOrder()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        const QList<FCPMediaFile> files = filesFrom({"v:c", "a:b", "v:a"});
+        model.applyOriginalFiles(files);
+        model.applySymlinkedFiles(files);
+        model.setMediaFilter(MediaFilter::mediaType(MediaKind::video));
+        m_rig->preferences.setMediaFileSortDirection(LibrarySortDirection::descending);
+        QSignalSpy shown(&model, &Page1ViewModel::filteredOriginalFilesChanged);
+        model.applyOriginalFiles(files);
+        model.applySymlinkedFiles(files);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(namesOf(model.filteredOriginalFiles()), (QStringList{"c", "a"}));
+        QCOMPARE(namesOf(model.filteredSymlinkedFiles()), (QStringList{"c", "a"}));
+        // Other lists of the same size are filtered anew.
+        model.applyOriginalFiles(filesFrom({"v:x", "v:y", "a:z"}));
+        QCOMPARE(namesOf(model.filteredOriginalFiles()), (QStringList{"y", "x"}));
+    }
+
     void changingTheSortPreferenceResortsTheShownLists()
     {
         Page1ViewModel &model = *m_rig->model;

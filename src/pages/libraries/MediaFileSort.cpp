@@ -5,7 +5,6 @@
 #include "core/ParallelMap.h"
 
 #include <QCollatorSortKey>
-#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -16,15 +15,15 @@
 namespace rc {
 namespace {
 
-// One file's keys, computed once: comparing collator keys instead of calling
-// the collator per comparison is what keeps 100,000 names within a frame or
-// two (the collator's compare costs about as much as building a key, and a
-// sort compares each name some 17 times).
+// One file's keys, computed once: comparing ranks of collator keys instead
+// of calling the collator per comparison is what keeps 100,000 names within
+// a frame or two (the collator's compare costs about as much as building a
+// key, and a sort compares each name some 17 times).
 struct SortRow {
     qsizetype index = 0;
     int kind = 0;
+    int name = 0;      // the name's rank
     qint64 dateMs = 0; // the distant past for no date
-    const QCollatorSortKey *name = nullptr;
 };
 
 qint64 dateKey(const std::optional<QDateTime> &date)
@@ -32,42 +31,122 @@ qint64 dateKey(const std::optional<QDateTime> &date)
     return date ? date->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
+QList<FCPMediaFile> sortedSubset(const QList<FCPMediaFile> &files, const std::vector<qsizetype> &subset,
+                                 LibrarySortField field, LibrarySortDirection direction, MediaSortKeyCache *cache)
+{
+    MediaSortKeyCache local;
+    const std::vector<int> ranks = (cache ? cache : &local)->ranksFor(files, subset);
+    const bool ascending = direction == LibrarySortDirection::ascending;
+    std::vector<SortRow> rows;
+    rows.reserve(subset.size());
+    for (size_t i = 0; i < subset.size(); ++i) {
+        const FCPMediaFile &file = files.at(subset[i]);
+        qint64 date = 0;
+        if (field == LibrarySortField::creationDate)
+            date = dateKey(file.creationDate);
+        else if (field == LibrarySortField::modificationDate)
+            date = dateKey(file.modificationDate);
+        rows.push_back(SortRow{subset[i], int(file.mediaType), ranks[i], date});
+    }
+    const bool byName = field == LibrarySortField::name;
+    std::stable_sort(rows.begin(), rows.end(), [&](const SortRow &a, const SortRow &b) {
+        if (a.kind != b.kind)
+            return a.kind < b.kind;
+        if (byName)
+            return ascending ? a.name < b.name : a.name > b.name;
+        if (a.dateMs != b.dateMs)
+            return ascending ? a.dateMs < b.dateMs : a.dateMs > b.dateMs;
+        return a.name < b.name;
+    });
+    return parallelCopied<FCPMediaFile>(qsizetype(rows.size()), [&](qsizetype i) -> const FCPMediaFile & {
+        return files.at(rows[size_t(i)].index);
+    });
+}
+
 } // namespace
 
-std::vector<const QCollatorSortKey *> MediaSortKeyCache::keysFor(const QList<FCPMediaFile> &files)
+std::vector<int> MediaSortKeyCache::ranksFor(const QList<FCPMediaFile> &files, const std::vector<qsizetype> &subset)
 {
-    if (m_keys.size() > kLimit)
+    if (m_slots.size() > kLimit) {
+        m_slots.clear();
         m_keys.clear();
-    QStringList missing;
-    QSet<QString> seen;
-    for (const FCPMediaFile &file : files) {
-        if (!m_keys.contains(file.name) && !seen.contains(file.name)) {
-            seen.insert(file.name);
-            missing.append(file.name);
+        m_ranks.clear();
+        m_order.clear();
+    }
+    // The known names are looked up in parallel chunks (the table is only
+    // read there); the new ones are then given slots in one pass.
+    constexpr qsizetype kUnknown = -1;
+    const qsizetype count = qsizetype(subset.size());
+    std::vector<qsizetype> nameSlots(subset.size(), kUnknown);
+    constexpr qsizetype kChunk = 4096;
+    parallelFor((count + kChunk - 1) / kChunk, [&](qsizetype chunk) {
+        const qsizetype end = std::min(count, (chunk + 1) * kChunk);
+        for (qsizetype i = chunk * kChunk; i < end; ++i) {
+            const auto found = std::as_const(m_slots).constFind(files.at(subset[size_t(i)]).name);
+            if (found != m_slots.cend())
+                nameSlots[size_t(i)] = found.value();
         }
+    });
+    QStringList missing;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (nameSlots[size_t(i)] != kUnknown)
+            continue;
+        const QString &name = files.at(subset[size_t(i)]).name;
+        auto found = m_slots.constFind(name);
+        if (found == m_slots.cend()) {
+            found = m_slots.insert(name, qsizetype(m_keys.size()) + missing.size());
+            missing.append(name);
+        }
+        nameSlots[size_t(i)] = found.value();
     }
-    if (!missing.isEmpty()) {
-        // Collating is most of a sort's work; large batches collate in
-        // chunks on the pool as well (the caller takes part, so this never
-        // waits on a busy pool).
-        std::vector<std::optional<QCollatorSortKey>> made(static_cast<size_t>(missing.size()));
-        constexpr qsizetype kChunk = 4096;
-        const qsizetype chunks = (missing.size() + kChunk - 1) / kChunk;
-        parallelFor(chunks, [&](qsizetype chunk) {
-            const qsizetype end = std::min(missing.size(), (chunk + 1) * kChunk);
-            for (qsizetype i = chunk * kChunk; i < end; ++i)
-                made[size_t(i)] = finderSortKey(missing.at(i));
-        });
-        m_keys.reserve(m_keys.size() + missing.size());
-        for (qsizetype i = 0; i < missing.size(); ++i)
-            m_keys.insert(missing.at(i), *made[size_t(i)]);
+    if (!missing.isEmpty())
+        rankNewNames(missing);
+    std::vector<int> ranks;
+    ranks.reserve(nameSlots.size());
+    for (qsizetype slot : nameSlots)
+        ranks.push_back(m_ranks[size_t(slot)]);
+    return ranks;
+}
+
+void MediaSortKeyCache::rankNewNames(const QStringList &names)
+{
+    // Collating is most of a first sort's work; large batches collate in
+    // chunks on the pool as well (the caller takes part, so this never
+    // waits on a busy pool).
+    std::vector<std::optional<QCollatorSortKey>> made(static_cast<size_t>(names.size()));
+    constexpr qsizetype kChunk = 4096;
+    const qsizetype chunks = (names.size() + kChunk - 1) / kChunk;
+    parallelFor(chunks, [&](qsizetype chunk) {
+        const qsizetype end = std::min(names.size(), (chunk + 1) * kChunk);
+        for (qsizetype i = chunk * kChunk; i < end; ++i)
+            made[size_t(i)] = finderSortKey(names.at(i));
+    });
+    const size_t known = m_keys.size();
+    m_keys.reserve(known + made.size());
+    for (std::optional<QCollatorSortKey> &key : made)
+        m_keys.push_back(std::move(*key));
+
+    // The new slots sorted among themselves, then merged into the known
+    // order: a record with a few new names costs a pass, not a full sort.
+    const auto less = [this](qsizetype a, qsizetype b) {
+        return m_keys[size_t(a)].compare(m_keys[size_t(b)]) < 0;
+    };
+    std::vector<qsizetype> added(made.size());
+    for (size_t i = 0; i < added.size(); ++i)
+        added[i] = qsizetype(known + i);
+    parallelStableSort(added, less);
+    std::vector<qsizetype> order;
+    order.reserve(m_keys.size());
+    std::merge(m_order.begin(), m_order.end(), added.begin(), added.end(), std::back_inserter(order), less);
+    m_order = std::move(order);
+
+    m_ranks.assign(m_keys.size(), 0);
+    int rank = 0;
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        if (i > 0 && m_keys[size_t(m_order[i - 1])].compare(m_keys[size_t(m_order[i])]) != 0)
+            ++rank;
+        m_ranks[size_t(m_order[i])] = rank;
     }
-    // No insertion from here on: the addresses stay valid.
-    std::vector<const QCollatorSortKey *> keys;
-    keys.reserve(size_t(files.size()));
-    for (const FCPMediaFile &file : files)
-        keys.push_back(&*m_keys.constFind(file.name));
-    return keys;
 }
 
 QList<FCPMediaFile> sortMediaFiles(QList<FCPMediaFile> files, LibrarySortField field,
@@ -75,37 +154,10 @@ QList<FCPMediaFile> sortMediaFiles(QList<FCPMediaFile> files, LibrarySortField f
 {
     if (files.size() < 2)
         return files;
-    MediaSortKeyCache local;
-    const std::vector<const QCollatorSortKey *> keys = (cache ? cache : &local)->keysFor(files);
-    const bool ascending = direction == LibrarySortDirection::ascending;
-    std::vector<SortRow> rows;
-    rows.reserve(size_t(files.size()));
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const FCPMediaFile &file = files.at(i);
-        qint64 date = 0;
-        if (field == LibrarySortField::creationDate)
-            date = dateKey(file.creationDate);
-        else if (field == LibrarySortField::modificationDate)
-            date = dateKey(file.modificationDate);
-        rows.push_back(SortRow{i, int(file.mediaType), date, keys[size_t(i)]});
-    }
-    const bool byName = field == LibrarySortField::name;
-    std::stable_sort(rows.begin(), rows.end(), [&](const SortRow &a, const SortRow &b) {
-        if (a.kind != b.kind)
-            return a.kind < b.kind;
-        if (byName) {
-            const int order = a.name->compare(*b.name);
-            return ascending ? order < 0 : order > 0;
-        }
-        if (a.dateMs != b.dateMs)
-            return ascending ? a.dateMs < b.dateMs : a.dateMs > b.dateMs;
-        return a.name->compare(*b.name) < 0;
-    });
-    QList<FCPMediaFile> sorted;
-    sorted.reserve(files.size());
-    for (const SortRow &row : rows)
-        sorted.append(files.at(row.index));
-    return sorted;
+    std::vector<qsizetype> all(static_cast<size_t>(files.size()));
+    for (qsizetype i = 0; i < files.size(); ++i)
+        all[size_t(i)] = i;
+    return sortedSubset(files, all, field, direction, cache);
 }
 
 QList<FCPMediaFile> sortMediaFiles(QList<FCPMediaFile> files, const AppPreferences &preferences,
@@ -113,6 +165,18 @@ QList<FCPMediaFile> sortMediaFiles(QList<FCPMediaFile> files, const AppPreferenc
 {
     return sortMediaFiles(std::move(files), preferences.mediaFileSortField(), preferences.mediaFileSortDirection(),
                           keys);
+}
+
+QList<FCPMediaFile> sortMediaFiles(const QList<FCPMediaFile> &files,
+                                   const std::function<bool(const FCPMediaFile &)> &keep,
+                                   const AppPreferences &preferences, MediaSortKeyCache *keys)
+{
+    std::vector<qsizetype> kept;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (keep(files.at(i)))
+            kept.push_back(i);
+    }
+    return sortedSubset(files, kept, preferences.mediaFileSortField(), preferences.mediaFileSortDirection(), keys);
 }
 
 } // namespace rc

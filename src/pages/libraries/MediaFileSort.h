@@ -6,6 +6,9 @@
 #include <QCollatorSortKey>
 #include <QHash>
 #include <QList>
+#include <QStringList>
+
+#include <functional>
 
 #include <vector>
 
@@ -13,21 +16,30 @@ namespace rc {
 
 class AppPreferences;
 
-// Finder-order keys of file names kept between sorts, so that a record that
-// comes back with the same names (a storage update, a refilter, another
-// sort field) costs hash lookups instead of collation. The owner's thread
-// only; it forgets everything once it holds more than kLimit names.
+// The Finder order of file names kept between sorts as ranks, so that a
+// record that comes back with the same names (a storage update, a refilter,
+// another sort field) costs a hash lookup per file and integer comparisons
+// instead of collation. The owner's thread only; it forgets everything once
+// it holds more than kLimit names.
 class MediaSortKeyCache
 {
 public:
     static constexpr qsizetype kLimit = 400000;
 
-    // The key of each file's name, in the files' order. Valid until the next
-    // call: names not seen yet are collated (in parallel chunks) and kept.
-    std::vector<const QCollatorSortKey *> keysFor(const QList<FCPMediaFile> &files);
+    // The rank of the name of files[i] for each i of `subset`, in that order:
+    // one name goes before another exactly when its rank is lower, and names
+    // the Finder's order holds equal have equal ranks. Ranks are only
+    // comparable within one call: names not seen yet are collated (in
+    // parallel chunks) and ranked among the known ones.
+    std::vector<int> ranksFor(const QList<FCPMediaFile> &files, const std::vector<qsizetype> &subset);
 
 private:
-    QHash<QString, QCollatorSortKey> m_keys;
+    void rankNewNames(const QStringList &names);
+
+    QHash<QString, qsizetype> m_slots;
+    std::vector<QCollatorSortKey> m_keys; // by slot
+    std::vector<int> m_ranks;             // by slot
+    std::vector<qsizetype> m_order;       // the slots by key
 };
 
 // The order of page 1's media lists: every video before every audio file
@@ -40,5 +52,10 @@ QList<FCPMediaFile> sortMediaFiles(QList<FCPMediaFile> files, LibrarySortField f
 // The same with the field and direction the preferences hold now.
 QList<FCPMediaFile> sortMediaFiles(QList<FCPMediaFile> files, const AppPreferences &preferences,
                                    MediaSortKeyCache *keys = nullptr);
+// The files that `keep` accepts, sorted as above with the preferences' field
+// and direction; each kept file is copied once.
+QList<FCPMediaFile> sortMediaFiles(const QList<FCPMediaFile> &files,
+                                   const std::function<bool(const FCPMediaFile &)> &keep,
+                                   const AppPreferences &preferences, MediaSortKeyCache *keys = nullptr);
 
 } // namespace rc

@@ -253,14 +253,17 @@ void Page1ViewModel::handleStorageUpdate(const StorageUpdateEvent &event)
             && std::none_of(m_symlinkedFiles.cbegin(), m_symlinkedFiles.cend(), hasId))
             setSelectedMediaFile(std::nullopt);
     }
-    QSet<QUuid> linkIds;
-    linkIds.reserve(m_symlinkedFiles.size());
-    for (const FCPMediaFile &file : std::as_const(m_symlinkedFiles))
-        linkIds.insert(file.id);
-    QSet<QUuid> kept = m_selectedSymlinkFileIds;
-    kept.intersect(linkIds);
-    if (kept != m_selectedSymlinkFileIds)
-        setSelectedSymlinkFileIds(std::move(kept));
+    // The selection is a few rows: each link is looked up in it rather than
+    // every link's id gathered into a set.
+    if (!m_selectedSymlinkFileIds.isEmpty()) {
+        QSet<QUuid> kept;
+        for (const FCPMediaFile &file : std::as_const(m_symlinkedFiles)) {
+            if (m_selectedSymlinkFileIds.contains(file.id))
+                kept.insert(file.id);
+        }
+        if (kept != m_selectedSymlinkFileIds)
+            setSelectedSymlinkFileIds(std::move(kept));
+    }
     m_autoRelinkCachedLibraryPath.reset();
 }
 

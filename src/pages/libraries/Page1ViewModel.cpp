@@ -2,12 +2,14 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/Log.h"
+#include "core/ParallelMap.h"
 #include "core/Localizable.h"
 #include "model/MediaKind.h"
 #include "model/Page2EventBus.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/MediaFileSort.h"
 #include "pages/libraries/Page3SnapshotBuilder.h"
+#include "platform/VolumeInfo.h"
 #include "platform/WhenFinished.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "storage/Page1EventBus.h"
@@ -209,17 +211,32 @@ void Page1ViewModel::setQuickScanMessage(std::optional<QString> value)
 
 // ---- lists and filter ----------------------------------------------------------------------
 
+// The very list again (a record announced anew shares its lists): the shown
+// list, refiltered on every change of the filter or the sort, and the link
+// display folders already follow it. The lists change only here, so the same
+// data and size mean the same files.
 void Page1ViewModel::applyOriginalFiles(QList<FCPMediaFile> files)
 {
+    const bool sameList = files.constData() == m_originalFiles.constData() && files.size() == m_originalFiles.size();
     assign(m_originalFiles, std::move(files), &Page1ViewModel::originalFilesChanged);
-    assign(m_filteredOriginalFiles, filteredMediaFiles(m_originalFiles), &Page1ViewModel::filteredOriginalFilesChanged);
+    if (sameList)
+        emit filteredOriginalFilesChanged();
+    else
+        assignFreeingElsewhere(m_filteredOriginalFiles, filteredMediaFiles(m_originalFiles),
+               &Page1ViewModel::filteredOriginalFilesChanged);
 }
 
 void Page1ViewModel::applySymlinkedFiles(QList<FCPMediaFile> files)
 {
+    const bool sameList = files.constData() == m_symlinkedFiles.constData() && files.size() == m_symlinkedFiles.size();
     assign(m_symlinkedFiles, std::move(files), &Page1ViewModel::symlinkedFilesChanged);
+    if (sameList) {
+        emit symlinkDisplayPathMapChanged();
+        emit filteredSymlinkedFilesChanged();
+        return;
+    }
     rebuildSymlinkDisplayPathMap();
-    assign(m_filteredSymlinkedFiles, filteredMediaFiles(m_symlinkedFiles),
+    assignFreeingElsewhere(m_filteredSymlinkedFiles, filteredMediaFiles(m_symlinkedFiles),
            &Page1ViewModel::filteredSymlinkedFilesChanged);
 }
 
@@ -229,26 +246,61 @@ void Page1ViewModel::rebuildSymlinkDisplayPathMap()
     // display folders are looked up instead of resolved and formatted again.
     if (m_displayFolders.size() > MediaSortKeyCache::kLimit)
         m_displayFolders.clear();
+    // Looked up, and the new ones made, in parallel chunks (the cache is only
+    // read there); the map is then filled in one pass and the new ones kept.
+    struct Folder {
+        const QString *known = nullptr;
+        QString key; // for a new one only
+        std::optional<QString> made;
+    };
+    const QList<FCPMediaFile> &links = m_symlinkedFiles;
+    const qsizetype count = links.size();
+    std::vector<Folder> folders(static_cast<size_t>(count));
+    const QString volumesFolder = platform::volumeInfo().volumesFolder();
+    constexpr qsizetype kChunk = 4096;
+    parallelFor((count + kChunk - 1) / kChunk, [&](qsizetype chunk) {
+        const qsizetype end = std::min(count, (chunk + 1) * kChunk);
+        for (qsizetype i = chunk * kChunk; i < end; ++i) {
+            const FCPMediaFile &file = links.at(i);
+            if (!file.isSymlink || !file.symlinkTarget)
+                continue;
+            const QString &target = *file.symlinkTarget;
+            Folder &folder = folders[size_t(i)];
+            // A relative target depends on the link's folder as well.
+            const bool absolute = target.startsWith(u'/');
+            const auto known = std::as_const(m_displayFolders).constFind(absolute ? target : file.url + u'\n' + target);
+            if (known != m_displayFolders.cend()) {
+                folder.known = &known.value();
+            } else {
+                folder.key = absolute ? target : file.url + u'\n' + target;
+                folder.made = linkTargetDisplayFolder(file, volumesFolder);
+            }
+        }
+    });
+    // New ones join the cache only after the pass: growing it would move the
+    // texts found. A target twice in this record is made twice, kept once.
+    QHash<QString, QString> fresh;
     QHash<QUuid, QString> map;
-    map.reserve(m_symlinkedFiles.size());
-    for (const FCPMediaFile &file : std::as_const(m_symlinkedFiles)) {
-        if (!file.isSymlink || !file.symlinkTarget)
-            continue;
-        const QString &target = *file.symlinkTarget;
-        // A relative target depends on the link's folder as well.
-        const QString key = target.startsWith(u'/') ? target : file.url + u'\n' + target;
-        auto known = m_displayFolders.constFind(key);
-        if (known == m_displayFolders.cend())
-            known = m_displayFolders.insert(key, linkTargetDisplayFolder(file));
-        map.insert(file.id, known.value());
+    map.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const Folder &folder = folders[size_t(i)];
+        if (folder.known) {
+            map.insert(links.at(i).id, *folder.known);
+        } else if (folder.made) {
+            auto kept = fresh.constFind(folder.key);
+            if (kept == fresh.cend())
+                kept = fresh.insert(folder.key, *folder.made);
+            map.insert(links.at(i).id, kept.value());
+        }
     }
-    assign(m_symlinkDisplayPathMap, std::move(map), &Page1ViewModel::symlinkDisplayPathMapChanged);
+    m_displayFolders.insert(fresh);
+    assignFreeingElsewhere(m_symlinkDisplayPathMap, std::move(map), &Page1ViewModel::symlinkDisplayPathMapChanged);
 }
 
 void Page1ViewModel::refreshFilteredFiles()
 {
-    assign(m_filteredOriginalFiles, filteredMediaFiles(m_originalFiles), &Page1ViewModel::filteredOriginalFilesChanged);
-    assign(m_filteredSymlinkedFiles, filteredMediaFiles(m_symlinkedFiles),
+    assignFreeingElsewhere(m_filteredOriginalFiles, filteredMediaFiles(m_originalFiles), &Page1ViewModel::filteredOriginalFilesChanged);
+    assignFreeingElsewhere(m_filteredSymlinkedFiles, filteredMediaFiles(m_symlinkedFiles),
            &Page1ViewModel::filteredSymlinkedFilesChanged);
 }
 
@@ -259,24 +311,18 @@ QList<FCPMediaFile> Page1ViewModel::filteredMediaFiles(const QList<FCPMediaFile>
         return sortMediaFiles(files, m_services.preferences, &m_sortKeys);
     case MediaFilter::Case::mediaType: {
         const MediaKind kind = *m_mediaFilter.mediaKind();
-        QList<FCPMediaFile> kept;
-        for (const FCPMediaFile &file : files) {
-            if (file.mediaType == kind)
-                kept.append(file);
-        }
-        return sortMediaFiles(std::move(kept), m_services.preferences, &m_sortKeys);
+        return sortMediaFiles(
+            files, [kind](const FCPMediaFile &file) { return file.mediaType == kind; }, m_services.preferences,
+            &m_sortKeys);
     }
     case MediaFilter::Case::event: {
         // Both slashes: an event folder "Event 1" does not take the files of
         // "Event 12". A link is filtered by its own path, not its target's.
         const QString &eventPath = m_mediaFilter.eventData()->url;
         const QString pattern = u'/' + eventPath.section(u'/', -1, -1, QString::SectionSkipEmpty) + u'/';
-        QList<FCPMediaFile> kept;
-        for (const FCPMediaFile &file : files) {
-            if (file.url.contains(pattern))
-                kept.append(file);
-        }
-        return sortMediaFiles(std::move(kept), m_services.preferences, &m_sortKeys);
+        return sortMediaFiles(
+            files, [&pattern](const FCPMediaFile &file) { return file.url.contains(pattern); },
+            m_services.preferences, &m_sortKeys);
     }
     }
     return files;

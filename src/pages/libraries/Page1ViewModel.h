@@ -351,6 +351,18 @@ private:
         field = std::move(value);
         emit(this->*changed)();
     }
+    // A large library's shown list or map takes milliseconds to free (every
+    // record's texts released one by one): the one replaced, when nothing
+    // else holds it, is freed on a worker rather than on the main thread.
+    template<typename T, typename Signal>
+    void assignFreeingElsewhere(T &field, T value, Signal changed)
+    {
+        constexpr qsizetype kFreeElsewhere = 4096;
+        T old = std::exchange(field, std::move(value));
+        emit(this->*changed)();
+        if (old.size() >= kFreeElsewhere && old.isDetached())
+            QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = T(); });
+    }
 
     void installSubscriptions();
     void configureNavigators();

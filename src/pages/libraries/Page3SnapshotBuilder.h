@@ -24,6 +24,8 @@ Page3PreprocessSnapshot makePage3PreprocessSnapshot(const QList<FCPMediaFile> &o
 // The folder a link's target lies in, as the lists show it (volume first).
 // A relative target is taken against the link's own folder.
 QString linkTargetDisplayFolder(const FCPMediaFile &link);
+// The same against a volumes folder asked of the platform once.
+QString linkTargetDisplayFolder(const FCPMediaFile &link, const QString &volumesFolder);
 // The absolute path a link's target names (relative ones against the link's
 // folder); nothing for a file without a target.
 std::optional<QString> resolvedLinkTarget(const FCPMediaFile &file);
