@@ -55,15 +55,11 @@ void Page2ViewModel::rebuildFlatDisplayItems()
 
     QList<FolderListItem> rows;
     QList<QString> ids;
-    QHash<QString, MediaFile> fileMap;
-    QHash<QString, QString> parentMap;
     QHash<QString, bool> expandedMap;
     QHash<QUuid, bool> corrections;
     // The last list's sizes: a rebuild mostly gives the same rows again.
     rows.reserve(m_flatDisplayItems.size());
     ids.reserve(m_flatDisplayItems.size());
-    fileMap.reserve(m_navigatorFileMap.size());
-    parentMap.reserve(m_parentURLMap.size());
     expandedMap.reserve(m_isFolderExpandedMap.size());
 
     refreshUsageCachesIfNeeded();
@@ -96,18 +92,9 @@ void Page2ViewModel::rebuildFlatDisplayItems()
         if (!expanded)
             continue;
         const SortedChildren children = sortedChildren(*url, folder.subfolders, folder.files);
-        appendSubfolderRows(children.subfolders, 1, *url, folder.id, driveName, expandedSubfolders, rows, ids,
-                            fileMap, parentMap, expandedMap);
-        appendFileRows(children.files, 1, *url, folder.id, driveName, rows, ids, fileMap, parentMap);
-    }
-
-    QHash<QString, QString> firstChild;
-    for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
-        const FolderListItem &row = rows.at(i);
-        if (row.kind == FolderListItem::Kind::file)
-            continue;
-        if (rows.at(i + 1).depth == row.depth + 1)
-            firstChild.insert(row.id, rows.at(i + 1).id);
+        appendSubfolderRows(children.subfolders, 1, folder.id, driveName, expandedSubfolders, rows, ids,
+                            expandedMap);
+        appendFileRows(children.files, 1, *url, folder.id, driveName, rows, ids);
     }
 
     FileUsageService &usageService = usage();
@@ -130,9 +117,9 @@ void Page2ViewModel::rebuildFlatDisplayItems()
         }
     }
 
-    m_navigatorFileMap = std::move(fileMap);
-    m_parentURLMap = std::move(parentMap);
-    m_firstChildURLMap = std::move(firstChild);
+    // The old file, parent and first-child maps are let go when they are
+    // next asked for, not here.
+    m_rowMapsStale = true;
     m_isFolderExpandedMap = std::move(expandedMap);
     assign(m_flatDisplayItems, std::move(rows), &Page2ViewModel::flatDisplayItemsChanged);
     m_folderListNavigator.setItems(std::move(ids));
@@ -149,11 +136,8 @@ void Page2ViewModel::rebuildFlatDisplayItems()
             Qt::QueuedConnection);
     }
 
-    // Every row is a folder row of the expanded map or a file row of the file
-    // map, so those two answer which rows are visible.
-    const auto visible = [this](const QString &url) {
-        return m_isFolderExpandedMap.contains(url) || m_navigatorFileMap.contains(url);
-    };
+    // The navigator holds every row's id.
+    const auto visible = [this](const QString &url) { return m_folderListNavigator.contains(url); };
     const bool fileFine = !m_selectedFileURL || visible(*m_selectedFileURL);
     const bool folderFine = !m_selectedFolderURL || visible(*m_selectedFolderURL);
     if (fileFine && folderFine) {
@@ -167,16 +151,13 @@ void Page2ViewModel::rebuildFlatDisplayItems()
     }
 }
 
-void Page2ViewModel::appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth,
-                                         const QString &containingURL, const QUuid &rootId,
+void Page2ViewModel::appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth, const QUuid &rootId,
                                          const std::optional<QString> &driveName,
                                          const QSet<QString> &expandedSubfolderPaths, QList<FolderListItem> &rows,
-                                         QList<QString> &ids, QHash<QString, MediaFile> &fileMap,
-                                         QHash<QString, QString> &parentMap, QHash<QString, bool> &expandedMap)
+                                         QList<QString> &ids, QHash<QString, bool> &expandedMap)
 {
     for (const MediaSubfolder &subfolder : subfolders) {
         ids.append(subfolder.url);
-        parentMap.insert(subfolder.url, containingURL);
         const bool expanded = expandedSubfolderPaths.contains(subfolder.url);
         expandedMap.insert(subfolder.url, expanded);
         FolderListItem row;
@@ -189,16 +170,15 @@ void Page2ViewModel::appendSubfolderRows(const QList<MediaSubfolder> &subfolders
         if (!expanded)
             continue;
         const SortedChildren children = sortedChildren(subfolder.url, subfolder.subfolders, subfolder.files);
-        appendSubfolderRows(children.subfolders, depth + 1, subfolder.url, rootId, driveName,
-                            expandedSubfolderPaths, rows, ids, fileMap, parentMap, expandedMap);
-        appendFileRows(children.files, depth + 1, subfolder.url, rootId, driveName, rows, ids, fileMap, parentMap);
+        appendSubfolderRows(children.subfolders, depth + 1, rootId, driveName, expandedSubfolderPaths, rows, ids,
+                            expandedMap);
+        appendFileRows(children.files, depth + 1, subfolder.url, rootId, driveName, rows, ids);
     }
 }
 
 void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, const QString &containingURL,
                                     const QUuid &rootId, const std::optional<QString> &driveName,
-                                    QList<FolderListItem> &rows, QList<QString> &ids,
-                                    QHash<QString, MediaFile> &fileMap, QHash<QString, QString> &parentMap)
+                                    QList<FolderListItem> &rows, QList<QString> &ids)
 {
     FolderFileMarks &cached = m_fileMarksCache[containingURL];
     if (cached.usageVersion != m_usageCacheVersion || !cached.files.isSharedWith(files)) {
@@ -218,8 +198,6 @@ void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, co
     for (const MediaFile &file : files) {
         const quint8 marks = cached.marks.at(index++);
         ids.append(file.url);
-        fileMap.insert(file.url, file);
-        parentMap.insert(file.url, containingURL);
         FolderListItem row;
         row.id = file.url;
         row.depth = depth;
@@ -231,6 +209,39 @@ void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, co
         row.isReusable = marks & 2;
         rows.append(std::move(row));
     }
+}
+
+void Page2ViewModel::buildRowMapsIfStale() const
+{
+    if (!m_rowMapsStale)
+        return;
+    m_rowMapsStale = false;
+    const QList<FolderListItem> &rows = m_flatDisplayItems;
+    QHash<QString, MediaFile> fileMap;
+    QHash<QString, QString> parentMap;
+    QHash<QString, QString> firstChild;
+    fileMap.reserve(m_navigatorFileMap.size());
+    parentMap.reserve(m_parentURLMap.size());
+    firstChild.reserve(m_firstChildURLMap.size());
+    // A row's container is the last folder row one level up: a folder's own
+    // file rows follow its subfolders' contents, which sit deeper.
+    QList<const QString *> containers;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const FolderListItem &row = rows.at(i);
+        if (row.depth > 0 && row.depth <= containers.size())
+            parentMap.insert(row.id, *containers.at(row.depth - 1));
+        if (const MediaFile *file = row.file()) {
+            fileMap.insert(row.id, *file);
+            continue;
+        }
+        containers.resize(row.depth + 1);
+        containers[row.depth] = &row.id;
+        if (i + 1 < rows.size() && rows.at(i + 1).depth == row.depth + 1)
+            firstChild.insert(row.id, rows.at(i + 1).id);
+    }
+    m_navigatorFileMap = std::move(fileMap);
+    m_parentURLMap = std::move(parentMap);
+    m_firstChildURLMap = std::move(firstChild);
 }
 
 void Page2ViewModel::refreshUsageCachesIfNeeded()
@@ -289,10 +300,7 @@ void Page2ViewModel::hideInvisibleSelection()
 
 void Page2ViewModel::restoreHiddenSelection()
 {
-    const QHash<QString, MediaFile> &fileMap = m_navigatorFileMap;
-    const auto visible = [this](const QString &url) {
-        return m_isFolderExpandedMap.contains(url) || m_navigatorFileMap.contains(url);
-    };
+    const auto visible = [this](const QString &url) { return m_folderListNavigator.contains(url); };
     if (m_selectedFileURL || m_selectedFolderURL || !m_collapsedHiddenFileSelection
         || !visible(m_collapsedHiddenFileSelection->fileURL))
         return;
@@ -300,8 +308,8 @@ void Page2ViewModel::restoreHiddenSelection()
     setSelectedFileURL(snapshot.fileURL);
     if (snapshot.selectedMediaFile)
         setSelectedMediaFile(snapshot.selectedMediaFile);
-    else if (fileMap.contains(snapshot.fileURL))
-        setSelectedMediaFile(fileMap.value(snapshot.fileURL));
+    else if (navigatorFileMap().contains(snapshot.fileURL))
+        setSelectedMediaFile(navigatorFileMap().value(snapshot.fileURL));
     else
         setSelectedMediaFile(std::nullopt);
     setCachedFCPMediaFile(snapshot.cachedFCPMediaFile);

@@ -137,13 +137,25 @@ public:
     const QHash<QUuid, MediaFolder> &foldersById() const { return m_foldersById; }
     KeyboardListNavigator<QString> &folderListNavigator() { return m_folderListNavigator; }
     KeyboardListNavigator<QUuid> &analysisNavigator() { return m_analysisNavigator; }
-    const QHash<QString, MediaFile> &navigatorFileMap() const { return m_navigatorFileMap; }
+    const QHash<QString, MediaFile> &navigatorFileMap() const
+    {
+        buildRowMapsIfStale();
+        return m_navigatorFileMap;
+    }
     const QList<QUuid> &libraryOrder() const { return m_libraryOrder; }
     const QHash<QUuid, QList<QUuid>> &libraryIdToFileIds() const { return m_libraryIdToFileIds; }
     const QHash<QUuid, QUuid> &fileIdToLibraryId() const { return m_fileIdToLibraryId; }
     const QHash<QUuid, MatchedFile> &matchedFileMap() const { return m_matchedFileMap; }
-    const QHash<QString, QString> &parentURLMap() const { return m_parentURLMap; }
-    const QHash<QString, QString> &firstChildURLMap() const { return m_firstChildURLMap; }
+    const QHash<QString, QString> &parentURLMap() const
+    {
+        buildRowMapsIfStale();
+        return m_parentURLMap;
+    }
+    const QHash<QString, QString> &firstChildURLMap() const
+    {
+        buildRowMapsIfStale();
+        return m_firstChildURLMap;
+    }
     const QHash<QString, bool> &isFolderExpandedMap() const { return m_isFolderExpandedMap; }
     const std::optional<HiddenFileSelectionSnapshot> &collapsedHiddenFileSelection() const
     {
@@ -315,15 +327,15 @@ private:
     QCoro::Task<bool> waitForFolder(QUuid folderID, bool isLocal, bool loading);
     QCoro::Task<> runCoalescedStateSync(CancellationToken token);
     QCoro::Task<> runCoalescedUsageSync(CancellationToken token);
-    void appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth, const QString &containingURL,
-                             const QUuid &rootId, const std::optional<QString> &driveName,
-                             const QSet<QString> &expandedSubfolderPaths, QList<FolderListItem> &rows,
-                             QList<QString> &ids, QHash<QString, MediaFile> &fileMap,
-                             QHash<QString, QString> &parentMap, QHash<QString, bool> &expandedMap);
+    void appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth, const QUuid &rootId,
+                             const std::optional<QString> &driveName, const QSet<QString> &expandedSubfolderPaths,
+                             QList<FolderListItem> &rows, QList<QString> &ids, QHash<QString, bool> &expandedMap);
     void appendFileRows(const QList<MediaFile> &files, int depth, const QString &containingURL,
                         const QUuid &rootId, const std::optional<QString> &driveName, QList<FolderListItem> &rows,
-                        QList<QString> &ids, QHash<QString, MediaFile> &fileMap,
-                        QHash<QString, QString> &parentMap);
+                        QList<QString> &ids);
+    // The file, parent and first-child maps follow from the published rows;
+    // they are made on first use after a rebuild, not by every rebuild.
+    void buildRowMapsIfStale() const;
     void refreshUsageCachesIfNeeded();
     bool cachedFileUsageFlag(const QString &url, QHash<QString, bool> &cache, bool reusable);
     void hideInvisibleSelection();
@@ -403,13 +415,14 @@ private:
     IntervalMark m_lastLocalObjectWillChangeTime;
 
     // 61-81: caches
-    QHash<QString, MediaFile> m_navigatorFileMap;
+    mutable QHash<QString, MediaFile> m_navigatorFileMap;
     QList<QUuid> m_libraryOrder;
     QHash<QUuid, QList<QUuid>> m_libraryIdToFileIds;
     QHash<QUuid, QUuid> m_fileIdToLibraryId;
     QHash<QUuid, MatchedFile> m_matchedFileMap;
-    QHash<QString, QString> m_parentURLMap;
-    QHash<QString, QString> m_firstChildURLMap;
+    mutable QHash<QString, QString> m_parentURLMap;
+    mutable QHash<QString, QString> m_firstChildURLMap;
+    mutable bool m_rowMapsStale = false;
     QHash<QString, bool> m_isFolderExpandedMap;
     QHash<QString, SortedChildren> m_sortedChildrenCache;
     QHash<QString, Dates> m_rootFolderDateCache;
