@@ -97,26 +97,6 @@ void Page2ViewModel::rebuildFlatDisplayItems()
         appendFileRows(children.files, 1, *url, folder.id, driveName, rows, ids);
     }
 
-    FileUsageService &usageService = usage();
-    for (FolderListItem &row : rows) {
-        switch (row.kind) {
-        case FolderListItem::Kind::rootFolder:
-            break;
-        case FolderListItem::Kind::subfolder: {
-            const auto cached = m_usedFolderCache.constFind(row.id);
-            if (cached != m_usedFolderCache.cend()) {
-                row.isUsed = *cached;
-            } else {
-                row.isUsed = usageService.isFolderUsed(row.id) || m_reusableFolderSetCache.contains(row.id);
-                m_usedFolderCache.insert(row.id, row.isUsed);
-            }
-            break;
-        }
-        case FolderListItem::Kind::file:
-            break; // marked as the rows were made
-        }
-    }
-
     // The old file, parent and first-child maps are let go when they are
     // next asked for, not here.
     m_rowMapsStale = true;
@@ -160,13 +140,14 @@ void Page2ViewModel::appendSubfolderRows(const QList<MediaSubfolder> &subfolders
         ids.append(subfolder.url);
         const bool expanded = expandedSubfolderPaths.contains(subfolder.url);
         expandedMap.insert(subfolder.url, expanded);
-        FolderListItem row;
+        // Made in place; the reference ends before the recursion appends.
+        FolderListItem &row = rows.emplaceBack();
         row.id = subfolder.url;
         row.depth = depth;
         row.kind = FolderListItem::Kind::subfolder;
         row.payload = subfolder;
         row.parentFolderId = rootId;
-        rows.append(std::move(row));
+        row.isUsed = isSubfolderUsed(subfolder.url);
         if (!expanded)
             continue;
         const SortedChildren children = sortedChildren(subfolder.url, subfolder.subfolders, subfolder.files);
@@ -198,7 +179,7 @@ void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, co
     for (const MediaFile &file : files) {
         const quint8 marks = cached.marks.at(index++);
         ids.append(file.url);
-        FolderListItem row;
+        FolderListItem &row = rows.emplaceBack();
         row.id = file.url;
         row.depth = depth;
         row.kind = FolderListItem::Kind::file;
@@ -207,8 +188,17 @@ void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, co
         row.driveName = driveName;
         row.isUsed = marks & 1;
         row.isReusable = marks & 2;
-        rows.append(std::move(row));
     }
+}
+
+bool Page2ViewModel::isSubfolderUsed(const QString &url)
+{
+    const auto cached = m_usedFolderCache.constFind(url);
+    if (cached != m_usedFolderCache.cend())
+        return *cached;
+    const bool used = usage().isFolderUsed(url) || m_reusableFolderSetCache.contains(url);
+    m_usedFolderCache.insert(url, used);
+    return used;
 }
 
 void Page2ViewModel::buildRowMapsIfStale() const

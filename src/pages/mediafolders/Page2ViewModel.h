@@ -338,6 +338,7 @@ private:
     void buildRowMapsIfStale() const;
     void refreshUsageCachesIfNeeded();
     bool cachedFileUsageFlag(const QString &url, QHash<QString, bool> &cache, bool reusable);
+    bool isSubfolderUsed(const QString &url);
     void hideInvisibleSelection();
     // Reads the maps of the rows just published.
     void restoreHiddenSelection();
