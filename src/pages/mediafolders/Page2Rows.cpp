@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace rc {
 
@@ -99,7 +100,7 @@ void Page2ViewModel::rebuildFlatDisplayItems()
 
     // The old file, parent and first-child maps are let go when they are
     // next asked for, not here.
-    m_rowMapsStale = true;
+    m_fileMapStale = m_parentMapStale = m_firstChildMapStale = true;
     m_isFolderExpandedMap = std::move(expandedMap);
     assign(m_flatDisplayItems, std::move(rows), &Page2ViewModel::flatDisplayItemsChanged);
     m_folderListNavigator.setItems(std::move(ids));
@@ -201,36 +202,49 @@ bool Page2ViewModel::isSubfolderUsed(const QString &url)
     return used;
 }
 
-void Page2ViewModel::buildRowMapsIfStale() const
+void Page2ViewModel::buildFileMapIfStale() const
 {
-    if (!m_rowMapsStale)
+    if (!std::exchange(m_fileMapStale, false))
         return;
-    m_rowMapsStale = false;
-    const QList<FolderListItem> &rows = m_flatDisplayItems;
     QHash<QString, MediaFile> fileMap;
-    QHash<QString, QString> parentMap;
-    QHash<QString, QString> firstChild;
     fileMap.reserve(m_navigatorFileMap.size());
+    for (const FolderListItem &row : m_flatDisplayItems)
+        if (const MediaFile *file = row.file())
+            fileMap.insert(row.id, *file);
+    m_navigatorFileMap = std::move(fileMap);
+}
+
+void Page2ViewModel::buildParentMapIfStale() const
+{
+    if (!std::exchange(m_parentMapStale, false))
+        return;
+    QHash<QString, QString> parentMap;
     parentMap.reserve(m_parentURLMap.size());
-    firstChild.reserve(m_firstChildURLMap.size());
     // A row's container is the last folder row one level up: a folder's own
     // file rows follow its subfolders' contents, which sit deeper.
     QList<const QString *> containers;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const FolderListItem &row = rows.at(i);
+    for (const FolderListItem &row : m_flatDisplayItems) {
         if (row.depth > 0 && row.depth <= containers.size())
             parentMap.insert(row.id, *containers.at(row.depth - 1));
-        if (const MediaFile *file = row.file()) {
-            fileMap.insert(row.id, *file);
+        if (row.kind == FolderListItem::Kind::file)
             continue;
-        }
         containers.resize(row.depth + 1);
         containers[row.depth] = &row.id;
-        if (i + 1 < rows.size() && rows.at(i + 1).depth == row.depth + 1)
+    }
+    m_parentURLMap = std::move(parentMap);
+}
+
+void Page2ViewModel::buildFirstChildMapIfStale() const
+{
+    if (!std::exchange(m_firstChildMapStale, false))
+        return;
+    const QList<FolderListItem> &rows = m_flatDisplayItems;
+    QHash<QString, QString> firstChild;
+    for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
+        const FolderListItem &row = rows.at(i);
+        if (row.kind != FolderListItem::Kind::file && rows.at(i + 1).depth == row.depth + 1)
             firstChild.insert(row.id, rows.at(i + 1).id);
     }
-    m_navigatorFileMap = std::move(fileMap);
-    m_parentURLMap = std::move(parentMap);
     m_firstChildURLMap = std::move(firstChild);
 }
 

@@ -139,7 +139,7 @@ public:
     KeyboardListNavigator<QUuid> &analysisNavigator() { return m_analysisNavigator; }
     const QHash<QString, MediaFile> &navigatorFileMap() const
     {
-        buildRowMapsIfStale();
+        buildFileMapIfStale();
         return m_navigatorFileMap;
     }
     const QList<QUuid> &libraryOrder() const { return m_libraryOrder; }
@@ -148,12 +148,12 @@ public:
     const QHash<QUuid, MatchedFile> &matchedFileMap() const { return m_matchedFileMap; }
     const QHash<QString, QString> &parentURLMap() const
     {
-        buildRowMapsIfStale();
+        buildParentMapIfStale();
         return m_parentURLMap;
     }
     const QHash<QString, QString> &firstChildURLMap() const
     {
-        buildRowMapsIfStale();
+        buildFirstChildMapIfStale();
         return m_firstChildURLMap;
     }
     const QHash<QString, bool> &isFolderExpandedMap() const { return m_isFolderExpandedMap; }
@@ -334,8 +334,10 @@ private:
                         const QUuid &rootId, const std::optional<QString> &driveName, QList<FolderListItem> &rows,
                         QList<QString> &ids);
     // The file, parent and first-child maps follow from the published rows;
-    // they are made on first use after a rebuild, not by every rebuild.
-    void buildRowMapsIfStale() const;
+    // each is made on its first use after a rebuild, not by every rebuild.
+    void buildFileMapIfStale() const;
+    void buildParentMapIfStale() const;
+    void buildFirstChildMapIfStale() const;
     void refreshUsageCachesIfNeeded();
     bool cachedFileUsageFlag(const QString &url, QHash<QString, bool> &cache, bool reusable);
     bool isSubfolderUsed(const QString &url);
@@ -423,7 +425,9 @@ private:
     QHash<QUuid, MatchedFile> m_matchedFileMap;
     mutable QHash<QString, QString> m_parentURLMap;
     mutable QHash<QString, QString> m_firstChildURLMap;
-    mutable bool m_rowMapsStale = false;
+    mutable bool m_fileMapStale = false;
+    mutable bool m_parentMapStale = false;
+    mutable bool m_firstChildMapStale = false;
     QHash<QString, bool> m_isFolderExpandedMap;
     QHash<QString, SortedChildren> m_sortedChildrenCache;
     QHash<QString, Dates> m_rootFolderDateCache;
