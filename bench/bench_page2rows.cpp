@@ -2,8 +2,9 @@
 // (100 subfolders of 50 files each per folder), every folder and subfolder
 // expanded. The rebuild of the rows is timed against its anchor, a bare
 // preorder walk collecting the same rows' paths and depths, in alternating
-// rounds; the state sync that finds nothing changed and the light sync of
-// the twenty folders are timed alone. Medians; the load average is printed.
+// rounds, with rebuilds whose maps are then read; the state sync that finds
+// nothing changed and the light sync of the twenty folders are timed alone.
+// Medians; the load average is printed.
 
 #include "appservices/AppPreferences.h"
 #include "appservices/UserDefaults.h"
@@ -238,6 +239,8 @@ void BM_RowsAgainstPreorderWalk(benchmark::State &state)
     for (auto _ : state) {
         QList<double> rebuild;
         QList<double> walk;
+        QList<double> parentMap;
+        QList<double> withMaps;
         for (int round = 0; round < kRounds; ++round) {
             QElapsedTimer timer;
             timer.start();
@@ -246,11 +249,24 @@ void BM_RowsAgainstPreorderWalk(benchmark::State &state)
             timer.restart();
             benchmark::DoNotOptimize(preorderWalk(f.registry.list));
             walk.append(timer.nsecsElapsed() / 1e6);
+            // The file, parent and first-child maps are made on first use:
+            // a rebuild followed by their use pays for them too.
+            timer.restart();
+            f.model->rebuildFlatDisplayItems();
+            benchmark::DoNotOptimize(f.model->parentURLMap().size());
+            parentMap.append(timer.nsecsElapsed() / 1e6);
+            timer.restart();
+            f.model->rebuildFlatDisplayItems();
+            benchmark::DoNotOptimize(f.model->navigatorFileMap().size() + f.model->parentURLMap().size()
+                                     + f.model->firstChildURLMap().size());
+            withMaps.append(timer.nsecsElapsed() / 1e6);
         }
         state.counters["rows"] = double(f.model->flatDisplayItems().size());
         state.counters["rebuild_ms"] = median(rebuild);
         state.counters["walk_ms"] = median(walk);
         state.counters["ratio"] = median(rebuild) / median(walk);
+        state.counters["rebuild_and_parent_map_ms"] = median(parentMap);
+        state.counters["rebuild_and_all_maps_ms"] = median(withMaps);
         state.counters["loadavg"] = loadAverage();
     }
 }

@@ -56,6 +56,7 @@ public:
     NavigatorSignals &published() { return m_signals; }
 
     const QList<Id> &items() const { return m_items; }
+    bool contains(const Id &id) const { return m_indexMap.contains(id); }
     std::optional<Id> focusedId() const { return m_focusedId; }
     std::optional<Id> scrollHintId() const { return m_scrollHintId; }
     std::optional<qsizetype> currentIndex() const { return m_currentIndex; }
@@ -67,11 +68,15 @@ public:
     // the hint. A duplicate id maps to its later position.
     void updateItems(QList<Id> items)
     {
-        m_items = std::move(items);
-        m_indexMap.clear();
-        m_indexMap.reserve(m_items.size());
-        for (qsizetype i = 0; i < m_items.size(); ++i)
-            m_indexMap.insert(m_items[i], i);
+        // The same ids again (a rebuild that changed only what rows show)
+        // keep their positions: the map is made only for a new order.
+        if (items != m_items) {
+            m_items = std::move(items);
+            m_indexMap.clear();
+            m_indexMap.reserve(m_items.size());
+            for (qsizetype i = 0; i < m_items.size(); ++i)
+                m_indexMap.insert(m_items[i], i);
+        }
         if (!m_focusedId)
             return;
         const auto it = m_indexMap.constFind(*m_focusedId);

@@ -223,6 +223,9 @@ private slots:
         QTest::newRow("gone") << QStringList{"a", "c"} << "" << -1;
         QTest::newRow("a sibling sharing a prefix is not it") << QStringList{"b2", "a"} << "" << -1;
         QTest::newRow("duplicates map to the later position") << QStringList{"b", "a", "b"} << "b" << 2;
+        QTest::newRow("the same ids again") << QStringList{"a", "b", "c"} << "b" << 1;
+        QTest::newRow("as many ids, one replaced") << QStringList{"a", "x", "c"} << "" << -1;
+        QTest::newRow("as many ids, two swapped") << QStringList{"b", "a", "c"} << "b" << 0;
     }
     void updateItemsKeepsOrClearsTheFocus()
     {

@@ -43,6 +43,57 @@ private slots:
         QCOMPARE(model.folderListNavigator().items(), rig.rowIds());
     }
 
+    // The maps follow the rows of the last rebuild, whether or not they were
+    // read after the one before.
+    void theMapsFollowTheRowsAfterAnotherRebuild_data()
+    {
+        QTest::addColumn<bool>("readBetween");
+        QTest::newRow("read after each rebuild") << true;
+        QTest::newRow("read after the last only") << false;
+    }
+    void theMapsFollowTheRowsAfterAnotherRebuild()
+    {
+        QFETCH(bool, readBetween);
+        Page2Rig rig;
+        const QString r = rig.env.root() + QStringLiteral("/m");
+        MediaFolder root =
+            folderAt(r, {fileAt(r + "/r1.mov")},
+                     {subfolderAt(r + "/A", {fileAt(r + "/A/a1.mov")},
+                                  {subfolderAt(r + "/A/C", {fileAt(r + "/A/C/c1.mov")})}),
+                      subfolderAt(r + "/A 2", {fileAt(r + "/A 2/d1.mov")})});
+        rig.folders.list = {root};
+        rig.folders.expandedIds = {root.id};
+        rig.folders.expandedPaths = {r + "/A", r + "/A/C"};
+        Page2ViewModel &model = rig.make();
+        QCOMPARE(rig.rowIds(), (QStringList{r, r + "/A", r + "/A/C", r + "/A/C/c1.mov", r + "/A/a1.mov", r + "/A 2",
+                                            r + "/r1.mov"}));
+        if (readBetween) {
+            // A folder's own files come after its subfolder's contents.
+            QCOMPARE(model.parentURLMap().value(r + "/A/a1.mov"), r + "/A");
+            QCOMPARE(model.parentURLMap().value(r + "/A/C/c1.mov"), r + "/A/C");
+            QCOMPARE(model.firstChildURLMap().value(r + "/A"), r + "/A/C");
+            QVERIFY(model.navigatorFileMap().contains(r + "/A/C/c1.mov"));
+        }
+
+        rig.folders.expandedPaths = {r + "/A 2"};
+        model.rebuildFlatDisplayItems();
+        QCOMPARE(rig.rowIds(), (QStringList{r, r + "/A", r + "/A 2", r + "/A 2/d1.mov", r + "/r1.mov"}));
+        QCOMPARE(QSet<QString>(model.navigatorFileMap().keyBegin(), model.navigatorFileMap().keyEnd()),
+                 (QSet<QString>{r + "/A 2/d1.mov", r + "/r1.mov"}));
+        QCOMPARE(model.navigatorFileMap().value(r + "/A 2/d1.mov").url, r + "/A 2/d1.mov");
+        QCOMPARE(QSet<QString>(model.parentURLMap().keyBegin(), model.parentURLMap().keyEnd()),
+                 (QSet<QString>{r + "/A", r + "/A 2", r + "/A 2/d1.mov", r + "/r1.mov"}));
+        QCOMPARE(model.parentURLMap().value(r + "/A 2/d1.mov"), r + "/A 2");
+        QCOMPARE(model.parentURLMap().value(r + "/r1.mov"), r);
+        QVERIFY(!model.firstChildURLMap().contains(r + "/A"));
+        QCOMPARE(model.firstChildURLMap().value(r + "/A 2"), r + "/A 2/d1.mov");
+        QCOMPARE(model.firstChildURLMap().value(r), r + "/A");
+        QCOMPARE(model.firstChildURLMap().size(), 2);
+        QCOMPARE(model.isFolderExpandedMap().value(r + "/A"), false);
+        QCOMPARE(model.isFolderExpandedMap().value(r + "/A 2"), true);
+        QVERIFY(!model.isFolderExpandedMap().contains(r + "/A/C"));
+    }
+
     void collapsedLoadingAndEmptyFoldersShowNoChildren_data()
     {
         QTest::addColumn<bool>("expanded");

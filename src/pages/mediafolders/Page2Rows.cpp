@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace rc {
 
@@ -55,15 +56,11 @@ void Page2ViewModel::rebuildFlatDisplayItems()
 
     QList<FolderListItem> rows;
     QList<QString> ids;
-    QHash<QString, MediaFile> fileMap;
-    QHash<QString, QString> parentMap;
     QHash<QString, bool> expandedMap;
     QHash<QUuid, bool> corrections;
     // The last list's sizes: a rebuild mostly gives the same rows again.
     rows.reserve(m_flatDisplayItems.size());
     ids.reserve(m_flatDisplayItems.size());
-    fileMap.reserve(m_navigatorFileMap.size());
-    parentMap.reserve(m_parentURLMap.size());
     expandedMap.reserve(m_isFolderExpandedMap.size());
 
     refreshUsageCachesIfNeeded();
@@ -96,43 +93,14 @@ void Page2ViewModel::rebuildFlatDisplayItems()
         if (!expanded)
             continue;
         const SortedChildren children = sortedChildren(*url, folder.subfolders, folder.files);
-        appendSubfolderRows(children.subfolders, 1, *url, folder.id, driveName, expandedSubfolders, rows, ids,
-                            fileMap, parentMap, expandedMap);
-        appendFileRows(children.files, 1, *url, folder.id, driveName, rows, ids, fileMap, parentMap);
+        appendSubfolderRows(children.subfolders, 1, folder.id, driveName, expandedSubfolders, rows, ids,
+                            expandedMap);
+        appendFileRows(children.files, 1, *url, folder.id, driveName, rows, ids);
     }
 
-    QHash<QString, QString> firstChild;
-    for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
-        const FolderListItem &row = rows.at(i);
-        if (row.kind == FolderListItem::Kind::file)
-            continue;
-        if (rows.at(i + 1).depth == row.depth + 1)
-            firstChild.insert(row.id, rows.at(i + 1).id);
-    }
-
-    FileUsageService &usageService = usage();
-    for (FolderListItem &row : rows) {
-        switch (row.kind) {
-        case FolderListItem::Kind::rootFolder:
-            break;
-        case FolderListItem::Kind::subfolder: {
-            const auto cached = m_usedFolderCache.constFind(row.id);
-            if (cached != m_usedFolderCache.cend()) {
-                row.isUsed = *cached;
-            } else {
-                row.isUsed = usageService.isFolderUsed(row.id) || m_reusableFolderSetCache.contains(row.id);
-                m_usedFolderCache.insert(row.id, row.isUsed);
-            }
-            break;
-        }
-        case FolderListItem::Kind::file:
-            break; // marked as the rows were made
-        }
-    }
-
-    m_navigatorFileMap = std::move(fileMap);
-    m_parentURLMap = std::move(parentMap);
-    m_firstChildURLMap = std::move(firstChild);
+    // The old file, parent and first-child maps are let go when they are
+    // next asked for, not here.
+    m_fileMapStale = m_parentMapStale = m_firstChildMapStale = true;
     m_isFolderExpandedMap = std::move(expandedMap);
     assign(m_flatDisplayItems, std::move(rows), &Page2ViewModel::flatDisplayItemsChanged);
     m_folderListNavigator.setItems(std::move(ids));
@@ -149,11 +117,8 @@ void Page2ViewModel::rebuildFlatDisplayItems()
             Qt::QueuedConnection);
     }
 
-    // Every row is a folder row of the expanded map or a file row of the file
-    // map, so those two answer which rows are visible.
-    const auto visible = [this](const QString &url) {
-        return m_isFolderExpandedMap.contains(url) || m_navigatorFileMap.contains(url);
-    };
+    // The navigator holds every row's id.
+    const auto visible = [this](const QString &url) { return m_folderListNavigator.contains(url); };
     const bool fileFine = !m_selectedFileURL || visible(*m_selectedFileURL);
     const bool folderFine = !m_selectedFolderURL || visible(*m_selectedFolderURL);
     if (fileFine && folderFine) {
@@ -167,38 +132,35 @@ void Page2ViewModel::rebuildFlatDisplayItems()
     }
 }
 
-void Page2ViewModel::appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth,
-                                         const QString &containingURL, const QUuid &rootId,
+void Page2ViewModel::appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth, const QUuid &rootId,
                                          const std::optional<QString> &driveName,
                                          const QSet<QString> &expandedSubfolderPaths, QList<FolderListItem> &rows,
-                                         QList<QString> &ids, QHash<QString, MediaFile> &fileMap,
-                                         QHash<QString, QString> &parentMap, QHash<QString, bool> &expandedMap)
+                                         QList<QString> &ids, QHash<QString, bool> &expandedMap)
 {
     for (const MediaSubfolder &subfolder : subfolders) {
         ids.append(subfolder.url);
-        parentMap.insert(subfolder.url, containingURL);
         const bool expanded = expandedSubfolderPaths.contains(subfolder.url);
         expandedMap.insert(subfolder.url, expanded);
-        FolderListItem row;
+        // Made in place; the reference ends before the recursion appends.
+        FolderListItem &row = rows.emplaceBack();
         row.id = subfolder.url;
         row.depth = depth;
         row.kind = FolderListItem::Kind::subfolder;
         row.payload = subfolder;
         row.parentFolderId = rootId;
-        rows.append(std::move(row));
+        row.isUsed = isSubfolderUsed(subfolder.url);
         if (!expanded)
             continue;
         const SortedChildren children = sortedChildren(subfolder.url, subfolder.subfolders, subfolder.files);
-        appendSubfolderRows(children.subfolders, depth + 1, subfolder.url, rootId, driveName,
-                            expandedSubfolderPaths, rows, ids, fileMap, parentMap, expandedMap);
-        appendFileRows(children.files, depth + 1, subfolder.url, rootId, driveName, rows, ids, fileMap, parentMap);
+        appendSubfolderRows(children.subfolders, depth + 1, rootId, driveName, expandedSubfolderPaths, rows, ids,
+                            expandedMap);
+        appendFileRows(children.files, depth + 1, subfolder.url, rootId, driveName, rows, ids);
     }
 }
 
 void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, const QString &containingURL,
                                     const QUuid &rootId, const std::optional<QString> &driveName,
-                                    QList<FolderListItem> &rows, QList<QString> &ids,
-                                    QHash<QString, MediaFile> &fileMap, QHash<QString, QString> &parentMap)
+                                    QList<FolderListItem> &rows, QList<QString> &ids)
 {
     FolderFileMarks &cached = m_fileMarksCache[containingURL];
     if (cached.usageVersion != m_usageCacheVersion || !cached.files.isSharedWith(files)) {
@@ -218,9 +180,7 @@ void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, co
     for (const MediaFile &file : files) {
         const quint8 marks = cached.marks.at(index++);
         ids.append(file.url);
-        fileMap.insert(file.url, file);
-        parentMap.insert(file.url, containingURL);
-        FolderListItem row;
+        FolderListItem &row = rows.emplaceBack();
         row.id = file.url;
         row.depth = depth;
         row.kind = FolderListItem::Kind::file;
@@ -229,8 +189,63 @@ void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, co
         row.driveName = driveName;
         row.isUsed = marks & 1;
         row.isReusable = marks & 2;
-        rows.append(std::move(row));
     }
+}
+
+bool Page2ViewModel::isSubfolderUsed(const QString &url)
+{
+    const auto cached = m_usedFolderCache.constFind(url);
+    if (cached != m_usedFolderCache.cend())
+        return *cached;
+    const bool used = usage().isFolderUsed(url) || m_reusableFolderSetCache.contains(url);
+    m_usedFolderCache.insert(url, used);
+    return used;
+}
+
+void Page2ViewModel::buildFileMapIfStale() const
+{
+    if (!std::exchange(m_fileMapStale, false))
+        return;
+    QHash<QString, MediaFile> fileMap;
+    fileMap.reserve(m_navigatorFileMap.size());
+    for (const FolderListItem &row : m_flatDisplayItems)
+        if (const MediaFile *file = row.file())
+            fileMap.insert(row.id, *file);
+    m_navigatorFileMap = std::move(fileMap);
+}
+
+void Page2ViewModel::buildParentMapIfStale() const
+{
+    if (!std::exchange(m_parentMapStale, false))
+        return;
+    QHash<QString, QString> parentMap;
+    parentMap.reserve(m_parentURLMap.size());
+    // A row's container is the last folder row one level up: a folder's own
+    // file rows follow its subfolders' contents, which sit deeper.
+    QList<const QString *> containers;
+    for (const FolderListItem &row : m_flatDisplayItems) {
+        if (row.depth > 0 && row.depth <= containers.size())
+            parentMap.insert(row.id, *containers.at(row.depth - 1));
+        if (row.kind == FolderListItem::Kind::file)
+            continue;
+        containers.resize(row.depth + 1);
+        containers[row.depth] = &row.id;
+    }
+    m_parentURLMap = std::move(parentMap);
+}
+
+void Page2ViewModel::buildFirstChildMapIfStale() const
+{
+    if (!std::exchange(m_firstChildMapStale, false))
+        return;
+    const QList<FolderListItem> &rows = m_flatDisplayItems;
+    QHash<QString, QString> firstChild;
+    for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
+        const FolderListItem &row = rows.at(i);
+        if (row.kind != FolderListItem::Kind::file && rows.at(i + 1).depth == row.depth + 1)
+            firstChild.insert(row.id, rows.at(i + 1).id);
+    }
+    m_firstChildURLMap = std::move(firstChild);
 }
 
 void Page2ViewModel::refreshUsageCachesIfNeeded()
@@ -289,10 +304,7 @@ void Page2ViewModel::hideInvisibleSelection()
 
 void Page2ViewModel::restoreHiddenSelection()
 {
-    const QHash<QString, MediaFile> &fileMap = m_navigatorFileMap;
-    const auto visible = [this](const QString &url) {
-        return m_isFolderExpandedMap.contains(url) || m_navigatorFileMap.contains(url);
-    };
+    const auto visible = [this](const QString &url) { return m_folderListNavigator.contains(url); };
     if (m_selectedFileURL || m_selectedFolderURL || !m_collapsedHiddenFileSelection
         || !visible(m_collapsedHiddenFileSelection->fileURL))
         return;
@@ -300,8 +312,8 @@ void Page2ViewModel::restoreHiddenSelection()
     setSelectedFileURL(snapshot.fileURL);
     if (snapshot.selectedMediaFile)
         setSelectedMediaFile(snapshot.selectedMediaFile);
-    else if (fileMap.contains(snapshot.fileURL))
-        setSelectedMediaFile(fileMap.value(snapshot.fileURL));
+    else if (navigatorFileMap().contains(snapshot.fileURL))
+        setSelectedMediaFile(navigatorFileMap().value(snapshot.fileURL));
     else
         setSelectedMediaFile(std::nullopt);
     setCachedFCPMediaFile(snapshot.cachedFCPMediaFile);

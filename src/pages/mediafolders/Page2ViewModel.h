@@ -153,13 +153,25 @@ public:
     const QHash<QUuid, MediaFolder> &foldersById() const { return m_foldersById; }
     KeyboardListNavigator<QString> &folderListNavigator() { return m_folderListNavigator; }
     KeyboardListNavigator<QUuid> &analysisNavigator() { return m_analysisNavigator; }
-    const QHash<QString, MediaFile> &navigatorFileMap() const { return m_navigatorFileMap; }
+    const QHash<QString, MediaFile> &navigatorFileMap() const
+    {
+        buildFileMapIfStale();
+        return m_navigatorFileMap;
+    }
     const QList<QUuid> &libraryOrder() const { return m_libraryOrder; }
     const QHash<QUuid, QList<QUuid>> &libraryIdToFileIds() const { return m_libraryIdToFileIds; }
     const QHash<QUuid, QUuid> &fileIdToLibraryId() const { return m_fileIdToLibraryId; }
     const QHash<QUuid, MatchedFile> &matchedFileMap() const { return m_matchedFileMap; }
-    const QHash<QString, QString> &parentURLMap() const { return m_parentURLMap; }
-    const QHash<QString, QString> &firstChildURLMap() const { return m_firstChildURLMap; }
+    const QHash<QString, QString> &parentURLMap() const
+    {
+        buildParentMapIfStale();
+        return m_parentURLMap;
+    }
+    const QHash<QString, QString> &firstChildURLMap() const
+    {
+        buildFirstChildMapIfStale();
+        return m_firstChildURLMap;
+    }
     const QHash<QString, bool> &isFolderExpandedMap() const { return m_isFolderExpandedMap; }
     const std::optional<HiddenFileSelectionSnapshot> &collapsedHiddenFileSelection() const
     {
@@ -404,17 +416,20 @@ private:
     QCoro::Task<bool> waitForFolder(QUuid folderID, bool isLocal, bool loading);
     QCoro::Task<> runCoalescedStateSync(CancellationToken token);
     QCoro::Task<> runCoalescedUsageSync(CancellationToken token);
-    void appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth, const QString &containingURL,
-                             const QUuid &rootId, const std::optional<QString> &driveName,
-                             const QSet<QString> &expandedSubfolderPaths, QList<FolderListItem> &rows,
-                             QList<QString> &ids, QHash<QString, MediaFile> &fileMap,
-                             QHash<QString, QString> &parentMap, QHash<QString, bool> &expandedMap);
+    void appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth, const QUuid &rootId,
+                             const std::optional<QString> &driveName, const QSet<QString> &expandedSubfolderPaths,
+                             QList<FolderListItem> &rows, QList<QString> &ids, QHash<QString, bool> &expandedMap);
     void appendFileRows(const QList<MediaFile> &files, int depth, const QString &containingURL,
                         const QUuid &rootId, const std::optional<QString> &driveName, QList<FolderListItem> &rows,
-                        QList<QString> &ids, QHash<QString, MediaFile> &fileMap,
-                        QHash<QString, QString> &parentMap);
+                        QList<QString> &ids);
+    // The file, parent and first-child maps follow from the published rows;
+    // each is made on its first use after a rebuild, not by every rebuild.
+    void buildFileMapIfStale() const;
+    void buildParentMapIfStale() const;
+    void buildFirstChildMapIfStale() const;
     void refreshUsageCachesIfNeeded();
     bool cachedFileUsageFlag(const QString &url, QHash<QString, bool> &cache, bool reusable);
+    bool isSubfolderUsed(const QString &url);
     void hideInvisibleSelection();
     // Reads the maps of the rows just published.
     void restoreHiddenSelection();
@@ -493,13 +508,16 @@ private:
     IntervalMark m_lastLocalObjectWillChangeTime;
 
     // 61-81: caches
-    QHash<QString, MediaFile> m_navigatorFileMap;
+    mutable QHash<QString, MediaFile> m_navigatorFileMap;
     QList<QUuid> m_libraryOrder;
     QHash<QUuid, QList<QUuid>> m_libraryIdToFileIds;
     QHash<QUuid, QUuid> m_fileIdToLibraryId;
     QHash<QUuid, MatchedFile> m_matchedFileMap;
-    QHash<QString, QString> m_parentURLMap;
-    QHash<QString, QString> m_firstChildURLMap;
+    mutable QHash<QString, QString> m_parentURLMap;
+    mutable QHash<QString, QString> m_firstChildURLMap;
+    mutable bool m_fileMapStale = false;
+    mutable bool m_parentMapStale = false;
+    mutable bool m_firstChildMapStale = false;
     QHash<QString, bool> m_isFolderExpandedMap;
     QHash<QString, SortedChildren> m_sortedChildrenCache;
     QHash<QString, Dates> m_rootFolderDateCache;
