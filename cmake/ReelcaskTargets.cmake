@@ -7,19 +7,19 @@ set(RC_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 # object into each of them. Sources are globbed so that adding a
 # file needs no CMake edit; the layering lives in the LINKS argument.
 function(rc_add_library name)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} ${RC_LIBRARY_TYPE} ${_sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${RC_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   # The libraries export everything (no export macro), and the definition
   # CMake would add per library makes each reject a shared precompiled header.
   set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
   # One precompiled header per set of Qt modules the libraries reach: its
   # QtCore headers are the same for all of them.
-  _rc_qt_modules_of(_pch_key ${ARG_LINKS})
+  _rc_qt_modules_of(_pch_key ${ARG_LINKS} ${ARG_PRIVATE_LINKS})
   get_property(_pch_holder GLOBAL PROPERTY RC_LIBRARY_PCH_${_pch_key})
   if(_pch_holder)
     target_precompile_headers(${name} REUSE_FROM ${_pch_holder})

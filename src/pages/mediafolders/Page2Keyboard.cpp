@@ -116,15 +116,15 @@ void Page2ViewModel::toggleSubfolderExpanded(const QString &url)
 void Page2ViewModel::expandFocusedRow(bool wholeTree)
 {
     const std::optional<QString> focused = m_folderListNavigator.focusedId();
-    if (!focused || m_navigatorFileMap.contains(*focused))
+    if (!focused || navigatorFileMap().contains(*focused))
         return;
     if (wholeTree) {
         setTreeExpanded(*focused, true);
         return;
     }
     if (m_isFolderExpandedMap.value(*focused)) {
-        const auto child = m_firstChildURLMap.constFind(*focused);
-        if (child != m_firstChildURLMap.cend())
+        const auto child = firstChildURLMap().constFind(*focused);
+        if (child != firstChildURLMap().cend())
             m_folderListNavigator.select(*child);
         return;
     }
@@ -142,11 +142,11 @@ void Page2ViewModel::collapseFocusedRow(bool wholeTree)
     if (!focused)
         return;
     auto toParent = [&] {
-        const auto parent = m_parentURLMap.constFind(*focused);
-        if (parent != m_parentURLMap.cend())
+        const auto parent = parentURLMap().constFind(*focused);
+        if (parent != parentURLMap().cend())
             m_folderListNavigator.select(*parent);
     };
-    if (m_navigatorFileMap.contains(*focused)) {
+    if (navigatorFileMap().contains(*focused)) {
         toParent();
         return;
     }
@@ -271,7 +271,7 @@ std::optional<FCPMediaFile> Page2ViewModel::previewMediaFile() const
 
 void Page2ViewModel::onFolderRowImmediateSelect(const QString &url)
 {
-    if (m_navigatorFileMap.contains(url)) {
+    if (navigatorFileMap().contains(url)) {
         setSelectedFileURL(url);
         setSelectedFolderURL(std::nullopt);
     } else {
@@ -282,8 +282,8 @@ void Page2ViewModel::onFolderRowImmediateSelect(const QString &url)
 
 void Page2ViewModel::onFolderRowSettled(const QString &url)
 {
-    const auto it = m_navigatorFileMap.constFind(url);
-    if (it != m_navigatorFileMap.cend()) {
+    const auto it = navigatorFileMap().constFind(url);
+    if (it != navigatorFileMap().cend()) {
         const MediaFile file = *it;
         setSelectedMediaFile(file);
         setCachedFCPMediaFile(provisionalPreview(file));
