@@ -1,6 +1,10 @@
 #include "wiring/ApplicationPageModels.h"
 
+#include "appservices/AnalyticsManager.h"
 #include "appservices/AppPreferences.h"
+#include "bootstrap/FirstPaintGates.h"
+#include "core/AnalysisTaskManager.h"
+#include "metadata/MediaMetadataPreloader.h"
 #include "core/Clock.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
@@ -62,7 +66,11 @@ ApplicationPageModels applicationPageModels()
         },
         [](const FolderAnalysisResult &result) { GlobalFileUsageManager::shared().updateUsedPaths(result); },
         nullptr, // the analysis half of the page comes with its own issue
-        &makeManageMediaModels};
+        &makeManageMediaModels,
+        &AnalysisTaskManager::shared(),
+        &Page1FirstPaintGate::shared(),
+        [] { MediaMetadataPreloader::shared().cancelAll(); },
+        [](AnalyticsEvent event) { AnalyticsManager::shared().logEvent(event); }};
     return ApplicationPageModels{std::make_shared<Page1ViewModel>(std::move(page1))};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appservices/AppPreferences.h"
+#include "bootstrap/FirstPaintGates.h"
 #include "core/AnalysisTaskManager.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
@@ -96,6 +97,9 @@ struct Page1Rig : MonitoredRig {
     MediaIndexCache mediaIndex{MediaIndexCache::Services{nullptr, [] { return 4; }, {}}};
     RecordingFileOperations fileOperations;
     int manageMediaModelsMade = 0;
+    FirstPaintGate gate{clock};
+    int preloadCancels = 0;
+    QList<AnalyticsEvent> events;
     // The manage-media model: a real view model without its link-status half.
     std::function<ManageMediaModels()> makeManageMedia = [this] {
         ++manageMediaModelsMade;
@@ -141,7 +145,11 @@ struct Page1Rig : MonitoredRig {
                                           },
                                           [this](const FolderAnalysisResult &) { ++usedPathUpdates; },
                                           &pipeline,
-                                          [this] { return makeManageMedia ? makeManageMedia() : ManageMediaModels{}; }};
+                                          [this] { return makeManageMedia ? makeManageMedia() : ManageMediaModels{}; },
+                                          &tasks,
+                                          &gate,
+                                          [this] { ++preloadCancels; },
+                                          [this](AnalyticsEvent event) { events.append(event); }};
         model = std::make_unique<Page1ViewModel>(services);
         return *model;
     }

@@ -280,14 +280,12 @@ private slots:
         const QString library = m_rig->env.root() + "/L.fcpbundle";
         m_rig->store.saveLibraryData(library, recordOf(library, {mediaFile("a.mov")}, {}));
         model.setMediaFilter(MediaFilter::mediaType(MediaKind::image));
-        QList<std::pair<QString, bool>> selections;
-        model.selectLibrary = [&](std::optional<FCPLibraryInfo> info, bool force) {
-            selections.append({info ? info->url : QString(), force});
-        };
         await(model.openManageMediaForLibrary(library));
         QVERIFY(model.showAutoRelinkSheet());
         QCOMPARE(model.selectedFileURL(), std::optional<QString>(library));
-        QCOMPARE(selections, (QList<std::pair<QString, bool>>{{library, true}}));
+        // Switched to the library and painted from its record.
+        QCOMPARE(model.lastHandledLibraryPath(), std::optional<QString>(library));
+        QCOMPARE(namesOf(model.originalFiles()), QStringList{QStringLiteral("a.mov")});
         QVERIFY(model.mediaFilter() == MediaFilter::all());
         QCOMPARE(model.autoRelinkViewModel()->state().relinkMode, RelinkMode::externalize);
 

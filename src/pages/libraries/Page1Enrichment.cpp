@@ -217,8 +217,7 @@ QCoro::Task<> Page1ViewModel::openManageMediaForLibrary(QString url)
         co_return;
     self->setSelectedFileURL(url);
     self->setSelectedLibrary(record->info);
-    if (self->selectLibrary)
-        self->selectLibrary(record->info, true);
+    self->selectLibrary(record->info, true);
     self->setMediaFilter(MediaFilter::all());
     self->m_autoRelinkCachedLibraryPath.reset();
     self->prepareAutoRelinkViewModel(RelinkMode::externalize);

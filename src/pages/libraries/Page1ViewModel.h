@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appservices/AnalyticsEvent.h"
 #include "appservices/KeyboardListNavigator.h"
 #include "appservices/KeyboardSectionRoutable.h"
 #include "core/CancellationToken.h"
@@ -35,7 +36,9 @@
 
 namespace rc {
 
+class AnalysisTaskManager;
 class AppPreferences;
+class FirstPaintGate;
 class AutoRelinkSnapshotStorageManager;
 class AutoRelinkViewModel;
 class CrossAnalysisService;
@@ -93,6 +96,15 @@ public:
         Page1LibraryPipeline *pipeline = nullptr;
         // Makes the manage-media window's model; empty: none is made.
         ManageMediaModelMaker makeManageMediaModels;
+        // The page's analysis progress; null: the selected library's
+        // pipeline is not run.
+        AnalysisTaskManager *tasks = nullptr;
+        // Page 1's first-paint gate; null: a cache paint opens no window.
+        FirstPaintGate *firstPaintGate = nullptr;
+        // Stops the metadata preloads of the previous library; may be empty.
+        std::function<void()> cancelMetadataPreloads;
+        // Usage events; may be empty.
+        std::function<void(AnalyticsEvent)> logEvent;
     };
 
     // One file of a library as the duplicate check locates it.
@@ -289,9 +301,23 @@ public:
                        QString libraryURL, FCPLibraryInfo library)>
         applyExternalizedOriginals;
 
-    // The other half's library selection, for the manage-media opening;
-    // empty: the selection is only written into the fields.
-    std::function<void(std::optional<FCPLibraryInfo> library, bool force)> selectLibrary;
+    // ---- choosing a library ----
+    // Switches every library-bound field to the library (none: clears the
+    // selection) and paints its stored record; `force` false on the library
+    // already handled changes nothing. Leaves the shown lists until a record
+    // paints. The caller sets selectedLibrary and selectedFileURL.
+    void selectLibrary(std::optional<FCPLibraryInfo> library, bool force);
+    void clearLibrarySelection();
+    // Paints the selected library from a stored record; an old record is
+    // then analysed again.
+    void loadLibraryCacheFirst(const StoredLibraryData &stored);
+    void reanalyzeSelectedLibrary();
+    QCoro::Task<> runReanalysis(FCPLibraryInfo library);
+    void discardLibrarySnapshots(const QString &libraryPath, bool removeStoredData);
+    // The page 1 pipeline of one library: its analysis, then the usage of
+    // the registered media folders.
+    void startLibraryAnalysisPipeline(const FCPLibraryInfo &library, bool force);
+    static QString libraryPipelineName(const QString &libraryURL);
 
     // Cancels the work this half keeps handles of.
     void cancelAllTasks();
@@ -343,6 +369,8 @@ signals:
     void linkResolutionRescanFinished();
     void symlinkSizesApplied();
     void symlinkAttributesRefreshed();
+    // A reanalysis of the selected library has ended (also cancelled).
+    void reanalysisFinished(const QString &libraryPath);
 
 private:
     template<typename T, typename Signal>
@@ -358,6 +386,7 @@ private:
     void applyLinkResolution(const LinkResolutionResult &result);
     void storeLinkResolution(const QString &libraryPath, const LinkResolutionResult &result);
     void rebuildSymlinkDisplayPathMap();
+    void applyStoredLinkMarks(const StoredLibraryData &record);
     void applyRefreshedAttributes(const QList<FCPMediaFile> &links, const QList<FCPMediaFile> &reread,
                                   const std::optional<QString> &libraryAtStart);
     void replaceTask(std::optional<CancellationToken> &slot, const CancellationToken &token);
