@@ -9,6 +9,7 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "fileops/SymlinkSizeLoader.h"
+#include "library/FCPLibraryWatcher.h"
 #include "linkstatus/LinkStatusModel.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "model/Page2EventBus.h"
@@ -70,7 +71,8 @@ ApplicationPageModels applicationPageModels()
         &AnalysisTaskManager::shared(),
         &Page1FirstPaintGate::shared(),
         [] { MediaMetadataPreloader::shared().cancelAll(); },
-        [](AnalyticsEvent event) { AnalyticsManager::shared().logEvent(event); }};
+        [](AnalyticsEvent event) { AnalyticsManager::shared().logEvent(event); },
+        &FCPLibraryWatcher::shared()};
     return ApplicationPageModels{std::make_shared<Page1ViewModel>(std::move(page1))};
 }
 

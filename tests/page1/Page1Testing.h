@@ -149,7 +149,8 @@ struct Page1Rig : MonitoredRig {
                                           &tasks,
                                           &gate,
                                           [this] { ++preloadCancels; },
-                                          [this](AnalyticsEvent event) { events.append(event); }};
+                                          [this](AnalyticsEvent event) { events.append(event); },
+                                          &watcher};
         model = std::make_unique<Page1ViewModel>(services);
         return *model;
     }

@@ -72,7 +72,7 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         showLibrary();
         QSignalSpy finished(&model, &Page1ViewModel::mountStateRecheckFinished);
-        model.recheckMountState();
+        model.recheckMountStates();
         QVERIFY(reached(finished, 1));
         QCOMPARE(model.unmountedVolumeSymlinkIds(), QSet<QUuid>{m_unmounted.id});
         QCOMPARE(model.unmountedVolumeNames().value(m_unmounted.id), QStringLiteral("Offline"));
@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(model.validSymlinkCount(), std::optional<qint64>(2)); // healthy and the relative one
 
         m_rig->volumeInfo.setMounted(m_rig->media, false);
-        model.recheckMountState();
+        model.recheckMountStates();
         QVERIFY(reached(finished, 2));
         QCOMPARE(model.unmountedVolumeSymlinkIds(), (QSet<QUuid>{m_healthy.id, m_missing.id, m_unmounted.id}));
         QCOMPARE(model.unmountedVolumeNames().value(m_healthy.id), QStringLiteral("Media"));
@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(batch.librarySync, QStringList{m_library});
 
         m_rig->volumeInfo.setMounted(m_rig->media, true);
-        model.recheckMountState();
+        model.recheckMountStates();
         QVERIFY(reached(finished, 3));
         QCOMPARE(model.unmountedVolumeSymlinkIds(), QSet<QUuid>{m_unmounted.id});
         // The quick classification reads no file: a link that was unmounted
@@ -111,7 +111,7 @@ private slots:
         showLibrary();
         m_rig->volumeInfo.setMounted(m_rig->media, false);
         QSignalSpy finished(&model, &Page1ViewModel::mountStateRecheckFinished);
-        model.recheckMountState();
+        model.recheckMountStates();
         FCPLibraryInfo other;
         other.url = m_rig->env.root() + "/Other.fcpbundle";
         model.setSelectedLibrary(other);
@@ -125,10 +125,10 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         QSignalSpy finished(&model, &Page1ViewModel::mountStateRecheckFinished);
-        model.recheckMountState(); // no links shown
+        model.recheckMountStates(); // no links shown
         showLibrary();
         model.setIsCheckingBrokenSymlinks(true);
-        model.recheckMountState();
+        model.recheckMountStates();
         drainEvents();
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();

@@ -3,6 +3,8 @@
 // re-resolution after a paint from the stored record.
 #include "pages/libraries/Page1ViewModel.h"
 
+#include "repositories/ContainsUnresolvedSymlinkSize.h"
+
 #include "library/FCPLibraryLinks.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/Page1EventBus.h"
@@ -44,9 +46,7 @@ QList<QUuid> idsInOrder(const QList<FCPMediaFile> &files)
 
 void Page1ViewModel::refreshSymlinkSizes()
 {
-    const bool unresolved = std::any_of(m_symlinkedFiles.cbegin(), m_symlinkedFiles.cend(),
-                                        [](const FCPMediaFile &file) { return file.sizeBytes == -1; });
-    if (!unresolved)
+    if (!containsUnresolvedSymlinkSize(m_symlinkedFiles))
         return;
     replaceTask(m_refreshSizeTask, CancellationToken());
     QList<FCPMediaFile> links = m_symlinkedFiles;
@@ -189,7 +189,7 @@ void Page1ViewModel::storeLinkResolution(const QString &libraryPath, const LinkR
     requestCrossStoreLibrarySync(libraryPath);
 }
 
-void Page1ViewModel::recheckMountState()
+void Page1ViewModel::recheckMountStates()
 {
     if (m_isCheckingBrokenSymlinks || m_symlinkedFiles.isEmpty())
         return;

@@ -566,9 +566,7 @@ void Page1ViewModel::cancelAllTasks()
         if (*slot)
             (*slot)->cancel();
     }
-    m_storageUpdateThrottle.cancel();
-    m_analysisCompletedThrottle.cancel();
-    m_folderRemovedThrottle.cancel();
+    m_volumeSubscriptions.reset();
 }
 
 } // namespace rc

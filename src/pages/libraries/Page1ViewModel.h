@@ -44,6 +44,7 @@ class AutoRelinkViewModel;
 class CrossAnalysisService;
 class CrossStoreDirtyQueue;
 class FCPLibraryStorageManager;
+class FCPLibraryWatcher;
 class FileDuplicationTracker;
 class GlobalFileMetadataCache;
 class MonitoredFoldersManager;
@@ -105,6 +106,8 @@ public:
         std::function<void()> cancelMetadataPreloads;
         // Usage events; may be empty.
         std::function<void(AnalyticsEvent)> logEvent;
+        // The selected library's watcher, for its volume mounts; may be null.
+        FCPLibraryWatcher *libraryWatcher = nullptr;
     };
 
     // One file of a library as the duplicate check locates it.
@@ -265,7 +268,7 @@ public:
     QCoro::Task<> applyLoadedSymlinkSizes(QList<FCPMediaFile> links,
                                           QHash<QUuid, SymlinkSizeLoader::LoadedSizeInfo> sizes,
                                           std::optional<FCPLibraryInfo> library);
-    void recheckMountState();
+    void recheckMountStates();
     QCoro::Task<> runMountStateRecheck(QList<FCPMediaFile> links, QSet<QUuid> brokenIds,
                                        std::optional<QString> libraryPath);
     void rescanLinkResolution(QList<FCPMediaFile> links, QSet<QUuid> knownBroken, QString libraryPath);
@@ -319,7 +322,15 @@ public:
     void startLibraryAnalysisPipeline(const FCPLibraryInfo &library, bool force);
     static QString libraryPipelineName(const QString &libraryURL);
 
-    // Cancels the work this half keeps handles of.
+    // The volume and size subscriptions of the page's appearance; a second
+    // call replaces them. cancelAllTasks ends them.
+    void observeVolumeEvents();
+    bool isObservingVolumeEvents() const { return m_volumeSubscriptions != nullptr; }
+    static constexpr std::chrono::milliseconds kVolumeEventDebounce{500};
+    static constexpr std::chrono::milliseconds kSizeBatchDebounce{200};
+
+    // Ends the volume subscriptions and every task the model keeps a handle
+    // of; the creation's subscriptions stay.
     void cancelAllTasks();
 
     // Tests: the low-priority pool ("utility") of the model's file work.
@@ -369,6 +380,8 @@ signals:
     void linkResolutionRescanFinished();
     void symlinkSizesApplied();
     void symlinkAttributesRefreshed();
+    // Volume badges may have changed (a monitored volume went away).
+    void volumeStateChanged();
     // A reanalysis of the selected library has ended (also cancelled).
     void reanalysisFinished(const QString &libraryPath);
 
@@ -380,7 +393,23 @@ private:
         emit(this->*changed)();
     }
 
+    // The four debounced subscriptions of observeVolumeEvents; they end
+    // with this value.
+    struct VolumeSubscriptions {
+        Debouncer libraryVolumeMounted;
+        Debouncer monitoredVolumeMounted;
+        Debouncer monitoredVolumeUnmounted;
+        Debouncer sizeBatchCompleted;
+        QList<QMetaObject::Connection> connections;
+        ~VolumeSubscriptions()
+        {
+            for (const QMetaObject::Connection &connection : std::as_const(connections))
+                QObject::disconnect(connection);
+        }
+    };
     void installSubscriptions();
+    void handleLibraryVolumeMounted();
+    void handleMonitoredVolumeUnmounted();
     void configureNavigators();
     void deliverStorageUpdates();
     void applyLinkResolution(const LinkResolutionResult &result);
@@ -464,6 +493,7 @@ private:
     Throttler m_storageUpdateThrottle;
     Throttler m_analysisCompletedThrottle;
     Throttler m_folderRemovedThrottle;
+    std::unique_ptr<VolumeSubscriptions> m_volumeSubscriptions;
 };
 
 } // namespace rc
