@@ -100,6 +100,7 @@ struct Page1Rig : MonitoredRig {
     FirstPaintGate gate{clock};
     int preloadCancels = 0;
     QList<AnalyticsEvent> events;
+    QList<std::pair<QString, QStringList>> syncedFiles; // page 3's sync: library, added files
     // The manage-media model: a real view model without its link-status half.
     std::function<ManageMediaModels()> makeManageMedia = [this] {
         ++manageMediaModelsMade;
@@ -150,7 +151,12 @@ struct Page1Rig : MonitoredRig {
                                           &gate,
                                           [this] { ++preloadCancels; },
                                           [this](AnalyticsEvent event) { events.append(event); },
-                                          &watcher};
+                                          &watcher,
+                                          [this](QString library, StoredLibraryData, std::optional<StoredLibraryData>,
+                                                 QStringList added, QStringList) -> QCoro::Task<QStringList> {
+                                              syncedFiles.append({library, added});
+                                              co_return QStringList{};
+                                          }};
         model = std::make_unique<Page1ViewModel>(services);
         return *model;
     }

@@ -299,18 +299,17 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         int completions = 0;
-        int handedOn = 0;
-        model.applyExternalizedOriginals = [&](QSet<QUuid>, QHash<QUuid, QString>, std::function<void()>, QString,
-                                               FCPLibraryInfo) { ++handedOn; };
         model.applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
         QCOMPARE(completions, 1);
         model.setSelectedLibrary(recordOf("/L.fcpbundle", {}, {}).info);
         model.applyExternalizedFiles({}, {}, [&] { ++completions; });
         QCOMPARE(completions, 2);
+        // Handed on: ids none of which is an original only complete.
         model.applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
-        drainEvents();
         QCOMPARE(completions, 2);
-        QCOMPARE(handedOn, 1);
+        drainEvents();
+        QCOMPARE(completions, 3);
+        QVERIFY(model.symlinkedFiles().isEmpty());
     }
 };
 

@@ -312,7 +312,7 @@ void Page1ViewModel::requestCrossStoreLibrarySync(const QString &libraryPath)
 void Page1ViewModel::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
                                             std::function<void()> completion)
 {
-    if (!m_selectedLibrary || externalizedIds.isEmpty() || !applyExternalizedOriginals) {
+    if (!m_selectedLibrary || externalizedIds.isEmpty()) {
         if (completion)
             completion();
         return;
@@ -322,7 +322,7 @@ void Page1ViewModel::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QS
     QMetaObject::invokeMethod(
         this,
         [this, externalizedIds, newTargets, completion, url, library] {
-            applyExternalizedOriginals(externalizedIds, newTargets, completion, url, library);
+            applyExternalizedOriginals(externalizedIds, newTargets, completion, url, library); // detached
         },
         Qt::QueuedConnection);
 }

@@ -18,6 +18,22 @@
 #include <memory>
 
 namespace rc {
+namespace {
+
+QCoro::Task<> analysisStep(QPointer<Page1ViewModel> self, QString url, bool force)
+{
+    if (self)
+        co_await self->runLibraryAnalysisStep(url, force);
+}
+
+QCoro::Task<> usageStep(QPointer<Page1ViewModel> self, QString url, QList<QString> folderURLs,
+                        AnalysisTaskManager *tasks)
+{
+    if (self && !tasks->pipelineToken(AnalysisOwner::page1).isCancelled())
+        co_await self->runFolderUsageStep(url, folderURLs);
+}
+
+} // namespace
 
 void Page1ViewModel::selectLibrary(std::optional<FCPLibraryInfo> library, bool force)
 {
@@ -199,16 +215,13 @@ void Page1ViewModel::startLibraryAnalysisPipeline(const FCPLibraryInfo &library,
     const QString url = library.url;
     const QString name = libraryPipelineName(url);
     QPointer<Page1ViewModel> self(this);
+    AnalysisTaskManager *tasks = m_services.tasks;
+    // The handlers hand their values to coroutines taking them by value: a
+    // coroutine lambda's captures die with the step list.
     QList<PipelineStep> steps;
-    steps.append({name, 85.0, [self, url, force]() -> QCoro::Task<> {
-                      if (self)
-                          co_await self->runLibraryAnalysisStep(url, force);
-                  }});
+    steps.append({name, 85.0, [self, url, force] { return analysisStep(self, url, force); }});
     steps.append({localized(QStringLiteral("analyzing_library")) + QStringLiteral(" (cross analysis)"), 15.0,
-                  [self, url, folderURLs, tasks = m_services.tasks]() -> QCoro::Task<> {
-                      if (self && !tasks->pipelineToken(AnalysisOwner::page1).isCancelled())
-                          co_await self->runFolderUsageStep(url, folderURLs);
-                  }});
+                  [self, url, folderURLs, tasks] { return usageStep(self, url, folderURLs, tasks); }});
     m_services.tasks->runPipeline(AnalysisOwner::page1, name, std::move(steps));
 }
 

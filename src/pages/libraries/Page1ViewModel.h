@@ -108,6 +108,12 @@ public:
         std::function<void(AnalyticsEvent)> logEvent;
         // The selected library's watcher, for its volume mounts; may be null.
         FCPLibraryWatcher *libraryWatcher = nullptr;
+        // Page 3's sync of files that became part of a library (library,
+        // new record, old record, added file paths, removed file paths);
+        // answers the media folders it changed. Empty: nothing is synced.
+        std::function<QCoro::Task<QStringList>(QString, StoredLibraryData, std::optional<StoredLibraryData>,
+                                               QStringList, QStringList)>
+            syncAddedFiles;
     };
 
     // One file of a library as the duplicate check locates it.
@@ -299,10 +305,44 @@ public:
     void requestCrossStoreLibrarySync(const QString &libraryPath);
     void applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
                                 std::function<void()> completion);
-    // The other half's follow-up of externalized originals; empty: none.
-    std::function<void(QSet<QUuid> ids, QHash<QUuid, QString> targets, std::function<void()> completion,
-                       QString libraryURL, FCPLibraryInfo library)>
-        applyExternalizedOriginals;
+    // ---- following the manage-media window's relinks ----
+    // Saves the record, queues the cross-store sync and sends it as
+    // page1Auto: every write of a record others derive from goes here.
+    void announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record);
+    // Links shown in neither mark set: the sets can overlap or hold ids no
+    // longer shown.
+    static qint64 countValidLinks(const QList<FCPMediaFile> &links, const QSet<QUuid> &broken,
+                                  const QSet<QUuid> &unmounted);
+    // The record of a link follow-up: what the enrichment stored (known
+    // locations, fingerprints, existence map, its version, the editor) is
+    // kept from `base`.
+    static StoredLibraryData linkFollowUpRecord(const std::optional<StoredLibraryData> &base,
+                                                const FCPLibraryInfo &library, const QDateTime &modified,
+                                                const QDateTime &now, const QList<FCPMediaFile> &originals,
+                                                const QList<FCPMediaFile> &links,
+                                                const QHash<QUuid, LinkResolutionState> &states,
+                                                const QSet<QUuid> &broken, const QSet<QUuid> &unmounted,
+                                                const QHash<QUuid, QString> &names);
+    struct RelinkMerge {
+        StoredLibraryData cachedData;
+        std::optional<StoredLibraryData> old;
+        QSet<QUuid> newBrokenIds;
+        QList<FCPMediaFile> updatedSymlinks;
+    };
+    void refreshAfterRelink();
+    void applyRelinkResults(QSet<QUuid> relinkedIds, QHash<QUuid, QString> newTargets,
+                            std::function<void()> completion);
+    void markRelinkedLinksResolved(const QSet<QUuid> &relinkedIds, const QString &libraryURL,
+                                   const std::function<void()> &completion);
+    RelinkMerge mergeRelinkedLinks(const QList<FCPMediaFile> &hydratedFiles,
+                                   const QHash<QUuid, LinkResolutionState> &stateById,
+                                   const QHash<QUuid, QString> &unmountedNames, const QSet<QUuid> &relinkedIds,
+                                   const QList<FCPMediaFile> &originalFiles, const QString &libraryURL,
+                                   const FCPLibraryInfo &library, const QDateTime &libraryModificationDate);
+    QCoro::Task<> applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
+                                             std::function<void()> completion, QString libraryURL,
+                                             FCPLibraryInfo library);
+    void sendInvalidatedFolders(const QStringList &first, const QStringList &second);
 
     // ---- choosing a library ----
     // Switches every library-bound field to the library (none: clears the
@@ -380,6 +420,8 @@ signals:
     void linkResolutionRescanFinished();
     void symlinkSizesApplied();
     void symlinkAttributesRefreshed();
+    // A relink or externalization follow-up has run to its end.
+    void relinkFollowUpFinished();
     // Volume badges may have changed (a monitored volume went away).
     void volumeStateChanged();
     // A reanalysis of the selected library has ended (also cancelled).
@@ -416,6 +458,13 @@ private:
     void storeLinkResolution(const QString &libraryPath, const LinkResolutionResult &result);
     void rebuildSymlinkDisplayPathMap();
     void applyStoredLinkMarks(const StoredLibraryData &record);
+    void publishLinkMarks(QSet<QUuid> broken, QSet<QUuid> unmounted, QHash<QUuid, QString> names);
+    QCoro::Task<> runRefreshAfterRelink(CancellationToken task, FCPLibraryInfo library);
+    QCoro::Task<> runRelinkResults(CancellationToken task, QSet<QUuid> relinkedIds,
+                                   QHash<QUuid, QString> newTargets, std::function<void()> completion,
+                                   FCPLibraryInfo library);
+    QCoro::Task<QStringList> syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,
+                                              const std::optional<StoredLibraryData> &old, QStringList paths);
     void applyRefreshedAttributes(const QList<FCPMediaFile> &links, const QList<FCPMediaFile> &reread,
                                   const std::optional<QString> &libraryAtStart);
     void replaceTask(std::optional<CancellationToken> &slot, const CancellationToken &token);
@@ -482,6 +531,7 @@ private:
     std::optional<CancellationToken> m_rescanLinkResolutionTask;
     std::optional<CancellationToken> m_mountStateRecheckTask;
     std::optional<CancellationToken> m_refreshSizeTask;
+    std::optional<CancellationToken> m_refreshRelinkTask;
     std::optional<QUuid> m_mediaSelectionToken;
     std::optional<QUuid> m_librarySelectionToken;
     std::optional<QString> m_lastHandledLibraryPath;
