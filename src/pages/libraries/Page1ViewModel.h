@@ -362,6 +362,18 @@ public:
     void startLibraryAnalysisPipeline(const FCPLibraryInfo &library, bool force);
     static QString libraryPipelineName(const QString &libraryURL);
 
+    // ---- the last library, brought back when the list shows ----
+    void autoLoadLastLibraryIfNeeded();
+    std::optional<QString> firstMonitoredLibraryURL() const;
+    void applyAutoLoadedLibrary(const StoredLibraryData &record, const QString &libraryPath,
+                                const QString &libraryURL);
+    void applyStoredLibraryRecord(const StoredLibraryData &record);
+    const std::optional<QUuid> &autoLoadLastLibraryToken() const { return m_autoLoadLastLibraryToken; }
+
+    // ---- after the render card deleted cache files ----
+    void handleRenderCacheDeleted();
+    static FCPLibraryInfo clearingRenderStats(const FCPLibraryInfo &info);
+
     // The volume and size subscriptions of the page's appearance; a second
     // call replaces them. cancelAllTasks ends them.
     void observeVolumeEvents();
@@ -420,6 +432,8 @@ signals:
     void linkResolutionRescanFinished();
     void symlinkSizesApplied();
     void symlinkAttributesRefreshed();
+    // An asynchronous auto-load has applied or dropped its result.
+    void autoLoadFinished();
     // A relink or externalization follow-up has run to its end.
     void relinkFollowUpFinished();
     // Volume badges may have changed (a monitored volume went away).
@@ -535,6 +549,7 @@ private:
     std::optional<QUuid> m_mediaSelectionToken;
     std::optional<QUuid> m_librarySelectionToken;
     std::optional<QString> m_lastHandledLibraryPath;
+    std::optional<QUuid> m_autoLoadLastLibraryToken;
 
     // Storage updates gathered in one throttle window, the latest per key in
     // order of first arrival, so that a burst about several libraries
