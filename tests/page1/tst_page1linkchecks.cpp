@@ -2,7 +2,10 @@
 // into the test's volumes folder, and the cross-store requests they make.
 #include "Page1Testing.h"
 
+#include "support/GlobalPoolBlocker.h"
+
 #include <QFile>
+#include <QSemaphore>
 #include <QTest>
 
 using namespace rc;
@@ -111,10 +114,15 @@ private slots:
         showLibrary();
         m_rig->volumeInfo.setMounted(m_rig->media, false);
         QSignalSpy finished(&model, &Page1ViewModel::mountStateRecheckFinished);
-        model.recheckMountStates();
-        FCPLibraryInfo other;
-        other.url = m_rig->env.root() + "/Other.fcpbundle";
-        model.setSelectedLibrary(other);
+        {
+            // The recheck cannot end before the selection changes, even on
+            // a pool that runs it at once.
+            GlobalPoolBlocker blocker;
+            model.recheckMountStates();
+            FCPLibraryInfo other;
+            other.url = m_rig->env.root() + "/Other.fcpbundle";
+            model.setSelectedLibrary(other);
+        }
         QVERIFY(reached(finished, 1));
         QVERIFY(model.unmountedVolumeSymlinkIds().isEmpty());
         QCOMPARE(m_rig->store.libraryData(m_library)->validSymlinkCount, std::optional<qint64>(99));
@@ -209,10 +217,24 @@ private slots:
         QSignalSpy applied(&model, &Page1ViewModel::symlinkSizesApplied);
         QList<FCPMediaFile> shown = model.symlinkedFiles();
         std::optional<FCPLibraryInfo> library = model.selectedLibrary();
-        model.applyLoadedSymlinkSizes(shown, sizes, library);
-        const QString other = m_rig->env.root() + "/Other.fcpbundle";
-        model.setSelectedLibrary(recordOf(other, {}, {}).info);
+        // The merge cannot end before the selection changes.
+        QSemaphore gate;
+        QSemaphore busy;
+        {
+            const int threads = model.utilityPool().maxThreadCount();
+            for (int i = 0; i < threads; ++i)
+                model.utilityPool().start([&] {
+                    busy.release();
+                    gate.acquire();
+                });
+            busy.acquire(threads);
+            model.applyLoadedSymlinkSizes(shown, sizes, library);
+            const QString other = m_rig->env.root() + "/Other.fcpbundle";
+            model.setSelectedLibrary(recordOf(other, {}, {}).info);
+            gate.release(threads);
+        }
         QVERIFY(reached(applied, 1));
+        model.utilityPool().waitForDone(); // the blockers use the semaphores
         QCOMPARE(model.symlinkedFiles().at(0).sizeBytes, -1);
         QCOMPARE(m_rig->store.libraryData(m_library)->symbolicLinkFiles->at(0).sizeBytes, -1);
     }
