@@ -32,6 +32,15 @@ qint64 FirstPaintGate::activate(const QString &reason, double durationSeconds)
     return qint64(m_token);
 }
 
+void FirstPaintGate::closeEarly(qint64 token, const QString &reason)
+{
+    if (qint64(m_token) != token)
+        return;
+    m_activeUntil = 0;
+    m_activeUntilMs = 0;
+    m_reason = reason;
+}
+
 Page1FirstPaintGate &Page1FirstPaintGate::shared()
 {
     static Page1FirstPaintGate gate(Clock::system());

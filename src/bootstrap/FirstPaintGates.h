@@ -25,6 +25,9 @@ public:
     // unless it already reaches further, keeps the reason; returns the new
     // token (the first activation gives 1; the count wraps, it never fails).
     qint64 activate(const QString &reason, double durationSeconds);
+    // Closes the window at once when no activation came after the one that
+    // returned `token`; a newer activation keeps its own window.
+    void closeEarly(qint64 token, const QString &reason);
 
     // The end of the window in seconds since 1 January 2001 (0: never opened).
     double activeUntil() const { return m_activeUntil; }

@@ -33,25 +33,29 @@ QString millisText(const QElapsedTimer &timer)
 
 } // namespace
 
-void CrossAnalysisService::setAffectedBatchMode(bool on)
+QList<AffectedFolderUpdate> CrossAnalysisService::endAffectedBatch()
 {
-    if (on)
-        m_batchedAffectedUpdates.clear();
-    m_affectedBatchMode = on;
+    if (m_openAffectedBatches > 0)
+        --m_openAffectedBatches;
+    if (m_openAffectedBatches > 0)
+        return {};
+    return std::exchange(m_batchedAffectedUpdates, {});
 }
 
-void CrossAnalysisService::setSuppressIndexChangedDuringQuickScan(bool on)
+QStringList CrossAnalysisService::endIndexChangedHold()
 {
-    if (on)
-        m_pendingBatchPaths.clear();
-    m_suppressIndexChangedDuringQuickScan = on;
+    if (m_indexChangedHolds > 0)
+        --m_indexChangedHolds;
+    if (m_indexChangedHolds > 0)
+        return {};
+    return std::exchange(m_pendingBatchPaths, {});
 }
 
 QCoro::Task<QList<AffectedFolder>> CrossAnalysisService::updateAffectedFolders(
     QString libraryPath, std::optional<StoredLibraryData> cachedData, std::optional<StoredLibraryData> oldData)
 {
     AffectedFolderUpdate update{std::move(libraryPath), std::move(cachedData), std::move(oldData)};
-    if (m_affectedBatchMode) {
+    if (m_openAffectedBatches > 0) {
         m_batchedAffectedUpdates.append(std::move(update));
         co_return QList<AffectedFolder>();
     }
@@ -104,7 +108,7 @@ bool CrossAnalysisService::storeAffectedResult(const AffectedFolderResult &updat
 
 void CrossAnalysisService::announceIndexChanged(const QString &libraryPath)
 {
-    if (m_suppressIndexChangedDuringQuickScan)
+    if (m_indexChangedHolds > 0)
         m_pendingBatchPaths.append(libraryPath);
     else
         emit Page1EventBus::shared().indexChanged(libraryPath);

@@ -113,16 +113,19 @@ public:
     // The distinct directories recomputed, in no particular order.
     QCoro::Task<QStringList> updateAffectedFoldersBatch(QList<AffectedFolderUpdate> updates);
 
-    // Page 1's batch analysis owns batch mode; switching it on empties the
-    // recorded updates.
-    bool affectedBatchMode() const { return m_affectedBatchMode; }
-    void setAffectedBatchMode(bool on);
-    QList<AffectedFolderUpdate> takeBatchedAffectedUpdates() { return std::exchange(m_batchedAffectedUpdates, {}); }
-    // Page 1's quick scan holds back the index-changed notices; switching it
-    // on empties the held paths.
-    bool suppressIndexChangedDuringQuickScan() const { return m_suppressIndexChangedDuringQuickScan; }
-    void setSuppressIndexChangedDuringQuickScan(bool on);
-    QStringList takePendingBatchPaths() { return std::exchange(m_pendingBatchPaths, {}); }
+    // Page 1's batch analyses record their single updates while any batch
+    // is open. Batches may overlap (a cancelled run still draining when the
+    // next starts): each end closes one, and only the last one open gets
+    // every update recorded meanwhile, for the batch call; the others get
+    // nothing, so no batch empties another's.
+    bool affectedBatchMode() const { return m_openAffectedBatches > 0; }
+    void beginAffectedBatch() { ++m_openAffectedBatches; }
+    QList<AffectedFolderUpdate> endAffectedBatch();
+    // Page 1's quick scans hold back the index-changed notices the same way:
+    // the last hold to end gets every held library path.
+    bool suppressIndexChangedDuringQuickScan() const { return m_indexChangedHolds > 0; }
+    void beginIndexChangedHold() { ++m_indexChangedHolds; }
+    QStringList endIndexChangedHold();
 
     // Asks the duplicate tracker again where each file of these libraries
     // lives and stores the answers that differ. One library at a time.
@@ -182,9 +185,9 @@ private:
     AsyncSemaphore m_turn{1};
     // The chain of folder-analysis updates (first in, first out).
     AsyncSemaphore m_affectedChain{1};
-    bool m_affectedBatchMode = false;
+    int m_openAffectedBatches = 0;
     QList<AffectedFolderUpdate> m_batchedAffectedUpdates;
-    bool m_suppressIndexChangedDuringQuickScan = false;
+    int m_indexChangedHolds = 0;
     QStringList m_pendingBatchPaths;
     SerialFileWriter m_writer;
 };

@@ -98,6 +98,12 @@ public:
     bool hasLoadedFromDisk() const { return m_hasLoadedFromDisk; }
     bool isHydrating() const { return m_hydrating; }
     qsizetype pendingUpdateCount() const { return m_pendingUpdates.size(); }
+    // A record saved since launch and not yet part of a loaded dictionary.
+    std::optional<StoredLibraryData> pendingUpdate(const QString &path) const
+    {
+        const auto it = m_pendingUpdates.constFind(path);
+        return it == m_pendingUpdates.cend() ? std::nullopt : std::optional<StoredLibraryData>(*it);
+    }
     LRUCache<QString, StoredLibraryData> &lruCache() { return m_lruCache; }
     // Libraries whose render cache was validated in this run; never stored.
     QSet<QString> &renderCacheValidatedThisLaunch() { return m_renderCacheValidatedThisLaunch; }

@@ -2,11 +2,13 @@
 
 #include "appservices/AnalyticsManager.h"
 #include "appservices/AppPreferences.h"
+#include "bootstrap/FirstPaintGates.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "fileops/SymlinkSizeLoader.h"
+#include "library/FCPLibraryWatcher.h"
 #include "linkstatus/LinkStatusModel.h"
 #include "metadata/MediaMetadataPreloader.h"
 #include "mediafolders/MediaFoldersManager.h"
@@ -95,7 +97,12 @@ ApplicationPageModels applicationPageModels()
         },
         [](const FolderAnalysisResult &result) { GlobalFileUsageManager::shared().updateUsedPaths(result); },
         nullptr, // the analysis half of the page comes with its own issue
-        &makeManageMediaModels};
+        &makeManageMediaModels,
+        &AnalysisTaskManager::shared(),
+        &Page1FirstPaintGate::shared(),
+        [] { MediaMetadataPreloader::shared().cancelAll(); },
+        [](AnalyticsEvent event) { AnalyticsManager::shared().logEvent(event); },
+        &FCPLibraryWatcher::shared()};
     return ApplicationPageModels{std::make_shared<Page1ViewModel>(std::move(page1)), makePage2Model()};
 }
 

@@ -145,15 +145,14 @@ private slots:
     {
         LogCapture log;
         QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
-        m_services->service->setAffectedBatchMode(true);
+        m_services->service->beginAffectedBatch();
         QVERIFY(await(m_services->service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt))
                     .isEmpty());
         QVERIFY(await(m_services->service->updateAffectedFolders(kOther, libraryRecord({libraryOriginal(m_x)}), std::nullopt))
                     .isEmpty());
         QVERIFY(storedAt(m_root).libraryMatches.isEmpty());
         QCOMPARE(announced.size(), 0);
-        QList<AffectedFolderUpdate> recorded = m_services->service->takeBatchedAffectedUpdates();
-        m_services->service->setAffectedBatchMode(false);
+        QList<AffectedFolderUpdate> recorded = m_services->service->endAffectedBatch();
         QCOMPARE(recorded.size(), 2);
 
         const QStringList urls = await(m_services->service->updateAffectedFoldersBatch(recorded));
@@ -176,13 +175,47 @@ private slots:
     void quickScanHoldsBackTheNotices()
     {
         QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
-        m_services->service->setSuppressIndexChangedDuringQuickScan(true);
+        m_services->service->beginIndexChangedHold();
         await(m_services->service->updateAffectedFolders(kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt));
         const AffectedFolderUpdate update{kOther, libraryRecord({libraryOriginal(m_y)}), std::nullopt};
         await(m_services->service->updateAffectedFoldersBatch({update, update}));
         QCOMPARE(announced.size(), 0);
-        QCOMPARE(m_services->service->takePendingBatchPaths(), (QStringList{kLib, kOther, kOther}));
-        m_services->service->setSuppressIndexChangedDuringQuickScan(false);
+        QCOMPARE(m_services->service->endIndexChangedHold(), (QStringList{kLib, kOther, kOther}));
+    }
+
+    // A run still draining when the next starts: neither loses the other's
+    // updates, and the last to end gets them all.
+    void overlappingBatchesAndHoldsLoseNothing_data()
+    {
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("batches") << false;
+        QTest::newRow("quick scan holds") << true;
+    }
+    void overlappingBatchesAndHoldsLoseNothing()
+    {
+        QFETCH(bool, holds);
+        CrossAnalysisService &service = *m_services->service;
+        const auto begin = [&] { holds ? service.beginIndexChangedHold() : service.beginAffectedBatch(); };
+        const auto end = [&] {
+            return holds ? service.endIndexChangedHold().size() : service.endAffectedBatch().size();
+        };
+        const auto update = [&](const QString &library) {
+            if (holds) {
+                const AffectedFolderUpdate one{library, libraryRecord({libraryOriginal(m_x)}), std::nullopt};
+                await(service.updateAffectedFoldersBatch({one}));
+            } else {
+                await(service.updateAffectedFolders(library, libraryRecord({libraryOriginal(m_x)}), std::nullopt));
+            }
+        };
+        begin();
+        update(kLib);
+        begin();
+        update(kOther);
+        QCOMPARE(end(), qsizetype(0));
+        update(kLib);
+        QCOMPARE(end(), qsizetype(3));
+        QVERIFY(!service.affectedBatchMode() && !service.suppressIndexChangedDuringQuickScan());
+        QCOMPARE(end(), qsizetype(0)); // an end without a begin opens nothing
     }
 
     void waitsForPage1FirstPaintAndKeepsAChangeMadeMeanwhile()

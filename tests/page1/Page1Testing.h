@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appservices/AppPreferences.h"
+#include "bootstrap/FirstPaintGates.h"
 #include "core/AnalysisTaskManager.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
@@ -96,6 +97,10 @@ struct Page1Rig : MonitoredRig {
     MediaIndexCache mediaIndex{MediaIndexCache::Services{nullptr, [] { return 4; }, {}}};
     RecordingFileOperations fileOperations;
     int manageMediaModelsMade = 0;
+    FirstPaintGate gate{clock};
+    int preloadCancels = 0;
+    QList<AnalyticsEvent> events;
+    QList<std::pair<QString, QStringList>> syncedFiles; // page 3's sync: library, added files
     // The manage-media model: a real view model without its link-status half.
     std::function<ManageMediaModels()> makeManageMedia = [this] {
         ++manageMediaModelsMade;
@@ -141,7 +146,17 @@ struct Page1Rig : MonitoredRig {
                                           },
                                           [this](const FolderAnalysisResult &) { ++usedPathUpdates; },
                                           &pipeline,
-                                          [this] { return makeManageMedia ? makeManageMedia() : ManageMediaModels{}; }};
+                                          [this] { return makeManageMedia ? makeManageMedia() : ManageMediaModels{}; },
+                                          &tasks,
+                                          &gate,
+                                          [this] { ++preloadCancels; },
+                                          [this](AnalyticsEvent event) { events.append(event); },
+                                          &watcher,
+                                          [this](QString library, StoredLibraryData, std::optional<StoredLibraryData>,
+                                                 QStringList added, QStringList) -> QCoro::Task<QStringList> {
+                                              syncedFiles.append({library, added});
+                                              co_return QStringList{};
+                                          }};
         model = std::make_unique<Page1ViewModel>(services);
         return *model;
     }

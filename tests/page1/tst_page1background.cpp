@@ -81,13 +81,13 @@ private slots:
         model.applySymlinkedFiles({link});
         QSignalSpy rechecked(&model, &Page1ViewModel::mountStateRecheckFinished);
         rig.volumeInfo.setMounted(rig.media, false);
-        model.recheckMountState();
+        model.recheckMountStates();
         QVERIFY(reached(rechecked, 1));
         QCOMPARE(model.unmountedVolumeSymlinkIds(), QSet<QUuid>{link.id});
         QCOMPARE(model.unmountedVolumeNames().value(link.id), QStringLiteral("Media"));
         QCOMPARE(rig.store.libraryData(b)->unmountedVolumeSymlinkIds->size(), 1);
         rig.volumeInfo.setMounted(rig.media, true);
-        model.recheckMountState();
+        model.recheckMountStates();
         QVERIFY(reached(rechecked, 2));
         QVERIFY(model.unmountedVolumeSymlinkIds().isEmpty());
         QCOMPARE(rig.store.libraryData(b)->unmountedVolumeSymlinkIds->size(), 0);

@@ -280,14 +280,12 @@ private slots:
         const QString library = m_rig->env.root() + "/L.fcpbundle";
         m_rig->store.saveLibraryData(library, recordOf(library, {mediaFile("a.mov")}, {}));
         model.setMediaFilter(MediaFilter::mediaType(MediaKind::image));
-        QList<std::pair<QString, bool>> selections;
-        model.selectLibrary = [&](std::optional<FCPLibraryInfo> info, bool force) {
-            selections.append({info ? info->url : QString(), force});
-        };
         await(model.openManageMediaForLibrary(library));
         QVERIFY(model.showAutoRelinkSheet());
         QCOMPARE(model.selectedFileURL(), std::optional<QString>(library));
-        QCOMPARE(selections, (QList<std::pair<QString, bool>>{{library, true}}));
+        // Switched to the library and painted from its record.
+        QCOMPARE(model.lastHandledLibraryPath(), std::optional<QString>(library));
+        QCOMPARE(namesOf(model.originalFiles()), QStringList{QStringLiteral("a.mov")});
         QVERIFY(model.mediaFilter() == MediaFilter::all());
         QCOMPARE(model.autoRelinkViewModel()->state().relinkMode, RelinkMode::externalize);
 
@@ -301,18 +299,17 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         int completions = 0;
-        int handedOn = 0;
-        model.applyExternalizedOriginals = [&](QSet<QUuid>, QHash<QUuid, QString>, std::function<void()>, QString,
-                                               FCPLibraryInfo) { ++handedOn; };
         model.applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
         QCOMPARE(completions, 1);
         model.setSelectedLibrary(recordOf("/L.fcpbundle", {}, {}).info);
         model.applyExternalizedFiles({}, {}, [&] { ++completions; });
         QCOMPARE(completions, 2);
+        // Handed on: ids none of which is an original only complete.
         model.applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
-        drainEvents();
         QCOMPARE(completions, 2);
-        QCOMPARE(handedOn, 1);
+        drainEvents();
+        QCOMPARE(completions, 3);
+        QVERIFY(model.symlinkedFiles().isEmpty());
     }
 };
 

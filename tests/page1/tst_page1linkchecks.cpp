@@ -2,7 +2,10 @@
 // into the test's volumes folder, and the cross-store requests they make.
 #include "Page1Testing.h"
 
+#include "support/GlobalPoolBlocker.h"
+
 #include <QFile>
+#include <QSemaphore>
 #include <QTest>
 
 using namespace rc;
@@ -72,7 +75,7 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         showLibrary();
         QSignalSpy finished(&model, &Page1ViewModel::mountStateRecheckFinished);
-        model.recheckMountState();
+        model.recheckMountStates();
         QVERIFY(reached(finished, 1));
         QCOMPARE(model.unmountedVolumeSymlinkIds(), QSet<QUuid>{m_unmounted.id});
         QCOMPARE(model.unmountedVolumeNames().value(m_unmounted.id), QStringLiteral("Offline"));
@@ -80,7 +83,7 @@ private slots:
         QCOMPARE(model.validSymlinkCount(), std::optional<qint64>(2)); // healthy and the relative one
 
         m_rig->volumeInfo.setMounted(m_rig->media, false);
-        model.recheckMountState();
+        model.recheckMountStates();
         QVERIFY(reached(finished, 2));
         QCOMPARE(model.unmountedVolumeSymlinkIds(), (QSet<QUuid>{m_healthy.id, m_missing.id, m_unmounted.id}));
         QCOMPARE(model.unmountedVolumeNames().value(m_healthy.id), QStringLiteral("Media"));
@@ -97,7 +100,7 @@ private slots:
         QCOMPARE(batch.librarySync, QStringList{m_library});
 
         m_rig->volumeInfo.setMounted(m_rig->media, true);
-        model.recheckMountState();
+        model.recheckMountStates();
         QVERIFY(reached(finished, 3));
         QCOMPARE(model.unmountedVolumeSymlinkIds(), QSet<QUuid>{m_unmounted.id});
         // The quick classification reads no file: a link that was unmounted
@@ -111,10 +114,15 @@ private slots:
         showLibrary();
         m_rig->volumeInfo.setMounted(m_rig->media, false);
         QSignalSpy finished(&model, &Page1ViewModel::mountStateRecheckFinished);
-        model.recheckMountState();
-        FCPLibraryInfo other;
-        other.url = m_rig->env.root() + "/Other.fcpbundle";
-        model.setSelectedLibrary(other);
+        {
+            // The recheck cannot end before the selection changes, even on
+            // a pool that runs it at once.
+            GlobalPoolBlocker blocker;
+            model.recheckMountStates();
+            FCPLibraryInfo other;
+            other.url = m_rig->env.root() + "/Other.fcpbundle";
+            model.setSelectedLibrary(other);
+        }
         QVERIFY(reached(finished, 1));
         QVERIFY(model.unmountedVolumeSymlinkIds().isEmpty());
         QCOMPARE(m_rig->store.libraryData(m_library)->validSymlinkCount, std::optional<qint64>(99));
@@ -125,10 +133,10 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         QSignalSpy finished(&model, &Page1ViewModel::mountStateRecheckFinished);
-        model.recheckMountState(); // no links shown
+        model.recheckMountStates(); // no links shown
         showLibrary();
         model.setIsCheckingBrokenSymlinks(true);
-        model.recheckMountState();
+        model.recheckMountStates();
         drainEvents();
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
@@ -209,10 +217,24 @@ private slots:
         QSignalSpy applied(&model, &Page1ViewModel::symlinkSizesApplied);
         QList<FCPMediaFile> shown = model.symlinkedFiles();
         std::optional<FCPLibraryInfo> library = model.selectedLibrary();
-        model.applyLoadedSymlinkSizes(shown, sizes, library);
-        const QString other = m_rig->env.root() + "/Other.fcpbundle";
-        model.setSelectedLibrary(recordOf(other, {}, {}).info);
+        // The merge cannot end before the selection changes.
+        QSemaphore gate;
+        QSemaphore busy;
+        {
+            const int threads = model.utilityPool().maxThreadCount();
+            for (int i = 0; i < threads; ++i)
+                model.utilityPool().start([&] {
+                    busy.release();
+                    gate.acquire();
+                });
+            busy.acquire(threads);
+            model.applyLoadedSymlinkSizes(shown, sizes, library);
+            const QString other = m_rig->env.root() + "/Other.fcpbundle";
+            model.setSelectedLibrary(recordOf(other, {}, {}).info);
+            gate.release(threads);
+        }
         QVERIFY(reached(applied, 1));
+        model.utilityPool().waitForDone(); // the blockers use the semaphores
         QCOMPARE(model.symlinkedFiles().at(0).sizeBytes, -1);
         QCOMPARE(m_rig->store.libraryData(m_library)->symbolicLinkFiles->at(0).sizeBytes, -1);
     }

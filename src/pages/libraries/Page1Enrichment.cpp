@@ -217,8 +217,7 @@ QCoro::Task<> Page1ViewModel::openManageMediaForLibrary(QString url)
         co_return;
     self->setSelectedFileURL(url);
     self->setSelectedLibrary(record->info);
-    if (self->selectLibrary)
-        self->selectLibrary(record->info, true);
+    self->selectLibrary(record->info, true);
     self->setMediaFilter(MediaFilter::all());
     self->m_autoRelinkCachedLibraryPath.reset();
     self->prepareAutoRelinkViewModel(RelinkMode::externalize);
@@ -313,7 +312,7 @@ void Page1ViewModel::requestCrossStoreLibrarySync(const QString &libraryPath)
 void Page1ViewModel::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
                                             std::function<void()> completion)
 {
-    if (!m_selectedLibrary || externalizedIds.isEmpty() || !applyExternalizedOriginals) {
+    if (!m_selectedLibrary || externalizedIds.isEmpty()) {
         if (completion)
             completion();
         return;
@@ -323,7 +322,7 @@ void Page1ViewModel::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QS
     QMetaObject::invokeMethod(
         this,
         [this, externalizedIds, newTargets, completion, url, library] {
-            applyExternalizedOriginals(externalizedIds, newTargets, completion, url, library);
+            applyExternalizedOriginals(externalizedIds, newTargets, completion, url, library); // detached
         },
         Qt::QueuedConnection);
 }

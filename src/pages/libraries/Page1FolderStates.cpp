@@ -183,11 +183,16 @@ QCoro::Task<> Page1ViewModel::runLibraryAnalysisStep(QString libraryURL, bool fo
     self->setValidSymlinkCount(outcome->result.validSymlinkCount);
     self->setIsLoadingOriginals(false);
     self->setIsLoadingSymlinks(false);
-    const StoredLibraryData &record = outcome->record;
+    self->applyStoredLinkMarks(outcome->record);
+}
+
+void Page1ViewModel::applyStoredLinkMarks(const StoredLibraryData &record)
+{
+    // An absent field leaves the published marks as they are.
     if (record.brokenSymlinkIds)
-        self->setBrokenSymlinkIds(parsedIds(*record.brokenSymlinkIds));
+        setBrokenSymlinkIds(parsedIds(*record.brokenSymlinkIds));
     if (record.unmountedVolumeSymlinkIds)
-        self->setUnmountedVolumeSymlinkIds(parsedIds(*record.unmountedVolumeSymlinkIds));
+        setUnmountedVolumeSymlinkIds(parsedIds(*record.unmountedVolumeSymlinkIds));
     if (record.unmountedVolumeNames) {
         QHash<QUuid, QString> names;
         for (auto it = record.unmountedVolumeNames->cbegin(); it != record.unmountedVolumeNames->cend(); ++it) {
@@ -195,7 +200,7 @@ QCoro::Task<> Page1ViewModel::runLibraryAnalysisStep(QString libraryURL, bool fo
             if (!id.isNull())
                 names.insert(id, it.value());
         }
-        self->setUnmountedVolumeNames(std::move(names));
+        setUnmountedVolumeNames(std::move(names));
     }
 }
 

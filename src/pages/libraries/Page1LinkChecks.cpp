@@ -3,6 +3,9 @@
 // re-resolution after a paint from the stored record.
 #include "pages/libraries/Page1ViewModel.h"
 
+#include "pages/libraries/Page1RecordTexts.h"
+#include "repositories/ContainsUnresolvedSymlinkSize.h"
+
 #include "library/FCPLibraryLinks.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/Page1EventBus.h"
@@ -15,19 +18,8 @@
 namespace rc {
 namespace {
 
-QString uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-QSet<QString> uuidTexts(const QSet<QUuid> &ids)
-{
-    QSet<QString> texts;
-    texts.reserve(ids.size());
-    for (const QUuid &id : ids)
-        texts.insert(uuidText(id));
-    return texts;
-}
+using page1::uuidKeyed;
+using page1::uuidTexts;
 
 QList<QUuid> idsInOrder(const QList<FCPMediaFile> &files)
 {
@@ -44,9 +36,7 @@ QList<QUuid> idsInOrder(const QList<FCPMediaFile> &files)
 
 void Page1ViewModel::refreshSymlinkSizes()
 {
-    const bool unresolved = std::any_of(m_symlinkedFiles.cbegin(), m_symlinkedFiles.cend(),
-                                        [](const FCPMediaFile &file) { return file.sizeBytes == -1; });
-    if (!unresolved)
+    if (!containsUnresolvedSymlinkSize(m_symlinkedFiles))
         return;
     replaceTask(m_refreshSizeTask, CancellationToken());
     QList<FCPMediaFile> links = m_symlinkedFiles;
@@ -153,10 +143,7 @@ QCoro::Task<> Page1ViewModel::applyLoadedSymlinkSizes(QList<FCPMediaFile> links,
     if (std::optional<StoredLibraryData> record = self->m_services.libraryStore.libraryData(path)) {
         record->version = StoredLibraryData::kCurrentVersion;
         record->symbolicLinkFiles = merge.files;
-        self->m_services.libraryStore.saveLibraryData(path, *record);
-        self->requestCrossStoreLibrarySync(path);
-        emit self->m_services.eventBus.storageUpdated(
-            StorageUpdateEvent{path, *record, StorageUpdateSource::page1Auto});
+        self->announceLibraryRecord(path, *record);
     }
     emit self->symlinkSizesApplied();
 }
@@ -180,16 +167,13 @@ void Page1ViewModel::storeLinkResolution(const QString &libraryPath, const LinkR
     record->resolutionSummary = LibrarySymlinkResolution::tally(result.stateById);
     record->brokenSymlinkIds = uuidTexts(LibrarySymlinkResolution::brokenLinkIds(result.stateById));
     record->unmountedVolumeSymlinkIds = uuidTexts(LibrarySymlinkResolution::unmountedLinkIds(result.stateById));
-    QHash<QString, QString> names;
-    for (auto it = result.unmountedVolumeNames.cbegin(); it != result.unmountedVolumeNames.cend(); ++it)
-        names.insert(uuidText(it.key()), it.value());
-    record->unmountedVolumeNames = std::move(names);
+    record->unmountedVolumeNames = uuidKeyed(result.unmountedVolumeNames);
     record->validSymlinkCount = result.validCount;
     m_services.libraryStore.saveLibraryData(libraryPath, *record);
     requestCrossStoreLibrarySync(libraryPath);
 }
 
-void Page1ViewModel::recheckMountState()
+void Page1ViewModel::recheckMountStates()
 {
     if (m_isCheckingBrokenSymlinks || m_symlinkedFiles.isEmpty())
         return;

@@ -608,13 +608,13 @@ void Page1ViewModel::replaceTask(std::optional<CancellationToken> &slot, const C
 void Page1ViewModel::cancelAllTasks()
 {
     for (std::optional<CancellationToken> *slot :
-         {&m_libraryPipelineTask, &m_rescanLinkResolutionTask, &m_mountStateRecheckTask, &m_refreshSizeTask}) {
+         {&m_libraryPipelineTask, &m_rescanLinkResolutionTask, &m_mountStateRecheckTask, &m_refreshSizeTask,
+          &m_refreshRelinkTask}) {
         if (*slot)
             (*slot)->cancel();
+        slot->reset();
     }
-    m_storageUpdateThrottle.cancel();
-    m_analysisCompletedThrottle.cancel();
-    m_folderRemovedThrottle.cancel();
+    m_volumeSubscriptions.reset();
 }
 
 } // namespace rc

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appservices/AnalyticsEvent.h"
 #include "appservices/KeyboardListNavigator.h"
 #include "appservices/KeyboardSectionRoutable.h"
 #include "core/CancellationToken.h"
@@ -35,12 +36,15 @@
 
 namespace rc {
 
+class AnalysisTaskManager;
 class AppPreferences;
+class FirstPaintGate;
 class AutoRelinkSnapshotStorageManager;
 class AutoRelinkViewModel;
 class CrossAnalysisService;
 class CrossStoreDirtyQueue;
 class FCPLibraryStorageManager;
+class FCPLibraryWatcher;
 class FileDuplicationTracker;
 class GlobalFileMetadataCache;
 class MonitoredFoldersManager;
@@ -93,6 +97,23 @@ public:
         Page1LibraryPipeline *pipeline = nullptr;
         // Makes the manage-media window's model; empty: none is made.
         ManageMediaModelMaker makeManageMediaModels;
+        // The page's analysis progress; null: the selected library's
+        // pipeline is not run.
+        AnalysisTaskManager *tasks = nullptr;
+        // Page 1's first-paint gate; null: a cache paint opens no window.
+        FirstPaintGate *firstPaintGate = nullptr;
+        // Stops the metadata preloads of the previous library; may be empty.
+        std::function<void()> cancelMetadataPreloads;
+        // Usage events; may be empty.
+        std::function<void(AnalyticsEvent)> logEvent;
+        // The selected library's watcher, for its volume mounts; may be null.
+        FCPLibraryWatcher *libraryWatcher = nullptr;
+        // Page 3's sync of files that became part of a library (library,
+        // new record, old record, added file paths, removed file paths);
+        // answers the media folders it changed. Empty: nothing is synced.
+        std::function<QCoro::Task<QStringList>(QString, StoredLibraryData, std::optional<StoredLibraryData>,
+                                               QStringList, QStringList)>
+            syncAddedFiles;
     };
 
     // One file of a library as the duplicate check locates it.
@@ -253,7 +274,7 @@ public:
     QCoro::Task<> applyLoadedSymlinkSizes(QList<FCPMediaFile> links,
                                           QHash<QUuid, SymlinkSizeLoader::LoadedSizeInfo> sizes,
                                           std::optional<FCPLibraryInfo> library);
-    void recheckMountState();
+    void recheckMountStates();
     QCoro::Task<> runMountStateRecheck(QList<FCPMediaFile> links, QSet<QUuid> brokenIds,
                                        std::optional<QString> libraryPath);
     void rescanLinkResolution(QList<FCPMediaFile> links, QSet<QUuid> knownBroken, QString libraryPath);
@@ -284,16 +305,84 @@ public:
     void requestCrossStoreLibrarySync(const QString &libraryPath);
     void applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
                                 std::function<void()> completion);
-    // The other half's follow-up of externalized originals; empty: none.
-    std::function<void(QSet<QUuid> ids, QHash<QUuid, QString> targets, std::function<void()> completion,
-                       QString libraryURL, FCPLibraryInfo library)>
-        applyExternalizedOriginals;
+    // ---- following the manage-media window's relinks ----
+    // Saves the record, queues the cross-store sync and sends it as
+    // page1Auto: every write of a record others derive from goes here.
+    void announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record);
+    // Links shown in neither mark set: the sets can overlap or hold ids no
+    // longer shown.
+    static qint64 countValidLinks(const QList<FCPMediaFile> &links, const QSet<QUuid> &broken,
+                                  const QSet<QUuid> &unmounted);
+    // The record of a link follow-up: what the enrichment stored (known
+    // locations, fingerprints, existence map, its version, the editor) is
+    // kept from `base`.
+    static StoredLibraryData linkFollowUpRecord(const std::optional<StoredLibraryData> &base,
+                                                const FCPLibraryInfo &library, const QDateTime &modified,
+                                                const QDateTime &now, const QList<FCPMediaFile> &originals,
+                                                const QList<FCPMediaFile> &links,
+                                                const QHash<QUuid, LinkResolutionState> &states,
+                                                const QSet<QUuid> &broken, const QSet<QUuid> &unmounted,
+                                                const QHash<QUuid, QString> &names);
+    struct RelinkMerge {
+        StoredLibraryData cachedData;
+        std::optional<StoredLibraryData> old;
+        QSet<QUuid> newBrokenIds;
+        QList<FCPMediaFile> updatedSymlinks;
+    };
+    void refreshAfterRelink();
+    void applyRelinkResults(QSet<QUuid> relinkedIds, QHash<QUuid, QString> newTargets,
+                            std::function<void()> completion);
+    void markRelinkedLinksResolved(const QSet<QUuid> &relinkedIds, const QString &libraryURL,
+                                   const std::function<void()> &completion);
+    RelinkMerge mergeRelinkedLinks(const QList<FCPMediaFile> &hydratedFiles,
+                                   const QHash<QUuid, LinkResolutionState> &stateById,
+                                   const QHash<QUuid, QString> &unmountedNames, const QSet<QUuid> &relinkedIds,
+                                   const QList<FCPMediaFile> &originalFiles, const QString &libraryURL,
+                                   const FCPLibraryInfo &library, const QDateTime &libraryModificationDate);
+    QCoro::Task<> applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
+                                             std::function<void()> completion, QString libraryURL,
+                                             FCPLibraryInfo library);
+    void sendInvalidatedFolders(const QStringList &first, const QStringList &second);
 
-    // The other half's library selection, for the manage-media opening;
-    // empty: the selection is only written into the fields.
-    std::function<void(std::optional<FCPLibraryInfo> library, bool force)> selectLibrary;
+    // ---- choosing a library ----
+    // Switches every library-bound field to the library (none: clears the
+    // selection) and paints its stored record; `force` false on the library
+    // already handled changes nothing. Leaves the shown lists until a record
+    // paints. The caller sets selectedLibrary and selectedFileURL.
+    void selectLibrary(std::optional<FCPLibraryInfo> library, bool force);
+    void clearLibrarySelection();
+    // Paints the selected library from a stored record; an old record is
+    // then analysed again.
+    void loadLibraryCacheFirst(const StoredLibraryData &stored);
+    void reanalyzeSelectedLibrary();
+    QCoro::Task<> runReanalysis(FCPLibraryInfo library);
+    void discardLibrarySnapshots(const QString &libraryPath, bool removeStoredData);
+    // The page 1 pipeline of one library: its analysis, then the usage of
+    // the registered media folders.
+    void startLibraryAnalysisPipeline(const FCPLibraryInfo &library, bool force);
+    static QString libraryPipelineName(const QString &libraryURL);
 
-    // Cancels the work this half keeps handles of.
+    // ---- the last library, brought back when the list shows ----
+    void autoLoadLastLibraryIfNeeded();
+    std::optional<QString> firstMonitoredLibraryURL() const;
+    void applyAutoLoadedLibrary(const StoredLibraryData &record, const QString &libraryPath,
+                                const QString &libraryURL);
+    void applyStoredLibraryRecord(const StoredLibraryData &record);
+    const std::optional<QUuid> &autoLoadLastLibraryToken() const { return m_autoLoadLastLibraryToken; }
+
+    // ---- after the render card deleted cache files ----
+    void handleRenderCacheDeleted();
+    static FCPLibraryInfo clearingRenderStats(const FCPLibraryInfo &info);
+
+    // The volume and size subscriptions of the page's appearance; a second
+    // call replaces them. cancelAllTasks ends them.
+    void observeVolumeEvents();
+    bool isObservingVolumeEvents() const { return m_volumeSubscriptions != nullptr; }
+    static constexpr std::chrono::milliseconds kVolumeEventDebounce{500};
+    static constexpr std::chrono::milliseconds kSizeBatchDebounce{200};
+
+    // Ends the volume subscriptions and every task the model keeps a handle
+    // of; the creation's subscriptions stay.
     void cancelAllTasks();
 
     // Tests: the low-priority pool ("utility") of the model's file work.
@@ -343,6 +432,14 @@ signals:
     void linkResolutionRescanFinished();
     void symlinkSizesApplied();
     void symlinkAttributesRefreshed();
+    // An asynchronous auto-load has applied or dropped its result.
+    void autoLoadFinished();
+    // A relink or externalization follow-up has run to its end.
+    void relinkFollowUpFinished();
+    // Volume badges may have changed (a monitored volume went away).
+    void volumeStateChanged();
+    // A reanalysis of the selected library has ended (also cancelled).
+    void reanalysisFinished(const QString &libraryPath);
 
 private:
     template<typename T, typename Signal>
@@ -364,12 +461,36 @@ private:
             QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = T(); });
     }
 
+    // The four debounced subscriptions of observeVolumeEvents; they end
+    // with this value.
+    struct VolumeSubscriptions {
+        Debouncer libraryVolumeMounted;
+        Debouncer monitoredVolumeMounted;
+        Debouncer monitoredVolumeUnmounted;
+        Debouncer sizeBatchCompleted;
+        QList<QMetaObject::Connection> connections;
+        ~VolumeSubscriptions()
+        {
+            for (const QMetaObject::Connection &connection : std::as_const(connections))
+                QObject::disconnect(connection);
+        }
+    };
     void installSubscriptions();
+    void handleLibraryVolumeMounted();
+    void handleMonitoredVolumeUnmounted();
     void configureNavigators();
     void deliverStorageUpdates();
     void applyLinkResolution(const LinkResolutionResult &result);
     void storeLinkResolution(const QString &libraryPath, const LinkResolutionResult &result);
     void rebuildSymlinkDisplayPathMap();
+    void applyStoredLinkMarks(const StoredLibraryData &record);
+    void publishLinkMarks(QSet<QUuid> broken, QSet<QUuid> unmounted, QHash<QUuid, QString> names);
+    QCoro::Task<> runRefreshAfterRelink(CancellationToken task, FCPLibraryInfo library);
+    QCoro::Task<> runRelinkResults(CancellationToken task, QSet<QUuid> relinkedIds,
+                                   QHash<QUuid, QString> newTargets, std::function<void()> completion,
+                                   FCPLibraryInfo library);
+    QCoro::Task<QStringList> syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,
+                                              const std::optional<StoredLibraryData> &old, QStringList paths);
     void applyRefreshedAttributes(const QList<FCPMediaFile> &links, const QList<FCPMediaFile> &reread,
                                   const std::optional<QString> &libraryAtStart);
     void replaceTask(std::optional<CancellationToken> &slot, const CancellationToken &token);
@@ -436,9 +557,11 @@ private:
     std::optional<CancellationToken> m_rescanLinkResolutionTask;
     std::optional<CancellationToken> m_mountStateRecheckTask;
     std::optional<CancellationToken> m_refreshSizeTask;
+    std::optional<CancellationToken> m_refreshRelinkTask;
     std::optional<QUuid> m_mediaSelectionToken;
     std::optional<QUuid> m_librarySelectionToken;
     std::optional<QString> m_lastHandledLibraryPath;
+    std::optional<QUuid> m_autoLoadLastLibraryToken;
 
     // Storage updates gathered in one throttle window, the latest per key in
     // order of first arrival, so that a burst about several libraries
@@ -447,6 +570,7 @@ private:
     Throttler m_storageUpdateThrottle;
     Throttler m_analysisCompletedThrottle;
     Throttler m_folderRemovedThrottle;
+    std::unique_ptr<VolumeSubscriptions> m_volumeSubscriptions;
 };
 
 } // namespace rc

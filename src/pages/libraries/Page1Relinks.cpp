@@ -1,0 +1,440 @@
+#include "pages/libraries/Page1ViewModel.h"
+
+#include "core/Log.h"
+#include "core/PathNormalizer.h"
+#include "crossindex/CrossAnalysisService.h"
+#include "model/FileLocation.h"
+#include "model/Page2EventBus.h"
+#include "pages/libraries/Page1RecordTexts.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/Page1EventBus.h"
+#include "storage/Page3SnapshotStorageManager.h"
+#include "usage/FileDuplicationTracker.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+namespace {
+
+constexpr int kResolutionChunks = 8;
+
+// A link's target as an absolute path: a relative one is read from the
+// link's own folder.
+std::optional<QString> absoluteTarget(const FCPMediaFile &link)
+{
+    if (!link.symlinkTarget || link.symlinkTarget->isEmpty())
+        return std::nullopt;
+    return resolveSymlinkDestinationPath(*link.symlinkTarget, link.url);
+}
+
+QFuture<SymlinkEnrichmentResult> resolveOnPool(QList<FCPMediaFile> links, QString libraryPath)
+{
+    return QtConcurrent::run(QThreadPool::globalInstance(), [links = std::move(links), libraryPath] {
+        return LibrarySymlinkResolution::resolveLibrarySymlinks(links, libraryPath, true, kResolutionChunks);
+    });
+}
+
+QStringList folderURLsOf(const QList<AffectedFolder> &folders)
+{
+    QStringList urls;
+    urls.reserve(folders.size());
+    for (const AffectedFolder &folder : folders)
+        urls.append(folder.folderURL);
+    return urls;
+}
+
+} // namespace
+
+// ---- shared steps --------------------------------------------------------------------------
+
+void Page1ViewModel::announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record)
+{
+    m_services.libraryStore.saveLibraryData(libraryPath, record);
+    requestCrossStoreLibrarySync(libraryPath);
+    emit m_services.eventBus.storageUpdated(StorageUpdateEvent{libraryPath, record, StorageUpdateSource::page1Auto});
+}
+
+qint64 Page1ViewModel::countValidLinks(const QList<FCPMediaFile> &links, const QSet<QUuid> &broken,
+                                       const QSet<QUuid> &unmounted)
+{
+    return std::count_if(links.cbegin(), links.cend(), [&](const FCPMediaFile &link) {
+        return !broken.contains(link.id) && !unmounted.contains(link.id);
+    });
+}
+
+StoredLibraryData Page1ViewModel::linkFollowUpRecord(const std::optional<StoredLibraryData> &base,
+                                                     const FCPLibraryInfo &library, const QDateTime &modified,
+                                                     const QDateTime &now, const QList<FCPMediaFile> &originals,
+                                                     const QList<FCPMediaFile> &links,
+                                                     const QHash<QUuid, LinkResolutionState> &states,
+                                                     const QSet<QUuid> &broken, const QSet<QUuid> &unmounted,
+                                                     const QHash<QUuid, QString> &names)
+{
+    StoredLibraryData record;
+    record.version = StoredLibraryData::kCurrentVersion;
+    record.info = library;
+    record.libraryModificationDate = modified;
+    record.storedAt = now;
+    record.originalFiles = originals;
+    record.symbolicLinkFiles = links;
+    record.validSymlinkCount = countValidLinks(links, broken, unmounted);
+    record.resolutionSummary = LibrarySymlinkResolution::tally(states);
+    record.brokenSymlinkIds = page1::uuidTexts(broken);
+    record.unmountedVolumeSymlinkIds = page1::uuidTexts(unmounted);
+    record.unmountedVolumeNames = page1::uuidKeyed(names);
+    if (base) {
+        record.locationsByFileId = base->locationsByFileId;
+        record.originalFingerprintByFileId = base->originalFingerprintByFileId;
+        record.fileExistenceMap = base->fileExistenceMap;
+        record.enrichmentVersion = base->enrichmentVersion;
+        record.nleType = base->nleType;
+    } else {
+        record.enrichmentVersion = 1;
+        record.nleType = NLEType::finalCutPro;
+    }
+    return record;
+}
+
+void Page1ViewModel::publishLinkMarks(QSet<QUuid> broken, QSet<QUuid> unmounted, QHash<QUuid, QString> names)
+{
+    const qint64 valid = countValidLinks(m_symlinkedFiles, broken, unmounted);
+    setBrokenSymlinkIds(std::move(broken));
+    setUnmountedVolumeSymlinkIds(std::move(unmounted));
+    setUnmountedVolumeNames(std::move(names));
+    setValidSymlinkCount(valid);
+}
+
+void Page1ViewModel::sendInvalidatedFolders(const QStringList &first, const QStringList &second)
+{
+    QStringList joined = first + second;
+    joined.removeDuplicates();
+    if (!joined.isEmpty())
+        emit m_services.page2Events.foldersInvalidated(joined);
+}
+
+QCoro::Task<QStringList> Page1ViewModel::syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,
+                                                          const std::optional<StoredLibraryData> &old,
+                                                          QStringList paths)
+{
+    if (paths.isEmpty() || !m_services.syncAddedFiles)
+        co_return QStringList{};
+    QCoro::Task<QStringList> syncing = m_services.syncAddedFiles(libraryURL, record, old, std::move(paths), {});
+    QStringList folders = co_await std::move(syncing);
+    co_return folders;
+}
+
+// ---- the whole library after the window closed ---------------------------------------------
+
+void Page1ViewModel::refreshAfterRelink()
+{
+    if (!m_selectedLibrary)
+        return;
+    const CancellationToken task;
+    replaceTask(m_refreshRelinkTask, task);
+    runRefreshAfterRelink(task, *m_selectedLibrary); // detached; its token is m_refreshRelinkTask
+}
+
+QCoro::Task<> Page1ViewModel::runRefreshAfterRelink(CancellationToken task, FCPLibraryInfo library)
+{
+    QPointer<Page1ViewModel> self(this);
+    const QString path = library.url;
+    const QList<FCPMediaFile> links = m_symlinkedFiles;
+    const QList<FCPMediaFile> originals = m_originalFiles;
+    if (links.isEmpty())
+        co_return;
+    QFuture<SymlinkEnrichmentResult> resolving = resolveOnPool(links, path);
+    const SymlinkEnrichmentResult resolved = co_await resolving;
+    if (!self || task.isCancelled())
+        co_return;
+    const QHash<QUuid, LinkResolutionState> &states = resolved.resolution.stateById;
+    self->applySymlinkedFiles(resolved.hydratedFiles);
+    self->publishLinkMarks(LibrarySymlinkResolution::brokenLinkIds(states),
+                           LibrarySymlinkResolution::unmountedLinkIds(states), resolved.resolution.unmountedVolumeNames);
+    QFuture<QDateTime> reading =
+        QtConcurrent::run(&self->m_utilityPool, [path] { return fileContentModificationDate(path); });
+    const QDateTime modified = co_await reading;
+    if (!self || task.isCancelled())
+        co_return;
+    const std::optional<StoredLibraryData> old = self->m_services.libraryStore.libraryData(path);
+    const StoredLibraryData record = linkFollowUpRecord(
+        old, library, modified, self->m_services.clock.now(), originals, resolved.hydratedFiles, states,
+        self->m_brokenSymlinkIds, self->m_unmountedVolumeSymlinkIds, self->m_unmountedVolumeNames);
+    self->announceLibraryRecord(path, record);
+
+    // The record is saved: the index and the folder analyses follow it to
+    // the end, or the relinked files would look unused.
+    CrossAnalysisService *cross = &self->m_services.crossAnalysis;
+    Page2EventBus *page2 = &self->m_services.page2Events;
+    co_await cross->updateIndex(path, record);
+    const QList<AffectedFolder> changed = co_await cross->updateAffectedFolders(path, record, old);
+    const QStringList affected = folderURLsOf(changed);
+    if (!affected.isEmpty())
+        emit page2->foldersInvalidated(affected);
+    if (!self || task.isCancelled())
+        co_return;
+    QStringList targets;
+    for (const FCPMediaFile &link : resolved.hydratedFiles) {
+        if (const std::optional<QString> target = absoluteTarget(link))
+            targets.append(*target);
+    }
+    const QStringList synced = co_await self->syncAddedFilesOf(path, record, old, targets);
+    if (!self)
+        co_return;
+    if (!synced.isEmpty())
+        self->sendInvalidatedFolders(affected, synced);
+    emit self->relinkFollowUpFinished();
+}
+
+// ---- the relinked links the window reported ------------------------------------------------
+
+void Page1ViewModel::applyRelinkResults(QSet<QUuid> relinkedIds, QHash<QUuid, QString> newTargets,
+                                        std::function<void()> completion)
+{
+    if (!m_selectedLibrary || relinkedIds.isEmpty()) {
+        if (completion)
+            completion();
+        return;
+    }
+    const CancellationToken task;
+    replaceTask(m_refreshRelinkTask, task);
+    runRelinkResults(task, std::move(relinkedIds), std::move(newTargets), std::move(completion),
+                     *m_selectedLibrary); // detached; its token is m_refreshRelinkTask
+}
+
+QCoro::Task<> Page1ViewModel::runRelinkResults(CancellationToken task, QSet<QUuid> relinkedIds,
+                                               QHash<QUuid, QString> newTargets, std::function<void()> completion,
+                                               FCPLibraryInfo library)
+{
+    QPointer<Page1ViewModel> self(this);
+    const QString path = library.url;
+    QList<FCPMediaFile> relinked;
+    for (const FCPMediaFile &link : std::as_const(m_symlinkedFiles)) {
+        if (relinkedIds.contains(link.id))
+            relinked.append(link);
+    }
+    if (relinked.isEmpty()) {
+        markRelinkedLinksResolved(relinkedIds, path, completion);
+        emit relinkFollowUpFinished();
+        co_return;
+    }
+    const QList<FCPMediaFile> originals = m_originalFiles;
+    QFuture<SymlinkEnrichmentResult> resolving = resolveOnPool(relinked, path);
+    const SymlinkEnrichmentResult resolved = co_await resolving;
+    if (!self || task.isCancelled())
+        co_return;
+    QFuture<QDateTime> reading =
+        QtConcurrent::run(&self->m_utilityPool, [path] { return fileContentModificationDate(path); });
+    const QDateTime modified = co_await reading;
+    if (!self || task.isCancelled())
+        co_return;
+    const RelinkMerge merge =
+        self->mergeRelinkedLinks(resolved.hydratedFiles, resolved.resolution.stateById,
+                                 resolved.resolution.unmountedVolumeNames, relinkedIds, originals, path, library, modified);
+
+    // Saved: the index, the folder analyses and their invalidation run to
+    // their end whatever comes; a later report redoes them after.
+    CrossAnalysisService *cross = &self->m_services.crossAnalysis;
+    co_await cross->updateIndex(path, merge.cachedData);
+    const QList<AffectedFolder> changed = co_await cross->updateAffectedFolders(path, merge.cachedData, merge.old);
+    const QStringList affected = folderURLsOf(changed);
+    if (!self)
+        co_return;
+    self->sendInvalidatedFolders(affected, {});
+    if (task.isCancelled())
+        co_return;
+
+    QStringList targets;
+    for (auto it = newTargets.cbegin(); it != newTargets.cend(); ++it) {
+        const auto link = std::find_if(relinked.cbegin(), relinked.cend(),
+                                       [&](const FCPMediaFile &file) { return file.id == it.key(); });
+        targets.append(resolveSymlinkDestinationPath(it.value(), link != relinked.cend() ? std::optional(link->url)
+                                                                                         : std::nullopt));
+    }
+    if (!targets.isEmpty()) {
+        const QStringList synced = co_await self->syncAddedFilesOf(path, merge.cachedData, merge.old, targets);
+        if (!self || task.isCancelled())
+            co_return;
+        self->sendInvalidatedFolders(synced, affected);
+    }
+    self->m_services.page3Snapshots.removeSnapshot(path);
+    self->m_services.relinkSnapshots.removeSnapshot(path);
+    if (completion)
+        completion();
+    emit self->relinkFollowUpFinished();
+}
+
+void Page1ViewModel::markRelinkedLinksResolved(const QSet<QUuid> &relinkedIds, const QString &libraryURL,
+                                               const std::function<void()> &completion)
+{
+    QSet<QUuid> broken = m_brokenSymlinkIds;
+    QSet<QUuid> unmounted = m_unmountedVolumeSymlinkIds;
+    QHash<QUuid, QString> names = m_unmountedVolumeNames;
+    for (const QUuid &id : relinkedIds) {
+        broken.remove(id);
+        unmounted.remove(id);
+        names.remove(id);
+    }
+    publishLinkMarks(std::move(broken), std::move(unmounted), std::move(names));
+    if (std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(libraryURL)) {
+        record->version = StoredLibraryData::kCurrentVersion;
+        record->validSymlinkCount = m_validSymlinkCount;
+        record->brokenSymlinkIds = page1::uuidTexts(m_brokenSymlinkIds);
+        record->unmountedVolumeSymlinkIds = page1::uuidTexts(m_unmountedVolumeSymlinkIds);
+        record->unmountedVolumeNames = page1::uuidKeyed(m_unmountedVolumeNames);
+        announceLibraryRecord(libraryURL, *record);
+    }
+    if (completion)
+        completion();
+}
+
+Page1ViewModel::RelinkMerge Page1ViewModel::mergeRelinkedLinks(
+    const QList<FCPMediaFile> &hydratedFiles, const QHash<QUuid, LinkResolutionState> &stateById,
+    const QHash<QUuid, QString> &unmountedNames, const QSet<QUuid> &relinkedIds,
+    const QList<FCPMediaFile> &originalFiles, const QString &libraryURL, const FCPLibraryInfo &library,
+    const QDateTime &libraryModificationDate)
+{
+    QHash<QUuid, FCPMediaFile> byId;
+    for (const FCPMediaFile &file : hydratedFiles)
+        byId.insert(file.id, file);
+    QList<FCPMediaFile> links = m_symlinkedFiles;
+    for (FCPMediaFile &link : links) {
+        if (const auto it = byId.constFind(link.id); it != byId.cend())
+            link = *it;
+    }
+    applySymlinkedFiles(links);
+
+    QSet<QUuid> broken = m_brokenSymlinkIds;
+    QSet<QUuid> unmounted = m_unmountedVolumeSymlinkIds;
+    QHash<QUuid, QString> names = m_unmountedVolumeNames;
+    for (const QUuid &id : relinkedIds) {
+        broken.remove(id);
+        unmounted.remove(id);
+        names.remove(id);
+    }
+    broken.unite(LibrarySymlinkResolution::brokenLinkIds(stateById));
+    unmounted.unite(LibrarySymlinkResolution::unmountedLinkIds(stateById));
+    names.insert(unmountedNames);
+    publishLinkMarks(broken, unmounted, names);
+
+    const std::optional<StoredLibraryData> old = m_services.libraryStore.libraryData(libraryURL);
+    const StoredLibraryData record =
+        linkFollowUpRecord(old, library, libraryModificationDate, m_services.clock.now(), originalFiles, links,
+                           stateById, broken, unmounted, names);
+    announceLibraryRecord(libraryURL, record);
+    return RelinkMerge{record, old, broken, links};
+}
+
+// ---- externalized originals ----------------------------------------------------------------
+
+QCoro::Task<> Page1ViewModel::applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
+                                                         std::function<void()> completion, QString libraryURL,
+                                                         FCPLibraryInfo library)
+{
+    QPointer<Page1ViewModel> self(this);
+    QList<FCPMediaFile> moved;
+    for (const FCPMediaFile &file : std::as_const(m_originalFiles)) {
+        if (externalizedIds.contains(file.id))
+            moved.append(file);
+    }
+    if (moved.isEmpty()) {
+        if (completion)
+            completion();
+        co_return;
+    }
+    QList<FCPMediaFile> entries;
+    entries.reserve(moved.size());
+    for (const FCPMediaFile &original : std::as_const(moved)) {
+        FCPMediaFile link;
+        link.id = original.id;
+        link.url = original.url;
+        link.name = original.name;
+        link.size = original.size;
+        link.sizeBytes = original.sizeBytes;
+        link.mediaType = original.mediaType;
+        link.modificationDate = original.modificationDate;
+        link.isSymlink = true;
+        if (const auto it = newTargets.constFind(original.id); it != newTargets.cend())
+            link.symlinkTarget = *it;
+        entries.append(link);
+    }
+    QFuture<SymlinkEnrichmentResult> resolving = resolveOnPool(entries, libraryURL);
+    const SymlinkEnrichmentResult resolved = co_await resolving;
+    if (!self)
+        co_return;
+    // From here on it runs to its end: its task is not kept.
+    QList<FCPMediaFile> originals;
+    for (const FCPMediaFile &file : std::as_const(self->m_originalFiles)) {
+        if (!externalizedIds.contains(file.id))
+            originals.append(file);
+    }
+    self->applyOriginalFiles(originals);
+    self->applySymlinkedFiles(self->m_symlinkedFiles + resolved.hydratedFiles);
+    const QHash<QUuid, LinkResolutionState> &states = resolved.resolution.stateById;
+    QSet<QUuid> broken = self->m_brokenSymlinkIds;
+    QSet<QUuid> unmounted = self->m_unmountedVolumeSymlinkIds;
+    QHash<QUuid, QString> names = self->m_unmountedVolumeNames;
+    broken.unite(LibrarySymlinkResolution::brokenLinkIds(states));
+    unmounted.unite(LibrarySymlinkResolution::unmountedLinkIds(states));
+    names.insert(resolved.resolution.unmountedVolumeNames);
+    self->publishLinkMarks(broken, unmounted, names);
+    if (completion)
+        completion();
+
+    QFuture<QDateTime> reading =
+        QtConcurrent::run(&self->m_utilityPool, [libraryURL] { return fileContentModificationDate(libraryURL); });
+    const QDateTime modified = co_await reading;
+    if (!self)
+        co_return;
+    const std::optional<StoredLibraryData> old = self->m_services.libraryStore.libraryData(libraryURL);
+    const StoredLibraryData record = linkFollowUpRecord(
+        old, library, modified, self->m_services.clock.now(), self->m_originalFiles, self->m_symlinkedFiles,
+        states, self->m_brokenSymlinkIds, self->m_unmountedVolumeSymlinkIds, self->m_unmountedVolumeNames);
+    self->announceLibraryRecord(libraryURL, record);
+
+    CrossAnalysisService *cross = &self->m_services.crossAnalysis;
+    FileDuplicationTracker *tracker = &self->m_services.duplicates;
+    co_await cross->updateIndex(libraryURL, record);
+    const QList<AffectedFolder> changed = co_await cross->updateAffectedFolders(libraryURL, record, old);
+    const QStringList affected = folderURLsOf(changed);
+    if (!self)
+        co_return;
+    self->sendInvalidatedFolders(affected, {});
+    QStringList targets;
+    for (const FCPMediaFile &link : resolved.hydratedFiles) {
+        if (const std::optional<QString> target = absoluteTarget(link))
+            targets.append(*target);
+    }
+    if (!targets.isEmpty()) {
+        const QStringList synced = co_await self->syncAddedFilesOf(libraryURL, record, old, targets);
+        if (!self)
+            co_return;
+        self->sendInvalidatedFolders(synced, affected);
+    }
+
+    QList<FileDuplicationTracker::LocationRemoval> oldPlaces;
+    for (const FCPMediaFile &original : std::as_const(moved))
+        oldPlaces.append({original.name, original.sizeBytes, QDir::cleanPath(original.url)});
+    co_await tracker->removeLocations(oldPlaces);
+    QList<FileDuplicationTracker::IdentifiedLocation> newPlaces;
+    for (const FCPMediaFile &link : resolved.hydratedFiles) {
+        const std::optional<QString> target = absoluteTarget(link);
+        if (!target)
+            continue;
+        if (std::optional<FileLocation> location = FileLocation::fromURL(*target))
+            newPlaces.append({FileIdentity{link.name, link.sizeBytes}, *location});
+    }
+    if (!newPlaces.isEmpty())
+        co_await tracker->recordLocations(newPlaces);
+    if (!self)
+        co_return;
+    self->m_services.page3Snapshots.removeSnapshot(libraryURL);
+    self->m_services.relinkSnapshots.removeSnapshot(libraryURL);
+    emit self->relinkFollowUpFinished();
+}
+
+} // namespace rc

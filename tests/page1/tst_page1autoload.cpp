@@ -1,0 +1,194 @@
+// Bringing back the last library when the list shows, and the refresh after
+// the render card deleted cache files.
+#include "Page1Testing.h"
+
+#include "support/GlobalPoolBlocker.h"
+
+#include <QDir>
+#include <QtTest>
+
+using namespace rc;
+using namespace rc::test;
+
+class TestPage1AutoLoad : public QObject
+{
+    Q_OBJECT
+
+    // A monitored folder holding the libraries, so that the auto-load runs.
+    static QUuid watch(Page1Rig &rig, const QStringList &libraries)
+    {
+        const QString root = rig.folder(QStringLiteral("Watched"));
+        const auto folder = await(rig.manager->addFolder(root, true));
+        if (!folder)
+            return {};
+        rig.manager->setLibraries(folder->id, libraries);
+        return folder->id;
+    }
+
+private slots:
+    void aRecordInTheFoldersIsShownAtOnce()
+    {
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        const QString path = QStringLiteral("/L/A.fcpbundle");
+        const QUuid folder = watch(rig, {path});
+        StoredLibraryData record = recordOf(path, {mediaFile("a.mov")}, {linkTo("l.mov", "/x/l")});
+        record.brokenSymlinkIds = QSet<QString>{QStringLiteral("not an id"),
+                                                record.symbolicLinkFiles->first().id.toString()};
+        model.setFolderStorageData({{folder, {{path, record}}}});
+        rig.preferences.setLastLibraryPath(path);
+
+        model.autoLoadLastLibraryIfNeeded();
+
+        QVERIFY(!model.autoLoadLastLibraryToken());
+        QCOMPARE(model.selectedFileURL(), std::optional<QString>(path));
+        QCOMPARE(model.selectedLibrary()->id, record.info.id);
+        QCOMPARE(model.lastHandledLibraryPath(), std::optional<QString>(path));
+        QCOMPARE(namesOf(model.originalFiles()), QStringList{"a.mov"});
+        QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{record.symbolicLinkFiles->first().id});
+        QCOMPARE(rig.events.count(AnalyticsEvent::p1LibraryReanalyzed), 0);
+    }
+
+    void whatIsAlreadyShownIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("libraryShown");
+        QTest::newRow("url and library") << true;
+        QTest::newRow("url without library") << false;
+    }
+    void whatIsAlreadyShownIsLeftAlone()
+    {
+        QFETCH(bool, libraryShown);
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        const QString path = QStringLiteral("/L/A.fcpbundle");
+        watch(rig, {path});
+        const StoredLibraryData record = recordOf(path, {mediaFile("a.mov")}, {});
+        rig.store.saveLibraryData(path, record);
+        rig.preferences.setLastLibraryPath(path);
+        model.setSelectedFileURL(path);
+        if (libraryShown)
+            model.setSelectedLibrary(recordOf(path, {}, {}).info);
+        model.autoLoadLastLibraryIfNeeded();
+        QCOMPARE(model.originalFiles().isEmpty(), libraryShown);
+    }
+
+    void onlyTheLatestLoadAppliesAndTheUsersChoiceWins_data()
+    {
+        QTest::addColumn<bool>("userChoseMeanwhile");
+        QTest::newRow("two appearances") << false;
+        QTest::newRow("user chose meanwhile") << true;
+    }
+    void onlyTheLatestLoadAppliesAndTheUsersChoiceWins()
+    {
+        QFETCH(bool, userChoseMeanwhile);
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        const QString path = QStringLiteral("/L/A.fcpbundle");
+        watch(rig, {path});
+        rig.preferences.setLastLibraryPath(path);
+        QSignalSpy finished(&model, &Page1ViewModel::autoLoadFinished);
+        QSignalSpy selections(&model, &Page1ViewModel::selectedLibraryChanged);
+        {
+            // The store has not loaded: both loads wait for it.
+            GlobalPoolBlocker blocker;
+            model.autoLoadLastLibraryIfNeeded();
+            const std::optional<QUuid> first = model.autoLoadLastLibraryToken();
+            model.autoLoadLastLibraryIfNeeded();
+            QVERIFY(first && model.autoLoadLastLibraryToken() != first);
+            if (userChoseMeanwhile)
+                model.setSelectedFileURL(QStringLiteral("/L/Other.fcpbundle"));
+            rig.store.saveLibraryData(path, recordOf(path, {mediaFile("a.mov")}, {}));
+        }
+        QVERIFY(reached(finished, 2));
+        QCOMPARE(selections.size(), userChoseMeanwhile ? 0 : 1);
+        QCOMPARE(model.selectedFileURL(),
+                 std::optional<QString>(userChoseMeanwhile ? QStringLiteral("/L/Other.fcpbundle") : path));
+    }
+
+    void theFallbackWithoutARecordOnlySelectsItsRow()
+    {
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        const QString first = QStringLiteral("/L/First.fcpbundle");
+        watch(rig, {first, QStringLiteral("/L/Second.fcpbundle")});
+        QCOMPARE(model.firstMonitoredLibraryURL(), std::optional<QString>(first));
+        QSignalSpy finished(&model, &Page1ViewModel::autoLoadFinished);
+        model.autoLoadLastLibraryIfNeeded();
+        QVERIFY(reached(finished, 1));
+        QCOMPARE(model.selectedFileURL(), std::optional<QString>(first));
+        QVERIFY(!model.selectedLibrary());
+    }
+
+    void anOldRecordIsShownThenReanalysed_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("autoLoad");
+        QTest::addColumn<int>("reanalyses");
+        QTest::newRow("version 8") << 8 << true << 1;
+        QTest::newRow("version 9") << 9 << true << 0;
+        QTest::newRow("preference off") << 8 << false << 0;
+    }
+    void anOldRecordIsShownThenReanalysed()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, autoLoad);
+        QFETCH(int, reanalyses);
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        const QString path = QStringLiteral("/L/A.fcpbundle");
+        watch(rig, {path});
+        rig.store.saveLibraryData(path, recordOf(path, {mediaFile("a.mov")}, {}, version));
+        rig.preferences.setLastLibraryPath(path);
+        rig.preferences.setAutoLoadLastLibrary(autoLoad);
+        model.autoLoadLastLibraryIfNeeded();
+        QCOMPARE(model.selectedLibrary().has_value(), autoLoad);
+        QCOMPARE(int(rig.events.count(AnalyticsEvent::p1LibraryReanalyzed)), reanalyses);
+    }
+
+    void aCacheDeletionZeroesEveryRenderStatistic()
+    {
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        const QString path = QStringLiteral("/L/A.fcpbundle");
+        StoredLibraryData record = recordOf(path, {mediaFile("a.mov")}, {});
+        record.info.totalSizeBytes = 5000;
+        record.info.renderStats = FCPRenderStats{1, 2, 3, 4};
+        for (int i = 0; i < 3; ++i) {
+            FCPEvent event;
+            event.id = QUuid::createUuid();
+            event.name = QStringLiteral("Event %1").arg(i);
+            event.renderStats = FCPRenderStats{10, 20, 30, 40};
+            record.info.events.append(event);
+        }
+        rig.store.saveLibraryData(path, record);
+        const QUuid one = QUuid::createUuid(), two = QUuid::createUuid(), other = QUuid::createUuid();
+        model.setFolderFileLists({{one, {path}}, {two, {path}}, {other, {QStringLiteral("/L/B.fcpbundle")}}});
+        model.setFolderStorageData({{one, {{path, record}}}, {two, {{path, record}}}, {other, {}}});
+        model.setSelectedLibrary(record.info);
+        QSignalSpy announced(&rig.bus, &Page1EventBus::storageUpdated);
+
+        model.handleRenderCacheDeleted();
+
+        const FCPLibraryInfo shown = *model.selectedLibrary();
+        const StoredLibraryData saved = *rig.store.libraryData(path);
+        for (const FCPLibraryInfo &info : {shown, saved.info, model.folderStorageData()[one][path].info,
+                                           model.folderStorageData()[two][path].info}) {
+            QVERIFY(info.id != record.info.id);
+            QCOMPARE(info.renderStats.renderFilesBytes + info.renderStats.proxyMediaBytes, 0);
+            QCOMPARE(info.totalSizeBytes, 5000);
+            QCOMPARE(info.events.size(), 3);
+            for (int i = 0; i < 3; ++i) {
+                QVERIFY(info.events[i].id != record.info.events[i].id);
+                QCOMPARE(info.events[i].name, record.info.events[i].name);
+                QCOMPARE(info.events[i].renderStats.analysisFilesBytes, 0);
+            }
+        }
+        QCOMPARE(saved.storedAt, record.storedAt);
+        QCOMPARE(announced.size(), 1);
+        QCOMPARE(rig.events, (QList<AnalyticsEvent>{AnalyticsEvent::p1CacheDeleted,
+                                                    AnalyticsEvent::p1LibraryReanalyzed}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPage1AutoLoad)
+#include "tst_page1autoload.moc"

@@ -1,0 +1,252 @@
+// Following the manage-media window's relinks and externalized originals
+// into the lists, the stored record, the index and the duplicate tracker.
+#include "Page1Testing.h"
+
+#include "support/GlobalPoolBlocker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace rc;
+using namespace rc::test;
+
+class TestPage1Relinks : public QObject
+{
+    Q_OBJECT
+
+    // A library folder with real links into the "Media" volume.
+    struct Library {
+        Page1Rig &rig;
+        QString path = rig.env.root() + QStringLiteral("/A.fcpbundle");
+        QString media = path + QStringLiteral("/E.fcpevent/Original Media");
+
+        explicit Library(Page1Rig &r) : rig(r) { QDir().mkpath(media); }
+
+        FCPMediaFile link(const QString &name, const QString &target)
+        {
+            QFile::link(target, media + u'/' + name);
+            FCPMediaFile file = linkTo(name, target, media);
+            file.sizeBytes = 10;
+            return file;
+        }
+        FCPMediaFile original(const QString &name)
+        {
+            TestEnvironment::writeFile(media + u'/' + name, 10);
+            FCPMediaFile file = mediaFile(name, MediaKind::video, media);
+            file.sizeBytes = 10;
+            return file;
+        }
+        // Stores and shows the record, selected.
+        StoredLibraryData show(const QList<FCPMediaFile> &originals, const QList<FCPMediaFile> &links)
+        {
+            StoredLibraryData record = recordOf(path, originals, links);
+            rig.store.saveLibraryData(path, record);
+            Page1ViewModel &model = *rig.model;
+            model.setSelectedFileURL(path);
+            model.setSelectedLibrary(record.info);
+            model.setLastHandledLibraryPath(path);
+            model.applyOriginalFiles(originals);
+            model.applySymlinkedFiles(links);
+            return record;
+        }
+    };
+
+    static QStringList idsOf(const QList<FCPMediaFile> &files)
+    {
+        QStringList ids;
+        for (const FCPMediaFile &file : files)
+            ids.append(file.id.toString());
+        return ids;
+    }
+
+private slots:
+    void theValidCountIgnoresOverlapsAndStaleIds_data()
+    {
+        QTest::addColumn<int>("broken");
+        QTest::addColumn<int>("unmounted");
+        QTest::addColumn<bool>("overlap");
+        QTest::addColumn<int>("stale");
+        QTest::addColumn<qint64>("valid");
+        QTest::newRow("nothing broken") << 0 << 0 << false << 0 << qint64(3);
+        QTest::newRow("one of each") << 1 << 1 << false << 0 << qint64(1);
+        QTest::newRow("overlapping sets") << 2 << 2 << true << 0 << qint64(1);
+        QTest::newRow("stale ids only") << 0 << 0 << false << 4 << qint64(3);
+        QTest::newRow("all broken and stale") << 3 << 0 << false << 2 << qint64(0);
+    }
+    void theValidCountIgnoresOverlapsAndStaleIds()
+    {
+        QFETCH(int, broken);
+        QFETCH(int, unmounted);
+        QFETCH(bool, overlap);
+        QFETCH(int, stale);
+        QFETCH(qint64, valid);
+        const QList<FCPMediaFile> links{linkTo("a.mov", "/x/a"), linkTo("b.mov", "/x/b"), linkTo("c.mov", "/x/c")};
+        QSet<QUuid> brokenIds;
+        QSet<QUuid> unmountedIds;
+        for (int i = 0; i < broken; ++i)
+            brokenIds.insert(links[i].id);
+        // Overlapping: the unmounted set starts where the broken one does.
+        for (int i = 0; i < unmounted; ++i)
+            unmountedIds.insert(links[overlap ? i : links.size() - 1 - i].id);
+        for (int i = 0; i < stale; ++i)
+            brokenIds.insert(QUuid::createUuid());
+        QCOMPARE(Page1ViewModel::countValidLinks(links, brokenIds, unmountedIds), valid);
+    }
+
+    void relinkedIdsNotShownTakeTheQuickPath()
+    {
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        Library library(rig);
+        const FCPMediaFile shown = library.link("a.mov", rig.media + "/a.mov");
+        const StoredLibraryData stored = library.show({}, {shown});
+        const QUuid gone = QUuid::createUuid();
+        model.setBrokenSymlinkIds({gone, shown.id});
+        model.setUnmountedVolumeSymlinkIds({gone});
+        model.setUnmountedVolumeNames({{gone, QStringLiteral("Media")}});
+        int completions = 0;
+        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
+        model.applyRelinkResults({gone}, {}, [&] { ++completions; });
+        QVERIFY(reached(finished, 1));
+        QCOMPARE(completions, 1);
+        QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{shown.id});
+        QVERIFY(model.unmountedVolumeNames().isEmpty());
+        QCOMPARE(model.validSymlinkCount(), std::optional<qint64>(0));
+        const StoredLibraryData saved = *rig.store.libraryData(library.path);
+        QCOMPARE(saved.storedAt, stored.storedAt);
+        QVERIFY(saved.unmountedVolumeSymlinkIds->isEmpty());
+        QVERIFY(saved.unmountedVolumeNames->isEmpty());
+    }
+
+    void relinkedEntriesAreReplacedInPlace()
+    {
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        Library library(rig);
+        const QString oldTarget = rig.media + "/old.mov";
+        const QString newTarget = TestEnvironment::writeFile(rig.media + "/new.mov", 10);
+        const FCPMediaFile a = library.link("a.mov", TestEnvironment::writeFile(rig.media + "/a.mov", 10));
+        FCPMediaFile b = library.link("b.mov", oldTarget);
+        const FCPMediaFile c = library.link("c.mov", TestEnvironment::writeFile(rig.media + "/c.mov", 10));
+        StoredLibraryData stored = library.show({}, {a, b, c});
+        // What the enrichment stored stays.
+        stored.enrichmentVersion = 6;
+        stored.locationsByFileId = QHash<QString, QList<FileLocation>>{{a.id.toString(), {}}};
+        rig.store.saveLibraryData(library.path, stored);
+        model.setBrokenSymlinkIds({b.id});
+        // The window relinked b on disk.
+        QFile::remove(library.media + "/b.mov");
+        QFile::link(newTarget, library.media + "/b.mov");
+        int completions = 0;
+        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
+        model.applyRelinkResults({b.id}, {{b.id, newTarget}}, [&] { ++completions; });
+        QVERIFY(reached(finished, 1));
+        QCOMPARE(completions, 1);
+        QCOMPARE(idsOf(model.symlinkedFiles()), idsOf({a, b, c}));
+        QCOMPARE(model.symlinkedFiles()[1].symlinkTarget, std::optional<QString>(newTarget));
+        QVERIFY(model.brokenSymlinkIds().isEmpty());
+        QCOMPARE(model.validSymlinkCount(), std::optional<qint64>(3));
+        const StoredLibraryData saved = *rig.store.libraryData(library.path);
+        QCOMPARE(saved.enrichmentVersion, std::optional<qint64>(6));
+        QVERIFY(saved.locationsByFileId);
+        QCOMPARE(saved.symbolicLinkFiles->at(1).symlinkTarget, std::optional<QString>(newTarget));
+        QVERIFY(rig.crossAnalysis.references(newTarget));
+        QCOMPARE(rig.syncedFiles.size(), 1);
+        QCOMPARE(rig.syncedFiles.first().second, QStringList{newTarget});
+    }
+
+    void aSecondReportCancelsTheFirstAndTheIndexFollowsTheRecord()
+    {
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        Library library(rig);
+        const QString first = TestEnvironment::writeFile(rig.media + "/first.mov", 10);
+        const QString second = TestEnvironment::writeFile(rig.media + "/second.mov", 10);
+        const FCPMediaFile a = library.link("a.mov", rig.media + "/gone.mov");
+        library.show({}, {a});
+        QStringList completions;
+        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
+        {
+            GlobalPoolBlocker blocker;
+            QFile::remove(library.media + "/a.mov");
+            QFile::link(first, library.media + "/a.mov");
+            model.applyRelinkResults({a.id}, {{a.id, first}}, [&] { completions.append("first"); });
+            model.applyRelinkResults({a.id}, {{a.id, second}}, [&] { completions.append("second"); });
+            QFile::remove(library.media + "/a.mov");
+            QFile::link(second, library.media + "/a.mov");
+        }
+        QVERIFY(reached(finished, 1));
+        drainEvents();
+        QCOMPARE(completions, QStringList{"second"});
+        const StoredLibraryData saved = *rig.store.libraryData(library.path);
+        QCOMPARE(saved.symbolicLinkFiles->first().symlinkTarget, std::optional<QString>(second));
+        QVERIFY(rig.crossAnalysis.references(second));
+        QVERIFY(!rig.crossAnalysis.references(first));
+    }
+
+    void refreshAfterRelinkKeepsWhatTheEnrichmentStored()
+    {
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        Library library(rig);
+        const FCPMediaFile a = library.link("a.mov", TestEnvironment::writeFile(rig.media + "/a.mov", 10));
+        const FCPMediaFile gone = library.link("gone.mov", rig.media + "/gone.mov");
+        StoredLibraryData stored = library.show({}, {a, gone});
+        stored.enrichmentVersion = 6;
+        stored.fileExistenceMap = QHash<QString, FileExistenceState>{};
+        stored.originalFingerprintByFileId = QHash<QString, QString>{{a.id.toString(), QStringLiteral("f")}};
+        rig.store.saveLibraryData(library.path, stored);
+        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
+        model.refreshAfterRelink();
+        QVERIFY(reached(finished, 1));
+        QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{gone.id});
+        QCOMPARE(model.validSymlinkCount(), std::optional<qint64>(1));
+        const StoredLibraryData saved = *rig.store.libraryData(library.path);
+        QCOMPARE(saved.enrichmentVersion, std::optional<qint64>(6));
+        QVERIFY(saved.fileExistenceMap);
+        QCOMPARE(saved.originalFingerprintByFileId, stored.originalFingerprintByFileId);
+        QCOMPARE(saved.validSymlinkCount, std::optional<qint64>(1));
+        QVERIFY(rig.crossAnalysis.references(rig.media + "/a.mov"));
+    }
+
+    void twoExternalizedOriginalsOneWithoutATarget()
+    {
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        Library library(rig);
+        const FCPMediaFile kept = library.original("kept.mov");
+        const FCPMediaFile moved = library.original("moved.mov");
+        const FCPMediaFile lost = library.original("lost.mov");
+        const FCPMediaFile existing = library.link("x.mov", TestEnvironment::writeFile(rig.media + "/x.mov", 10));
+        library.show({kept, moved, lost}, {existing});
+        // The window moved the file out and left a relative link behind.
+        const QString target = TestEnvironment::writeFile(rig.media + "/moved.mov", 10);
+        QFile::remove(library.media + "/moved.mov");
+        const QString relative = QDir(library.media).relativeFilePath(target);
+        QFile::link(relative, library.media + "/moved.mov");
+        QFile::remove(library.media + "/lost.mov");
+        const FileIdentity movedIdentity{moved.name, moved.sizeBytes};
+        rig.duplicates.recordLocation(movedIdentity, *FileLocation::fromURL(moved.url));
+        int completions = 0;
+        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
+        model.applyExternalizedFiles({{moved.id, relative}}, {moved.id, lost.id}, [&] { ++completions; });
+        QVERIFY(reached(finished, 1));
+        QCOMPARE(completions, 1);
+        QCOMPARE(namesOf(model.originalFiles()), QStringList{"kept.mov"});
+        QCOMPARE(namesOf(model.symlinkedFiles()), (QStringList{"x.mov", "moved.mov", "lost.mov"}));
+        // Only the one with a target reaches page 3, as an absolute path.
+        QCOMPARE(rig.syncedFiles.size(), 1);
+        QCOMPARE(rig.syncedFiles.first().second, QStringList{target});
+        const QList<FileLocation> places = rig.duplicates.locationsForKey(movedIdentity.name, movedIdentity.sizeBytes);
+        QCOMPARE(places.size(), 1);
+        QCOMPARE(places.first().absolutePath, target);
+        const StoredLibraryData saved = *rig.store.libraryData(library.path);
+        QCOMPARE(saved.originalFiles->size(), 1);
+        QCOMPARE(saved.symbolicLinkFiles->size(), 3);
+        QCOMPARE(saved.validSymlinkCount, model.validSymlinkCount());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPage1Relinks)
+#include "tst_page1relinks.moc"

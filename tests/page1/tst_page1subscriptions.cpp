@@ -1,0 +1,86 @@
+// The page's volume and size subscriptions: debounced bursts, their end with
+// cancelAllTasks while the creation's subscriptions stay, and a second
+// installation.
+#include "Page1Testing.h"
+
+#include "library/FCPLibraryWatcher.h"
+#include "storage/Page1EventBus.h"
+
+#include <QtTest>
+
+using namespace rc;
+using namespace rc::test;
+using namespace std::chrono_literals;
+
+class TestPage1Subscriptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void anUnmountBurstRedrawsOnceAfterTheDebounce()
+    {
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        QSignalSpy redraws(&model, &Page1ViewModel::volumeStateChanged);
+        model.observeVolumeEvents();
+        model.observeVolumeEvents(); // replaces: one handler per event
+        for (int i = 0; i < 3; ++i) {
+            emit rig.manager->volumeUnmounted(rig.media);
+            rig.clock.advance(200ms);
+        }
+        rig.clock.advance(299ms);
+        QCOMPARE(redraws.size(), 0);
+        rig.clock.advance(1ms);
+        QCOMPARE(redraws.size(), 1);
+    }
+
+    void cancelAllTasksEndsTheVolumeSubscriptionsOnly()
+    {
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        QSignalSpy redraws(&model, &Page1ViewModel::volumeStateChanged);
+        model.observeVolumeEvents();
+        model.cancelAllTasks();
+        QVERIFY(!model.isObservingVolumeEvents());
+        emit rig.manager->volumeUnmounted(rig.media);
+        rig.clock.advance(1s);
+        QCOMPARE(redraws.size(), 0);
+
+        // Record updates still reach the page.
+        const QUuid folder = QUuid::createUuid();
+        const QString library = QStringLiteral("/L/A.fcpbundle");
+        model.setFolderFileLists({{folder, {library}}});
+        model.setFolderStorageData({{folder, {}}});
+        emit rig.bus.storageUpdated(StorageUpdateEvent{library, recordOf(library, {mediaFile("a.mov")}, {}),
+                                                       StorageUpdateSource::page1Auto});
+        rig.clock.advance(500ms);
+        drainEvents();
+        QVERIFY(model.folderStorageData().value(folder).contains(library));
+
+        model.observeVolumeEvents();
+        emit rig.manager->volumeUnmounted(rig.media);
+        rig.clock.advance(500ms);
+        QCOMPARE(redraws.size(), 1);
+    }
+
+    void aLibraryVolumeMountRechecksUnmountedLinks()
+    {
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        const QString target = TestEnvironment::writeFile(rig.media + QStringLiteral("/clip.mov"), 10);
+        FCPMediaFile link = linkTo(QStringLiteral("clip.mov"), target);
+        link.sizeBytes = 10;
+        model.applySymlinkedFiles({link});
+        model.setUnmountedVolumeSymlinkIds({link.id});
+        QSignalSpy rechecked(&model, &Page1ViewModel::mountStateRecheckFinished);
+        model.observeVolumeEvents();
+        emit rig.watcher.volumeMounted(rig.media);
+        emit rig.watcher.volumeMounted(rig.media);
+        rig.clock.advance(500ms);
+        QVERIFY(reached(rechecked, 1));
+        QVERIFY(model.unmountedVolumeSymlinkIds().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPage1Subscriptions)
+#include "tst_page1subscriptions.moc"
