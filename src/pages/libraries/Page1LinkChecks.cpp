@@ -3,6 +3,7 @@
 // re-resolution after a paint from the stored record.
 #include "pages/libraries/Page1ViewModel.h"
 
+#include "pages/libraries/MediaFileIds.h"
 #include "pages/libraries/Page1RecordTexts.h"
 #include "repositories/ContainsUnresolvedSymlinkSize.h"
 
@@ -20,15 +21,6 @@ namespace {
 
 using page1::uuidKeyed;
 using page1::uuidTexts;
-
-QList<QUuid> idsInOrder(const QList<FCPMediaFile> &files)
-{
-    QList<QUuid> ids;
-    ids.reserve(files.size());
-    for (const FCPMediaFile &file : files)
-        ids.append(file.id);
-    return ids;
-}
 
 } // namespace
 
@@ -72,7 +64,7 @@ void Page1ViewModel::applyRefreshedAttributes(const QList<FCPMediaFile> &links, 
                                               const std::optional<QString> &libraryAtStart)
 {
     // Another library's links never reach this one's lists or record.
-    if (m_lastHandledLibraryPath != libraryAtStart || idsInOrder(m_symlinkedFiles) != idsInOrder(links))
+    if (m_lastHandledLibraryPath != libraryAtStart || mediaFileIds(m_symlinkedFiles) != mediaFileIds(links))
         return;
     QSet<QUuid> changed;
     const qsizetype common = std::min(links.size(), reread.size());
@@ -134,7 +126,7 @@ QCoro::Task<> Page1ViewModel::applyLoadedSymlinkSizes(QList<FCPMediaFile> links,
     // The merge was made for the library selected when the batch came: a
     // later selection keeps its own links.
     if (merge.changed.isEmpty() || !self->m_selectedLibrary || self->m_selectedLibrary->url != path
-        || idsInOrder(self->m_symlinkedFiles) != idsInOrder(links)) {
+        || mediaFileIds(self->m_symlinkedFiles) != mediaFileIds(links)) {
         emit self->symlinkSizesApplied();
         co_return;
     }
@@ -215,7 +207,7 @@ void Page1ViewModel::rescanLinkResolution(QList<FCPMediaFile> links, QSet<QUuid>
     if (links.isEmpty())
         return;
     m_rescanLinkResolutionTask = CancellationToken();
-    QList<QUuid> ids = idsInOrder(links);
+    QList<QUuid> ids = mediaFileIds(links);
     QSet<QUuid> unmounted = m_unmountedVolumeSymlinkIds;
     QSet<QUuid> broken = m_brokenSymlinkIds;
     std::optional<QString> path = libraryPath.isEmpty() ? std::nullopt : std::optional<QString>(libraryPath);
@@ -236,7 +228,7 @@ QCoro::Task<> Page1ViewModel::runLinkResolutionRescan(QList<FCPMediaFile> links,
         co_return;
     // The shown links changed while it ran (even the same files in another
     // order): the result belongs to a list that is gone.
-    if (!(task && task->isCancelled()) && idsInOrder(self->m_symlinkedFiles) == ids) {
+    if (!(task && task->isCancelled()) && mediaFileIds(self->m_symlinkedFiles) == ids) {
         self->applyLinkResolution(result);
         const bool marksChanged = LibrarySymlinkResolution::unmountedLinkIds(result.stateById) != unmountedBefore
                                   || LibrarySymlinkResolution::brokenLinkIds(result.stateById) != brokenBefore;

@@ -7,6 +7,7 @@
 #include "model/MediaKind.h"
 #include "model/Page2EventBus.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/MediaFileIds.h"
 #include "pages/libraries/MediaFileSort.h"
 #include "pages/libraries/Page3SnapshotBuilder.h"
 #include "platform/VolumeInfo.h"
@@ -493,23 +494,10 @@ void Page1ViewModel::revealMediaFile(const QString &url)
     }
 }
 
-namespace {
-
-QList<QUuid> idsOf(const QList<FCPMediaFile> &files)
-{
-    QList<QUuid> ids;
-    ids.reserve(files.size());
-    for (const FCPMediaFile &file : files)
-        ids.append(file.id);
-    return ids;
-}
-
-} // namespace
-
 void Page1ViewModel::syncMediaNavigatorItems()
 {
-    m_originalMediaNavigator.setItems(idsOf(m_filteredOriginalFiles));
-    m_symlinkMediaNavigator.setItems(idsOf(m_filteredSymlinkedFiles));
+    m_originalMediaNavigator.setItems(mediaFileIds(m_filteredOriginalFiles));
+    m_symlinkMediaNavigator.setItems(mediaFileIds(m_filteredSymlinkedFiles));
 }
 
 // ---- keys ----------------------------------------------------------------------------------
