@@ -88,28 +88,45 @@ Page3PreprocessSnapshot makePage3PreprocessSnapshot(const QList<FCPMediaFile> &o
             out.displayFolder = linkTargetDisplayFolder(file);
     });
 
-    QHash<QString, qsizetype> groupIndex;
+    // Each map is its own container: the four are filled side by side.
     QList<EventGroup> groups;
-    snapshot.fileByID.reserve(count);
-    snapshot.fileEventNameMap.reserve(count);
-    snapshot.fileVolumeNameMap.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const FCPMediaFile &file = snapshot.flatFiles.at(i);
-        const FileTexts &text = texts[size_t(i)];
-        if (text.displayFolder)
-            snapshot.symlinkDisplayPathMap.insert(file.id, *text.displayFolder);
-        if (!file.isSymlink)
-            snapshot.originalLibraryNameMap.insert(file.id, libraryName);
-        snapshot.fileByID.insert(file.id, file);
-        snapshot.fileEventNameMap.insert(file.id, text.event);
-        snapshot.fileVolumeNameMap.insert(file.id, text.volume);
-        auto found = groupIndex.constFind(text.event);
-        if (found == groupIndex.cend()) {
-            found = groupIndex.insert(text.event, groups.size());
-            groups.append(EventGroup{text.event, text.event, {}});
-        }
-        groups[found.value()].files.append(file);
-    }
+    const std::function<void()> fills[] = {
+        [&] {
+            snapshot.fileByID.reserve(count);
+            for (const FCPMediaFile &file : std::as_const(snapshot.flatFiles))
+                snapshot.fileByID.insert(file.id, file);
+        },
+        [&] {
+            snapshot.fileEventNameMap.reserve(count);
+            for (qsizetype i = 0; i < count; ++i)
+                snapshot.fileEventNameMap.insert(snapshot.flatFiles.at(i).id, texts[size_t(i)].event);
+        },
+        [&] {
+            snapshot.fileVolumeNameMap.reserve(count);
+            for (qsizetype i = 0; i < count; ++i)
+                snapshot.fileVolumeNameMap.insert(snapshot.flatFiles.at(i).id, texts[size_t(i)].volume);
+            for (qsizetype i = 0; i < count; ++i) {
+                const FCPMediaFile &file = snapshot.flatFiles.at(i);
+                if (texts[size_t(i)].displayFolder)
+                    snapshot.symlinkDisplayPathMap.insert(file.id, *texts[size_t(i)].displayFolder);
+                if (!file.isSymlink)
+                    snapshot.originalLibraryNameMap.insert(file.id, libraryName);
+            }
+        },
+        [&] {
+            QHash<QString, qsizetype> groupIndex;
+            for (qsizetype i = 0; i < count; ++i) {
+                const QString &event = texts[size_t(i)].event;
+                auto found = groupIndex.constFind(event);
+                if (found == groupIndex.cend()) {
+                    found = groupIndex.insert(event, groups.size());
+                    groups.append(EventGroup{event, event, {}});
+                }
+                groups[found.value()].files.append(snapshot.flatFiles.at(i));
+            }
+        },
+    };
+    parallelFor(std::size(fills), [&](qsizetype job) { fills[job](); });
     std::stable_sort(groups.begin(), groups.end(),
                      [](const EventGroup &a, const EventGroup &b) { return finderCompare(a.eventName, b.eventName) < 0; });
     snapshot.groupedFiles = std::move(groups);
