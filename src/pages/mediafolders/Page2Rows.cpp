@@ -7,11 +7,13 @@
 #include "model/CollectFiles.h"
 #include "model/VolumeNames.h"
 #include "repositories/DefaultFileUsageRepository.h"
+#include "platform/WhenFinished.h"
 #include "repositories/DefaultMediaFolderRepository.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -367,18 +369,51 @@ Page2ViewModel::Dates Page2ViewModel::rootFolderDates(const MediaFolder &folder)
     const auto cached = m_rootFolderDateCache.constFind(*folder.resolvedURL);
     if (cached != m_rootFolderDateCache.cend())
         return *cached;
+    requestRootFolderDates(folder);
+    // Until the folder's own dates are read (off the GUI thread: a root can
+    // be a slow or unplugged network drive), it sorts by its registration.
+    return {folder.addedAt, folder.addedAt};
+}
+
+void Page2ViewModel::requestRootFolderDates(const MediaFolder &folder)
+{
+    const QString path = *folder.resolvedURL;
+    if (m_pendingRootFolderDates.contains(path))
+        return;
+    m_pendingRootFolderDates.insert(path);
+    const quint64 generation = m_rootFolderDateGeneration;
     // The birth time where the file system keeps one, else the date the
     // folder was registered.
-    const QFileInfo info(*folder.resolvedURL);
-    QDateTime created;
-    QDateTime modified;
-    if (info.exists()) {
-        created = info.birthTime();
-        modified = info.lastModified();
-    }
-    const Dates dates{created.isValid() ? created : folder.addedAt, modified.isValid() ? modified : folder.addedAt};
-    m_rootFolderDateCache.insert(*folder.resolvedURL, dates);
-    return dates;
+    QFuture<std::pair<QDateTime, QDateTime>> read = QtConcurrent::run([path] {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return std::pair<QDateTime, QDateTime>{};
+        return std::pair<QDateTime, QDateTime>{info.birthTime(), info.lastModified()};
+    });
+    platform::whenFinished(read, this, [this, path, generation, addedAt = folder.addedAt](
+                                           const std::pair<QDateTime, QDateTime> &read) {
+        if (generation != m_rootFolderDateGeneration)
+            return;
+        m_pendingRootFolderDates.remove(path);
+        const Dates dates{read.first.isValid() ? read.first : addedAt,
+                          read.second.isValid() ? read.second : addedAt};
+        m_rootFolderDateCache.insert(path, dates);
+        // One rebuild for every date that arrives in the same turn.
+        if (m_rootFolderDatesRebuildPosted)
+            return;
+        m_rootFolderDatesRebuildPosted = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_rootFolderDatesRebuildPosted = false;
+            rebuildFlatDisplayItems();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void Page2ViewModel::forgetRootFolderDates()
+{
+    m_rootFolderDateCache.clear();
+    m_pendingRootFolderDates.clear();
+    ++m_rootFolderDateGeneration;
 }
 
 SortedChildren Page2ViewModel::sortedChildren(const QString &url, const QList<MediaSubfolder> &subfolders,

@@ -399,7 +399,7 @@ void Page2ViewModel::onSortPreferenceChanged()
 {
     m_sortedChildrenCache.clear();
     m_fileMarksCache.clear();
-    m_rootFolderDateCache.clear();
+    forgetRootFolderDates();
     rebuildFlatDisplayItems();
 }
 
@@ -491,8 +491,7 @@ void Page2ViewModel::syncStateFromRegistry()
         if (!m_sortedChildrenCache.isEmpty())
             m_sortedChildrenCache.clear();
         m_fileMarksCache.clear();
-        if (!m_rootFolderDateCache.isEmpty())
-            m_rootFolderDateCache.clear();
+        forgetRootFolderDates();
     }
     if (manager.isScanComplete() != m_isScanComplete)
         assign(m_isScanComplete, manager.isScanComplete(), &Page2ViewModel::isScanCompleteChanged);

@@ -320,6 +320,8 @@ public:
     QList<MediaFolder> sortedRootFolders(const QList<MediaFolder> &folders);
     bool compareRootFolders(const MediaFolder &a, const MediaFolder &b, LibrarySortField field, bool ascending);
     Dates rootFolderDates(const MediaFolder &folder);
+    void requestRootFolderDates(const MediaFolder &folder);
+    void forgetRootFolderDates();
     SortedChildren sortedChildren(const QString &url, const QList<MediaSubfolder> &subfolders,
                                   const QList<MediaFile> &files);
     static void collectFilesRecursively(const QList<MediaSubfolder> &subfolders, QList<MediaFile> &files);
@@ -521,6 +523,9 @@ private:
     QHash<QString, bool> m_isFolderExpandedMap;
     QHash<QString, SortedChildren> m_sortedChildrenCache;
     QHash<QString, Dates> m_rootFolderDateCache;
+    QSet<QString> m_pendingRootFolderDates;
+    quint64 m_rootFolderDateGeneration = 0;
+    bool m_rootFolderDatesRebuildPosted = false;
     QHash<QString, bool> m_usedFileCache;
     QHash<QString, bool> m_reusableFileCache;
     QHash<QString, bool> m_usedFolderCache;
