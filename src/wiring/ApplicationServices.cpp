@@ -10,6 +10,7 @@
 #include "fileops/DuplicateTrackerHooks.h"
 #include "fileops/LibraryForgetting.h"
 #include "fileops/MediaDeletionService.h"
+#include "pages/management/Page3SyncCoordinator.h"
 #include "mediafolders/AccessibilityRefresh.h"
 #include "mediafolders/MediaFolderScanner.h"
 #include "mediafolders/MediaFoldersManager.h"
@@ -90,6 +91,9 @@ void installFileOperationSeams(GlobalFileUsageManager &usage, FileDuplicationTra
     // Only once the whole restore is through, the usage state included:
     // while it loads, every file looks unused.
     deletion.isMainUIReady = [] { return isMainUIReady() && destructiveActionsAllowed(); };
+    deletion.syncDeletedFiles = [](QStringList deleted) {
+        return Page3SyncCoordinator::shared().syncDeletedFiles(std::move(deleted));
+    };
     MediaDeletionService::installProcessServices(std::move(deletion));
 }
 
