@@ -97,7 +97,9 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
     };
     services.pauseMetadataPreloads = [] { MediaMetadataPreloader::shared().pause(true); };
     services.resumeMetadataPreloads = [] { MediaMetadataPreloader::shared().resume(); };
-    return std::make_shared<Page3ViewModel>(std::move(services));
+    auto model = std::make_shared<Page3ViewModel>(std::move(services));
+    model->loadDestinations(); // detached; the folders appear once resolved
+    return model;
 }
 
 } // namespace

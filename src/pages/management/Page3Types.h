@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fileops/LibrarySymlinkResolution.h"
+#include "model/Page3PreprocessSnapshot.h"
 #include "model/TransferMode.h"
 #include "storage/LinkResolutionSummary.h"
 
@@ -50,6 +51,20 @@ struct Page3LinkHydrationResult {
     QHash<QUuid, QString> names;
     qint64 validCount = 0;
     LinkResolutionSummary summary;
+};
+
+// The first classification of a load's links.
+struct Page3LinkClassification {
+    bool hasLinks = false;
+    QSet<QUuid> unreachable; // broken or unmounted
+    QSet<QUuid> unmounted;
+};
+
+// What the preprocessing of a record yields: the snapshot and the first
+// classification of its links, both made off the main thread.
+struct Page3LoadedLists {
+    Page3PreprocessSnapshot lists;
+    Page3LinkClassification links;
 };
 
 } // namespace rc

@@ -4,6 +4,7 @@
 #include "core/VolumeEventService.h"
 #include "fileops/FileTransferService.h"
 #include "fileops/SymlinkSizeLoader.h"
+#include "storage/GuardedFileWriter.h"
 #include "storage/Page1EventBus.h"
 
 #include <QPointer>

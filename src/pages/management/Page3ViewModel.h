@@ -54,6 +54,7 @@ class AutoRelinkSnapshotStorageManager;
 class CrossAnalysisService;
 class FCPLibraryStorageManager;
 class FileTransferService;
+class GuardedFileWriter;
 class FirstPaintGate;
 class Page1EventBus;
 class Page3SnapshotStorageManager;
@@ -283,13 +284,19 @@ public:
 
     // ---- load pipeline ----
     void loadStoredData(const StoredLibraryData &record, bool skipSnapshot);
-    // A stable hash of the record's media lists; see its definition for
-    // what it covers. Values are compared only within one run.
+    // The hash of the record's media lists that a page 3 snapshot carries
+    // (Page3PreprocessSnapshot::mediaListSignature); the same in every run.
     static qint64 mediaSignature(const StoredLibraryData &record);
-    void applySnapshot(const Page3PreprocessSnapshot &snapshot, const StoredLibraryData &record);
-    void preprocessStoredData(const StoredLibraryData &record);
-    void applyPreprocessResult(const Page3PreprocessSnapshot &result, const StoredLibraryData &record);
-    void classifyLinks(const QList<FCPMediaFile> &files, const StoredLibraryData &record);
+    void applySnapshot(const Page3PreprocessSnapshot &snapshot, const Page3LinkClassification &links,
+                       const StoredLibraryData &record);
+    // Starts the preprocessing on the pool and returns; its result is
+    // applied only while `generation` is still the latest load's.
+    void preprocessStoredData(const StoredLibraryData &record, quint64 generation);
+    void applyPreprocessResult(const Page3LoadedLists &loaded, const StoredLibraryData &record);
+    // The first classification of the links, from the record's broken ids
+    // and the mount table; off the main thread.
+    static Page3LinkClassification classifyLinks(const QList<FCPMediaFile> &files, const StoredLibraryData &record);
+    void applyLinkClassification(const Page3LinkClassification &links);
     void rebuildDisplayAfterLoad();
     void recordFirstPaint(const QString &libraryName, qsizetype fileCount, qint64 startMs);
     void startPostFirstPaintHydration(const QList<FCPMediaFile> &files, const StoredLibraryData &record,
@@ -303,9 +310,12 @@ public:
     void cancelBackgroundTasks();
 
     // ---- link re-check after the first paint ----
+    // `signatureAtStart` is mediaSignature of the record the load showed;
+    // `task` the deferred task's, which a new load cancels.
     QCoro::Task<> hydrateLinkStates(QList<FCPMediaFile> files,
                                     std::optional<QHash<QString, FileExistenceState>> existenceMap,
-                                    QSet<QString> storedBroken, QSet<QString> storedUnmounted, QString libraryPath);
+                                    QSet<QString> storedBroken, QSet<QString> storedUnmounted, QString libraryPath,
+                                    qint64 signatureAtStart, CancellationToken task);
     // Off the main thread; pure apart from the mount table.
     static Page3LinkHydrationResult computeLinkHydration(const QList<FCPMediaFile> &links,
                                                          const QSet<QUuid> &knownBroken,
@@ -336,6 +346,10 @@ public:
         bool isInternal = false;
     };
     static VolumeBadgeFlags volumeBadgeFlags(const QList<FCPMediaFile> &files);
+    // The snapshot of the library's lists under the settings (filters,
+    // groupings, collapsed sets) of `settings`.
+    Page3DisplaySnapshot displaySnapshotFor(const Page3DisplaySnapshot &settings) const;
+    static SymlinkVisibilityFilter symlinkFilterFor(Page3DestinationMode mode);
     void rebuildDisplaySnapshot(const std::function<void(Page3DisplaySnapshot &)> &change);
     void setMediaTypeFilter(Page3MediaTypeFilter filter);
     void setShowEventGrouping(bool show);
@@ -347,10 +361,12 @@ public:
     // ---- destinations file ----
     static QString destinationsFileURL();
     void scheduleDestinationsSave();
-    // The save's body, on a worker: false when it failed (logged).
-    static bool saveDestinations(const QList<TransferDestination> &destinations,
-                                 const QList<Page3ExternalDestination> &externalDestinations, const QString &fileURL);
+    // A save still waiting is written now (leaving the page, quitting).
+    void flushDestinationsSave();
     QCoro::Task<> loadDestinations();
+    // Tests: writes asked of the file so far, and waiting for them.
+    qint64 destinationWrites() const { return m_destinationWrites; }
+    void waitForDestinationWrites();
 
     // ---- destination availability ----
     static QList<TransferDestination> resolveLoadedDestinations(QList<TransferDestination> destinations);
@@ -371,6 +387,11 @@ public:
         bool accessStarted = false;
     };
     static BookmarkAccess resolveAndAccessBookmark(const QByteArray &bookmarkData);
+    // Whether the path lies on a volume of the volumes folder that the
+    // mount table does not list; false for every other path.
+    static bool isVolumeMissing(const std::optional<QString> &path, const QSet<QString> &mountedNames);
+    // The volume's name in the volumes folder; empty elsewhere.
+    static QString pathVolumeName(const QString &path);
 
     // ---- volume reactions ----
     QCoro::Task<> handleVolumeMounted(QString volumeURL);
@@ -456,9 +477,9 @@ signals:
     void togglePlaybackChanged();
     void requestFullScreenToggleChanged();
 
-    // A collapse toggle changed only these groups' rows: the list model
-    // inserts or removes them instead of resetting.
-    void displayGroupToggled(const QString &headerId);
+    // A collapse toggle changed displaySnapshot's rows and nothing else:
+    // the list model inserts or removes the rows instead of resetting.
+    void displayRowsToggled();
     // Markers of finished background work, for tests and views.
     void loadApplied(const QString &libraryPath);
     void linkHydrationFinished(const QString &libraryPath);
@@ -487,17 +508,24 @@ private:
     }
 
     void installSubscriptions();
+    void publishDisplaySnapshot(Page3DisplaySnapshot snapshot);
+    void toggleCollapsed(QSet<QString> Page3DisplaySnapshot::*set, const QString &name);
+    QList<QUuid> assignedListOf(const QUuid &destinationId) const;
+    static qsizetype destinationIndexIn(const QList<TransferDestination> &list, const QUuid &id);
+    GuardedFileWriter &destinationsWriter();
+    QCoro::Task<> runDestinationsSave(CancellationToken task);
+    void writeDestinationsNow();
     void configureNavigators();
     void deliverStorageUpdates();
-    void syncAssignedNavigator(Page3DestinationMode mode);
     QCoro::Task<> runSelection(QString libraryURL, quint64 generation);
     QCoro::Task<> runLoad(StoredLibraryData record, QString libraryPath, bool skipSnapshot, CancellationToken task,
-                          quint64 generation);
-    void applyLoad(const Page3PreprocessSnapshot &lists, const StoredLibraryData &record);
+                          quint64 generation, qint64 signature);
+    void applyLoad(const Page3PreprocessSnapshot &lists, const Page3LinkClassification &links,
+                   const StoredLibraryData &record);
     QCoro::Task<> runPostFirstPaintHydration(QList<FCPMediaFile> files,
                                              std::optional<QHash<QString, FileExistenceState>> existence,
                                              QSet<QString> broken, QSet<QString> unmounted, QString libraryPath,
-                                             CancellationToken task);
+                                             qint64 signature, CancellationToken task);
     QCoro::Task<> runDestinationMonitor(CancellationToken task);
     QCoro::Task<> runConflictScan(QUuid destinationId, CancellationToken task);
     QCoro::Task<> runTransfer(QUuid destinationId, QHash<QUuid, ConflictResolution> resolutions);
@@ -555,9 +583,9 @@ private:
     std::optional<CancellationToken> m_symlinkAccessibilityTask;
     std::unique_ptr<DestinationPathTracker> m_pathTracker;
     qint64 m_destinationRefreshRevision = 0;
-    // The destinations file could not be read: it is kept aside before the
-    // first save replaces it.
-    bool m_destinationsFileUnreadable = false;
+    // Keeps an unreadable file aside before the first save replaces it.
+    std::unique_ptr<GuardedFileWriter> m_destinationsWriter;
+    qint64 m_destinationWrites = 0;
 
     ActiveTransfer m_activeTransfer;
     std::optional<QString> m_transferError;
