@@ -18,6 +18,7 @@
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/management/Page3SyncCoordinator.h"
+#include "wiring/Page3Wiring.h"
 #include "pages/management/Page3ViewModel.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/AutoRelinkViewModel.h"
@@ -86,7 +87,7 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
         SymlinkSizeLoader::shared(),
         VolumeEventService::shared(),
         Page3FirstPaintGate::shared(),
-        Page3SyncCoordinator::shared(),
+        applicationPage3Sync(),
         CrossAnalysisService::shared()};
     services.openManageMedia = [weakPage1](QString url) -> QCoro::Task<> {
         if (std::shared_ptr<Page1ViewModel> page = weakPage1.lock())
@@ -138,7 +139,7 @@ ApplicationPageModels applicationPageModels()
         &FCPLibraryWatcher::shared()};
     page1.syncAddedFiles = [](QString library, StoredLibraryData record, std::optional<StoredLibraryData> old,
                               QStringList added, QStringList removed) {
-        return Page3SyncCoordinator::shared().syncAddedFiles(std::move(library), std::move(record), std::move(old),
+        return applicationPage3Sync().syncAddedFiles(std::move(library), std::move(record), std::move(old),
                                                              std::move(added), std::move(removed));
     };
     auto page1Model = std::make_shared<Page1ViewModel>(std::move(page1));

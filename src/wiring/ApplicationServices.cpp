@@ -11,6 +11,7 @@
 #include "fileops/LibraryForgetting.h"
 #include "fileops/MediaDeletionService.h"
 #include "pages/management/Page3SyncCoordinator.h"
+#include "wiring/Page3Wiring.h"
 #include "mediafolders/AccessibilityRefresh.h"
 #include "mediafolders/MediaFolderScanner.h"
 #include "mediafolders/MediaFoldersManager.h"
@@ -92,7 +93,7 @@ void installFileOperationSeams(GlobalFileUsageManager &usage, FileDuplicationTra
     // while it loads, every file looks unused.
     deletion.isMainUIReady = [] { return isMainUIReady() && destructiveActionsAllowed(); };
     deletion.syncDeletedFiles = [](QStringList deleted) {
-        return Page3SyncCoordinator::shared().syncDeletedFiles(std::move(deleted));
+        return applicationPage3Sync().syncDeletedFiles(std::move(deleted));
     };
     MediaDeletionService::installProcessServices(std::move(deletion));
 }

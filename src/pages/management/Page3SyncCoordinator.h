@@ -14,7 +14,7 @@ namespace rc {
 
 class CrossAnalysisService;
 class FileDuplicationTracker;
-class FolderAnalysisStorageManager;
+class FolderAnalysisOperations;
 class MediaFoldersManager;
 class Page1EventBus;
 class Page2EventBus;
@@ -24,13 +24,15 @@ class AutoRelinkSnapshotStorageManager;
 // Keeps the media-folder trees, the folder analyses, the duplicate tracker,
 // the cross-library index and the page snapshots in step after files came
 // to new places (a transfer, an embed) or left their folders (a deletion).
-// Main thread.
+// Main thread. The process's is made by the wiring
+// (applicationPage3Sync()), over the shared stores.
 class Page3SyncCoordinator
 {
 public:
     struct Services {
         MediaFoldersManager &mediaFolders;
-        FolderAnalysisStorageManager &folderAnalyses;
+        // The folders' trees and analyses, file by file.
+        FolderAnalysisOperations &folderAnalyses;
         FileDuplicationTracker &duplicates;
         CrossAnalysisService &crossAnalysis;
         Page3SnapshotStorageManager &page3Snapshots;
@@ -41,9 +43,6 @@ public:
 
     explicit Page3SyncCoordinator(Services services);
     Q_DISABLE_COPY(Page3SyncCoordinator)
-
-    // The process's coordinator over the shared stores.
-    static Page3SyncCoordinator &shared();
 
     // After files appeared at new places (`addedFiles`) and, optionally,
     // left others (`removedFiles`): answers the media folders it changed.
@@ -58,6 +57,9 @@ public:
                                    std::optional<StoredLibraryData> newRecord = std::nullopt);
 
 private:
+    // Drops the page snapshots of the libraries whose records name `paths`.
+    void dropSnapshotsReferencing(const QStringList &paths, const std::optional<QString> &libraryURL);
+
     Services m_services;
 };
 
