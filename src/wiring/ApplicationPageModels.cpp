@@ -87,8 +87,12 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
         SymlinkSizeLoader::shared(),
         VolumeEventService::shared(),
         Page3FirstPaintGate::shared(),
-        applicationPage3Sync(),
         CrossAnalysisService::shared()};
+    services.syncAddedFiles = [](QString library, StoredLibraryData record, std::optional<StoredLibraryData> old,
+                                 QStringList added, QStringList removed) {
+        return applicationPage3Sync().syncAddedFiles(std::move(library), std::move(record), std::move(old),
+                                                     std::move(added), std::move(removed));
+    };
     services.openManageMedia = [weakPage1](QString url) -> QCoro::Task<> {
         if (std::shared_ptr<Page1ViewModel> page = weakPage1.lock())
             co_await page->openManageMediaForLibrary(std::move(url));

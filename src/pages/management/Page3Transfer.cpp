@@ -8,7 +8,6 @@
 #include "fileops/FileJob.h"
 #include "fileops/FileTransferService.h"
 #include "core/StandardizedPath.h"
-#include "pages/management/Page3SyncCoordinator.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/Page1EventBus.h"
@@ -266,9 +265,9 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
         if (!self)
             co_return;
     }
-    if (libraryURL && !arrived.isEmpty()) {
+    if (libraryURL && !arrived.isEmpty() && m_services.syncAddedFiles) {
         if (std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(*libraryURL))
-            co_await m_services.sync.syncAddedFiles(*libraryURL, *record, std::nullopt, arrived, {});
+            co_await m_services.syncAddedFiles(*libraryURL, *record, std::nullopt, arrived, {});
         if (!self)
             co_return;
     }

@@ -58,7 +58,6 @@ class GuardedFileWriter;
 class FirstPaintGate;
 class Page1EventBus;
 class Page3SnapshotStorageManager;
-class Page3SyncCoordinator;
 class SymlinkSizeLoader;
 class VolumeEventService;
 
@@ -102,8 +101,14 @@ public:
         SymlinkSizeLoader &sizeLoader;
         VolumeEventService &volumeEvents;
         FirstPaintGate &firstPaintGate;
-        Page3SyncCoordinator &sync;
         CrossAnalysisService &crossAnalysis;
+        // Brings the media folders, the duplicate tracker and the index in line
+        // with files that arrived (library, its record, the previous record,
+        // added files, removed files); answers the media folders it changed.
+        // Empty: nothing is synced.
+        std::function<QCoro::Task<QStringList>(QString, StoredLibraryData, std::optional<StoredLibraryData>,
+                                               QStringList, QStringList)>
+            syncAddedFiles;
         // Null: the process-wide library store and clock behind a service of
         // the model's own.
         FileTransferService *transferService = nullptr;
