@@ -337,7 +337,9 @@ void Page3ViewModel::cancelBackgroundTasks()
     cancelTask(m_loadStoredDataTask);
     cancelTask(m_conflictScanTask);
     cancelTask(m_reanalyzeTask);
-    cancelTask(m_destinationSaveTask);
+    // A waiting save is written now rather than dropped: the folder added
+    // just before leaving the page would otherwise be lost at the next start.
+    flushDestinationsSave();
 }
 
 } // namespace rc

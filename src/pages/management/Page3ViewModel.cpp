@@ -38,7 +38,7 @@ Page3ViewModel::~Page3ViewModel()
 {
     cancelTask(m_loadStoredDataTask);
     cancelTask(m_postFirstPaintHydrationTask);
-    cancelTask(m_destinationSaveTask);
+    flushDestinationsSave();
     cancelTask(m_destinationMonitorTask);
     cancelTask(m_symlinkAccessibilityTask);
     cancelTask(m_conflictScanTask);
