@@ -5,6 +5,7 @@
 #include "bootstrap/FirstPaintGates.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
+#include "core/VolumeEventService.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "fileops/SymlinkSizeLoader.h"
@@ -16,6 +17,9 @@
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/management/Page3SyncCoordinator.h"
+#include "wiring/Page3Wiring.h"
+#include "pages/management/Page3ViewModel.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "repositories/DefaultFileUsageRepository.h"
@@ -69,6 +73,40 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
     return std::shared_ptr<Page2ViewModel>(std::move(held), model);
 }
 
+// Page 3's model; its manage-media window is page 1's.
+std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewModel> &page1)
+{
+    std::weak_ptr<Page1ViewModel> weakPage1 = page1;
+    Page3ViewModel::Services services{
+        Clock::system(),
+        Page1EventBus::shared(),
+        AppPreferences::shared(),
+        FCPLibraryStorageManager::shared(),
+        Page3SnapshotStorageManager::shared(),
+        AutoRelinkSnapshotStorageManager::shared(),
+        SymlinkSizeLoader::shared(),
+        VolumeEventService::shared(),
+        Page3FirstPaintGate::shared(),
+        CrossAnalysisService::shared()};
+    services.syncAddedFiles = [](QString library, StoredLibraryData record, std::optional<StoredLibraryData> old,
+                                 QStringList added, QStringList removed) {
+        return applicationPage3Sync().syncAddedFiles(std::move(library), std::move(record), std::move(old),
+                                                     std::move(added), std::move(removed));
+    };
+    services.openManageMedia = [weakPage1](QString url) -> QCoro::Task<> {
+        if (std::shared_ptr<Page1ViewModel> page = weakPage1.lock())
+            co_await page->openManageMediaForLibrary(std::move(url));
+    };
+    services.logEvent = [](AnalyticsEvent event, QVariantMap parameters) {
+        AnalyticsManager::shared().logEvent(event, parameters);
+    };
+    services.pauseMetadataPreloads = [] { MediaMetadataPreloader::shared().pause(true); };
+    services.resumeMetadataPreloads = [] { MediaMetadataPreloader::shared().resume(); };
+    auto model = std::make_shared<Page3ViewModel>(std::move(services));
+    model->loadDestinations(); // detached; the folders appear once resolved
+    return model;
+}
+
 } // namespace
 
 ApplicationPageModels applicationPageModels()
@@ -103,7 +141,14 @@ ApplicationPageModels applicationPageModels()
         [] { MediaMetadataPreloader::shared().cancelAll(); },
         [](AnalyticsEvent event) { AnalyticsManager::shared().logEvent(event); },
         &FCPLibraryWatcher::shared()};
-    return ApplicationPageModels{std::make_shared<Page1ViewModel>(std::move(page1)), makePage2Model()};
+    page1.syncAddedFiles = [](QString library, StoredLibraryData record, std::optional<StoredLibraryData> old,
+                              QStringList added, QStringList removed) {
+        return applicationPage3Sync().syncAddedFiles(std::move(library), std::move(record), std::move(old),
+                                                             std::move(added), std::move(removed));
+    };
+    auto page1Model = std::make_shared<Page1ViewModel>(std::move(page1));
+    std::shared_ptr<Page3ViewModel> page3Model = makePage3Model(page1Model);
+    return ApplicationPageModels{page1Model, makePage2Model(), page3Model};
 }
 
 } // namespace rc
