@@ -1,17 +1,31 @@
 #include "preview/MediaPlayback.h"
 
+#include "metadata/VideoFrameDecoder.h"
+#include "preview/DecodedPlayback.h"
+
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QAudioDevice>
 #include <QUrl>
 #include <QVideoSink>
 
 namespace rc {
 
+bool hasAudioOutput()
+{
+    return !QMediaDevices::defaultAudioOutput().isNull();
+}
+
 QtMediaPlayback::QtMediaPlayback(const QString &path, QObject *parent)
     : MediaPlayback(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this)),
       m_sink(new QVideoSink(this)), m_path(path)
 {
-    m_player->setAudioOutput(m_audio);
+    // Qt 6.4's FFmpeg backend writes to a device that is not there when the
+    // machine has no audio output (a CI runner, a server session) and
+    // crashes: the output is attached only when a device exists.
+    if (hasAudioOutput())
+        m_player->setAudioOutput(m_audio);
     m_player->setVideoSink(m_sink);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this,
             [this](QMediaPlayer::PlaybackState state) { emit playingChanged(state == QMediaPlayer::PlayingState); });
@@ -100,9 +114,22 @@ void QtMediaPlayback::release()
     m_path.clear();
 }
 
-PlaybackFactory QtMediaPlayback::factory()
+PlaybackRoute choosePlaybackRoute(const QString &path, bool isVideo)
 {
-    return [](const QString &path) { return std::make_shared<QtMediaPlayback>(path); };
+    if (!isVideo)
+        return hasAudioOutput() ? PlaybackRoute::qtBackend : PlaybackRoute::silentClock;
+    return VideoFrameDecoder::qtShowsPixelFormat(path) ? PlaybackRoute::qtBackend : PlaybackRoute::ownDecoder;
+}
+
+PlaybackFactory defaultPlaybackFactory()
+{
+    return [](const QString &path, PlaybackRoute route) -> std::shared_ptr<MediaPlayback> {
+        if (route == PlaybackRoute::ownDecoder)
+            return std::make_shared<DecodedPlayback>(path);
+        if (route == PlaybackRoute::silentClock)
+            return std::make_shared<SilentPlayback>(path);
+        return std::make_shared<QtMediaPlayback>(path);
+    };
 }
 
 void selectMediaBackend()

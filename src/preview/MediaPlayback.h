@@ -51,7 +51,20 @@ signals:
     void itemStatusChanged();
 };
 
-using PlaybackFactory = std::function<std::shared_ptr<MediaPlayback>(const QString &path)>;
+// Which path plays a file: Qt Multimedia's FFmpeg backend for sound and for
+// the 8-bit 4:2:0 pictures it shows correctly (H.264, HEVC Main), our own
+// decoding for the rest (HEVC Main 10, ProRes, DNxHR), whose pictures the
+// backend shows in wrong colours, as a null image, or crashes on.
+// A sound file on a machine without an audio output plays on a silent clock.
+enum class PlaybackRoute { qtBackend, ownDecoder, silentClock };
+
+bool hasAudioOutput();
+
+// Reads the file's headers: call it from a worker.
+PlaybackRoute choosePlaybackRoute(const QString &path, bool isVideo);
+
+using PlaybackFactory = std::function<std::shared_ptr<MediaPlayback>(const QString &path, PlaybackRoute route)>;
+PlaybackFactory defaultPlaybackFactory();
 
 // The real player: Qt Multimedia's FFmpeg backend with an audio output and a
 // sink of its own. Plays without an audio device (the position then follows
@@ -79,8 +92,6 @@ public:
     QString path() const override { return m_path; }
 
     QMediaPlayer *player() const { return m_player; }
-
-    static PlaybackFactory factory();
 
 private:
     QMediaPlayer *m_player;
