@@ -9,11 +9,14 @@
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPLibraryWatcher.h"
+#include "library/FCPQuickScanService.h"
+#include "analysis/FolderAnalysisOperations.h"
 #include "linkstatus/LinkStatusModel.h"
 #include "metadata/MediaMetadataPreloader.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "model/Page2EventBus.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1LibraryAnalysis.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
@@ -28,6 +31,7 @@
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
+#include "wiring/FolderAnalysisWiring.h"
 #include "wiring/RelinkAdapters.h"
 
 namespace rc {
@@ -69,10 +73,20 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
     return std::shared_ptr<Page2ViewModel>(std::move(held), model);
 }
 
-} // namespace
-
-ApplicationPageModels applicationPageModels()
+// Page 1's model with the analysis of its libraries; the analysis lives as
+// long as the model and works for it alone.
+std::shared_ptr<Page1ViewModel> makePage1Model()
 {
+    struct Held {
+        Page1LibraryAnalysis analysis{Page1LibraryAnalysis::Services{
+            Clock::system(), FCPLibraryStorageManager::shared(), CrossAnalysisService::shared(),
+            CrossStoreDirtyQueue::shared(), Page1EventBus::shared(), Page2EventBus::shared(),
+            FileDuplicationTracker::shared(), GlobalFileMetadataCache::shared(),
+            [](QUuid folderId) { return applicationFolderAnalysis().incrementalRefresh(folderId); }}};
+        // Declared after the analysis: the model, whose tasks reach it, goes first.
+        std::unique_ptr<Page1ViewModel> model;
+    };
+    auto held = std::make_shared<Held>();
     Page1ViewModel::Services page1{
         Clock::system(),
         Page1EventBus::shared(),
@@ -96,14 +110,27 @@ ApplicationPageModels applicationPageModels()
             return stored->analysisResult;
         },
         [](const FolderAnalysisResult &result) { GlobalFileUsageManager::shared().updateUsedPaths(result); },
-        nullptr, // the analysis half of the page comes with its own issue
+        &held->analysis,
         &makeManageMediaModels,
         &AnalysisTaskManager::shared(),
         &Page1FirstPaintGate::shared(),
         [] { MediaMetadataPreloader::shared().cancelAll(); },
-        [](AnalyticsEvent event) { AnalyticsManager::shared().logEvent(event); },
-        &FCPLibraryWatcher::shared()};
-    return ApplicationPageModels{std::make_shared<Page1ViewModel>(std::move(page1)), makePage2Model()};
+        [](AnalyticsEvent event, QVariantMap parameters) { AnalyticsManager::shared().logEvent(event, parameters); },
+        &FCPLibraryWatcher::shared(),
+        {}, // page 3's sync of added files comes with the page 3 model
+        &FCPQuickScanService::shared(),
+        [] { GlobalFileUsageManager::shared().refreshFromIndex(); }};
+    held->model = std::make_unique<Page1ViewModel>(std::move(page1));
+    held->analysis.attach(held->model.get());
+    Page1ViewModel *model = held->model.get();
+    return std::shared_ptr<Page1ViewModel>(std::move(held), model);
+}
+
+} // namespace
+
+ApplicationPageModels applicationPageModels()
+{
+    return ApplicationPageModels{makePage1Model(), makePage2Model()};
 }
 
 } // namespace rc

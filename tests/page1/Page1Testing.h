@@ -6,6 +6,7 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "fileops/SymlinkSizeLoader.h"
+#include "library/FCPQuickScanService.h"
 #include "model/Page2EventBus.h"
 #include "monitored/MonitoredTesting.h"
 #include "pages/libraries/Page1ViewModel.h"
@@ -38,7 +39,7 @@ public:
     int drains = 0;
 
     QCoro::Task<std::optional<LibraryAnalysisOutcome>> analyzeAndEnrichLibrary(
-        QString libraryURL, bool, std::function<void(double)> progress) override
+        QString libraryURL, bool, std::function<void(double)> progress, CancellationToken) override
     {
         started.append(libraryURL);
         maxRunning = std::max(maxRunning, ++running);
@@ -91,6 +92,9 @@ struct Page1Rig : MonitoredRig {
     CrossStoreDirtyQueue dirtyQueue;
     CrossAnalysisService crossAnalysis{clock, &store};
     FakePipeline pipeline;
+    // The real scan over the volumes folder (no disk index on Linux).
+    FCPQuickScanService quickScan{FCPQuickScanService::Environment{{}, [this] { return QStringList{media}; }}};
+    int usageRefreshes = 0;
     QList<MediaFolder> mediaFolders;
     QHash<QString, FolderAnalysisResult> storedAnalyses; // the folder analyses in memory
     int usedPathUpdates = 0;
@@ -100,6 +104,7 @@ struct Page1Rig : MonitoredRig {
     FirstPaintGate gate{clock};
     int preloadCancels = 0;
     QList<AnalyticsEvent> events;
+    QList<QVariantMap> eventParameters; // in step with `events`
     QList<std::pair<QString, QStringList>> syncedFiles; // page 3's sync: library, added files
     // The manage-media model: a real view model without its link-status half.
     std::function<ManageMediaModels()> makeManageMedia = [this] {
@@ -150,13 +155,18 @@ struct Page1Rig : MonitoredRig {
                                           &tasks,
                                           &gate,
                                           [this] { ++preloadCancels; },
-                                          [this](AnalyticsEvent event) { events.append(event); },
+                                          [this](AnalyticsEvent event, QVariantMap parameters) {
+                                              events.append(event);
+                                              eventParameters.append(parameters);
+                                          },
                                           &watcher,
                                           [this](QString library, StoredLibraryData, std::optional<StoredLibraryData>,
                                                  QStringList added, QStringList) -> QCoro::Task<QStringList> {
                                               syncedFiles.append({library, added});
                                               co_return QStringList{};
                                           }};
+        services.quickScan = &quickScan;
+        services.refreshUsageFromIndex = [this] { ++usageRefreshes; };
         model = std::make_unique<Page1ViewModel>(services);
         return *model;
     }

@@ -305,8 +305,7 @@ QCoro::Task<> Page1ViewModel::purgeLibraryCacheEntries(QString libraryPath, std:
 
 void Page1ViewModel::requestCrossStoreLibrarySync(const QString &libraryPath)
 {
-    m_services.dirtyQueue.mark(CrossStoreDirtyQueue::Kind::library, libraryPath, CrossStoreDirtyQueue::Op::sync);
-    m_services.dirtyQueue.notifyDirty();
+    markLibraryForSync(m_services.dirtyQueue, libraryPath);
 }
 
 void Page1ViewModel::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,

@@ -137,7 +137,7 @@ void Page1ViewModel::loadLibraryCacheFirst(const StoredLibraryData &stored)
 void Page1ViewModel::reanalyzeSelectedLibrary()
 {
     if (m_services.logEvent)
-        m_services.logEvent(AnalyticsEvent::p1LibraryReanalyzed);
+        m_services.logEvent(AnalyticsEvent::p1LibraryReanalyzed, {});
     if (!m_selectedLibrary)
         return;
     runReanalysis(*m_selectedLibrary); // detached; the model is held through a QPointer
