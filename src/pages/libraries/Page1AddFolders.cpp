@@ -127,6 +127,14 @@ QCoro::Task<> Page1ViewModel::addMonitoringFolders(QStringList urls, bool fromQu
                         + description(added.error()));
             continue;
         }
+        if (fromQuickScan && task.isCancelled()) {
+            // The scan was stopped while this registration was under way:
+            // the stop took back what the scan had registered before, so
+            // this one goes too.
+            folders->removeFolder(added->id);
+            stopped = true;
+            break;
+        }
         // Only now that the folder is registered: a refused registration
         // keeps what was stored, and a library that another entry covers
         // (the candidate is a parent of a monitored folder) keeps its record.
@@ -274,7 +282,9 @@ QCoro::Task<> Page1ViewModel::analyzeAddedFolders(QList<MonitoredFolder> newFold
             emit prewarmingFolderIdsChanged();
         if (progressChanged)
             emit prewarmingProgressByFolderChanged();
-        setIsBulkAddingMonitoringFolders(false);
+        // Another add operation still running keeps the flag.
+        if (bulkAddBatchCount <= 1)
+            setIsBulkAddingMonitoringFolders(false);
         co_return;
     }
 

@@ -241,7 +241,10 @@ void Page1ViewModel::runAnalysisCompletionStep(const QList<MonitoredFolder> &new
         emit prewarmingFolderIdsChanged();
     if (progressChanged)
         emit prewarmingProgressByFolderChanged();
-    setIsBulkAddingMonitoringFolders(false);
+    // The operation whose pipeline this is still counts itself; another one
+    // running keeps the flag until it ends too.
+    if (bulkAddBatchCount <= 1)
+        setIsBulkAddingMonitoringFolders(false);
     refreshReadyLibraryFiles();
     CrossAnalysisService *cross = &m_services.crossAnalysis;
     QMetaObject::invokeMethod(
