@@ -9,6 +9,7 @@
 #include "library/FCPQuickScanService.h"
 #include "model/Page2EventBus.h"
 #include "monitored/MonitoredTesting.h"
+#include "pages/libraries/Page1LibraryAnalysis.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/RelinkTesting.h"
@@ -115,6 +116,16 @@ struct Page1Rig : MonitoredRig {
             [] { return 4; }});
         return ManageMediaModels{viewModel, nullptr};
     };
+    // The real analysis of libraries, for the model that makeAnalysingModel
+    // makes; its media folder refreshes are recorded.
+    QList<QUuid> refreshedMediaFolders;
+    Page1LibraryAnalysis analysis{Page1LibraryAnalysis::Services{
+        clock, store, crossAnalysis, dirtyQueue, bus, page2, duplicates, metadata,
+        [this](QUuid id) -> QCoro::Task<> {
+            refreshedMediaFolders.append(id);
+            co_return;
+        }}};
+    Page1LibraryPipeline *usedPipeline = &pipeline;
     std::unique_ptr<Page1ViewModel> model;
 
     Page1Rig()
@@ -150,7 +161,7 @@ struct Page1Rig : MonitoredRig {
                                               return storedAnalyses.value(folder);
                                           },
                                           [this](const FolderAnalysisResult &) { ++usedPathUpdates; },
-                                          &pipeline,
+                                          usedPipeline,
                                           [this] { return makeManageMedia ? makeManageMedia() : ManageMediaModels{}; },
                                           &tasks,
                                           &gate,
@@ -168,7 +179,15 @@ struct Page1Rig : MonitoredRig {
         services.quickScan = &quickScan;
         services.refreshUsageFromIndex = [this] { ++usageRefreshes; };
         model = std::make_unique<Page1ViewModel>(services);
+        analysis.attach(model.get());
         return *model;
+    }
+
+    // A model whose libraries are analysed for real.
+    Page1ViewModel &makeAnalysingModel()
+    {
+        usedPipeline = &analysis;
+        return makeModel();
     }
 };
 
