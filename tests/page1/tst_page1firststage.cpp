@@ -189,6 +189,25 @@ private slots:
         QVERIFY(model().pendingEnrichments.isEmpty());
     }
 
+    void linkTargetsAreReadAgainstTheirLinksFolder_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("absolute") << "/Volumes/Media/a.mov" << QStringList{"/Volumes/Media/a.mov"};
+        QTest::newRow("relative") << "../../Clips/a.mov" << QStringList{"/L.fcpbundle/Clips/a.mov"};
+        QTest::newRow("none") << QString() << QStringList{};
+    }
+    void linkTargetsAreReadAgainstTheirLinksFolder()
+    {
+        QFETCH(QString, target);
+        QFETCH(QStringList, expected);
+        FCPMediaFile link = linkTo("a.mov", target);
+        if (target.isEmpty())
+            link.symlinkTarget.reset();
+        const QSet<QString> targets = linkTargetPaths({link});
+        QCOMPARE(QStringList(targets.cbegin(), targets.cend()), expected);
+    }
+
     // ---- the drain ------------------------------------------------------------------------
 
     // The second drain returns at once; what was queued during the first
