@@ -583,7 +583,10 @@ private:
                           const std::optional<StoredLibraryData> &record);
     void saveEnrichedRecord(const QString &libraryPath, const QHash<QString, QList<FileLocation>> &locations,
                             const std::optional<QHash<QString, FileExistenceState>> &existence);
-    QHash<QString, QList<FileLocation>> knownLocationsOf(const QList<FCPMediaFile> &files) const;
+    // Any thread: the tracker's lookups take its own lock.
+    static QHash<QString, QList<FileLocation>> knownLocationsOf(const FileDuplicationTracker &tracker,
+                                                                const QList<FCPMediaFile> &files);
+    static QHash<QString, FileExistenceState> fileExistenceOf(const DeferredEnrichment &enrichment);
 
     Services m_services;
     QThreadPool m_utilityPool;
