@@ -201,11 +201,19 @@ QCoro::Task<> Page1LibraryAnalysis::drainPendingEnrichments()
         const QList<DeferredEnrichment> batch = std::exchange(model->pendingEnrichments, {});
         model->pendingPruneIdentities.clear();
         model->pendingRefreshFolderIds.clear();
-        for (const DeferredEnrichment &enrichment : batch) {
+        // The enrichments are applied one after the other; the next one's
+        // candidates are located on the pool meanwhile (a read of the file
+        // system only), so the pass does not wait for them in turn.
+        std::optional<QFuture<LocatedCandidates>> next;
+        for (qsizetype i = 0; i < batch.size(); ++i) {
             if (!model)
                 break;
-            DeferredEnrichment item = enrichment;
-            co_await applyDeferredEnrichment(std::move(item));
+            QFuture<LocatedCandidates> located = next ? *next : locateCandidates(batch.at(i));
+            next.reset();
+            if (i + 1 < batch.size())
+                next = locateCandidates(batch.at(i + 1));
+            DeferredEnrichment item = batch.at(i);
+            co_await applyDeferredEnrichment(std::move(item), std::move(located));
         }
         if (!model)
             break;
@@ -215,7 +223,8 @@ QCoro::Task<> Page1LibraryAnalysis::drainPendingEnrichments()
         model->isDrainingEnrichments = false;
 }
 
-QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment enrichment)
+QFuture<Page1LibraryAnalysis::LocatedCandidates> Page1LibraryAnalysis::locateCandidates(
+    const DeferredEnrichment &enrichment) const
 {
     QList<Page1ViewModel::DuplicationCandidate> candidates;
     const QList<FCPMediaFile> files = enrichment.analysisResult.originalFiles + enrichment.mergedSymlinks;
@@ -223,10 +232,20 @@ QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment e
     for (const FCPMediaFile &file : files)
         candidates.append({file.url, file.isSymlink, file.name, file.sizeBytes});
     const QDateTime now = m_services.clock.now();
-    QFuture<QList<std::pair<FileIdentity, FileLocation>>> locating =
-        QtConcurrent::run(QThreadPool::globalInstance(), [candidates, now] {
-            return Page1ViewModel::locateDuplicationCandidates(candidates, now);
-        });
+    return QtConcurrent::run(QThreadPool::globalInstance(), [candidates, now] {
+        return Page1ViewModel::locateDuplicationCandidates(candidates, now);
+    });
+}
+
+QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment enrichment)
+{
+    QFuture<LocatedCandidates> located = locateCandidates(enrichment);
+    co_await applyDeferredEnrichment(std::move(enrichment), std::move(located));
+}
+
+QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment enrichment,
+                                                            QFuture<LocatedCandidates> locating)
+{
     const QList<std::pair<FileIdentity, FileLocation>> pairs = co_await locating;
     if (pairs.isEmpty() || !m_model)
         co_return;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/CancellationToken.h"
+#include "model/FileIdentity.h"
+#include "model/FileLocation.h"
 #include "pages/libraries/Page1Types.h"
 
+#include <QFuture>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -68,6 +71,9 @@ public:
         QString libraryURL, bool forceFull, std::function<void(double)> progress, CancellationToken cancel) override;
     QCoro::Task<> drainPendingEnrichments() override;
     QCoro::Task<> applyDeferredEnrichment(DeferredEnrichment enrichment);
+    using LocatedCandidates = QList<std::pair<FileIdentity, FileLocation>>;
+    // The enrichment's files as duplicate candidates, located on the pool.
+    QFuture<LocatedCandidates> locateCandidates(const DeferredEnrichment &enrichment) const;
 
     // The resolution of the links followed by the one of the missing
     // references: the second wins on equal ids, the valid counts add up.
@@ -84,6 +90,7 @@ public:
     static bool isFresh(const QDateTime &stored, const QDateTime &current);
 
 private:
+    QCoro::Task<> applyDeferredEnrichment(DeferredEnrichment enrichment, QFuture<LocatedCandidates> locating);
     QCoro::Task<> completeDrainPass();
     void announce(const QString &libraryPath, const StoredLibraryData &record);
 
