@@ -40,7 +40,7 @@ public:
     int drains = 0;
 
     QCoro::Task<std::optional<LibraryAnalysisOutcome>> analyzeAndEnrichLibrary(
-        QString libraryURL, bool, std::function<void(double)> progress, CancellationToken) override
+        QString libraryURL, bool, std::function<void(double)> progress, CancellationToken cancel) override
     {
         started.append(libraryURL);
         maxRunning = std::max(maxRunning, ++running);
@@ -53,7 +53,9 @@ public:
             co_await latch.future();
         }
         --running;
-        if (!outcomes.contains(libraryURL))
+        // As the real analysis does: a task cancelled while it waited
+        // yields nothing.
+        if (!outcomes.contains(libraryURL) || cancel.isCancelled())
             co_return std::nullopt;
         co_return outcomes.value(libraryURL);
     }

@@ -250,6 +250,49 @@ private slots:
         QCOMPARE(*model().selectedFileURL(), userChooses ? b : a);
     }
 
+    // The run's own automatic selection of its first library, while the
+    // other libraries are still analysed, stops none of them.
+    void theAutomaticSelectionLeavesTheRunGoing()
+    {
+        pipeline().holdAnalyses = true;
+        const QString folder = m_rig->volumeFolder("Media", "Run");
+        QStringList urls;
+        for (const char *name : {"A", "B", "C", "D"})
+            urls.append(MonitoredRig::library(folder, QString::fromLatin1(name) + ".fcpbundle"));
+        for (const QString &url : urls)
+            succeed(url);
+        connect(m_rig->manager.get(), &MonitoredFoldersManager::folderLibrariesChanged, this, [&] {
+            QHash<QUuid, QList<QString>> lists;
+            QHash<QUuid, QHash<QString, LibraryAnalysisState>> states;
+            for (auto it = m_rig->manager->folderLibraries().cbegin(); it != m_rig->manager->folderLibraries().cend(); ++it) {
+                lists.insert(it.key(), it.value());
+                states.insert(it.key(), {});
+            }
+            model().setFolderAnalysisStates(states);
+            model().setFolderFileLists(lists);
+        });
+        // The screen chooses the library whose file was chosen.
+        connect(&model(), &Page1ViewModel::selectedFileURLChanged, this, [&] {
+            if (model().selectedFileURL())
+                model().selectLibrary(named(*model().selectedFileURL(), "chosen").info, false);
+        });
+        QSignalSpy decided(&model(), &Page1ViewModel::autoSelectionDecided);
+        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
+        model().startAddMonitoringFolders({folder}, false, std::nullopt);
+        QVERIFY(waitUntil([&] { return pipeline().isHeld(urls[0]); }));
+        pipeline().release(urls[0]);
+        QVERIFY(waitUntil([&] { return pipeline().isHeld(urls[3]); }));
+        m_rig->clock.advance(500ms);
+        QVERIFY(reached(decided, 1));
+        QCOMPARE(*model().selectedFileURL(), urls[0]);
+        for (const QString &url : urls.mid(1))
+            pipeline().release(url);
+        QVERIFY(finishes(finished, 1));
+        const QUuid id = m_rig->manager->folders().first().id;
+        for (const QString &url : urls)
+            QCOMPARE(model().folderAnalysisStates().value(id).value(url), LibraryAnalysisState::completed);
+    }
+
     // ---- quick scan -----------------------------------------------------------------------
 
     void aLibraryInTwoGroupsIsRegisteredAndCountedOnce()

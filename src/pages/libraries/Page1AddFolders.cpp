@@ -303,11 +303,13 @@ QCoro::Task<> Page1ViewModel::analyzeAddedFolders(QList<MonitoredFolder> newFold
     steps.append({localized(QStringLiteral("analysis_complete")), 5.0,
                   [self, newFolders] { return completionStep(self, newFolders); }});
     tasks->runPipeline(AnalysisOwner::page1, name, std::move(steps));
+    ++m_runningAddPipelines;
 
     // The end of the operation: the pipeline's completion, then the drain.
     co_await tasks->waitForPipeline(AnalysisOwner::page1);
     if (!self)
         co_return;
+    --self->m_runningAddPipelines;
     bool removed = false;
     for (const auto &[folderId, url] : std::as_const(run->libraries))
         removed |= self->m_prewarmingProgressByLibrary.remove(url);

@@ -648,6 +648,9 @@ private:
     std::optional<CancellationToken> m_refreshRelinkTask;
     std::optional<CancellationToken> m_quickScanTask;
     std::optional<AddOperation> m_addFolderPipelineTask;
+    // Add-folder pipelines between their start and their end: a library
+    // chosen meanwhile (also the one the run selects itself) leaves them.
+    int m_runningAddPipelines = 0;
     std::optional<QUuid> m_mediaSelectionToken;
     std::optional<QUuid> m_librarySelectionToken;
     std::optional<QString> m_lastHandledLibraryPath;
