@@ -478,7 +478,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
 }
 
 QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferService::updateOtherLibrarySymlinks(
-    QList<QPair<QString, QString>> moves, QString excludedLibraryPath, CancellationToken token)
+    QList<QPair<QString, QString>> moves, QString excludedLibraryPath, CancellationToken token, QString logTag)
 {
     if (moves.isEmpty())
         co_return OtherLibrarySymlinkUpdateResult{};
@@ -488,12 +488,21 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
         newPaths.append(resolveSymlinkDestinationPath(newPath));
     }
 
-    FCPLibraryStorageManager::Records records = store().allLibraryData();
-    records.remove(excludedLibraryPath);
+    // Before the store has read its file it holds only the saves made since
+    // launch: every other library would keep links to the old places.
+    FCPLibraryStorageManager::Records records = co_await store().allLibraryDataLoaded();
+    if (!excludedLibraryPath.isEmpty())
+        records.remove(excludedLibraryPath);
     if (records.isEmpty())
         co_return OtherLibrarySymlinkUpdateResult{};
 
-    QFuture<OtherLibrarySymlinkUpdateResult> updating = QtConcurrent::run([records, oldPaths, newPaths, token] {
+    QFuture<OtherLibrarySymlinkUpdateResult> updating = QtConcurrent::run([records, oldPaths, newPaths, token, logTag] {
+        const auto failedSwap = [](OtherLibrarySymlinkUpdateResult &result, const QString &library,
+                                   const FCPMediaFile &file, const QString &newPath) {
+            result.failedByLibrary[library].append(file.id);
+            result.failedSwapsByLibrary[library].append(
+                {file.id, file.url, newPath, !platform::existsFollowingLinks(file.url)});
+        };
         // Made now that the files have moved: a link leads to a moved file
         // by its text, by the file's identity (a relocated file still
         // stands there), or by the place it had in another spelling of its
@@ -510,15 +519,15 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
                     // The links are still found, so that none left leading
                     // nowhere goes unnamed.
                     if (!platform::existsFollowingLinks(resolveSymlinkDestinationPath(*file.symlinkTarget, file.url)))
-                        result.failedByLibrary[it.key()].append(file.id);
+                        failedSwap(result, it.key(), file, newPath);
                     continue;
                 }
-                if (StorageFacade::swapSymlinkTarget(file.url, newPath, QStringLiteral("[FileTransfer.updateOther]"))) {
+                if (StorageFacade::swapSymlinkTarget(file.url, newPath, logTag)) {
                     ++result.updatedCount;
                     result.updatedByLibrary[it.key()].append({file.id, newPath});
                 } else {
                     logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 심링크 업데이트 실패: ") + file.name);
-                    result.failedByLibrary[it.key()].append(file.id);
+                    failedSwap(result, it.key(), file, newPath);
                 }
             }
         }
