@@ -114,7 +114,15 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
         if (onItemStatus)
             onItemStatus(item, s);
     };
-    if (isInsideLibraryBundle(destination)) {
+    // As written and once links and ".." are resolved: a link to a folder
+    // inside a bundle is inside it too.
+    QFuture<bool> checking = QtConcurrent::run([destination] {
+        if (isInsideLibraryBundle(destination))
+            return true;
+        const QString canonical = QFileInfo(destination).canonicalFilePath();
+        return !canonical.isEmpty() && isInsideLibraryBundle(canonical);
+    });
+    if (co_await checking) {
         logLine(QStringLiteral("🚫 ") + kTag + QStringLiteral(" 목적지가 .fcpbundle 내부 — 전송 거부: ") + destination);
         const QString text = localized(QStringLiteral("transfer_dest_inside_bundle_message"));
         for (const ExternalTransferItem &item : items) {

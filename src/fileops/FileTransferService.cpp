@@ -508,26 +508,45 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
         // stands there), or by the place it had in another spelling of its
         // folder.
         const SameFileIndex oldPlaces(oldPaths);
+        // Which links lead to a moved file, one library per pool thread: the
+        // question costs a call or two to the disk per link, and a scan covers
+        // every link of every library. The swaps then go one after another.
+        const QStringList libraries = records.keys();
+        using Matches = QList<QPair<qsizetype, qsizetype>>; // (link, moved file) positions
+        const QList<Matches> matches = QtConcurrent::blockingMapped<QList<Matches>>(libraries, [&](const QString &key) {
+            SameFileIndex::FolderIdentities folders;
+            Matches found;
+            const StoredLibraryData &record = *records.constFind(key);
+            if (!record.symbolicLinkFiles)
+                return found;
+            const QList<FCPMediaFile> &files = *record.symbolicLinkFiles;
+            for (qsizetype i = 0; i < files.size(); ++i)
+                if (const QList<qsizetype> moved = oldPlaces.positionsOfLinkTarget(files[i], folders); !moved.isEmpty())
+                    found.append({i, moved.first()});
+            return found;
+        });
         OtherLibrarySymlinkUpdateResult result;
-        for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
-            for (const FCPMediaFile &file : it->symbolicLinkFiles.value_or(QList<FCPMediaFile>())) {
-                const QList<qsizetype> moved = oldPlaces.positionsOfLinkTarget(file);
-                if (moved.isEmpty())
-                    continue;
-                const QString &newPath = newPaths[moved.first()];
+        for (qsizetype l = 0; l < libraries.size(); ++l) {
+            const QString &library = libraries[l];
+            if (matches[l].isEmpty())
+                continue;
+            const QList<FCPMediaFile> &files = *records.constFind(library)->symbolicLinkFiles;
+            for (const auto &[at, movedAt] : matches[l]) {
+                const FCPMediaFile &file = files[at];
+                const QString &newPath = newPaths[movedAt];
                 if (token.isCancelled()) {
                     // The links are still found, so that none left leading
                     // nowhere goes unnamed.
                     if (!platform::existsFollowingLinks(resolveSymlinkDestinationPath(*file.symlinkTarget, file.url)))
-                        failedSwap(result, it.key(), file, newPath);
+                        failedSwap(result, library, file, newPath);
                     continue;
                 }
                 if (StorageFacade::swapSymlinkTarget(file.url, newPath, logTag)) {
                     ++result.updatedCount;
-                    result.updatedByLibrary[it.key()].append({file.id, newPath});
+                    result.updatedByLibrary[library].append({file.id, newPath});
                 } else {
                     logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 심링크 업데이트 실패: ") + file.name);
-                    failedSwap(result, it.key(), file, newPath);
+                    failedSwap(result, library, file, newPath);
                 }
             }
         }
