@@ -85,6 +85,14 @@ TransferResultData TransferResultData::fromLibraryEmbed(const LibraryEmbedSummar
         d.extraRows.append(row("shield", RowTint::neutral,
                                UiText::fromKey(QStringLiteral("library_embed_result_kept_by_policy_count %lld"),
                                                {s.keptByPolicyCount})));
+    if (s.keptInUseCount >= 1)
+        d.extraRows.append(row("link", RowTint::info,
+                               UiText::fromKey(QStringLiteral("library_embed_result_kept_in_use_count %lld"),
+                                               {s.keptInUseCount})));
+    if (s.keptChangedCount >= 1)
+        d.extraRows.append(row("exclamationmark.triangle", RowTint::warning,
+                               UiText::fromKey(QStringLiteral("library_embed_result_kept_changed_count %lld"),
+                                               {s.keptChangedCount})));
 
     QStringList successPaths;
     for (const LibraryEmbedSummaryItem &item : s.successItems) {
