@@ -7,6 +7,7 @@
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
 #include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/views/Page1ContentView.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "shell/ShellPageServices.h"
 #include "wiring/ApplicationPageModels.h"
@@ -80,6 +81,16 @@ int main(int argc, char *argv[])
         const rc::ApplicationPageModels models = rc::applicationPageModels();
         pages.models[std::size_t(rc::PageTab::page1)] = models.page1;
         pages.models[std::size_t(rc::PageTab::page2)] = models.page2;
+        // Page 1's screen over its model as the wiring made it; pages 2 and 3
+        // keep their placeholders.
+        std::weak_ptr<rc::Page1ViewModel> page1 = models.page1;
+        pages.makeScreen = [page1, placeholders = pages.makeScreen](rc::PageTab page,
+                                                                    rc::KeyboardSectionRoutable &model) -> QWidget * {
+            if (page == rc::PageTab::page1)
+                if (std::shared_ptr<rc::Page1ViewModel> libraries = page1.lock())
+                    return new rc::Page1ContentView(*libraries, rc::Page1ScreenServices::forProcess(*libraries));
+            return placeholders(page, model);
+        };
         // The menu's folders take page 2's way in: normalised, followed
         // through the analysis pipeline.
         std::weak_ptr<rc::Page2ViewModel> page2 = models.page2;
