@@ -7,6 +7,7 @@
 #include "relink/LinkStatusLists.h"
 #include "relink/RelinkVolumes.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace rc::managemedia {
@@ -78,7 +79,14 @@ Existence existenceOf(const QString &path, const QHash<QString, bool> &existence
 {
     if (existenceMap.isEmpty())
         return Existence::unknown;
-    const auto it = existenceMap.constFind(normalizedLocationPath(path));
+    return existenceAt(normalizedLocationPath(path), existenceMap);
+}
+
+Existence existenceAt(const QString &normalizedPath, const QHash<QString, bool> &existenceMap)
+{
+    if (existenceMap.isEmpty())
+        return Existence::unknown;
+    const auto it = existenceMap.constFind(normalizedPath);
     if (it == existenceMap.cend())
         return Existence::unknown;
     return *it ? Existence::exists : Existence::missing;
@@ -87,7 +95,12 @@ Existence existenceOf(const QString &path, const QHash<QString, bool> &existence
 SameFileState sameFileState(const QString &path, const QSet<QString> &verified, const QSet<QString> &differing,
                             const QSet<QString> &mountedLowerNames)
 {
-    const QString normalized = normalizedLocationPath(path);
+    return sameFileStateAt(normalizedLocationPath(path), path, verified, differing, mountedLowerNames);
+}
+
+SameFileState sameFileStateAt(const QString &normalized, const QString &path, const QSet<QString> &verified,
+                              const QSet<QString> &differing, const QSet<QString> &mountedLowerNames)
+{
     if (verified.contains(normalized))
         return SameFileState::verified;
     // A finished comparison that found other content is an answer, not a
@@ -97,6 +110,21 @@ SameFileState sameFileState(const QString &path, const QSet<QString> &verified, 
     if (platform::isPathVolumeMounted(path, mountedLowerNames))
         return SameFileState::verifying;
     return SameFileState::unverifiable;
+}
+
+namespace {
+std::atomic<qint64> g_rowStandardizations{0};
+}
+
+QString standardizedForRows(const QString &path)
+{
+    g_rowStandardizations.fetch_add(1, std::memory_order_relaxed);
+    return normalizedLocationPath(path);
+}
+
+qint64 rowStandardizationCount()
+{
+    return g_rowStandardizations.load(std::memory_order_relaxed);
 }
 
 std::optional<QString> enclosingLibraryURL(const QString &path)

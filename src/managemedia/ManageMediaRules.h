@@ -39,10 +39,19 @@ QString formatPlaybackTime(double seconds);
 // ---- existence and same-file marks ----
 enum class Existence { unknown, exists, missing };
 Existence existenceOf(const QString &path, const QHash<QString, bool> &existenceMap);
+// The same for a path already standardized (what the rows cache).
+Existence existenceAt(const QString &normalizedPath, const QHash<QString, bool> &existenceMap);
 
 enum class SameFileState { verified, verifying, differs, unverifiable };
 SameFileState sameFileState(const QString &path, const QSet<QString> &verified, const QSet<QString> &differing,
                             const QSet<QString> &mountedLowerNames);
+SameFileState sameFileStateAt(const QString &normalizedPath, const QString &path, const QSet<QString> &verified,
+                              const QSet<QString> &differing, const QSet<QString> &mountedLowerNames);
+
+// The one way the window's rows standardize a path, counted: the rows do it
+// once per place when they cache it, never while painting.
+QString standardizedForRows(const QString &path);
+qint64 rowStandardizationCount();
 
 // ---- link-status rows ----
 // The library bundle an original lies in: the path up to ".fcpbundle" (any
@@ -105,8 +114,8 @@ QList<BarSegment> barSegments(const VolumeDistributionItem &item, const QSet<Tab
 
 // ---- confirmations ----
 struct AlertSpec {
-    enum class Kind { networkConfirm, networkBlocked, externalizeConfirm, mediaChangeConfirm, fixBrokenConfirm };
-    enum class Icon { warning, critical };
+    enum class Kind { networkConfirm, networkBlocked, externalizeConfirm, mediaChangeConfirm, fixBrokenConfirm, missingFile };
+    enum class Icon { warning, critical, information };
     Kind kind = Kind::externalizeConfirm;
     Icon icon = Icon::warning;
     QString title;
