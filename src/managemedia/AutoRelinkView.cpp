@@ -7,6 +7,7 @@
 #include "managemedia/SidePanels.h"
 #include "mediafolders/FolderLookups.h"
 #include "model/Page2EventBus.h"
+#include "platform/FileManagerActions.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "relink/FixBrokenChoices.h"
 #include "relink/LinkStatusLists.h"
@@ -332,6 +333,7 @@ AutoRelinkView::AutoRelinkView(AutoRelinkViewInputs inputs, AutoRelinkViewModel 
     m_context.selectAlternative = [this](const QUuid &id, int index) { m_model.selectAlternative(id, index); };
     m_context.keepBroken = [this](const QUuid &id) { m_model.keepBroken(id); };
     m_context.revealOrReport = [this](const QString &path) { revealOrReport(path); };
+    m_reveal = [](const QString &path) { platform::FileManagerActions::shared().reveal({path}); };
     m_context.reveal = [this](const QString &path) {
         if (m_reveal)
             m_reveal(path);

@@ -107,7 +107,8 @@ public:
 
     // Tests answer the alerts; null puts the message boxes back.
     void setAlertPresenter(AlertPresenter *alerts) { m_alerts = alerts; }
-    // Shows paths in the file manager; empty: the platform's.
+    // Shows a path in the file manager (the platform's FileManagerActions
+    // unless replaced).
     void setRevealer(std::function<void(const QString &)> reveal) { m_reveal = std::move(reveal); }
 
     // What appearing runs: the index subscription, the tab to show, the

@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace rc::managemedia {
 
@@ -111,6 +112,22 @@ double drawSymbol(QPainter &painter, double x, const QRectF &line, double side, 
 double drawCapsule(QPainter &painter, double x, const QRectF &line, const QString &symbol, const QString &text,
                    const QColor &color, const Metrics &metrics, double)
 {
+    if (symbol.isEmpty()) {
+        // A text badge (the current place): the capsule's tint, no symbol.
+        const QFontMetricsF fm(metrics.caption2);
+        const QRectF rect(x, line.center().y() - (fm.height() + metrics.s(2)) / 2,
+                          fm.horizontalAdvance(text) + metrics.s(8), fm.height() + metrics.s(2));
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(rect, 1.5, 1.5);
+        painter.fillPath(shape, colors::withAlpha(color, 0.15));
+        painter.setFont(metrics.caption2);
+        painter.setPen(color);
+        painter.drawText(rect, Qt::AlignCenter, text);
+        painter.restore();
+        return rect.right();
+    }
     const Capsule capsule{symbol, text, color, 6, 0};
     const QSize size = capsuleSize(capsule, metrics.scale);
     const QRectF rect(x, line.center().y() - size.height() / 2.0, size.width(), size.height());

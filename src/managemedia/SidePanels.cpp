@@ -502,12 +502,20 @@ OptionList::OptionList(QWidget *parent)
 {
     m_layout->setContentsMargins(0, 4, 0, 4);
     m_layout->setSpacing(0);
+    m_layout->setAlignment(Qt::AlignTop);
 }
 
 void OptionList::clearRows()
 {
-    qDeleteAll(m_rows);
-    qDeleteAll(m_extras);
+    // A row may be the sender of the click that asked for this refresh: it
+    // goes once the click is over.
+    QList<QWidget *> old(m_rows.cbegin(), m_rows.cend());
+    old.append(m_extras);
+    for (QWidget *widget : std::as_const(old)) {
+        widget->hide();
+        m_layout->removeWidget(widget);
+        widget->deleteLater();
+    }
     m_rows.clear();
     m_extras.clear();
     m_byKey.clear();
@@ -529,6 +537,7 @@ PaintedRow *OptionList::addRow(const QString &key, std::function<void()> onClick
 void OptionList::addDivider(double inset)
 {
     auto *holder = new QWidget(this);
+    holder->setFixedHeight(1);
     auto *layout = new QHBoxLayout(holder);
     layout->setContentsMargins(int(inset), 0, int(inset), 0);
     layout->addWidget(divider(holder));
