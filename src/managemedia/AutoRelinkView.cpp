@@ -298,7 +298,7 @@ void LinkStatusReadOnlyView::refresh()
     layout()->itemAt(1)->widget()->setVisible(filtered);
     if (filtered)
         m_filterSummary->setText(activeFilterSummary(s.tab1StatusFilter));
-    const QList<LinkStatusEntry> displayed = visibleLinkStatusEntries(s.cachedTab1FilteredEntries, s.searchText);
+    const QList<LinkStatusEntry> displayed = m_search.visible(s.cachedTab1FilteredEntries, s.searchText);
     m_content = linkStatusContent({s.isLoadingLinkStatus, s.inputSymlinkCount == 0 && s.inputOriginalCount == 0,
                                    s.linkStatusEntries.isEmpty(), displayed.isEmpty()});
     switch (m_content) {
@@ -703,20 +703,22 @@ void AutoRelinkView::onStateChanged(AutoRelinkField field)
         refreshLists();
         refreshSidePanel();
         refreshExecuteFooter();
+        refreshFixBrokenFooter();
         if (changed)
             runTabChangeRoutine();
         break;
     }
-    case F::searchText:
+    case F::searchText: {
         refreshSearch();
         refreshLists();
         refreshExecuteFooter();
         refreshFixBrokenFooter();
+        // The externalize target follows the bars the model rebuilds for
+        // the text; the recovery policy's counts follow the text itself.
         if (m_shownMode == RelinkMode::fixBroken)
             m_recovery->refresh();
-        if (m_shownMode == RelinkMode::externalize)
-            m_externalizeTarget->refresh();
         break;
+    }
     case F::linkStatusEntries:
     case F::cachedExternalizeEntries:
     case F::cachedMediaChangeEntries:
@@ -829,8 +831,13 @@ void AutoRelinkView::refreshSearch()
     const QString &text = m_model.state().searchText;
     m_searchField->setBoundText(text);
     m_clearSearch->setVisible(!text.isEmpty());
-    for (QLabel *subtitle : std::as_const(m_searchEmptySubtitles))
-        subtitle->setText(localized(QStringLiteral("link_status_search_empty_subtitle %@")).replace(QStringLiteral("%@"), text));
+}
+
+void AutoRelinkView::showSearchEmpty(int list)
+{
+    // Laid out only when it shows: a keystroke with hits never wraps it.
+    m_searchEmptySubtitles[list]->setText(localized(QStringLiteral("link_status_search_empty_subtitle %@"))
+                                              .replace(QStringLiteral("%@"), m_model.state().searchText));
 }
 
 void AutoRelinkView::refreshLists()
@@ -846,9 +853,11 @@ void AutoRelinkView::refreshLists()
 void AutoRelinkView::refreshExternalize()
 {
     const AutoRelinkViewState &s = m_model.state();
-    const QList<LinkStatusEntry> visible = visibleLinkStatusEntries(s.cachedExternalizeEntries, s.searchText);
+    const QList<LinkStatusEntry> visible = m_externalizeSearch.visible(s.cachedExternalizeEntries, s.searchText);
     m_externalizePane = listPane({m_inputs.originalFiles.isEmpty(), s.isLoadingLinkStatus, s.linkStatusEntries.isEmpty(),
                                   !visible.isEmpty(), s.isAnalyzingMediaChangeCandidates, hasSearchText(s.searchText)});
+    if (m_externalizePane == ListPane::searchEmpty)
+        showSearchEmpty(0);
     m_externalizeStack->setCurrentIndex(int(m_externalizePane));
     m_externalizeRows->setEntries(m_externalizePane == ListPane::rows ? visible : QList<LinkStatusEntry>{});
 }
@@ -856,9 +865,11 @@ void AutoRelinkView::refreshExternalize()
 void AutoRelinkView::refreshMediaChange()
 {
     const AutoRelinkViewState &s = m_model.state();
-    const QList<LinkStatusEntry> visible = visibleLinkStatusEntries(s.cachedMediaChangeEntries, s.searchText);
+    const QList<LinkStatusEntry> visible = m_mediaChangeSearch.visible(s.cachedMediaChangeEntries, s.searchText);
     m_mediaChangePane = listPane({m_inputs.symlinkedFiles.isEmpty(), s.isLoadingLinkStatus, s.linkStatusEntries.isEmpty(),
                                   !visible.isEmpty(), s.isAnalyzingMediaChangeCandidates, hasSearchText(s.searchText)});
+    if (m_mediaChangePane == ListPane::searchEmpty)
+        showSearchEmpty(1);
     m_mediaChangeStack->setCurrentIndex(int(m_mediaChangePane));
     m_mediaChangeRows->setEntries(m_mediaChangePane == ListPane::rows ? visible : QList<LinkStatusEntry>{});
 }
@@ -869,6 +880,8 @@ void AutoRelinkView::refreshFixBroken()
     const QList<RelinkEntry> visible = visibleBrokenEntries(s.entries, s.searchText);
     m_fixBrokenPane = managemedia::fixBrokenPane(s.entries.isEmpty(), s.isSearching, !visible.isEmpty(),
                                                  hasSearchText(s.searchText));
+    if (m_fixBrokenPane == FixBrokenPane::searchEmpty)
+        showSearchEmpty(2);
     m_fixBrokenStack->setCurrentIndex(int(m_fixBrokenPane));
     m_fixBrokenRows->setEntries(m_fixBrokenPane == FixBrokenPane::list ? visible : QList<RelinkEntry>{});
 }
@@ -905,6 +918,9 @@ void AutoRelinkView::refreshExecuteFooter()
 {
     const AutoRelinkViewState &s = m_model.state();
     const bool externalize = s.relinkMode == RelinkMode::externalize;
+    // Only the tabs that show it count for it; a tab change refreshes it.
+    if (!externalize && s.relinkMode != RelinkMode::mediaChange)
+        return;
     if (s.isExecutingLinkStatus) {
         m_executeState->setCurrentIndex(1);
         const Progress &p = s.linkStatusProgress;
@@ -921,8 +937,8 @@ void AutoRelinkView::refreshExecuteFooter()
         return;
     }
     m_executeState->setCurrentIndex(0);
-    const int pending = externalize ? pendingExternalizeCount(s.linkStatusEntries, s.searchText)
-                                    : pendingMediaChangeCount(s.linkStatusEntries, s.searchText);
+    const ExecuteCounts counts = executeCounts(s.linkStatusEntries, s.searchText, s.relinkMode);
+    const int pending = externalize ? counts.originals : counts.links;
     m_multiCount->setVisible(!externalize && !s.cachedMediaChangeEntries.isEmpty());
     m_multiCount->setText(keyed(QStringLiteral("link_status_multi_count %lld"), s.cachedMediaChangeEntries.size()));
     m_changeCount->setText(keyed(externalize ? QStringLiteral("externalize_change_count %lld")
@@ -941,6 +957,8 @@ void AutoRelinkView::refreshExecuteFooter()
 void AutoRelinkView::refreshFixBrokenFooter()
 {
     const AutoRelinkViewState &s = m_model.state();
+    if (s.relinkMode != RelinkMode::fixBroken)
+        return;
     if (s.isRelinking) {
         m_fixBrokenState->setCurrentIndex(1);
         const Progress &p = s.relinkProgress;

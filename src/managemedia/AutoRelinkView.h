@@ -92,6 +92,7 @@ private:
     QListView *m_list;
     LinkStatusRowsModel *m_rows;
     LinkStatusContent m_content = LinkStatusContent::loading;
+    SearchableNames m_search;
 };
 
 // The manage-media window's root view: tab picker and search, subtitle,
@@ -173,6 +174,7 @@ private:
     void applyScale();
     void refreshTab();
     void refreshSearch();
+    void showSearchEmpty(int list);
     void refreshLists();
     void refreshExternalize();
     void refreshMediaChange();
@@ -226,6 +228,8 @@ private:
     LocationRowsModel *m_mediaChangeRows = nullptr;
     FixBrokenTreeModel *m_fixBrokenRows = nullptr;
     QList<QLabel *> m_searchEmptySubtitles;
+    SearchableNames m_externalizeSearch;
+    SearchableNames m_mediaChangeSearch;
     ListPane m_externalizePane = ListPane::loading;
     ListPane m_mediaChangePane = ListPane::loading;
     managemedia::FixBrokenPane m_fixBrokenPane = managemedia::FixBrokenPane::searching;

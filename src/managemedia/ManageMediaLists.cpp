@@ -130,35 +130,34 @@ LinkStatusRowText makeLinkStatusRowText(const LinkStatusEntry &entry)
 
 void LinkStatusRowsModel::setEntries(const QList<LinkStatusEntry> &entries)
 {
-    const auto textOf = [](const LinkStatusEntry &entry, const LinkStatusRowText *old) {
-        if (old && old->madeFromTarget == entry.currentTargetPath && old->madeFromResolution == entry.resolutionState
-            && old->madeFromMissingReference == entry.file.isMissingReference
-            && (old->state == Tab1DisplayState::original) == entry.isOriginal)
-            return *old;
-        return makeLinkStatusRowText(entry);
+    // Texts are kept per entry across searches: a keystroke that brings rows
+    // back finds their texts made.
+    const auto textOf = [this](const LinkStatusEntry &entry) {
+        std::shared_ptr<const LinkStatusRowText> &cached = m_cache[entry.id];
+        if (!cached || cached->madeFromTarget != entry.currentTargetPath
+            || cached->madeFromResolution != entry.resolutionState
+            || cached->madeFromMissingReference != entry.file.isMissingReference
+            || (cached->state == Tab1DisplayState::original) != entry.isOriginal)
+            cached = std::make_shared<const LinkStatusRowText>(makeLinkStatusRowText(entry));
+        return cached;
     };
     if (sameIds(m_entries, entries)) {
         for (qsizetype i = 0; i < entries.size(); ++i) {
-            const LinkStatusRowText text = textOf(entries[i], &m_texts[i]);
-            const bool changed = text.secondLine != m_texts[i].secondLine || text.state != m_texts[i].state
-                                 || entries[i].cachedSizeString != m_entries[i].cachedSizeString
+            std::shared_ptr<const LinkStatusRowText> text = textOf(entries[i]);
+            const bool changed = text != m_texts[i] || entries[i].cachedSizeString != m_entries[i].cachedSizeString
                                  || entries[i].file.name != m_entries[i].file.name;
-            m_entries[i] = entries[i];
-            m_texts[i] = text;
-            if (changed)
+            if (changed) {
+                m_entries[i] = entries[i];
+                m_texts[i] = std::move(text);
                 emit dataChanged(index(int(i)), index(int(i)));
+            }
         }
         return;
     }
-    QHash<QUuid, qsizetype> previous;
-    for (qsizetype i = 0; i < m_entries.size(); ++i)
-        previous.insert(m_entries[i].id, i);
-    QList<LinkStatusRowText> texts;
+    QList<std::shared_ptr<const LinkStatusRowText>> texts;
     texts.reserve(entries.size());
-    for (const LinkStatusEntry &entry : entries) {
-        const auto it = previous.constFind(entry.id);
-        texts.append(textOf(entry, it == previous.cend() ? nullptr : &m_texts[*it]));
-    }
+    for (const LinkStatusEntry &entry : entries)
+        texts.append(textOf(entry));
     beginResetModel();
     m_entries = entries;
     m_texts = std::move(texts);

@@ -10,6 +10,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
 
 namespace rc::managemedia {
 
@@ -55,11 +56,12 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     const LinkStatusEntry &entry(int row) const { return m_entries[row]; }
-    const LinkStatusRowText &text(int row) const { return m_texts[row]; }
+    const LinkStatusRowText &text(int row) const { return *m_texts[row]; }
 
 private:
     QList<LinkStatusEntry> m_entries;
-    QList<LinkStatusRowText> m_texts;
+    QList<std::shared_ptr<const LinkStatusRowText>> m_texts;
+    QHash<QUuid, std::shared_ptr<const LinkStatusRowText>> m_cache;
 };
 
 class LinkStatusRowDelegate final : public QStyledItemDelegate

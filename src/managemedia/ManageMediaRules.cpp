@@ -49,6 +49,30 @@ QList<LinkStatusEntry> visibleLinkStatusEntries(const QList<LinkStatusEntry> &ro
     return out;
 }
 
+QList<LinkStatusEntry> SearchableNames::visible(const QList<LinkStatusEntry> &rows, const QString &searchText)
+{
+    const QString trimmed = trimmedSearchText(searchText);
+    // Folded as soon as the list shows, so that the first keystroke is a plain test too.
+    if (rows.constData() != m_source || rows.size() != m_size) {
+        m_rows = rows;
+        m_source = rows.constData();
+        m_size = rows.size();
+        m_folded.clear();
+        m_folded.reserve(rows.size());
+        for (const LinkStatusEntry &row : rows)
+            m_folded.append(row.file.name.toCaseFolded());
+    }
+    if (trimmed.isEmpty())
+        return rows;
+    const QString needle = trimmed.toCaseFolded();
+    QList<LinkStatusEntry> out;
+    for (qsizetype i = 0; i < m_folded.size(); ++i) {
+        if (m_folded[i].contains(needle))
+            out.append(rows[i]);
+    }
+    return out;
+}
+
 QList<RelinkEntry> visibleBrokenEntries(const QList<RelinkEntry> &entries, const QString &searchText)
 {
     const QString trimmed = trimmedSearchText(searchText);

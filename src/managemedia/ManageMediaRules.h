@@ -30,6 +30,20 @@ WindowWidths windowWidths(double windowWidth, double sidePanelRatio);
 bool hasSearchText(const QString &searchText);
 // The externalize or media-change rows the tab shows under the search text.
 QList<LinkStatusEntry> visibleLinkStatusEntries(const QList<LinkStatusEntry> &rows, const QString &searchText);
+// The same filter over a list that stays the same between keystrokes: its
+// names are case-folded once per list, then each keystroke is a plain
+// substring test.
+class SearchableNames
+{
+public:
+    QList<LinkStatusEntry> visible(const QList<LinkStatusEntry> &rows, const QString &searchText);
+
+private:
+    const LinkStatusEntry *m_source = nullptr;
+    qsizetype m_size = -1;
+    QList<LinkStatusEntry> m_rows; // keeps the source's data alive while it is compared by address
+    QStringList m_folded;
+};
 QList<RelinkEntry> visibleBrokenEntries(const QList<RelinkEntry> &entries, const QString &searchText);
 
 // ---- texts ----
