@@ -64,6 +64,7 @@ QWidget *placeholder(QWidget *parent, std::optional<QString> symbol, QStringList
 {
     auto *page = new QWidget(parent);
     auto *column = new SVStack(page, 16, Qt::AlignCenter);
+    page->setLayout(column);
     column->addStretch();
     if (spinner) {
         auto *ring = new DonutProgressView(20, 2.5, page);
