@@ -8,6 +8,7 @@
 #include "storage/TerminationFlush.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/views/Page2Screen.h"
 #include "shell/ShellPageServices.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationServices.h"
@@ -80,6 +81,14 @@ int main(int argc, char *argv[])
         const rc::ApplicationPageModels models = rc::applicationPageModels();
         pages.models[std::size_t(rc::PageTab::page1)] = models.page1;
         pages.models[std::size_t(rc::PageTab::page2)] = models.page2;
+        // Page 2's screen over its model, captured with its type; the other
+        // pages keep the screens they have.
+        pages.makeScreen = [otherPages = pages.makeScreen, page2Model = models.page2](
+                               rc::PageTab page, rc::KeyboardSectionRoutable &model) -> QWidget * {
+            if (page == rc::PageTab::page2 && page2Model)
+                return rc::makePage2Screen(*page2Model);
+            return otherPages(page, model);
+        };
         // The menu's folders take page 2's way in: normalised, followed
         // through the analysis pipeline.
         std::weak_ptr<rc::Page2ViewModel> page2 = models.page2;
