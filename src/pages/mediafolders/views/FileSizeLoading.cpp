@@ -73,7 +73,11 @@ QCoro::Task<> FileSizeLoadCoordinator::runRead(QString path, std::shared_ptr<QPr
 {
     const std::shared_ptr<bool> alive = m_alive;
     co_await m_limiter.acquire();
-    const FileSizeRead read = co_await QtConcurrent::run(&m_pool, m_reader, path);
+    // Named, not temporaries of the co_await expression: GCC 12 destroys
+    // those twice.
+    const Reader reader = m_reader;
+    QFuture<FileSizeRead> reading = QtConcurrent::run(&m_pool, reader, path);
+    const FileSizeRead read = co_await reading;
     if (*alive) {
         m_limiter.release();
         m_inFlight.remove(path);
@@ -135,14 +139,19 @@ QCoro::Task<> FileMetadataObserver::load(QString path, QUuid token, std::shared_
     FileSizeLoadCoordinator &coordinator = m_coordinator;
     GlobalFileMetadataCache *cache = m_cache;
     const QString standardized = QDir::cleanPath(path);
-    const std::optional<StoredFileMetadata> record = co_await QtConcurrent::run(
-        &coordinator.pool(), [standardized] { return GlobalFileMetadataCache::lookupRecord(standardized); });
+    // Named, not temporaries of the co_await expression (GCC 12 destroys
+    // those twice).
+    const auto lookup = [standardized] { return GlobalFileMetadataCache::lookupRecord(standardized); };
+    QFuture<std::optional<StoredFileMetadata>> looking = QtConcurrent::run(&coordinator.pool(), lookup);
+    const std::optional<StoredFileMetadata> record = co_await looking;
     const bool cacheHasSize = record && record->sizeBytes >= 1;
     FileSizeRead read;
     if (cacheHasSize)
         read = FileSizeRead{record->sizeBytes, record->modificationDate};
-    else
-        read = co_await coordinator.loadSize(path);
+    else {
+        QCoro::Task<FileSizeRead> loading = coordinator.loadSize(path);
+        read = co_await loading;
+    }
     if (*cancelled) {
         if (self)
             emit self->loadFinished(path);
