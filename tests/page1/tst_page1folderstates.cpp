@@ -131,7 +131,7 @@ private slots:
         const QString a = library("A"), b = library("B"), c = library("C");
         model.setFolderFileLists({{first, {a, b}}, {second, {c}}});
         model.setFolderStorageData({{first, {}}, {second, {}}});
-        for (const QString &marker : {"1", "2", "3"}) {
+        for (const QString marker : {"1", "2", "3"}) {
             for (const QString &path : {a, b, c})
                 emit m_rig->bus.storageUpdated(StorageUpdateEvent{path, named(path, marker), StorageUpdateSource::manual});
         }
