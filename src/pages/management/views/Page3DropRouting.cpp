@@ -1,0 +1,169 @@
+#include "pages/management/views/Page3DropRouting.h"
+
+#include "appservices/AppPreferences.h"
+#include "pages/management/Page3ViewModel.h"
+
+namespace rc::page3 {
+
+namespace {
+
+// The ids of the running destination leave neither their list nor get
+// moved into it: its rows and live statuses belong to that run.
+QList<QUuid> withoutRunningDestination(const Page3DropActions &actions, const QList<QUuid> &ids)
+{
+    const std::optional<QUuid> running = actions.runningDestinationId();
+    if (!running)
+        return ids;
+    const QSet<QUuid> locked = actions.idsOnDestination(*running);
+    QList<QUuid> kept;
+    for (const QUuid &id : ids)
+        if (!locked.contains(id))
+            kept.append(id);
+    return kept;
+}
+
+} // namespace
+
+bool dropOnCard(Page3DropActions &actions, const CardDropTarget &card, const QList<QUuid> &ids)
+{
+    if (!card.isAccessible || card.isDeleted)
+        return false;
+    const std::optional<QUuid> running = actions.runningDestinationId();
+    if (running && *running == card.destinationId)
+        return true; // accepted, and the running list stays as it is
+    const QList<QUuid> usable = withoutRunningDestination(actions, ids);
+    const QSet<QUuid> assigned = actions.assignedIds(actions.destinationMode());
+    QList<QUuid> toMove;
+    QList<QUuid> toAssign;
+    for (const QUuid &id : usable)
+        (assigned.contains(id) ? toMove : toAssign).append(id);
+    if (!toMove.isEmpty())
+        actions.moveAssignedFiles(toMove, card.destinationId);
+    if (!toAssign.isEmpty())
+        actions.assignFiles(toAssign, card.destinationId);
+    return true;
+}
+
+void dropOnMediaList(Page3DropActions &actions, const QList<QUuid> &ids)
+{
+    const Page3DestinationMode mode = actions.destinationMode();
+    const QSet<QUuid> assigned = actions.assignedIds(mode);
+    QList<QUuid> taken;
+    for (const QUuid &id : withoutRunningDestination(actions, ids))
+        if (assigned.contains(id))
+            taken.append(id);
+    if (taken.isEmpty())
+        return;
+    switch (mode) {
+    case Page3DestinationMode::none:
+        return;
+    case Page3DestinationMode::transfer:
+        actions.unassignFiles(taken);
+        return;
+    case Page3DestinationMode::libraryEmbed:
+        actions.removeFromEmbedQueue(taken);
+        return;
+    case Page3DestinationMode::externalToExternal:
+        actions.removeFromExternalDestinations(taken);
+        return;
+    }
+}
+
+namespace {
+
+class ModelDropActions final : public Page3DropActions
+{
+public:
+    explicit ModelDropActions(Page3ViewModel &model)
+        : m_model(model)
+    {
+    }
+    Page3DestinationMode destinationMode() const override
+    {
+        return m_model.services().preferences.page3DestinationMode();
+    }
+    QSet<QUuid> assignedIds(Page3DestinationMode mode) const override
+    {
+        switch (mode) {
+        case Page3DestinationMode::none:
+            return {};
+        case Page3DestinationMode::libraryEmbed:
+            return m_model.embedAssignedIds();
+        case Page3DestinationMode::transfer:
+            return m_model.transferAssignedIds();
+        case Page3DestinationMode::externalToExternal:
+            return m_model.externalAssignedIds();
+        }
+        return {};
+    }
+    std::optional<QUuid> runningDestinationId() const override
+    {
+        const ActiveTransfer &active = m_model.activeTransfer();
+        if (!active.carriesDestination())
+            return std::nullopt;
+        return active.destinationId;
+    }
+    QSet<QUuid> idsOnDestination(const QUuid &destinationId) const override
+    {
+        QSet<QUuid> ids;
+        for (const TransferDestination &destination : m_model.destinations())
+            if (destination.id == destinationId)
+                for (const TransferFileItem &item : destination.assignedFiles)
+                    ids.insert(item.id);
+        for (const Page3ExternalDestination &destination : m_model.externalDestinations())
+            if (destination.id == destinationId)
+                for (const ExternalTransferItem &item : destination.assignedItems)
+                    ids.insert(item.id);
+        return ids;
+    }
+    void assignFiles(const QList<QUuid> &ids, const QUuid &destinationId) override
+    {
+        m_model.assignFiles(ids, destinationId);
+    }
+    void moveAssignedFiles(const QList<QUuid> &ids, const QUuid &destinationId) override
+    {
+        m_model.moveAssignedFiles(ids, destinationId);
+    }
+    void unassignFiles(const QList<QUuid> &ids) override { m_model.unassignFiles(ids); }
+    void removeFromEmbedQueue(const QList<QUuid> &ids) override
+    {
+        std::optional<LibraryEmbedQueueState> state = m_model.libraryEmbedState();
+        if (!state || m_model.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
+            return;
+        const QSet<QUuid> gone(ids.cbegin(), ids.cend());
+        const qsizetype before = state->queue.size();
+        state->queue.removeIf([&](const LibraryEmbedQueueItem &item) { return gone.contains(item.id); });
+        if (state->queue.size() == before)
+            return;
+        m_model.setLibraryEmbedState(std::move(state));
+        m_model.rebuildAssignedIds();
+    }
+    void removeFromExternalDestinations(const QList<QUuid> &ids) override
+    {
+        if (m_model.activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
+            return;
+        const QSet<QUuid> gone(ids.cbegin(), ids.cend());
+        QList<Page3ExternalDestination> destinations = m_model.externalDestinations();
+        bool changed = false;
+        for (Page3ExternalDestination &destination : destinations)
+            changed |= destination.assignedItems.removeIf(
+                           [&](const ExternalTransferItem &item) { return gone.contains(item.id); })
+                       > 0;
+        if (!changed)
+            return;
+        m_model.setExternalDestinations(std::move(destinations));
+        m_model.rebuildAssignedIds();
+    }
+
+private:
+    Page3ViewModel &m_model;
+};
+
+} // namespace
+
+std::unique_ptr<Page3DropActions> dropActionsFor(Page3ViewModel &model)
+{
+    return std::make_unique<ModelDropActions>(model);
+}
+
+} // namespace rc::page3

@@ -1,0 +1,157 @@
+#include "pages/management/views/Page3MediaListModel.h"
+
+#include "appservices/AppPreferences.h"
+#include "model/VolumeNames.h"
+#include "pages/management/Page3ViewModel.h"
+
+namespace rc::page3 {
+
+FileRow buildFileRow(const FCPMediaFile &file, double indent, const FileRowSources &sources)
+{
+    FileRow row;
+    row.fileId = file.id;
+    row.fileName = file.name;
+    row.kind = file.mediaType;
+    row.fallbackSize = file.size;
+    if (auto it = sources.symlinkDisplayPathMap.constFind(file.id); it != sources.symlinkDisplayPathMap.cend())
+        row.symlinkDisplayPath = *it;
+    if (!file.isSymlink)
+        if (auto it = sources.originalLibraryNameMap.constFind(file.id); it != sources.originalLibraryNameMap.cend())
+            row.originalLibraryName = *it;
+    row.finderRevealPath = file.symlinkTarget.value_or(file.url);
+    const auto stored = sources.fileByID.constFind(file.id);
+    const bool missingReference = stored != sources.fileByID.cend() && stored->isMissingReference;
+    const bool unmounted = sources.unmountedVolumeSymlinkIds.contains(file.id);
+    row.isUnreachable = missingReference || unmounted || sources.unreachableSymlinkIds.contains(file.id)
+                        || sources.missingFileIds.contains(file.id);
+    row.unreachableKind = unmounted ? UnreachableBadgeKind::driveDisconnected : UnreachableBadgeKind::fileMissing;
+    if (file.symlinkTarget && row.isUnreachable && !missingReference) {
+        const auto volume = sources.fileVolumeNameMap.constFind(file.id);
+        row.unreachableDriveName =
+            volume != sources.fileVolumeNameMap.cend() ? *volume : volumeNameFromPath(row.finderRevealPath);
+    }
+    row.isSelected = sources.selectedFiles.contains(file.id);
+    row.isAssigned = sources.assignedIds.contains(file.id);
+    row.libraryPath = sources.currentLibraryPath;
+    row.indent = indent;
+    return row;
+}
+
+QList<MediaRow> buildMediaRows(const Page3DisplaySnapshot &snapshot, const FileRowSources &sources)
+{
+    QList<MediaRow> rows;
+    if (snapshot.flatFiles.isEmpty())
+        return rows; // the empty state, not the headers
+    rows.reserve(snapshot.displayItems.size());
+    for (const Page3MediaDisplayItem &item : snapshot.displayItems) {
+        if (const auto *volume = std::get_if<Page3MediaDisplayItem::VolumeHeader>(&item.row)) {
+            rows.append({volume->id, HeaderRow{true, volume->volumeName, volume->videoCount, volume->audioCount,
+                                               volume->imageCount, volume->isNetwork, volume->isInternal,
+                                               snapshot.collapsedVolumes.contains(volume->volumeName), false}});
+        } else if (const auto *event = std::get_if<Page3MediaDisplayItem::EventHeader>(&item.row)) {
+            rows.append({event->id, HeaderRow{false, event->eventName, event->videoCount, event->audioCount,
+                                              event->imageCount, false, false,
+                                              snapshot.collapsedEvents.contains(event->eventName),
+                                              snapshot.showVolumeGrouping}});
+        } else if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row)) {
+            rows.append({file->id, buildFileRow(file->file, file->indent, sources)});
+        }
+    }
+    return rows;
+}
+
+QList<MediaRow> buildMediaRows(Page3ViewModel &model)
+{
+    const QSet<QUuid> assigned = model.assignedIdsForCurrentMode();
+    const FileRowSources sources{model.symlinkDisplayPathMap(), model.originalLibraryNameMap(), model.fileByID(),
+                                 model.fileVolumeNameMap(),     model.unmountedVolumeSymlinkIds(),
+                                 model.unreachableSymlinkIds(), model.missingFileIds(),
+                                 model.selectedFiles(),         assigned,
+                                 model.currentLibraryPath()};
+    return buildMediaRows(model.displaySnapshot(), sources);
+}
+
+int MediaListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant MediaListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const MediaRow &row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        if (const auto *file = std::get_if<FileRow>(&row.value))
+            return file->fileName;
+        return std::get<HeaderRow>(row.value).name;
+    case FileIdRole:
+        if (const auto *file = std::get_if<FileRow>(&row.value))
+            return file->fileId;
+        return {};
+    case RowRole:
+        return QVariant::fromValue(row);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags MediaListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled;
+    if (std::holds_alternative<FileRow>(m_rows.at(index.row()).value))
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+void MediaListModel::setRows(QList<MediaRow> rows)
+{
+    // The common head and tail by id; what lies between went, came or both.
+    qsizetype head = 0;
+    const qsizetype oldSize = m_rows.size();
+    const qsizetype newSize = rows.size();
+    while (head < oldSize && head < newSize && m_rows.at(head).id == rows.at(head).id)
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldSize - head && tail < newSize - head
+           && m_rows.at(oldSize - 1 - tail).id == rows.at(newSize - 1 - tail).id)
+        ++tail;
+
+    auto applyChanged = [this](qsizetype from, qsizetype to, const QList<MediaRow> &incoming, qsizetype offset) {
+        // Consecutive changed rows are one range.
+        qsizetype runStart = -1;
+        for (qsizetype i = from; i <= to; ++i) {
+            const bool changed = i < to && !(m_rows.at(i) == incoming.at(i + offset));
+            if (changed) {
+                m_rows[i] = incoming.at(i + offset);
+                if (runStart < 0)
+                    runStart = i;
+            } else if (runStart >= 0) {
+                emit dataChanged(index(int(runStart)), index(int(i - 1)));
+                runStart = -1;
+            }
+        }
+    };
+
+    applyChanged(0, head, rows, 0);
+    const qsizetype oldMiddle = oldSize - head - tail;
+    const qsizetype newMiddle = newSize - head - tail;
+    if (oldMiddle > 0) {
+        beginRemoveRows({}, int(head), int(head + oldMiddle - 1));
+        m_rows.remove(head, oldMiddle);
+        endRemoveRows();
+    }
+    if (newMiddle > 0) {
+        beginInsertRows({}, int(head), int(head + newMiddle - 1));
+        m_rows.insert(head, newMiddle, MediaRow{});
+        for (qsizetype i = 0; i < newMiddle; ++i)
+            m_rows[head + i] = std::move(rows[head + i]);
+        endInsertRows();
+    }
+    applyChanged(head + newMiddle, newSize, rows, 0);
+}
+
+} // namespace rc::page3

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "model/Page3DisplaySnapshot.h"
+#include "ui/StatusCapsule.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <variant>
+
+namespace rc {
+
+class Page3ViewModel;
+
+namespace page3 {
+
+// One media file row as drawn, compared by value: a row whose fields did not
+// change is not repainted.
+struct FileRow {
+    QUuid fileId;
+    QString fileName;
+    MediaKind kind = MediaKind::video;
+    std::optional<QString> symlinkDisplayPath;
+    std::optional<QString> originalLibraryName;
+    std::optional<QString> libraryPath;
+    bool isSelected = false;
+    bool isAssigned = false;
+    bool isUnreachable = false;
+    std::optional<QString> unreachableDriveName;
+    UnreachableBadgeKind unreachableKind = UnreachableBadgeKind::fileMissing;
+    double indent = 0;
+    QString finderRevealPath;
+    QString fallbackSize;
+    bool operator==(const FileRow &) const = default;
+};
+
+struct HeaderRow {
+    bool isVolume = true;
+    QString name; // the volume's or the event's
+    qint64 videoCount = 0;
+    qint64 audioCount = 0;
+    qint64 imageCount = 0;
+    bool isNetwork = false;
+    bool isInternal = false;
+    bool collapsed = false;
+    bool indented = false; // an event header under a volume header
+    bool operator==(const HeaderRow &) const = default;
+};
+
+struct MediaRow {
+    QString id; // the display item's id
+    std::variant<HeaderRow, FileRow> value;
+    bool operator==(const MediaRow &) const = default;
+};
+
+// What building a file row reads of the page model.
+struct FileRowSources {
+    const QHash<QUuid, QString> &symlinkDisplayPathMap;
+    const QHash<QUuid, QString> &originalLibraryNameMap;
+    const QHash<QUuid, FCPMediaFile> &fileByID;
+    const QHash<QUuid, QString> &fileVolumeNameMap;
+    const QSet<QUuid> &unmountedVolumeSymlinkIds;
+    const QSet<QUuid> &unreachableSymlinkIds;
+    const QSet<QUuid> &missingFileIds;
+    const QSet<QUuid> &selectedFiles;
+    const QSet<QUuid> &assignedIds;
+    const std::optional<QString> &currentLibraryPath;
+};
+
+FileRow buildFileRow(const FCPMediaFile &file, double indent, const FileRowSources &sources);
+QList<MediaRow> buildMediaRows(const Page3DisplaySnapshot &snapshot, const FileRowSources &sources);
+QList<MediaRow> buildMediaRows(Page3ViewModel &model);
+
+// The media list's rows. Each new list of rows is applied as changes keyed
+// by the row id: equal rows stay, changed rows are one dataChanged each, a
+// run of rows that went or came is one remove or insert; never a reset.
+class MediaListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { RowRole = Qt::UserRole + 1, FileIdRole };
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    const MediaRow &rowAt(int row) const { return m_rows.at(row); }
+    const QList<MediaRow> &rows() const { return m_rows; }
+
+    void setRows(QList<MediaRow> rows);
+
+private:
+    QList<MediaRow> m_rows;
+};
+
+} // namespace page3
+} // namespace rc
+
+Q_DECLARE_METATYPE(rc::page3::MediaRow)
