@@ -10,6 +10,9 @@
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/Page2Screen.h"
+#include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/Page3ContentView.h"
+#include "monitored/MonitoredFoldersManager.h"
 #include "shell/ShellPageServices.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationServices.h"
@@ -82,16 +85,20 @@ int main(int argc, char *argv[])
         const rc::ApplicationPageModels models = rc::applicationPageModels();
         pages.models[std::size_t(rc::PageTab::page1)] = models.page1;
         pages.models[std::size_t(rc::PageTab::page2)] = models.page2;
+        pages.models[std::size_t(rc::PageTab::page3)] = models.page3;
         // Pages 1 and 2 show their screens over their models as the wiring
         // made them, captured with their types; page 3 keeps its placeholder.
         std::weak_ptr<rc::Page1ViewModel> page1 = models.page1;
-        pages.makeScreen = [page1, page2Model = models.page2, otherPages = pages.makeScreen](
+        pages.makeScreen = [page1, page2Model = models.page2, page3Model = models.page3,
+                            otherPages = pages.makeScreen](
                                rc::PageTab page, rc::KeyboardSectionRoutable &model) -> QWidget * {
             if (page == rc::PageTab::page1)
                 if (std::shared_ptr<rc::Page1ViewModel> libraries = page1.lock())
                     return new rc::Page1ContentView(*libraries, rc::Page1ScreenServices::forProcess(*libraries));
             if (page == rc::PageTab::page2 && page2Model)
                 return rc::makePage2Screen(*page2Model);
+            if (page == rc::PageTab::page3 && page3Model)
+                return new rc::Page3ContentView(*page3Model, &rc::MonitoredFoldersManager::shared());
             return otherPages(page, model);
         };
         // The menu's folders take page 2's way in: normalised, followed

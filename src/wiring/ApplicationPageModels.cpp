@@ -24,6 +24,8 @@
 #include "pages/management/Page3SyncCoordinator.h"
 #include "wiring/Page3Wiring.h"
 #include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/TransferCompletionNotifier.h"
+#include "platform/DesktopNotifications.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "repositories/DefaultFileUsageRepository.h"
@@ -111,6 +113,10 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
     };
     services.pauseMetadataPreloads = [] { MediaMetadataPreloader::shared().pause(true); };
     services.resumeMetadataPreloads = [] { MediaMetadataPreloader::shared().resume(); };
+    services.isApplicationActive = [] { return TransferCompletionNotifier::isApplicationActive(); };
+    services.postCompletionNotice = [](const TransferResultData &result) {
+        TransferCompletionNotifier::notify(result, platform::DesktopNotifications::shared());
+    };
     auto model = std::make_shared<Page3ViewModel>(std::move(services));
     model->loadDestinations(); // detached; the folders appear once resolved
     return model;
