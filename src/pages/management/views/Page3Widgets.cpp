@@ -11,6 +11,7 @@
 #include "pages/management/views/Page3ViewRules.h"
 #include "platform/FileManagerActions.h"
 #include "ui/KindColors.h"
+#include "ui/LibraryGlyph.h"
 #include "ui/OpenPanels.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
@@ -73,6 +74,8 @@ void fill(QWidget *widget, double whiteLevel)
     widget->setAutoFillBackground(true);
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, shellcolors::grey(whiteLevel));
+    palette.setColor(QPalette::Base, shellcolors::grey(whiteLevel));
+    palette.setColor(QPalette::Text, kindcolors::primaryText());
     widget->setPalette(palette);
 }
 
@@ -134,7 +137,7 @@ public:
             painter->drawRoundedRect(option.rect.adjusted(2, 1, -2, -1), 2, 2);
         }
         const QRect icon(option.rect.left() + 8, option.rect.center().y() - 8, 16, 16);
-        symbols::paint(*painter, icon, QStringLiteral("film"), QColor(190, 120, 255));
+        paintLibraryGlyph(*painter, icon, QColor(190, 120, 255));
         painter->setPen(kindcolors::primaryText());
         painter->drawText(option.rect.adjusted(32, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
                           index.data(Qt::DisplayRole).toString());
@@ -596,8 +599,7 @@ void ModeGlyph::paintEvent(QPaintEvent *)
     const double w = width();
     const double h = height();
     const QPointF library(0.383 * w, 0.5 * h);
-    symbols::paint(painter, QRectF(library - QPointF(0.625 * g, 0.625 * g), QSizeF(1.25 * g, 1.25 * g)),
-                   QStringLiteral("film"), tint);
+    paintLibraryGlyph(painter, QRectF(library - QPointF(0.625 * g, 0.625 * g), QSizeF(1.25 * g, 1.25 * g)), tint);
     for (double y : {0.194, 0.806})
         symbols::paint(painter, QRectF(QPointF(0.843 * w - g / 2, y * h - g / 2), QSizeF(g, g)),
                        QStringLiteral("folder.fill"), tint);
@@ -797,7 +799,8 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     setObjectName(QStringLiteral("page3Card"));
     setAcceptDrops(true);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The drop highlight's stroke shows in the margin around the children.
+    layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(0);
     auto *header = new QWidget(this);
     fill(header, 0.22);

@@ -1,0 +1,235 @@
+#include "../page3/Page3Testing.h"
+
+#include "pages/management/views/Page3ContentView.h"
+#include "pages/management/views/Page3DragPayload.h"
+#include "pages/management/views/Page3Widgets.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMimeData>
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+using namespace rc::page3;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The brightest pixel's lightness inside a rectangle of an image.
+int brightestIn(const QImage &image, const QRect &rect)
+{
+    int best = 0;
+    for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y)
+        for (int x = std::max(rect.left(), 0); x <= std::min(rect.right(), image.width() - 1); ++x)
+            best = std::max(best, QColor(image.pixel(x, y)).lightness());
+    return best;
+}
+
+int accentPixelsIn(const QImage &image, const QRect &rect)
+{
+    int count = 0;
+    for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y)
+        for (int x = std::max(rect.left(), 0); x <= std::min(rect.right(), image.width() - 1); ++x) {
+            const QColor c(image.pixel(x, y));
+            count += c.blue() > 200 && c.red() < 60;
+        }
+    return count;
+}
+
+void sendDrop(QWidget *target, const QString &text, bool drop)
+{
+    auto *mime = new QMimeData;
+    mime->setText(text);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (drop) {
+        QDropEvent event(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+}
+
+} // namespace
+
+class TestPage3Screen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Page3Rig> rig;
+    QList<FCPMediaFile> files;
+    QUuid one;
+    QUuid two;
+
+    QString libraryPath() const { return rig->env.root() + "/Trip.fcpbundle"; }
+
+private slots:
+    void init()
+    {
+        rig = std::make_unique<Page3Rig>();
+        await(rig->store.loadAsync());
+        const QString media = libraryPath() + "/Day.fcpevent/Original Media/";
+        files = {mediaFile(media + "arrival.mov"), mediaFile(media + "beach.mov"),
+                 mediaFile(media + "wind.wav", MediaKind::audio), mediaFile(media + "sunset.jpg", MediaKind::image)};
+        rig->store.saveLibraryData(libraryPath(), libraryRecord(libraryPath(), files, {}));
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        rig->model->setSelectedLibraryURL(libraryPath());
+        QVERIFY(reached(applied, 1));
+        drainEvents();
+        rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+        QDir().mkpath(rig->backup + "/One");
+        QDir().mkpath(rig->backup + "/Two");
+        rig->model->addTransferDestination(rig->backup + "/One");
+        rig->model->addTransferDestination(rig->backup + "/Two");
+        QCOMPARE(rig->model->destinations().size(), 2);
+        one = rig->model->destinations().at(0).id;
+        two = rig->model->destinations().at(1).id;
+        rig->model->assignFiles({files[0].id}, one);
+        rig->model->assignFiles({files[1].id}, two);
+    }
+    void cleanup() { rig.reset(); }
+
+    void pageDuringATransfer()
+    {
+        // Card "Two" is being transferred.
+        rig->model->setActiveTransfer(ActiveTransfer::libraryToExternal(two));
+        ActiveTransferState state =
+            ActiveTransferState::started(two, QStringLiteral("Two"), 1000, rig->clock.now());
+        state.progress = 0.42;
+        state.bytesPerSecond = 2.5e6;
+        state.etaSeconds = 125;
+        state.etaAnchorAt = rig->clock.now();
+        rig->model->activityState().setActiveTransferState(state);
+
+        Page3ContentView view(*rig->model, nullptr);
+        view.resize(1280, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        auto *list = view.findChild<MediaListView *>();
+        QVERIFY(list);
+        const auto rowOf = [&](const QUuid &id) {
+            for (int row = 0; row < list->rows().rowCount(); ++row)
+                if (list->rows().index(row).data(MediaListModel::FileIdRole).toUuid() == id)
+                    return row;
+            return -1;
+        };
+        const int assignedRow = rowOf(files[0].id);
+        const int freeRow = rowOf(files[2].id);
+        QVERIFY(assignedRow >= 0 && freeRow >= 0);
+        const QImage listImage = list->viewport()->grab().toImage();
+        const QRect assignedRect = list->visualRect(list->rows().index(assignedRow));
+        const QRect freeRect = list->visualRect(list->rows().index(freeRow));
+        // The assigned row is drawn at 40 %: its brightest text is far darker.
+        const int assignedLight = brightestIn(listImage, assignedRect);
+        const int freeLight = brightestIn(listImage, freeRect);
+        QVERIFY2(assignedLight < freeLight * 0.7, qPrintable(QString("%1 vs %2").arg(assignedLight).arg(freeLight)));
+
+        auto *header = view.findChild<TransferProgressHeaderView *>();
+        QVERIFY(header && header->isVisible());
+        QCOMPARE(header->remainingText(), QStringLiteral("About 2 min 5 s left"));
+        rig->clock.advance(10s);
+        header->tick();
+        QCOMPARE(header->remainingText(), QStringLiteral("About 1 min 55 s left"));
+
+        // A drag hovering card "One" lights it up.
+        DestinationFolderSection *cardOne = nullptr;
+        for (DestinationFolderSection *card : view.findChildren<DestinationFolderSection *>())
+            if (card->destinationId() == one)
+                cardOne = card;
+        QVERIFY(cardOne);
+        sendDrop(cardOne, encodeDragPayload({files[2].id}), false);
+        QVERIFY(cardOne->isDropHighlighted());
+        QVERIFY(accentPixelsIn(cardOne->grab().toImage(), cardOne->rect()) > 50);
+
+        const QImage page = view.grab().toImage();
+#ifdef RC_ARTEFACT_DIR
+        QDir().mkpath(QStringLiteral(RC_ARTEFACT_DIR));
+        QVERIFY(page.save(QStringLiteral(RC_ARTEFACT_DIR "/page3-transfer.png")));
+#endif
+        QVERIFY(!page.isNull());
+    }
+
+    void dropsWhileACardRuns()
+    {
+        rig->model->setActiveTransfer(ActiveTransfer::libraryToExternal(two));
+        Page3ContentView view(*rig->model, nullptr);
+        view.resize(1280, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        DestinationFolderSection *cardOne = nullptr;
+        DestinationFolderSection *cardTwo = nullptr;
+        for (DestinationFolderSection *card : view.findChildren<DestinationFolderSection *>())
+            (card->destinationId() == one ? cardOne : cardTwo) = card;
+        QVERIFY(cardOne && cardTwo);
+        const auto idsOn = [&](const QUuid &destination) {
+            QList<QUuid> ids;
+            for (const TransferDestination &d : rig->model->destinations())
+                if (d.id == destination)
+                    for (const TransferFileItem &item : d.assignedFiles)
+                        ids.append(item.id);
+            return ids;
+        };
+        // Nothing moves into the running card, nothing leaves it.
+        sendDrop(cardTwo, encodeDragPayload({files[0].id, files[2].id}), true);
+        QCOMPARE(idsOn(two), QList<QUuid>{files[1].id});
+        QCOMPARE(idsOn(one), QList<QUuid>{files[0].id});
+        sendDrop(cardOne, encodeDragPayload({files[1].id, files[2].id}), true);
+        QCOMPARE(idsOn(two), QList<QUuid>{files[1].id});
+        QCOMPARE(idsOn(one), (QList<QUuid>{files[0].id, files[2].id}));
+        // A drop back on the media list keeps the running card's rows too.
+        sendDrop(view.findChild<MediaListView *>()->viewport(),
+                 encodeDragPayload({files[1].id, files[2].id}), true);
+        QCOMPARE(idsOn(two), QList<QUuid>{files[1].id});
+        QCOMPARE(idsOn(one), QList<QUuid>{files[0].id});
+    }
+
+    void dropsWhenIdle()
+    {
+        Page3ContentView view(*rig->model, nullptr);
+        view.resize(1280, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        DestinationFolderSection *cardOne = nullptr;
+        for (DestinationFolderSection *card : view.findChildren<DestinationFolderSection *>())
+            if (card->destinationId() == one)
+                cardOne = card;
+        // Move before assign: beach leaves Two, wind is new, both land on One.
+        sendDrop(cardOne, encodeDragPayload({files[1].id, files[2].id}), true);
+        QList<QUuid> onOne;
+        for (const TransferFileItem &item : rig->model->destinations().at(0).assignedFiles)
+            onOne.append(item.id);
+        QCOMPARE(onOne, (QList<QUuid>{files[0].id, files[1].id, files[2].id}));
+        QVERIFY(rig->model->destinations().at(1).assignedFiles.isEmpty());
+    }
+
+    void folderDropChecksOffTheGuiThread()
+    {
+        Page3ContentView view(*rig->model, nullptr);
+        view.resize(1280, 800);
+        view.show();
+        auto *panel = view.findChild<TransferModePanel *>();
+        QVERIFY(panel);
+        QDir().mkpath(rig->backup + "/Three");
+        QDir().mkpath(rig->backup + "/Four");
+        QFile file(rig->backup + "/note.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        auto *mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(rig->backup + "/Three"), QUrl::fromLocalFile(rig->backup + "/note.txt"),
+                       QUrl::fromLocalFile(rig->backup + "/Four")});
+        QDragEnterEvent enter(panel->rect().center(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panel, &enter);
+        QDropEvent drop(panel->rect().center(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QSignalSpy changed(rig->model.get(), &Page3ViewModel::destinationsChanged);
+        QApplication::sendEvent(panel, &drop);
+        QVERIFY(changed.isEmpty()); // the check has not come back yet
+        QTRY_COMPARE(rig->model->destinations().size(), 4);
+        QCOMPARE(rig->model->destinations().at(2).name, QStringLiteral("Three"));
+        QCOMPARE(rig->model->destinations().at(3).name, QStringLiteral("Four"));
+        delete mime;
+    }
+};
+
+QTEST_MAIN(TestPage3Screen)
+#include "tst_page3screen.moc"
