@@ -36,6 +36,16 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, MonitoredFoldersManage
     , m_dropActions(page3::dropActionsFor(model))
 {
     setObjectName(QStringLiteral("page3"));
+    // Toggles and tabs: accent text on a faint accent fill when on, dimmed when off.
+    setStyleSheet(QStringLiteral(
+        "QToolButton { color: rgba(255,255,255,217); border: none; border-radius: 4px; padding: 4px 8px; }"
+        "QToolButton:checked { color: rgb(10,132,255); background: rgba(10,132,255,46); }"
+        "QToolButton:disabled { color: rgba(152,152,157,102); }"
+        "QToolButton#page3Start { background: rgb(10,132,255); color: white; }"
+        "QListView { background: rgb(31,31,31); color: rgba(255,255,255,217); border: none; }"
+        "QScrollArea, QWidget#page3Cards { background: rgb(31,31,31); border: none; }"
+        "QListView#page3AssignedList { background: rgb(41,41,41); }"
+        "QToolButton#page3Start:disabled { background: rgba(10,132,255,60); color: rgba(255,255,255,110); }"));
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
     auto *columns = new QSplitter(Qt::Horizontal, this);

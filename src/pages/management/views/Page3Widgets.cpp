@@ -823,11 +823,13 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     layout->addWidget(header);
     m_files = new AssignedFilesModel(model, destinationId, this);
     m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("page3AssignedList"));
     m_list->setModel(m_files);
     m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setAcceptDrops(false);
-    m_list->setMinimumHeight(60);
+    m_list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_list->setMaximumHeight(8 * 22);
     fill(m_list->viewport(), 0.16);
     layout->addWidget(m_list);
     connect(m_start, &QToolButton::clicked, this, [this] { m_model.startTransfer(m_destinationId); });
@@ -974,6 +976,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, DropActionsSource ac
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *cards = new QWidget(scroll);
+    cards->setObjectName(QStringLiteral("page3Cards"));
     m_cards = new QVBoxLayout(cards);
     m_cards->setContentsMargins(12, 12, 12, 12);
     m_cards->setSpacing(8);
