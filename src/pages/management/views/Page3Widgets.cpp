@@ -20,6 +20,7 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -340,6 +341,8 @@ void MediaListView::republish()
 void MediaListView::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressed = index;
+    m_pressAt = event->position().toPoint();
     if (index.isValid() && event->button() == Qt::LeftButton) {
         const MediaRow &row = m_rows->rowAt(index.row());
         if (const auto *header = std::get_if<HeaderRow>(&row.value)) {
@@ -361,11 +364,22 @@ void MediaListView::mousePressEvent(QMouseEvent *event)
     QListView::mousePressEvent(event);
 }
 
+void MediaListView::mouseMoveEvent(QMouseEvent *event)
+{
+    // The list selects nothing itself (the page model does), so the drag
+    // starts here rather than from Qt's selection.
+    if ((event->buttons() & Qt::LeftButton) && m_pressed.isValid()
+        && (event->position().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+        startDrag(Qt::CopyAction);
+        m_pressed = QPersistentModelIndex();
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
 void MediaListView::startDrag(Qt::DropActions)
 {
-    const QModelIndex index = currentIndex().isValid() ? currentIndex() : QModelIndex();
-    const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
-    const QModelIndex under = indexAt(at).isValid() ? indexAt(at) : index;
+    const QModelIndex under = m_pressed;
     if (!under.isValid())
         return;
     const QUuid id = under.data(MediaListModel::FileIdRole).toUuid();

@@ -62,12 +62,15 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     Page3ViewModel &m_model;
     DropActionsSource m_actions;
     MediaListModel *m_rows;
+    QPersistentModelIndex m_pressed;
+    QPoint m_pressAt;
     bool m_dropHighlight = false;
 };
 
