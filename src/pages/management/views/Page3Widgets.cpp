@@ -1072,16 +1072,30 @@ void TransferModePanel::dropEvent(QDropEvent *event)
 
 // ---- result sheet ----
 
+namespace {
+
+// The result's heading; the English text where the catalog has none yet.
+QString resultTitle(const UiText &title)
+{
+    static const QHash<QString, QString> english{
+        {QStringLiteral("transfer_result_completed"), QStringLiteral("Transfer complete")},
+        {QStringLiteral("transfer_result_cancelled"), QStringLiteral("Transfer cancelled")}};
+    const QString text = title.text();
+    return !title.isVerbatim() && text == title.key ? english.value(title.key, text) : text;
+}
+
+} // namespace
+
 TransferResultSheet::TransferResultSheet(const TransferResultData &data, std::function<bool()> isReanalyzing,
                                          QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("page3ResultSheet"));
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(data.title.text());
+    setWindowTitle(resultTitle(data.title));
     setMinimumWidth(600);
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(data.title.text(), this);
+    auto *title = new QLabel(resultTitle(data.title), this);
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.3);
     big.setBold(true);
