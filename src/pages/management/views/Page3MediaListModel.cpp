@@ -109,6 +109,20 @@ Qt::ItemFlags MediaListModel::flags(const QModelIndex &index) const
 
 void MediaListModel::setRows(QList<MediaRow> rows)
 {
+    m_fileRow.clear(); // rebuilt when a partial refresh first needs it
+    if (m_rows.isEmpty() || rows.isEmpty()) {
+        if (!m_rows.isEmpty()) {
+            beginRemoveRows({}, 0, int(m_rows.size() - 1));
+            m_rows.clear();
+            endRemoveRows();
+        }
+        if (!rows.isEmpty()) {
+            beginInsertRows({}, 0, int(rows.size() - 1));
+            m_rows = std::move(rows);
+            endInsertRows();
+        }
+        return;
+    }
     // The common head and tail by id; what lies between went, came or both.
     qsizetype head = 0;
     const qsizetype oldSize = m_rows.size();
@@ -120,13 +134,13 @@ void MediaListModel::setRows(QList<MediaRow> rows)
            && m_rows.at(oldSize - 1 - tail).id == rows.at(newSize - 1 - tail).id)
         ++tail;
 
-    auto applyChanged = [this](qsizetype from, qsizetype to, const QList<MediaRow> &incoming, qsizetype offset) {
-        // Consecutive changed rows are one range.
+    // Consecutive changed rows are one range.
+    auto applyChanged = [this, &rows](qsizetype from, qsizetype to, qsizetype offset) {
         qsizetype runStart = -1;
         for (qsizetype i = from; i <= to; ++i) {
-            const bool changed = i < to && !(m_rows.at(i) == incoming.at(i + offset));
+            const bool changed = i < to && !(m_rows.at(i) == rows.at(i + offset));
             if (changed) {
-                m_rows[i] = incoming.at(i + offset);
+                m_rows[i] = rows.at(i + offset);
                 if (runStart < 0)
                     runStart = i;
             } else if (runStart >= 0) {
@@ -136,7 +150,7 @@ void MediaListModel::setRows(QList<MediaRow> rows)
         }
     };
 
-    applyChanged(0, head, rows, 0);
+    applyChanged(0, head, 0);
     const qsizetype oldMiddle = oldSize - head - tail;
     const qsizetype newMiddle = newSize - head - tail;
     if (oldMiddle > 0) {
@@ -144,14 +158,44 @@ void MediaListModel::setRows(QList<MediaRow> rows)
         m_rows.remove(head, oldMiddle);
         endRemoveRows();
     }
+    // The tail is compared before the middle moves in, at its new offset.
+    applyChanged(head, head + tail, newSize - tail - head);
     if (newMiddle > 0) {
         beginInsertRows({}, int(head), int(head + newMiddle - 1));
-        m_rows.insert(head, newMiddle, MediaRow{});
-        for (qsizetype i = 0; i < newMiddle; ++i)
-            m_rows[head + i] = std::move(rows[head + i]);
+        QList<MediaRow> joined;
+        joined.reserve(newSize);
+        joined.append(m_rows.mid(0, head));
+        joined.append(rows.mid(head, newMiddle));
+        joined.append(m_rows.mid(head));
+        m_rows = std::move(joined);
         endInsertRows();
     }
-    applyChanged(head + newMiddle, newSize, rows, 0);
+}
+
+void MediaListModel::indexFiles()
+{
+    m_fileRow.clear();
+    m_fileRow.reserve(m_rows.size());
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (const auto *file = std::get_if<FileRow>(&m_rows.at(row).value))
+            m_fileRow.insert(file->fileId, row);
+}
+
+void MediaListModel::refreshFiles(const QSet<QUuid> &ids, const std::function<FileRow(const FileRow &)> &rebuild)
+{
+    if (m_fileRow.isEmpty())
+        indexFiles();
+    for (const QUuid &id : ids) {
+        const auto found = m_fileRow.constFind(id);
+        if (found == m_fileRow.cend())
+            continue;
+        FileRow &current = std::get<FileRow>(m_rows[*found].value);
+        FileRow next = rebuild(current);
+        if (next == current)
+            continue;
+        current = std::move(next);
+        emit dataChanged(index(*found), index(*found));
+    }
 }
 
 } // namespace rc::page3

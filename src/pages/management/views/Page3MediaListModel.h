@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -93,9 +94,14 @@ public:
     const QList<MediaRow> &rows() const { return m_rows; }
 
     void setRows(QList<MediaRow> rows);
+    // Builds again only the rows of `ids` (a selection or assignment
+    // change): one dataChanged per row that came out different.
+    void refreshFiles(const QSet<QUuid> &ids, const std::function<FileRow(const FileRow &)> &rebuild);
 
 private:
+    void indexFiles();
     QList<MediaRow> m_rows;
+    QHash<QUuid, int> m_fileRow;
 };
 
 } // namespace page3

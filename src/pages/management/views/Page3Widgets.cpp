@@ -323,19 +323,63 @@ MediaListView::MediaListView(Page3ViewModel &model, DropActionsSource actions, Q
     setDragDropMode(QAbstractItemView::DragDrop);
     setFrameShape(QFrame::NoFrame);
     fill(viewport(), 0.12);
-    for (auto signal : {&Page3ViewModel::displaySnapshotChanged, &Page3ViewModel::selectedFilesChanged,
-                        &Page3ViewModel::transferAssignedIdsChanged, &Page3ViewModel::embedAssignedIdsChanged,
-                        &Page3ViewModel::externalAssignedIdsChanged, &Page3ViewModel::unreachableSymlinkIdsChanged,
-                        &Page3ViewModel::missingFileIdsChanged, &Page3ViewModel::displayRowsToggled})
+    for (auto signal : {&Page3ViewModel::displaySnapshotChanged, &Page3ViewModel::displayRowsToggled})
         connect(&model, signal, this, &MediaListView::republish);
+    for (auto signal : {&Page3ViewModel::selectedFilesChanged, &Page3ViewModel::transferAssignedIdsChanged,
+                        &Page3ViewModel::embedAssignedIdsChanged, &Page3ViewModel::externalAssignedIdsChanged,
+                        &Page3ViewModel::unreachableSymlinkIdsChanged,
+                        &Page3ViewModel::unmountedVolumeSymlinkIdsChanged, &Page3ViewModel::missingFileIdsChanged})
+        connect(&model, signal, this, &MediaListView::refreshChangedFiles);
     connect(&model.services().preferences, &AppPreferences::page3DestinationModeChanged, this,
             &MediaListView::republish);
     republish();
 }
 
+MediaListView::FileSets MediaListView::currentSets() const
+{
+    return {m_model.selectedFiles(), m_model.assignedIdsForCurrentMode(), m_model.unreachableSymlinkIds(),
+            m_model.unmountedVolumeSymlinkIds(), m_model.missingFileIds()};
+}
+
 void MediaListView::republish()
 {
+    m_shown = currentSets();
     m_rows->setRows(buildMediaRows(m_model));
+}
+
+void MediaListView::refreshChangedFiles()
+{
+    FileSets now = currentSets();
+    QSet<QUuid> touched;
+    const auto differences = [&touched](const QSet<QUuid> &before, const QSet<QUuid> &after) {
+        if (before == after)
+            return;
+        for (const QUuid &id : before)
+            if (!after.contains(id))
+                touched.insert(id);
+        for (const QUuid &id : after)
+            if (!before.contains(id))
+                touched.insert(id);
+    };
+    differences(m_shown.selected, now.selected);
+    differences(m_shown.assigned, now.assigned);
+    differences(m_shown.unreachable, now.unreachable);
+    differences(m_shown.unmounted, now.unmounted);
+    differences(m_shown.missing, now.missing);
+    m_shown = std::move(now);
+    if (touched.isEmpty())
+        return;
+    const QSet<QUuid> assigned = m_shown.assigned;
+    const FileRowSources sources{m_model.symlinkDisplayPathMap(), m_model.originalLibraryNameMap(),
+                                 m_model.fileByID(),             m_model.fileVolumeNameMap(),
+                                 m_model.unmountedVolumeSymlinkIds(), m_model.unreachableSymlinkIds(),
+                                 m_model.missingFileIds(),       m_model.selectedFiles(),
+                                 assigned,                       m_model.currentLibraryPath()};
+    const QHash<QUuid, FCPMediaFile> &byId = m_model.fileByID();
+    m_rows->refreshFiles(touched, [&](const FileRow &row) {
+        const auto file = byId.constFind(row.fileId);
+        return file == byId.cend() ? row : buildFileRow(*file, row.indent, sources);
+    });
 }
 
 void MediaListView::mousePressEvent(QMouseEvent *event)

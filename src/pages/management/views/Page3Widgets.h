@@ -53,7 +53,10 @@ public:
     MediaListView(Page3ViewModel &model, DropActionsSource actions, QWidget *parent = nullptr);
     MediaListModel &rows() const { return *m_rows; }
     bool isDropHighlighted() const { return m_dropHighlight; }
+    // A new snapshot or mode: every row compared by id.
     void republish();
+    // A change of the per-file sets: only the files that entered or left one.
+    void refreshChangedFiles();
 
 protected:
     void startDrag(Qt::DropActions supported) override;
@@ -71,6 +74,12 @@ private:
     MediaListModel *m_rows;
     QPersistentModelIndex m_pressed;
     QPoint m_pressAt;
+    // The sets the rows were last built from.
+    struct FileSets {
+        QSet<QUuid> selected, assigned, unreachable, unmounted, missing;
+    };
+    FileSets m_shown;
+    FileSets currentSets() const;
     bool m_dropHighlight = false;
 };
 

@@ -1,0 +1,205 @@
+// Page 3's media list and a card's assigned files against the plain list a
+// user's toolkit would give, side by side in one run.
+//
+// Media list: a library of 100,000 files grouped by volume and event, loaded
+// by the page model; the list's rows built, applied and the first viewport
+// painted, against a plain QListView over a QStringListModel of the same
+// 100,000 names. Then one file's assignment changes (the model republishes):
+// the list's work until its viewport is painted again, against one setData
+// on the plain list and the same paint. Rounds alternate; medians, ratios.
+//
+// Card: 20,000 files assigned to one destination, ten status updates of
+// 1,000 files each; GUI-thread time per update (model update and viewport
+// paint), against the same dataChanged stream on a plain list.
+
+#include "pages/management/views/Page3ContentView.h"
+#include "pages/management/views/Page3Widgets.h"
+
+#include "page3/Page3Testing.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStringListModel>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace rc;
+using namespace rc::test;
+using namespace rc::page3;
+
+namespace {
+
+constexpr int kFiles = 100000;
+constexpr int kRounds = 9;
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2) : QString("?");
+}
+
+void paint(QWidget *viewport, QImage &target)
+{
+    QPainter painter(&target);
+    viewport->render(&painter);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::printf("load average before: %s\n", qPrintable(loadAverage()));
+
+    auto rig = std::make_unique<Page3Rig>();
+    await(rig->store.loadAsync());
+    const QString library = rig->env.root() + QStringLiteral("/Big.fcpbundle");
+    QList<FCPMediaFile> files;
+    QList<FCPEvent> events;
+    files.reserve(kFiles);
+    for (int i = 0; i < kFiles; ++i) {
+        const QString event = QStringLiteral("Day %1").arg(i / 1000);
+        files.append(mediaFile(library + u'/' + event + QStringLiteral(".fcpevent/Original Media/A%1_C%2.mov")
+                                                      .arg(i / 1000, 3, 10, QChar('0'))
+                                                      .arg(i, 6, 10, QChar('0')),
+                               MediaKind(i % 3), 1000 + i));
+    }
+    rig->store.saveLibraryData(library, libraryRecord(library, files, {}, events));
+    QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+    rig->model->setSelectedLibraryURL(library);
+    if (!reached(applied, 1)) {
+        std::fprintf(stderr, "the library did not load\n");
+        return 1;
+    }
+    drainEvents();
+    rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+    rig->model->rebuildDisplaySnapshot([](Page3DisplaySnapshot &s) {
+        s.showVolumeGrouping = true;
+        s.showEventGrouping = true;
+    });
+    QDir().mkpath(rig->backup + QStringLiteral("/Out"));
+    rig->model->addTransferDestination(rig->backup + QStringLiteral("/Out"));
+    const QUuid destination = rig->model->destinations().first().id;
+    std::printf("display rows: %lld\n", qlonglong(rig->model->displaySnapshot().displayItems.size()));
+
+    {
+        QElapsedTimer split;
+        split.start();
+        const QList<MediaRow> rows = buildMediaRows(*rig->model);
+        const double build = split.nsecsElapsed() / 1e6;
+        split.restart();
+        MediaListModel bare;
+        bare.setRows(rows);
+        std::printf("split: rows built %.2f ms, applied to an empty model %.2f ms\n", build,
+                    split.nsecsElapsed() / 1e6);
+    }
+    QStringList names;
+    for (const FCPMediaFile &file : files)
+        names.append(file.name);
+    QImage target(480, 700, QImage::Format_ARGB32_Premultiplied);
+
+    QList<double> oursFirst, plainFirst, oursChange, plainChange;
+    qsizetype changedSignals = 0;
+    qsizetype resets = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        {
+            QElapsedTimer timer;
+            timer.start();
+            MediaListView view(*rig->model, [] () -> Page3DropActions & { std::abort(); });
+            view.resize(480, 700);
+            view.doItemsLayout();
+            paint(view.viewport(), target);
+            oursFirst.append(timer.nsecsElapsed() / 1e6);
+
+            QSignalSpy changed(&view.rows(), &QAbstractItemModel::dataChanged);
+            QSignalSpy reset(&view.rows(), &QAbstractItemModel::modelReset);
+            const QUuid id = files.at(round * 7 + 3).id;
+            timer.restart();
+            rig->model->assignFiles({id}, destination);
+            paint(view.viewport(), target);
+            oursChange.append(timer.nsecsElapsed() / 1e6);
+            changedSignals = changed.size();
+            resets = reset.size();
+            rig->model->unassignFiles({id});
+        }
+        {
+            QElapsedTimer timer;
+            timer.start();
+            QStringListModel list;
+            QListView view;
+            // Uniform rows, as a competent plain list would set them up.
+            view.setUniformItemSizes(true);
+            view.setModel(&list);
+            view.resize(480, 700);
+            list.setStringList(names);
+            view.doItemsLayout();
+            paint(view.viewport(), target);
+            plainFirst.append(timer.nsecsElapsed() / 1e6);
+            timer.restart();
+            list.setData(list.index(round * 7 + 3), names.at(round * 7 + 3) + QStringLiteral(" "));
+            paint(view.viewport(), target);
+            plainChange.append(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    std::printf("100,000 files, first paint: ours %.2f ms, plain %.2f ms, ratio %.2f (%d rounds)\n", median(oursFirst),
+                median(plainFirst), median(oursFirst) / median(plainFirst), kRounds);
+    std::printf("one assignment republished: ours %.2f ms, plain setData %.2f ms, ratio %.2f; dataChanged %lld, "
+                "resets %lld\n",
+                median(oursChange), median(plainChange), median(oursChange) / median(plainChange),
+                qlonglong(changedSignals), qlonglong(resets));
+
+    // ---- a card of 20,000 files under live statuses ----
+    QList<QUuid> cardIds;
+    for (int i = 0; i < 20000; ++i)
+        cardIds.append(files.at(i).id);
+    rig->model->assignFiles(cardIds, destination);
+    AssignedFilesModel card(*rig->model, destination);
+    QListView cardView;
+    cardView.setModel(&card);
+    cardView.resize(480, 400);
+    QObject::connect(&rig->model->activityState(), &TransferActivityState::fileStatusUpdatesChanged, &card,
+                     &AssignedFilesModel::applyStatusUpdates);
+    QStringListModel plainCard(names.mid(0, 20000));
+    QListView plainView;
+    plainView.setUniformItemSizes(true);
+    plainView.setModel(&plainCard);
+    plainView.resize(480, 400);
+    QList<double> oursUpdate, plainUpdate;
+    qsizetype rowsRepainted = 0;
+    QHash<QUuid, TransferFileStatus> updates;
+    for (int update = 0; update < 10; ++update) {
+        for (int i = update * 1000; i < (update + 1) * 1000; ++i)
+            updates.insert(cardIds.at(i), TransferFileStatus::completed());
+        QSignalSpy changed(&card, &QAbstractItemModel::dataChanged);
+        QElapsedTimer timer;
+        timer.start();
+        rig->model->activityState().setFileStatusUpdates(updates);
+        paint(cardView.viewport(), target);
+        oursUpdate.append(timer.nsecsElapsed() / 1e6);
+        rowsRepainted += changed.size();
+        timer.restart();
+        for (int i = update * 1000; i < (update + 1) * 1000; ++i)
+            emit plainCard.dataChanged(plainCard.index(i), plainCard.index(i));
+        paint(plainView.viewport(), target);
+        plainUpdate.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("card of 20,000, update of 1,000 statuses: ours %.3f ms (max %.3f), plain %.3f ms, ratio %.2f; "
+                "rows changed %lld of 10,000 updated\n",
+                median(oursUpdate), *std::max_element(oursUpdate.cbegin(), oursUpdate.cend()), median(plainUpdate),
+                median(oursUpdate) / median(plainUpdate), qlonglong(rowsRepainted));
+    std::printf("load average after: %s\n", qPrintable(loadAverage()));
+    rig.reset();
+    return 0;
+}
