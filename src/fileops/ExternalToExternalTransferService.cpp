@@ -30,7 +30,7 @@ QString ExternalTransferError::description() const
 namespace ExternalToExternalTransferService {
 namespace {
 
-const QString kTag = QStringLiteral("[ExternalToExternalTransfer]");
+const QString kExternalToExternalTransferServiceTag = QStringLiteral("[ExternalToExternalTransfer]");
 
 QString joined(const QString &folder, const QString &name)
 {
@@ -105,7 +105,7 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
             onItemStatus(item, s);
     };
     if (isInsideLibraryBundle(destination)) {
-        logLine(QStringLiteral("🚫 ") + kTag + QStringLiteral(" 목적지가 .fcpbundle 내부 — 전송 거부: ") + destination);
+        logLine(QStringLiteral("🚫 ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 목적지가 .fcpbundle 내부 — 전송 거부: ") + destination);
         const QString text = localized(QStringLiteral("transfer_dest_inside_bundle_message"));
         for (const ExternalTransferItem &item : items) {
             status(item, TransferFileStatus::failed(text));
@@ -183,7 +183,7 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
             progress->report(completed, total, name);
             status(item, TransferFileStatus::completed());
         } else {
-            logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 파일 전송 실패: ") + name + QStringLiteral(" - ") +
+            logLine(QStringLiteral("⚠️ ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 파일 전송 실패: ") + name + QStringLiteral(" - ") +
                     failure->plain);
             run.results.append({QUuid::createUuid(), name, source, std::nullopt, false, failure->description});
             run.outcomes.insert(item.id, sourceChanged ? FileJobOutcome::changedDuringTransfer : FileJobOutcome::failed);

@@ -26,7 +26,7 @@
 namespace rc {
 namespace {
 
-const QString kTag = QStringLiteral("[FileTransferService]");
+const QString kFileTransferServiceTag = QStringLiteral("[FileTransferService]");
 
 struct BodyFailure {
     QString text;
@@ -92,7 +92,7 @@ std::optional<BodyFailure> probeLinks(const QString &source, const QString &dest
 {
     const QString probe = source + QStringLiteral(".symlink_test");
     if (auto probed = platform::createSymbolicLink(probe, destinationFile); !probed) {
-        logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 심링크 생성 불가 환경 — 원본 유지: ") + nameOf(source));
+        logLine(QStringLiteral("⚠️ ") + kFileTransferServiceTag + QStringLiteral(" 심링크 생성 불가 환경 — 원본 유지: ") + nameOf(source));
         return failureOf(probed.error());
     }
     (void)platform::removeEntry(probe);
@@ -164,7 +164,7 @@ Body transferSymlinkTargetInto(const QString &destinationFile, TransferMode mode
     }
     if (moveItem(destinationFile, target, QStringLiteral("[FileTransfer.rollback]")))
         return std::unexpected(BodyFailure{updateFailed.description(), FileJobOutcome::rolledBack, false});
-    logLine(QStringLiteral("🛟 ") + kTag + QStringLiteral(" 심링크 갱신+원위치 복원 모두 실패 — 유일 사본 보존: ") +
+    logLine(QStringLiteral("🛟 ") + kFileTransferServiceTag + QStringLiteral(" 심링크 갱신+원위치 복원 모두 실패 — 유일 사본 보존: ") +
             destinationFile);
     const TransferError preserved{TransferError::Kind::symlinkUpdateFailedCopyPreserved, file.name, destinationFile};
     return std::unexpected(BodyFailure{preserved.description(), FileJobOutcome::failed, true});
@@ -286,7 +286,7 @@ FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMe
         }
         prepared.source = resolvedTarget(file);
         if (isAlreadyInDestination(prepared.source, destination)) {
-            logLine(QStringLiteral("⏭️ ") + kTag + QStringLiteral(" 이미 전송된 심링크 스킵: ") + file.name);
+            logLine(QStringLiteral("⏭️ ") + kFileTransferServiceTag + QStringLiteral(" 이미 전송된 심링크 스킵: ") + file.name);
             prepared.done = StepOutcome{record, FileJobOutcome::skipped};
             return prepared;
         }
@@ -300,7 +300,7 @@ FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMe
             return prepared;
     } else {
         if (platform::isSymbolicLink(file.url)) {
-            logLine(QStringLiteral("⏭️ ") + kTag + QStringLiteral(" 이미 전송된 파일 스킵 (심링크): ") + file.name);
+            logLine(QStringLiteral("⏭️ ") + kFileTransferServiceTag + QStringLiteral(" 이미 전송된 파일 스킵 (심링크): ") + file.name);
             prepared.done = StepOutcome{record, FileJobOutcome::skipped};
             return prepared;
         }
@@ -339,7 +339,7 @@ FileTransferService::Step FileTransferService::finishSingleFile(const FCPMediaFi
         ahead->discard();
     if (!body)
         return std::unexpected(StepFailure{body.error().text, body.error().outcome, body.error().linkBroken});
-    logLine(QStringLiteral("✅ ") + kTag +
+    logLine(QStringLiteral("✅ ") + kFileTransferServiceTag +
             (file.isSymlink ? QStringLiteral(" 심링크 전송 완료 (") : QStringLiteral(" 오리지널 전송 완료 (")) +
             transferModeText(mode) + QStringLiteral("): ") + file.name);
     record.destinationURL = *body;
@@ -393,7 +393,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
             status(file.id, TransferFileStatus::completed());
             return;
         }
-        logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 파일 전송 실패: ") + file.name + QStringLiteral(" - ") +
+        logLine(QStringLiteral("⚠️ ") + kFileTransferServiceTag + QStringLiteral(" 파일 전송 실패: ") + file.name + QStringLiteral(" - ") +
                 step.error().text);
         run.results.append(recordFor(file));
         run.outcomes.insert(file.id, step.error().outcome);
@@ -517,7 +517,7 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
                     ++result.updatedCount;
                     result.updatedByLibrary[it.key()].append({file.id, newPath});
                 } else {
-                    logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 심링크 업데이트 실패: ") + file.name);
+                    logLine(QStringLiteral("⚠️ ") + kFileTransferServiceTag + QStringLiteral(" 심링크 업데이트 실패: ") + file.name);
                     result.failedByLibrary[it.key()].append(file.id);
                 }
             }
