@@ -1,3 +1,4 @@
+#include "managemedia/ManageMediaRules.h"
 #include "managemedia/AutoRelinkView.h"
 
 #include "appservices/AppPreferences.h"
@@ -50,11 +51,6 @@ QString modeKey(RelinkMode mode)
     case RelinkMode::fixBroken: return QStringLiteral("fix_broken");
     }
     return QStringLiteral("link_status");
-}
-
-QString keyed(const QString &key, qint64 number)
-{
-    return localized(key).replace(QStringLiteral("%lld"), QString::number(number));
 }
 
 void colour(QLabel *label, const QColor &color)
@@ -931,17 +927,17 @@ void AutoRelinkView::refreshExecuteFooter()
     if (s.lastExecutedCompletedCount >= 1 || s.lastExecutedFailedCount >= 1) {
         m_executeState->setCurrentIndex(2);
         m_executeSuccess->setVisible(s.lastExecutedCompletedCount >= 1);
-        m_executeSuccess->setText(keyed(QStringLiteral("auto_relink_success_count %lld"), s.lastExecutedCompletedCount));
+        m_executeSuccess->setText(keyedCount(QStringLiteral("auto_relink_success_count %lld"), s.lastExecutedCompletedCount));
         m_executeFailure->setVisible(s.lastExecutedFailedCount >= 1);
-        m_executeFailure->setText(keyed(QStringLiteral("auto_relink_fail_count %lld"), s.lastExecutedFailedCount));
+        m_executeFailure->setText(keyedCount(QStringLiteral("auto_relink_fail_count %lld"), s.lastExecutedFailedCount));
         return;
     }
     m_executeState->setCurrentIndex(0);
     const ExecuteCounts counts = executeCounts(s.linkStatusEntries, s.searchText, s.relinkMode);
     const int pending = externalize ? counts.originals : counts.links;
     m_multiCount->setVisible(!externalize && !s.cachedMediaChangeEntries.isEmpty());
-    m_multiCount->setText(keyed(QStringLiteral("link_status_multi_count %lld"), s.cachedMediaChangeEntries.size()));
-    m_changeCount->setText(keyed(externalize ? QStringLiteral("externalize_change_count %lld")
+    m_multiCount->setText(keyedCount(QStringLiteral("link_status_multi_count %lld"), s.cachedMediaChangeEntries.size()));
+    m_changeCount->setText(keyedCount(externalize ? QStringLiteral("externalize_change_count %lld")
                                              : QStringLiteral("link_status_change_count %lld"),
                                  pending));
     colour(m_changeCount, pending < 1 ? colors::secondary() : externalize ? colors::red() : colors::orange());
@@ -971,14 +967,14 @@ void AutoRelinkView::refreshFixBrokenFooter()
     if (completed >= 1 || failed >= 1) {
         m_fixBrokenState->setCurrentIndex(2);
         m_fixBrokenSuccess->setVisible(completed >= 1);
-        m_fixBrokenSuccess->setText(keyed(QStringLiteral("auto_relink_success_count %lld"), completed));
+        m_fixBrokenSuccess->setText(keyedCount(QStringLiteral("auto_relink_success_count %lld"), completed));
         m_fixBrokenFailure->setVisible(failed >= 1);
-        m_fixBrokenFailure->setText(keyed(QStringLiteral("auto_relink_fail_count %lld"), failed));
+        m_fixBrokenFailure->setText(keyedCount(QStringLiteral("auto_relink_fail_count %lld"), failed));
         return;
     }
     m_fixBrokenState->setCurrentIndex(0);
     const int count = fixBrokenChangeCount(s.entries, s.searchText);
-    m_fixBrokenCount->setText(keyed(QStringLiteral("fixbroken_change_count %lld"), count));
+    m_fixBrokenCount->setText(keyedCount(QStringLiteral("fixbroken_change_count %lld"), count));
     colour(m_fixBrokenCount, count >= 1 ? colors::orange() : colors::secondary());
     m_fixBrokenButton->setEnabled(count > 0);
 }

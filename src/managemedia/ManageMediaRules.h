@@ -15,6 +15,9 @@
 
 namespace rc::managemedia {
 
+// The catalog text of `key` with its "%lld" filled by `number`.
+QString keyedCount(const QString &key, qint64 number);
+
 // The decisions of the manage-media window that do not need a widget: its
 // widths, which pane a list shows, the texts of rows, the bar arithmetic and
 // the confirmations of its execute buttons. Pure; GUI-free.
