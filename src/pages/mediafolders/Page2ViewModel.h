@@ -407,7 +407,7 @@ private:
     void checkFileExistence(const QString &url, FCPMediaFile provisional);
     QCoro::Task<> runFileAnalysis(QString folderURL, QString filePath, QString fileURL, CancellationToken token);
     bool isLocalVolume(const QString &path) const;
-    static QList<MediaFile> sortedByName(QList<MediaFile> files);
+    static QList<MediaFile> sortedByName(const QList<const MediaFile *> &files);
     void clearSelectionAndPane();
     void runImmediateStateSync();
     QCoro::Task<> runRefreshCascade(quint64 generation, QSet<QUuid> ids, QUuid folderId, QList<MediaFolder> others,
