@@ -28,48 +28,52 @@ class AsciiKeys
 public:
     AsciiKeys() { m_usable = build() && agreesWithCollation(); }
 
-    // Appends the key of `name` to `out`; false (and `out` as it was) when
-    // the name cannot be keyed by the table.
-    bool appendKey(QStringView name, QByteArray &out) const
+    // The most bytes the key of a name of `length` characters can take (a
+    // lone digit between letters takes three).
+    static qsizetype keyCapacity(qsizetype length) { return 3 * length; }
+
+    // Writes the key of `name` at `out`, which has keyCapacity bytes; the
+    // key's length, or -1 when the name cannot be keyed by the table.
+    qsizetype writeKey(QStringView name, char *out) const
     {
         if (!m_usable)
-            return false;
-        const qsizetype start = out.size();
-        for (qsizetype i = 0; i < name.size();) {
-            const char16_t c = name.at(i).unicode();
-            if (c < kFirst || c > kLast) {
-                out.truncate(start);
-                return false;
-            }
-            if (c < u'0' || c > u'9') {
-                out.append(char(m_rank[c - kFirst]));
+            return -1;
+        const char16_t *c = reinterpret_cast<const char16_t *>(name.utf16());
+        const qsizetype size = name.size();
+        char *at = out;
+        for (qsizetype i = 0; i < size;) {
+            const char16_t ch = c[i];
+            if (ch < kFirst || ch > kLast)
+                return -1;
+            if (ch < u'0' || ch > u'9') {
+                *at++ = char(m_rank[ch - kFirst]);
                 ++i;
                 continue;
             }
             qsizetype end = i;
-            while (end < name.size() && name.at(end).unicode() >= u'0' && name.at(end).unicode() <= u'9')
+            while (end < size && c[end] >= u'0' && c[end] <= u'9')
                 ++end;
             qsizetype first = i;
-            while (first + 1 < end && name.at(first).unicode() == u'0')
+            while (first + 1 < end && c[first] == u'0')
                 ++first; // leading zeros do not count; a lone zero stays
             const qsizetype digits = end - first;
-            if (digits > kLongestNumber) {
-                out.truncate(start);
-                return false;
-            }
-            out.append(char(m_rank[u'0' - kFirst]));
-            out.append(char(digits));
+            if (digits > kLongestNumber)
+                return -1;
+            *at++ = char(m_rank[u'0' - kFirst]);
+            *at++ = char(digits);
             for (qsizetype d = first; d < end; ++d)
-                out.append(char(name.at(d).unicode() - u'0' + 1));
+                *at++ = char(c[d] - u'0' + 1);
             i = end;
         }
-        return true;
+        return at - out;
     }
     std::optional<QByteArray> key(QStringView name) const
     {
-        QByteArray out;
-        if (!appendKey(name, out))
+        QByteArray out(keyCapacity(name.size()), Qt::Uninitialized);
+        const qsizetype length = writeKey(name, out.data());
+        if (length < 0)
             return std::nullopt;
+        out.truncate(length);
         return out;
     }
 
@@ -178,33 +182,49 @@ QList<qsizetype> finderNameOrder(const QList<QStringView> &names, const QList<in
     // Every key in one buffer, sorted as byte strings: no allocation per
     // name, and the index breaks ties, so a plain sort keeps equal names in
     // their order.
-    QByteArray arena;
-    qsizetype total = 0;
+    qsizetype capacity = 0;
     for (QStringView name : names)
-        total += name.size() + 4;
-    arena.reserve(total);
+        capacity += AsciiKeys::keyCapacity(name.size());
+    QByteArray arena(capacity, Qt::Uninitialized);
+    char *const bytes = arena.data();
+    qsizetype used = 0;
+    // The first eight bytes as one number decide most comparisons. No key
+    // byte is 0, so the zeros that pad a short key order it first, as a
+    // shorter key does.
     struct Entry {
+        quint64 head;
         int group;
         qsizetype begin;
         qsizetype length;
         qsizetype index;
     };
+    auto headOf = [](const char *key, qsizetype length) {
+        quint64 head = 0;
+        for (qsizetype i = 0; i < 8; ++i)
+            head = (head << 8) | (i < length ? quint8(key[i]) : 0);
+        return head;
+    };
     QList<Entry> entries;
     entries.reserve(names.size());
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const qsizetype begin = arena.size();
-        if (!ascii.appendKey(names.at(i), arena))
+        const qsizetype length = ascii.writeKey(names.at(i), bytes + used);
+        if (length < 0)
             break;
-        entries.append(Entry{groups.isEmpty() ? 0 : groups.at(i), begin, arena.size() - begin, i});
+        entries.append(Entry{headOf(bytes + used, length), groups.isEmpty() ? 0 : groups.at(i), used, length, i});
+        used += length;
     }
     if (entries.size() == names.size()) {
-        const char *bytes = arena.constData();
         std::sort(entries.begin(), entries.end(), [bytes](const Entry &a, const Entry &b) {
             if (a.group != b.group)
                 return a.group < b.group;
-            const int order = std::memcmp(bytes + a.begin, bytes + b.begin, size_t(std::min(a.length, b.length)));
-            if (order != 0)
-                return order < 0;
+            if (a.head != b.head)
+                return a.head < b.head;
+            const qsizetype common = std::min(a.length, b.length);
+            if (common > 8) {
+                const int order = std::memcmp(bytes + a.begin + 8, bytes + b.begin + 8, size_t(common - 8));
+                if (order != 0)
+                    return order < 0;
+            }
             if (a.length != b.length)
                 return a.length < b.length;
             return a.index < b.index;
