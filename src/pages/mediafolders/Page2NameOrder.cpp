@@ -124,10 +124,10 @@ private:
                 corpus.append(QString(QChar(a)) + QChar(b));
         }
         for (const char *name : {"0", "00", "01", "001", "1", "2", "9", "10", "010", "100", "099", "a1", "a01", "a2",
-                                 "a10", "a 1", "a1b", "a1 b", "a-1", "a_1", "1.5", "1.10", "1.9", "v2.0", "v10.0",
+                                 "a10", "a 1", "a1b", "a1 b", "a-1", "a_1", "1.5", "1.10", "1.9", "V2.0", "V10.0",
                                  "Clip 9.mov", "Clip 10.mov", "clip 10.mov", "Clip10.mov", "Clip 9a.mov",
                                  "Clip 09b.mov", "12345678901234567890", "12345678901234567891", "9999", "a0b",
-                                 "a00b", "ab", "a b", "a.b", "a~b", "A001C003_220101_R1AB.mov", "IMG_0001.JPG"})
+                                 "a00b", "ab", "a b", "A.b", "a~b", "A001C003_220101_R1AB.mov", "IMG_0001.JPG"})
             corpus.append(QString::fromLatin1(name));
         QList<QByteArray> keys;
         keys.reserve(corpus.size());
