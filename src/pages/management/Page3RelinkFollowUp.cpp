@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <qcoro/qcorotimer.h>
+
 #include <algorithm>
 
 namespace rc {
@@ -119,6 +121,16 @@ QCoro::Task<Page3ViewModel::AutoRelinkOutcome> Page3ViewModel::autoRelink(QList<
             libraries.append(it.key());
     std::sort(libraries.begin(), libraries.end());
     for (const QString &libraryPath : std::as_const(libraries)) {
+        // One library per turn of the event loop: a record of 20,000 links
+        // takes a few milliseconds to patch, ten of them would hold the
+        // window. (Named timer: a temporary in a co_await expression is
+        // destroyed twice by GCC 12.)
+        QTimer turn;
+        turn.setSingleShot(true);
+        turn.start(0);
+        co_await qCoro(&turn).waitForTimeout();
+        if (!self)
+            co_return outcome;
         // The record held now, not the one the scan read: a save made while
         // the links were swapped stays, and only the swapped links change.
         const std::optional<StoredLibraryData> current = m_services.libraryStore.libraryData(libraryPath);
