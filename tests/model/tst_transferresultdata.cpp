@@ -252,8 +252,8 @@ private slots:
     void textsFillTheirNumbersInOrder()
     {
         // Keys without a catalog entry show as the key, numbers in place.
-        QCOMPARE(UiText::fromKey("page3_external_result_relinked %lld %lld", {4, 2}).text(),
-                 QStringLiteral("page3_external_result_relinked 4 2"));
+        QCOMPARE(UiText::fromKey("uncatalogued_relinked %lld %lld", {4, 2}).text(),
+                 QStringLiteral("uncatalogued_relinked 4 2"));
         QCOMPARE(UiText::plain(QStringLiteral("Day1 %lld")).text(), QStringLiteral("Day1 %lld"));
     }
 };
