@@ -19,6 +19,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
@@ -513,7 +515,10 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
         // every link of every library. The swaps then go one after another.
         const QStringList libraries = records.keys();
         using Matches = QList<QPair<qsizetype, qsizetype>>; // (link, moved file) positions
-        const QList<Matches> matches = QtConcurrent::blockingMapped<QList<Matches>>(libraries, [&](const QString &key) {
+        // Half the cores at most: the main thread keeps one to draw on.
+        QThreadPool scanners;
+        scanners.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+        const QList<Matches> matches = QtConcurrent::blockingMapped<QList<Matches>>(&scanners, libraries, [&](const QString &key) {
             SameFileIndex::FolderIdentities folders;
             Matches found;
             const StoredLibraryData &record = *records.constFind(key);
