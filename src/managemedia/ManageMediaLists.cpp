@@ -834,7 +834,7 @@ void FixBrokenDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                        driveSymbol(candidate.isNetwork, candidate.isInternal), colors::secondary());
             drawLine(*painter, volumeLeft + m.caption2Height + m.s(2), header, volumeWidth + 1, candidate.volumeName,
                      m.caption2, colors::secondary());
-            const bool exact = candidate.matchingMode == CandidateMatchingMode::exactName;
+            const bool exact = nameMatches(candidate.matchingMode);
             const double badgeRoom = m.s(60);
             cx = drawLine(*painter, cx, header, volumeLeft - cx - badgeRoom, ctext.fileName, m.callout,
                           missing ? colors::secondary() : colors::primary(), Qt::ElideMiddle, missing);
@@ -864,12 +864,10 @@ void FixBrokenDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                 const QRectF lineRect(0, ly + m.s(2), 0, m.caption2Height);
                 const QString sizeLine = sizeBytesText(candidate.sizeString, candidate.sizeBytes, QLocale());
                 double sx = drawLine(*painter, lx, lineRect, rect.right() - lx, sizeLine, m.caption2, colors::secondary());
+                const CandidateSize compared = candidateSizeState(entry.displaySizeBytes, candidate.sizeBytes);
                 SizeMatchState size;
-                if (entry.displaySizeBytes >= 1 && candidate.sizeBytes >= 1) {
-                    size.kind = entry.displaySizeBytes == candidate.sizeBytes ? SizeMatchState::Kind::match
-                                                                              : SizeMatchState::Kind::mismatch;
-                    size.delta = candidate.sizeBytes - entry.displaySizeBytes;
-                }
+                size.kind = SizeMatchState::Kind(int(compared.kind));
+                size.delta = compared.delta;
                 if (const std::optional<Capsule> capsule = sizeMatchCapsule(size, QLocale())) {
                     const QSize capsuleBox = capsuleSize(*capsule, m.scale);
                     paintCapsule(*painter,
@@ -879,19 +877,12 @@ void FixBrokenDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                 }
                 ly = lineRect.bottom();
             }
-            if (candidate.modificationDate) {
-                std::optional<bool> match;
-                if (entry.brokenFile.modificationDate)
-                    match = std::llabs(entry.brokenFile.modificationDate->secsTo(*candidate.modificationDate)) <= 3;
-                attributeLine(ctext.modDateText, match);
-            }
+            if (candidate.modificationDate)
+                attributeLine(ctext.modDateText, dateMatches(entry.brokenFile.modificationDate, *candidate.modificationDate));
             const auto duration = state.candidateDurations.constFind(candidate.id);
-            if (duration != state.candidateDurations.cend() && *duration > 0) {
-                std::optional<bool> match;
-                if (entry.displayDurationSeconds && *entry.displayDurationSeconds > 0)
-                    match = std::abs(*entry.displayDurationSeconds - *duration) <= 0.5;
-                attributeLine(localized(QStringLiteral("attr_duration_label")) + u' ' + formatPlaybackTime(*duration), match);
-            }
+            if (duration != state.candidateDurations.cend() && *duration > 0)
+                attributeLine(localized(QStringLiteral("attr_duration_label")) + u' ' + formatPlaybackTime(*duration),
+                              durationMatches(entry.displayDurationSeconds, *duration));
         }
     }
     drawRowDivider(*painter, row, m);

@@ -346,7 +346,11 @@ private slots:
         // A link whose second place lies on an unmounted volume.
         LinkStatusEntry stranded = linkEntry("stranded.mov", f.other + "/stranded.mov",
                                              {locationOf("Gone", f.gone + "/stranded.mov")}, 3000);
-        w.model().setLinkStatusEntries({f.healthy, stranded});
+        // One recorded name on two volumes: ambiguous.
+        LinkStatusEntry twice = linkEntry("twice.mov", f.other + "/twice.mov",
+                                          {locationOf("Dup", f.media + "/D/twice.mov"), locationOf("Dup", f.other + "/D/twice.mov")},
+                                          3000);
+        w.model().setLinkStatusEntries({f.healthy, stranded, twice});
         w.model().rebuildLinkStatusVolumeBars();
         w.model().setRelinkMode(RelinkMode::mediaChange);
         AutoRelinkView &view = w.open();
@@ -358,6 +362,14 @@ private slots:
         QVERIFY(gone);
         QVERIFY(!gone->isEnabled());
         QTest::mouseClick(gone, Qt::LeftButton);
+        QVERIFY(!w.state().selectedVolumeBarName);
+        PaintedRow *dup = chooser.rowNamed("Dup");
+        QVERIFY(dup);
+        QVERIFY(!dup->isEnabled());
+        QCOMPARE(dup->toolTip(), localized("volume_ambiguous_tooltip"));
+        QTest::mouseClick(dup, Qt::LeftButton);
+        QVERIFY(!w.state().selectedVolumeBarName);
+        w.rig.linkStatus->selectMediaChangeVolume("Dup"); // the model refuses it too
         QVERIFY(!w.state().selectedVolumeBarName);
         chooser.rowNamed("Media")->click();
         QCOMPARE(w.state().selectedVolumeBarName, std::optional<QString>("Media"));
