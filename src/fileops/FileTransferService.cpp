@@ -478,7 +478,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
 }
 
 QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferService::updateOtherLibrarySymlinks(
-    QList<QPair<QString, QString>> moves, QString excludedLibraryPath, CancellationToken token)
+    QList<QPair<QString, QString>> moves, QString excludedLibraryPath, CancellationToken token, QString logTag)
 {
     if (moves.isEmpty())
         co_return OtherLibrarySymlinkUpdateResult{};
@@ -488,37 +488,65 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
         newPaths.append(resolveSymlinkDestinationPath(newPath));
     }
 
-    FCPLibraryStorageManager::Records records = store().allLibraryData();
-    records.remove(excludedLibraryPath);
+    // Before the store has read its file it holds only the saves made since
+    // launch: every other library would keep links to the old places.
+    FCPLibraryStorageManager::Records records = co_await store().allLibraryDataLoaded();
+    if (!excludedLibraryPath.isEmpty())
+        records.remove(excludedLibraryPath);
     if (records.isEmpty())
         co_return OtherLibrarySymlinkUpdateResult{};
 
-    QFuture<OtherLibrarySymlinkUpdateResult> updating = QtConcurrent::run([records, oldPaths, newPaths, token] {
+    QFuture<OtherLibrarySymlinkUpdateResult> updating = QtConcurrent::run([records, oldPaths, newPaths, token, logTag] {
+        const auto failedSwap = [](OtherLibrarySymlinkUpdateResult &result, const QString &library,
+                                   const FCPMediaFile &file, const QString &newPath) {
+            result.failedByLibrary[library].append(file.id);
+            result.failedSwapsByLibrary[library].append(
+                {file.id, file.url, newPath, !platform::existsFollowingLinks(file.url)});
+        };
         // Made now that the files have moved: a link leads to a moved file
         // by its text, by the file's identity (a relocated file still
         // stands there), or by the place it had in another spelling of its
         // folder.
         const SameFileIndex oldPlaces(oldPaths);
+        // Which links lead to a moved file, one library per pool thread: the
+        // question costs a call or two to the disk per link, and a scan covers
+        // every link of every library. The swaps then go one after another.
+        const QStringList libraries = records.keys();
+        using Matches = QList<QPair<qsizetype, qsizetype>>; // (link, moved file) positions
+        const QList<Matches> matches = QtConcurrent::blockingMapped<QList<Matches>>(libraries, [&](const QString &key) {
+            SameFileIndex::FolderIdentities folders;
+            Matches found;
+            const StoredLibraryData &record = *records.constFind(key);
+            if (!record.symbolicLinkFiles)
+                return found;
+            const QList<FCPMediaFile> &files = *record.symbolicLinkFiles;
+            for (qsizetype i = 0; i < files.size(); ++i)
+                if (const QList<qsizetype> moved = oldPlaces.positionsOfLinkTarget(files[i], folders); !moved.isEmpty())
+                    found.append({i, moved.first()});
+            return found;
+        });
         OtherLibrarySymlinkUpdateResult result;
-        for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
-            for (const FCPMediaFile &file : it->symbolicLinkFiles.value_or(QList<FCPMediaFile>())) {
-                const QList<qsizetype> moved = oldPlaces.positionsOfLinkTarget(file);
-                if (moved.isEmpty())
-                    continue;
-                const QString &newPath = newPaths[moved.first()];
+        for (qsizetype l = 0; l < libraries.size(); ++l) {
+            const QString &library = libraries[l];
+            if (matches[l].isEmpty())
+                continue;
+            const QList<FCPMediaFile> &files = *records.constFind(library)->symbolicLinkFiles;
+            for (const auto &[at, movedAt] : matches[l]) {
+                const FCPMediaFile &file = files[at];
+                const QString &newPath = newPaths[movedAt];
                 if (token.isCancelled()) {
                     // The links are still found, so that none left leading
                     // nowhere goes unnamed.
                     if (!platform::existsFollowingLinks(resolveSymlinkDestinationPath(*file.symlinkTarget, file.url)))
-                        result.failedByLibrary[it.key()].append(file.id);
+                        failedSwap(result, library, file, newPath);
                     continue;
                 }
-                if (StorageFacade::swapSymlinkTarget(file.url, newPath, QStringLiteral("[FileTransfer.updateOther]"))) {
+                if (StorageFacade::swapSymlinkTarget(file.url, newPath, logTag)) {
                     ++result.updatedCount;
-                    result.updatedByLibrary[it.key()].append({file.id, newPath});
+                    result.updatedByLibrary[library].append({file.id, newPath});
                 } else {
                     logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 심링크 업데이트 실패: ") + file.name);
-                    result.failedByLibrary[it.key()].append(file.id);
+                    failedSwap(result, library, file, newPath);
                 }
             }
         }

@@ -9,8 +9,11 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/intreadwrite.h>
 }
+
+#include <cmath>
 
 namespace rc {
 
@@ -77,6 +80,24 @@ QList<CaptureMetadataItem> captureItems(const AVFormatContext &context)
     return items;
 }
 
+// The display matrix's turn as a clockwise quarter turn. FFmpeg gives the
+// angle counter-clockwise; a matrix that is no quarter turn (a shear, a
+// mirror's odd angle) is taken to the nearest one.
+std::optional<qint64> displayRotation(const AVStream &stream)
+{
+    size_t size = 0;
+    const uint8_t *matrix = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return std::nullopt;
+    const double angle = av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+    if (!std::isfinite(angle))
+        return std::nullopt;
+    const qint64 quarter = (qint64(std::llround(-angle / 90.0)) % 4 + 4) % 4;
+    if (quarter == 0)
+        return std::nullopt;
+    return quarter * 90;
+}
+
 } // namespace
 
 ExtractedMetadata readVideoMetadata(const QString &path, const CancellationToken &token)
@@ -92,6 +113,7 @@ ExtractedMetadata readVideoMetadata(const QString &path, const CancellationToken
     VideoMetadata::Fields f;
     f.width = video->codecpar->width;
     f.height = video->codecpar->height;
+    f.rotation = displayRotation(*video);
     f.frameRate = nominalFrameRate(*video);
     f.duration = input.durationSeconds();
     AVStream *timecode = input.firstTimecodeStream();

@@ -31,7 +31,8 @@ constexpr auto kMembers = json::members<F>(
     json::optional("capture", &F::capture),
     json::optional("hdrFormat", &F::hdrFormat),
     json::optional("startTimecode", &F::startTimecode),
-    json::optional("scanMode", &F::scanMode));
+    json::optional("scanMode", &F::scanMode),
+    json::optional("rotation", &F::rotation));
 
 } // namespace
 
@@ -65,6 +66,16 @@ void VideoCaptureMetadata::writeJson(json::StreamWriter &out) const
 bool VideoCaptureMetadata::readJson(json::PullReader &in, VideoCaptureMetadata &out)
 {
     return json::readJsonBuilding<kCaptureMembers, VideoCaptureMetadata>(in, out);
+}
+
+qint64 VideoMetadata::displayWidth() const
+{
+    return m_fields.rotation.value_or(0) % 180 == 90 ? m_fields.height : m_fields.width;
+}
+
+qint64 VideoMetadata::displayHeight() const
+{
+    return m_fields.rotation.value_or(0) % 180 == 90 ? m_fields.width : m_fields.height;
 }
 
 VideoMetadata::VideoMetadata(Fields fields) : m_fields(std::move(fields))

@@ -72,6 +72,9 @@ public:
         std::optional<QString> hdrFormat;
         std::optional<QString> startTimecode; // "HH:MM:SS:FF", ";" before the frames when drop-frame
         std::optional<QString> scanMode;
+        // How far the picture turns clockwise for display (the track's display
+        // matrix): 90, 180 or 270; absent when it shows as stored.
+        std::optional<qint64> rotation;
         bool operator==(const Fields &) const = default;
     };
 
@@ -94,6 +97,10 @@ public:
     const std::optional<QString> &hdrFormat() const { return m_fields.hdrFormat; }
     const std::optional<QString> &startTimecode() const { return m_fields.startTimecode; }
     const std::optional<QString> &scanMode() const { return m_fields.scanMode; }
+    std::optional<qint64> rotation() const { return m_fields.rotation; }
+    // The size as shown: width and height swapped for a quarter turn.
+    qint64 displayWidth() const;
+    qint64 displayHeight() const;
 
     bool operator==(const VideoMetadata &) const = default;
 

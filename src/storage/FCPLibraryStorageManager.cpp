@@ -298,6 +298,22 @@ FCPLibraryStorageManager::Records FCPLibraryStorageManager::allLibraryData()
     return m_pendingUpdates;
 }
 
+QCoro::Task<FCPLibraryStorageManager::Records> FCPLibraryStorageManager::allLibraryDataLoaded()
+{
+    if (!m_memoryStorage) {
+        QPointer<FCPLibraryStorageManager> self(this);
+        co_await loadAsync();
+        if (!self)
+            co_return Records();
+    }
+    Records records = allLibraryData();
+    // Until the hydration merges them, saves made before the load wait in
+    // the pending records and are newer than the file's.
+    for (auto it = m_pendingUpdates.cbegin(); it != m_pendingUpdates.cend(); ++it)
+        records.insert(it.key(), it.value());
+    co_return records;
+}
+
 // ---- persisting ------------------------------------------------------------------
 
 void FCPLibraryStorageManager::cancelPendingPersist()

@@ -195,6 +195,51 @@ private slots:
         QCOMPARE(text(video->startTimecode()), timecode);
     }
 
+    // The display matrix's turn, clockwise, with the size kept as stored and
+    // the shown size swapped only for a quarter turn.
+    void rotation_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<int>("expected");
+        // FFmpeg 5.1's remux writes the tag's angle counter-clockwise: its own
+        // auto-rotation turns a clip tagged 90 a quarter to the left, which
+        // is three quarters clockwise.
+        QTest::newRow("no matrix") << "" << 0;
+        QTest::newRow("tagged 90") << "90" << 270;
+        QTest::newRow("tagged 180") << "180" << 180;
+        QTest::newRow("tagged 270") << "270" << 90;
+        QTest::newRow("tagged -90") << "-90" << 90;
+    }
+    void rotation()
+    {
+        QFETCH(QString, tag);
+        QFETCH(int, expected);
+        if (!MediaClipBuilder::hasEncoder(QStringLiteral("libx264")))
+            QSKIP("libx264 is not available");
+        Clip clip{.size = QSize(320, 180), .seconds = 0.2, .pixelFormat = QStringLiteral("yuv420p")};
+        const QString upright = m_clips->video(QStringLiteral("upright.mov"), clip);
+        QVERIFY2(!upright.isEmpty(), qPrintable(m_clips->lastError()));
+        // FFmpeg 5.1 writes the matrix from the rotate tag only when it
+        // copies the stream, not while it encodes.
+        QStringList remux{QStringLiteral("-i"), upright, QStringLiteral("-c"), QStringLiteral("copy")};
+        if (!tag.isEmpty())
+            remux << QStringLiteral("-metadata:s:v:0") << QStringLiteral("rotate=") + tag;
+        const QString path = m_clips->run(QStringLiteral("rotated.mov"), remux);
+        QVERIFY2(!path.isEmpty(), qPrintable(m_clips->lastError()));
+        const ExtractedMetadata read = readVideoMetadata(path, CancellationToken::none());
+        const VideoMetadata *video = read.metadata.videoData();
+        QVERIFY(video);
+        QCOMPARE(video->rotation().value_or(0), qint64(expected));
+        QCOMPARE(video->width(), 320);
+        QCOMPARE(video->height(), 180);
+        const bool quarter = expected % 180 == 90;
+        QCOMPARE(video->displayWidth(), quarter ? 180 : 320);
+        QCOMPARE(video->displayHeight(), quarter ? 320 : 180);
+        const auto decoded = VideoMetadata::fromJson(video->toJson(), QString());
+        QVERIFY(decoded);
+        QCOMPARE(decoded->rotation(), video->rotation());
+    }
+
     void pcmAudioAndManufacturer()
     {
         if (!MediaClipBuilder::hasEncoder(QStringLiteral("libx264")))

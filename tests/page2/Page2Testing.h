@@ -205,7 +205,7 @@ public:
     const QHash<QString, UsageColor> &fileColors() const override { return fileColourMap; }
     std::optional<QHash<QString, bool>> filterUsedURLs(const QStringList &paths) const override
     {
-        ++const_cast<FakeUsage *>(this)->usedLookups;
+        const_cast<FakeUsage *>(this)->usedLookups += int(paths.size()); // paths asked
         if (!keysBuilt)
             return std::nullopt;
         QHash<QString, bool> answer;

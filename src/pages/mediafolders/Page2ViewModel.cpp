@@ -488,9 +488,7 @@ void Page2ViewModel::syncStateFromRegistry()
     if (foldersNeedReplacement(registryFolders)) {
         assign(m_folders, std::move(registryFolders), &Page2ViewModel::foldersChanged);
         rebuildFoldersById();
-        if (!m_sortedChildrenCache.isEmpty())
-            m_sortedChildrenCache.clear();
-        m_fileMarksCache.clear();
+        ++m_sortedChildrenGeneration;
         forgetRootFolderDates();
     }
     if (manager.isScanComplete() != m_isScanComplete)

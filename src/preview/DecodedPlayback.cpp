@@ -1,0 +1,300 @@
+#include "preview/DecodedPlayback.h"
+
+#include "metadata/VideoFrameDecoder.h"
+
+#include <QPointer>
+#include <QtConcurrent>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
+
+#include <chrono>
+#include <cstring>
+
+namespace rc {
+
+DecodedPlayback::DecodedPlayback(const QString &path, QObject *parent)
+    : MediaPlayback(parent), m_sink(new QVideoSink(this)), m_path(path)
+{
+    m_thread = std::thread([this, path] { run(path); });
+}
+
+DecodedPlayback::~DecodedPlayback()
+{
+    stopThread();
+}
+
+void DecodedPlayback::stopThread()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void DecodedPlayback::play()
+{
+    if (!hasItem() || m_playing)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_wantPlaying = true;
+    }
+    m_wake.notify_all();
+    m_playing = true;
+    emit playingChanged(true);
+}
+
+void DecodedPlayback::pause()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_wantPlaying = false;
+    }
+    m_wake.notify_all();
+    if (m_playing) {
+        m_playing = false;
+        emit playingChanged(false);
+    }
+}
+
+void DecodedPlayback::seek(qint64 ms)
+{
+    if (!hasItem())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_seekTo = std::max<qint64>(0, ms);
+    }
+    m_position = std::max<qint64>(0, ms);
+    m_wake.notify_all();
+}
+
+qint64 DecodedPlayback::position() const
+{
+    return m_position;
+}
+
+MediaPlayback::ItemStatus DecodedPlayback::itemStatus() const
+{
+    return hasItem() ? ItemStatus(m_status.load()) : ItemStatus::none;
+}
+
+void DecodedPlayback::release()
+{
+    pause();
+    stopThread();
+    m_path.clear();
+    emit itemStatusChanged();
+}
+
+void DecodedPlayback::publish(const QImage &image, qint64 ptsMs)
+{
+    QVideoFrame frame(QVideoFrameFormat(image.size(), QVideoFrameFormat::Format_BGRX8888));
+    if (!frame.map(QVideoFrame::WriteOnly))
+        return;
+    const qsizetype rowBytes = qsizetype(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0), image.constScanLine(y), rowBytes);
+    frame.unmap();
+    frame.setStartTime(ptsMs * 1000);
+    QPointer<QVideoSink> sink = m_sink;
+    QMetaObject::invokeMethod(
+        m_sink, [sink, frame] {
+            if (sink)
+                sink->setVideoFrame(frame);
+        },
+        Qt::QueuedConnection);
+}
+
+void DecodedPlayback::setPlayingFromWorker(bool playing, bool ended)
+{
+    QMetaObject::invokeMethod(
+        this, [this, playing, ended] {
+            if (m_playing != playing) {
+                m_playing = playing;
+                emit playingChanged(playing);
+            }
+            if (ended)
+                emit endOfMedia();
+        },
+        Qt::QueuedConnection);
+}
+
+void DecodedPlayback::run(QString path)
+{
+    using namespace std::chrono;
+    CancellationToken token;
+    QString error;
+    auto decoder = VideoFrameDecoder::open(path, token, &error);
+    if (!decoder) {
+        m_status = int(ItemStatus::failed);
+        QMetaObject::invokeMethod(this, &MediaPlayback::itemStatusChanged, Qt::QueuedConnection);
+        return;
+    }
+    const qint64 duration = decoder->durationMs();
+    QMetaObject::invokeMethod(
+        this, [this, duration] {
+            m_duration = duration;
+            emit durationChanged(duration);
+        },
+        Qt::QueuedConnection);
+    // The first picture shows while paused, as a player's would.
+    std::optional<VideoFrameDecoder::Frame> pending = decoder->next();
+    if (pending && !pending->image.isNull())
+        publish(pending->image, pending->ptsMs);
+    pending.reset();
+    m_status = int(ItemStatus::ready);
+    QMetaObject::invokeMethod(this, &MediaPlayback::itemStatusChanged, Qt::QueuedConnection);
+
+    const qint64 interval = decoder->frameIntervalMs();
+    bool playing = false;
+    bool atEnd = false;
+    qint64 basePosition = 0;
+    steady_clock::time_point baseTime = steady_clock::now();
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_quit)
+            return;
+        if (m_seekTo) {
+            const qint64 to = *m_seekTo;
+            m_seekTo.reset();
+            lock.unlock();
+            auto shown = decoder->seekExact(to);
+            if (shown && !shown->image.isNull())
+                publish(shown->image, shown->ptsMs);
+            pending.reset();
+            atEnd = false;
+            basePosition = to;
+            baseTime = steady_clock::now();
+            m_position = to;
+            lock.lock();
+            continue;
+        }
+        if (m_wantPlaying != playing) {
+            playing = m_wantPlaying;
+            basePosition = m_position;
+            baseTime = steady_clock::now();
+            if (playing && atEnd) {
+                // Played again from the end without a seek: nothing more to show.
+                playing = false;
+                m_wantPlaying = false;
+                setPlayingFromWorker(false, true);
+            }
+        }
+        if (!playing) {
+            m_wake.wait(lock);
+            continue;
+        }
+        if (!pending) {
+            lock.unlock();
+            pending = decoder->next();
+            lock.lock();
+            if (!pending) {
+                atEnd = true;
+                playing = false;
+                m_wantPlaying = false;
+                m_position = std::max<qint64>(duration, m_position);
+                setPlayingFromWorker(false, true);
+                continue;
+            }
+        }
+        const qint64 now = basePosition + duration_cast<milliseconds>(steady_clock::now() - baseTime).count();
+        if (now < pending->ptsMs) {
+            m_wake.wait_for(lock, milliseconds(pending->ptsMs - now));
+            continue;
+        }
+        // A picture more than a frame late is skipped so that the pictures
+        // keep up with the clock.
+        if (now - pending->ptsMs <= interval && !pending->image.isNull())
+            publish(pending->image, pending->ptsMs);
+        m_position = pending->ptsMs;
+        pending.reset();
+    }
+}
+
+SilentPlayback::SilentPlayback(const QString &path, QObject *parent)
+    : MediaPlayback(parent), m_path(path), m_end(new QTimer(this))
+{
+    m_end->setSingleShot(true);
+    connect(m_end, &QTimer::timeout, this, [this] {
+        m_base = m_duration;
+        m_playing = false;
+        emit playingChanged(false);
+        emit endOfMedia();
+    });
+    QPointer<SilentPlayback> self(this);
+    auto future = QtConcurrent::run([path] { return VideoFrameDecoder::probeDurationMs(path); });
+    future.then(this, [self](qint64 duration) {
+        if (!self || !self->hasItem())
+            return;
+        self->m_duration = duration;
+        self->m_known = true;
+        emit self->durationChanged(duration);
+        emit self->itemStatusChanged();
+        if (self->m_playing)
+            self->armEnd();
+    });
+}
+
+MediaPlayback::ItemStatus SilentPlayback::itemStatus() const
+{
+    if (!hasItem())
+        return ItemStatus::none;
+    if (!m_known)
+        return ItemStatus::loading;
+    return m_duration > 0 ? ItemStatus::ready : ItemStatus::failed;
+}
+
+qint64 SilentPlayback::position() const
+{
+    if (!m_playing)
+        return m_base;
+    return std::min(m_duration, m_base + m_since.elapsed());
+}
+
+void SilentPlayback::armEnd()
+{
+    if (m_known)
+        m_end->start(int(std::max<qint64>(0, m_duration - m_base)));
+}
+
+void SilentPlayback::play()
+{
+    if (!hasItem() || m_playing)
+        return;
+    m_since.start();
+    m_playing = true;
+    armEnd();
+    emit playingChanged(true);
+}
+
+void SilentPlayback::pause()
+{
+    if (!m_playing)
+        return;
+    m_base = position();
+    m_playing = false;
+    m_end->stop();
+    emit playingChanged(false);
+}
+
+void SilentPlayback::seek(qint64 ms)
+{
+    m_base = std::clamp<qint64>(ms, 0, m_known ? m_duration : ms);
+    m_since.start();
+    if (m_playing)
+        armEnd();
+}
+
+void SilentPlayback::release()
+{
+    pause();
+    m_path.clear();
+    emit itemStatusChanged();
+}
+
+} // namespace rc

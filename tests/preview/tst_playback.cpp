@@ -1,0 +1,212 @@
+// Every clip editors bring, played through the path the previews choose for
+// it (Qt Multimedia's FFmpeg backend), with frames counted at the sink. A
+// clip whose encoder is missing, or that no path plays here, is skipped with
+// the reason. Waits are for markers (the first frame, end of media), never
+// for a span of time.
+#include "preview/MediaPlayback.h"
+#include "support/media/MediaClipBuilder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QMediaPlayer>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+using namespace rc;
+using rc::test::MediaClipBuilder;
+
+namespace {
+
+struct ClipSpec {
+    QString file;
+    QStringList encode; // ffmpeg arguments after the inputs
+    QString encoder;
+    bool video = true;
+    bool audio = false;
+    QString rotateTag;
+    bool ownDecoder = false;
+};
+
+// The seven bars of the top two thirds of SMPTE bars, at 75 %.
+const QList<QColor> kBars = {QColor(191, 191, 191), QColor(191, 191, 0), QColor(0, 191, 191), QColor(0, 191, 0),
+                             QColor(191, 0, 191),   QColor(191, 0, 0),   QColor(0, 0, 191)};
+
+bool near(const QColor &a, const QColor &b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+qint64 cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+bool fileIsOpen(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == canonical)
+            return true;
+    return false;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ClipSpec)
+
+class TestPlayback : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<MediaClipBuilder> m_clips;
+
+    QString make(const ClipSpec &spec)
+    {
+        QStringList args;
+        if (spec.video)
+            args << "-f" << "lavfi" << "-i" << "smptebars=s=640x360:r=25:d=2";
+        if (spec.audio || !spec.video)
+            args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000:duration=2";
+        // The bars are made in BT.601; some encoders (DNxHR) tag their output
+        // BT.709 unless told, which would make the fixture lie.
+        if (spec.video)
+            args << "-colorspace" << "smpte170m" << "-color_primaries" << "smpte170m" << "-color_trc" << "smpte170m";
+        args << spec.encode;
+        QString path = m_clips->run(spec.file, args);
+        if (path.isEmpty() || spec.rotateTag.isEmpty())
+            return path;
+        return m_clips->run(QStringLiteral("rotated-") + spec.file,
+                            {"-i", path, "-c", "copy", "-metadata:s:v:0", "rotate=" + spec.rotateTag});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!MediaClipBuilder::ffmpegAvailable())
+            QSKIP("the ffmpeg command is not installed");
+        m_clips = std::make_unique<MediaClipBuilder>(m_dir.path());
+    }
+
+    void playsThroughItsPath_data()
+    {
+        QTest::addColumn<ClipSpec>("spec");
+        const QStringList h264{"-c:v", "libx264", "-profile:v", "high", "-pix_fmt", "yuv420p", "-g", "50", "-keyint_min", "50"};
+        QTest::newRow("H.264 High 4:2:0 .mov") << ClipSpec{"h264.mov", h264, "libx264"};
+        QTest::newRow("H.264 High 4:2:0 .mp4") << ClipSpec{"h264.mp4", h264, "libx264"};
+        QTest::newRow("H.264 with a quarter turn") << ClipSpec{"h264r.mov", h264, "libx264", true, false, "90"};
+        QTest::newRow("HEVC Main hvc1")
+            << ClipSpec{"hevc.mov", {"-c:v", "libx265", "-tag:v", "hvc1", "-pix_fmt", "yuv420p", "-x265-params",
+                                     "log-level=error"}, "libx265"};
+        QTest::newRow("HEVC Main 10 hvc1")
+            << ClipSpec{"hevc10.mov", {"-c:v", "libx265", "-tag:v", "hvc1", "-pix_fmt", "yuv420p10le",
+                                       "-x265-params", "log-level=error"}, "libx265", true, false, {}, true};
+        QTest::newRow("ProRes 422 HQ")
+            << ClipSpec{"prores422hq.mov", {"-c:v", "prores_ks", "-profile:v", "3", "-pix_fmt", "yuv422p10le"},
+                        "prores_ks", true, false, {}, true};
+        QTest::newRow("ProRes 4444 with alpha")
+            << ClipSpec{"prores4444.mov", {"-c:v", "prores_ks", "-profile:v", "4", "-pix_fmt", "yuva444p10le"},
+                        "prores_ks", true, false, {}, true};
+        QTest::newRow("DNxHR HQ")
+            << ClipSpec{"dnxhr.mov", {"-vf", "colormatrix=bt601:bt709", "-colorspace", "bt709", "-c:v", "dnxhd", "-profile:v", "dnxhr_hq", "-pix_fmt", "yuv422p"}, "dnxhd", true, false, {}, true};
+        QTest::newRow("H.264 with 24-bit PCM")
+            << ClipSpec{"pcm24.mov", h264 + QStringList{"-c:a", "pcm_s24le", "-shortest"}, "libx264", true, true};
+        QTest::newRow("AAC audio") << ClipSpec{"audio.m4a", {"-c:a", "aac"}, "aac", false, true};
+        QTest::newRow("24-bit WAV") << ClipSpec{"audio.wav", {"-c:a", "pcm_s24le"}, "pcm_s24le", false, true};
+    }
+    void playsThroughItsPath()
+    {
+        QFETCH(ClipSpec, spec);
+        if (!MediaClipBuilder::hasEncoder(spec.encoder))
+            QSKIP(qPrintable(spec.encoder + QStringLiteral(" is not available")));
+        const QString path = make(spec);
+        QVERIFY2(!path.isEmpty(), qPrintable(m_clips->lastError()));
+
+        const PlaybackRoute route = choosePlaybackRoute(path, spec.video);
+        QCOMPARE(route == PlaybackRoute::ownDecoder, spec.ownDecoder);
+        if (!spec.video)
+            QCOMPARE(route, hasAudioOutput() ? PlaybackRoute::qtBackend : PlaybackRoute::silentClock);
+        std::shared_ptr<MediaPlayback> playback = defaultPlaybackFactory()(path, route);
+        QTRY_VERIFY_WITH_TIMEOUT(playback->itemStatus() != MediaPlayback::ItemStatus::loading, 10000);
+        if (playback->itemStatus() == MediaPlayback::ItemStatus::failed)
+            QSKIP(qPrintable(QStringLiteral("no playback path plays ") + spec.file + QStringLiteral(": ")
+                             ));
+        QVERIFY(!playback->isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(playback->duration() > 0, 5000);
+        QVERIFY(std::abs(playback->duration() - 2000) <= 100);
+
+        int frames = 0;
+        QImage first;
+        if (playback->videoSink())
+            connect(playback->videoSink(), &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame &frame) {
+            if (!frame.isValid())
+                return;
+            if (first.isNull())
+                first = frame.toImage();
+            ++frames;
+        });
+        QSignalSpy ended(playback.get(), &MediaPlayback::endOfMedia);
+        const qint64 cpuBefore = cpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        playback->play();
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 15000);
+        const qint64 wallMs = wall.elapsed();
+        const qint64 cpu = cpuMs() - cpuBefore;
+        qInfo("%s: %d frames in %lld ms, CPU %.0f ms per second of playback", qPrintable(spec.file), frames, wallMs,
+              cpu * 1000.0 / std::max<qint64>(1, wallMs));
+        if (spec.video) {
+            QVERIFY2(frames >= 45, qPrintable(QString::number(frames)));
+            QCOMPARE(first.size(), QSize(640, 360)); // as stored; the views turn it
+            for (int bar = 0; bar < kBars.size(); ++bar) {
+                const QColor centre = first.pixelColor(int((bar + 0.5) * 640 / 7), 120);
+                QVERIFY2(near(centre, kBars[bar], 24),
+                         qPrintable(QStringLiteral("bar %1 is %2").arg(bar).arg(centre.name())));
+            }
+        } else {
+            QVERIFY(playback->position() >= 1900);
+        }
+
+        if (spec.video) {
+            // An exact seek lands on the frame at the time, between key frames
+            // (2 s apart here): the first picture after it is that frame.
+            qint64 landed = -1;
+            playback->seek(1240);
+            connect(playback->videoSink(), &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame &frame) {
+                if (frame.isValid() && landed < 0)
+                    landed = frame.startTime() / 1000;
+            });
+            playback->play();
+            QTRY_VERIFY_WITH_TIMEOUT(landed >= 0, 5000);
+            QVERIFY2(std::abs(landed - 1240) <= 40, qPrintable(QString::number(landed)));
+            playback->pause();
+        }
+
+        if (route != PlaybackRoute::silentClock)
+            QVERIFY(fileIsOpen(path));
+        playback->release();
+        QVERIFY(!playback->hasItem());
+        QTRY_VERIFY_WITH_TIMEOUT(!fileIsOpen(path), 5000);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    rc::selectMediaBackend();
+    QApplication app(argc, argv);
+    TestPlayback test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_playback.moc"
