@@ -4,6 +4,7 @@
 #include "linkstatus/LinkStatusPaths.h"
 #include "model/FileSizeFormat.h"
 #include "model/VolumeNames.h"
+#include "preview/AttributeMatchBadge.h"
 #include "relink/LinkStatusLists.h"
 #include "ui/FileIcons.h"
 #include "ui/LibraryGlyph.h"
@@ -23,6 +24,19 @@
 namespace rc::managemedia {
 
 namespace {
+
+// A candidate's agreement with the lost file on one attribute: the preview's
+// attribute badge, with its word, centred on the line; returns its right end.
+double drawAttributeBadge(QPainter &painter, double x, const QRectF &line, bool match, const Metrics &m)
+{
+    const AttributeMatchState state = match ? AttributeMatchState::match : AttributeMatchState::mismatch;
+    const std::optional<QString> label =
+        localized(match ? QStringLiteral("attr_match_badge") : QStringLiteral("attr_mismatch_badge"));
+    const QSizeF size = attributeMatchBadgeSize(state, label, m.scale);
+    paintAttributeMatchBadge(painter, QRectF(QPointF(x, line.center().y() - size.height() / 2), size), state, label,
+                             m.scale);
+    return x + size.width();
+}
 
 bool isRelease(QEvent *event)
 {
@@ -838,20 +852,14 @@ void FixBrokenDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             const double badgeRoom = m.s(60);
             cx = drawLine(*painter, cx, header, volumeLeft - cx - badgeRoom, ctext.fileName, m.callout,
                           missing ? colors::secondary() : colors::primary(), Qt::ElideMiddle, missing);
-            drawCapsule(*painter, cx + m.s(6), header,
-                        exact ? QStringLiteral("equal.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"),
-                        localized(exact ? QStringLiteral("attr_match_badge") : QStringLiteral("attr_mismatch_badge")),
-                        exact ? colors::green() : colors::orange(), m);
+            drawAttributeBadge(*painter, cx + m.s(6), header, exact, m);
             double ly = header.bottom();
             const double lx = rect.left() + m.s(6) + m.s(22);
             const auto attributeLine = [&](const QString &value, std::optional<bool> match) {
                 const QRectF lineRect(0, ly + m.s(2), 0, m.caption2Height);
                 double ax = drawLine(*painter, lx, lineRect, rect.right() - lx, value, m.caption2, colors::secondary());
                 if (match)
-                    drawCapsule(*painter, ax + m.s(4), lineRect,
-                                *match ? QStringLiteral("equal.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"),
-                                localized(*match ? QStringLiteral("attr_match_badge") : QStringLiteral("attr_mismatch_badge")),
-                                *match ? colors::green() : colors::orange(), m);
+                    drawAttributeBadge(*painter, ax + m.s(4), lineRect, *match, m);
                 ly = lineRect.bottom();
             };
             {

@@ -7,6 +7,7 @@
 #include "core/Localizable.h"
 #include "linkstatus/LinkStatusPaths.h"
 #include "model/Page2EventBus.h"
+#include "pages/libraries/views/ManageMediaPresenter.h"
 #include "ui/ClickToFocusTextField.h"
 #include "ui/KindColors.h"
 #include "ui/ShellColors.h"
@@ -580,6 +581,25 @@ private slots:
         w.rig.linkStatus->selectLocation(f.original.id, 1); // a choice: same places
         view.externalizeList()->viewport()->grab();
         QCOMPARE(rowStandardizationCount(), before);
+    }
+
+    // Page 1's presenter opens this window when the model has its link-status
+    // half, and its stand-in only for a model made without one.
+    void pageOneOpensThisWindow()
+    {
+        WindowRig w;
+        w.markLoaded();
+        QWidget parent;
+        ManageMediaWindowInputs inputs;
+        inputs.viewModel = w.rig.model.get();
+        inputs.lockedTabs = allRelinkModes();
+        std::unique_ptr<QWidget> content(makeManageMediaContent(inputs, &parent));
+        QVERIFY(qobject_cast<AutoRelinkView *>(content.get()));
+        content.reset();
+        w.rig.linkStatus.reset();
+        content.reset(makeManageMediaContent(inputs, &parent));
+        QVERIFY(content);
+        QVERIFY(!qobject_cast<AutoRelinkView *>(content.get()));
     }
 };
 
