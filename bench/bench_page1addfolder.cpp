@@ -12,6 +12,7 @@
 // cache's writes per drain pass. Everything lives in a temporary folder
 // removed at exit.
 
+#include "crossindex/CrossAnalysisService.h"
 #include "fileops/LibrarySymlinkResolution.h"
 #include "library/FCPLibraryAnalyzer.h"
 #include "monitored/MonitoredFoldersManager.h"
@@ -226,7 +227,7 @@ int main(int argc, char **argv)
     std::vector<double> anchor, page, gaps;
     int trackerWrites = 0, metadataWrites = 0;
     // RC_BENCH_ROUNDS: fewer rounds while looking at one.
-    const int rounds = qEnvironmentVariableIsSet("RC_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("RC_BENCH_ROUNDS")
+    const int rounds = qEnvironmentVariableIsSet("RC_BENCH_ROUNDS") ? std::max(1, qEnvironmentVariableIntValue("RC_BENCH_ROUNDS"))
                                                                     : kRounds;
     for (int round = 0; round < rounds; ++round) {
         anchor.push_back(anchorMs(libraries));
@@ -246,5 +247,10 @@ int main(int argc, char **argv)
                 *std::max_element(gaps.begin(), gaps.end()));
     std::printf("  writes in the busiest round: tracker %d, metadata cache %d\n", trackerWrites, metadataWrites);
     std::fflush(stdout);
+    // The stores' writes end before the application object and the global
+    // pool their encoders use go.
+    CrossAnalysisService::shared().waitForWrites();
+    FileDuplicationTracker::shared().waitForPendingWrites();
+    QThreadPool::globalInstance()->waitForDone();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/VolumeEventService.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
+#include "fileops/MediaDeletionService.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPLibraryWatcher.h"
 #include "library/FCPQuickScanService.h"
@@ -58,10 +59,12 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
     struct Held {
         DefaultMediaFolderRepository folders{MediaFoldersManager::shared(), Page2EventBus::shared()};
         DefaultFileUsageRepository usage{GlobalFileUsageManager::shared(), Page2EventBus::shared()};
+        // With the process's deletion services, installed before any page.
+        MediaDeletionService deletion;
         std::unique_ptr<Page2ViewModel> model;
     };
     auto held = std::make_shared<Held>();
-    held->model = std::make_unique<Page2ViewModel>(Page2ViewModel::Services{
+    Page2ViewModel::Services services{
         Clock::system(),
         Page2EventBus::shared(),
         AppPreferences::shared(),
@@ -72,7 +75,9 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
         P2RestartProfiler::shared(),
         [](AnalyticsEvent event, QVariantMap parameters) { AnalyticsManager::shared().logEvent(event, parameters); },
         {},
-        [] { MediaMetadataPreloader::shared().cancelAll(); }});
+        [] { MediaMetadataPreloader::shared().cancelAll(); }};
+    services.deletion = &held->deletion;
+    held->model = std::make_unique<Page2ViewModel>(std::move(services));
     Page2ViewModel *model = held->model.get();
     return std::shared_ptr<Page2ViewModel>(std::move(held), model);
 }

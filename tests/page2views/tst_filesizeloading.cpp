@@ -163,7 +163,7 @@ void FileSizeLoadingTest::sixReadsAtATimeInOrder()
     QTRY_COMPARE(m_reader->startedNow().size(), 6);
     test::drainEvents();
     QCOMPARE(m_reader->startedNow().size(), 6);
-    QCOMPARE(m_sizes->limiter().waiterCount(), 2);
+    QCOMPARE(m_sizes->queuedCount(), 2);
     QVERIFY(!m_reader->startedNow().contains(paths[6]));
 
     // One read ends: its permit goes to the oldest waiter, the seventh.

@@ -79,15 +79,6 @@ StoredLibraryData Page1LibraryAnalysis::fullAnalysisRecord(const FCPLibraryAnaly
     return record;
 }
 
-void Page1LibraryAnalysis::announce(const QString &libraryPath, const StoredLibraryData &record)
-{
-    if (m_model) {
-        m_model->announceLibraryRecord(libraryPath, record);
-        return;
-    }
-    announceStoredRecord(m_services.libraryStore, m_services.dirtyQueue, m_services.eventBus, libraryPath, record);
-}
-
 QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyzeAndEnrichLibrary(
     QString libraryURL, bool forceFull, std::function<void(double)> progress, CancellationToken cancel)
 {
@@ -95,9 +86,14 @@ QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyze
         if (progress)
             progress(fraction);
     };
-    // The services outlive the analysis; the model may not.
-    FCPLibraryStorageManager *store = &m_services.libraryStore;
-    CrossAnalysisService *cross = &m_services.crossAnalysis;
+    // The services outlive the analysis, which may go (the process ends)
+    // while this waits: nothing of it is reached after a wait but through
+    // these, and its pool only while `alive` says it is there.
+    const std::weak_ptr<int> alive = m_alive;
+    const Services services = m_services;
+    QPointer<Page1ViewModel> model = m_model;
+    FCPLibraryStorageManager *store = &services.libraryStore;
+    CrossAnalysisService *cross = &services.crossAnalysis;
     QThreadPool *utility = &m_utilityPool;
     QThreadPool *pool = QThreadPool::globalInstance();
 
@@ -122,7 +118,7 @@ QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyze
     QFuture<std::optional<FCPLibraryAnalysisResult>> analysing =
         QtConcurrent::run(pool, [libraryURL] { return FCPLibraryAnalyzer::analyze(libraryURL, false); });
     const std::optional<FCPLibraryAnalysisResult> analysed = co_await analysing;
-    if (!analysed || cancel.isCancelled())
+    if (!analysed || cancel.isCancelled() || alive.expired())
         co_return std::nullopt;
     report(0.35);
 
@@ -140,7 +136,7 @@ QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyze
         logLine(QStringLiteral("⚠️ [Page1] 누락 참조 일부 미확인: ") + QFileInfo(libraryURL).fileName() + u' '
                 + QString::number(missing.failedDatabases.size()));
     }
-    if (cancel.isCancelled())
+    if (cancel.isCancelled() || alive.expired())
         co_return std::nullopt;
 
     const QList<FCPMediaFile> merged = FCPLibraryAnalyzer::reconcileFileIdentities(resolved.hydratedFiles, missing.files);
@@ -155,6 +151,8 @@ QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyze
         finalResolution = mergedResolution(resolved.resolution, resolvedMissing.resolution);
     }
     report(0.75);
+    if (alive.expired())
+        co_return std::nullopt;
 
     QFuture<QDateTime> dating = QtConcurrent::run(
         utility, [libraryURL] { return Page1ViewModel::fileContentModificationDate(libraryURL); });
@@ -163,9 +161,12 @@ QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyze
     // From here on the record is saved, announced, indexed and queued even
     // when the caller has gone: the bundle walk's result is not thrown away.
     const StoredLibraryData record =
-        fullAnalysisRecord(*analysed, mergedSymlinks, finalResolution, modified, m_services.clock.now());
+        fullAnalysisRecord(*analysed, mergedSymlinks, finalResolution, modified, services.clock.now());
     const std::optional<StoredLibraryData> previous = store->libraryData(libraryURL);
-    announce(libraryURL, record);
+    if (model)
+        model->announceLibraryRecord(libraryURL, record);
+    else
+        announceStoredRecord(*store, services.dirtyQueue, services.eventBus, libraryURL, record);
     report(0.9);
     co_await cross->updateIndex(libraryURL, record);
     report(0.97);
@@ -174,10 +175,10 @@ QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyze
         QStringList folders;
         for (const AffectedFolder &folder : affected)
             folders.append(folder.folderURL);
-        emit m_services.page2Events.foldersInvalidated(folders);
+        emit services.page2Events.foldersInvalidated(folders);
     }
-    if (m_model)
-        m_model->pendingEnrichments.append(DeferredEnrichment{libraryURL, *analysed, mergedSymlinks, finalResolution});
+    if (model)
+        model->pendingEnrichments.append(DeferredEnrichment{libraryURL, *analysed, mergedSymlinks, finalResolution});
 
     LibraryAnalysisOutcome outcome{record, {}};
     outcome.result.info = analysed->info;
@@ -193,11 +194,12 @@ QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyze
 
 QCoro::Task<> Page1LibraryAnalysis::drainPendingEnrichments()
 {
+    const std::weak_ptr<int> alive = m_alive;
     QPointer<Page1ViewModel> model = m_model;
     if (!model || model->isDrainingEnrichments)
         co_return; // a running drain also takes what was just queued
     model->isDrainingEnrichments = true;
-    while (model && !model->pendingEnrichments.isEmpty()) {
+    while (model && !alive.expired() && !model->pendingEnrichments.isEmpty()) {
         const QList<DeferredEnrichment> batch = std::exchange(model->pendingEnrichments, {});
         model->pendingPruneIdentities.clear();
         model->pendingRefreshFolderIds.clear();
@@ -206,7 +208,7 @@ QCoro::Task<> Page1LibraryAnalysis::drainPendingEnrichments()
         // system only), so the pass does not wait for them in turn.
         std::optional<QFuture<LocatedCandidates>> next;
         for (qsizetype i = 0; i < batch.size(); ++i) {
-            if (!model)
+            if (!model || alive.expired())
                 break;
             QFuture<LocatedCandidates> located = next ? *next : locateCandidates(batch.at(i));
             next.reset();
@@ -215,7 +217,7 @@ QCoro::Task<> Page1LibraryAnalysis::drainPendingEnrichments()
             DeferredEnrichment item = batch.at(i);
             co_await applyDeferredEnrichment(std::move(item), std::move(located));
         }
-        if (!model)
+        if (!model || alive.expired())
             break;
         co_await completeDrainPass();
     }
@@ -246,10 +248,12 @@ QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment e
 QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment enrichment,
                                                             QFuture<LocatedCandidates> locating)
 {
-    const QList<std::pair<FileIdentity, FileLocation>> pairs = co_await locating;
-    if (pairs.isEmpty() || !m_model)
-        co_return;
+    const std::weak_ptr<int> alive = m_alive;
     FileDuplicationTracker *tracker = &m_services.duplicates;
+    QPointer<Page1ViewModel> model = m_model;
+    const QList<std::pair<FileIdentity, FileLocation>> pairs = co_await locating;
+    if (pairs.isEmpty() || alive.expired() || !model)
+        co_return;
     const QList<FileIdentity> stale = enrichment.analysisResult.reclassifiedStaleIdentities;
     if (!stale.isEmpty())
         co_await tracker->removeIdentities(stale);
@@ -258,7 +262,6 @@ QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment e
     for (const auto &[identity, location] : pairs)
         located.append({identity, location});
     co_await tracker->recordLocations(located);
-    QPointer<Page1ViewModel> model = m_model;
     if (!model)
         co_return;
     co_await model->finishDeferredEnrichment(std::move(enrichment), pairs);
@@ -266,12 +269,13 @@ QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment e
 
 QCoro::Task<> Page1LibraryAnalysis::completeDrainPass()
 {
+    const std::weak_ptr<int> alive = m_alive;
     QPointer<Page1ViewModel> model = m_model;
     m_services.metadataCache.flush();
     m_services.duplicates.flushNow();
     const QSet<FileIdentity> identities = std::exchange(model->pendingPruneIdentities, {});
     co_await model->pruneStaleLocations(identities);
-    if (!model)
+    if (!model || alive.expired())
         co_return;
     const QList<QUuid> folders = std::exchange(model->pendingRefreshFolderIds, {}).values();
     if (!m_services.refreshMediaFolder)

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 namespace rc {
 
@@ -92,11 +93,13 @@ public:
 private:
     QCoro::Task<> applyDeferredEnrichment(DeferredEnrichment enrichment, QFuture<LocatedCandidates> locating);
     QCoro::Task<> completeDrainPass();
-    void announce(const QString &libraryPath, const StoredLibraryData &record);
 
     Services m_services;
     QPointer<Page1ViewModel> m_model;
     QThreadPool m_utilityPool;
+    // Expires with the analysis: its suspended coroutines end at their next
+    // check instead of reaching it.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // The link targets of a link list, each read against its link's folder.

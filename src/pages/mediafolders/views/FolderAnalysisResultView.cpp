@@ -435,7 +435,6 @@ QWidget *FolderAnalysisResultView::makeLibrarySection()
     section->setLayout(column);
     column->setContentsMargins(0, 0, 0, 0);
     if (m_inputs.result.libraryMatches.isEmpty()) {
-        column->setAlignment(Qt::AlignHCenter);
         column->setContentsMargins(0, scaled(section, 24), 0, scaled(section, 24));
         column->addWidget(symbolLabel(QStringLiteral("exclamationmark.circle"), 22, kindcolors::orange(), section));
         for (const auto &[key, style] : {std::pair{"no_library_matches", TextStyle::headline},
