@@ -421,6 +421,11 @@ QWidget *AutoRelinkView::buildTopBar()
         segments->addWidget(button);
         connect(button, &QAbstractButton::clicked, this, [this, mode] { m_model.setRelinkMode(mode); });
     }
+    // The segments as the page switcher draws them: the chosen tab blue.
+    m_tabPicker->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 3px 10px; border: 1px solid #48484c; background: #2c2c2e; color: #e5e5ea; }"
+                       "QPushButton:checked { background: #0a84ff; color: white; border-color: #0a84ff; }"
+                       "QPushButton:disabled { color: #6e6e73; }"));
     row->addWidget(m_tabPicker);
     row->addSpacing(8);
     row->addStretch(1);

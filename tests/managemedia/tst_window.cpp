@@ -71,6 +71,13 @@ QString artefactFolder()
 
 } // namespace
 
+// The layouts the last changes asked for, run before a picture is kept
+// (grab() paints what is laid out now).
+void settleLayouts()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 class TestWindow : public QObject
 {
     Q_OBJECT
@@ -510,6 +517,7 @@ private slots:
         // Link status.
         w.model().setRelinkMode(RelinkMode::linkStatus);
         QCOMPARE(view.linkStatusView()->content(), LinkStatusContent::list);
+        settleLayouts();
         QVERIFY(view.grab().save(folder + "/manage-media-link-status.png"));
 
         // Media change: choose Media; the healthy link's row turns yellow and
@@ -543,11 +551,13 @@ private slots:
         const double unit = bar->width() / double(std::max<qint64>(1, frame.denom));
         const QColor green = pixel(barImage, QPoint(int((frame.base + frame.toArriving / 2.0) * unit), bar->height() / 2));
         QVERIFY2(green.green() > 150 && green.red() < 120, qPrintable(green.name()));
+        settleLayouts();
         QVERIFY(view.grab().save(folder + "/manage-media-media-change.png"));
 
         // Externalize.
         w.model().setRelinkMode(RelinkMode::externalize);
         QCOMPARE(view.externalizePane(), ListPane::rows);
+        settleLayouts();
         QVERIFY(view.grab().save(folder + "/manage-media-externalize.png"));
 
         // Fix broken: scrolled into the broken section, its header stays pinned.
@@ -561,6 +571,7 @@ private slots:
         QCOMPARE(tree->pinnedSection(), std::optional<int>(1));
         const QImage treeImage = tree->viewport()->grab().toImage();
         QCOMPARE(pixel(treeImage, QPoint(tree->viewport()->width() - 4, 2)), shellcolors::grey(0.22));
+        settleLayouts();
         QVERIFY(view.grab().save(folder + "/manage-media-fix-broken.png"));
     }
 
