@@ -71,11 +71,14 @@ QString artefactFolder()
 
 } // namespace
 
-// The layouts the last changes asked for, run before a picture is kept
-// (grab() paints what is laid out now).
+// The rows the last changes dropped and the layouts they asked for, run
+// before a picture is kept (grab() paints what is laid out now).
 void settleLayouts()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A child's layout asks its parent's again: one pass per level.
+    for (int level = 0; level < 8; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 class TestWindow : public QObject
