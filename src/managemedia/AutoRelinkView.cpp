@@ -117,20 +117,27 @@ QWidget *emptyPane(const QString &symbol, const QString &title, const QString &s
                           colors::withAlpha(colors::secondary(), 0.8), pane);
         sub->setAlignment(Qt::AlignCenter);
         sub->setWordWrap(true);
-        sub->setMaximumWidth(360);
+        // A fixed width: the layout then asks the wrapped text's height for
+        // the width it really gets (an aligned label keeps its hint's height
+        // and clips the second line).
+        sub->setFixedWidth(360);
         layout->addWidget(sub, 0, Qt::AlignHCenter);
         if (subtitleOut)
             *subtitleOut = sub;
     }
     if (!hint.isEmpty()) {
         auto *hintRow = new QWidget(pane);
-        hintRow->setMaximumWidth(340);
+        hintRow->setFixedWidth(340);
         auto *row = new QHBoxLayout(hintRow);
         row->setContentsMargins(0, 6, 0, 0);
         row->setSpacing(6);
         row->addWidget(symbolLabel(QStringLiteral("lightbulb"), 10, colors::blue(), hintRow), 0, Qt::AlignTop);
         auto *text = label(localized(hint), 10.0 / 13, colors::secondary(), hintRow);
         text->setWordWrap(true);
+        // The wrapped hint keeps the height of its lines at the width it gets
+        // (a row's layout would give it one line's height and clip the rest).
+        text->setFixedWidth(340 - 10 - 6);
+        new ScaleFollower(text, [text] { text->setMinimumHeight(text->heightForWidth(text->width())); });
         row->addWidget(text, 1);
         layout->addWidget(hintRow, 0, Qt::AlignHCenter);
     }
@@ -410,6 +417,11 @@ QWidget *AutoRelinkView::buildTopBar()
         segments->addWidget(button);
         connect(button, &QAbstractButton::clicked, this, [this, mode] { m_model.setRelinkMode(mode); });
     }
+    // The segments as the page switcher draws them: the chosen tab blue.
+    m_tabPicker->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 3px 10px; border: 1px solid #48484c; background: #2c2c2e; color: #e5e5ea; }"
+                       "QPushButton:checked { background: #0a84ff; color: white; border-color: #0a84ff; }"
+                       "QPushButton:disabled { color: #6e6e73; }"));
     row->addWidget(m_tabPicker);
     row->addSpacing(8);
     row->addStretch(1);

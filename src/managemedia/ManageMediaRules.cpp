@@ -96,6 +96,34 @@ QString formatPlaybackTime(double seconds)
     return QString::asprintf("%lld:%02lld:%02lld", hours, minutes, secs);
 }
 
+CandidateSize candidateSizeState(qint64 expectedBytes, qint64 candidateBytes)
+{
+    if (expectedBytes < 1 || candidateBytes < 1)
+        return {};
+    if (expectedBytes == candidateBytes)
+        return {CandidateSize::Kind::match, 0};
+    return {CandidateSize::Kind::mismatch, candidateBytes - expectedBytes};
+}
+
+std::optional<bool> dateMatches(const std::optional<QDateTime> &lost, const QDateTime &candidate)
+{
+    if (!lost)
+        return std::nullopt;
+    return std::abs(lost->msecsTo(candidate)) <= 3000;
+}
+
+std::optional<bool> durationMatches(const std::optional<double> &expected, double candidate)
+{
+    if (!expected || !(*expected > 0))
+        return std::nullopt;
+    return std::abs(*expected - candidate) <= 0.5;
+}
+
+bool nameMatches(CandidateMatchingMode mode)
+{
+    return mode == CandidateMatchingMode::exactName;
+}
+
 Existence existenceOf(const QString &path, const QHash<QString, bool> &existenceMap)
 {
     if (existenceMap.isEmpty())
