@@ -91,7 +91,10 @@ QCoro::Task<> Page3ViewModel::runLoad(StoredLibraryData record, QString libraryP
             // relink) would bring the old lists back: it is made again.
             if (snapshot && snapshot->mediaSignature == signature) {
                 const QList<FCPMediaFile> files = snapshot->flatFiles;
-                Page3LinkClassification links = co_await QtConcurrent::run(&classifyLinks, files, record);
+                // Named, not a temporary of the co_await expression: GCC 12
+                // destroys those twice.
+                QFuture<Page3LinkClassification> classifying = QtConcurrent::run(&classifyLinks, files, record);
+                const Page3LinkClassification links = co_await classifying;
                 if (!self)
                     co_return;
                 if (!task.isCancelled() && generation == m_loadGeneration)
