@@ -128,6 +128,8 @@ public:
     // The memory copy only, never the file. Any thread.
     std::optional<Snapshot> cachedSnapshot(const QString &libraryPath) { return m_lruCache.value(libraryPath); }
     bool isCached(const QString &libraryPath) const { return m_lruCache.contains(libraryPath); }
+    // The cost the memory cache counts for what it holds.
+    qint64 cachedCost() const { return m_lruCache.currentMemoryBytes(); }
 
     void removeSnapshot(const QString &libraryPath)
     {

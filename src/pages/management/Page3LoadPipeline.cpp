@@ -219,6 +219,7 @@ void Page3ViewModel::rebuildDisplayAfterLoad()
 void Page3ViewModel::recordFirstPaint(const QString &libraryName, qsizetype fileCount, qint64 startMs)
 {
     const qint64 elapsed = m_services.clock.monotonicMs() - startMs;
+    m_lastFirstPaintMs = elapsed;
     if (double(elapsed) > kSlowFirstPaintMs) {
         logLine(QStringLiteral("⚠️ [Page3-FirstPaint] %1ms — main-thread work above the 100 ms guideline "
                                "(library=%2, files=%3)")
