@@ -253,6 +253,16 @@ private slots:
     }
 
     // Only the first file decides a header's drive badges.
+    void fileRowIdIsTheUpperCaseText()
+    {
+        const QUuid ids[] = {QUuid(), QUuid::fromString(QStringLiteral("{0a1b2c3d-4e5f-6789-abcd-ef0123456789}")),
+                             QUuid::fromString(QStringLiteral("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF")),
+                             QUuid::createUuid()};
+        for (const QUuid &id : ids)
+            QCOMPARE(Page3ViewModel::fileRowID(id),
+                     Page3MediaDisplayItem::fileID(id.toString(QUuid::WithoutBraces).toUpper()));
+    }
+
     void badgesComeFromTheFirstFile()
     {
         rig->volumeInfo.setVolumeIsLocal(rig->media, false);

@@ -353,6 +353,8 @@ public:
         bool isNetwork = false;
         bool isInternal = false;
     };
+    // A file row's id: Page3MediaDisplayItem::fileID of the id's upper-case text.
+    static QString fileRowID(const QUuid &id);
     static VolumeBadgeFlags volumeBadgeFlags(const QList<FCPMediaFile> &files);
     // The snapshot of the library's lists under the settings (filters,
     // groupings, collapsed sets) of `settings`.
