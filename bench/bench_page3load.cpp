@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 using namespace rc;
@@ -251,6 +252,8 @@ int main(int argc, char **argv)
     model.setSelectedLibraryURL(std::nullopt);
     spinUntil([&] { return !model.isLoading(); });
     snapshots.clearAll();
+    snapshots.waitForFileWork();
+    malloc_trim(0);
     bench::resetPeakMemory();
     const qint64 before = bench::statusKb("VmRSS");
     for (int k = 0; k < 10; ++k) {
@@ -259,6 +262,11 @@ int main(int argc, char **argv)
         snapshots.saveSnapshot(path, makePage3PreprocessSnapshot(*other.originalFiles, *other.symbolicLinkFiles,
                                                                  other.info.events, other.info.name, unknown));
     }
+    // The waiting saves hold every snapshot too: written and let go first,
+    // so what stays is what the cache holds.
+    snapshots.flushNow();
+    snapshots.waitForFileWork();
+    malloc_trim(0);
     const qint64 after = bench::statusKb("VmRSS");
     int cached = 0;
     for (int k = 0; k < 10; ++k)

@@ -26,6 +26,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -105,7 +106,7 @@ public:
         if (m_factoryResetInProgress)
             return;
         ++m_generation;
-        m_lruCache.setValue(libraryPath, snapshot, kEntryCost);
+        m_lruCache.setValue(libraryPath, snapshot, costOf(snapshot));
         m_pendingSaves.insert(libraryPath, snapshot);
         schedulePersist();
     }
@@ -122,7 +123,7 @@ public:
         // A snapshot saved or removed while the file was read is newer than
         // what was read: the file must not come back into the cache over it.
         if (read && self && m_generation == generation)
-            m_lruCache.setValue(libraryPath, *read, kEntryCost);
+            m_lruCache.setValue(libraryPath, *read, costOf(*read));
         co_return read;
     }
 
@@ -189,6 +190,17 @@ public:
 
 private:
     using Batch = QHash<QString, Snapshot>;
+
+    // The cost the cache counts for a snapshot: the lane's estimate of its
+    // memory where it gives one (never over the bound, so the newest is
+    // always kept, alone if need be), else the lane's fixed cost.
+    static qint64 costOf(const Snapshot &snapshot)
+    {
+        if constexpr (requires { { Traits::costOf(snapshot) } -> std::convertible_to<qint64>; })
+            return std::min<qint64>(Traits::costOf(snapshot), kCacheBytes);
+        else
+            return kEntryCost;
+    }
 
     static std::optional<Snapshot> readSnapshotFile(const QString &path)
     {
