@@ -14,6 +14,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libexiv2-dev libplist-dev libgeonames-dev
   libbenchmark-dev
+  # The page 3 load benchmark reads its snapshot file beside simdjson.
+  libsimdjson-dev
   ffmpeg xvfb xauth
   fonts-noto-cjk
 )

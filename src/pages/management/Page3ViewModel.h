@@ -243,6 +243,9 @@ public:
     const std::optional<qint64> &lastProcessedMediaSignature() const { return m_lastProcessedMediaSignature; }
     const std::optional<qint64> &firstPaintGateToken() const { return m_firstPaintGateToken; }
     qint64 destinationRefreshRevision() const { return m_destinationRefreshRevision; }
+    // The last first paint's milliseconds, as the slow-paint line measures
+    // them; none from a selection until its first paint.
+    const std::optional<qint64> &lastFirstPaintMs() const { return m_lastFirstPaintMs; }
     // The multi-file drag cache: empty below two selected files.
     const QString &multiSelectionDragString() const { return m_multiSelectionDragString; }
     qint64 multiSelectionReachableCount() const { return m_multiSelectionReachableCount; }
@@ -353,6 +356,8 @@ public:
         bool isNetwork = false;
         bool isInternal = false;
     };
+    // A file row's id: Page3MediaDisplayItem::fileID of the id's upper-case text.
+    static QString fileRowID(const QUuid &id);
     static VolumeBadgeFlags volumeBadgeFlags(const QList<FCPMediaFile> &files);
     // The snapshot of the library's lists under the settings (filters,
     // groupings, collapsed sets) of `settings`.
@@ -715,6 +720,7 @@ private:
     std::optional<QString> m_inFlightPreprocessLibraryPath;
     std::optional<qint64> m_lastProcessedMediaSignature;
     std::optional<qint64> m_firstPaintGateToken;
+    std::optional<qint64> m_lastFirstPaintMs;
     QString m_multiSelectionDragString;
     qint64 m_multiSelectionReachableCount = 1;
     // Counts the loads: a preprocessing result of an older load is dropped.
