@@ -28,6 +28,7 @@ public:
         palette.setColor(QPalette::Window, page1colors::panel());
         setPalette(palette);
         auto *stack = new SVStack(this, 12);
+        this->setLayout(stack);
         setScaledPadding(this, 24, 20);
         auto *tabs = new SHStack(nullptr, 8);
         const QList<RelinkMode> modes = m_inputs.lockedTabs.value_or(allRelinkModes());
