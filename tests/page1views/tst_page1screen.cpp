@@ -15,6 +15,7 @@
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/libraries/views/RenderStatsCard.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -248,6 +249,26 @@ private slots:
         QTRY_VERIFY(page.originalsList()->listModel().rowCount() == 5
                     && page.originalsList()->listModel().fileAt(0).id != firstDayFile);
         QCOMPARE(page.originalsList()->listModel().files().first().url.startsWith(two), true);
+    }
+
+    // The button opens the window over the page's own models; Escape
+    // closes it.
+    void manageMediaWindowOpensAndCloses()
+    {
+        Page1ContentView page(*m_rig->model, services());
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy opened(&page, &Page1ContentView::manageMediaWindowOpened);
+        page.manageMediaButton()->click();
+        QTRY_VERIFY(page.manageMediaWindow() && page.manageMediaWindow()->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(page.manageMediaWindow()));
+        QCOMPARE(opened.size(), 1);
+#ifdef RC_ARTEFACT_DIR
+        page.manageMediaWindow()->grab().save(QStringLiteral(RC_ARTEFACT_DIR "/page1-manage-media.png"));
+#endif
+        QTest::keyClick(page.manageMediaWindow(), Qt::Key_Escape);
+        QTRY_VERIFY(!page.manageMediaWindow() || !page.manageMediaWindow()->isVisible());
     }
 
     void menuCommandsOnlyWhileShown()

@@ -30,7 +30,7 @@ public:
         auto *stack = new SVStack(this, 12);
         this->setLayout(stack);
         setScaledPadding(this, 24, 20);
-        auto *tabs = new SHStack(nullptr, 8);
+        auto *tabs = new SHStack(this, 8);
         const QList<RelinkMode> modes = m_inputs.lockedTabs.value_or(allRelinkModes());
         for (int i = 0; i < modes.size(); ++i) {
             auto *tab = new QPushButton(QString::number(i + 1) + QStringLiteral("  ") + rawText(modes[i]), this);
