@@ -155,6 +155,9 @@ private slots:
         QCOMPARE(section->analysisStates().value(library("Day")), LibraryAnalysisState::stored);
         QVERIFY(section->cachedStorageMap().contains(library("Day")));
         QVERIFY(!section->cachedStorageMap().contains(library("Day 2")));
+        // An analysis that yields nothing leaves the row waiting to start,
+        // not loading.
+        QTRY_COMPARE(section->rowInputs(library("Day 2")).state, LibraryAnalysisState::notStarted);
     }
 
     // The manager's list is taken without a search; records still waiting

@@ -146,7 +146,7 @@ QList<RowPart> LibraryRowDelegate::partsOf(const LibraryRowInputs &row) const
     if (status.stageText) {
         RowPart stage;
         stage.kind = RowPart::Kind::text;
-        stage.text = *status.stageText + QStringLiteral("…");
+        stage.text = localized(*status.stageText) + QStringLiteral("…");
         stage.style = TextStyle::caption2;
         stage.color = shellcolors::secondaryText();
         parts.append(stage);
