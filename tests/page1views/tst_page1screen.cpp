@@ -249,6 +249,15 @@ private slots:
         QTRY_VERIFY(page.originalsList()->listModel().rowCount() == 5
                     && page.originalsList()->listModel().fileAt(0).id != firstDayFile);
         QCOMPARE(page.originalsList()->listModel().files().first().url.startsWith(two), true);
+        // The arrow keys walk the new library's files.
+        QList<QUuid> shown;
+        for (const FCPMediaFile &file : page.originalsList()->listModel().files())
+            shown.append(file.id);
+        QTRY_COMPARE(model.originalMediaNavigator().items(), shown);
+        QList<QUuid> linked;
+        for (const FCPMediaFile &file : page.symlinksList()->listModel().files())
+            linked.append(file.id);
+        QTRY_COMPARE(model.symlinkMediaNavigator().items(), linked);
     }
 
     // The button opens the window over the page's own models; Escape
