@@ -9,6 +9,7 @@
 #include "page1/Page1Testing.h"
 #include "appservices/AppMenuCommandBus.h"
 #include "core/Localizable.h"
+#include "pages/libraries/views/DriveSelectionSheet.h"
 #include "pages/libraries/views/LibraryInfoView.h"
 #include "pages/libraries/views/LibrarySelectorView.h"
 #include "pages/libraries/views/MediaFileListSection.h"
@@ -278,6 +279,26 @@ private slots:
 #endif
         QTest::keyClick(page.manageMediaWindow(), Qt::Key_Escape);
         QTRY_VERIFY(!page.manageMediaWindow() || !page.manageMediaWindow()->isVisible());
+    }
+
+    // The sheet's wrapped subtitle gets the lines it needs.
+    void driveSheetShowsItsWholeSubtitle()
+    {
+        DriveSelectionSheet sheet({{"/", "Macintosh HD", true, false}, {m_rig->media, "Media", false, false}},
+                                  [](std::optional<QStringList>) {}, [] {});
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        drainEvents();
+        QLabel *subtitle = nullptr;
+        for (QLabel *label : sheet.findChildren<QLabel *>())
+            if (label->text() == localized(QStringLiteral("drive_scan_subtitle")))
+                subtitle = label;
+        QVERIFY(subtitle);
+        QVERIFY(subtitle->height() >= subtitle->heightForWidth(subtitle->width()));
+#ifdef RC_ARTEFACT_DIR
+        sheet.grab().save(QStringLiteral(RC_ARTEFACT_DIR "/page1-drive-sheet.png"));
+#endif
+        sheet.close();
     }
 
     void menuCommandsOnlyWhileShown()

@@ -154,7 +154,9 @@ DriveSelectionSheet::DriveSelectionSheet(QList<DriveChoice::Volume> volumes,
     root->setSpacing(0);
 
     auto *header = new QWidget(this);
-    auto *headerStack = new SVStack(header, 6, Qt::AlignHCenter);
+    // (No alignment on the stack: the wrapped subtitle takes the full width
+    // and gets the height its lines need.)
+    auto *headerStack = new SVStack(header, 6);
     header->setLayout(headerStack);
     setScaledPadding(header, 20, 14);
     auto *title = styledLabel(localized(QStringLiteral("drive_scan_title")), TextStyle::headline,
