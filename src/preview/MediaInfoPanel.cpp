@@ -353,7 +353,7 @@ void MediaInfoPanel::startRun()
                         && !record->matchesFile(*check.stamp.sizeBytes, *check.stamp.modificationDate))
                         co_await extractAndStore(self, *file, services, token);
                     done = true;
-                } else if (services.preloader->extractingURLs().contains(key)) {
+                } else if (services.preloaderExtracting(key)) {
                     self->setMetadata(MediaMetadata::loading());
                     for (int attempt = 0;; ++attempt) {
                         co_await services.clock->sleep(std::chrono::milliseconds(100), token);

@@ -6,6 +6,7 @@
 #include "preview/VideoPlayerBox.h"
 #include "support/FakeClock.h"
 #include "support/FakeMountTable.h"
+#include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QImage>
@@ -46,6 +47,7 @@ class TestInlinePreview : public QObject
 
 private:
     struct Rig {
+        test::TestEnvironment env;
         QTemporaryDir dir;
         FakeClock clock;
         test::FakeMountTable table;
