@@ -253,7 +253,7 @@ void FullScreenHUDOverlay::readDuration()
 
 void FullScreenHUDOverlay::setPlayer(std::shared_ptr<MediaPlayback> player)
 {
-    if (m_appeared && player == m_player)
+    if (player == m_player)
         return;
     removeObservers();
     m_player = std::move(player);
@@ -262,13 +262,15 @@ void FullScreenHUDOverlay::setPlayer(std::shared_ptr<MediaPlayback> player)
     m_pendingSeek.reset();
     installObservers();
     readDuration();
-    if (!m_appeared) {
-        // On appearing the slider shows the player's volume; mute state stays.
-        m_appeared = true;
-        m_volume.volume = m_player ? m_player->volume() : 1.0f;
-    } else if (m_player) {
-        // Volume and mute carry from file to file.
-        m_player->setVolume(m_volume.playerVolume());
+    if (m_player) {
+        if (!m_tookPlayerVolume && !m_volumeTouched) {
+            // The first player shows its own volume; mute state stays.
+            m_volume.volume = m_player->volume();
+        } else {
+            // Volume and mute carry from file to file.
+            m_player->setVolume(m_volume.playerVolume());
+        }
+        m_tookPlayerVolume = true;
     }
     refresh();
 }
@@ -317,6 +319,7 @@ void FullScreenHUDOverlay::moveVolumeSlider(float value)
 {
     if (std::abs(value - m_volume.volume) < 0.0005f && !m_volume.muted)
         return;
+    m_volumeTouched = true;
     m_volume.setFromSlider(value);
     if (m_player)
         m_player->setVolume(m_volume.playerVolume());
@@ -325,6 +328,7 @@ void FullScreenHUDOverlay::moveVolumeSlider(float value)
 
 void FullScreenHUDOverlay::toggleMute()
 {
+    m_volumeTouched = true;
     m_volume.toggleMute();
     if (m_player)
         m_player->setVolume(m_volume.playerVolume());

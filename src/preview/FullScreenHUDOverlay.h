@@ -95,7 +95,8 @@ private:
     bool m_isSeeking = false;
     std::optional<double> m_pendingSeek;
     bool m_seekScheduled = false;
-    bool m_appeared = false;
+    bool m_tookPlayerVolume = false;
+    bool m_volumeTouched = false;
 
     QWidget *m_top;
     QWidget *m_bottom;

@@ -47,6 +47,10 @@ FullScreenMediaView::FullScreenMediaView(Inputs inputs, PreviewServices services
     for (QWidget *w : {static_cast<QWidget *>(m_playerView), static_cast<QWidget *>(m_waveform),
                        static_cast<QWidget *>(m_imageView), m_loading})
         w->hide();
+    // Moves over the media and the HUD's own parts come up to the viewer,
+    // which shows the HUD for them.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->setMouseTracking(true);
     connect(m_services.volumes, &VolumeEventService::volumeWillUnmount, this,
             &FullScreenMediaView::releaseMediaOnUnmount);
 }
