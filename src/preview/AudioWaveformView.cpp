@@ -1,4 +1,5 @@
 #include "preview/AudioWaveformView.h"
+#include "preview/PreviewLayout.h"
 
 #include "core/Clock.h"
 #include "core/Localizable.h"
@@ -134,7 +135,7 @@ AudioWaveformView::AudioWaveformView(PreviewServices services, QWidget *parent)
     m_divider->setStyleSheet(QStringLiteral("background: rgba(255,255,255,46);"));
     column->addWidget(m_divider);
     m_controls = new QWidget(this);
-    auto *row = new SHStack(m_controls, 8);
+    auto *row = hstackOn(m_controls, 8);
     setScaledPadding(m_controls, 10, 0);
     m_playButton = new QToolButton(m_controls);
     m_playButton->setAutoRaise(true);

@@ -1,4 +1,5 @@
 #include "preview/FullScreenHUDOverlay.h"
+#include "preview/PreviewLayout.h"
 
 #include "core/Clock.h"
 #include "preview/MediaPlayback.h"
@@ -71,7 +72,7 @@ FullScreenHUDOverlay::FullScreenHUDOverlay(Clock &clock, Callbacks callbacks, QW
     const double s = uiFontScaleOf(this);
 
     m_top = new GradientBar(true, this);
-    auto *topRow = new SHStack(m_top);
+    auto *topRow = hstackOn(m_top);
     m_top->setContentsMargins(qRound(24 * s), qRound(20 * s), qRound(24 * s), qRound(40 * s));
     m_name = new QLabel(m_top);
     m_name->setFont(scaledSystemFont(this, 16, QFont::Medium));
@@ -85,17 +86,17 @@ FullScreenHUDOverlay::FullScreenHUDOverlay(Clock &clock, Callbacks callbacks, QW
     topRow->addWidget(m_close);
 
     m_bottom = new GradientBar(false, this);
-    auto *bottomColumn = new SVStack(m_bottom, 12);
+    auto *bottomColumn = vstackOn(m_bottom, 12);
     m_bottom->setContentsMargins(qRound(24 * s), qRound(40 * s), qRound(24 * s), qRound(24 * s));
     m_seekSection = new QWidget(m_bottom);
-    auto *seekColumn = new SVStack(m_seekSection, 4);
+    auto *seekColumn = vstackOn(m_seekSection, 4);
     seekColumn->setContentsMargins(0, 0, 0, 0);
     m_seek = new QSlider(Qt::Horizontal, m_seekSection);
     connect(m_seek, &QSlider::sliderPressed, this, [this] { setSliderDragging(true); });
     connect(m_seek, &QSlider::sliderReleased, this, [this] { setSliderDragging(false); });
     connect(m_seek, &QSlider::sliderMoved, this, [this](int ms) { seekFromSlider(ms / 1000.0); });
     auto *times = new QWidget(m_seekSection);
-    auto *timesRow = new SHStack(times);
+    auto *timesRow = hstackOn(times);
     timesRow->setContentsMargins(0, 0, 0, 0);
     m_elapsed = new QLabel(times);
     m_total = new QLabel(times);
@@ -110,10 +111,10 @@ FullScreenHUDOverlay::FullScreenHUDOverlay(Clock &clock, Callbacks callbacks, QW
     seekColumn->addWidget(times);
 
     auto *controls = new QWidget(m_bottom);
-    auto *controlsRow = new SHStack(controls);
+    auto *controlsRow = hstackOn(controls);
     controlsRow->setContentsMargins(0, 0, 0, 0);
     auto *transport = new QWidget(controls);
-    auto *transportRow = new SHStack(transport, 40);
+    auto *transportRow = hstackOn(transport, 40);
     transportRow->setContentsMargins(0, 0, 0, 0);
     m_previous = symbolButton(transport);
     m_playPause = symbolButton(transport);
@@ -134,10 +135,10 @@ FullScreenHUDOverlay::FullScreenHUDOverlay(Clock &clock, Callbacks callbacks, QW
     transportRow->addWidget(m_playPause);
     transportRow->addWidget(m_next);
     auto *trailing = new QWidget(controls);
-    auto *trailingRow = new SHStack(trailing);
+    auto *trailingRow = hstackOn(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
     m_volumeGroup = new QWidget(trailing);
-    auto *volumeRow = new SHStack(m_volumeGroup, 6);
+    auto *volumeRow = hstackOn(m_volumeGroup, 6);
     volumeRow->setContentsMargins(0, 0, 0, 0);
     m_mute = symbolButton(m_volumeGroup);
     m_mute->setFixedWidth(qRound(24 * s));

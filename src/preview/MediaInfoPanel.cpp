@@ -1,4 +1,5 @@
 #include "preview/MediaInfoPanel.h"
+#include "preview/PreviewLayout.h"
 
 #include "core/Clock.h"
 #include "core/Localizable.h"
@@ -177,7 +178,7 @@ QList<MetadataSection> metadataSections(const MediaMetadata &metadata, const std
 
 MetadataSectionView::MetadataSectionView(const QString &title, QWidget *parent) : QWidget(parent), m_title(title)
 {
-    m_column = new SVStack(this, 8);
+    m_column = vstackOn(this, 8);
     m_column->setContentsMargins(0, 0, 0, 0);
     auto *header = new QLabel(title, this);
     header->setFont(scaledFont(this, TextStyle::caption, QFont::DemiBold));
@@ -215,8 +216,9 @@ MediaInfoPanel::MediaInfoPanel(PreviewServices services, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The panel's grey (white level 0.12) behind the rows.
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: rgb(31,31,31); border-radius: 6px; }"));
+    m_scroll->viewport()->setStyleSheet(QStringLiteral("background: rgb(31,31,31);"));
     outer->addWidget(m_scroll);
     rebuild();
 }
@@ -418,7 +420,7 @@ void MediaInfoPanel::rebuild()
 {
     m_shown = metadataSections(m_metadata, m_locationText);
     auto *content = new QWidget;
-    auto *column = new SVStack(content, 16, Qt::AlignLeft | Qt::AlignTop);
+    auto *column = vstackOn(content, 16, Qt::AlignLeft | Qt::AlignTop);
     setScaledPadding(content, 12, 12);
     for (const MetadataSection &section : std::as_const(m_shown)) {
         auto *view = new MetadataSectionView(section.title, content);
@@ -426,7 +428,7 @@ void MediaInfoPanel::rebuild()
             view->addRow(label, value);
         if (section.coordinates) {
             auto *block = new QWidget(view);
-            auto *lines = new SVStack(block, 2);
+            auto *lines = vstackOn(block, 2);
             lines->setContentsMargins(0, 0, 0, 0);
             lines->addWidget(new InfoRow(localized(QStringLiteral("location")), *section.coordinates, block));
             if (section.placeName) {

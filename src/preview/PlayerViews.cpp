@@ -1,4 +1,5 @@
 #include "preview/PlayerViews.h"
+#include "preview/PreviewLayout.h"
 
 #include "preview/MediaPlayback.h"
 #include "preview/PreviewFormatting.h"
@@ -99,7 +100,7 @@ HoverControlsPlayerView::HoverControlsPlayerView(QWidget *parent)
     QPalette palette = m_controls->palette();
     palette.setColor(QPalette::Window, QColor(0, 0, 0, 150));
     m_controls->setPalette(palette);
-    auto *row = new SHStack(m_controls, 8);
+    auto *row = hstackOn(m_controls, 8);
     setScaledPadding(m_controls, 8, 4);
     m_playButton = new QToolButton(m_controls);
     m_playButton->setAutoRaise(true);

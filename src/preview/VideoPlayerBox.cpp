@@ -1,4 +1,5 @@
 #include "preview/VideoPlayerBox.h"
+#include "preview/PreviewLayout.h"
 
 #include "core/Clock.h"
 #include "core/Localizable.h"
@@ -38,7 +39,7 @@ constexpr double kDefaultAspect = 16.0 / 9.0;
 QWidget *placeholder(QWidget *parent, const QString &symbol, double points, const QString &textKey)
 {
     auto *page = new QWidget(parent);
-    auto *column = new SVStack(page, std::nullopt, Qt::AlignCenter);
+    auto *column = vstackOn(page, std::nullopt, Qt::AlignCenter);
     auto *icon = new QLabel(page);
     const int side = qRound(points * uiFontScaleOf(parent));
     icon->setPixmap(symbols::pixmap(symbol, side, QColor(Qt::gray), page->devicePixelRatioF()));
@@ -95,7 +96,7 @@ VideoPlayerBox::VideoPlayerBox(PreviewServices services, QWidget *parent)
     m_imageView = new FittedImageView(this);
     m_loadingPage = new QWidget(this);
     {
-        auto *column = new SVStack(m_loadingPage, 10, Qt::AlignCenter);
+        auto *column = vstackOn(m_loadingPage, 10, Qt::AlignCenter);
         auto *progress = new DonutProgressView(20 * 1.15, 2, *m_services.clock, m_loadingPage);
         auto *text = new QLabel(localized(QStringLiteral("loading_media_preview")), m_loadingPage);
         text->setFont(scaledFont(this, TextStyle::caption));
