@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QtTest>
 
 using namespace rc;
@@ -174,6 +175,11 @@ private slots:
         QVERIFY(rig.run());
         QCOMPARE(rig.panel->shownMessage(), MediaInfoPanel::missingFileMessage());
         QVERIFY(rig.panel->shownSections().isEmpty());
+        // It is on screen, not only kept.
+        bool shown = false;
+        for (const QLabel *label : rig.panel->findChildren<QLabel *>())
+            shown = shown || (label->text() == MediaInfoPanel::missingFileMessage() && label->isVisibleTo(rig.panel.get()));
+        QVERIFY(shown);
         QVERIFY(rig.extracted.isEmpty());
     }
 
