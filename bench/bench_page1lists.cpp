@@ -10,13 +10,17 @@
 //                 the lists the model shows already (nothing to resort), once
 //                 with lists of the same files decoded anew (both lists
 //                 refiltered and resorted);
-//   page3         the page 3 snapshot of the library with 200 events.
+//   page3         the page 3 snapshot of the library with 200 events;
+//   choose        the library chosen anew (forced) with its record in the
+//                 store's memory: both lists published from the record, on
+//                 the main thread (the target is 100 ms).
 // Everything the model touches lives in a temporary folder removed at exit.
 
 #include "appservices/AppPreferences.h"
 #include "core/FinderOrder.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/Page3SnapshotBuilder.h"
+#include "storage/FCPLibraryStorageManager.h"
 #include "storage/Page1EventBus.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationServices.h"
@@ -140,7 +144,12 @@ int main(int argc, char **argv)
     model.applyOriginalFiles(originals);
     model.applySymlinkedFiles(links);
 
-    std::vector<double> anchor, filterSort, kindFilter, update, changedUpdate, page3;
+    record.version = StoredLibraryData::kCurrentVersion;
+    record.info.id = QUuid::createUuid();
+    FCPLibraryStorageManager::shared().saveLibraryData(library, record);
+
+    std::vector<double> anchor, filterSort, kindFilter, update, changedUpdate, page3, choose;
+    bool chosenShown = true;
     bool shared = true;
     for (int round = 0; round < kRounds; ++round) {
         anchor.push_back(anchorSortMs(all));
@@ -181,6 +190,19 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "snapshot incomplete\n");
             return 1;
         }
+
+        // Another library's lists shown first, so that the choice publishes.
+        model.applyOriginalFiles({});
+        model.applySymlinkedFiles({});
+        timer.restart();
+        model.selectLibrary(record.info, true);
+        choose.push_back(double(timer.nsecsElapsed()) / 1e6);
+        chosenShown = chosenShown && model.originalFiles().size() == kFiles / 2
+                      && model.symlinkedFiles().size() == kFiles / 2;
+        // The choice's background link check ends before the next round.
+        QThreadPool::globalInstance()->waitForDone();
+        model.utilityPool().waitForDone();
+        QCoreApplication::processEvents();
     }
     const double a = median(anchor);
     std::printf("load average %.2f, %d rounds, %d files (%d links), medians:\n", loadAverage(), kRounds, kFiles,
@@ -196,6 +218,8 @@ int main(int argc, char **argv)
                 median(changedUpdate) / a);
     std::printf("  page 3 snapshot, %d events                  %8.1f ms  ratio %.2f\n", kEvents, median(page3),
                 median(page3) / a);
+    std::printf("  choose the library, record in memory          %8.1f ms  ratio %.2f  lists shown: %s\n",
+                median(choose), median(choose) / a, chosenShown ? "yes" : "NO");
     std::fflush(stdout);
-    return shared ? 0 : 1;
+    return shared && chosenShown ? 0 : 1;
 }

@@ -1,10 +1,11 @@
 // Page 2's rows at scale: twenty registered folders holding 100,000 files
 // (100 subfolders of 50 files each per folder), every folder and subfolder
-// expanded. The rebuild of the rows is timed against its anchor, a bare
-// preorder walk collecting the same rows' paths and depths, in alternating
-// rounds, with rebuilds whose maps are then read; the state sync that finds
-// nothing changed and the light sync of the twenty folders are timed alone.
-// Medians; the load average is printed.
+// expanded. Timed against the anchor, a bare preorder walk collecting the
+// same rows' paths and depths, in alternating rounds: every row made afresh
+// (a new usage version), a rebuild with nothing changed, a state sync that
+// brings one folder's rescanned tree (with and without reading the maps
+// afterwards). The state sync that finds nothing changed and the light sync
+// of the twenty folders are timed alone. Medians; the load average is printed.
 
 #include "appservices/AppPreferences.h"
 #include "appservices/UserDefaults.h"
@@ -59,7 +60,8 @@ public:
     QSet<QUuid> none;
 
     QList<MediaFolder> folders() const override { return list; }
-    quint64 stateRevision() const override { return 1; }
+    quint64 revision = 1;
+    quint64 stateRevision() const override { return revision; }
     QSet<QUuid> expandedFolderIDs() const override { return expandedIds; }
     QSet<QString> expandedSubfolderPaths() const override { return expandedPaths; }
     SubfolderAnalysisSummary subfolderAnalysisSummary() const override { return {}; }
@@ -107,9 +109,10 @@ public:
     QSet<QString> used;
     QSet<QString> reusable;
     QSet<QString> reusableFolders;
+    qint64 version = 1;
 
     void updateUsedPaths(const FolderAnalysisResult &) override {}
-    qint64 cacheVersion() const override { return 1; }
+    qint64 cacheVersion() const override { return version; }
     bool isInitializing() const override { return false; }
     QCoro::Task<> initialize() override { co_return; }
     const QHash<QString, UsageColor> &folderColors() const override { return colours; }
@@ -233,40 +236,65 @@ double loadAverage()
     return file.readAll().split(' ').value(0).toDouble();
 }
 
+// One file of one folder renamed by a rescan: a new tree for that folder,
+// the others' trees as they were.
+void renameOneFile(Registry &registry, int round)
+{
+    MediaFolder &folder = registry.list[round % registry.list.size()];
+    MediaSubfolder &sub = folder.subfolders[round % folder.subfolders.size()];
+    MediaFile &file = sub.files[0];
+    file.name = QStringLiteral("Renamed_%1.mov").arg(2 * round);
+    file.url = sub.url + u'/' + file.name;
+}
+
 void BM_RowsAgainstPreorderWalk(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        QList<double> rebuild;
+        QList<double> unchanged;
         QList<double> walk;
-        QList<double> parentMap;
+        QList<double> oneChanged;
+        QList<double> cold;
         QList<double> withMaps;
         for (int round = 0; round < kRounds; ++round) {
             QElapsedTimer timer;
+            // Every row made afresh: a new usage version marks every file
+            // again (the sorted children stay cached, as between two usage
+            // changes).
+            ++f.usage.version;
             timer.start();
-            f.model->rebuildFlatDisplayItems();
-            rebuild.append(timer.nsecsElapsed() / 1e6);
+            f.model->applyUsageState();
+            cold.append(timer.nsecsElapsed() / 1e6);
             timer.restart();
             benchmark::DoNotOptimize(preorderWalk(f.registry.list));
             walk.append(timer.nsecsElapsed() / 1e6);
+            timer.restart();
+            f.model->rebuildFlatDisplayItems();
+            unchanged.append(timer.nsecsElapsed() / 1e6);
+            // A state sync that brings one folder's new tree: that folder's
+            // rows are made again, the other nineteen's are copied.
+            renameOneFile(f.registry, 2 * round);
+            ++f.registry.revision;
+            timer.restart();
+            f.model->syncStateFromRegistry();
+            oneChanged.append(timer.nsecsElapsed() / 1e6);
             // The file, parent and first-child maps are made on first use:
-            // a rebuild followed by their use pays for them too.
+            // a changed list followed by their use pays for them too.
+            renameOneFile(f.registry, 2 * round + 1);
             timer.restart();
-            f.model->rebuildFlatDisplayItems();
-            benchmark::DoNotOptimize(f.model->parentURLMap().size());
-            parentMap.append(timer.nsecsElapsed() / 1e6);
-            timer.restart();
-            f.model->rebuildFlatDisplayItems();
+            f.model->syncStateFromRegistry();
             benchmark::DoNotOptimize(f.model->navigatorFileMap().size() + f.model->parentURLMap().size()
                                      + f.model->firstChildURLMap().size());
             withMaps.append(timer.nsecsElapsed() / 1e6);
         }
         state.counters["rows"] = double(f.model->flatDisplayItems().size());
-        state.counters["rebuild_ms"] = median(rebuild);
         state.counters["walk_ms"] = median(walk);
-        state.counters["ratio"] = median(rebuild) / median(walk);
-        state.counters["rebuild_and_parent_map_ms"] = median(parentMap);
-        state.counters["rebuild_and_all_maps_ms"] = median(withMaps);
+        state.counters["cold_rebuild_ms"] = median(cold);
+        state.counters["cold_ratio"] = median(cold) / median(walk);
+        state.counters["unchanged_rebuild_ms"] = median(unchanged);
+        state.counters["one_folder_changed_sync_ms"] = median(oneChanged);
+        state.counters["one_folder_changed_ratio"] = median(oneChanged) / median(walk);
+        state.counters["changed_and_all_maps_ms"] = median(withMaps);
         state.counters["loadavg"] = loadAverage();
     }
 }

@@ -7,7 +7,9 @@
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
 #include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/views/Page1ContentView.h"
 #include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/views/Page2Screen.h"
 #include "shell/ShellPageServices.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationServices.h"
@@ -84,6 +86,18 @@ int main(int argc, char *argv[])
         const rc::ApplicationPageModels models = rc::applicationPageModels();
         pages.models[std::size_t(rc::PageTab::page1)] = models.page1;
         pages.models[std::size_t(rc::PageTab::page2)] = models.page2;
+        // Pages 1 and 2 show their screens over their models as the wiring
+        // made them, captured with their types; page 3 keeps its placeholder.
+        std::weak_ptr<rc::Page1ViewModel> page1 = models.page1;
+        pages.makeScreen = [page1, page2Model = models.page2, otherPages = pages.makeScreen](
+                               rc::PageTab page, rc::KeyboardSectionRoutable &model) -> QWidget * {
+            if (page == rc::PageTab::page1)
+                if (std::shared_ptr<rc::Page1ViewModel> libraries = page1.lock())
+                    return new rc::Page1ContentView(*libraries, rc::Page1ScreenServices::forProcess(*libraries));
+            if (page == rc::PageTab::page2 && page2Model)
+                return rc::makePage2Screen(*page2Model);
+            return otherPages(page, model);
+        };
         // The menu's folders take page 2's way in: normalised, followed
         // through the analysis pipeline.
         std::weak_ptr<rc::Page2ViewModel> page2 = models.page2;

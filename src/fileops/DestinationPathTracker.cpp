@@ -42,6 +42,12 @@ void DestinationPathTracker::track(const QUuid &id, const QString &path)
     m_tracked.insert(id, Tracked{*identity, standardized});
 }
 
+void DestinationPathTracker::untrack(const QUuid &id)
+{
+    QMutexLocker lock(&m_lock);
+    m_tracked.remove(id);
+}
+
 void DestinationPathTracker::untrackAll()
 {
     QMutexLocker lock(&m_lock);

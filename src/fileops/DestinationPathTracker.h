@@ -47,6 +47,7 @@ public:
 
     // A path that cannot be read leaves the id untracked.
     void track(const QUuid &id, const QString &path);
+    void untrack(const QUuid &id);
     void untrackAll();
     bool isTracked(const QUuid &id) const;
 

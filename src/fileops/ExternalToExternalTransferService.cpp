@@ -30,7 +30,7 @@ QString ExternalTransferError::description() const
 namespace ExternalToExternalTransferService {
 namespace {
 
-const QString kTag = QStringLiteral("[ExternalToExternalTransfer]");
+const QString kExternalToExternalTransferServiceTag = QStringLiteral("[ExternalToExternalTransfer]");
 
 QString joined(const QString &folder, const QString &name)
 {
@@ -43,6 +43,16 @@ struct ItemFailure {
     QString description; // for the row and the status
 };
 
+// Whether the file at the destination's name is the source itself, reached
+// through its own folder or another spelling of it (a linked folder, a hard
+// link, another letter case on a case-insensitive volume). Replacing it
+// would take the source for the file to replace.
+bool isTheSource(const QString &destinationFile, const QString &source)
+{
+    const auto existing = platform::entryIdentity(destinationFile);
+    return existing && existing == platform::entryIdentity(source);
+}
+
 } // namespace
 
 QList<ExternalConflictItem> detectConflicts(const QList<ExternalTransferItem> &items, const QString &destination)
@@ -50,7 +60,7 @@ QList<ExternalConflictItem> detectConflicts(const QList<ExternalTransferItem> &i
     QList<ExternalConflictItem> conflicts;
     for (const ExternalTransferItem &item : items) {
         const QString destinationFile = joined(destination, item.source.name);
-        if (!platform::existsFollowingLinks(destinationFile))
+        if (!platform::existsFollowingLinks(destinationFile) || isTheSource(destinationFile, item.source.url))
             continue;
         ExternalConflictItem conflict;
         conflict.id = item.id;
@@ -104,8 +114,16 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
         if (onItemStatus)
             onItemStatus(item, s);
     };
-    if (isInsideLibraryBundle(destination)) {
-        logLine(QStringLiteral("🚫 ") + kTag + QStringLiteral(" 목적지가 .fcpbundle 내부 — 전송 거부: ") + destination);
+    // As written and once links and ".." are resolved: a link to a folder
+    // inside a bundle is inside it too.
+    QFuture<bool> checking = QtConcurrent::run([destination] {
+        if (isInsideLibraryBundle(destination))
+            return true;
+        const QString canonical = QFileInfo(destination).canonicalFilePath();
+        return !canonical.isEmpty() && isInsideLibraryBundle(canonical);
+    });
+    if (co_await checking) {
+        logLine(QStringLiteral("🚫 ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 목적지가 .fcpbundle 내부 — 전송 거부: ") + destination);
         const QString text = localized(QStringLiteral("transfer_dest_inside_bundle_message"));
         for (const ExternalTransferItem &item : items) {
             status(item, TransferFileStatus::failed(text));
@@ -141,17 +159,29 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
             continue;
         }
         const bool overwrite = choices.value(item.id, ConflictResolution::skip) == ConflictResolution::overwrite;
+        const QString source = item.source.url;
+        const QString name = item.source.name;
+        const QString destinationFile = joined(destination, name);
+        QFuture<bool> comparing = QtConcurrent::run([destinationFile, source] { return isTheSource(destinationFile, source); });
+        if (co_await comparing) {
+            logLine(QStringLiteral("⏭️ ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 이미 목적지에 있는 파일: ") + name);
+            ExternalTransferResult already{QUuid::createUuid(), name, source, source, true, std::nullopt};
+            already.alreadyThere = true;
+            run.results.append(already);
+            run.outcomes.insert(item.id, FileJobOutcome::skipped);
+            completed += qMax<qint64>(item.source.sizeBytes, 0);
+            progress->report(completed, total, name);
+            status(item, TransferFileStatus::skipped());
+            continue;
+        }
         status(item, TransferFileStatus::transferring());
         auto box = ByteProgressBox::make();
         const qint64 startedAt = completed;
-        const QString name = item.source.name;
         std::function<void(qint64)> report;
         if (progress->isActive())
             report = [progress, startedAt, total, name](qint64 bytes) { progress->report(startedAt + bytes, total, name); };
         auto poller = std::make_unique<ByteProgressPoller>(box, report);
 
-        const QString source = item.source.url;
-        const QString destinationFile = joined(destination, name);
         std::optional<ItemFailure> failure;
         bool sourceChanged = false;
         if (!platform::existsFollowingLinks(source)) {
@@ -183,7 +213,7 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
             progress->report(completed, total, name);
             status(item, TransferFileStatus::completed());
         } else {
-            logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 파일 전송 실패: ") + name + QStringLiteral(" - ") +
+            logLine(QStringLiteral("⚠️ ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 파일 전송 실패: ") + name + QStringLiteral(" - ") +
                     failure->plain);
             run.results.append({QUuid::createUuid(), name, source, std::nullopt, false, failure->description});
             run.outcomes.insert(item.id, sourceChanged ? FileJobOutcome::changedDuringTransfer : FileJobOutcome::failed);

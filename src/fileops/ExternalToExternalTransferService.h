@@ -54,8 +54,11 @@ struct Run {
 
 QList<ExternalConflictItem> detectConflicts(const QList<ExternalTransferItem> &items, const QString &destination);
 
-// `cancel` stops the running copy and the run before the next item; `job`
-// ends the run before the next item too.
+// An item whose destination name already holds the source itself (its own
+// folder, another spelling of it) is left alone: status skipped, a result
+// marked alreadyThere whose newPath is its place. `cancel` stops the running
+// copy and the run before the next item; `job` ends the run before the next
+// item too.
 QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination, TransferMode mode,
                           QHash<QUuid, ConflictResolution> choices, ProgressCallback onProgress,
                           ItemStatusCallback onItemStatus, std::shared_ptr<AtomicBool> cancel,

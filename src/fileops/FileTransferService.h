@@ -62,6 +62,16 @@ public:
         // cancellation those not turned that lead nowhere now; they still
         // name the moved file's old place, so the caller marks them broken.
         QHash<QString, QList<QUuid>> failedByLibrary;
+        // The same links with where they were to point and whether they
+        // lead anywhere now (a relocated file still stands at the old
+        // place; a moved one does not), in the order of failedByLibrary.
+        struct FailedSwap {
+            QUuid fileId;
+            QString linkPath;
+            QString newTarget;
+            bool leadsNowhere = false;
+        };
+        QHash<QString, QList<FailedSwap>> failedSwapsByLibrary;
     };
 
     // `store` null means the process-wide library store, `clock` null the
@@ -80,9 +90,13 @@ public:
     // After a transfer: turns the links of every other stored library that
     // pointed at a moved file (old path, new path) to its new place, however
     // the link spells the old place (SameFileIndex). Changes no stored record.
-    QCoro::Task<OtherLibrarySymlinkUpdateResult> updateOtherLibrarySymlinks(QList<QPair<QString, QString>> moves,
-                                                                            QString excludedLibraryPath,
-                                                                            CancellationToken token = CancellationToken::none());
+    // Waits for the library store's file when it has not been read, so that
+    // no library is passed over; an empty `excludedLibraryPath` excludes none.
+    // `logTag` names the caller in the swaps' log lines.
+    QCoro::Task<OtherLibrarySymlinkUpdateResult> updateOtherLibrarySymlinks(
+        QList<QPair<QString, QString>> moves, QString excludedLibraryPath,
+        CancellationToken token = CancellationToken::none(),
+        QString logTag = QStringLiteral("[FileTransfer.updateOther]"));
 
     // Gives a missing reference its link at the place the library expects,
     // pointing at `newTargetPath`. Never replaces a real file. Any thread.

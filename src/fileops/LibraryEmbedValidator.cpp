@@ -6,6 +6,7 @@
 #include "library/FCPLibrarySettings.h"
 #include "platform/EntryIdentity.h"
 
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
@@ -63,6 +64,12 @@ std::optional<RejectReason> rejectReason(const FCPMediaFile &file, const QString
     // Compared as text: a sibling whose path begins with the library's
     // ("Lib.fcpbundle copy") is refused too, which errs on the safe side.
     if (target->startsWith(standardizedPath(libraryPath)))
+        return RejectReason::targetAlreadyInsideLibrary;
+    // A link (or a linked folder on its way) may lead into the library
+    // while its text does not say so.
+    const QString canonicalTarget = QFileInfo(*target).canonicalFilePath();
+    const QString canonicalLibrary = QFileInfo(libraryPath).canonicalFilePath();
+    if (!canonicalTarget.isEmpty() && !canonicalLibrary.isEmpty() && isSameOrInside(canonicalTarget, canonicalLibrary))
         return RejectReason::targetAlreadyInsideLibrary;
     if (assignedIds.contains(file.id))
         return RejectReason::alreadyQueued;

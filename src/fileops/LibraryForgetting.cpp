@@ -19,27 +19,39 @@ QList<FCPLibraryStorageManager::RemovedLibrary> removeLibrariesUnderFolder(const
                                                                           FCPLibraryStorageManager *storeOrNull,
                                                                           GlobalFileMetadataCache *metadataOrNull,
                                                                           DuplicateTrackerHooks *trackerOrNull,
-                                                                          LibrarySnapshotRemovers *snapshotsOrNull)
+                                                                          LibrarySnapshotRemovers *snapshotsOrNull,
+                                                                          const FCPLibraryStorageManager::KeepRecord &keep)
 {
     FCPLibraryStorageManager &store = storeOrNull ? *storeOrNull : FCPLibraryStorageManager::shared();
     DuplicateTrackerHooks &tracker = trackerOrNull ? *trackerOrNull : DuplicateTrackerHooks::shared();
     LibrarySnapshotRemovers &snapshots = snapshotsOrNull ? *snapshotsOrNull : LibrarySnapshotRemovers::shared();
-    const auto removed = store.removeLibraries(folderPath);
+    const auto removed = keep ? store.removeLibraries(folderPath, keep) : store.removeLibraries(folderPath);
     for (const auto &library : removed)
         for (const auto &remove : snapshots.removers)
             if (remove)
                 remove(library.key);
-    if (tracker.removeLocationsUnderFolder)
-        tracker.removeLocationsUnderFolder(folderPath);
+    // What a kept library owns lies under the folder too: with a keep, only
+    // the removed libraries' own paths are forgotten.
+    QStringList forgotten;
+    if (keep) {
+        for (const auto &library : removed)
+            forgotten.append(library.key);
+    } else {
+        forgotten.append(folderPath);
+    }
     GlobalFileMetadataCache *metadata = metadataOrNull ? metadataOrNull : &GlobalFileMetadataCache::shared();
     QPointer<GlobalFileMetadataCache> guarded(metadata);
-    QMetaObject::invokeMethod(
-        metadata,
-        [guarded, folderPath] {
-            if (guarded)
-                guarded->invalidateLibrary(folderPath);
-        },
-        Qt::QueuedConnection);
+    for (const QString &path : std::as_const(forgotten)) {
+        if (tracker.removeLocationsUnderFolder)
+            tracker.removeLocationsUnderFolder(path);
+        QMetaObject::invokeMethod(
+            metadata,
+            [guarded, path] {
+                if (guarded)
+                    guarded->invalidateLibrary(path);
+            },
+            Qt::QueuedConnection);
+    }
     return removed;
 }
 

@@ -26,9 +26,12 @@ namespace StorageFacade {
 // path components): the records, their snapshots, and the duplicate
 // tracker's and the metadata cache's entries under the folder (those two
 // finish later, in their own tasks). Returns the removed records. Main thread.
+// With `keep`, the records it holds on to stay with all they own, and only
+// the removed libraries' own entries are forgotten.
 QList<FCPLibraryStorageManager::RemovedLibrary> removeLibrariesUnderFolder(
     const QString &folderPath, FCPLibraryStorageManager *store = nullptr, GlobalFileMetadataCache *metadata = nullptr,
-    DuplicateTrackerHooks *tracker = nullptr, LibrarySnapshotRemovers *snapshots = nullptr);
+    DuplicateTrackerHooks *tracker = nullptr, LibrarySnapshotRemovers *snapshots = nullptr,
+    const FCPLibraryStorageManager::KeepRecord &keep = {});
 
 } // namespace StorageFacade
 } // namespace rc

@@ -20,7 +20,7 @@
 namespace rc {
 namespace {
 
-const QString kTag = QStringLiteral("[LibraryEmbed]");
+const QString kLibrarySymlinkEmbedServiceTag = QStringLiteral("[LibraryEmbed]");
 
 LibraryEmbedFileResult failed(const QUuid &id, const QString &message)
 {
@@ -230,7 +230,7 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
                 copiedVersions.insert(*result.externalTargetPath, *result.externalVersion);
             status(file.id, TransferFileStatus::completed());
         } else {
-            logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" embed failed: ") + file.name + QStringLiteral(" - ") +
+            logLine(QStringLiteral("⚠️ ") + kLibrarySymlinkEmbedServiceTag + QStringLiteral(" embed failed: ") + file.name + QStringLiteral(" - ") +
                     result.error.value_or(QString()));
             status(file.id, TransferFileStatus::failed(result.error.value_or(QString())));
         }
@@ -244,30 +244,36 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
 
     // Before anything is deleted: the copy inside the library must still be
     // whole, and no other library may still link to the external file,
-    // however its link spells it (a linked folder, a link to a link).
-    const QStringList externals = embeddedLinkByTarget.keys();
-    const SameFileIndex externalFiles(externals);
-    QList<bool> linkedElsewhere(externals.size(), false);
-    const FCPLibraryStorageManager::Records records = store().allLibraryData();
-    for (const StoredLibraryData &record : records)
-        for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
-            if (!embeddedLinks.contains(link.url))
-                for (const qsizetype at : externalFiles.positionsOfLinkTarget(link))
-                    linkedElsewhere[at] = true;
-    QStringList candidates;
-    for (qsizetype i = 0; i < externals.size(); ++i) {
-        const QString &path = externals[i];
-        const QString &embeddedAt = embeddedLinkByTarget[path];
-        const auto external = platform::entryAttributes(path);
-        const auto embedded = platform::entryAttributes(embeddedAt);
-        const bool copyWhole = !platform::isSymbolicLink(embeddedAt) && embedded && embedded->isRegularFile &&
-                               (!external || external->size == embedded->size);
-        if (!copyWhole || linkedElsewhere[i]) {
-            run.keptInUsePaths.append(path);
-            continue;
+    // however its link spells it (a linked folder, a link to a link). Every
+    // stored library counts, so the store's file is read first when it has
+    // not been: its pending saves alone would let a linked file go.
+    const FCPLibraryStorageManager::Records records = co_await store().allLibraryDataLoaded();
+    // (Named future: a temporary in a co_await expression is destroyed twice
+    // by GCC 12.) The identities of every link are read off the main thread.
+    QFuture<QPair<QStringList, QStringList>> checking = QtConcurrent::run([records, embeddedLinkByTarget, embeddedLinks] {
+        const QStringList externals = embeddedLinkByTarget.keys();
+        const SameFileIndex externalFiles(externals);
+        QList<bool> linkedElsewhere(externals.size(), false);
+        for (const StoredLibraryData &record : records)
+            for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
+                if (!embeddedLinks.contains(link.url))
+                    for (const qsizetype at : externalFiles.positionsOfLinkTarget(link))
+                        linkedElsewhere[at] = true;
+        QStringList candidates, inUse;
+        for (qsizetype i = 0; i < externals.size(); ++i) {
+            const QString &path = externals[i];
+            const QString &embeddedAt = embeddedLinkByTarget[path];
+            const auto external = platform::entryAttributes(path);
+            const auto embedded = platform::entryAttributes(embeddedAt);
+            const bool copyWhole = !platform::isSymbolicLink(embeddedAt) && embedded && embedded->isRegularFile &&
+                                   (!external || external->size == embedded->size);
+            (!copyWhole || linkedElsewhere[i] ? inUse : candidates).append(path);
         }
-        candidates.append(path);
-    }
+        return qMakePair(candidates, inUse);
+    });
+    const QPair<QStringList, QStringList> checked = co_await checking;
+    const QStringList candidates = checked.first;
+    run.keptInUsePaths = checked.second;
 
     QFuture<TrashPass> trashing =
         QtConcurrent::run([candidates, copiedVersions] { return trashAll(candidates, copiedVersions); });

@@ -18,9 +18,18 @@ struct Whereabouts {
     std::optional<SameFileIndex::Place> place;
 };
 
-Whereabouts whereabouts(const QString &path)
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+Whereabouts whereabouts(const QString &path, SameFileIndex::FolderIdentities *folders = nullptr)
 {
     QString current = standardizedPath(path);
+    // Nothing stands in a folder that is not there, not even a link.
+    if (folders && !folders->of(folderOf(current)))
+        return {};
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         const auto destination = platform::symbolicLinkDestination(current);
         if (!destination)
@@ -32,7 +41,8 @@ Whereabouts whereabouts(const QString &path)
     const qsizetype slash = current.lastIndexOf(u'/');
     if (slash < 0 || slash == current.size() - 1)
         return out;
-    if (const auto folder = platform::entryIdentity(slash == 0 ? QStringLiteral("/") : current.left(slash)))
+    const QString folderPath = slash == 0 ? QStringLiteral("/") : current.left(slash);
+    if (const auto folder = folders ? folders->of(folderPath) : platform::entryIdentity(folderPath))
         out.place = SameFileIndex::Place{*folder, current.mid(slash + 1)};
     return out;
 }
@@ -61,13 +71,25 @@ SameFileIndex::SameFileIndex(const QStringList &files)
     }
 }
 
-QList<qsizetype> SameFileIndex::positionsOf(const QString &path) const
+std::optional<platform::EntryIdentity> SameFileIndex::FolderIdentities::of(const QString &folder)
+{
+    const auto known = m_known.constFind(folder);
+    if (known != m_known.cend())
+        return *known;
+    const auto identity = platform::entryIdentity(folder);
+    m_known.insert(folder, identity);
+    return identity;
+}
+
+QList<qsizetype> SameFileIndex::positionsOf(const QString &path) const { return positionsOf(path, nullptr); }
+
+QList<qsizetype> SameFileIndex::positionsOf(const QString &path, FolderIdentities *folders) const
 {
     const QString text = standardizedPath(path);
     if (isEmpty() || text.isEmpty())
         return {};
     QList<qsizetype> found = m_byText.values(usagePathKey(text));
-    const Whereabouts where = whereabouts(text);
+    const Whereabouts where = whereabouts(text, folders);
     if (where.file)
         found += m_byFile.values(*where.file);
     if (where.place)
@@ -93,6 +115,13 @@ QList<qsizetype> SameFileIndex::positionsOfLinkTarget(const FCPMediaFile &link) 
     if (!link.symlinkTarget || link.symlinkTarget->isEmpty())
         return {};
     return positionsOf(resolveSymlinkDestinationPath(*link.symlinkTarget, link.url));
+}
+
+QList<qsizetype> SameFileIndex::positionsOfLinkTarget(const FCPMediaFile &link, FolderIdentities &folders) const
+{
+    if (!link.symlinkTarget || link.symlinkTarget->isEmpty())
+        return {};
+    return positionsOf(resolveSymlinkDestinationPath(*link.symlinkTarget, link.url), &folders);
 }
 
 bool SameFileIndex::linkLeadsToAny(const FCPMediaFile &link) const

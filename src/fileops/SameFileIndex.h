@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 namespace rc {
 
 // "This path leads to that file", for a list of files asked about many times
@@ -23,7 +25,8 @@ namespace rc {
 // the last piece of a path (a link to a link) is followed to where it ends.
 //
 // Identities are read when the index is made and each time a path is asked,
-// never cached, so an answer is as fresh as the disk. Any thread.
+// never cached beyond one batch (FolderIdentities), so an answer is as fresh
+// as the disk. Any thread.
 class SameFileIndex
 {
 public:
@@ -39,6 +42,21 @@ public:
     QList<qsizetype> positionsOfLinkTarget(const FCPMediaFile &link) const;
     bool linkLeadsToAny(const FCPMediaFile &link) const;
 
+    // The identities of the folders a batch of questions passes through
+    // (one scan over every link of every library), each read once for the
+    // batch: many links share a folder, and a folder that is not there (an
+    // unmounted drive) answers for all its links without another call. Lives
+    // for one batch on one thread.
+    class FolderIdentities
+    {
+    public:
+        std::optional<platform::EntryIdentity> of(const QString &folder);
+
+    private:
+        QHash<QString, std::optional<platform::EntryIdentity>> m_known;
+    };
+    QList<qsizetype> positionsOfLinkTarget(const FCPMediaFile &link, FolderIdentities &folders) const;
+
     bool isEmpty() const { return m_byText.isEmpty(); }
 
     // Whether two paths lead to the same file, as the index decides it.
@@ -51,6 +69,8 @@ public:
     };
 
 private:
+    QList<qsizetype> positionsOf(const QString &path, FolderIdentities *folders) const;
+
     QMultiHash<QString, qsizetype> m_byText;
     QMultiHash<platform::EntryIdentity, qsizetype> m_byFile;
     QMultiHash<Place, qsizetype> m_byPlace;

@@ -338,6 +338,7 @@ void LinkStatusModel::startContentVerification(qint64 generation)
     if (m_contentVerificationTask)
         m_contentVerificationTask->cancel();
     publish(&AutoRelinkViewState::contentVerifiedPaths, QSet<QString>{}, AutoRelinkField::contentVerifiedPaths);
+    publish(&AutoRelinkViewState::contentDifferingPaths, QSet<QString>{}, AutoRelinkField::contentDifferingPaths);
     publish(&AutoRelinkViewState::cachedMountedVolumeNames, mountedVolumeNames(),
             AutoRelinkField::cachedMountedVolumeNames);
     QList<ContentVProbe> probes = buildContentProbes(state().linkStatusEntries, m_services.equivalences);
@@ -378,6 +379,7 @@ QCoro::Task<> LinkStatusModel::runContentVerification(QList<ContentVProbe> probe
         }));
     }
     QStringList batch;
+    QStringList differingBatch;
     QSet<QString> mismatched;
     QList<EquivRecord> records;
     int seeded = 0, hashed = 0;
@@ -392,16 +394,19 @@ QCoro::Task<> LinkStatusModel::runContentVerification(QList<ContentVProbe> probe
             batch.append(result.verified);
             for (const QString &path : result.mismatched)
                 mismatched.insert(path);
+            differingBatch.append(result.mismatched);
             records.append(result.records);
             seeded += result.seededCount;
             hashed += result.hashedCount;
             if (++sincePublication >= kVerifiedBatch) {
                 self->publishVerifiedBatch(generation, batch);
+                self->publishDifferingBatch(generation, differingBatch);
                 sincePublication = 0;
             }
         }
     }
     self->publishVerifiedBatch(generation, batch);
+    self->publishDifferingBatch(generation, differingBatch);
     if (!token.isCancelled() && generation == self->generation()) {
         storeEquivalenceRecords(self->m_services.equivalences, records);
         if (!mismatched.isEmpty())
@@ -423,6 +428,19 @@ void LinkStatusModel::publishVerifiedBatch(qint64 generation, QStringList &batch
     for (const QString &path : taken)
         verified.insert(path);
     publish(&AutoRelinkViewState::contentVerifiedPaths, verified, AutoRelinkField::contentVerifiedPaths);
+}
+
+void LinkStatusModel::publishDifferingBatch(qint64 generation, QStringList &batch)
+{
+    if (batch.isEmpty())
+        return;
+    const QStringList taken = std::exchange(batch, {});
+    if (generation != this->generation())
+        return;
+    QSet<QString> differing = state().contentDifferingPaths;
+    for (const QString &path : taken)
+        differing.insert(path);
+    publish(&AutoRelinkViewState::contentDifferingPaths, differing, AutoRelinkField::contentDifferingPaths);
 }
 
 bool LinkStatusModel::isContentVerified(const QString &path) const
@@ -449,7 +467,7 @@ void LinkStatusModel::selectMediaChangeVolume(const QString &volume)
     }
     QList<LinkStatusEntry> rows = state().linkStatusEntries;
     pickVolume(rows, visibleIds(state().cachedMediaChangeEntries, state().searchText), volume,
-               state().locationExistenceMap);
+               state().locationExistenceMap, state().contentDifferingPaths);
     m_model.setLinkStatusEntries(std::move(rows));
     publish(&AutoRelinkViewState::selectedVolumeBarName, std::optional<QString>(volume),
             AutoRelinkField::selectedVolumeBarName);
@@ -472,7 +490,7 @@ void LinkStatusModel::selectExternalizeVolume(const QString &volume)
 {
     QList<LinkStatusEntry> rows = state().linkStatusEntries;
     pickVolume(rows, visibleIds(state().cachedExternalizeEntries, state().searchText), volume,
-               state().locationExistenceMap);
+               state().locationExistenceMap, state().contentDifferingPaths);
     m_model.setLinkStatusEntries(std::move(rows));
     publish(&AutoRelinkViewState::selectedExternalizeVolumeName, std::optional<QString>(volume),
             AutoRelinkField::selectedExternalizeVolumeName);
@@ -588,6 +606,10 @@ void LinkStatusModel::selectLocation(const QUuid &entryId, int index)
     QList<LinkStatusEntry> rows = state().linkStatusEntries;
     for (LinkStatusEntry &row : rows) {
         if (row.id == entryId) {
+            // A copy proven to hold other content is not this file.
+            if (index >= 0 && index < row.allLocations.size()
+                && state().contentDifferingPaths.contains(normalizedLocationPath(row.allLocations[index].absolutePath)))
+                return;
             row.selectedLocationIndex = index;
             m_model.setLinkStatusEntries(std::move(rows));
             break;
@@ -597,12 +619,14 @@ void LinkStatusModel::selectLocation(const QUuid &entryId, int index)
     clearLastExecutionCounts();
 }
 
-bool LinkStatusModel::hasNetworkOriginalsToExternalize() const
+bool LinkStatusModel::hasNonLocalExternalizeSource() const
 {
     for (const LinkStatusEntry &row : state().linkStatusEntries) {
         if (!row.isOriginal || row.selectedLocationIndex == row.currentLocationIndex)
             continue;
-        if (platform::volumeInfo().volumeIsLocal(standardizedPath(row.file.url)) == std::optional<bool>(false))
+        // A volume that cannot say it is local may be a network share: the
+        // network policy must be asked rather than skipped.
+        if (platform::volumeInfo().volumeIsLocal(standardizedPath(row.file.url)) != std::optional<bool>(true))
             return true;
     }
     return false;

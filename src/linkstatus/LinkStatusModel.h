@@ -82,7 +82,9 @@ public:
                                  const QList<NormalizedLocationSnapshot> &snapshots);
     void applyTargetExistence(qint64 generation, const QSet<QUuid> &missingIds, const std::optional<QString> &library);
     void selectLocation(const QUuid &entryId, int index);
-    bool hasNetworkOriginalsToExternalize() const;
+    // Whether a changed original lies on a volume that does not report itself
+    // as local (unknown counts as not local). The search text is not applied.
+    bool hasNonLocalExternalizeSource() const;
     void cancelLinkStatusTasks();
 
     // ---- execute and result ----
@@ -127,6 +129,7 @@ private:
     QCoro::Task<> runLocationValidation(QList<EntryStringSnapshot> snapshots, QSet<QString> skip, qint64 generation,
                                         CancellationToken token);
     void publishVerifiedBatch(qint64 generation, QStringList &batch);
+    void publishDifferingBatch(qint64 generation, QStringList &batch);
 
     QCoro::Task<Outcome> externalize(LinkStatusEntry row, QString candidate, qint64 expectedSize, bool rename,
                                      bool allowDirectDelete);

@@ -11,23 +11,25 @@ bool isUsableLocation(const FileLocation &location, const QHash<QString, bool> &
            && existence.value(normalizedLocationPath(location.absolutePath), true);
 }
 
-int firstUsableCopyOn(const LinkStatusEntry &row, const QString &volume, const QHash<QString, bool> &existence)
+int firstUsableCopyOn(const LinkStatusEntry &row, const QString &volume, const QHash<QString, bool> &existence,
+                      const QSet<QString> &differing)
 {
     for (qsizetype i = 0; i < row.allLocations.size(); ++i) {
         const FileLocation &location = row.allLocations[i];
-        if (location.volumeName == volume && isUsableLocation(location, existence))
+        if (location.volumeName == volume && isUsableLocation(location, existence)
+            && !differing.contains(normalizedLocationPath(location.absolutePath)))
             return int(i);
     }
     return -1;
 }
 
 void pickVolume(QList<LinkStatusEntry> &rows, const QSet<QUuid> &ids, const QString &volume,
-                const QHash<QString, bool> &existence)
+                const QHash<QString, bool> &existence, const QSet<QString> &differing)
 {
     for (LinkStatusEntry &row : rows) {
         if (!ids.contains(row.id))
             continue;
-        if (const int index = firstUsableCopyOn(row, volume, existence); index >= 0)
+        if (const int index = firstUsableCopyOn(row, volume, existence, differing); index >= 0)
             row.selectedLocationIndex = index;
     }
 }

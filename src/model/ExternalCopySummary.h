@@ -19,6 +19,20 @@ struct ExternalTransferResult {
     std::optional<QString> newPath; // absent when the file was not transferred
     bool success = false;
     std::optional<QString> error;   // absent on success
+    // The destination folder already held this very file (its own folder,
+    // another spelling of it): nothing was copied or moved, and newPath is
+    // the place it has always had.
+    bool alreadyThere = false;
+};
+
+// One library link that an external move could not turn to its file's new
+// place. It keeps its old target; when that leads nowhere now (the file was
+// moved) the library's record marks the link broken.
+struct ExternalRelinkFailure {
+    QString libraryPath;
+    QString linkPath;
+    QString newTarget;
+    bool markedBroken = false;
 };
 
 // The summary of one finished, failed or cancelled external move, from which
@@ -36,6 +50,7 @@ struct ExternalCopySummary {
     bool wasCancelled = false;
     qint64 totalBytes = 0;
     std::optional<QString> destinationURL;
+    QList<ExternalRelinkFailure> relinkFailures; // in library order, then link order
 
     // totalBytes of a run: the sizes of the items whose source path is the
     // oldPath of a successful result that has a newPath; a negative size

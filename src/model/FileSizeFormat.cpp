@@ -59,23 +59,24 @@ void appendNumber(QString &text, double value, int decimals, const QLocale &loca
     text += number;
 }
 
-QString byteCountText(qint64 bytes, const QLocale &locale)
+QString byteCountText(qint64 bytes, const QLocale &locale, ByteUnit largestUnit)
 {
     if (bytes == 0)
         return QStringLiteral("Zero KB");
     const qint64 magnitude = bytes < 0 ? -bytes : bytes;
-    if (magnitude < 1000)
+    if (magnitude < 1000 || largestUnit == ByteUnit::bytes)
         return locale.toString(bytes) + (magnitude == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
 
     static const char *units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
     static const int decimals[] = {0, 1, 2, 2, 2, 2};
     double value = double(magnitude) / 1000.0;
     int unit = 0;
+    const int lastUnit = int(largestUnit) - 1;
     for (;;) {
         // Round first: 999,999 bytes is "1 MB", not "1,000 KB".
         const double scale = std::pow(10.0, decimals[unit]);
         const double rounded = std::round(value * scale) / scale;
-        if (rounded < 1000.0 || unit == 5) {
+        if (rounded < 1000.0 || unit == lastUnit) {
             value = rounded;
             break;
         }
@@ -99,7 +100,12 @@ QString formatFileSize(qint64 bytes, const QLocale &locale)
     // The two adjustments would find nothing in this formatter's own text
     // (a blank always precedes the unit, which is never Korean), so they are
     // left to texts of other formatters.
-    return byteCountText(bytes, locale);
+    return byteCountText(bytes, locale, ByteUnit::EB);
+}
+
+QString formatFileSize(qint64 bytes, ByteUnit largestUnit, const QLocale &locale)
+{
+    return byteCountText(bytes, locale, largestUnit);
 }
 
 QString adjustedByteCountText(QString text)

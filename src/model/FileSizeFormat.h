@@ -12,6 +12,13 @@ namespace rc {
 // digit that is directly followed by a Latin letter.
 QString formatFileSize(qint64 bytes, const QLocale &locale = QLocale());
 
+// The largest unit a size text may use.
+enum class ByteUnit { bytes, KB, MB, GB, TB, PB, EB };
+
+// The same text with no unit above `largestUnit`: a count past it stays in
+// that unit (5,000 GB rather than 5 TB), with that unit's decimals.
+QString formatFileSize(qint64 bytes, ByteUnit largestUnit, const QLocale &locale = QLocale());
+
 // The two adjustments alone, applied to a formatter's text: "바이트" becomes
 // "Byte", then one blank at the first digit directly followed by a Latin letter.
 QString adjustedByteCountText(QString text);

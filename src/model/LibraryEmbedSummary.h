@@ -30,6 +30,10 @@ struct LibraryEmbedSummary {
     qint64 deletedCount = 0;
     qint64 failedDeletionCount = 0;
     qint64 keptByPolicyCount = 0;
+    // Sources kept because another stored library still links to them, or
+    // because they were saved over after their copy was made.
+    qint64 keptInUseCount = 0;
+    qint64 keptChangedCount = 0;
     qint64 totalBytes = 0;        // embedded files' sizes, negative ones as 0
 };
 

@@ -30,6 +30,25 @@ QDateTime MediaFolder::distantPast()
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 }
 
+bool MediaFolder::isUnchangedFrom(const MediaFolder &earlier) const
+{
+    // A field added to the folder must be compared here too.
+    static_assert(sizeof(MediaFolder) == 328, "compare the new field in isUnchangedFrom");
+    const MediaFolder &e = earlier;
+    return subfolders.isSharedWith(e.subfolders) && files.isSharedWith(e.files) && id == e.id
+        && bookmarkData == e.bookmarkData && addedAt == e.addedAt && lastKnownPath == e.lastKnownPath
+        && lastKnownVolumeName == e.lastKnownVolumeName && resolvedURL == e.resolvedURL
+        && isAccessible == e.isAccessible && isOffline == e.isOffline && isScanComplete == e.isScanComplete
+        && estimatedFileCount == e.estimatedFileCount && scannedFileCount == e.scannedFileCount
+        && isBookmarkPending == e.isBookmarkPending && needsGlobalAnalysis == e.needsGlobalAnalysis
+        && isFullyLoaded == e.isFullyLoaded && loadingProgress == e.loadingProgress && loadState == e.loadState
+        && scanCompletionReason == e.scanCompletionReason && isLocalVolume == e.isLocalVolume
+        && volumeKey == e.volumeKey && incrementalUpdateState == e.incrementalUpdateState
+        && lastValidationTime == e.lastValidationTime && cachedTotalFileCount == e.cachedTotalFileCount
+        && cachedVideoCount == e.cachedVideoCount && cachedAudioCount == e.cachedAudioCount
+        && cachedImageCount == e.cachedImageCount;
+}
+
 QString MediaFolder::displayName() const
 {
     return folderDisplayName(resolvedURL, lastKnownPath);

@@ -69,6 +69,10 @@ struct MediaFolder {
     void applyCachedStructure(const CachedMediaFolderStructure &structure);
 
     bool operator==(const MediaFolder &other) const { return id == other.id; }
+    // Whether this value is, field by field, the one `earlier` was, with the
+    // very same trees (shared lists, not merely equal ones): what was made
+    // from `earlier` can be kept. False whenever that is not certain.
+    bool isUnchangedFrom(const MediaFolder &earlier) const;
 
     QJsonValue toJson() const;
     static json::Decoded<MediaFolder> fromJson(const QJsonValue &value, const QString &path);

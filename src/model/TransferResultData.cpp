@@ -85,6 +85,14 @@ TransferResultData TransferResultData::fromLibraryEmbed(const LibraryEmbedSummar
         d.extraRows.append(row("shield", RowTint::neutral,
                                UiText::fromKey(QStringLiteral("library_embed_result_kept_by_policy_count %lld"),
                                                {s.keptByPolicyCount})));
+    if (s.keptInUseCount >= 1)
+        d.extraRows.append(row("link", RowTint::info,
+                               UiText::fromKey(QStringLiteral("library_embed_result_kept_in_use_count %lld"),
+                                               {s.keptInUseCount})));
+    if (s.keptChangedCount >= 1)
+        d.extraRows.append(row("exclamationmark.triangle", RowTint::warning,
+                               UiText::fromKey(QStringLiteral("library_embed_result_kept_changed_count %lld"),
+                                               {s.keptChangedCount})));
 
     QStringList successPaths;
     for (const LibraryEmbedSummaryItem &item : s.successItems) {
@@ -110,7 +118,7 @@ TransferResultData TransferResultData::fromPage3External(const ExternalCopySumma
 {
     Data d;
     d.id = QUuid::createUuid();
-    d.status = statusOf(s.wasCancelled, s.failedCount);
+    d.status = statusOf(s.wasCancelled, s.failedCount + s.relinkFailures.size());
     if (s.wasCancelled)
         d.title = UiText::fromKey(QStringLiteral("page3_external_cancelled"));
     else if (s.mode == TransferMode::move)
@@ -131,6 +139,17 @@ TransferResultData TransferResultData::fromPage3External(const ExternalCopySumma
         else
             d.failedItems.append({r.id, r.fileName, r.oldPath, r.error});
     }
+
+    // A link left behind is a failure of the run even though its file moved:
+    // the library it belongs to no longer reaches the file through it.
+    if (!s.relinkFailures.isEmpty())
+        d.extraRows.append(row("exclamationmark.triangle", RowTint::warning,
+                               UiText::fromKey(QStringLiteral("page3_external_result_relink_failed %lld"),
+                                               {qint64(s.relinkFailures.size())})));
+    for (const ExternalRelinkFailure &f : s.relinkFailures)
+        d.failedItems.append({QUuid::createUuid(), lastComponent(f.libraryPath) + QStringLiteral(" — ") +
+                                                       lastComponent(f.linkPath),
+                              f.linkPath, QStringLiteral("→ ") + f.newTarget});
 
     d.sourceName = sourceNameOf(oldPaths);
     d.sourceIcon = DestinationIcon::folder(FolderTint::indigo);

@@ -52,6 +52,7 @@ enum class AutoRelinkField {
     fixBrokenMatchedOnly,
     contentVerifiedPaths,
     cachedMountedVolumeNames,
+    contentDifferingPaths,
 };
 
 struct Progress {
@@ -98,6 +99,9 @@ struct AutoRelinkViewState {
     QList<VolumeBarItem> cachedFixBrokenVolumeBarItems;
     bool fixBrokenMatchedOnly = false;
     QSet<QString> contentVerifiedPaths;
+    // Copies whose content verification found them different from the
+    // original: never offered as the same file, never picked for a volume.
+    QSet<QString> contentDifferingPaths;
     QSet<QString> cachedMountedVolumeNames;
 };
 

@@ -91,6 +91,11 @@ public:
     // The loaded dictionary; before the load, the saves waiting for it (and
     // asking starts the hydration).
     Records allLibraryData();
+    // Every record, the file's and the saves made before it was read: waits
+    // for the load when nothing is loaded yet. What a caller that acts on
+    // every library (re-pointing or protecting their links) must ask, since
+    // before the load allLibraryData() holds the pending saves alone.
+    QCoro::Task<Records> allLibraryDataLoaded();
 
     // The loaded dictionary, which the start-up bootstrap edits in place
     // (then calls schedulePersist); null while nothing is loaded.

@@ -54,6 +54,9 @@ public:
 
     // The length, in points, that the ratio divides.
     void setTotalLength(double points) { m_total = points; }
+    // The snap ratio follows the layout (the preview's media proportions).
+    void setSnapRatio(std::optional<double> ratio) { m_limits.snapRatio = ratio; }
+    const DividerLimits &limits() const { return m_limits; }
     double ratio() const;
     double dragStartRatio() const { return m_dragStartRatio; }
     bool isCursorPushed() const { return m_cursorPushed; }

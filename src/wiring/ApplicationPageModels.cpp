@@ -5,17 +5,25 @@
 #include "bootstrap/FirstPaintGates.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
+#include "core/VolumeEventService.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
+#include "fileops/MediaDeletionService.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPLibraryWatcher.h"
+#include "library/FCPQuickScanService.h"
+#include "analysis/FolderAnalysisOperations.h"
 #include "linkstatus/LinkStatusModel.h"
 #include "metadata/MediaMetadataPreloader.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "model/Page2EventBus.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1LibraryAnalysis.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/management/Page3SyncCoordinator.h"
+#include "wiring/Page3Wiring.h"
+#include "pages/management/Page3ViewModel.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "repositories/DefaultFileUsageRepository.h"
@@ -28,6 +36,7 @@
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
+#include "wiring/FolderAnalysisWiring.h"
 #include "wiring/RelinkAdapters.h"
 
 namespace rc {
@@ -50,10 +59,12 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
     struct Held {
         DefaultMediaFolderRepository folders{MediaFoldersManager::shared(), Page2EventBus::shared()};
         DefaultFileUsageRepository usage{GlobalFileUsageManager::shared(), Page2EventBus::shared()};
+        // With the process's deletion services, installed before any page.
+        MediaDeletionService deletion;
         std::unique_ptr<Page2ViewModel> model;
     };
     auto held = std::make_shared<Held>();
-    held->model = std::make_unique<Page2ViewModel>(Page2ViewModel::Services{
+    Page2ViewModel::Services services{
         Clock::system(),
         Page2EventBus::shared(),
         AppPreferences::shared(),
@@ -64,15 +75,62 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
         P2RestartProfiler::shared(),
         [](AnalyticsEvent event, QVariantMap parameters) { AnalyticsManager::shared().logEvent(event, parameters); },
         {},
-        [] { MediaMetadataPreloader::shared().cancelAll(); }});
+        [] { MediaMetadataPreloader::shared().cancelAll(); }};
+    services.deletion = &held->deletion;
+    held->model = std::make_unique<Page2ViewModel>(std::move(services));
     Page2ViewModel *model = held->model.get();
     return std::shared_ptr<Page2ViewModel>(std::move(held), model);
 }
 
-} // namespace
-
-ApplicationPageModels applicationPageModels()
+// Page 3's model; its manage-media window is page 1's.
+std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewModel> &page1)
 {
+    std::weak_ptr<Page1ViewModel> weakPage1 = page1;
+    Page3ViewModel::Services services{
+        Clock::system(),
+        Page1EventBus::shared(),
+        AppPreferences::shared(),
+        FCPLibraryStorageManager::shared(),
+        Page3SnapshotStorageManager::shared(),
+        AutoRelinkSnapshotStorageManager::shared(),
+        SymlinkSizeLoader::shared(),
+        VolumeEventService::shared(),
+        Page3FirstPaintGate::shared(),
+        CrossAnalysisService::shared()};
+    services.syncAddedFiles = [](QString library, StoredLibraryData record, std::optional<StoredLibraryData> old,
+                                 QStringList added, QStringList removed) {
+        return applicationPage3Sync().syncAddedFiles(std::move(library), std::move(record), std::move(old),
+                                                     std::move(added), std::move(removed));
+    };
+    services.openManageMedia = [weakPage1](QString url) -> QCoro::Task<> {
+        if (std::shared_ptr<Page1ViewModel> page = weakPage1.lock())
+            co_await page->openManageMediaForLibrary(std::move(url));
+    };
+    services.logEvent = [](AnalyticsEvent event, QVariantMap parameters) {
+        AnalyticsManager::shared().logEvent(event, parameters);
+    };
+    services.pauseMetadataPreloads = [] { MediaMetadataPreloader::shared().pause(true); };
+    services.resumeMetadataPreloads = [] { MediaMetadataPreloader::shared().resume(); };
+    auto model = std::make_shared<Page3ViewModel>(std::move(services));
+    model->setSyncDeletedFiles([](QStringList deleted) { return applicationPage3Sync().syncDeletedFiles(std::move(deleted)); });
+    model->loadDestinations(); // detached; the folders appear once resolved
+    return model;
+}
+
+// Page 1's model with the analysis of its libraries; the analysis lives as
+// long as the model and works for it alone.
+std::shared_ptr<Page1ViewModel> makePage1Model()
+{
+    struct Held {
+        Page1LibraryAnalysis analysis{Page1LibraryAnalysis::Services{
+            Clock::system(), FCPLibraryStorageManager::shared(), CrossAnalysisService::shared(),
+            CrossStoreDirtyQueue::shared(), Page1EventBus::shared(), Page2EventBus::shared(),
+            FileDuplicationTracker::shared(), GlobalFileMetadataCache::shared(),
+            [](QUuid folderId) { return applicationFolderAnalysis().incrementalRefresh(folderId); }}};
+        // Declared after the analysis: the model, whose tasks reach it, goes first.
+        std::unique_ptr<Page1ViewModel> model;
+    };
+    auto held = std::make_shared<Held>();
     Page1ViewModel::Services page1{
         Clock::system(),
         Page1EventBus::shared(),
@@ -96,14 +154,33 @@ ApplicationPageModels applicationPageModels()
             return stored->analysisResult;
         },
         [](const FolderAnalysisResult &result) { GlobalFileUsageManager::shared().updateUsedPaths(result); },
-        nullptr, // the analysis half of the page comes with its own issue
+        &held->analysis,
         &makeManageMediaModels,
         &AnalysisTaskManager::shared(),
         &Page1FirstPaintGate::shared(),
         [] { MediaMetadataPreloader::shared().cancelAll(); },
-        [](AnalyticsEvent event) { AnalyticsManager::shared().logEvent(event); },
-        &FCPLibraryWatcher::shared()};
-    return ApplicationPageModels{std::make_shared<Page1ViewModel>(std::move(page1)), makePage2Model()};
+        [](AnalyticsEvent event, QVariantMap parameters) { AnalyticsManager::shared().logEvent(event, parameters); },
+        &FCPLibraryWatcher::shared(),
+        [](QString library, StoredLibraryData record, std::optional<StoredLibraryData> old, QStringList added,
+           QStringList removed) {
+            return applicationPage3Sync().syncAddedFiles(std::move(library), std::move(record), std::move(old),
+                                                         std::move(added), std::move(removed));
+        },
+        &FCPQuickScanService::shared(),
+        [] { GlobalFileUsageManager::shared().refreshFromIndex(); }};
+    held->model = std::make_unique<Page1ViewModel>(std::move(page1));
+    held->analysis.attach(held->model.get());
+    Page1ViewModel *model = held->model.get();
+    return std::shared_ptr<Page1ViewModel>(std::move(held), model);
+}
+
+} // namespace
+
+ApplicationPageModels applicationPageModels()
+{
+    std::shared_ptr<Page1ViewModel> page1Model = makePage1Model();
+    std::shared_ptr<Page3ViewModel> page3Model = makePage3Model(page1Model);
+    return ApplicationPageModels{page1Model, makePage2Model(), page3Model};
 }
 
 } // namespace rc

@@ -10,6 +10,8 @@
 #include "fileops/DuplicateTrackerHooks.h"
 #include "fileops/LibraryForgetting.h"
 #include "fileops/MediaDeletionService.h"
+#include "pages/management/Page3SyncCoordinator.h"
+#include "wiring/Page3Wiring.h"
 #include "mediafolders/AccessibilityRefresh.h"
 #include "mediafolders/MediaFolderScanner.h"
 #include "mediafolders/MediaFoldersManager.h"
@@ -90,6 +92,9 @@ void installFileOperationSeams(GlobalFileUsageManager &usage, FileDuplicationTra
     // Only once the whole restore is through, the usage state included:
     // while it loads, every file looks unused.
     deletion.isMainUIReady = [] { return isMainUIReady() && destructiveActionsAllowed(); };
+    deletion.syncDeletedFiles = [](QStringList deleted) {
+        return applicationPage3Sync().syncDeletedFiles(std::move(deleted));
+    };
     MediaDeletionService::installProcessServices(std::move(deletion));
 }
 

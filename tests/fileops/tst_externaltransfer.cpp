@@ -86,6 +86,7 @@ private slots:
         QTest::newRow("destination exists without a choice") << "exists" << "도착지에 동일 이름의 파일이 이미 존재합니다: a.mov";
         QTest::newRow("source gone") << "missing" << "외부 소스 파일을 찾을 수 없습니다: a.mov";
         QTest::newRow("destination inside a bundle") << "bundle" << "destination inside .fcpbundle";
+        QTest::newRow("destination reaching a bundle through a link") << "bundleLink" << "destination inside .fcpbundle";
     }
     void refusals()
     {
@@ -97,8 +98,13 @@ private slots:
             writeFile(m_to + "/a.mov", "resident");
         else if (setup == "missing")
             QFile::remove(m_from + "/a.mov");
-        else
+        else if (setup == "bundle")
             destination = m_env->root() + "/Lib.FCPBundle/Event";
+        else {
+            QDir().mkpath(m_env->root() + "/Lib.fcpbundle/Event");
+            QVERIFY(QFile::link(m_env->root() + "/Lib.fcpbundle", m_env->root() + "/Shortcut"));
+            destination = m_env->root() + "/Shortcut/Event";
+        }
         QList<TransferFileStatus::Kind> statuses;
         const Run run = transferItems({item}, TransferMode::move, {}, destination, &statuses);
         QCOMPARE(run.results.size(), 1);

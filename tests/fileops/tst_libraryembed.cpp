@@ -121,6 +121,7 @@ private slots:
         QTest::newRow("file named Original Media") << "Event/Original Media" << "Drive/a.mov" << true << false << int(Reason::notUnderOriginalMedia);
         QTest::newRow("folder named Original Media 2") << "Event/Original Media 2/a.mov" << "Drive/a.mov" << true << false << int(Reason::notUnderOriginalMedia);
         QTest::newRow("target inside the library") << "Event/Original Media/a.mov" << "A/Lib.fcpbundle/Shared/a.mov" << true << false << int(Reason::targetAlreadyInsideLibrary);
+        QTest::newRow("target inside the library through a linked folder") << "Event/Original Media/a.mov" << "Shortcut/Shared/a.mov" << true << false << int(Reason::targetAlreadyInsideLibrary);
         QTest::newRow("target in a sibling sharing the name") << "Event/Original Media/a.mov" << "A/Lib.fcpbundle copy/a.mov" << true << false << int(Reason::targetAlreadyInsideLibrary);
         QTest::newRow("already queued") << "Event/Original Media/a.mov" << "Drive/a.mov" << true << true << int(Reason::alreadyQueued);
     }
@@ -134,6 +135,7 @@ private slots:
         writeFile(m_ext + "/a.mov", "a");
         writeFile(m_lib + "/Shared/a.mov", "a");
         writeFile(m_env->root() + "/A/Lib.fcpbundle copy/a.mov", "a");
+        QVERIFY(QFile::link(m_lib, m_env->root() + "/Shortcut"));
         const FCPMediaFile file = linkRecord(m_lib + "/" + relativeLink,
                                              target.isEmpty() ? std::nullopt : std::optional<QString>(m_env->root() + "/" + target),
                                              isLink);

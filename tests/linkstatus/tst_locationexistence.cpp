@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(rig.state().linkStatusEntries[0].selectedLocationIndex, 0);
         rig.linkStatus->selectLocation(row.id, 7); // stored unchecked
         QCOMPARE(rig.state().linkStatusEntries[0].selectedLocationIndex, 7);
-        QVERIFY(!rig.linkStatus->hasNetworkOriginalsToExternalize());
+        QVERIFY(!rig.linkStatus->hasNonLocalExternalizeSource());
     }
 
     void networkOriginalsAskBeforeExternalizing()
@@ -172,10 +172,10 @@ private slots:
         rig.relink.volumes.setVolume(nas, "NAS", false);
         LinkStatusEntry original = originalEntry("a.mov", nas + "/Lib.fcpbundle/a.mov", {locationOf("Media", rig.media() + "/a.mov")});
         rig.model->setLinkStatusEntries({original});
-        QVERIFY(!rig.linkStatus->hasNetworkOriginalsToExternalize()); // nothing chosen
+        QVERIFY(!rig.linkStatus->hasNonLocalExternalizeSource()); // nothing chosen
         original.selectedLocationIndex = 0;
         rig.model->setLinkStatusEntries({original});
-        QVERIFY(rig.linkStatus->hasNetworkOriginalsToExternalize());
+        QVERIFY(rig.linkStatus->hasNonLocalExternalizeSource());
     }
 
     // ---- target volumes ----

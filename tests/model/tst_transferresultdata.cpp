@@ -251,9 +251,11 @@ private slots:
 
     void textsFillTheirNumbersInOrder()
     {
-        // Keys without a catalog entry show as the key, numbers in place.
         QCOMPARE(UiText::fromKey("page3_external_result_relinked %lld %lld", {4, 2}).text(),
-                 QStringLiteral("page3_external_result_relinked 4 2"));
+                 QStringLiteral("4 links re-pointed in 2 libraries"));
+        // Keys without a catalog entry show as the key, numbers in place.
+        QCOMPARE(UiText::fromKey("no_such_catalog_key %lld %lld", {4, 2}).text(),
+                 QStringLiteral("no_such_catalog_key 4 2"));
         QCOMPARE(UiText::plain(QStringLiteral("Day1 %lld")).text(), QStringLiteral("Day1 %lld"));
     }
 };

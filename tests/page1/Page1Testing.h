@@ -6,8 +6,10 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "fileops/SymlinkSizeLoader.h"
+#include "library/FCPQuickScanService.h"
 #include "model/Page2EventBus.h"
 #include "monitored/MonitoredTesting.h"
+#include "pages/libraries/Page1LibraryAnalysis.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/RelinkTesting.h"
@@ -38,7 +40,7 @@ public:
     int drains = 0;
 
     QCoro::Task<std::optional<LibraryAnalysisOutcome>> analyzeAndEnrichLibrary(
-        QString libraryURL, bool, std::function<void(double)> progress) override
+        QString libraryURL, bool, std::function<void(double)> progress, CancellationToken cancel) override
     {
         started.append(libraryURL);
         maxRunning = std::max(maxRunning, ++running);
@@ -51,7 +53,9 @@ public:
             co_await latch.future();
         }
         --running;
-        if (!outcomes.contains(libraryURL))
+        // As the real analysis does: a task cancelled while it waited
+        // yields nothing.
+        if (!outcomes.contains(libraryURL) || cancel.isCancelled())
             co_return std::nullopt;
         co_return outcomes.value(libraryURL);
     }
@@ -91,6 +95,9 @@ struct Page1Rig : MonitoredRig {
     CrossStoreDirtyQueue dirtyQueue;
     CrossAnalysisService crossAnalysis{clock, &store};
     FakePipeline pipeline;
+    // The real scan over the volumes folder (no disk index on Linux).
+    FCPQuickScanService quickScan{FCPQuickScanService::Environment{{}, [this] { return QStringList{media}; }}};
+    int usageRefreshes = 0;
     QList<MediaFolder> mediaFolders;
     QHash<QString, FolderAnalysisResult> storedAnalyses; // the folder analyses in memory
     int usedPathUpdates = 0;
@@ -100,6 +107,7 @@ struct Page1Rig : MonitoredRig {
     FirstPaintGate gate{clock};
     int preloadCancels = 0;
     QList<AnalyticsEvent> events;
+    QList<QVariantMap> eventParameters; // in step with `events`
     QList<std::pair<QString, QStringList>> syncedFiles; // page 3's sync: library, added files
     // The manage-media model: a real view model without its link-status half.
     std::function<ManageMediaModels()> makeManageMedia = [this] {
@@ -110,6 +118,16 @@ struct Page1Rig : MonitoredRig {
             [] { return 4; }});
         return ManageMediaModels{viewModel, nullptr};
     };
+    // The real analysis of libraries, for the model that makeAnalysingModel
+    // makes; its media folder refreshes are recorded.
+    QList<QUuid> refreshedMediaFolders;
+    Page1LibraryAnalysis analysis{Page1LibraryAnalysis::Services{
+        clock, store, crossAnalysis, dirtyQueue, bus, page2, duplicates, metadata,
+        [this](QUuid id) -> QCoro::Task<> {
+            refreshedMediaFolders.append(id);
+            co_return;
+        }}};
+    Page1LibraryPipeline *usedPipeline = &pipeline;
     std::unique_ptr<Page1ViewModel> model;
 
     Page1Rig()
@@ -145,20 +163,33 @@ struct Page1Rig : MonitoredRig {
                                               return storedAnalyses.value(folder);
                                           },
                                           [this](const FolderAnalysisResult &) { ++usedPathUpdates; },
-                                          &pipeline,
+                                          usedPipeline,
                                           [this] { return makeManageMedia ? makeManageMedia() : ManageMediaModels{}; },
                                           &tasks,
                                           &gate,
                                           [this] { ++preloadCancels; },
-                                          [this](AnalyticsEvent event) { events.append(event); },
+                                          [this](AnalyticsEvent event, QVariantMap parameters) {
+                                              events.append(event);
+                                              eventParameters.append(parameters);
+                                          },
                                           &watcher,
                                           [this](QString library, StoredLibraryData, std::optional<StoredLibraryData>,
                                                  QStringList added, QStringList) -> QCoro::Task<QStringList> {
                                               syncedFiles.append({library, added});
                                               co_return QStringList{};
                                           }};
+        services.quickScan = &quickScan;
+        services.refreshUsageFromIndex = [this] { ++usageRefreshes; };
         model = std::make_unique<Page1ViewModel>(services);
+        analysis.attach(model.get());
         return *model;
+    }
+
+    // A model whose libraries are analysed for real.
+    Page1ViewModel &makeAnalysingModel()
+    {
+        usedPipeline = &analysis;
+        return makeModel();
     }
 };
 

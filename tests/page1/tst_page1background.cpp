@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(rig.pipeline.started, QStringList{c});
 
         // A burst of record writes about the three libraries.
-        for (const QString &name : {"first", "second"}) {
+        for (const QString name : {"first", "second"}) {
             for (const QString &path : {a, b, c}) {
                 StoredLibraryData record = recordOf(path, {mediaFile(name + QStringLiteral(".mov"))}, {});
                 if (path == b)

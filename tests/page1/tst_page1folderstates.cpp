@@ -67,7 +67,7 @@ private slots:
         pipeline.holdAnalyses = true;
         const QUuid folder = QUuid::createUuid();
         QList<QString> urls;
-        for (const QString &name : {"v8", "none1", "none2", "failed", "last"})
+        for (const QString name : {"v8", "none1", "none2", "failed", "last"})
             urls.append(library(name));
         m_rig->store.saveLibraryData(urls[0], named(urls[0], "old", 8));
         for (const QString &url : {urls[0], urls[1], urls[2], urls[4]})
@@ -131,7 +131,7 @@ private slots:
         const QString a = library("A"), b = library("B"), c = library("C");
         model.setFolderFileLists({{first, {a, b}}, {second, {c}}});
         model.setFolderStorageData({{first, {}}, {second, {}}});
-        for (const QString &marker : {"1", "2", "3"}) {
+        for (const QString marker : {"1", "2", "3"}) {
             for (const QString &path : {a, b, c})
                 emit m_rig->bus.storageUpdated(StorageUpdateEvent{path, named(path, marker), StorageUpdateSource::manual});
         }

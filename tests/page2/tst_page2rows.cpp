@@ -10,6 +10,31 @@ class TestPage2Rows : public QObject
 {
     Q_OBJECT
 
+private:
+    // What a row shows, as text: its place, marks and what it carries.
+    static QStringList describe(const QList<FolderListItem> &rows)
+    {
+        QStringList lines;
+        for (const FolderListItem &row : rows) {
+            QString shown;
+            if (const MediaFolder *folder = row.folder())
+                shown = QStringLiteral("folder offline=%1").arg(folder->isOffline);
+            else if (const MediaSubfolder *subfolder = row.subfolder())
+                shown = QStringLiteral("subfolder ") + subfolder->name;
+            else if (const MediaFile *file = row.file())
+                shown = QStringLiteral("file ") + file->name;
+            lines.append(QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                             .arg(row.id)
+                             .arg(row.depth)
+                             .arg(int(row.kind))
+                             .arg(row.isUsed)
+                             .arg(row.isReusable)
+                             .arg(row.driveName.value_or(QStringLiteral("-")),
+                                  row.volumeRootIcon.value_or(QStringLiteral("-")), shown));
+        }
+        return lines;
+    }
+
 private slots:
     void anExpandedTreeGivesPreorderRowsAndTheirMaps()
     {
@@ -268,6 +293,124 @@ private slots:
         const int lookups = rig.usage.usedLookups;
         rig.model->rebuildFlatDisplayItems();
         QCOMPARE(rig.usage.usedLookups, lookups);
+    }
+
+    // A rebuild keeps the rows of a root whose folder, expansion, marks and
+    // order are unchanged; whatever changed, the rows are the ones a model
+    // made afresh over the same state would show.
+    void keptRowsEqualRowsMadeAfresh_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char *change :
+             {"nothing", "file renamed with equal counts", "file renamed in the sibling with the shared prefix",
+              "subfolder expanded", "subfolder below a collapsed one expanded", "root collapsed",
+              "usage version with a newly used file", "usage keys built", "root went offline",
+              "volume renamed", "sort direction", "roots reordered"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void keptRowsEqualRowsMadeAfresh()
+    {
+        QFETCH(QString, change);
+        Page2Rig rig;
+        const QString e = rig.env.root() + QStringLiteral("/Event");
+        const QString e2 = rig.env.root() + QStringLiteral("/Event 2");
+        auto tree = [](const QString &r) {
+            return folderAt(r, {fileAt(r + "/r1.mov"), fileAt(r + "/r2.mov")},
+                            {subfolderAt(r + "/A", {fileAt(r + "/A/a1.mov"), fileAt(r + "/A/a2.jpg", MediaKind::image)},
+                                         {subfolderAt(r + "/A/Deep", {fileAt(r + "/A/Deep/d1.mov")})}),
+                             subfolderAt(r + "/B", {fileAt(r + "/B/b1.mov")})});
+        };
+        rig.folders.list = {tree(e), tree(e2)};
+        rig.folders.expandedIds = {rig.folders.list[0].id, rig.folders.list[1].id};
+        rig.folders.expandedPaths = {e + "/B", e2 + "/B"};
+        rig.usage.used = {e + "/r1.mov", e2 + "/B/b1.mov"};
+        rig.usage.reusable = {e + "/A/a1.mov"};
+        rig.usage.keysBuilt = change != "usage keys built";
+        // By name: the dates of the roots arrive from the pool at their own time.
+        rig.preferences.setMediaFolderSortField(LibrarySortField::name);
+        Page2ViewModel &model = rig.make();
+        model.rebuildFlatDisplayItems();
+        const QList<FolderListItem> before = model.flatDisplayItems();
+        QSignalSpy published(&model, &Page2ViewModel::flatDisplayItemsChanged);
+
+        auto renameFirstFile = [](MediaFolder &folder) {
+            MediaFile &file = folder.subfolders[1].files[0];
+            file.name = QStringLiteral("b9.mov");
+            file.url = file.url.section(u'/', 0, -2) + QStringLiteral("/b9.mov");
+        };
+        if (change == "file renamed with equal counts")
+            renameFirstFile(rig.folders.list[0]);
+        else if (change == "file renamed in the sibling with the shared prefix")
+            renameFirstFile(rig.folders.list[1]);
+        else if (change == "subfolder expanded")
+            rig.folders.expandedPaths.insert(e + "/A");
+        else if (change == "subfolder below a collapsed one expanded")
+            rig.folders.expandedPaths.insert(e + "/A/Deep");
+        else if (change == "root collapsed")
+            rig.folders.expandedIds.remove(rig.folders.list[1].id);
+        else if (change == "usage version with a newly used file") {
+            rig.usage.used.insert(e2 + "/r2.mov");
+            ++rig.usage.version;
+        } else if (change == "usage keys built")
+            rig.usage.keysBuilt = true;
+        else if (change == "root went offline")
+            rig.folders.list[0].isOffline = true;
+        else if (change == "volume renamed") {
+            rig.folders.list[1].lastKnownVolumeName = QStringLiteral("Other");
+            rig.folders.list[1].isOffline = true;
+        }
+        else if (change == "sort direction")
+            rig.preferences.setMediaFolderSortDirection(LibrarySortDirection::descending);
+        else if (change == "roots reordered")
+            rig.folders.list[0].resolvedURL = rig.folders.list[0].lastKnownPath = rig.env.root() + "/Zebra";
+        ++rig.folders.revision;
+        model.syncStateFromRegistry();
+        model.applyUsageState();
+        QCoreApplication::processEvents(); // the sort preference's handler
+        QVERIFY(published.size() >= 1);     // the same rows are published again too
+        const QStringList kept = describe(model.flatDisplayItems());
+        QCOMPARE(model.folderListNavigator().items(), rig.rowIds());
+        if (change == "nothing" || change == "subfolder below a collapsed one expanded")
+            QVERIFY(model.flatDisplayItems().isSharedWith(before));
+        else
+            QCOMPARE_NE(kept, describe(before));
+
+        rig.make();
+        QCOMPARE(kept, describe(rig.model->flatDisplayItems()));
+    }
+
+    void aFolderIsUnchangedOnlyWithTheVeryTreeAndEqualFields_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("unchanged");
+        QTest::newRow("a copy") << "none" << true;
+        QTest::newRow("an equal tree not shared") << "tree" << false;
+        QTest::newRow("progress") << "progress" << false;
+        QTest::newRow("offline") << "offline" << false;
+        QTest::newRow("volume name") << "volume" << false;
+        QTest::newRow("count") << "count" << false;
+        QTest::newRow("needs analysis") << "analysis" << false;
+    }
+    void aFolderIsUnchangedOnlyWithTheVeryTreeAndEqualFields()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, unchanged);
+        const MediaFolder earlier = folderAt("/m", {fileAt("/m/a.mov")}, {subfolderAt("/m/S", {fileAt("/m/S/b.mov")})});
+        MediaFolder later = earlier;
+        if (change == "tree") {
+            later.subfolders = QList<MediaSubfolder>(earlier.subfolders.cbegin(), earlier.subfolders.cend());
+            later.files = QList<MediaFile>(earlier.files.cbegin(), earlier.files.cend());
+        } else if (change == "progress")
+            later.loadingProgress = 0.999;
+        else if (change == "offline")
+            later.isOffline = true;
+        else if (change == "volume")
+            later.lastKnownVolumeName = QStringLiteral("Other");
+        else if (change == "count")
+            ++later.cachedVideoCount;
+        else if (change == "analysis")
+            later.needsGlobalAnalysis = true;
+        QCOMPARE(later.isUnchangedFrom(earlier), unchanged);
     }
 
     void noFoldersPublishNoRows()

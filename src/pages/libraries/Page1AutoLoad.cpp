@@ -124,7 +124,7 @@ FCPLibraryInfo Page1ViewModel::clearingRenderStats(const FCPLibraryInfo &info)
 void Page1ViewModel::handleRenderCacheDeleted()
 {
     if (m_services.logEvent)
-        m_services.logEvent(AnalyticsEvent::p1CacheDeleted);
+        m_services.logEvent(AnalyticsEvent::p1CacheDeleted, {});
     if (!m_selectedLibrary)
         return;
     const FCPLibraryInfo info = clearingRenderStats(*m_selectedLibrary);

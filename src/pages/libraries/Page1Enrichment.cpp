@@ -4,6 +4,7 @@
 #include "pages/libraries/Page1ViewModel.h"
 
 #include "core/Localizable.h"
+#include "core/ParallelMap.h"
 #include "core/PathContainment.h"
 #include "core/StandardizedPath.h"
 #include "core/VolumePaths.h"
@@ -32,8 +33,7 @@ namespace rc {
 QList<std::pair<FileIdentity, FileLocation>> Page1ViewModel::locateDuplicationCandidates(
     const QList<DuplicationCandidate> &candidates, const QDateTime &now)
 {
-    QList<std::pair<FileIdentity, FileLocation>> pairs;
-    for (const DuplicationCandidate &candidate : candidates) {
+    const auto locate = [&now](const DuplicationCandidate &candidate) -> std::optional<std::pair<FileIdentity, FileLocation>> {
         QString path = candidate.url;
         if (candidate.isSymlink) {
             // The link's destination, kept in the volumes folder's own
@@ -47,10 +47,26 @@ QList<std::pair<FileIdentity, FileLocation>> Page1ViewModel::locateDuplicationCa
         path = standardizedPath(path);
         const std::optional<QString> volume = cachedVolumeName(path);
         if (!volume)
-            continue;
-        FileLocation location{*volume, *volume, path, true, now, std::nullopt};
-        pairs.append({FileIdentity{candidate.name, candidate.sizeBytes}, std::move(location)});
-    }
+            return std::nullopt;
+        return std::pair{FileIdentity{candidate.name, candidate.sizeBytes},
+                         FileLocation{*volume, *volume, path, true, now, std::nullopt}};
+    };
+    // A library's links cost two file-system calls each: chunks of them run
+    // side by side (the caller is already on a worker and takes part).
+    constexpr qsizetype kChunk = 256;
+    const qsizetype chunks = (candidates.size() + kChunk - 1) / kChunk;
+    std::vector<QList<std::pair<FileIdentity, FileLocation>>> located(static_cast<size_t>(chunks));
+    parallelFor(chunks, [&](qsizetype chunk) {
+        const qsizetype end = std::min(candidates.size(), (chunk + 1) * kChunk);
+        for (qsizetype i = chunk * kChunk; i < end; ++i) {
+            if (std::optional<std::pair<FileIdentity, FileLocation>> pair = locate(candidates.at(i)))
+                located[size_t(chunk)].append(std::move(*pair));
+        }
+    });
+    QList<std::pair<FileIdentity, FileLocation>> pairs;
+    pairs.reserve(candidates.size());
+    for (const QList<std::pair<FileIdentity, FileLocation>> &chunk : located)
+        pairs.append(chunk);
     return pairs;
 }
 
@@ -70,7 +86,8 @@ QList<QUuid> Page1ViewModel::mediaFolderIdsContainingTargets(const QStringList &
     return ids;
 }
 
-QHash<QString, QList<FileLocation>> Page1ViewModel::knownLocationsOf(const QList<FCPMediaFile> &files) const
+QHash<QString, QList<FileLocation>> Page1ViewModel::knownLocationsOf(const FileDuplicationTracker &tracker,
+                                                                   const QList<FCPMediaFile> &files)
 {
     QList<FileIdentityEntry> requests;
     requests.reserve(files.size());
@@ -78,7 +95,31 @@ QHash<QString, QList<FileLocation>> Page1ViewModel::knownLocationsOf(const QList
         requests.append(FileIdentityEntry{file.id, FileIdentity{file.name, file.sizeBytes}, std::nullopt});
     if (requests.isEmpty())
         return {};
-    return m_services.duplicates.locationsForFiles(requests);
+    return tracker.locationsForFiles(requests);
+}
+
+QHash<QString, FileExistenceState> Page1ViewModel::fileExistenceOf(const DeferredEnrichment &enrichment)
+{
+    // An original wins over a link target at the same path, an unmounted
+    // link over a broken one.
+    const QList<FCPMediaFile> &links = enrichment.mergedSymlinks;
+    const QList<FCPMediaFile> &originals = enrichment.analysisResult.originalFiles;
+    const QSet<QUuid> broken = LibrarySymlinkResolution::brokenLinkIds(enrichment.finalResolution.stateById);
+    const QSet<QUuid> unmounted = LibrarySymlinkResolution::unmountedLinkIds(enrichment.finalResolution.stateById);
+    QHash<QString, FileExistenceState> existence;
+    existence.reserve(links.size() + originals.size());
+    for (const FCPMediaFile &link : links) {
+        const std::optional<QString> target = resolvedLinkTarget(link);
+        if (!target)
+            continue;
+        const FileExistenceState state = unmounted.contains(link.id) ? FileExistenceState::unmounted
+                                         : broken.contains(link.id)  ? FileExistenceState::missing
+                                                                     : FileExistenceState::healthy;
+        existence.insert(standardizedPath(*target), state);
+    }
+    for (const FCPMediaFile &original : originals)
+        existence.insert(standardizedPath(original.url), FileExistenceState::healthy);
+    return existence;
 }
 
 void Page1ViewModel::saveEnrichedRecord(const QString &libraryPath,
@@ -103,17 +144,30 @@ QCoro::Task<> Page1ViewModel::finishDeferredEnrichment(DeferredEnrichment enrich
 {
     QPointer<Page1ViewModel> self(this);
     const QString libraryPath = enrichment.libraryURL;
-    const QList<FCPMediaFile> &originals = enrichment.analysisResult.originalFiles;
-    const QList<FCPMediaFile> &links = enrichment.mergedSymlinks;
-    const QList<FCPMediaFile> allFiles = originals + links;
+    const QList<FCPMediaFile> originals = enrichment.analysisResult.originalFiles;
+    const QList<FCPMediaFile> links = enrichment.mergedSymlinks;
 
-    // Step 2: the known locations of every file, saved when there are any.
-    if (const QHash<QString, QList<FileLocation>> known = knownLocationsOf(allFiles); !known.isEmpty())
-        saveEnrichedRecord(libraryPath, known, std::nullopt);
+    // Steps 2 and 5 on a worker: for a large library the tracker's lookups
+    // and the existence map cost tens of milliseconds, which the main thread
+    // would stall for (the lookups hold only the tracker's own lock). The
+    // record is saved once with both; the two saves the steps describe end
+    // in the same record.
+    struct Prepared {
+        QHash<QString, QList<FileLocation>> known;
+        QHash<QString, FileExistenceState> existence;
+    };
+    const FileDuplicationTracker *tracker = &m_services.duplicates;
+    QFuture<Prepared> preparing = QtConcurrent::run(QThreadPool::globalInstance(), [tracker, enrichment] {
+        return Prepared{knownLocationsOf(*tracker, enrichment.analysisResult.originalFiles + enrichment.mergedSymlinks),
+                        fileExistenceOf(enrichment)};
+    });
+    const Prepared prepared = co_await preparing;
+    if (!self)
+        co_return;
 
     // Step 3: the identities wait for the prune after the drain.
     for (const auto &[identity, location] : pairs)
-        pendingPruneIdentities.insert(identity);
+        self->pendingPruneIdentities.insert(identity);
 
     // Step 4: media folders holding a link target are refreshed later. A
     // relative target is read against its link's folder.
@@ -123,54 +177,32 @@ QCoro::Task<> Page1ViewModel::finishDeferredEnrichment(DeferredEnrichment enrich
             targets.append(*target);
     }
     if (!targets.isEmpty()) {
-        for (const QUuid &id : mediaFolderIdsContainingTargets(targets))
-            pendingRefreshFolderIds.insert(id);
+        for (const QUuid &id : self->mediaFolderIdsContainingTargets(targets))
+            self->pendingRefreshFolderIds.insert(id);
     }
+    self->saveEnrichedRecord(libraryPath, prepared.known, prepared.existence);
 
-    // Step 5: the existence map; an original wins over a link target at the
-    // same path, an unmounted link over a broken one.
-    const QHash<QString, QList<FileLocation>> known = knownLocationsOf(allFiles);
-    const QSet<QUuid> broken = LibrarySymlinkResolution::brokenLinkIds(enrichment.finalResolution.stateById);
-    const QSet<QUuid> unmounted = LibrarySymlinkResolution::unmountedLinkIds(enrichment.finalResolution.stateById);
-    QHash<QString, FileExistenceState> existence;
-    existence.reserve(links.size() + originals.size());
-    for (const FCPMediaFile &link : links) {
-        const std::optional<QString> target = resolvedLinkTarget(link);
-        if (!target)
-            continue;
-        const FileExistenceState state = unmounted.contains(link.id) ? FileExistenceState::unmounted
-                                         : broken.contains(link.id)  ? FileExistenceState::missing
-                                                                     : FileExistenceState::healthy;
-        existence.insert(standardizedPath(*target), state);
-    }
-    for (const FCPMediaFile &original : originals)
-        existence.insert(standardizedPath(original.url), FileExistenceState::healthy);
-    saveEnrichedRecord(libraryPath, known, existence);
-
-    // Step 6: page 3's snapshot, built off the main thread.
+    // Steps 6 and 7: page 3's snapshot and the relink snapshot (with the
+    // sizes loaded so far, above 0), built side by side off the main thread.
     const QList<FCPEvent> events = enrichment.analysisResult.info.events;
     const QString libraryName = enrichment.analysisResult.info.name;
     const QString unknownLabel = localized(QStringLiteral("unknown_event"));
-    QFuture<Page3PreprocessSnapshot> page3 = QtConcurrent::run(&m_utilityPool, [=] {
-        return makePage3PreprocessSnapshot(originals, links, events, libraryName, unknownLabel);
-    });
-    const Page3PreprocessSnapshot page3Snapshot = co_await page3;
-    if (!self)
-        co_return;
-    self->m_services.page3Snapshots.saveSnapshot(libraryPath, page3Snapshot);
-
-    // Step 7: the relink snapshot with the sizes loaded so far (above 0).
     QHash<QUuid, qint64> sizes;
     const auto &loaded = self->m_services.sizeLoader.loadedSizes();
     for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
         if (it->sizeBytes >= 1)
             sizes.insert(it.key(), it->sizeBytes);
     }
+    QFuture<Page3PreprocessSnapshot> page3 = QtConcurrent::run(&self->m_utilityPool, [=] {
+        return makePage3PreprocessSnapshot(originals, links, events, libraryName, unknownLabel);
+    });
     QFuture<AutoRelinkPreprocessSnapshot> relink =
         QtConcurrent::run(&self->m_utilityPool, [links, sizes] { return makePreprocessSnapshot(links, sizes); });
+    const Page3PreprocessSnapshot page3Snapshot = co_await page3;
     const AutoRelinkPreprocessSnapshot relinkSnapshot = co_await relink;
     if (!self)
         co_return;
+    self->m_services.page3Snapshots.saveSnapshot(libraryPath, page3Snapshot);
     self->m_services.relinkSnapshots.saveSnapshot(libraryPath, relinkSnapshot);
 }
 
@@ -305,8 +337,7 @@ QCoro::Task<> Page1ViewModel::purgeLibraryCacheEntries(QString libraryPath, std:
 
 void Page1ViewModel::requestCrossStoreLibrarySync(const QString &libraryPath)
 {
-    m_services.dirtyQueue.mark(CrossStoreDirtyQueue::Kind::library, libraryPath, CrossStoreDirtyQueue::Op::sync);
-    m_services.dirtyQueue.notifyDirty();
+    markLibraryForSync(m_services.dirtyQueue, libraryPath);
 }
 
 void Page1ViewModel::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,

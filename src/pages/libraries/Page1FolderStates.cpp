@@ -2,6 +2,7 @@
 // steps, record announcements and the pruning of removed folders.
 #include "pages/libraries/Page1ViewModel.h"
 
+#include "core/AnalysisTaskManager.h"
 #include "core/AsyncSemaphore.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "monitored/MonitoredFoldersManager.h"
@@ -88,7 +89,8 @@ QCoro::Task<> Page1ViewModel::loadFolderLibraryStates(QUuid folderId, QList<QStr
                 if (model)
                     model->reportPrewarmProgress(url, fraction);
             };
-            outcome = co_await pipeline->analyzeAndEnrichLibrary(url, true, progress);
+            const CancellationToken never = CancellationToken::none();
+            outcome = co_await pipeline->analyzeAndEnrichLibrary(url, true, progress, never);
         }
         if (model) {
             if (model->m_prewarmingProgressByLibrary.remove(url))
@@ -166,7 +168,9 @@ QCoro::Task<> Page1ViewModel::runLibraryAnalysisStep(QString libraryURL, bool fo
     std::optional<LibraryAnalysisOutcome> outcome;
     if (m_services.pipeline) {
         std::function<void(double)> noProgress;
-        outcome = co_await m_services.pipeline->analyzeAndEnrichLibrary(libraryURL, forceFull, noProgress);
+        const CancellationToken cancel =
+            m_services.tasks ? m_services.tasks->pipelineToken(AnalysisOwner::page1) : CancellationToken::none();
+        outcome = co_await m_services.pipeline->analyzeAndEnrichLibrary(libraryURL, forceFull, noProgress, cancel);
     }
     if (!self || (task && task->isCancelled()))
         co_return;

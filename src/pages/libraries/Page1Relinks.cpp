@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
 #include "crossindex/CrossAnalysisService.h"
+#include "crossindex/CrossStoreDirtyQueue.h"
 #include "model/FileLocation.h"
 #include "model/Page2EventBus.h"
 #include "pages/libraries/Page1RecordTexts.h"
@@ -52,11 +53,23 @@ QStringList folderURLsOf(const QList<AffectedFolder> &folders)
 
 // ---- shared steps --------------------------------------------------------------------------
 
+void markLibraryForSync(CrossStoreDirtyQueue &dirtyQueue, const QString &libraryPath)
+{
+    dirtyQueue.mark(CrossStoreDirtyQueue::Kind::library, libraryPath, CrossStoreDirtyQueue::Op::sync);
+    dirtyQueue.notifyDirty();
+}
+
+void announceStoredRecord(FCPLibraryStorageManager &store, CrossStoreDirtyQueue &dirtyQueue, Page1EventBus &eventBus,
+                          const QString &libraryPath, const StoredLibraryData &record)
+{
+    store.saveLibraryData(libraryPath, record);
+    markLibraryForSync(dirtyQueue, libraryPath);
+    emit eventBus.storageUpdated(StorageUpdateEvent{libraryPath, record, StorageUpdateSource::page1Auto});
+}
+
 void Page1ViewModel::announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record)
 {
-    m_services.libraryStore.saveLibraryData(libraryPath, record);
-    requestCrossStoreLibrarySync(libraryPath);
-    emit m_services.eventBus.storageUpdated(StorageUpdateEvent{libraryPath, record, StorageUpdateSource::page1Auto});
+    announceStoredRecord(m_services.libraryStore, m_services.dirtyQueue, m_services.eventBus, libraryPath, record);
 }
 
 qint64 Page1ViewModel::countValidLinks(const QList<FCPMediaFile> &links, const QSet<QUuid> &broken,

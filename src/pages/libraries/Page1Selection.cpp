@@ -58,7 +58,10 @@ void Page1ViewModel::selectLibrary(std::optional<FCPLibraryInfo> library, bool f
         m_rescanLinkResolutionTask->cancel();
     if (m_services.cancelMetadataPreloads)
         m_services.cancelMetadataPreloads();
-    if (m_services.tasks)
+    // The page-1 pipeline of the library left behind stops; an add-folder
+    // pipeline goes on, or the automatic selection of its first library
+    // would leave every library after it unanalysed.
+    if (m_services.tasks && m_runningAddPipelines == 0)
         m_services.tasks->cancelAnalysis(AnalysisOwner::page1);
     m_services.preferences.setLastLibraryPath(path);
     setSelectedMediaFile(std::nullopt);
@@ -137,7 +140,7 @@ void Page1ViewModel::loadLibraryCacheFirst(const StoredLibraryData &stored)
 void Page1ViewModel::reanalyzeSelectedLibrary()
 {
     if (m_services.logEvent)
-        m_services.logEvent(AnalyticsEvent::p1LibraryReanalyzed);
+        m_services.logEvent(AnalyticsEvent::p1LibraryReanalyzed, {});
     if (!m_selectedLibrary)
         return;
     runReanalysis(*m_selectedLibrary); // detached; the model is held through a QPointer

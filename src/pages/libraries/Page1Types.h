@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CancellationToken.h"
 #include "fileops/LibrarySymlinkResolution.h"
 #include "library/FCPLibraryAnalysisResult.h"
 #include "model/FCPMediaFile.h"
@@ -50,9 +51,11 @@ class Page1LibraryPipeline
 {
 public:
     virtual ~Page1LibraryPipeline() = default;
-    // Nothing when no record came of it. `progress` gets fractions 0 to 1.
+    // Nothing when no record came of it. `progress` gets fractions 0 to 1;
+    // `cancel` is the caller's task, checked after the waits that come
+    // before the record is saved.
     virtual QCoro::Task<std::optional<LibraryAnalysisOutcome>> analyzeAndEnrichLibrary(
-        QString libraryURL, bool forceFull, std::function<void(double)> progress) = 0;
+        QString libraryURL, bool forceFull, std::function<void(double)> progress, CancellationToken cancel) = 0;
     virtual QCoro::Task<> drainPendingEnrichments() = 0;
 };
 

@@ -7,6 +7,8 @@
 #include "core/Clock.h"
 #include "core/Debouncer.h"
 #include "fileops/SymlinkSizeLoader.h"
+#include "library/FCPQuickScanService.h"
+#include "model/MonitoredFolder.h"
 #include "model/FCPLibraryInfo.h"
 #include "model/FCPMediaFile.h"
 #include "model/FileIdentity.h"
@@ -25,8 +27,10 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QFuture>
 #include <QThreadPool>
 #include <QUuid>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -51,6 +55,11 @@ class MonitoredFoldersManager;
 class Page1EventBus;
 class Page2EventBus;
 class Page3SnapshotStorageManager;
+
+// Saves the record, queues its cross-store sync and sends it as page1Auto.
+void announceStoredRecord(FCPLibraryStorageManager &store, CrossStoreDirtyQueue &dirtyQueue, Page1EventBus &eventBus,
+                          const QString &libraryPath, const StoredLibraryData &record);
+void markLibraryForSync(CrossStoreDirtyQueue &dirtyQueue, const QString &libraryPath);
 
 // The model of page 1, the libraries page: the monitored folders' libraries
 // and their analysis states, the shown library with its original media and
@@ -104,8 +113,8 @@ public:
         FirstPaintGate *firstPaintGate = nullptr;
         // Stops the metadata preloads of the previous library; may be empty.
         std::function<void()> cancelMetadataPreloads;
-        // Usage events; may be empty.
-        std::function<void(AnalyticsEvent)> logEvent;
+        // Usage events with their parameters; may be empty.
+        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
         // The selected library's watcher, for its volume mounts; may be null.
         FCPLibraryWatcher *libraryWatcher = nullptr;
         // Page 3's sync of files that became part of a library (library,
@@ -114,6 +123,40 @@ public:
         std::function<QCoro::Task<QStringList>(QString, StoredLibraryData, std::optional<StoredLibraryData>,
                                                QStringList, QStringList)>
             syncAddedFiles;
+        // The drives' quick scan; null: a scan finds nothing.
+        FCPQuickScanService *quickScan = nullptr;
+        // Recomputes the global file usage from the cross-library index;
+        // may be empty.
+        std::function<void()> refreshUsageFromIndex;
+    };
+
+    // Libraries already known for a folder about to be registered, by the
+    // folder's standardized path.
+    using KnownLibraries = std::optional<QHash<QString, QStringList>>;
+
+    // The handle of an add operation: its cancellation and its end.
+    struct AddOperation {
+        CancellationToken token;
+        QFuture<void> finished;
+    };
+
+    // The shared state of one analysis run over libraries of new folders.
+    struct AnalysisRun {
+        QList<std::pair<QUuid, QString>> libraries; // folder id, library URL
+        QSet<QString> linkTargetPaths;
+        QList<std::pair<QString, StoredLibraryData>> analyzedRecords;
+        std::optional<QString> pendingSelectionURL;
+        QHash<QUuid, int> completedByFolder;
+        int completionIncrement = 1;
+        QHash<QUuid, int> librariesPerFolder;
+    };
+
+    // One analysed library of a run; no record when the analysis failed.
+    struct LibraryRunOutcome {
+        QUuid folderId;
+        QString libraryURL;
+        std::optional<StoredLibraryData> cachedData;
+        QSet<QString> targetPaths;
     };
 
     // One file of a library as the duplicate check locates it.
@@ -129,6 +172,8 @@ public:
     static constexpr std::chrono::milliseconds kEventThrottle{500};
     static constexpr int kConcurrentFolderLoads = 3;
     static constexpr qint64 kEnrichmentVersion = 6;
+    static constexpr int kConcurrentLibraryAnalyses = 3;
+    static constexpr std::chrono::milliseconds kAutoSelectDelay{500};
 
     explicit Page1ViewModel(Services services, QObject *parent = nullptr);
     ~Page1ViewModel() override;
@@ -385,6 +430,36 @@ public:
     // of; the creation's subscriptions stay.
     void cancelAllTasks();
 
+    // ---- the quick scan of drives ----
+    void startQuickScan(std::optional<QList<FCPQuickScanService::VolumeInfo>> volumes);
+    void cancelQuickScan();
+    static QString quickScanNoResultText();
+
+    // ---- adding and removing library folders ----
+    // Starts an add operation after the running one (which it waits for
+    // before it analyses) and keeps its handle.
+    void startAddMonitoringFolders(QStringList urls, bool fromQuickScan, KnownLibraries knownLibraries);
+    const std::optional<AddOperation> &addFolderPipelineTask() const { return m_addFolderPipelineTask; }
+    QCoro::Task<> addMonitoringFolders(QStringList urls, bool fromQuickScan, KnownLibraries knownLibraries,
+                                       CancellationToken task, std::optional<AddOperation> previous);
+    QCoro::Task<> analyzeAddedFolders(QList<MonitoredFolder> newFolders, KnownLibraries knownLibraries,
+                                      bool selectFirstLibrary);
+    void finishAddMonitoringFolders(const QList<MonitoredFolder> &newFolders, bool fromQuickScan);
+    // The page-state part of removing a monitored entry.
+    void removeMonitoredFolder(const QUuid &folderId, const QList<QString> &libraryURLs);
+
+    // ---- analysis runs ----
+    QCoro::Task<QList<std::pair<QUuid, QStringList>>> discoverLibrariesInFolders(QList<MonitoredFolder> folders);
+    QCoro::Task<> runLibraryAnalysisBatch(std::shared_ptr<AnalysisRun> run);
+    QCoro::Task<LibraryRunOutcome> runLibraryAnalysisChild(QUuid folderId, QString libraryURL,
+                                                          CancellationToken cancel);
+    void handleLibraryAnalysisResult(const LibraryRunOutcome &outcome, AnalysisRun &run);
+    void autoSelectAnalyzedLibrary(QString libraryURL);
+    void refreshLibraryRenderStats(QString libraryURL);
+    void saveLibraryRenderStats(const QString &libraryURL, const FCPRenderStats &stats);
+    void runCrossAnalysisStep();
+    void runAnalysisCompletionStep(const QList<MonitoredFolder> &newFolders);
+
     // Tests: the low-priority pool ("utility") of the model's file work.
     QThreadPool &utilityPool() { return m_utilityPool; }
 
@@ -440,6 +515,13 @@ signals:
     void volumeStateChanged();
     // A reanalysis of the selected library has ended (also cancelled).
     void reanalysisFinished(const QString &libraryPath);
+    // An add operation has run its finishing step.
+    void addOperationFinished();
+    // A library's render statistics were measured (and saved when it still
+    // had a record).
+    void renderStatsRefreshed(const QString &libraryURL);
+    // The automatic selection of an analysed library has decided.
+    void autoSelectionDecided(const QString &libraryURL);
 
 private:
     template<typename T, typename Signal>
@@ -494,11 +576,17 @@ private:
     void applyRefreshedAttributes(const QList<FCPMediaFile> &links, const QList<FCPMediaFile> &reread,
                                   const std::optional<QString> &libraryAtStart);
     void replaceTask(std::optional<CancellationToken> &slot, const CancellationToken &token);
+    // Forgets the stored libraries under a folder just registered that no
+    // other monitored entry covers.
+    void purgeLibrariesUnderRegisteredFolder(const QString &folderPath, const QUuid &registeredId);
     void writeFolderEntry(const QUuid &folderId, const QString &libraryURL, LibraryAnalysisState state,
                           const std::optional<StoredLibraryData> &record);
     void saveEnrichedRecord(const QString &libraryPath, const QHash<QString, QList<FileLocation>> &locations,
                             const std::optional<QHash<QString, FileExistenceState>> &existence);
-    QHash<QString, QList<FileLocation>> knownLocationsOf(const QList<FCPMediaFile> &files) const;
+    // Any thread: the tracker's lookups take its own lock.
+    static QHash<QString, QList<FileLocation>> knownLocationsOf(const FileDuplicationTracker &tracker,
+                                                                const QList<FCPMediaFile> &files);
+    static QHash<QString, FileExistenceState> fileExistenceOf(const DeferredEnrichment &enrichment);
 
     Services m_services;
     QThreadPool m_utilityPool;
@@ -558,6 +646,11 @@ private:
     std::optional<CancellationToken> m_mountStateRecheckTask;
     std::optional<CancellationToken> m_refreshSizeTask;
     std::optional<CancellationToken> m_refreshRelinkTask;
+    std::optional<CancellationToken> m_quickScanTask;
+    std::optional<AddOperation> m_addFolderPipelineTask;
+    // Add-folder pipelines between their start and their end: a library
+    // chosen meanwhile (also the one the run selects itself) leaves them.
+    int m_runningAddPipelines = 0;
     std::optional<QUuid> m_mediaSelectionToken;
     std::optional<QUuid> m_librarySelectionToken;
     std::optional<QString> m_lastHandledLibraryPath;

@@ -165,6 +165,7 @@ Page3PreprocessSnapshot makePage3PreprocessSnapshot(const QList<FCPMediaFile> &o
     snapshot.groupedFiles = std::move(groups);
     snapshot.snapshotVersion = 2;
     snapshot.createdAt = now;
+    snapshot.mediaSignature = Page3PreprocessSnapshot::mediaListSignature(originalFiles, linkFiles);
     return snapshot;
 }
 

@@ -1,5 +1,6 @@
 #include "pages/libraries/StaleLocationPrune.h"
 
+#include "core/ParallelMap.h"
 #include "core/PathContainment.h"
 #include "platform/MountedVolumes.h"
 #include "platform/VolumeInfo.h"
@@ -75,13 +76,23 @@ QList<LocationEntry> collectLocationsOnMountedVolumes(const QSet<FileIdentity> &
 
 QList<LocationEntry> filterMissingLocations(const QList<LocationEntry> &entries, const CancellationToken &token)
 {
+    // One existence check per location, tens of thousands after a bulk add:
+    // chunks run side by side, in the entries' order when joined.
+    constexpr qsizetype kChunk = 512;
+    const qsizetype chunks = (entries.size() + kChunk - 1) / kChunk;
+    std::vector<QList<LocationEntry>> found(static_cast<size_t>(chunks));
+    parallelFor(chunks, [&](qsizetype chunk) {
+        const qsizetype end = std::min(entries.size(), (chunk + 1) * kChunk);
+        for (qsizetype i = chunk * kChunk; i < end; ++i) {
+            if (token.isCancelled())
+                return;
+            if (!QFileInfo::exists(entries.at(i).location.absolutePath))
+                found[size_t(chunk)].append(entries.at(i));
+        }
+    });
     QList<LocationEntry> missing;
-    for (const LocationEntry &entry : entries) {
-        if (token.isCancelled())
-            break;
-        if (!QFileInfo::exists(entry.location.absolutePath))
-            missing.append(entry);
-    }
+    for (const QList<LocationEntry> &chunk : found)
+        missing.append(chunk);
     return missing;
 }
 

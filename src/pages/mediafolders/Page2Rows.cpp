@@ -56,23 +56,33 @@ void Page2ViewModel::rebuildFlatDisplayItems()
                 volumeLocality.insert(volume.url, volume.isLocal);
     }
 
-    QList<FolderListItem> rows;
-    QList<QString> ids;
-    QHash<QString, bool> expandedMap;
-    QHash<QUuid, bool> corrections;
-    // The last list's sizes: a rebuild mostly gives the same rows again.
-    rows.reserve(m_flatDisplayItems.size());
-    ids.reserve(m_flatDisplayItems.size());
-    expandedMap.reserve(m_isFolderExpandedMap.size());
-
     refreshUsageCachesIfNeeded();
+    const LibrarySortField sortField = m_services.preferences.mediaFolderSortField();
+    const bool ascending = m_services.preferences.mediaFolderSortDirection() == LibrarySortDirection::ascending;
+    // Marks read before the usage keys exist are asked again next time.
+    const qint64 usageVersion = usage().filterUsedURLs({}) ? m_usageCacheVersion : -1;
+    QHash<QUuid, qsizetype> previousSegment;
+    previousSegment.reserve(m_rowSegments.size());
+    for (qsizetype i = 0; i < m_rowSegments.size(); ++i)
+        previousSegment.insert(m_rowSegments.at(i).folder.id, i);
+
+    // The segments this rebuild's rows follow from, decided before any row is
+    // made: when every root keeps its rows at their place, the list stays.
+    struct Plan {
+        RowSegment segment;
+        const RowSegment *previous = nullptr; // rows below the root to copy
+        bool wholeSegmentKept = false;
+    };
+    QList<Plan> plans;
+    QHash<QUuid, bool> corrections;
     const QList<MediaFolder> roots = sortedRootFolders(m_folders);
+    plans.reserve(roots.size());
+    bool keepAll = true;
+    qsizetype position = 0;
     for (const MediaFolder &folder : roots) {
         const std::optional<QString> url = rowPathOf(folder);
         if (!url)
             continue;
-        const std::optional<QString> driveName =
-            folder.lastKnownVolumeName ? folder.lastKnownVolumeName : resolveVolumeName(url);
         bool isLocal = folder.isLocalVolume;
         const auto known = volumeLocality.constFind(*url);
         if (known != volumeLocality.cend()) {
@@ -80,32 +90,97 @@ void Page2ViewModel::rebuildFlatDisplayItems()
             if (isLocal != folder.isLocalVolume)
                 corrections.insert(folder.id, isLocal);
         }
-        FolderListItem row;
-        row.id = *url;
-        row.depth = 0;
-        row.kind = FolderListItem::Kind::rootFolder;
-        row.payload = std::make_shared<const MediaFolder>(folder);
-        row.parentFolderId = folder.id;
-        row.volumeRootIcon = volumeSymbolName(url, !isLocal);
-        ids.append(*url);
-        rows.append(std::move(row));
-
-        const bool expanded = expandedFolders.contains(folder.id) && folder.isFullyLoaded;
-        expandedMap.insert(*url, expanded);
-        if (!expanded)
-            continue;
-        const SortedChildren children = sortedChildren(*url, folder.subfolders, folder.files);
-        appendSubfolderRows(children.subfolders, 1, folder.id, driveName, expandedSubfolders, rows, ids,
-                            expandedMap);
-        appendFileRows(children.files, 1, *url, folder.id, driveName, rows, ids);
+        Plan &plan = plans.emplaceBack();
+        RowSegment &segment = plan.segment;
+        segment.folder = folder;
+        segment.expanded = expandedFolders.contains(folder.id) && folder.isFullyLoaded;
+        segment.driveName = folder.lastKnownVolumeName ? folder.lastKnownVolumeName : resolveVolumeName(url);
+        segment.volumeRootIcon = volumeSymbolName(url, !isLocal);
+        segment.usageVersion = usageVersion;
+        segment.sortField = sortField;
+        segment.ascending = ascending;
+        const auto found = previousSegment.constFind(folder.id);
+        const RowSegment *previous = found != previousSegment.cend() ? &m_rowSegments.at(*found) : nullptr;
+        const bool childrenKept = previous && previous->usageVersion != -1
+            && previous->usageVersion == usageVersion && previous->sortField == sortField
+            && previous->ascending == ascending && previous->expanded == segment.expanded
+            && previous->driveName == segment.driveName && rowPathOf(previous->folder) == url
+            && previous->folder.subfolders.isSharedWith(folder.subfolders)
+            && previous->folder.files.isSharedWith(folder.files)
+            && std::all_of(previous->expansionReads.cbegin(), previous->expansionReads.cend(),
+                           [&](const std::pair<QString, bool> &read) {
+                               return expandedSubfolders.contains(read.first) == read.second;
+                           });
+        if (childrenKept) {
+            plan.previous = previous;
+            segment.expansionReads = previous->expansionReads;
+            plan.wholeSegmentKept =
+                folder.isUnchangedFrom(previous->folder) && previous->volumeRootIcon == segment.volumeRootIcon;
+        }
+        keepAll = keepAll && plan.wholeSegmentKept && previous->begin == position;
+        position += plan.wholeSegmentKept ? previous->end - previous->begin : 0;
     }
+    keepAll = keepAll && plans.size() == m_rowSegments.size();
 
-    // The old file, parent and first-child maps are let go when they are
-    // next asked for, not here.
-    m_fileMapStale = m_parentMapStale = m_firstChildMapStale = true;
-    m_isFolderExpandedMap = std::move(expandedMap);
-    assign(m_flatDisplayItems, std::move(rows), &Page2ViewModel::flatDisplayItemsChanged);
-    m_folderListNavigator.setItems(std::move(ids));
+    if (keepAll) {
+        // The very rows again: published again (the views rely on every
+        // rebuild being published), and the maps made from them still hold.
+        for (qsizetype i = 0; i < plans.size(); ++i) {
+            plans[i].segment.begin = m_rowSegments.at(i).begin;
+            plans[i].segment.end = m_rowSegments.at(i).end;
+        }
+        const QList<FolderListItem> same = m_flatDisplayItems;
+        assign(m_flatDisplayItems, same, &Page2ViewModel::flatDisplayItemsChanged);
+    } else {
+        QList<FolderListItem> rows;
+        QList<QString> ids;
+        QHash<QString, bool> expandedMap;
+        // The last list's sizes: a rebuild mostly gives the same rows again.
+        rows.reserve(m_flatDisplayItems.size());
+        ids.reserve(m_flatDisplayItems.size());
+        expandedMap.reserve(m_isFolderExpandedMap.size());
+        for (Plan &plan : plans) {
+            RowSegment &segment = plan.segment;
+            const MediaFolder &folder = segment.folder;
+            const QString url = *rowPathOf(folder);
+            segment.begin = rows.size();
+            FolderListItem row;
+            row.id = url;
+            row.depth = 0;
+            row.kind = FolderListItem::Kind::rootFolder;
+            row.payload = std::make_shared<const MediaFolder>(folder);
+            row.parentFolderId = folder.id;
+            row.volumeRootIcon = segment.volumeRootIcon;
+            ids.append(url);
+            rows.append(std::move(row));
+            expandedMap.insert(url, segment.expanded);
+            if (plan.previous) {
+                for (qsizetype i = plan.previous->begin + 1; i < plan.previous->end; ++i) {
+                    rows.append(m_flatDisplayItems.at(i));
+                    ids.append(m_rowIds.at(i));
+                }
+            } else if (segment.expanded) {
+                const SortedChildren children = sortedChildren(url, folder.subfolders, folder.files);
+                appendSubfolderRows(children.subfolders, 1, folder.id, segment.driveName, expandedSubfolders, rows,
+                                    ids, segment.expansionReads);
+                appendFileRows(children.files, 1, url, folder.id, segment.driveName, rows, ids);
+            }
+            for (const std::pair<QString, bool> &read : std::as_const(segment.expansionReads))
+                expandedMap.insert(read.first, read.second);
+            segment.end = rows.size();
+        }
+        // The old file, parent and first-child maps are let go when they are
+        // next asked for, not here.
+        m_fileMapStale = m_parentMapStale = m_firstChildMapStale = true;
+        m_isFolderExpandedMap = std::move(expandedMap);
+        m_rowIds = std::move(ids);
+        assign(m_flatDisplayItems, std::move(rows), &Page2ViewModel::flatDisplayItemsChanged);
+    }
+    m_rowSegments.clear();
+    m_rowSegments.reserve(plans.size());
+    for (Plan &plan : plans)
+        m_rowSegments.append(std::move(plan.segment));
+    m_folderListNavigator.setItems(m_rowIds);
     if (!corrections.isEmpty()) {
         // After this rebuild returns: the registry republishes, which must not
         // re-enter the rebuild that caused it.
@@ -137,12 +212,12 @@ void Page2ViewModel::rebuildFlatDisplayItems()
 void Page2ViewModel::appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth, const QUuid &rootId,
                                          const std::optional<QString> &driveName,
                                          const QSet<QString> &expandedSubfolderPaths, QList<FolderListItem> &rows,
-                                         QList<QString> &ids, QHash<QString, bool> &expandedMap)
+                                         QList<QString> &ids, ExpansionReads &expansionReads)
 {
     for (const MediaSubfolder &subfolder : subfolders) {
         ids.append(subfolder.url);
         const bool expanded = expandedSubfolderPaths.contains(subfolder.url);
-        expandedMap.insert(subfolder.url, expanded);
+        expansionReads.append({subfolder.url, expanded});
         // Made in place; the reference ends before the recursion appends.
         FolderListItem &row = rows.emplaceBack();
         row.id = subfolder.url;
@@ -155,7 +230,7 @@ void Page2ViewModel::appendSubfolderRows(const QList<MediaSubfolder> &subfolders
             continue;
         const SortedChildren children = sortedChildren(subfolder.url, subfolder.subfolders, subfolder.files);
         appendSubfolderRows(children.subfolders, depth + 1, rootId, driveName, expandedSubfolderPaths, rows, ids,
-                            expandedMap);
+                            expansionReads);
         appendFileRows(children.files, depth + 1, subfolder.url, rootId, driveName, rows, ids);
     }
 }
@@ -169,14 +244,23 @@ void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, co
         cached.usageVersion = m_usageCacheVersion;
         cached.files = files;
         cached.marks.resize(files.size());
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            const QString &url = files.at(i).url;
-            cached.marks[i] = quint8((cachedFileUsageFlag(url, m_usedFileCache, false) ? 1 : 0)
-                                     | (cachedFileUsageFlag(url, m_reusableFileCache, true) ? 2 : 0));
-        }
-        // An answer that was not known yet is asked again next time.
-        if (!usage().filterUsedURLs({}))
+        // The folder's files in one question, not one each.
+        FileUsageService &service = usage();
+        QStringList urls;
+        urls.reserve(files.size());
+        for (const MediaFile &file : files)
+            urls.append(file.url);
+        const std::optional<QHash<QString, bool>> answer = service.filterUsedURLs(urls);
+        // Until the usage keys are built nothing is known: no mark, and the
+        // folder is asked again next time.
+        if (!answer)
             cached.usageVersion = -1;
+        const QSet<QString> &reusable = service.reusableFilePaths();
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString &url = urls.at(i);
+            const bool used = answer && answer->value(url, false);
+            cached.marks[i] = quint8((used ? 1 : 0) | (reusable.contains(url) ? 2 : 0));
+        }
     }
     qsizetype index = 0;
     for (const MediaFile &file : files) {
@@ -254,33 +338,10 @@ void Page2ViewModel::refreshUsageCachesIfNeeded()
 {
     if (m_usageCacheVersion == m_cacheVersion)
         return;
-    m_usedFileCache.clear();
-    m_reusableFileCache.clear();
     m_usedFolderCache.clear();
     m_fileMarksCache.clear();
     m_reusableFolderSetCache = usage().reusableFolderPaths();
     m_usageCacheVersion = m_cacheVersion;
-}
-
-bool Page2ViewModel::cachedFileUsageFlag(const QString &url, QHash<QString, bool> &cache, bool reusable)
-{
-    const auto cached = cache.constFind(url);
-    if (cached != cache.cend())
-        return *cached;
-    FileUsageService &service = usage();
-    bool flag = false;
-    if (reusable) {
-        flag = service.reusableFilePaths().contains(url);
-    } else {
-        const std::optional<QHash<QString, bool>> answer = service.filterUsedURLs({url});
-        // Until the usage keys are built nothing is known: no mark, and
-        // nothing cached, so that the mark appears once they are.
-        if (!answer)
-            return false;
-        flag = answer->value(url, false);
-    }
-    cache.insert(url, flag);
-    return flag;
 }
 
 void Page2ViewModel::hideInvisibleSelection()
@@ -419,15 +480,21 @@ void Page2ViewModel::forgetRootFolderDates()
 SortedChildren Page2ViewModel::sortedChildren(const QString &url, const QList<MediaSubfolder> &subfolders,
                                               const QList<MediaFile> &files)
 {
-    const auto cached = m_sortedChildrenCache.constFind(url);
-    if (cached != m_sortedChildrenCache.cend())
-        return *cached;
+    const LibrarySortField field = m_services.preferences.mediaFolderSortField();
+    const bool ascending = m_services.preferences.mediaFolderSortDirection() == LibrarySortDirection::ascending;
+    const auto cached = m_sortedChildrenCache.find(url);
+    if (cached != m_sortedChildrenCache.end() && cached->sortField == field && cached->ascending == ascending) {
+        if (cached->generation == m_sortedChildrenGeneration)
+            return cached->children;
+        if (cached->subfoldersFrom.isSharedWith(subfolders) && cached->filesFrom.isSharedWith(files)) {
+            cached->generation = m_sortedChildrenGeneration;
+            return cached->children;
+        }
+    }
     SortedChildren children;
     for (const MediaSubfolder &subfolder : subfolders)
         if (subfolder.cachedTotalFileCount >= 1)
             children.subfolders.append(subfolder);
-    const LibrarySortField field = m_services.preferences.mediaFolderSortField();
-    const bool ascending = m_services.preferences.mediaFolderSortDirection() == LibrarySortDirection::ascending;
     auto byField = [&](const QString &nameA, const QString &nameB, const std::optional<QDateTime> &dateA,
                        const std::optional<QDateTime> &dateB) {
         if (field == LibrarySortField::name) {
@@ -453,7 +520,8 @@ SortedChildren Page2ViewModel::sortedChildren(const QString &url, const QList<Me
         return byField(a.name, b.name, byCreation ? a.creationDate : a.modificationDate,
                        byCreation ? b.creationDate : b.modificationDate);
     });
-    m_sortedChildrenCache.insert(url, children);
+    m_sortedChildrenCache.insert(
+        url, CachedChildren{children, subfolders, files, m_sortedChildrenGeneration, field, ascending});
     return children;
 }
 

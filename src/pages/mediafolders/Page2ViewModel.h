@@ -13,6 +13,7 @@
 #include "model/UsageColor.h"
 #include "pages/mediafolders/Page2Types.h"
 #include "storage/MediaSourceReference.h"
+#include "storage/StoredFolderAnalysis.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -209,6 +210,9 @@ public:
     std::function<void(const QString &folderURL)> analyzeFolderHook;
     // Rescans a registered folder (empty: refreshFolder).
     std::function<void(const QUuid &folderId)> refreshFolderHook;
+    // Reads one stored folder analysis for the usage preload (empty: the
+    // store's getStoredAsync).
+    std::function<QCoro::Task<std::optional<StoredFolderAnalysis>>(QString folderURL)> readStoredAnalysisHook;
     // Tests the selection for existence (empty: checkSelectionExists).
     std::function<void(std::optional<QString> fileURL, std::optional<QString> folderURL)> checkSelectionExistsHook;
 
@@ -403,7 +407,7 @@ private:
     void checkFileExistence(const QString &url, FCPMediaFile provisional);
     QCoro::Task<> runFileAnalysis(QString folderURL, QString filePath, QString fileURL, CancellationToken token);
     bool isLocalVolume(const QString &path) const;
-    static QList<MediaFile> sortedByName(QList<MediaFile> files);
+    static QList<MediaFile> sortedByName(const QList<const MediaFile *> &files);
     void clearSelectionAndPane();
     void runImmediateStateSync();
     QCoro::Task<> runRefreshCascade(quint64 generation, QSet<QUuid> ids, QUuid folderId, QList<MediaFolder> others,
@@ -418,9 +422,10 @@ private:
     QCoro::Task<bool> waitForFolder(QUuid folderID, bool isLocal, bool loading);
     QCoro::Task<> runCoalescedStateSync(CancellationToken token);
     QCoro::Task<> runCoalescedUsageSync(CancellationToken token);
+    using ExpansionReads = QList<std::pair<QString, bool>>;
     void appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth, const QUuid &rootId,
                              const std::optional<QString> &driveName, const QSet<QString> &expandedSubfolderPaths,
-                             QList<FolderListItem> &rows, QList<QString> &ids, QHash<QString, bool> &expandedMap);
+                             QList<FolderListItem> &rows, QList<QString> &ids, ExpansionReads &expansionReads);
     void appendFileRows(const QList<MediaFile> &files, int depth, const QString &containingURL,
                         const QUuid &rootId, const std::optional<QString> &driveName, QList<FolderListItem> &rows,
                         QList<QString> &ids);
@@ -430,7 +435,6 @@ private:
     void buildParentMapIfStale() const;
     void buildFirstChildMapIfStale() const;
     void refreshUsageCachesIfNeeded();
-    bool cachedFileUsageFlag(const QString &url, QHash<QString, bool> &cache, bool reusable);
     bool isSubfolderUsed(const QString &url);
     void hideInvisibleSelection();
     // Reads the maps of the rows just published.
@@ -521,13 +525,26 @@ private:
     mutable bool m_parentMapStale = false;
     mutable bool m_firstChildMapStale = false;
     QHash<QString, bool> m_isFolderExpandedMap;
-    QHash<QString, SortedChildren> m_sortedChildrenCache;
+    // A folder's sorted children with the lists they were sorted from. A
+    // sync that replaces the folders starts a new generation instead of
+    // emptying the cache: an entry of an older one is used again only for
+    // the very lists it was made from, which would sort the same.
+    struct CachedChildren {
+        SortedChildren children;
+        QList<MediaSubfolder> subfoldersFrom;
+        QList<MediaFile> filesFrom;
+        quint64 generation = 0;
+        // The order they are in: a rebuild may run before the preference's
+        // own notice empties the cache.
+        LibrarySortField sortField = LibrarySortField::name;
+        bool ascending = true;
+    };
+    QHash<QString, CachedChildren> m_sortedChildrenCache;
+    quint64 m_sortedChildrenGeneration = 0;
     QHash<QString, Dates> m_rootFolderDateCache;
     QSet<QString> m_pendingRootFolderDates;
     quint64 m_rootFolderDateGeneration = 0;
     bool m_rootFolderDatesRebuildPosted = false;
-    QHash<QString, bool> m_usedFileCache;
-    QHash<QString, bool> m_reusableFileCache;
     QHash<QString, bool> m_usedFolderCache;
     QSet<QString> m_reusableFolderSetCache;
     qint64 m_usageCacheVersion = -1;
@@ -540,6 +557,24 @@ private:
         QList<quint8> marks;    // bit 0 used, bit 1 reusable
     };
     QHash<QString, FolderFileMarks> m_fileMarksCache;
+    // One root folder's rows as the last rebuild made them, with everything
+    // they were made from: a rebuild copies the rows of a root whose inputs
+    // are all unchanged instead of sorting and marking its tree again, and
+    // keeps the whole list when every root's are.
+    struct RowSegment {
+        MediaFolder folder; // shares the tree the rows were made from
+        bool expanded = false;
+        std::optional<QString> driveName;
+        std::optional<QString> volumeRootIcon;
+        qint64 usageVersion = -1; // -1: the usage was not known
+        LibrarySortField sortField = LibrarySortField::name;
+        bool ascending = true;
+        ExpansionReads expansionReads; // every subfolder's expansion the rows depend on
+        qsizetype begin = 0;           // the root's row in m_flatDisplayItems
+        qsizetype end = 0;
+    };
+    QList<RowSegment> m_rowSegments; // in row order
+    QList<QString> m_rowIds;         // m_flatDisplayItems' ids, shared with the navigator
     std::optional<HiddenFileSelectionSnapshot> m_collapsedHiddenFileSelection;
     IntervalMark m_lastLightweightFolderSyncTime;
     QHash<QUuid, double> m_pendingRestoreProgress;

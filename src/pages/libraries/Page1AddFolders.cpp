@@ -1,0 +1,370 @@
+// Adding library folders (registration, then a three-step analysis
+// pipeline) and the page-state part of removing one.
+#include "pages/libraries/Page1ViewModel.h"
+
+#include "core/AnalysisTaskManager.h"
+#include "core/Localizable.h"
+#include "core/Log.h"
+#include "core/StandardizedPath.h"
+#include "crossindex/CrossAnalysisService.h"
+#include "crossindex/CrossStoreDirtyQueue.h"
+#include "fileops/LibraryForgetting.h"
+#include "monitored/MonitoredFolderError.h"
+#include "monitored/MonitoredFolderStates.h"
+#include "monitored/MonitoredFoldersManager.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/Page1EventBus.h"
+#include "storage/Page3SnapshotStorageManager.h"
+#include "usage/FileDuplicationTracker.h"
+
+#include <QFileInfo>
+#include <QFutureInterface>
+#include <QPointer>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+namespace {
+
+QCoro::Task<> batchStep(QPointer<Page1ViewModel> self, std::shared_ptr<Page1ViewModel::AnalysisRun> run)
+{
+    if (self)
+        co_await self->runLibraryAnalysisBatch(run);
+}
+
+QCoro::Task<> crossAnalysisStep(QPointer<Page1ViewModel> self)
+{
+    if (self)
+        self->runCrossAnalysisStep();
+    co_return;
+}
+
+QCoro::Task<> completionStep(QPointer<Page1ViewModel> self, QList<MonitoredFolder> folders)
+{
+    if (self)
+        self->runAnalysisCompletionStep(folders);
+    co_return;
+}
+
+} // namespace
+
+void Page1ViewModel::startAddMonitoringFolders(QStringList urls, bool fromQuickScan, KnownLibraries knownLibraries)
+{
+    std::optional<AddOperation> previous = m_addFolderPipelineTask;
+    QFutureInterface<void> finished;
+    finished.reportStarted();
+    AddOperation operation{CancellationToken(), finished.future()};
+    m_addFolderPipelineTask = operation;
+    QPointer<Page1ViewModel> self(this);
+    CancellationToken token = operation.token;
+    [](QPointer<Page1ViewModel> self, QStringList urls, bool fromQuickScan, KnownLibraries known,
+       CancellationToken token, std::optional<AddOperation> previous, QFutureInterface<void> done) -> QCoro::Task<> {
+        if (self)
+            co_await self->addMonitoringFolders(urls, fromQuickScan, known, token, previous);
+        done.reportFinished();
+    }(self, urls, fromQuickScan, knownLibraries, token, previous, finished);
+}
+
+QCoro::Task<> Page1ViewModel::addMonitoringFolders(QStringList urls, bool fromQuickScan, KnownLibraries knownLibraries,
+                                                   CancellationToken task, std::optional<AddOperation> previous)
+{
+    QPointer<Page1ViewModel> self(this);
+    MonitoredFoldersManager *folders = &m_services.monitoredFolders;
+    FCPLibraryStorageManager *store = &m_services.libraryStore;
+    CrossAnalysisService *cross = &m_services.crossAnalysis;
+    Page1EventBus *bus = &m_services.eventBus;
+    // A model gone mid-way still lets go of the index's hold, or no index
+    // change would ever be announced again.
+    const auto abandon = [cross, bus, fromQuickScan] {
+        if (!fromQuickScan)
+            return;
+        const QStringList held = cross->endIndexChangedHold();
+        for (const QString &path : held)
+            emit bus->indexChanged(path);
+    };
+    const qsizetype existingCount = folders->folders().size();
+    ++bulkAddBatchCount;
+    setIsBulkAddingMonitoringFolders(true);
+    QList<MonitoredFolder> newFolders;
+    if (fromQuickScan)
+        cross->beginIndexChangedHold();
+
+    // Candidates: standardized, each path once, in path order, leaving out
+    // what is registered already.
+    QSet<QString> taken;
+    for (const MonitoredFolder &folder : folders->folders()) {
+        if (folder.resolvedURL)
+            taken.insert(standardizedPath(*folder.resolvedURL));
+    }
+    QStringList candidates;
+    for (const QString &url : std::as_const(urls))
+        candidates.append(standardizedPath(url));
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    candidates.removeIf([&](const QString &path) { return taken.contains(path); });
+
+    bool stopped = false;
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (task.isCancelled()) {
+            stopped = true;
+            break;
+        }
+        co_await store->loadAsync();
+        if (!self) {
+            abandon();
+            co_return;
+        }
+        QCoro::Task<std::expected<MonitoredFolder, MonitoredFolderError>> adding = folders->addFolder(candidate, true);
+        const std::expected<MonitoredFolder, MonitoredFolderError> added = co_await std::move(adding);
+        if (!self) {
+            abandon();
+            co_return;
+        }
+        if (!added) {
+            if (added.error() != MonitoredFolderError::alreadyExists)
+                logLine(QStringLiteral("라이브러리 추가 실패: ") + QFileInfo(candidate).fileName() + QStringLiteral(" - ")
+                        + description(added.error()));
+            continue;
+        }
+        if (fromQuickScan && task.isCancelled()) {
+            // The scan was stopped while this registration was under way:
+            // the stop took back what the scan had registered before, so
+            // this one goes too.
+            folders->removeFolder(added->id);
+            stopped = true;
+            break;
+        }
+        // Only now that the folder is registered: a refused registration
+        // keeps what was stored, and a library that another entry covers
+        // (the candidate is a parent of a monitored folder) keeps its record.
+        self->purgeLibrariesUnderRegisteredFolder(candidate, added->id);
+        const MonitoredFolder &folder = *added;
+        newFolders.append(folder);
+        if (fromQuickScan)
+            self->quickScanAddedFolderIds.append(folder.id);
+        self->m_prewarmingFolderIds.insert(folder.id);
+        emit self->prewarmingFolderIdsChanged();
+        self->m_prewarmingProgressByFolder.insert(folder.id, 0.0);
+        emit self->prewarmingProgressByFolderChanged();
+        if (folder.resolvedURL && knownLibraries) {
+            const auto known = knownLibraries->constFind(standardizedPath(*folder.resolvedURL));
+            if (known != knownLibraries->cend())
+                folders->setLibraries(folder.id, *known);
+        }
+    }
+
+    if (!stopped) {
+        if (fromQuickScan && self->m_isQuickScanActive) {
+            self->setQuickScanMessage(
+                localized(QStringLiteral("quick_scan_libraries_added")).arg(newFolders.size()));
+            self->setIsQuickScanActive(false);
+            self->quickScanAddedFolderIds.clear();
+        }
+        if (!newFolders.isEmpty()) {
+            if (previous)
+                co_await previous->finished;
+            if (!self) {
+                abandon();
+                co_return;
+            }
+            if (!task.isCancelled())
+                co_await self->analyzeAddedFolders(newFolders, knownLibraries, existingCount == 0 && !previous);
+            if (!self) {
+                abandon();
+                co_return;
+            }
+        }
+    }
+    self->finishAddMonitoringFolders(newFolders, fromQuickScan);
+}
+
+void Page1ViewModel::purgeLibrariesUnderRegisteredFolder(const QString &folderPath, const QUuid &registeredId)
+{
+    MonitoredFoldersManager *folders = &m_services.monitoredFolders;
+    const auto keep = [folders, registeredId](const QString &key, const StoredLibraryData &record) {
+        const auto covered = [&](const QString &path) {
+            return MonitoredFolderStates::isCoveredByOtherFolder(path, registeredId, folders->folders(),
+                                                                 folders->folderLibraries());
+        };
+        return covered(key) || (!record.info.url.isEmpty() && covered(record.info.url));
+    };
+    FileDuplicationTracker *tracker = &m_services.duplicates;
+    DuplicateTrackerHooks hooks;
+    hooks.removeLocationsUnderFolder = [tracker](QString folder) {
+        tracker->removeLocationsUnderFolder(folder); // detached; the tracker finishes it
+    };
+    LibrarySnapshotRemovers snapshots;
+    Page3SnapshotStorageManager *page3 = &m_services.page3Snapshots;
+    AutoRelinkSnapshotStorageManager *relink = &m_services.relinkSnapshots;
+    snapshots.removers = {[page3](const QString &path) { page3->removeSnapshot(path); },
+                          [relink](const QString &path) { relink->removeSnapshot(path); }};
+    const QList<FCPLibraryStorageManager::RemovedLibrary> removed = StorageFacade::removeLibrariesUnderFolder(
+        folderPath, &m_services.libraryStore, &m_services.metadataCache, &hooks, &snapshots, keep);
+    CrossAnalysisService *cross = &m_services.crossAnalysis;
+    CrossStoreDirtyQueue *dirty = &m_services.dirtyQueue;
+    for (const FCPLibraryStorageManager::RemovedLibrary &library : removed) {
+        if (m_autoRelinkCachedLibraryPath == library.key)
+            m_autoRelinkCachedLibraryPath.reset();
+        const QString key = library.key;
+        const std::optional<StoredLibraryData> old = library.oldData;
+        QMetaObject::invokeMethod(
+            this, [cross, key, old] { cross->removeLibrary(key, old); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [dirty, key] {
+                dirty->mark(CrossStoreDirtyQueue::Kind::library, key, CrossStoreDirtyQueue::Op::remove);
+                dirty->notifyDirty();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+QCoro::Task<> Page1ViewModel::analyzeAddedFolders(QList<MonitoredFolder> newFolders, KnownLibraries knownLibraries,
+                                                  bool selectFirstLibrary)
+{
+    QPointer<Page1ViewModel> self(this);
+    MonitoredFoldersManager *folders = &m_services.monitoredFolders;
+    AnalysisTaskManager *tasks = m_services.tasks;
+
+    QList<std::pair<QUuid, QStringList>> found;
+    QList<MonitoredFolder> undiscovered;
+    for (const MonitoredFolder &folder : std::as_const(newFolders)) {
+        if (!folder.resolvedURL || !folder.isAccessible)
+            continue;
+        const auto known = knownLibraries ? knownLibraries->constFind(standardizedPath(*folder.resolvedURL))
+                                          : QHash<QString, QStringList>::const_iterator();
+        if (knownLibraries && known != knownLibraries->cend())
+            found.append({folder.id, *known});
+        else
+            undiscovered.append(folder);
+    }
+    if (!undiscovered.isEmpty()) {
+        QCoro::Task<QList<std::pair<QUuid, QStringList>>> discovering = discoverLibrariesInFolders(undiscovered);
+        const QList<std::pair<QUuid, QStringList>> discovered = co_await std::move(discovering);
+        if (!self)
+            co_return;
+        found.append(discovered);
+    }
+
+    auto run = std::make_shared<AnalysisRun>();
+    for (const auto &[folderId, libraries] : std::as_const(found)) {
+        for (const QString &url : libraries) {
+            run->libraries.append({folderId, url});
+            ++run->librariesPerFolder[folderId];
+        }
+        folders->setLibraries(folderId, libraries);
+    }
+    if (selectFirstLibrary) {
+        for (const MonitoredFolder &folder : folders->folders()) {
+            const QStringList listed = folders->folderLibraries().value(folder.id);
+            if (!listed.isEmpty()) {
+                run->pendingSelectionURL = listed.first();
+                break;
+            }
+        }
+    }
+
+    if (run->libraries.isEmpty()) {
+        if (tasks) {
+            const QString none = localized(QStringLiteral("no_fcpbundles_found"));
+            tasks->changeOwnerState(AnalysisOwner::page1,
+                                    [&none](AnalysisTaskManager::OwnerState &state) { state.currentTask = none; });
+            tasks->scheduleRefresh();
+        }
+        bool idsChanged = false;
+        bool progressChanged = false;
+        for (const MonitoredFolder &folder : std::as_const(newFolders)) {
+            idsChanged |= m_prewarmingFolderIds.remove(folder.id);
+            progressChanged |= m_prewarmingProgressByFolder.remove(folder.id) > 0;
+        }
+        if (idsChanged)
+            emit prewarmingFolderIdsChanged();
+        if (progressChanged)
+            emit prewarmingProgressByFolderChanged();
+        // Another add operation still running keeps the flag.
+        if (bulkAddBatchCount <= 1)
+            setIsBulkAddingMonitoringFolders(false);
+        co_return;
+    }
+
+    for (const auto &[folderId, url] : std::as_const(run->libraries))
+        m_prewarmingProgressByLibrary.insert(url, 0.0);
+    emit prewarmingProgressByLibraryChanged();
+
+    if (!tasks) {
+        co_return;
+    }
+    const QString analysing = localized(QStringLiteral("analyzing_library"));
+    const QString name = analysing + QStringLiteral(" (") + QString::number(run->libraries.size()) + u')';
+    QList<PipelineStep> steps;
+    steps.append({analysing, 70.0, [self, run] { return batchStep(self, run); }});
+    steps.append({analysing + QStringLiteral(" (cross analysis)"), 25.0, [self] { return crossAnalysisStep(self); }});
+    steps.append({localized(QStringLiteral("analysis_complete")), 5.0,
+                  [self, newFolders] { return completionStep(self, newFolders); }});
+    tasks->runPipeline(AnalysisOwner::page1, name, std::move(steps));
+    ++m_runningAddPipelines;
+
+    // The end of the operation: the pipeline's completion, then the drain.
+    co_await tasks->waitForPipeline(AnalysisOwner::page1);
+    if (!self)
+        co_return;
+    --self->m_runningAddPipelines;
+    bool removed = false;
+    for (const auto &[folderId, url] : std::as_const(run->libraries))
+        removed |= self->m_prewarmingProgressByLibrary.remove(url);
+    if (removed)
+        emit self->prewarmingProgressByLibraryChanged();
+    QMetaObject::invokeMethod(
+        self, [self] {
+            if (self)
+                self->startEnrichmentDrain();
+        },
+        Qt::QueuedConnection);
+}
+
+void Page1ViewModel::finishAddMonitoringFolders(const QList<MonitoredFolder> &newFolders, bool fromQuickScan)
+{
+    bool idsChanged = false;
+    bool progressChanged = false;
+    for (const MonitoredFolder &folder : newFolders) {
+        idsChanged |= m_prewarmingFolderIds.remove(folder.id);
+        progressChanged |= m_prewarmingProgressByFolder.remove(folder.id) > 0;
+    }
+    if (idsChanged)
+        emit prewarmingFolderIdsChanged();
+    if (progressChanged)
+        emit prewarmingProgressByFolderChanged();
+    if (--bulkAddBatchCount <= 0) {
+        bulkAddBatchCount = 0;
+        setIsBulkAddingMonitoringFolders(false);
+    }
+    if (fromQuickScan) {
+        const QStringList held = m_services.crossAnalysis.endIndexChangedHold();
+        for (const QString &path : held)
+            emit m_services.eventBus.indexChanged(path);
+    }
+    emit addOperationFinished();
+}
+
+void Page1ViewModel::removeMonitoredFolder(const QUuid &folderId, const QList<QString> &libraryURLs)
+{
+    if (m_services.logEvent)
+        m_services.logEvent(AnalyticsEvent::p1FolderRemoved, {});
+    if (m_selectedFileURL && libraryURLs.contains(*m_selectedFileURL)) {
+        setSelectedLibrary(std::nullopt);
+        setSelectedFileURL(std::nullopt);
+    }
+    if (m_folderFileLists.remove(folderId))
+        emit folderFileListsChanged();
+    if (m_folderAnalysisStates.remove(folderId))
+        emit folderAnalysisStatesChanged();
+    if (m_folderStorageData.remove(folderId))
+        emit folderStorageDataChanged();
+    if (m_services.monitoredFolders.folders().isEmpty()) {
+        setSelectedLibrary(std::nullopt);
+        setSelectedFileURL(std::nullopt);
+    }
+}
+
+} // namespace rc

@@ -1,0 +1,290 @@
+#include "pages/libraries/Page1LibraryAnalysis.h"
+
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "crossindex/CrossAnalysisService.h"
+#include "crossindex/CrossStoreDirtyQueue.h"
+#include "library/FCPLibraryAnalyzer.h"
+#include "library/FCPLibraryLinks.h"
+#include "library/FCPMissingReferences.h"
+#include "model/Page2EventBus.h"
+#include "pages/libraries/Page1RecordTexts.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/GlobalFileMetadataCache.h"
+#include "storage/Page1EventBus.h"
+#include "usage/FileDuplicationTracker.h"
+
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+
+QSet<QString> linkTargetPaths(const QList<FCPMediaFile> &links)
+{
+    QSet<QString> targets;
+    for (const FCPMediaFile &link : links) {
+        if (std::optional<QString> target = resolvedLinkTarget(link))
+            targets.insert(*target);
+    }
+    return targets;
+}
+
+Page1LibraryAnalysis::Page1LibraryAnalysis(Services services) : m_services(std::move(services))
+{
+    m_utilityPool.setMaxThreadCount(2);
+    m_utilityPool.setThreadPriority(QThread::LowPriority);
+}
+
+Page1LibraryAnalysis::~Page1LibraryAnalysis()
+{
+    m_utilityPool.waitForDone();
+}
+
+bool Page1LibraryAnalysis::isFresh(const QDateTime &stored, const QDateTime &current)
+{
+    // An unreadable date is the distant past: it matches only a stored
+    // distant past.
+    if (!stored.isValid() || !current.isValid())
+        return stored.isValid() == current.isValid();
+    return std::abs(stored.secsTo(current)) < kFreshnessSeconds;
+}
+
+LinkResolutionResult Page1LibraryAnalysis::mergedResolution(const LinkResolutionResult &links,
+                                                            const LinkResolutionResult &missing)
+{
+    LinkResolutionResult merged = links;
+    for (auto it = missing.stateById.cbegin(); it != missing.stateById.cend(); ++it)
+        merged.stateById.insert(it.key(), it.value());
+    for (auto it = missing.unmountedVolumeNames.cbegin(); it != missing.unmountedVolumeNames.cend(); ++it)
+        merged.unmountedVolumeNames.insert(it.key(), it.value());
+    merged.validCount = links.validCount + missing.validCount;
+    return merged;
+}
+
+StoredLibraryData Page1LibraryAnalysis::fullAnalysisRecord(const FCPLibraryAnalysisResult &result,
+                                                           const QList<FCPMediaFile> &mergedSymlinks,
+                                                           const LinkResolutionResult &resolution,
+                                                           const QDateTime &modified, const QDateTime &now)
+{
+    const QSet<QUuid> broken = LibrarySymlinkResolution::brokenLinkIds(resolution.stateById);
+    const QSet<QUuid> unmounted = LibrarySymlinkResolution::unmountedLinkIds(resolution.stateById);
+    StoredLibraryData record = Page1ViewModel::linkFollowUpRecord(
+        std::nullopt, result.info, modified, now, result.originalFiles, mergedSymlinks, resolution.stateById,
+        broken, unmounted, resolution.unmountedVolumeNames);
+    record.validSymlinkCount = resolution.validCount;
+    return record;
+}
+
+QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyzeAndEnrichLibrary(
+    QString libraryURL, bool forceFull, std::function<void(double)> progress, CancellationToken cancel)
+{
+    const auto report = [&progress](double fraction) {
+        if (progress)
+            progress(fraction);
+    };
+    // The services outlive the analysis, which may go (the process ends)
+    // while this waits: nothing of it is reached after a wait but through
+    // these, and its pool only while `alive` says it is there.
+    const std::weak_ptr<int> alive = m_alive;
+    const Services services = m_services;
+    QPointer<Page1ViewModel> model = m_model;
+    FCPLibraryStorageManager *store = &services.libraryStore;
+    CrossAnalysisService *cross = &services.crossAnalysis;
+    QThreadPool *utility = &m_utilityPool;
+    QThreadPool *pool = QThreadPool::globalInstance();
+
+    if (!forceFull) {
+        if (const std::optional<StoredLibraryData> stored = store->libraryData(libraryURL)) {
+            QFuture<QDateTime> reading = QtConcurrent::run(
+                utility, [libraryURL] { return Page1ViewModel::fileContentModificationDate(libraryURL); });
+            const QDateTime current = co_await reading;
+            if (isFresh(stored->libraryModificationDate, current)) {
+                LibraryAnalysisOutcome outcome{*stored, {}};
+                outcome.result.info = stored->info;
+                outcome.result.originalFiles = stored->originalFiles.value_or(QList<FCPMediaFile>());
+                outcome.result.symbolicLinkFiles = stored->symbolicLinkFiles.value_or(QList<FCPMediaFile>());
+                outcome.result.validSymlinkCount = stored->validSymlinkCount;
+                co_await cross->updateIndex(libraryURL, *stored);
+                report(1.0);
+                co_return outcome;
+            }
+        }
+    }
+
+    QFuture<std::optional<FCPLibraryAnalysisResult>> analysing =
+        QtConcurrent::run(pool, [libraryURL] { return FCPLibraryAnalyzer::analyze(libraryURL, false); });
+    const std::optional<FCPLibraryAnalysisResult> analysed = co_await analysing;
+    if (!analysed || cancel.isCancelled() || alive.expired())
+        co_return std::nullopt;
+    report(0.35);
+
+    const QList<FCPMediaFile> links = analysed->symbolicLinkFiles;
+    QFuture<SymlinkEnrichmentResult> resolving = QtConcurrent::run(pool, [links, libraryURL] {
+        return LibrarySymlinkResolution::resolveLibrarySymlinks(links, libraryURL, false, kLinkChunks);
+    });
+    QFuture<FCPMissingReferenceParser::MissingReferences> searching =
+        QtConcurrent::run(pool, [libraryURL] { return FCPMissingReferenceParser::findMissingReferences(libraryURL); });
+    const SymlinkEnrichmentResult resolved = co_await resolving;
+    const FCPMissingReferenceParser::MissingReferences missing = co_await searching;
+    if (!missing.isComplete()) {
+        // The record is still written: what the readable events miss is
+        // known, and the next analysis reads the others again.
+        logLine(QStringLiteral("⚠️ [Page1] 누락 참조 일부 미확인: ") + QFileInfo(libraryURL).fileName() + u' '
+                + QString::number(missing.failedDatabases.size()));
+    }
+    if (cancel.isCancelled() || alive.expired())
+        co_return std::nullopt;
+
+    const QList<FCPMediaFile> merged = FCPLibraryAnalyzer::reconcileFileIdentities(resolved.hydratedFiles, missing.files);
+    const QList<FCPMediaFile> mergedSymlinks = LibrarySymlinkResolution::hydrateSymlinkSizesFromCache(merged);
+    LinkResolutionResult finalResolution = resolved.resolution;
+    if (!missing.files.isEmpty()) {
+        const QList<FCPMediaFile> references = missing.files;
+        QFuture<SymlinkEnrichmentResult> second = QtConcurrent::run(pool, [references, libraryURL] {
+            return LibrarySymlinkResolution::resolveLibrarySymlinks(references, libraryURL, false, kLinkChunks);
+        });
+        const SymlinkEnrichmentResult resolvedMissing = co_await second;
+        finalResolution = mergedResolution(resolved.resolution, resolvedMissing.resolution);
+    }
+    report(0.75);
+    if (alive.expired())
+        co_return std::nullopt;
+
+    QFuture<QDateTime> dating = QtConcurrent::run(
+        utility, [libraryURL] { return Page1ViewModel::fileContentModificationDate(libraryURL); });
+    const QDateTime modified = co_await dating;
+
+    // From here on the record is saved, announced, indexed and queued even
+    // when the caller has gone: the bundle walk's result is not thrown away.
+    const StoredLibraryData record =
+        fullAnalysisRecord(*analysed, mergedSymlinks, finalResolution, modified, services.clock.now());
+    const std::optional<StoredLibraryData> previous = store->libraryData(libraryURL);
+    if (model)
+        model->announceLibraryRecord(libraryURL, record);
+    else
+        announceStoredRecord(*store, services.dirtyQueue, services.eventBus, libraryURL, record);
+    report(0.9);
+    co_await cross->updateIndex(libraryURL, record);
+    report(0.97);
+    const QList<AffectedFolder> affected = co_await cross->updateAffectedFolders(libraryURL, record, previous);
+    if (!affected.isEmpty()) {
+        QStringList folders;
+        for (const AffectedFolder &folder : affected)
+            folders.append(folder.folderURL);
+        emit services.page2Events.foldersInvalidated(folders);
+    }
+    if (model)
+        model->pendingEnrichments.append(DeferredEnrichment{libraryURL, *analysed, mergedSymlinks, finalResolution});
+
+    LibraryAnalysisOutcome outcome{record, {}};
+    outcome.result.info = analysed->info;
+    outcome.result.originalFiles = analysed->originalFiles;
+    outcome.result.symbolicLinkFiles = mergedSymlinks;
+    outcome.result.validSymlinkCount = finalResolution.validCount;
+    outcome.result.reclassifiedStaleIdentities = analysed->reclassifiedStaleIdentities;
+    outcome.result.originalMediaSizeBytes = analysed->originalMediaSizeBytes;
+    co_return outcome;
+}
+
+// ---- the second stage ----------------------------------------------------------------------
+
+QCoro::Task<> Page1LibraryAnalysis::drainPendingEnrichments()
+{
+    const std::weak_ptr<int> alive = m_alive;
+    QPointer<Page1ViewModel> model = m_model;
+    if (!model || model->isDrainingEnrichments)
+        co_return; // a running drain also takes what was just queued
+    model->isDrainingEnrichments = true;
+    while (model && !alive.expired() && !model->pendingEnrichments.isEmpty()) {
+        const QList<DeferredEnrichment> batch = std::exchange(model->pendingEnrichments, {});
+        model->pendingPruneIdentities.clear();
+        model->pendingRefreshFolderIds.clear();
+        // The enrichments are applied one after the other; the next one's
+        // candidates are located on the pool meanwhile (a read of the file
+        // system only), so the pass does not wait for them in turn.
+        std::optional<QFuture<LocatedCandidates>> next;
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            if (!model || alive.expired())
+                break;
+            QFuture<LocatedCandidates> located = next ? *next : locateCandidates(batch.at(i));
+            next.reset();
+            if (i + 1 < batch.size())
+                next = locateCandidates(batch.at(i + 1));
+            DeferredEnrichment item = batch.at(i);
+            co_await applyDeferredEnrichment(std::move(item), std::move(located));
+        }
+        if (!model || alive.expired())
+            break;
+        co_await completeDrainPass();
+    }
+    if (model)
+        model->isDrainingEnrichments = false;
+}
+
+QFuture<Page1LibraryAnalysis::LocatedCandidates> Page1LibraryAnalysis::locateCandidates(
+    const DeferredEnrichment &enrichment) const
+{
+    QList<Page1ViewModel::DuplicationCandidate> candidates;
+    const QList<FCPMediaFile> files = enrichment.analysisResult.originalFiles + enrichment.mergedSymlinks;
+    candidates.reserve(files.size());
+    for (const FCPMediaFile &file : files)
+        candidates.append({file.url, file.isSymlink, file.name, file.sizeBytes});
+    const QDateTime now = m_services.clock.now();
+    return QtConcurrent::run(QThreadPool::globalInstance(), [candidates, now] {
+        return Page1ViewModel::locateDuplicationCandidates(candidates, now);
+    });
+}
+
+QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment enrichment)
+{
+    QFuture<LocatedCandidates> located = locateCandidates(enrichment);
+    co_await applyDeferredEnrichment(std::move(enrichment), std::move(located));
+}
+
+QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment enrichment,
+                                                            QFuture<LocatedCandidates> locating)
+{
+    const std::weak_ptr<int> alive = m_alive;
+    FileDuplicationTracker *tracker = &m_services.duplicates;
+    QPointer<Page1ViewModel> model = m_model;
+    const QList<std::pair<FileIdentity, FileLocation>> pairs = co_await locating;
+    if (pairs.isEmpty() || alive.expired() || !model)
+        co_return;
+    const QList<FileIdentity> stale = enrichment.analysisResult.reclassifiedStaleIdentities;
+    if (!stale.isEmpty())
+        co_await tracker->removeIdentities(stale);
+    QList<FileDuplicationTracker::IdentifiedLocation> located;
+    located.reserve(pairs.size());
+    for (const auto &[identity, location] : pairs)
+        located.append({identity, location});
+    co_await tracker->recordLocations(located);
+    if (!model)
+        co_return;
+    co_await model->finishDeferredEnrichment(std::move(enrichment), pairs);
+}
+
+QCoro::Task<> Page1LibraryAnalysis::completeDrainPass()
+{
+    const std::weak_ptr<int> alive = m_alive;
+    QPointer<Page1ViewModel> model = m_model;
+    m_services.metadataCache.flush();
+    m_services.duplicates.flushNow();
+    const QSet<FileIdentity> identities = std::exchange(model->pendingPruneIdentities, {});
+    co_await model->pruneStaleLocations(identities);
+    if (!model || alive.expired())
+        co_return;
+    const QList<QUuid> folders = std::exchange(model->pendingRefreshFolderIds, {}).values();
+    if (!m_services.refreshMediaFolder)
+        co_return;
+    std::function<QCoro::Task<>(QUuid)> refresh = m_services.refreshMediaFolder;
+    for (const QUuid &folder : folders) {
+        QUuid id = folder;
+        co_await refresh(id);
+    }
+}
+
+} // namespace rc

@@ -1,0 +1,40 @@
+#include "pages/libraries/views/AddLibraryFlow.h"
+
+#include "core/Localizable.h"
+
+#include <QFileInfo>
+
+namespace rc {
+
+QStringList libraryBundlesOf(const QStringList &chosen)
+{
+    QStringList bundles;
+    for (const QString &path : chosen)
+        if (QFileInfo(path).suffix().toLower() == QStringLiteral("fcpbundle"))
+            bundles.append(path);
+    return bundles;
+}
+
+QCoro::Task<> runAddLibraryFlow(AddLibraryServices services)
+{
+    if (services.beginInteraction)
+        services.beginInteraction();
+    std::optional<QStringList> chosen;
+    if (services.pickBundles)
+        chosen = co_await services.pickBundles(localized(QStringLiteral("select_monitoring_library")));
+    if (services.endInteraction)
+        services.endInteraction();
+    if (!chosen)
+        co_return;
+    QStringList libraries = libraryBundlesOf(*chosen);
+    if (services.filterICloud)
+        libraries = services.filterICloud(libraries);
+    if (libraries.isEmpty())
+        co_return;
+    if (services.logAdded)
+        services.logAdded(libraries.size());
+    if (services.addLibraries)
+        services.addLibraries(libraries);
+}
+
+} // namespace rc

@@ -1,0 +1,520 @@
+#include "pages/libraries/views/FolderSection.h"
+
+#include "appservices/AppPreferences.h"
+#include "core/AnalysisTaskManager.h"
+#include "core/Clock.h"
+#include "core/Localizable.h"
+#include "library/FCPLibraryCaches.h"
+#include "library/FCPLibraryDiscoveryService.h"
+#include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "platform/WhenFinished.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/P2RestartProfiler.h"
+#include "storage/Page1EventBus.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+
+namespace {
+
+qint64 totalOf(const FCPRenderStats &stats)
+{
+    return stats.renderFilesBytes + stats.transcodedMediaBytes + stats.proxyMediaBytes + stats.analysisFilesBytes;
+}
+
+// Whole seconds since 1970, the distant past for an unreadable date.
+qint64 wholeSeconds(const QDateTime &date)
+{
+    return date.isValid() ? date.toSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+FolderSectionServices::RemovalAnswer askRemovalInAlert()
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setIcon(QMessageBox::Warning);
+    box.setText(localized(QStringLiteral("remove_library_title")));
+    box.setInformativeText(localized(QStringLiteral("remove_library_message")));
+    QPushButton *remove = box.addButton(localized(QStringLiteral("remove")), QMessageBox::AcceptRole);
+    box.addButton(localized(QStringLiteral("cancel")), QMessageBox::RejectRole);
+    auto *check = new QCheckBox(localized(QStringLiteral("remove_library_dont_ask")));
+    box.setCheckBox(check);
+    box.exec();
+    return {box.clickedButton() == remove, check->isChecked()};
+}
+
+} // namespace
+
+FolderSectionServices FolderSectionServices::forModel(Page1ViewModel &model)
+{
+    FolderSectionServices services{model,
+                                   MonitoredFoldersManager::shared(),
+                                   FCPLibraryStorageManager::shared(),
+                                   Page1EventBus::shared(),
+                                   AppPreferences::shared(),
+                                   Clock::system(),
+                                   &AnalysisTaskManager::shared(),
+                                   &P2RestartProfiler::shared(),
+                                   &model.utilityPool(),
+                                   {},
+                                   {},
+                                   {},
+                                   {}};
+    services.discoverLibraries = [](const QString &folder) {
+        return FCPLibraryDiscoveryService::discoverLibraries(folder);
+    };
+    services.renderStats = [](const QString &library) { return FCPLibraryAnalyzer::renderStats(library); };
+    services.modificationDate = [](const QString &library) {
+        return Page1ViewModel::fileContentModificationDate(library);
+    };
+    services.askRemoval = askRemovalInAlert;
+    return services;
+}
+
+FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices services,
+                             std::function<void()> onRemoveFolder, FileListChanged onFileListChanged, QObject *parent)
+    : QObject(parent), m_folder(std::move(folder)), m_services(std::move(services)),
+      m_onRemoveFolder(std::move(onRemoveFolder)), m_onFileListChanged(std::move(onFileListChanged))
+{
+    Page1ViewModel &model = m_services.model;
+    m_connections.append(connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this,
+                                 &FolderSection::handleStorageUpdate));
+    m_connections.append(connect(&model, &Page1ViewModel::prewarmingFolderIdsChanged, this, [this] {
+        if (!m_services.model.prewarmingFolderIds().contains(m_folder.id))
+            resumeLoadingIfNeeded();
+        emit rowsChanged();
+    }));
+    m_connections.append(connect(&model, &Page1ViewModel::isBulkAddingMonitoringFoldersChanged, this, [this] {
+        if (!m_services.model.isBulkAddingMonitoringFolders())
+            resumeLoadingIfNeeded();
+    }));
+    for (auto signal : {&Page1ViewModel::folderAnalysisStatesChanged, &Page1ViewModel::selectedFileURLChanged,
+                        &Page1ViewModel::prewarmingProgressByLibraryChanged, &Page1ViewModel::missingLibraryPathsChanged})
+        m_connections.append(connect(&model, signal, this, &FolderSection::rowsChanged));
+    if (m_services.tasks)
+        m_connections.append(
+            connect(m_services.tasks, &AnalysisTaskManager::progressChanged, this, &FolderSection::rowsChanged));
+}
+
+FolderSection::~FolderSection()
+{
+    disappear();
+}
+
+void FolderSection::setFolder(const MonitoredFolder &folder)
+{
+    const bool reload = folder.resolvedURL != m_folder.resolvedURL;
+    m_folder = folder;
+    if (reload)
+        reloadLibraries();
+    emit rowsChanged();
+}
+
+void FolderSection::appear()
+{
+    reloadLibraries();
+}
+
+void FolderSection::disappear()
+{
+    for (std::optional<CancellationToken> *token : {&m_analysisToken, &m_reportToken, &m_validationToken})
+        if (*token)
+            (*token)->cancel();
+    ++m_searchRevision;
+    m_appliedSearchRevision = m_searchRevision;
+}
+
+bool FolderSection::showsInaccessibleNotice() const
+{
+    return !m_folder.isAccessible && !m_folder.isOffline;
+}
+
+LibraryAnalysisState FolderSection::stateOf(const QString &url) const
+{
+    const auto &tables = m_services.model.folderAnalysisStates();
+    const auto table = tables.constFind(m_folder.id);
+    if (table != tables.cend()) {
+        const auto state = table->constFind(url);
+        if (state != table->cend())
+            return *state;
+    }
+    return m_analysisStates.value(url, LibraryAnalysisState::notStarted);
+}
+
+std::optional<StoredLibraryData> FolderSection::recordOf(const QString &url) const
+{
+    const auto &tables = m_services.model.folderStorageData();
+    const auto table = tables.constFind(m_folder.id);
+    if (table != tables.cend()) {
+        const auto record = table->constFind(url);
+        if (record != table->cend())
+            return *record;
+    }
+    const auto record = m_cachedStorageMap.constFind(url);
+    if (record != m_cachedStorageMap.cend())
+        return *record;
+    return std::nullopt;
+}
+
+LibraryRowInputs FolderSection::rowInputs(const QString &url) const
+{
+    const Page1ViewModel &model = m_services.model;
+    LibraryRowInputs row;
+    row.url = url;
+    row.isSelected = model.selectedFileURL() == url;
+    const auto prewarm = model.prewarmingProgressByLibrary().constFind(url);
+    row.isPrewarming = prewarm != model.prewarmingProgressByLibrary().cend();
+    if (row.isPrewarming) {
+        row.state = LibraryAnalysisState::analyzing;
+        row.progress = *prewarm;
+    } else {
+        row.state = stateOf(url);
+        if (m_analysisStates.value(url) == LibraryAnalysisState::analyzing && m_services.tasks) {
+            const auto &owners = m_services.tasks->ownerStates();
+            const auto owner = owners.constFind(AnalysisOwner::page1);
+            if (owner != owners.cend() && owner->isAnalyzing)
+                row.progress = owner->progress;
+        }
+    }
+    row.isMissing = m_folder.isOffline || model.missingLibraryPaths().contains(url);
+    return row;
+}
+
+void FolderSection::setFileList(QList<QString> list)
+{
+    m_fileList = std::move(list);
+    m_filePathSet = QSet<QString>(m_fileList.cbegin(), m_fileList.cend());
+}
+
+bool FolderSection::isDeferred() const
+{
+    return m_services.model.prewarmingFolderIds().contains(m_folder.id)
+           || m_services.model.isBulkAddingMonitoringFolders();
+}
+
+void FolderSection::reloadLibraries()
+{
+    Page1ViewModel &model = m_services.model;
+    if (!m_folder.isAccessible || !m_folder.resolvedURL) {
+        setFileList(m_services.folders.folderLibraries().value(m_folder.id));
+        emit rowsChanged();
+        return;
+    }
+    const auto lists = model.folderFileLists().constFind(m_folder.id);
+    const auto states = model.folderAnalysisStates().constFind(m_folder.id);
+    const auto records = model.folderStorageData().constFind(m_folder.id);
+    if (lists != model.folderFileLists().cend() && !lists->isEmpty() && states != model.folderAnalysisStates().cend()
+        && records != model.folderStorageData().cend()) {
+        setFileList(*lists);
+        m_analysisStates = *states;
+        m_cachedStorageMap = *records;
+        emit rowsChanged();
+        const bool allReady = std::all_of(m_fileList.cbegin(), m_fileList.cend(), [this](const QString &url) {
+            const auto state = m_analysisStates.constFind(url);
+            return state != m_analysisStates.cend() && (*state == LibraryAnalysisState::completed
+                                                        || *state == LibraryAnalysisState::stored);
+        });
+        if (!allReady)
+            startLoadingStates();
+        return;
+    }
+
+    if (m_analysisToken)
+        m_analysisToken->cancel();
+    m_analysisStates.clear();
+    m_cachedStorageMap.clear();
+    const QStringList known = m_services.folders.folderLibraries().value(m_folder.id);
+    const quint64 revision = ++m_searchRevision;
+    if (!known.isEmpty()) {
+        m_appliedSearchRevision = revision;
+        applyFoundLibraries(known);
+        return;
+    }
+    // The search of a folder on a network volume can take seconds: it runs on
+    // a worker, and only the latest search of a section still on screen is
+    // applied.
+    const QString folder = *m_folder.resolvedURL;
+    auto discover = m_services.discoverLibraries;
+    platform::whenFinished(QtConcurrent::run(QThreadPool::globalInstance(), [discover, folder] {
+                               return discover ? discover(folder) : QStringList();
+                           }),
+                           this, [this, revision](QStringList found) {
+                               if (revision != m_searchRevision)
+                                   return;
+                               m_appliedSearchRevision = revision;
+                               m_services.folders.setLibraries(m_folder.id, found);
+                               applyFoundLibraries(found);
+                           });
+}
+
+void FolderSection::applyFoundLibraries(QStringList libraries)
+{
+    setFileList(std::move(libraries));
+    for (const QString &url : std::as_const(m_fileList))
+        m_analysisStates.insert(url, LibraryAnalysisState::loading);
+    emit rowsChanged();
+    notifyFileListChanged(false);
+    startLoadingStates();
+}
+
+void FolderSection::startLoadingStates()
+{
+    const QList<QString> urls = m_fileList;
+    if (m_analysisToken)
+        m_analysisToken->cancel();
+    const bool deferred = isDeferred();
+    CancellationToken token;
+    m_analysisToken = token;
+    loadLibraryStates(urls, deferred, token); // detached; the token ends it
+}
+
+QCoro::Task<> FolderSection::loadLibraryStates(QList<QString> urls, bool deferred, CancellationToken token)
+{
+    QPointer<FolderSection> self(this);
+    FCPLibraryStorageManager &store = m_services.store;
+    FCPLibraryStorageManager::Records records;
+    if (const auto *memory = store.memoryStorage()) {
+        records = *memory;
+    } else {
+        if (!store.hasLoadedFromDisk())
+            store.startHydrationIfNeeded();
+        for (const QString &url : std::as_const(urls))
+            if (auto pending = store.pendingUpdate(url))
+                records.insert(url, *pending);
+    }
+    if (token.isCancelled())
+        co_return;
+    QList<QString> loadList;
+    bool anyToCheck = false;
+    for (const QString &url : std::as_const(urls)) {
+        if (token.isCancelled())
+            co_return;
+        if (deferred) {
+            m_analysisStates.insert(url, LibraryAnalysisState::loading);
+            continue;
+        }
+        const auto record = records.constFind(url);
+        if (record != records.cend() && record->version >= kUsableVersion) {
+            m_cachedStorageMap.insert(url, *record);
+            m_analysisStates.insert(url, LibraryAnalysisState::stored);
+            anyToCheck = true;
+        } else {
+            loadList.append(url);
+        }
+    }
+    emit rowsChanged();
+    notifyFileListChanged(false);
+    if (anyToCheck)
+        scheduleRenderCacheValidation();
+    if (!loadList.isEmpty()) {
+        co_await m_services.model.loadFolderLibraryStates(m_folder.id, loadList);
+        if (!self || token.isCancelled())
+            co_return;
+    }
+    notifyFileListChanged(false);
+    emit rowsChanged();
+    emit statesLoaded();
+}
+
+void FolderSection::resumeLoadingIfNeeded()
+{
+    if (isDeferred())
+        return;
+    const auto &tables = m_services.model.folderAnalysisStates();
+    const auto table = tables.constFind(m_folder.id);
+    const bool useModel = table != tables.cend() && !table->isEmpty();
+    for (const QString &url : std::as_const(m_fileList)) {
+        std::optional<LibraryAnalysisState> state;
+        if (useModel && table->contains(url))
+            state = table->value(url);
+        else if (m_analysisStates.contains(url))
+            state = m_analysisStates.value(url);
+        if (!state || *state == LibraryAnalysisState::notStarted || *state == LibraryAnalysisState::loading) {
+            startLoadingStates();
+            return;
+        }
+    }
+}
+
+void FolderSection::scheduleRenderCacheValidation()
+{
+    if (!m_folder.isExpanded)
+        return;
+    QList<std::pair<QString, StoredLibraryData>> candidates;
+    const QSet<QString> &validated = m_services.store.renderCacheValidatedThisLaunch();
+    for (const QString &url : std::as_const(m_fileList)) {
+        const auto record = m_cachedStorageMap.constFind(url);
+        if (record != m_cachedStorageMap.cend() && !validated.contains(url))
+            candidates.append({url, *record});
+    }
+    if (candidates.isEmpty())
+        return;
+    if (m_validationToken)
+        m_validationToken->cancel();
+    CancellationToken token;
+    m_validationToken = token;
+    validateRenderCaches(std::move(candidates), token); // detached
+}
+
+QCoro::Task<> FolderSection::validateRenderCaches(QList<std::pair<QString, StoredLibraryData>> candidates,
+                                                  CancellationToken token)
+{
+    QPointer<FolderSection> self(this);
+    QThreadPool *pool = m_services.utilityPool ? m_services.utilityPool : QThreadPool::globalInstance();
+    const auto measure = m_services.renderStats;
+    for (const auto &[url, record] : std::as_const(candidates)) {
+        if (!self || token.isCancelled())
+            break;
+        const ProfileContext context{{QStringLiteral("lib"), QFileInfo(url).fileName()}};
+        if (m_services.profiler)
+            m_services.profiler->begin(QStringLiteral("renderCache.validate"), context);
+        const QString path = url;
+        const FCPRenderStats stats = co_await QtConcurrent::run(pool, [measure, path] {
+            return measure ? measure(path) : FCPRenderStats{};
+        });
+        if (!self)
+            co_return;
+        if (m_services.profiler)
+            m_services.profiler->end(QStringLiteral("renderCache.validate"), context);
+        m_services.store.renderCacheValidatedThisLaunch().insert(url);
+        if (totalOf(stats) == totalOf(record.info.renderStats))
+            continue;
+        // The record held now, not the one taken before measuring: an
+        // analysis or a relink may have saved a newer one meanwhile, and only
+        // the render statistics are this check's to change. The library keeps
+        // its identity.
+        StoredLibraryData updated = m_services.store.libraryData(url).value_or(record);
+        updated.version = StoredLibraryData::kCurrentVersion;
+        updated.info.renderStats = stats;
+        updated.storedAt = m_services.clock.now();
+        m_services.store.saveLibraryData(url, updated);
+        m_services.model.requestCrossStoreLibrarySync(url);
+        emit m_services.eventBus.storageUpdated(StorageUpdateEvent{url, updated, StorageUpdateSource::page1Auto});
+    }
+    if (self) {
+        if (m_validationToken == token)
+            m_validationToken.reset();
+        emit validationFinished();
+    }
+}
+
+void FolderSection::handleStorageUpdate(const StorageUpdateEvent &event)
+{
+    if (!m_filePathSet.contains(event.key))
+        return;
+    m_cachedStorageMap.insert(event.key, event.data);
+    const LibraryAnalysisState state = m_analysisStates.value(event.key, LibraryAnalysisState::notStarted);
+    if (state != LibraryAnalysisState::completed && state != LibraryAnalysisState::stored)
+        m_analysisStates.insert(event.key, LibraryAnalysisState::completed);
+    emit rowsChanged();
+    notifyFileListChanged(true);
+}
+
+void FolderSection::notifyFileListChanged(bool delayed)
+{
+    if (!m_onFileListChanged)
+        return;
+    if (m_reportToken) {
+        m_reportToken->cancel();
+        m_reportToken.reset();
+    }
+    if (!delayed) {
+        m_onFileListChanged(m_fileList, m_analysisStates, m_cachedStorageMap);
+        return;
+    }
+    CancellationToken token;
+    m_reportToken = token;
+    deliverDelayedReport(token); // detached
+}
+
+QCoro::Task<> FolderSection::deliverDelayedReport(CancellationToken token)
+{
+    QPointer<FolderSection> self(this);
+    co_await m_services.clock.sleep(kReportDelay, token);
+    if (!self || token.isCancelled())
+        co_return;
+    m_reportToken.reset();
+    m_onFileListChanged(m_fileList, m_analysisStates, m_cachedStorageMap);
+}
+
+void FolderSection::handleLibraryTap(const QString &url)
+{
+    Page1ViewModel &model = m_services.model;
+    if (model.prewarmingProgressByLibrary().contains(url))
+        return;
+    const LibraryAnalysisState state = stateOf(url);
+    if (state != LibraryAnalysisState::completed && state != LibraryAnalysisState::stored)
+        return;
+    model.setSelectedFileURL(url);
+    model.libraryNavigator().select(url);
+    model.setActiveKeyboardSection(FocusSection::library);
+    const std::optional<StoredLibraryData> record = recordOf(url);
+    if (!record)
+        return;
+    model.setSelectedLibrary(record->info);
+    const auto read = m_services.modificationDate;
+    const qint64 stored = wholeSeconds(record->libraryModificationDate);
+    QPointer<Page1ViewModel> weakModel(&model);
+    platform::whenFinished(QtConcurrent::run(QThreadPool::globalInstance(),
+                                             [read, url] { return read ? read(url) : QDateTime(); }),
+                           this, [this, weakModel, stored, url](QDateTime modified) {
+                               // A selection that moved on meanwhile is not reanalysed.
+                               const bool differs = wholeSeconds(modified) != stored;
+                               const bool reanalyse = differs && weakModel && weakModel->selectedFileURL() == url;
+                               if (reanalyse)
+                                   weakModel->reanalyzeSelectedLibrary();
+                               emit modificationCheckFinished(reanalyse);
+                           });
+}
+
+void FolderSection::refreshLibrary(const QString &url)
+{
+    Page1ViewModel &model = m_services.model;
+    const std::optional<StoredLibraryData> previous = m_services.store.libraryData(url);
+    model.discardLibrarySnapshots(url, true);
+    model.purgeRemovedLibraryCaches(url, previous);
+    m_cachedStorageMap.remove(url);
+    reloadOne(url); // detached
+}
+
+QCoro::Task<> FolderSection::reloadOne(QString url)
+{
+    QPointer<FolderSection> self(this);
+    QPointer<Page1ViewModel> model(&m_services.model);
+    const QList<QString> one{url};
+    co_await m_services.model.loadFolderLibraryStates(m_folder.id, one);
+    if (!self || !model)
+        co_return;
+    if (model->selectedFileURL() == url && model->selectedLibrary())
+        model->selectLibrary(model->selectedLibrary(), true);
+    emit rowsChanged();
+}
+
+void FolderSection::confirmRemoval()
+{
+    AppPreferences &preferences = m_services.preferences;
+    if (!preferences.askBeforeRemoveLibrary()) {
+        if (m_onRemoveFolder)
+            m_onRemoveFolder();
+        return;
+    }
+    const FolderSectionServices::RemovalAnswer answer =
+        m_services.askRemoval ? m_services.askRemoval() : FolderSectionServices::RemovalAnswer{};
+    if (!answer.remove)
+        return;
+    if (answer.dontAskAgain)
+        preferences.setAskBeforeRemoveLibrary(false);
+    if (m_onRemoveFolder)
+        m_onRemoveFolder();
+}
+
+} // namespace rc

@@ -1,0 +1,395 @@
+#include "pages/libraries/views/LibraryInfoView.h"
+
+#include "core/Localizable.h"
+#include "library/FCPLibraryWatcher.h"
+#include "model/FileSizeFormat.h"
+#include "model/UiText.h"
+#include "model/VolumeNames.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/views/Page1Widgets.h"
+#include "pages/libraries/views/RenderStatsCard.h"
+#include "ui/FileIcons.h"
+#include "ui/FileListRow.h"
+#include "ui/KeyboardNavigableList.h"
+#include "ui/KindColors.h"
+#include "ui/LibraryGlyph.h"
+#include "ui/MediaBadges.h"
+#include "ui/ScaleFollower.h"
+#include "ui/ScaledFrames.h"
+#include "ui/ScaledLength.h"
+#include "ui/ScaledStacks.h"
+#include "ui/ShellColors.h"
+#include "ui/SymbolIcons.h"
+#include "ui/UITextSizeScaling.h"
+
+#include <QFileInfo>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+
+namespace rc {
+
+namespace {
+
+QString sizeText(qint64 bytes)
+{
+    return bytes == 0 ? QStringLiteral("0 KB") : formatFileSize(bytes);
+}
+
+QString dateText(const QDateTime &date)
+{
+    const QDateTime local = date.toLocalTime();
+    const QLocale locale;
+    return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.12); border: none;"));
+    return line;
+}
+
+class EventRowDelegate final : public QStyledItemDelegate
+{
+public:
+    EventRowDelegate(EventListModel &events, Page1ViewModel &model, QObject *parent)
+        : QStyledItemDelegate(parent), m_events(events), m_model(model)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        const double scale = uiFontScaleOf(option.widget);
+        return QSize(100, qRound(QFontMetricsF(scaledFontAt(scale, TextStyle::caption)).height() + 8 * scale));
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const double scale = uiFontScaleOf(option.widget);
+        const FCPEvent &event = m_events.eventAt(index.row());
+        const FCPEvent *filtered = m_model.mediaFilter().eventData();
+        const bool selected = filtered && filtered->id == event.id;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF rect = option.rect;
+        if (selected) {
+            QPainterPath shape;
+            shape.addRoundedRect(rect, 2, 2);
+            painter->fillPath(shape, page1colors::accentFill());
+        }
+        const double pad = 8 * scale;
+        const double icon = 16 * scale;
+        symbols::paint(*painter, QRectF(rect.left() + pad, rect.center().y() - icon / 2, icon, icon),
+                       QStringLiteral("folder.fill"), shellcolors::accent());
+        const QSizeF badge = countBadgeSize(int(event.videoCount), int(event.audioCount), int(event.imageCount),
+                                            TextStyle::caption, 6, scale);
+        const QRectF badgeRect(rect.right() - pad - badge.width(), rect.center().y() - badge.height() / 2,
+                               badge.width(), badge.height());
+        paintCountBadge(*painter, badgeRect, int(event.videoCount), int(event.audioCount), int(event.imageCount),
+                        selected, TextStyle::caption, 6, scale);
+        const QFont font = scaledFontAt(scale, TextStyle::caption);
+        painter->setFont(font);
+        painter->setPen(kindcolors::primaryText());
+        const double textLeft = rect.left() + pad + icon + 6 * scale;
+        const double width = std::max(0.0, badgeRect.left() - 6 * scale - textLeft);
+        painter->drawText(QRectF(textLeft, rect.top(), width, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetricsF(font).elidedText(event.name, Qt::ElideRight, width));
+        painter->restore();
+    }
+    bool editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &,
+                     const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease || !index.isValid())
+            return false;
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        if (onTap)
+            onTap(m_events.eventAt(index.row()));
+        return true;
+    }
+    std::function<void(const FCPEvent &)> onTap;
+
+private:
+    EventListModel &m_events;
+    Page1ViewModel &m_model;
+};
+
+} // namespace
+
+std::optional<FCPBasicInfo> liveBasicInfo(bool isWatching, const std::optional<FCPBasicInfo> &current,
+                                          const std::optional<QString> &watchedPath,
+                                          const std::optional<FCPLibraryInfo> &library)
+{
+    if (!isWatching || !current || !library || !watchedPath || *watchedPath != library->url)
+        return std::nullopt;
+    return current;
+}
+
+QList<InfoLine> basicInfoLines(const FCPLibraryInfo &library, const std::optional<FCPBasicInfo> &live)
+{
+    QList<InfoLine> lines;
+    lines.append({localized(QStringLiteral("total_size")), live ? sizeText(live->totalSizeBytes) : library.totalSize});
+    lines.append({localized(QStringLiteral("original_media")),
+                  live ? sizeText(live->originalMediaSizeBytes) : library.originalMediaSize});
+    const qint64 events = live ? live->eventCount : library.events.size();
+    lines.append({localized(QStringLiteral("events")), UiText::fromKey(QStringLiteral("item_count %lld"), {events}).text()});
+    const qint64 projects = live ? live->projectCount : library.projectCount;
+    lines.append(
+        {localized(QStringLiteral("projects")), UiText::fromKey(QStringLiteral("item_count %lld"), {projects}).text()});
+    if (library.creationDate)
+        lines.append({localized(QStringLiteral("created")), dateText(*library.creationDate)});
+    const std::optional<QDateTime> modified =
+        live && live->modificationDate ? live->modificationDate : library.modificationDate;
+    if (modified)
+        lines.append({localized(QStringLiteral("modified")), dateText(*modified)});
+    return lines;
+}
+
+MediaFilter toggledEventFilter(const MediaFilter &current, const FCPEvent &event)
+{
+    const MediaFilter filter = MediaFilter::event(event);
+    return current == filter ? MediaFilter::all() : filter;
+}
+
+// ---- events ----
+
+int EventListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_events.size());
+}
+
+QVariant EventListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_events.size())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return m_events[index.row()].name;
+    return {};
+}
+
+void EventListModel::setEvents(QList<FCPEvent> events)
+{
+    beginResetModel();
+    m_events = std::move(events);
+    endResetModel();
+}
+
+QModelIndex EventListModel::indexOf(const QUuid &id) const
+{
+    for (int i = 0; i < m_events.size(); ++i)
+        if (m_events[i].id == id)
+            return index(i);
+    return {};
+}
+
+void EventListModel::repaintAll()
+{
+    if (!m_events.isEmpty())
+        emit dataChanged(index(0), index(int(m_events.size()) - 1));
+}
+
+// ---- the panel ----
+
+LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watcher, RenderStatsCard *card,
+                                 QWidget *parent)
+    : QWidget(parent), m_model(model), m_watcher(watcher), m_card(card)
+{
+    setObjectName(QStringLiteral("LibraryInfoView"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    root->addWidget(m_stack);
+
+    auto *empty = new QWidget(m_stack);
+    auto *emptyStack = new QVBoxLayout(empty);
+    emptyStack->addStretch();
+    QColor glyphColor = shellcolors::secondaryText();
+    glyphColor.setAlphaF(0.5f);
+    auto *glyph = new FCPLibraryGlyph(glyphColor, empty);
+    setScaledFixedFrame(glyph, 38, 38);
+    emptyStack->addWidget(glyph, 0, Qt::AlignHCenter);
+    auto *hint = styledLabel(localized(QStringLiteral("select_a_library")), TextStyle::body,
+                             shellcolors::secondaryText(), empty);
+    hint->setAlignment(Qt::AlignCenter);
+    emptyStack->addWidget(hint);
+    emptyStack->addStretch();
+    m_stack->addWidget(empty);
+
+    auto *shown = new QWidget(m_stack);
+    auto *content = new SVStack(shown, 6);
+    setScaledPadding(shown, Qt::LeftEdge | Qt::RightEdge, 12);
+    setScaledPadding(shown, Qt::TopEdge, 10);
+    setScaledPadding(shown, Qt::BottomEdge, 12);
+    auto *header = new QWidget(shown);
+    auto *headerRow = new SHStack(header, 8);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    m_icon = new QLabel(header);
+    headerRow->addWidget(m_icon);
+    m_name = styledLabel(QString(), TextStyle::title3, kindcolors::primaryText(), header, QFont::DemiBold);
+    headerRow->addWidget(m_name);
+    m_folder = styledLabel(QString(), TextStyle::caption2, shellcolors::secondaryText(), header);
+    m_folder->setMinimumWidth(20);
+    headerRow->addWidget(m_folder, 1);
+    content->addWidget(header);
+    content->addWidget(divider(shown));
+
+    m_detail = new QWidget(shown);
+    auto *detail = new SVStack(m_detail, 6);
+    detail->setContentsMargins(0, 0, 0, 0);
+    auto *infoRow = new QWidget(m_detail);
+    auto *infoRowStack = new SHStack(infoRow, 12, Qt::AlignTop);
+    infoRowStack->setContentsMargins(0, 0, 0, 0);
+    auto *infoColumnHost = new QWidget(infoRow);
+    m_infoColumn = new SVStack(infoColumnHost, 6);
+    m_infoColumn->setContentsMargins(0, 0, 0, 0);
+    infoRowStack->addWidget(infoColumnHost, 1, Qt::AlignTop);
+    if (m_card) {
+        m_card->setParent(infoRow);
+        infoRowStack->addWidget(m_card, 1, Qt::AlignTop);
+        m_card->setOnCacheDeleted([this] { m_model.handleRenderCacheDeleted(); });
+    }
+    detail->addWidget(infoRow);
+    detail->addWidget(divider(m_detail));
+    detail->addWidget(styledLabel(localized(QStringLiteral("event_list")), TextStyle::subheadline,
+                                  kindcolors::primaryText(), m_detail, QFont::DemiBold));
+    m_eventList = new SLazyVStack(2, m_detail);
+    m_eventList->setObjectName(QStringLiteral("eventList"));
+    m_eventList->setModel(&m_events);
+    m_eventList->setFrameShape(QFrame::NoFrame);
+    m_eventList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_eventList->viewport()->setAutoFillBackground(false);
+    auto *delegate = new EventRowDelegate(m_events, m_model, m_eventList);
+    delegate->onTap = [this](const FCPEvent &event) { toggleEventFilter(event); };
+    m_eventList->setItemDelegate(delegate);
+    detail->addWidget(m_eventList, 1);
+    content->addWidget(m_detail, 1);
+    m_stack->addWidget(shown);
+
+    m_eventNavigator.debounceInterval = std::chrono::milliseconds(0);
+    KeyboardNavigableModifier::install(m_eventList, m_eventNavigator);
+    new NavigableScrollView(m_eventList, m_eventNavigator, std::function<QModelIndex(const QUuid &)>(
+                                                               [this](const QUuid &id) { return m_events.indexOf(id); }));
+
+    connect(&m_model, &Page1ViewModel::mediaFilterChanged, this, [this] { m_events.repaintAll(); });
+    if (m_watcher) {
+        for (auto signal : {&FCPLibraryWatcher::currentBasicInfoChanged, &FCPLibraryWatcher::isWatchingChanged})
+            connect(m_watcher, signal, this, &LibraryInfoView::refreshInfo);
+    }
+    new ScaleFollower(this, [this] {
+        if (m_library)
+            m_icon->setPixmap(fileIcon(m_library->url).pixmap(scaled(m_icon, 36)));
+    });
+    setLibrary(std::nullopt);
+}
+
+bool LibraryInfoView::showsEmptyState() const
+{
+    return m_stack->currentIndex() == 0;
+}
+
+void LibraryInfoView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Radius 20 at the bottom leading corner, 6 elsewhere.
+    const QRectF r = rect();
+    QPainterPath shape;
+    shape.addRoundedRect(r, 6, 6);
+    QPainterPath corner;
+    corner.addRect(QRectF(r.left(), r.bottom() - 20, 20, 20));
+    QPainterPath round;
+    round.addRoundedRect(QRectF(r.left(), r.bottom() - 40, 40, 40), 20, 20);
+    shape = shape.subtracted(corner).united(round.intersected(corner));
+    painter.fillPath(shape, page1colors::panel());
+}
+
+void LibraryInfoView::setLibrary(std::optional<FCPLibraryInfo> library)
+{
+    const bool urlChanged = (library ? library->url : QString()) != (m_library ? m_library->url : QString());
+    const bool wasEmpty = !m_library;
+    m_library = std::move(library);
+    m_stack->setCurrentIndex(m_library ? 1 : 0);
+    if (m_card)
+        m_card->setLibrary(m_library ? std::optional<QString>(m_library->url) : std::nullopt,
+                           m_library ? m_library->renderStats : FCPRenderStats{});
+    if (!m_library) {
+        m_events.setEvents({});
+        m_lines.clear();
+        return;
+    }
+    m_name->setText(m_library->name);
+    m_folder->setText(volumePrefixedDisplayPath(QFileInfo(m_library->url).path()));
+    m_icon->setPixmap(fileIcon(m_library->url).pixmap(scaled(m_icon, 36)));
+    // The events shown follow the library; the navigator is set up again
+    // when a library appears or another one replaces it.
+    m_events.setEvents(m_library->events);
+    if (wasEmpty || urlChanged)
+        configureEventNavigator(m_library->events);
+    refreshInfo();
+}
+
+void LibraryInfoView::setAnalyzing(bool analyzing)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_detail->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(m_detail);
+        m_detail->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(analyzing ? 0.4 : 1.0);
+    m_detail->setEnabled(!analyzing);
+}
+
+void LibraryInfoView::refreshInfo()
+{
+    if (!m_library)
+        return;
+    const std::optional<FCPBasicInfo> live =
+        m_watcher ? liveBasicInfo(m_watcher->isWatching(), m_watcher->currentBasicInfo(), m_watcher->libraryPath(),
+                                  m_library)
+                  : std::nullopt;
+    const QList<InfoLine> lines = basicInfoLines(*m_library, live);
+    if (lines == m_lines && m_infoColumn->count() > 0)
+        return;
+    m_lines = lines;
+    while (QLayoutItem *item = m_infoColumn->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget *host = m_infoColumn->parentWidget();
+    m_infoColumn->addWidget(styledLabel(localized(QStringLiteral("basic_info")), TextStyle::subheadline,
+                                        kindcolors::primaryText(), host, QFont::DemiBold));
+    for (const InfoLine &line : std::as_const(m_lines))
+        m_infoColumn->addWidget(new InfoRow(line.label, line.value, host));
+    m_infoColumn->addStretch();
+}
+
+void LibraryInfoView::configureEventNavigator(const QList<FCPEvent> &events)
+{
+    m_eventNavigator.debounceInterval = std::chrono::milliseconds(0);
+    m_eventNavigator.onImmediateSelect = [this, events](const QUuid &id) {
+        for (const FCPEvent &event : events)
+            if (event.id == id) {
+                m_model.setMediaFilter(MediaFilter::event(event));
+                return;
+            }
+    };
+    QList<QUuid> ids;
+    for (const FCPEvent &event : events)
+        ids.append(event.id);
+    m_eventNavigator.setItems(std::move(ids));
+}
+
+void LibraryInfoView::toggleEventFilter(const FCPEvent &event)
+{
+    m_model.setMediaFilter(toggledEventFilter(m_model.mediaFilter(), event));
+    m_eventNavigator.select(event.id);
+}
+
+} // namespace rc

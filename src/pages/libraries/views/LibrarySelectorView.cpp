@@ -1,0 +1,576 @@
+#include "pages/libraries/views/LibrarySelectorView.h"
+
+#include "appservices/AppPreferences.h"
+#include "core/Clock.h"
+#include "core/Localizable.h"
+#include "model/VolumeNames.h"
+#include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/views/Page1Widgets.h"
+#include "pages/libraries/views/RowParts.h"
+#include "ui/DonutProgressView.h"
+#include "ui/FileListRow.h"
+#include "ui/KeyboardNavigableList.h"
+#include "ui/KindColors.h"
+#include "ui/LibraryGlyph.h"
+#include "ui/LibraryLabels.h"
+#include "ui/ScaleFollower.h"
+#include "ui/ScaledFrames.h"
+#include "ui/ScaledLength.h"
+#include "ui/ScaledStacks.h"
+#include "ui/SectionHeaderView.h"
+#include "ui/ShellColors.h"
+#include "ui/SymbolIcons.h"
+#include "ui/UITextSizeScaling.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace rc {
+
+namespace {
+
+constexpr double kRowSpacing = 2;
+constexpr double kTrailingSpacing = 4;
+
+QString libraryName(const QString &url)
+{
+    return QFileInfo(url).completeBaseName();
+}
+
+} // namespace
+
+QString scanningLabelPrefix(const QString &statusText)
+{
+    static const QString ending = QStringLiteral(" 스캔 중...");
+    if (!statusText.endsWith(ending))
+        return {};
+    QString prefix = statusText;
+    prefix.remove(ending);
+    if (prefix.isEmpty() || prefix == statusText)
+        return {};
+    return prefix;
+}
+
+// ---- the list model ----
+
+LibraryListModel::LibraryListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int LibraryListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant LibraryListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &row = m_rows[index.row()];
+    switch (role) {
+    case UrlRole:
+        return row.url;
+    case NoticeRole:
+        return row.notice;
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return row.notice ? localized(QStringLiteral("folder_not_accessible")) : libraryName(row.url);
+    default:
+        return {};
+    }
+}
+
+void LibraryListModel::setRows(QList<Row> rows)
+{
+    if (rows == m_rows) {
+        // The same rows: only what they show changed.
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_rowByUrl.clear();
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (!m_rows[i].notice)
+            m_rowByUrl.insert(m_rows[i].url, i);
+    ++m_resets;
+    endResetModel();
+}
+
+QModelIndex LibraryListModel::indexOfLibrary(const QString &url) const
+{
+    const auto it = m_rowByUrl.constFind(url);
+    return it == m_rowByUrl.cend() ? QModelIndex() : index(*it);
+}
+
+// ---- the row delegate ----
+
+LibraryRowDelegate::LibraryRowDelegate(QListView *view, LibraryListModel &model, Clock &clock, Page1FileActions files)
+    : QStyledItemDelegate(view), m_view(view), m_model(model), m_clock(clock), m_files(std::move(files))
+{
+}
+
+QSize LibraryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const double scale = uiFontScaleOf(option.widget);
+    if (index.data(LibraryListModel::NoticeRole).toBool())
+        return QSize(100, qRound(QFontMetricsF(scaledFontAt(scale, TextStyle::body)).height() + 24 * scale));
+    return QSize(100, qCeil(fileRowMetrics(FileRowSize::compact, false, scale).height));
+}
+
+QList<RowPart> LibraryRowDelegate::partsOf(const LibraryRowInputs &row) const
+{
+    QList<RowPart> parts;
+    const RowStatus status = libraryRowStatus(row.state, row.progress);
+    if (status.showsRing) {
+        RowPart ring;
+        ring.kind = RowPart::Kind::ring;
+        ring.ringProgress = status.ringProgress;
+        parts.append(ring);
+    }
+    if (status.showsPercentage) {
+        RowPart percent;
+        percent.kind = RowPart::Kind::text;
+        percent.text = QString::number(wholePercent(*status.ringProgress)) + u'%';
+        percent.style = TextStyle::caption2;
+        percent.color = shellcolors::secondaryText();
+        parts.append(percent);
+    }
+    if (status.stageText) {
+        RowPart stage;
+        stage.kind = RowPart::Kind::text;
+        stage.text = *status.stageText + QStringLiteral("…");
+        stage.style = TextStyle::caption2;
+        stage.color = shellcolors::secondaryText();
+        parts.append(stage);
+    }
+    for (const RowButton &button : libraryRowButtons(row.state, row.isMissing, true, true)) {
+        RowPart part;
+        part.enabled = button.enabled;
+        part.opacity = button.enabled ? 1.0 : 0.4;
+        part.color = shellcolors::secondaryText();
+        switch (button.kind) {
+        case RowButton::Kind::unreachableBadge:
+            part.kind = RowPart::Kind::capsule;
+            part.capsule = unreachableCapsule(resolveVolumeName(row.url), UnreachableBadgeKind::driveDisconnected);
+            break;
+        case RowButton::Kind::refresh:
+            part.symbol = QStringLiteral("arrow.clockwise");
+            part.action = refresh;
+            break;
+        case RowButton::Kind::reveal:
+            part.symbol = QStringLiteral("folder");
+            part.action = reveal;
+            break;
+        case RowButton::Kind::remove:
+            part.symbol = QStringLiteral("minus.circle");
+            part.action = remove;
+            break;
+        }
+        parts.append(part);
+    }
+    return parts;
+}
+
+void LibraryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const double scale = uiFontScaleOf(option.widget);
+    const LibraryListModel::Row &row = m_model.rowAt(index.row());
+    painter->save();
+    if (row.notice) {
+        const QFont font = scaledFontAt(scale, TextStyle::body);
+        const QFontMetricsF metrics(font);
+        const QString text = localized(QStringLiteral("folder_not_accessible"));
+        const double side = metrics.height();
+        const double width = side + 6 + metrics.horizontalAdvance(text);
+        const double left = option.rect.center().x() - width / 2;
+        const double midY = option.rect.center().y();
+        symbols::paint(*painter, QRectF(left, midY - side / 2, side, side), QStringLiteral("exclamationmark.triangle"),
+                       kindcolors::orange());
+        painter->setFont(font);
+        painter->setPen(shellcolors::secondaryText());
+        painter->drawText(QRectF(left + side + 6, option.rect.top(), width, option.rect.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter->restore();
+        return;
+    }
+    const LibraryRowInputs inputs = row.section->rowInputs(row.url);
+    double opacity = 1;
+    if (row.section->folder().isOffline)
+        opacity *= 0.7;
+    if (inputs.isPrewarming)
+        opacity *= 0.6;
+    if (inputs.state == LibraryAnalysisState::loading)
+        opacity *= 0.5;
+    painter->setOpacity(opacity);
+    FileRowData data;
+    data.filePath = row.url;
+    data.title = libraryName(row.url);
+    data.isSelected = inputs.isSelected;
+    data.selectionColor = page1colors::accentFill();
+    data.isMissing = inputs.isMissing;
+    data.iconLaunchTrigger = launchBounceToken(row.url);
+    const QList<RowPart> parts = partsOf(inputs);
+    paintFileRow(*painter, option.rect, data, scale,
+                 [&parts](QPainter &p, const QRectF &rect, double s) {
+                     return paintRowParts(p, parts, rect, s, kTrailingSpacing);
+                 });
+    painter->restore();
+}
+
+bool LibraryRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton || !index.isValid())
+        return false;
+    const LibraryListModel::Row row = m_model.rowAt(index.row());
+    if (row.notice)
+        return true;
+    const double scale = uiFontScaleOf(option.widget);
+    const FileRowMetrics metrics = fileRowMetrics(FileRowSize::compact, false, scale);
+    const QRectF trailing(option.rect.left(), option.rect.top(),
+                          option.rect.width() - metrics.horizontalPadding, option.rect.height());
+    const int action =
+        rowPartActionAt(partsOf(row.section->rowInputs(row.url)), trailing, scale, kTrailingSpacing, mouse->position());
+    if (action >= 0) {
+        if (event->type() == QEvent::MouseButtonRelease)
+            runAction(row.url, action);
+        return true;
+    }
+    // Qt sends press, release, double-click, release: each release counts,
+    // the double-click event itself is only swallowed.
+    if (event->type() == QEvent::MouseButtonRelease)
+        clickRow(row.url);
+    return true;
+}
+
+void LibraryRowDelegate::clickRow(const QString &url)
+{
+    const QModelIndex index = m_model.indexOfLibrary(url);
+    if (!index.isValid())
+        return;
+    auto &tracker = m_clicks[url];
+    if (!tracker)
+        tracker = std::make_shared<LibraryClickTracker>(m_clock, QApplication::doubleClickInterval());
+    if (tracker->click() == LibraryClickTracker::Outcome::select) {
+        m_model.rowAt(index.row()).section->handleLibraryTap(url);
+        return;
+    }
+    if (m_files.open)
+        m_files.open(url);
+    if (m_view)
+        m_view->update(index);
+}
+
+void LibraryRowDelegate::runAction(const QString &url, int action)
+{
+    const QModelIndex index = m_model.indexOfLibrary(url);
+    if (!index.isValid())
+        return;
+    FolderSection *section = m_model.rowAt(index.row()).section;
+    switch (action) {
+    case refresh:
+        section->refreshLibrary(url);
+        break;
+    case reveal:
+        if (m_files.reveal)
+            m_files.reveal(url);
+        break;
+    case remove:
+        section->confirmRemoval();
+        break;
+    default:
+        break;
+    }
+}
+
+int LibraryRowDelegate::launchBounceToken(const QString &url) const
+{
+    const auto tracker = m_clicks.constFind(url);
+    return tracker == m_clicks.cend() ? 0 : (*tracker)->launchBounceToken();
+}
+
+// ---- the empty state ----
+
+namespace {
+
+QWidget *makeEmptyFoldersView(QWidget *parent)
+{
+    auto *view = new QWidget(parent);
+    auto *stack = new SVStack(view, 12, Qt::AlignCenter);
+    setScaledPadding(view, 0, 40);
+    auto *symbol = new QLabel(view);
+    symbol->setAlignment(Qt::AlignCenter);
+    new ScaleFollower(symbol, [symbol] {
+        const int side = scaled(symbol, 40);
+        symbol->setPixmap(symbols::pixmap(QStringLiteral("folder.badge.plus"), side, shellcolors::secondaryText(),
+                                          symbol->devicePixelRatioF()));
+    });
+    stack->addWidget(symbol, 0, Qt::AlignHCenter);
+    auto *title = styledLabel(localized(QStringLiteral("no_libraries_added")), TextStyle::headline,
+                              shellcolors::secondaryText(), view);
+    title->setAlignment(Qt::AlignCenter);
+    stack->addWidget(title);
+    auto *hint = styledLabel(localized(QStringLiteral("add_library_hint")), TextStyle::caption,
+                             shellcolors::secondaryText(), view);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    stack->addWidget(hint);
+    QColor guideColor = shellcolors::secondaryText();
+    guideColor.setAlphaF(0.9f);
+    auto *guide = styledLabel(localized(QStringLiteral("page1_compare_analysis_guide")), TextStyle::caption,
+                              guideColor, view);
+    guide->setAlignment(Qt::AlignCenter);
+    guide->setWordWrap(true);
+    stack->addWidget(guide);
+    stack->addStretch();
+    return view;
+}
+
+} // namespace
+
+// ---- the panel ----
+
+LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFoldersManager &folders,
+                                         AppPreferences &preferences, FolderSectionServices sectionServices,
+                                         Page1FileActions files, Inputs inputs, QWidget *parent)
+    : QWidget(parent), m_model(model), m_folders(folders), m_preferences(preferences),
+      m_sectionServices(std::move(sectionServices)), m_inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("LibrarySelectorView"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, page1colors::panel());
+    setPalette(palette);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto *glyph = new FCPLibraryGlyph(shellcolors::secondaryText());
+    setScaledFixedFrame(glyph, 16, 16);
+    SectionHeaderView::Options header;
+    header.titleKey = QStringLiteral("libraries");
+    header.customIcon = glyph;
+    header.titleAccessory = new LibrarySortMenu(LibrarySortMenu::Scope::library, preferences);
+    header.iconColor = kindcolors::primaryText();
+    header.showsDivider = true;
+    header.dividerHorizontalPadding = 8;
+    auto *headerView = new SectionHeaderView(header, this);
+
+    m_idleControls = new QWidget(headerView);
+    auto *idle = new SHStack(m_idleControls, 6);
+    idle->setContentsMargins(0, 0, 0, 0);
+    auto *scan = new QPushButton(QStringLiteral("라이브러리 자동 검색"), m_idleControls);
+    scan->setToolTip(QStringLiteral("드라이브를 선택하여 Final Cut Pro 라이브러리를 자동으로 검색합니다."));
+    setStyledFont(scan, TextStyle::callout);
+    connect(scan, &QPushButton::clicked, this, [this] {
+        if (m_inputs.onQuickScan)
+            m_inputs.onQuickScan();
+    });
+    m_quickScanButton = scan;
+    idle->addWidget(scan);
+    auto *add = new SymbolButton(QStringLiteral("plus.circle"), shellcolors::secondaryText(),
+                                 QStringLiteral("add_library"), TextStyle::body, m_idleControls);
+    connect(add, &QToolButton::clicked, this, [this] {
+        if (m_inputs.onAddFolder)
+            m_inputs.onAddFolder();
+    });
+    m_addButton = add;
+    idle->addWidget(add);
+    headerView->addTrailing(m_idleControls);
+
+    m_scanControls = new QWidget(headerView);
+    auto *scanning = new SHStack(m_scanControls, 6);
+    scanning->setContentsMargins(0, 0, 0, 0);
+    m_scanGroup = new QWidget(m_scanControls);
+    auto *group = new SHStack(m_scanGroup, 6);
+    group->setContentsMargins(0, 0, 0, 0);
+    m_scanRing = new DonutProgressView(14, 2, m_scanGroup);
+    m_scanRing->progressColor = shellcolors::accent();
+    group->addWidget(m_scanRing);
+    m_scanningPrefix = styledLabel(QString(), TextStyle::caption, shellcolors::secondaryText(), m_scanGroup);
+    group->addWidget(m_scanningPrefix);
+    auto *ellipsis = new AnimatedEllipsis(m_scanGroup);
+    setStyledFont(ellipsis, TextStyle::caption);
+    setScaledFixedFrame(ellipsis, 12, std::nullopt);
+    group->addWidget(ellipsis);
+    scanning->addWidget(m_scanGroup);
+    auto *stop = new SymbolButton(QStringLiteral("stop.circle"), kindcolors::red(), QString(), TextStyle::body,
+                                  m_scanControls);
+    stop->setToolTip(QStringLiteral("자동 검색을 중단합니다."));
+    connect(stop, &QToolButton::clicked, this, [this] {
+        if (m_inputs.onCancelQuickScan)
+            m_inputs.onCancelQuickScan();
+    });
+    m_stopButton = stop;
+    scanning->addWidget(stop);
+    headerView->addTrailing(m_scanControls);
+    m_scanControls->hide();
+    root->addWidget(headerView);
+
+    m_body = new QStackedWidget(this);
+    m_body->addWidget(makeEmptyFoldersView(m_body));
+    m_list = new SLazyVStack(kRowSpacing, m_body);
+    m_list->setObjectName(QStringLiteral("libraryList"));
+    m_list->setModel(&m_listModel);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setUniformItemSizes(false);
+    m_list->viewport()->setAutoFillBackground(false);
+    setScaledPadding(m_list, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge, 12);
+    m_delegate = new LibraryRowDelegate(m_list, m_listModel, m_sectionServices.clock, std::move(files));
+    m_list->setItemDelegate(m_delegate);
+    m_body->addWidget(m_list);
+    root->addWidget(m_body, 1);
+
+    KeyboardNavigableModifier::install(m_list, m_model.libraryNavigator());
+    new NavigableScrollView(m_list, m_model.libraryNavigator(),
+                            std::function<QModelIndex(const QString &)>(
+                                [this](const QString &url) { return m_listModel.indexOfLibrary(url); }));
+
+    connect(&m_folders, &MonitoredFoldersManager::foldersChanged, this, [this] {
+        if (m_folders.folders().size() != m_folderCount) {
+            m_folderCount = m_folders.folders().size();
+            refreshSupplementalDatesIfSorted();
+        }
+        syncSections();
+    });
+    connect(&m_folders, &MonitoredFoldersManager::folderLibrariesChanged, this, &LibrarySelectorView::rebuildRows);
+    connect(&m_folders, &MonitoredFoldersManager::dateCacheVersionChanged, this, [this] {
+        m_model.refreshReadyLibraryFiles();
+        rebuildRows();
+    });
+    connect(&m_preferences, &AppPreferences::librarySortFieldChanged, this, [this] {
+        refreshSupplementalDatesIfSorted();
+        m_model.refreshReadyLibraryFiles();
+        rebuildRows();
+    });
+    connect(&m_preferences, &AppPreferences::librarySortDirectionChanged, this, [this] {
+        m_model.refreshReadyLibraryFiles();
+        rebuildRows();
+    });
+    m_folderCount = m_folders.folders().size();
+    syncSections();
+}
+
+LibrarySelectorView::~LibrarySelectorView() = default;
+
+void LibrarySelectorView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    refreshSupplementalDatesIfSorted();
+    m_model.refreshReadyLibraryFiles();
+    m_model.autoLoadLastLibraryIfNeeded();
+}
+
+void LibrarySelectorView::refreshSupplementalDatesIfSorted()
+{
+    if (m_preferences.librarySortField() != LibrarySortField::name)
+        m_folders.refreshSupplementalDates();
+}
+
+void LibrarySelectorView::setQuickScan(bool isScanning, double progress, const QString &statusText)
+{
+    m_idleControls->setVisible(!isScanning);
+    m_scanControls->setVisible(isScanning);
+    m_scanRing->setProgress(std::clamp(progress, 0.0, 1.0));
+    const QString prefix = scanningLabelPrefix(statusText);
+    m_scanningPrefix->setText((prefix.isEmpty() ? QString() : prefix + u' ') + localized(QStringLiteral("검색 중")));
+    m_scanGroup->setToolTip(statusText);
+}
+
+bool LibrarySelectorView::showsEmptyState() const
+{
+    return m_body->currentIndex() == 0;
+}
+
+FolderSection *LibrarySelectorView::section(const QUuid &folderId) const
+{
+    return m_sections.value(folderId);
+}
+
+void LibrarySelectorView::syncSections()
+{
+    QHash<QUuid, FolderSection *> kept;
+    for (const MonitoredFolder &folder : m_folders.folders()) {
+        FolderSection *section = m_sections.take(folder.id);
+        if (section) {
+            section->setFolder(folder);
+        } else {
+            const QUuid id = folder.id;
+            section = new FolderSection(
+                folder, m_sectionServices,
+                [this, id] {
+                    FolderSection *gone = m_sections.value(id);
+                    if (!gone || !m_inputs.removeFolder)
+                        return;
+                    m_inputs.removeFolder(gone->folder(), m_model.folderFileLists().value(id));
+                },
+                [this, id](const QList<QString> &urls, const QHash<QString, LibraryAnalysisState> &states,
+                           const QHash<QString, StoredLibraryData> &records) {
+                    reportSection(id, urls, states, records);
+                },
+                this);
+            connect(section, &FolderSection::rowsChanged, this, &LibrarySelectorView::rebuildRows);
+            kept.insert(id, section);
+            section->appear();
+            continue;
+        }
+        kept.insert(folder.id, section);
+    }
+    for (FolderSection *gone : std::as_const(m_sections)) {
+        gone->disappear();
+        gone->deleteLater();
+    }
+    m_sections = kept;
+    rebuildRows();
+}
+
+void LibrarySelectorView::rebuildRows()
+{
+    QList<LibraryListModel::Row> rows;
+    for (const MonitoredFolder &folder : m_folders.sortedFolders()) {
+        FolderSection *section = m_sections.value(folder.id);
+        if (!section || section->fileList().isEmpty())
+            continue;
+        if (section->showsInaccessibleNotice()) {
+            rows.append({section, QString(), true});
+            continue;
+        }
+        for (const QString &url : section->fileList())
+            rows.append({section, url, false});
+    }
+    m_listModel.setRows(std::move(rows));
+    m_body->setCurrentIndex(m_folders.folders().isEmpty() ? 0 : 1);
+}
+
+void LibrarySelectorView::reportSection(const QUuid &folderId, const QList<QString> &urls,
+                                        const QHash<QString, LibraryAnalysisState> &states,
+                                        const QHash<QString, StoredLibraryData> &records)
+{
+    auto lists = m_model.folderFileLists();
+    lists.insert(folderId, urls);
+    m_model.setFolderFileLists(std::move(lists));
+    auto stateTables = m_model.folderAnalysisStates();
+    stateTables.insert(folderId, states);
+    m_model.setFolderAnalysisStates(std::move(stateTables));
+    auto recordTables = m_model.folderStorageData();
+    recordTables.insert(folderId, records);
+    m_model.setFolderStorageData(std::move(recordTables));
+    m_model.refreshReadyLibraryFiles();
+}
+
+} // namespace rc

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "pages/libraries/views/FolderSection.h"
+#include "pages/libraries/views/LibraryRowRules.h"
+#include "pages/libraries/views/Page1FileActions.h"
+#include "pages/libraries/views/RowParts.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QLabel;
+class QListView;
+class QStackedWidget;
+
+namespace rc {
+
+class AppPreferences;
+class DonutProgressView;
+class MonitoredFoldersManager;
+class Page1ViewModel;
+
+// The prefix of the scanning label: the status without its " 스캔 중..."
+// endings, when that leaves a text that is not empty and not the status.
+QString scanningLabelPrefix(const QString &statusText);
+
+// The libraries of every monitored folder in one list, folder after folder,
+// keyed by bundle path; an inaccessible folder contributes one notice row.
+// Rows whose list stays the same change through dataChanged.
+class LibraryListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    struct Row {
+        FolderSection *section = nullptr;
+        QString url;      // empty for a notice row
+        bool notice = false;
+        bool operator==(const Row &) const = default;
+    };
+    enum Roles { UrlRole = Qt::UserRole + 1, NoticeRole };
+
+    explicit LibraryListModel(QObject *parent = nullptr);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    void setRows(QList<Row> rows);
+    const Row &rowAt(int row) const { return m_rows[row]; }
+    QModelIndex indexOfLibrary(const QString &url) const;
+    int resets() const { return m_resets; }
+
+private:
+    QList<Row> m_rows;
+    QHash<QString, int> m_rowByUrl;
+    int m_resets = 0;
+};
+
+// Paints a library row (the file row with its status block and buttons) or a
+// folder's notice, and turns clicks into the row's actions.
+class LibraryRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    enum Action { refresh = 0, reveal = 1, remove = 2 };
+    LibraryRowDelegate(QListView *view, LibraryListModel &model, Clock &clock, Page1FileActions files);
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    // A click on a row's body or one of its buttons.
+    void clickRow(const QString &url);
+    void runAction(const QString &url, int action);
+    int launchBounceToken(const QString &url) const;
+
+private:
+    QList<RowPart> partsOf(const LibraryRowInputs &row) const;
+    QPointer<QListView> m_view;
+    LibraryListModel &m_model;
+    Clock &m_clock;
+    Page1FileActions m_files;
+    // Click state lives with the row's identity.
+    mutable QHash<QString, std::shared_ptr<LibraryClickTracker>> m_clicks;
+};
+
+// The left column's upper part: the header with the sort menu, the drive
+// search and the adding of libraries, over one list of all monitored
+// folders' libraries (or the empty state). It keeps one FolderSection per
+// folder, copies what each reports into the page model's tables and keeps
+// the library navigator and the list's scrolling together.
+class LibrarySelectorView : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Inputs {
+        std::function<void()> onAddFolder;
+        std::function<void()> onQuickScan;
+        std::function<void()> onCancelQuickScan;
+        // Takes a folder and the libraries the page model lists for it.
+        std::function<void(const MonitoredFolder &folder, const QList<QString> &libraries)> removeFolder;
+    };
+
+    LibrarySelectorView(Page1ViewModel &model, MonitoredFoldersManager &folders, AppPreferences &preferences,
+                        FolderSectionServices sectionServices, Page1FileActions files, Inputs inputs,
+                        QWidget *parent = nullptr);
+    ~LibrarySelectorView() override;
+
+    void setQuickScan(bool isScanning, double progress, const QString &statusText);
+
+    LibraryListModel &listModel() { return m_listModel; }
+    QListView *listView() const { return m_list; }
+    LibraryRowDelegate *rowDelegate() const { return m_delegate; }
+    bool showsEmptyState() const;
+    FolderSection *section(const QUuid &folderId) const;
+    QAbstractButton *quickScanButton() const { return m_quickScanButton; }
+    QAbstractButton *addButton() const { return m_addButton; }
+    QAbstractButton *stopButton() const { return m_stopButton; }
+    QLabel *scanningLabel() const { return m_scanningPrefix; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void syncSections();
+    void rebuildRows();
+    void reportSection(const QUuid &folderId, const QList<QString> &urls,
+                       const QHash<QString, LibraryAnalysisState> &states,
+                       const QHash<QString, StoredLibraryData> &records);
+    void refreshSupplementalDatesIfSorted();
+
+    Page1ViewModel &m_model;
+    MonitoredFoldersManager &m_folders;
+    AppPreferences &m_preferences;
+    FolderSectionServices m_sectionServices;
+    Inputs m_inputs;
+    LibraryListModel m_listModel;
+    QHash<QUuid, FolderSection *> m_sections;
+    QListView *m_list = nullptr;
+    LibraryRowDelegate *m_delegate = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_idleControls = nullptr;
+    QWidget *m_scanControls = nullptr;
+    QAbstractButton *m_quickScanButton = nullptr;
+    QAbstractButton *m_addButton = nullptr;
+    QAbstractButton *m_stopButton = nullptr;
+    DonutProgressView *m_scanRing = nullptr;
+    QLabel *m_scanningPrefix = nullptr;
+    QWidget *m_scanGroup = nullptr;
+    bool m_appeared = false;
+    qsizetype m_folderCount = 0;
+};
+
+} // namespace rc

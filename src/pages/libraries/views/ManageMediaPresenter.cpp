@@ -1,0 +1,202 @@
+#include "pages/libraries/views/ManageMediaPresenter.h"
+
+#include "appservices/AppPreferences.h"
+#include "core/Log.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "relink/AutoRelinkViewModel.h"
+#include "ui/ClickToFocusTextField.h"
+#include "ui/FullScreenPanel.h"
+#include "ui/UITextSizeScaling.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace rc {
+
+ManageMediaKey manageMediaKey(int key, Qt::KeyboardModifiers modifiers, bool isEditingText,
+                              const std::optional<QList<RelinkMode>> &lockedTabs)
+{
+    if (key == Qt::Key_Escape)
+        return {ManageMediaKey::Outcome::close};
+    // Qt cannot see Caps Lock; the keypad counts as a modifier here.
+    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier
+                     | Qt::KeypadModifier | Qt::GroupSwitchModifier))
+        return {};
+    if (isEditingText)
+        return {};
+    if (key < Qt::Key_1 || key > Qt::Key_4 || !lockedTabs)
+        return {};
+    const int index = key - Qt::Key_1;
+    if (index >= lockedTabs->size())
+        return {};
+    return {ManageMediaKey::Outcome::switchTab, lockedTabs->at(index)};
+}
+
+int relinkOperationCount(const RelinkResult &result)
+{
+    return (result.relinkedFileIds.isEmpty() ? 0 : 1) + (result.externalizedFileIds.isEmpty() ? 0 : 1);
+}
+
+bool indexChangeReloads(const QDateTime &now, const std::optional<QDateTime> &lastInWindowReloadAt)
+{
+    return !lastInWindowReloadAt || now > lastInWindowReloadAt->addMSecs(2000);
+}
+
+RelinkMode initialRelinkTab(const std::optional<QList<RelinkMode>> &lockedTabs, std::optional<RelinkMode> requested)
+{
+    if (lockedTabs && !lockedTabs->isEmpty())
+        return lockedTabs->first();
+    return requested.value_or(RelinkMode::fixBroken);
+}
+
+namespace {
+
+bool isEditingText(QWidget *window)
+{
+    QWidget *focus = window ? window->focusWidget() : nullptr;
+    return qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus)
+           || qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus);
+}
+
+// The window's key monitor: sees every key pressed in the window before
+// the focused widget does.
+class ManageMediaKeyFilter final : public QObject
+{
+public:
+    ManageMediaKeyFilter(QWidget *window, std::optional<QList<RelinkMode>> tabs, QPointer<AutoRelinkViewModel> model)
+        : QObject(window), m_window(window), m_tabs(std::move(tabs)), m_model(std::move(model))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ManageMediaKeyFilter() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !m_window)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != m_window)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const ManageMediaKey decision =
+            manageMediaKey(key->key(), key->modifiers(), isEditingText(m_window), m_tabs);
+        switch (decision.outcome) {
+        case ManageMediaKey::Outcome::pass:
+            return false;
+        case ManageMediaKey::Outcome::close:
+            m_window->close();
+            return true;
+        case ManageMediaKey::Outcome::switchTab:
+            if (m_model)
+                m_model->setRelinkMode(decision.tab);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    std::optional<QList<RelinkMode>> m_tabs;
+    QPointer<AutoRelinkViewModel> m_model;
+};
+
+double textScale(UITextSize size)
+{
+    return basePointSize(size) / 13.0;
+}
+
+} // namespace
+
+QWidget *presentManageMediaWindow(Page1ViewModel &model, QWidget *parent, std::optional<RelinkMode> requestedMode,
+                                  std::optional<QList<RelinkMode>> lockedTabs, const QString &title,
+                                  std::function<void()> onClosed)
+{
+    const RelinkMode initial = initialRelinkTab(lockedTabs, requestedMode);
+    QPointer<AutoRelinkViewModel> viewModel(model.prepareAutoRelinkViewModel(initial));
+    QPointer<Page1ViewModel> page(&model);
+
+    auto *window = new QWidget(parent, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("ManageMediaWindow"));
+    window->setWindowTitle(title);
+    window->setWindowModality(parent ? Qt::WindowModal : Qt::NonModal);
+    const UITextSize size = AppPreferences::shared().uiTextSize();
+    const double s = textScale(size);
+    applyUITextSize(window, size);
+    window->setMinimumSize(qRound(960 * s), qRound(560 * s));
+    window->resize(qRound(1000 * s), qRound(720 * s));
+    new ClickToDismissWindow(window);
+
+    ManageMediaWindowInputs inputs;
+    inputs.symlinkedFiles = model.filteredSymlinkedFiles();
+    inputs.originalFiles = model.filteredOriginalFiles();
+    inputs.brokenIds = model.brokenSymlinkIds();
+    inputs.unmountedIds = model.unmountedVolumeSymlinkIds();
+    inputs.viewModel = viewModel;
+    inputs.lockedMode = requestedMode;
+    inputs.lockedTabs = lockedTabs;
+    inputs.onReanalyzeRequested = [page] {
+        if (page)
+            page->reanalyzeSelectedLibrary();
+    };
+    // The reload after a report or an index change: the lists as the page
+    // shows them now.
+    auto reload = [page, viewModel] {
+        if (!page || !viewModel)
+            return;
+        if (viewModel->state().relinkMode == RelinkMode::fixBroken)
+            viewModel->loadBrokenFiles(page->filteredSymlinkedFiles(), page->brokenSymlinkIds(),
+                                       page->unmountedVolumeSymlinkIds());
+    };
+    inputs.onRelinkCompleted = [page, viewModel, reload](const RelinkResult &result) {
+        if (!page)
+            return;
+        auto counter = std::make_shared<RelinkCompletionCounter>(relinkOperationCount(result));
+        auto completion = [counter, viewModel, reload] {
+            if (!counter->complete() || !viewModel)
+                return;
+            reload();
+            viewModel->lastInWindowReloadAt = QDateTime::currentDateTimeUtc();
+        };
+        if (!result.relinkedFileIds.isEmpty())
+            page->applyRelinkResults(result.relinkedFileIds, result.newTargetPaths, completion);
+        if (!result.externalizedFileIds.isEmpty())
+            page->applyExternalizedFiles(result.newTargetPaths, result.externalizedFileIds, completion);
+        if (relinkOperationCount(result) == 0)
+            completion();
+        page->clearAutoRelinkCachedLibraryPath();
+    };
+    inputs.onIndexChangeRefresh = [viewModel, reload] {
+        if (!viewModel)
+            return;
+        if (viewModel->state().hasPendingIndexChange)
+            viewModel->setHasPendingIndexChange(false);
+        if (!indexChangeReloads(QDateTime::currentDateTimeUtc(), viewModel->lastInWindowReloadAt))
+            return;
+        reload();
+    };
+
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(makeManageMediaContent(std::move(inputs), window));
+
+    new ManageMediaKeyFilter(window, lockedTabs, viewModel);
+    new AutoRelinkWindowDelegate(*window, [viewModel, onClosed] {
+        if (viewModel)
+            viewModel->cancelLinkStatusValidation();
+        if (onClosed)
+            onClosed();
+    });
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+} // namespace rc

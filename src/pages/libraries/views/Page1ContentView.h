@@ -1,0 +1,148 @@
+#pragma once
+
+#include "library/FCPQuickScanService.h"
+#include "pages/libraries/views/AddLibraryFlow.h"
+#include "pages/libraries/views/FolderSection.h"
+#include "pages/libraries/views/Page1FileActions.h"
+#include "pages/libraries/views/Page1Layout.h"
+#include "pages/libraries/views/RenderCardController.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+
+namespace rc {
+
+class AppPreferences;
+class DraggableDivider;
+class FCPLibraryWatcher;
+class LibraryInfoView;
+class LibrarySelectorView;
+class MediaFileListSection;
+class MediaTypeFilterButton;
+class MonitoredFoldersManager;
+class Page1InfoPanel;
+class Page1PlayerBox;
+class Page1ViewModel;
+class SymlinkSizeLoader;
+class VerticalDraggableDivider;
+
+// What the page 1 screen reaches besides its model. forProcess() wires the
+// process's own; tests replace what they watch.
+struct Page1ScreenServices {
+    AppPreferences &preferences;
+    MonitoredFoldersManager &folders;
+    Clock &clock;
+    FCPQuickScanService *quickScan = nullptr;
+    FCPLibraryWatcher *watcher = nullptr;
+    SymlinkSizeLoader *sizeLoader = nullptr;
+    FolderSectionServices sections;
+    Page1FileActions files;
+    AddLibraryServices addLibrary;
+    // The menu's commands reach the screen only while it is shown.
+    bool followMenuCommands = true;
+    // Removes a monitored folder and everything the page keeps of it.
+    std::function<void(const MonitoredFolder &, const QList<QString> &)> removeFolder;
+    std::function<void(std::optional<QStringList> volumes)> startQuickScan;
+    std::function<void()> cancelQuickScan;
+    std::function<QList<FCPQuickScanService::VolumeInfo>()> mountedVolumes;
+    // Shows the drive selection; empty: the real sheet.
+    std::function<void()> presentDriveSelection;
+    RenderCardController::DeleteCache deleteCache;
+    std::function<bool(const QString &, const QString &, const QString &)> confirmCacheDeletion;
+    std::function<void(const QString &title, const QString &message)> alert;
+
+    static Page1ScreenServices forProcess(Page1ViewModel &model);
+};
+
+// The libraries page: the library selector over the selected library's
+// information on the left, the preview over the media card with its two
+// lists on the right, every split a stored ratio. It holds only passing
+// state; everything it shows comes from the page model, and every action is
+// handed to it.
+class Page1ContentView : public QWidget
+{
+    Q_OBJECT
+public:
+    Page1ContentView(Page1ViewModel &model, Page1ScreenServices services, QWidget *parent = nullptr);
+    ~Page1ContentView() override;
+
+    Page1ViewModel &model() const { return m_model; }
+    LibrarySelectorView *selector() const { return m_selector; }
+    LibraryInfoView *infoView() const { return m_info; }
+    MediaFileListSection *originalsList() const { return m_originals; }
+    MediaFileListSection *symlinksList() const { return m_symlinks; }
+    MediaTypeFilterButton *filterButton(MediaKind kind) const;
+    QAbstractButton *manageMediaButton() const { return m_manageButton; }
+    QWidget *manageMediaWindow() const { return m_manageWindow; }
+    QWidget *fullScreenWindow() const { return m_fullScreenWindow; }
+    QWidget *infoPanel() const;
+    bool isDriveSelectionShown() const { return m_showDriveSelection; }
+    const Page1RightLayout &rightLayout() const { return m_right; }
+    // The menu's commands, as the bus delivers them.
+    void handleAddLibraryCommand();
+    void handleQuickScanCommand();
+    void handleOpenMediaManagementCommand();
+    // The drive selection is closed by its sheet.
+    void closeDriveSelection() { m_showDriveSelection = false; }
+    void presentFullScreenPreview(const std::optional<FCPMediaFile> &file, std::function<void()> onDismiss);
+
+signals:
+    void manageMediaWindowOpened();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void relayout();
+    void refreshMediaLists();
+    void refreshFilterButtons();
+    void refreshBusy();
+    void refreshQuickScan();
+    void syncNavigatorsIfListsChanged();
+    void handleSelectedLibraryChanged();
+    void handleShowAutoRelinkSheetChanged();
+    void requestQuickScan();
+    void startAddLibraryFlow();
+    void presentQuickScanAlerts();
+    Page1Ratios ratios() const;
+
+    Page1ViewModel &m_model;
+    Page1ScreenServices m_services;
+    LibrarySelectorView *m_selector = nullptr;
+    LibraryInfoView *m_info = nullptr;
+    DraggableDivider *m_columnDivider = nullptr;
+    DraggableDivider *m_leftDivider = nullptr;
+    DraggableDivider *m_previewDivider = nullptr;
+    DraggableDivider *m_viewerDivider = nullptr;
+    DraggableDivider *m_listDivider = nullptr;
+    Page1PlayerBox *m_player = nullptr;
+    Page1InfoPanel *m_infoPanel = nullptr;
+    QWidget *m_mediaCard = nullptr;
+    QWidget *m_headerBar = nullptr;
+    QWidget *m_headerLine = nullptr;
+    QWidget *m_lists = nullptr;
+    MediaFileListSection *m_originals = nullptr;
+    MediaFileListSection *m_symlinks = nullptr;
+    MediaTypeFilterButton *m_filters[3] = {};
+    QAbstractButton *m_manageButton = nullptr;
+    QPointer<QWidget> m_manageWindow;
+    QPointer<QWidget> m_fullScreenWindow;
+    Page1RightLayout m_right;
+    std::optional<double> m_previewMediaAspect;
+    bool m_showDriveSelection = false;
+    std::optional<QString> m_lastLibraryPath;
+    QString m_originalsKey;
+    QString m_symlinksKey;
+    QList<QMetaObject::Connection> m_commands;
+    bool m_presentingQuickScanAlert = false;
+};
+
+} // namespace rc

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace rc {
+
+// Revealing a file or folder in the file manager and opening a file or
+// bundle with its application: the one seam page 1's views call, so that
+// tests record the requests instead of launching anything.
+struct Page1FileActions {
+    std::function<void(const QString &path)> reveal;
+    std::function<void(const QString &path)> open;
+    // The process's file manager.
+    static Page1FileActions system();
+};
+
+} // namespace rc

@@ -1,0 +1,376 @@
+#include "pages/libraries/views/RenderStatsCard.h"
+
+#include "core/Localizable.h"
+#include "library/FCPLibrarySettings.h"
+#include "library/FCPLibraryWatcher.h"
+#include "model/FileSizeFormat.h"
+#include "pages/libraries/views/Page1Widgets.h"
+#include "platform/WhenFinished.h"
+#include "ui/KindColors.h"
+#include "ui/ScaledStacks.h"
+#include "ui/ShellColors.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+namespace rc {
+
+namespace {
+
+QColor trashColor(qint64 bytes)
+{
+    return bytes >= 1 ? kindcolors::red() : QColor(142, 142, 147);
+}
+
+void setLabelColor(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+struct ItemKeys {
+    CacheType type;
+    const char *label;
+    const char *sublabel;
+};
+constexpr ItemKeys kItems[] = {
+    {CacheType::renderFiles, "render_files", "effects_transitions_color"},
+    {CacheType::analysisFiles, "analysis_files", "waveforms_analysis"},
+    {CacheType::transcodedMedia, "optimized_media", "prores_conversion"},
+    {CacheType::proxyMedia, "proxy_media", "low_resolution"},
+};
+
+bool confirmInAlert(const QString &title, const QString &message, const QString &destructive)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setIcon(QMessageBox::Warning);
+    box.setText(title);
+    box.setInformativeText(message);
+    QPushButton *remove = box.addButton(destructive, QMessageBox::DestructiveRole);
+    box.addButton(localized(QStringLiteral("cancel")), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == remove;
+}
+
+void alertInBox(const QString &title, const QString &message)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setIcon(QMessageBox::Warning);
+    box.setText(title);
+    box.setInformativeText(message);
+    box.exec();
+}
+
+} // namespace
+
+QString cacheSizeText(qint64 bytes)
+{
+    return bytes == 0 ? QStringLiteral("0 KB") : formatFileSize(bytes);
+}
+
+QList<CacheItemData> cacheItemsOf(CacheGroup group, const FCPRenderStats &stats, const QSet<CacheType> &highlighted)
+{
+    QList<CacheItemData> items;
+    for (CacheType type : cacheTypesOfGroup(group)) {
+        for (const ItemKeys &keys : kItems) {
+            if (keys.type != type)
+                continue;
+            const qint64 bytes = RenderCardController::bytesOf(stats, type);
+            items.append({type, localized(QString::fromLatin1(keys.label)), localized(QString::fromLatin1(keys.sublabel)),
+                          cacheSizeText(bytes), bytes, highlighted.contains(type)});
+        }
+    }
+    return items;
+}
+
+// ---- row ----
+
+CacheItemRow::CacheItemRow(QWidget *parent) : QWidget(parent)
+{
+    auto *row = new SHStack(this, 6);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_label = styledLabel(QString(), TextStyle::caption2, kindcolors::primaryText(), this);
+    row->addWidget(m_label);
+    row->addStretch();
+    m_size = styledLabel(QString(), TextStyle::caption2, kindcolors::primaryText(), this, QFont::Medium);
+    row->addWidget(m_size);
+    m_delete = new SymbolButton(QStringLiteral("trash"), trashColor(0), QString(), TextStyle::caption2, this);
+    connect(m_delete, &QToolButton::clicked, this, &CacheItemRow::deleteRequested);
+    row->addWidget(m_delete);
+}
+
+void CacheItemRow::setItem(const CacheItemData &item)
+{
+    m_label->setText(item.label);
+    m_label->setToolTip(item.sublabel);
+    m_size->setText(item.size);
+    setLabelColor(m_size, item.isHighlighted ? kindcolors::orange() : kindcolors::primaryText());
+    m_delete->setColor(trashColor(item.bytes));
+    m_delete->setEnabled(item.bytes != 0);
+}
+
+// ---- group ----
+
+CacheGroupSection::CacheGroupSection(CacheGroup group, Page1FileActions files, QWidget *parent)
+    : QWidget(parent), m_group(group), m_files(std::move(files)), m_types(cacheTypesOfGroup(group))
+{
+    auto *stack = new SVStack(this, 4);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto *header = new QWidget(this);
+    auto *row = new SHStack(header, 6);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_folder = new SymbolButton(QStringLiteral("folder.fill"), shellcolors::accent(), QStringLiteral("open_in_finder"),
+                                TextStyle::caption2, header);
+    connect(m_folder, &QToolButton::clicked, this, [this] {
+        if (m_location && m_files.reveal)
+            m_files.reveal(*m_location);
+    });
+    row->addWidget(m_folder);
+    auto *name = styledLabel(cacheGroupLocalizedName(group), TextStyle::caption, kindcolors::primaryText(), header,
+                             QFont::Medium);
+    name->setToolTip(cacheGroupRegenerationText(group));
+    row->addWidget(name);
+    row->addStretch();
+    m_total = styledLabel(QString(), TextStyle::caption, kindcolors::primaryText(), header, QFont::Medium);
+    row->addWidget(m_total);
+    m_delete = new SymbolButton(QStringLiteral("trash"), trashColor(0), QString(), TextStyle::caption2, header);
+    connect(m_delete, &QToolButton::clicked, this, &CacheGroupSection::deleteGroupRequested);
+    row->addWidget(m_delete);
+    stack->addWidget(header);
+    auto *rows = new QWidget(this);
+    auto *rowStack = new SVStack(rows, 3);
+    rowStack->setContentsMargins(0, 0, 0, 0);
+    setScaledPadding(rows, Qt::LeftEdge, 16);
+    for (int i = 0; i < m_types.size(); ++i) {
+        auto *item = new CacheItemRow(rows);
+        const CacheType type = m_types[i];
+        connect(item, &CacheItemRow::deleteRequested, this, [this, type] { emit deleteItemRequested(type); });
+        rowStack->addWidget(item);
+        m_rows.append(item);
+    }
+    stack->addWidget(rows);
+}
+
+void CacheGroupSection::setContent(qint64 totalBytes, const QList<CacheItemData> &items,
+                                   std::optional<QString> locationPath)
+{
+    m_location = std::move(locationPath);
+    m_folder->setEnabled(m_location.has_value());
+    m_folder->setColor(m_location ? shellcolors::accent() : shellcolors::secondaryText());
+    m_total->setText(cacheSizeText(totalBytes));
+    m_delete->setColor(trashColor(totalBytes));
+    m_delete->setEnabled(totalBytes != 0);
+    for (int i = 0; i < items.size() && i < m_rows.size(); ++i)
+        m_rows[i]->setItem(items[i]);
+}
+
+// ---- card ----
+
+RenderStatsCard::RenderStatsCard(Clock &clock, Services services, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services)),
+      m_controller(clock, m_services.deleteCache ? m_services.deleteCache : [](CacheType type, const QString &path) {
+          return FCPLibraryAnalyzer::deleteCache(type, path);
+      })
+{
+    if (!m_services.confirm)
+        m_services.confirm = confirmInAlert;
+    if (!m_services.alert)
+        m_services.alert = alertInBox;
+    if (!m_services.locations)
+        m_services.locations = [](const QString &library) {
+            const FCPCacheLocation cache = FCPLibraryAnalyzer::readCacheLocation(library);
+            const std::optional<QString> media = FCPLibraryAnalyzer::readMediaLocation(library);
+            const QString render = cache.kind == FCPCacheLocation::Kind::external ? QFileInfo(cache.url).path() : library;
+            return std::pair<std::optional<QString>, std::optional<QString>>{render, media.value_or(library)};
+        };
+    auto *stack = new SVStack(this, 8);
+    setScaledPadding(this, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge, 10);
+    auto *header = new QWidget(this);
+    auto *row = new SHStack(header, 6);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *gear = new SymbolButton(QStringLiteral("gearshape.2.fill"), shellcolors::secondaryText(), QString(),
+                                  TextStyle::caption, header);
+    gear->setEnabled(true);
+    gear->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(gear);
+    row->addWidget(styledLabel(localized(QStringLiteral("render_and_cache_files")), TextStyle::caption,
+                               shellcolors::secondaryText(), header));
+    row->addStretch();
+    m_total = styledLabel(QString(), TextStyle::caption, kindcolors::primaryText(), header, QFont::DemiBold);
+    row->addWidget(m_total);
+    m_deleteAll = new SymbolButton(QStringLiteral("trash"), trashColor(0), QString(), TextStyle::caption, header);
+    connect(m_deleteAll, &QToolButton::clicked, &m_controller, &RenderCardController::requestDeleteAll);
+    row->addWidget(m_deleteAll);
+    stack->addWidget(header);
+    auto *groups = new QWidget(this);
+    auto *groupStack = new SVStack(groups, 10);
+    groupStack->setContentsMargins(0, 0, 0, 0);
+    m_render = new CacheGroupSection(CacheGroup::renderCache, m_services.files, groups);
+    m_converted = new CacheGroupSection(CacheGroup::convertedMedia, m_services.files, groups);
+    for (CacheGroupSection *section : {m_render, m_converted}) {
+        connect(section, &CacheGroupSection::deleteItemRequested, &m_controller,
+                &RenderCardController::requestDeleteItem);
+        groupStack->addWidget(section);
+    }
+    connect(m_render, &CacheGroupSection::deleteGroupRequested, &m_controller,
+            [this] { m_controller.requestDeleteGroup(CacheGroup::renderCache); });
+    connect(m_converted, &CacheGroupSection::deleteGroupRequested, &m_controller,
+            [this] { m_controller.requestDeleteGroup(CacheGroup::convertedMedia); });
+    stack->addWidget(groups);
+    stack->addStretch();
+
+    connect(&m_controller, &RenderCardController::changed, this, [this] {
+        refresh();
+        presentConfirmation();
+    });
+    connect(&m_controller, &RenderCardController::cacheDeleted, this, [this] {
+        if (m_onCacheDeleted)
+            m_onCacheDeleted();
+    });
+    connect(&m_controller, &RenderCardController::deletionFailed, this, [this](CacheType type, const QString &reason) {
+        m_services.alert(localized(QStringLiteral("delete_cache_failed")),
+                         cacheTypeLocalizedName(type) + QStringLiteral(": ") + reason);
+    });
+    if (FCPLibraryWatcher *watcher = m_services.watcher) {
+        for (auto signal : {&FCPLibraryWatcher::currentRenderStatsChanged, &FCPLibraryWatcher::isWatchingChanged})
+            connect(watcher, signal, this, [this, watcher] {
+                m_controller.setWatcherState(watcher->isWatching(), watcher->libraryPath(),
+                                             watcher->currentRenderStats());
+            });
+    }
+    refresh();
+}
+
+RenderStatsCard::~RenderStatsCard() = default;
+
+CacheGroupSection *RenderStatsCard::groupSection(CacheGroup group) const
+{
+    return group == CacheGroup::renderCache ? m_render : m_converted;
+}
+
+void RenderStatsCard::setLibrary(std::optional<QString> libraryPath, FCPRenderStats stored)
+{
+    const bool moved = libraryPath != m_controller.libraryPath();
+    m_controller.setLibrary(libraryPath, stored);
+    if (!moved)
+        return;
+    m_renderLocation.reset();
+    m_convertedLocation.reset();
+    const quint64 revision = ++m_locationRevision;
+    if (libraryPath) {
+        auto read = m_services.locations;
+        const QString library = *libraryPath;
+        platform::whenFinished(QtConcurrent::run(QThreadPool::globalInstance(), [read, library] { return read(library); }),
+                               this, [this, revision](std::pair<std::optional<QString>, std::optional<QString>> found) {
+                                   if (revision != m_locationRevision)
+                                       return;
+                                   m_renderLocation = found.first;
+                                   m_convertedLocation = found.second;
+                                   refresh();
+                               });
+    }
+    if (isVisible())
+        syncWatch();
+    refresh();
+}
+
+void RenderStatsCard::syncWatch()
+{
+    FCPLibraryWatcher *watcher = m_services.watcher;
+    if (!watcher)
+        return;
+    if (m_controller.libraryPath())
+        watcher->startWatching(*m_controller.libraryPath());
+    else
+        watcher->stopWatching();
+}
+
+void RenderStatsCard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_services.watcher && m_controller.libraryPath())
+        m_services.watcher->startWatching(*m_controller.libraryPath());
+}
+
+void RenderStatsCard::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_services.watcher)
+        m_services.watcher->stopWatching();
+}
+
+void RenderStatsCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(shape, page1colors::card());
+}
+
+void RenderStatsCard::refresh()
+{
+    const FCPRenderStats &stats = m_controller.effectiveStats();
+    const qint64 total = RenderCardController::total(stats);
+    m_total->setText(cacheSizeText(total));
+    setLabelColor(m_total, m_controller.highlightChange() ? kindcolors::orange() : kindcolors::primaryText());
+    m_deleteAll->setColor(trashColor(total));
+    m_deleteAll->setEnabled(m_controller.canDeleteAll());
+    const QSet<CacheType> &highlighted = m_controller.highlightedTypes();
+    m_render->setContent(stats.renderFilesBytes + stats.analysisFilesBytes,
+                         cacheItemsOf(CacheGroup::renderCache, stats, highlighted),
+                         m_controller.libraryPath() ? m_renderLocation : std::nullopt);
+    m_converted->setContent(stats.transcodedMediaBytes + stats.proxyMediaBytes,
+                            cacheItemsOf(CacheGroup::convertedMedia, stats, highlighted),
+                            m_controller.libraryPath() ? m_convertedLocation : std::nullopt);
+}
+
+void RenderStatsCard::presentConfirmation()
+{
+    const DeleteState state = m_controller.deleteState();
+    using Kind = DeleteState::Kind;
+    if (m_presenting || (state.kind != Kind::confirmingSingle && state.kind != Kind::confirmingGroup
+                         && state.kind != Kind::confirmingAll))
+        return;
+    QString title;
+    QString message;
+    QString destructive = localized(QStringLiteral("delete"));
+    if (state.kind == Kind::confirmingSingle) {
+        title = localized(QStringLiteral("delete_cache"));
+        message = localized(QStringLiteral("delete_cache_confirmation %@"))
+                      .replace(QStringLiteral("%@"), cacheTypeLocalizedName(state.type));
+    } else if (state.kind == Kind::confirmingGroup) {
+        title = localized(QStringLiteral("delete_group"));
+        message = localized(QStringLiteral("delete_group_confirmation %@ %@"));
+        message.replace(message.indexOf(QStringLiteral("%@")), 2, cacheGroupLocalizedName(state.group));
+        message.replace(message.indexOf(QStringLiteral("%@")), 2, cacheGroupRegenerationText(state.group));
+    } else {
+        title = localized(QStringLiteral("delete_all_cache"));
+        message = localized(QStringLiteral("delete_render_cache_confirmation"));
+        destructive = localized(QStringLiteral("delete_all"));
+    }
+    // The pending type or group is read before the alert resets the state,
+    // and the alert runs after the signal that asked for it has returned.
+    m_presenting = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, title, message, destructive] {
+            const bool confirmed = m_services.confirm(title, message, destructive);
+            m_presenting = false;
+            if (confirmed)
+                m_controller.confirm();
+            else
+                m_controller.cancel();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace rc

@@ -1,0 +1,134 @@
+// The second look at the links, 150 ms after the first paint: with the
+// record's existence map, and written back when the marks changed.
+#include "pages/management/Page3ViewModel.h"
+
+#include "core/PathNormalizer.h"
+#include "core/StandardizedPath.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/Page1EventBus.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+namespace {
+
+QSet<QString> uuidTexts(const QSet<QUuid> &ids)
+{
+    QSet<QString> texts;
+    texts.reserve(ids.size());
+    for (const QUuid &id : ids)
+        texts.insert(json::uuidText(id));
+    return texts;
+}
+
+} // namespace
+
+QCoro::Task<> Page3ViewModel::hydrateLinkStates(QList<FCPMediaFile> files,
+                                                std::optional<QHash<QString, FileExistenceState>> existenceMap,
+                                                QSet<QString> storedBroken, QSet<QString> storedUnmounted,
+                                                QString libraryPath, qint64 signatureAtStart, CancellationToken task)
+{
+    const bool noExistence = !existenceMap || existenceMap->isEmpty();
+    if (noExistence && storedBroken.isEmpty() && storedUnmounted.isEmpty()) {
+        emit linkHydrationFinished(libraryPath);
+        co_return;
+    }
+    QList<FCPMediaFile> links;
+    for (const FCPMediaFile &file : std::as_const(files)) {
+        if (file.isSymlink)
+            links.append(file);
+    }
+    QSet<QUuid> knownBroken;
+    for (const QString &text : std::as_const(storedBroken)) {
+        const QUuid id = QUuid::fromString(text);
+        if (!id.isNull())
+            knownBroken.insert(id);
+    }
+    QPointer<Page3ViewModel> self(this);
+    const QHash<QString, FileExistenceState> existence = existenceMap.value_or(QHash<QString, FileExistenceState>());
+    const Page3LinkHydrationResult result =
+        co_await QtConcurrent::run(&m_utilityPool, &computeLinkHydration, links, knownBroken, files, existence);
+    if (!self || task.isCancelled())
+        co_return;
+    applyLinkHydration(libraryPath, result, storedUnmounted, storedBroken, signatureAtStart);
+    emit linkHydrationFinished(libraryPath);
+}
+
+Page3LinkHydrationResult Page3ViewModel::computeLinkHydration(const QList<FCPMediaFile> &links,
+                                                              const QSet<QUuid> &knownBroken,
+                                                              const QList<FCPMediaFile> &files,
+                                                              const QHash<QString, FileExistenceState> &existenceMap)
+{
+    const LinkResolutionResult states = LibrarySymlinkResolution::quickResolveLinkStates(links, knownBroken);
+    Page3LinkHydrationResult result;
+    result.unmounted = LibrarySymlinkResolution::unmountedLinkIds(states.stateById);
+    result.broken = LibrarySymlinkResolution::brokenLinkIds(states.stateById);
+    result.unreachable = result.unmounted;
+    result.unreachable.unite(result.broken);
+    result.missing.reserve(std::min<qsizetype>(files.size(), 64));
+    if (!existenceMap.isEmpty()) {
+        for (const FCPMediaFile &file : files) {
+            // A relative target is looked up where it leads, not as its text.
+            const QString key = file.isSymlink && file.symlinkTarget
+                                    ? resolveSymlinkDestinationPath(*file.symlinkTarget, file.url)
+                                    : file.url;
+            auto it = existenceMap.constFind(key);
+            if (it == existenceMap.constEnd())
+                it = existenceMap.constFind(standardizedPath(key));
+            if (it == existenceMap.constEnd() && file.isSymlink && file.symlinkTarget)
+                it = existenceMap.constFind(*file.symlinkTarget); // stored as written
+            if (it == existenceMap.constEnd())
+                continue;
+            if (*it == FileExistenceState::missing) {
+                result.missing.insert(file.id);
+                result.unreachable.insert(file.id);
+            }
+        }
+    }
+    result.names = states.unmountedVolumeNames;
+    result.validCount = states.validCount;
+    result.summary = LibrarySymlinkResolution::tally(states.stateById);
+    return result;
+}
+
+void Page3ViewModel::applyLinkHydration(const QString &libraryPath, const Page3LinkHydrationResult &result,
+                                        const QSet<QString> &storedUnmounted, const QSet<QString> &storedBroken,
+                                        qint64 signatureAtStart)
+{
+    if (m_currentLibraryPath != libraryPath)
+        return;
+    setMissingFileIds(result.missing);
+    if (result.unreachable != m_unreachableSymlinkIds) {
+        refreshMultiSelectionDragState(m_selectedFiles, result.unreachable);
+        setUnreachableSymlinkIds(result.unreachable);
+    }
+    setUnmountedVolumeSymlinkIds(result.unmounted);
+    const QSet<QString> unmounted = uuidTexts(result.unmounted);
+    const QSet<QString> broken = uuidTexts(result.broken);
+    if (unmounted == storedUnmounted && broken == storedBroken)
+        return;
+    std::optional<StoredLibraryData> held = m_services.libraryStore.libraryData(libraryPath);
+    if (!held)
+        return;
+    // The marks were computed from the lists loaded then: a record whose
+    // lists changed meanwhile (a relink, a new analysis) is not theirs.
+    if (mediaSignature(*held) != signatureAtStart)
+        return;
+    StoredLibraryData record = *held;
+    record.version = StoredLibraryData::kCurrentVersion;
+    record.validSymlinkCount = result.validCount;
+    record.resolutionSummary = result.summary;
+    record.brokenSymlinkIds = broken;
+    record.unmountedVolumeSymlinkIds = unmounted;
+    QHash<QString, QString> names;
+    for (auto it = result.names.constBegin(); it != result.names.constEnd(); ++it)
+        names.insert(json::uuidText(it.key()), it.value());
+    record.unmountedVolumeNames = names;
+    m_services.libraryStore.saveLibraryData(libraryPath, record);
+    emit m_services.eventBus.storageUpdated(StorageUpdateEvent{libraryPath, record, StorageUpdateSource::page3Self});
+}
+
+} // namespace rc

@@ -1,0 +1,245 @@
+// Choosing a library, selecting files in the media and assigned lists, the
+// keyboard, and the drag payloads.
+#include "pages/management/Page3ViewModel.h"
+
+#include "appservices/AppPreferences.h"
+#include "bootstrap/FirstPaintGates.h"
+#include "storage/FCPLibraryStorageManager.h"
+
+#include <QPointer>
+
+namespace rc {
+
+void Page3ViewModel::selectLibrary(std::optional<QString> libraryURL)
+{
+    if (m_selectedLibraryURL != libraryURL) {
+        m_selectedLibraryURL = libraryURL;
+        emit selectedLibraryURLChanged();
+    }
+    cancelTask(m_loadStoredDataTask);
+    cancelTask(m_postFirstPaintHydrationTask);
+    // Results still on their way belong to the library left behind.
+    ++m_loadGeneration;
+    const quint64 selection = ++m_selectionGeneration;
+    if (!libraryURL) {
+        clearMediaLists();
+        m_currentLibraryPath.reset();
+        assign(m_storedData, std::optional<StoredLibraryData>(), &Page3ViewModel::storedDataChanged);
+        assignIfChanged(m_isLoading, false, &Page3ViewModel::isLoadingChanged);
+        return;
+    }
+    assignIfChanged(m_isLoading, true, &Page3ViewModel::isLoadingChanged);
+    m_firstPaintGateToken =
+        m_services.firstPaintGate.activate(page3LoadReason(*libraryURL), Page3FirstPaintGate::kLibraryLoadDuration);
+    runSelection(*libraryURL, selection); // detached; the generation drops it when outrun
+}
+
+QCoro::Task<> Page3ViewModel::runSelection(QString libraryURL, quint64 selection)
+{
+    QPointer<Page3ViewModel> self(this);
+    std::optional<StoredLibraryData> record = co_await m_services.libraryStore.libraryDataAsync(libraryURL);
+    if (!self || selection != m_selectionGeneration || m_selectedLibraryURL != libraryURL)
+        co_return;
+    assign(m_storedData, record, &Page3ViewModel::storedDataChanged);
+    setSelectedFiles({});
+    m_lastSelectedFileId.reset();
+    if (!record) {
+        clearMediaLists();
+        m_currentLibraryPath.reset();
+        assignIfChanged(m_isLoading, false, &Page3ViewModel::isLoadingChanged);
+        endFirstPaintGate(QStringLiteral("Page3 no stored data"));
+        emit loadApplied(libraryURL);
+        co_return;
+    }
+    loadStoredData(*record, false);
+}
+
+void Page3ViewModel::handleStorageUpdate(const StorageUpdateEvent &event)
+{
+    if (!m_storedData || event.key != m_storedData->info.url)
+        return;
+    if (m_lastProcessedMediaSignature && mediaSignature(event.data) == *m_lastProcessedMediaSignature)
+        return;
+    assign(m_storedData, std::optional<StoredLibraryData>(event.data), &Page3ViewModel::storedDataChanged);
+    loadStoredData(event.data, false);
+}
+
+void Page3ViewModel::handleMediaFileClick(const FCPMediaFile &file, Qt::KeyboardModifiers modifiers)
+{
+    setSelectedAssignedFiles({});
+    QSet<QUuid> selection = m_selectedFiles;
+    if (modifiers & Qt::ControlModifier) {
+        if (!selection.remove(file.id))
+            selection.insert(file.id);
+        m_lastSelectedFileId = file.id;
+    } else if ((modifiers & Qt::ShiftModifier) && m_lastSelectedFileId
+               && m_visibleFileIndex.contains(*m_lastSelectedFileId) && m_visibleFileIndex.contains(file.id)) {
+        qsizetype from = m_visibleFileIndex.value(*m_lastSelectedFileId);
+        qsizetype to = m_visibleFileIndex.value(file.id);
+        if (from > to)
+            std::swap(from, to);
+        for (qsizetype i = from; i <= to; ++i)
+            selection.insert(m_visibleFileOrder.at(i));
+    } else {
+        selection = {file.id};
+        m_lastSelectedFileId = file.id;
+    }
+    refreshMultiSelectionDragState(selection, m_unreachableSymlinkIds);
+    setSelectedFiles(std::move(selection));
+    setActiveKeyboardSection(FocusSection::media);
+    m_mediaNavigator.select(file.id);
+}
+
+QList<QUuid> Page3ViewModel::assignedListOf(const QUuid &destinationId) const
+{
+    QList<QUuid> ids;
+    if (destinationId == embedQueueDestinationId()) {
+        if (m_libraryEmbedState) {
+            for (const LibraryEmbedQueueItem &item : m_libraryEmbedState->queue)
+                ids.append(item.id);
+        }
+        return ids;
+    }
+    const qsizetype index = destinationIndex(destinationId);
+    if (index >= 0) {
+        for (const TransferFileItem &item : m_destinations[index].assignedFiles)
+            ids.append(item.id);
+    }
+    return ids;
+}
+
+void Page3ViewModel::handleAssignedFileClick(const QUuid &itemId, const QUuid &destinationId,
+                                             Qt::KeyboardModifiers modifiers)
+{
+    setSelectedFiles({});
+    m_lastSelectedFileId.reset();
+    refreshMultiSelectionDragState({}, m_unreachableSymlinkIds);
+    setActiveKeyboardSection(FocusSection::assigned);
+    QSet<QUuid> selection = m_selectedAssignedFiles;
+    if (modifiers & Qt::ControlModifier) {
+        if (!selection.remove(itemId))
+            selection.insert(itemId);
+        setSelectedAssignedFiles(std::move(selection));
+        return;
+    }
+    if ((modifiers & Qt::ShiftModifier) && m_lastSelectedAssignedId) {
+        const QList<QUuid> list = assignedListOf(destinationId);
+        const qsizetype from = list.indexOf(*m_lastSelectedAssignedId);
+        const qsizetype to = list.indexOf(itemId);
+        if (from >= 0 && to >= 0) {
+            for (qsizetype i = std::min(from, to); i <= std::max(from, to); ++i)
+                selection.insert(list.at(i));
+            setSelectedAssignedFiles(std::move(selection));
+            return;
+        }
+    }
+    m_lastSelectedAssignedId = itemId;
+    setSelectedAssignedFiles({itemId});
+    m_assignedNavigator.select(itemId);
+}
+
+void Page3ViewModel::selectAllVisibleFiles()
+{
+    QSet<QUuid> selection;
+    selection.reserve(m_visibleFileOrder.size());
+    for (const QUuid &id : std::as_const(m_visibleFileOrder)) {
+        if (!m_unreachableSymlinkIds.contains(id))
+            selection.insert(id);
+    }
+    refreshMultiSelectionDragState(selection, m_unreachableSymlinkIds);
+    setSelectedFiles(std::move(selection));
+}
+
+void Page3ViewModel::selectMediaFile(const FCPMediaFile &file)
+{
+    const auto found = std::find_if(m_flatFiles.cbegin(), m_flatFiles.cend(),
+                                    [&](const FCPMediaFile &candidate) { return candidate.url == file.url; });
+    if (found == m_flatFiles.cend())
+        return;
+    m_lastSelectedFileId = found->id;
+    refreshMultiSelectionDragState({found->id}, m_unreachableSymlinkIds);
+    setSelectedFiles({found->id});
+    m_mediaNavigator.select(found->id);
+    setActiveKeyboardSection(FocusSection::media);
+}
+
+std::optional<FCPMediaFile> Page3ViewModel::previewFile() const
+{
+    if (m_selectedFiles.size() == 1) {
+        const auto it = m_fileByID.constFind(*m_selectedFiles.cbegin());
+        if (it != m_fileByID.constEnd())
+            return *it;
+    }
+    if (m_selectedAssignedFiles.size() == 1) {
+        const QUuid id = *m_selectedAssignedFiles.cbegin();
+        for (const TransferDestination &destination : m_destinations) {
+            for (const TransferFileItem &item : destination.assignedFiles) {
+                if (item.id == id)
+                    return item.sourceFile;
+            }
+        }
+        if (m_libraryEmbedState) {
+            for (const LibraryEmbedQueueItem &item : m_libraryEmbedState->queue) {
+                if (item.id == id)
+                    return item.sourceFile;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QString Page3ViewModel::dragPayload(const QUuid &fileId) const
+{
+    if (m_unreachableSymlinkIds.contains(fileId))
+        return {};
+    if (m_selectedFiles.contains(fileId) && m_selectedFiles.size() >= 2)
+        return m_multiSelectionDragString;
+    return json::uuidText(fileId);
+}
+
+QString Page3ViewModel::assignedDragPayload(const QUuid &itemId) const
+{
+    if (m_selectedAssignedFiles.contains(itemId) && m_selectedAssignedFiles.size() >= 2) {
+        QStringList texts;
+        for (const QUuid &id : m_selectedAssignedFiles)
+            texts.append(json::uuidText(id));
+        return texts.join(u',');
+    }
+    return json::uuidText(itemId);
+}
+
+bool Page3ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
+{
+    if (extendSelection)
+        return false;
+    if (direction != ArrowDirection::up && direction != ArrowDirection::down)
+        return false;
+    const auto step = [direction](auto &navigator) {
+        if (navigator.items().isEmpty())
+            return false;
+        if (direction == ArrowDirection::up)
+            navigator.selectPrevious();
+        else
+            navigator.selectNext();
+        return true;
+    };
+    switch (m_activeKeyboardSection) {
+    case FocusSection::library:
+        return step(m_libraryNavigator);
+    case FocusSection::media:
+        return step(m_mediaNavigator);
+    case FocusSection::assigned:
+        return step(m_assignedNavigator);
+    }
+    return false;
+}
+
+bool Page3ViewModel::handleSpaceKey()
+{
+    if (!previewFile())
+        return false;
+    setTogglePlayback(!m_togglePlayback);
+    return true;
+}
+
+} // namespace rc

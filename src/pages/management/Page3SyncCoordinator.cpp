@@ -1,0 +1,147 @@
+#include "pages/management/Page3SyncCoordinator.h"
+
+#include "analysis/FolderAnalysisOperations.h"
+#include "core/StandardizedPath.h"
+#include "crossindex/CrossAnalysisService.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "model/FileLocation.h"
+#include "model/Page2EventBus.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "storage/Page1EventBus.h"
+#include "storage/Page3SnapshotStorageManager.h"
+#include "usage/FileDuplicationTracker.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+namespace rc {
+
+Page3SyncCoordinator::Page3SyncCoordinator(Services services) : m_services(services) {}
+
+namespace {
+
+QString folderURLOf(MediaFoldersManager &folders, const QUuid &id)
+{
+    for (const MediaFolder &folder : folders.folders()) {
+        if (folder.id == id)
+            return folder.resolvedURL.value_or(folder.lastKnownPath.value_or(QString()));
+    }
+    return {};
+}
+
+} // namespace
+
+QCoro::Task<QStringList> Page3SyncCoordinator::syncAddedFiles(QString libraryURL, StoredLibraryData record,
+                                                              std::optional<StoredLibraryData> previous,
+                                                              QStringList addedFiles, QStringList removedFiles)
+{
+    QSet<QUuid> changed;
+    QList<FileDuplicationTracker::LocationRemoval> gone;
+    if (!removedFiles.isEmpty()) {
+        const QHash<QString, RemoveResult> removed = m_services.folderAnalyses.removeFile(removedFiles);
+        for (auto it = removed.constBegin(); it != removed.constEnd(); ++it) {
+            if (const auto *r = std::get_if<FileRemoved>(&it.value())) {
+                changed.insert(r->folderId);
+                gone.append({r->removedFile.name, r->removedFile.sizeBytes, standardizedPath(r->removedFile.url)});
+            }
+        }
+    }
+    QList<FileDuplicationTracker::IdentifiedLocation> arrived;
+    if (!addedFiles.isEmpty()) {
+        const QHash<QString, AppendResult> appended = m_services.folderAnalyses.appendFile(addedFiles);
+        for (auto it = appended.constBegin(); it != appended.constEnd(); ++it) {
+            if (const auto *a = std::get_if<FileAppended>(&it.value()))
+                changed.insert(a->folderId);
+        }
+        // Every new copy is a location of its file, inside a media folder or not.
+        for (const QString &path : std::as_const(addedFiles)) {
+            const QFileInfo info(path);
+            if (!info.isFile())
+                continue;
+            if (std::optional<FileLocation> location = FileLocation::fromURL(path)) {
+                location->isAvailable = true;
+                arrived.append({FileIdentity{info.fileName(), info.size()}, *location});
+            }
+        }
+    }
+    if (!gone.isEmpty())
+        co_await m_services.duplicates.removeLocations(gone);
+    if (!arrived.isEmpty())
+        co_await m_services.duplicates.recordLocations(arrived);
+    co_await m_services.crossAnalysis.updateIndex(libraryURL, record);
+    Q_UNUSED(previous);
+
+    QStringList folders;
+    for (const QUuid &id : std::as_const(changed)) {
+        const QString url = folderURLOf(m_services.mediaFolders, id);
+        if (!url.isEmpty())
+            folders.append(url);
+        emit m_services.page2Events.folderNeedsRefresh(id);
+    }
+    folders.sort();
+    if (!folders.isEmpty())
+        emit m_services.page2Events.foldersInvalidated(folders);
+    co_return folders;
+}
+
+QCoro::Task<> Page3SyncCoordinator::syncDeletedFiles(QStringList deletedFiles, std::optional<QString> libraryURL,
+                                                     std::optional<StoredLibraryData> oldRecord,
+                                                     std::optional<StoredLibraryData> newRecord)
+{
+    if (deletedFiles.isEmpty() && !libraryURL)
+        co_return;
+    QSet<QUuid> changed;
+    QList<FileDuplicationTracker::LocationRemoval> gone;
+    const QHash<QString, RemoveResult> removed = m_services.folderAnalyses.removeFile(deletedFiles);
+    for (auto it = removed.constBegin(); it != removed.constEnd(); ++it) {
+        if (const auto *r = std::get_if<FileRemoved>(&it.value())) {
+            changed.insert(r->folderId);
+            gone.append({r->removedFile.name, r->removedFile.sizeBytes, standardizedPath(r->removedFile.url)});
+        }
+    }
+    // Snapshots first: they are found through the index's entries of the
+    // deleted paths, which the index update below may drop.
+    dropSnapshotsReferencing(deletedFiles, libraryURL);
+    if (!gone.isEmpty())
+        co_await m_services.duplicates.removeLocations(gone);
+    if (libraryURL && newRecord) {
+        co_await m_services.crossAnalysis.updateIndex(*libraryURL, *newRecord);
+    } else {
+        QSet<QString> paths;
+        for (const QString &path : std::as_const(deletedFiles))
+            paths.insert(standardizedPath(path));
+        m_services.crossAnalysis.refreshLibrariesReferencing(paths);
+    }
+    Q_UNUSED(oldRecord);
+    QStringList folders;
+    for (const QUuid &id : std::as_const(changed)) {
+        const QString url = folderURLOf(m_services.mediaFolders, id);
+        if (!url.isEmpty())
+            folders.append(url);
+        emit m_services.page2Events.folderNeedsRefresh(id);
+    }
+    folders.sort();
+    if (!folders.isEmpty())
+        emit m_services.page2Events.foldersInvalidated(folders);
+}
+
+void Page3SyncCoordinator::dropSnapshotsReferencing(const QStringList &paths,
+                                                    const std::optional<QString> &libraryURL)
+{
+    QSet<QString> libraries;
+    if (libraryURL)
+        libraries.insert(*libraryURL);
+    for (const QString &path : paths) {
+        const std::optional<QList<MediaSourceReference>> references = m_services.crossAnalysis.references(path);
+        if (!references)
+            continue;
+        for (const MediaSourceReference &reference : *references)
+            libraries.insert(reference.libraryPath);
+    }
+    for (const QString &library : std::as_const(libraries)) {
+        m_services.page3Snapshots.removeSnapshot(library);
+        m_services.relinkSnapshots.removeSnapshot(library);
+    }
+}
+
+} // namespace rc

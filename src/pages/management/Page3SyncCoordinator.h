@@ -1,0 +1,66 @@
+#pragma once
+
+#include "storage/StoredLibraryData.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace rc {
+
+class CrossAnalysisService;
+class FileDuplicationTracker;
+class FolderAnalysisOperations;
+class MediaFoldersManager;
+class Page1EventBus;
+class Page2EventBus;
+class Page3SnapshotStorageManager;
+class AutoRelinkSnapshotStorageManager;
+
+// Keeps the media-folder trees, the folder analyses, the duplicate tracker,
+// the cross-library index and the page snapshots in step after files came
+// to new places (a transfer, an embed) or left their folders (a deletion).
+// Main thread. The process's is made by the wiring
+// (applicationPage3Sync()), over the shared stores.
+class Page3SyncCoordinator
+{
+public:
+    struct Services {
+        MediaFoldersManager &mediaFolders;
+        // The folders' trees and analyses, file by file.
+        FolderAnalysisOperations &folderAnalyses;
+        FileDuplicationTracker &duplicates;
+        CrossAnalysisService &crossAnalysis;
+        Page3SnapshotStorageManager &page3Snapshots;
+        AutoRelinkSnapshotStorageManager &relinkSnapshots;
+        Page1EventBus &page1Events;
+        Page2EventBus &page2Events;
+    };
+
+    explicit Page3SyncCoordinator(Services services);
+    Q_DISABLE_COPY(Page3SyncCoordinator)
+
+    // After files appeared at new places (`addedFiles`) and, optionally,
+    // left others (`removedFiles`): answers the media folders it changed.
+    QCoro::Task<QStringList> syncAddedFiles(QString libraryURL, StoredLibraryData record,
+                                            std::optional<StoredLibraryData> previous, QStringList addedFiles,
+                                            QStringList removedFiles);
+
+    // After files left their folders; the library and its records are
+    // given when a library's change caused it.
+    QCoro::Task<> syncDeletedFiles(QStringList deletedFiles, std::optional<QString> libraryURL = std::nullopt,
+                                   std::optional<StoredLibraryData> oldRecord = std::nullopt,
+                                   std::optional<StoredLibraryData> newRecord = std::nullopt);
+
+private:
+    // Drops the page snapshots of the libraries whose records name `paths`.
+    void dropSnapshotsReferencing(const QStringList &paths, const std::optional<QString> &libraryURL);
+
+    Services m_services;
+};
+
+} // namespace rc

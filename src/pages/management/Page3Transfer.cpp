@@ -1,0 +1,436 @@
+// The library-to-folder transfer: conflicts, the run with its progress, the
+// result, and the re-analysis of the libraries it changed.
+#include "pages/management/Page3ViewModel.h"
+
+#include "core/Localizable.h"
+#include "core/PathNormalizer.h"
+#include "crossindex/CrossAnalysisService.h"
+#include "fileops/FileJob.h"
+#include "fileops/FileTransferService.h"
+#include "core/StandardizedPath.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/Page1EventBus.h"
+#include "storage/Page3SnapshotStorageManager.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+namespace {
+
+qint64 totalBytesOf(const QList<TransferFileItem> &files)
+{
+    qint64 total = 0;
+    for (const TransferFileItem &item : files)
+        total += std::max<qint64>(0, resolvedSourceSizeOf(item.sourceFile));
+    return total;
+}
+
+} // namespace
+
+std::optional<QUuid> Page3ViewModel::activeTransferDestinationId() const
+{
+    if (m_activeTransfer.kind == ActiveTransfer::Kind::libraryToExternal)
+        return m_activeTransfer.destinationId;
+    return std::nullopt;
+}
+
+bool Page3ViewModel::isReanalysisRunning(const TransferResultData::Reanalysis &reanalysis) const
+{
+    switch (reanalysis.kind) {
+    case TransferResultData::Reanalysis::Kind::library:
+        return m_reanalyzingLibraryURLs.contains(reanalysis.libraryURL);
+    case TransferResultData::Reanalysis::Kind::global:
+        return !m_reanalyzingLibraryURLs.isEmpty();
+    case TransferResultData::Reanalysis::Kind::none:
+        return false;
+    }
+    return false;
+}
+
+std::optional<FCPMediaInfo> Page3ViewModel::mediaInfo() const
+{
+    if (!m_storedData)
+        return std::nullopt;
+    return m_storedData->info.mediaInfo;
+}
+
+void Page3ViewModel::startTransfer(const QUuid &destinationId)
+{
+    if (!verifyDestinationFolder(destinationId))
+        return;
+    const TransferDestination &destination = m_destinations[destinationIndex(destinationId)];
+    if (destination.assignedFiles.isEmpty())
+        return;
+    logEvent(AnalyticsEvent::p3TransferStarted, {{QStringLiteral("file_count"), destination.assignedFiles.size()}});
+    if (destination.transferState.kind == FolderTransferState::Kind::transferring)
+        return;
+    CancellationToken task;
+    replaceTask(m_conflictScanTask, task);
+    runConflictScan(destinationId, task); // detached; its token is the field's
+}
+
+QCoro::Task<> Page3ViewModel::runConflictScan(QUuid destinationId, CancellationToken task)
+{
+    QPointer<Page3ViewModel> self(this);
+    const qsizetype index = destinationIndex(destinationId);
+    if (index < 0)
+        co_return;
+    const QList<TransferFileItem> files = m_destinations[index].assignedFiles;
+    const QString folder = m_destinations[index].url;
+    const QList<ConflictItem> conflicts =
+        co_await QtConcurrent::run(&FileTransferService::detectConflicts, files, folder);
+    if (!self || task.isCancelled())
+        co_return;
+    m_conflictScanTask.reset();
+    if (conflicts.isEmpty()) {
+        co_await runTransfer(destinationId, {});
+        co_return;
+    }
+    QList<ConflictRow> rows;
+    for (const ConflictItem &conflict : conflicts) {
+        rows.append(ConflictRow{conflict.id, conflict.sourceFile.name, conflict.sourceFile.mediaType,
+                                conflict.resolvedSourceSize, conflict.existingFileSize, conflict.existingFileDate,
+                                ConflictResolution::overwrite});
+    }
+    m_pendingConflictTransfer =
+        PendingConflictTransfer{PendingConflictTransfer::Kind::libraryToExternal, destinationId,
+                                TransferMode::backup, qint64(files.size())};
+    setConflictNonConflictCount(files.size() - rows.size());
+    setConflictRows(std::move(rows));
+    setShowConflictSheet(true);
+}
+
+void Page3ViewModel::confirmConflictResolution()
+{
+    if (!m_pendingConflictTransfer)
+        return;
+    const PendingConflictTransfer pending = *m_pendingConflictTransfer;
+    QHash<QUuid, ConflictResolution> resolutions;
+    qint64 skipped = 0;
+    for (const ConflictRow &row : std::as_const(m_conflictRows)) {
+        resolutions.insert(row.id, row.resolution);
+        if (row.resolution == ConflictResolution::skip)
+            ++skipped;
+    }
+    if (pending.kind == PendingConflictTransfer::Kind::libraryToExternal
+        && !verifyDestinationFolder(pending.destinationId)) {
+        cancelConflictResolution();
+        return;
+    }
+    cancelConflictResolution();
+    if (skipped == pending.totalFileCount) {
+        setTransferError(localized(QStringLiteral("no_files_to_transfer")));
+        return;
+    }
+    if (pending.kind == PendingConflictTransfer::Kind::libraryToExternal)
+        runTransfer(pending.destinationId, std::move(resolutions)); // detached
+    else
+        prepareExternalTransfer(pending.destinationId, pending.mode, std::move(resolutions));
+}
+
+void Page3ViewModel::cancelConflictResolution()
+{
+    setShowConflictSheet(false);
+    setConflictRows({});
+    setConflictNonConflictCount(0);
+    m_pendingConflictTransfer.reset();
+}
+
+QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, ConflictResolution> resolutions)
+{
+    // One page 3 run at a time, whatever its kind.
+    if (m_activeTransfer.kind != ActiveTransfer::Kind::none)
+        co_return;
+    qsizetype index = destinationIndex(destinationId);
+    if (index < 0)
+        co_return;
+    QPointer<Page3ViewModel> self(this);
+    const QList<TransferFileItem> files = m_destinations[index].assignedFiles;
+    const QString folder = m_destinations[index].url;
+    const QString folderName = m_destinations[index].name;
+    const TransferMode mode = m_transferMode;
+    const std::optional<QString> libraryURL = m_currentLibraryPath;
+    const std::optional<QString> libraryName = m_storedData ? std::optional<QString>(m_storedData->info.name)
+                                                            : std::nullopt;
+
+    setActiveTransfer(ActiveTransfer::libraryToExternal(destinationId));
+    m_transferCancelRequested->setValue(false);
+    if (m_services.pauseMetadataPreloads)
+        m_services.pauseMetadataPreloads();
+    m_destinations[index].transferState = FolderTransferState::transferring(0, QString());
+    emit destinationsChanged();
+    CancellationToken task;
+    replaceTask(m_transferTask, task);
+
+    const qint64 totalBytes = co_await QtConcurrent::run(&totalBytesOf, files);
+    if (!self)
+        co_return;
+    beginTransferActivity(destinationId, folderName, totalBytes);
+
+    FileTransferService::Callbacks callbacks;
+    callbacks.onProgress = [this, self, destinationId](qint64 completed, qint64 total, const QString &fileName) {
+        if (!self || m_activeTransfer != ActiveTransfer::libraryToExternal(destinationId))
+            return;
+        reportTransferProgress(completed, total, fileName);
+    };
+    callbacks.onFileStatus = [this, self, destinationId](const QUuid &fileId, const TransferFileStatus &status) {
+        if (!self)
+            return;
+        QHash<QUuid, TransferFileStatus> updates = m_activityState.fileStatusUpdates();
+        updates.insert(fileId, status);
+        m_activityState.setFileStatusUpdates(std::move(updates));
+        const qsizetype at = destinationIndex(destinationId);
+        if (at < 0)
+            return;
+        for (TransferFileItem &item : m_destinations[at].assignedFiles) {
+            if (item.id == fileId)
+                item.status = status;
+        }
+    };
+    const std::shared_ptr<AtomicBool> cancelFlag = m_transferCancelRequested;
+    FileTransferService::Run run = co_await transferService().transferFiles(
+        files, folder, mode, resolutions, std::move(callbacks), [cancelFlag] { return cancelFlag->value(); }, task);
+    if (!self)
+        co_return;
+
+    const bool cancelled = run.cancelled || task.isCancelled();
+    index = destinationIndex(destinationId);
+    if (index >= 0) {
+        m_destinations[index].transferState = cancelled ? FolderTransferState::cancelled()
+                                                        : FolderTransferState::completed();
+        emit destinationsChanged();
+    }
+    if (m_activeTransfer == ActiveTransfer::libraryToExternal(destinationId))
+        setActiveTransfer(ActiveTransfer::none());
+    m_transferTask.reset();
+    resetTransferActivity();
+    if (m_services.resumeMetadataPreloads)
+        m_services.resumeMetadataPreloads();
+    if (!cancelled)
+        logEvent(AnalyticsEvent::p3TransferCompleted);
+
+    TransferResultData result;
+    result.id = QUuid::createUuid();
+    result.status = cancelled ? TransferResultData::Status::cancelled
+                              : (run.outcomes.values().contains(FileJobOutcome::failed)
+                                     ? TransferResultData::Status::partial
+                                     : TransferResultData::Status::success);
+    result.title = UiText::fromKey(cancelled ? QStringLiteral("transfer_result_cancelled")
+                                             : QStringLiteral("transfer_result_completed"));
+    result.sourceIcon = TransferResultData::DestinationIcon::libraryFile(libraryURL.value_or(QString()));
+    result.sourceName = UiText::plain(libraryName.value_or(QString()));
+    result.destinationIcon = TransferResultData::DestinationIcon::folder(TransferResultData::FolderTint::purple);
+    result.destinationName = folderName;
+    result.destinationURL = folder;
+    result.totalBytes = totalBytes;
+    QStringList arrived;
+    QList<QPair<QString, QString>> moves;
+    for (const TransferResult &done : std::as_const(run.results)) {
+        const FileJobOutcome outcome = run.outcomes.value(done.sourceFile.id, FileJobOutcome::succeeded);
+        if (outcome == FileJobOutcome::succeeded) {
+            result.successItems.append({done.id, done.fileName, done.destinationURL.value_or(QString()), std::nullopt});
+            if (done.destinationURL) {
+                arrived.append(*done.destinationURL);
+                if (mode != TransferMode::backup)
+                    moves.append({done.oldTargetPath.value_or(done.sourceFile.url), *done.destinationURL});
+            }
+        }
+    }
+    for (const TransferFileItem &item : files) {
+        const auto it = run.outcomes.constFind(item.id);
+        if (it != run.outcomes.constEnd() && *it != FileJobOutcome::succeeded) {
+            const TransferFileStatus status = m_activityState.fileStatusUpdates().value(item.id);
+            result.failedItems.append({item.id, item.sourceFile.name, item.sourceFile.url,
+                                       status.error.isEmpty() ? std::nullopt : std::optional<QString>(status.error)});
+        }
+    }
+    result.successCount = result.successItems.size();
+    result.failedCount = result.failedItems.size();
+    const bool libraryChanged = mode != TransferMode::backup && !moves.isEmpty() && libraryURL;
+    result.reanalysis = libraryChanged ? TransferResultData::Reanalysis::library(*libraryURL)
+                                       : TransferResultData::Reanalysis::none();
+    presentTransferResult(result);
+
+    if (libraryChanged) {
+        // Other libraries' links to a moved original follow it.
+        co_await transferService().updateOtherLibrarySymlinks(moves, *libraryURL);
+        if (!self)
+            co_return;
+        co_await reanalyzeLibraries(*libraryURL);
+        if (!self)
+            co_return;
+    }
+    if (libraryURL && !arrived.isEmpty() && m_services.syncAddedFiles) {
+        if (std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(*libraryURL))
+            co_await m_services.syncAddedFiles(*libraryURL, *record, std::nullopt, arrived, {});
+        if (!self)
+            co_return;
+    }
+    emit transferFinished();
+}
+
+void Page3ViewModel::cancelTransfer()
+{
+    logEvent(AnalyticsEvent::p3TransferCancelled);
+    if (m_transferTask)
+        m_transferTask->cancel();
+    m_transferCancelRequested->setValue(true);
+    if (const std::optional<QUuid> id = activeTransferDestinationId()) {
+        const qsizetype index = destinationIndex(*id);
+        if (index >= 0) {
+            m_destinations[index].transferState = FolderTransferState::cancelled();
+            emit destinationsChanged();
+        }
+    }
+    setActiveTransfer(ActiveTransfer::none());
+    m_activityState.setActiveTransferState(std::nullopt);
+    m_activityState.setFileStatusUpdates({});
+}
+
+QCoro::Task<> Page3ViewModel::reanalyzeLibraries(QString libraryURL)
+{
+    if (!m_services.analyzeLibrary)
+        co_return;
+    QPointer<Page3ViewModel> self(this);
+    QSet<QString> running = m_reanalyzingLibraryURLs;
+    running.insert(libraryURL);
+    setReanalyzingLibraryURLs(std::move(running));
+    const std::optional<StoredLibraryData> record = co_await m_services.analyzeLibrary(libraryURL);
+    if (!self)
+        co_return;
+    QSet<QString> left = m_reanalyzingLibraryURLs;
+    left.remove(libraryURL);
+    setReanalyzingLibraryURLs(std::move(left));
+    if (record && m_currentLibraryPath == libraryURL)
+        loadStoredData(*record, true);
+    emit reanalysisFinished(libraryURL);
+}
+
+QCoro::Task<> Page3ViewModel::reanalyzeTransferredLibrary(QString libraryURL, QStringList, QStringList,
+                                                          std::optional<TransferMode>)
+{
+    if (!m_services.analyzeLibrary)
+        co_return;
+    QPointer<Page3ViewModel> self(this);
+    QSet<QString> running = m_reanalyzingLibraryURLs;
+    running.insert(libraryURL);
+    setReanalyzingLibraryURLs(std::move(running));
+    const std::optional<StoredLibraryData> record = co_await m_services.analyzeLibrary(libraryURL);
+    if (!self)
+        co_return;
+    m_services.page3Snapshots.removeSnapshot(libraryURL);
+    m_services.relinkSnapshots.removeSnapshot(libraryURL);
+    if (record) {
+        m_services.libraryStore.saveLibraryData(libraryURL, *record);
+        emit m_services.eventBus.storageUpdated(
+            StorageUpdateEvent{libraryURL, *record, StorageUpdateSource::page3Self});
+        if (m_selectedLibraryURL == libraryURL)
+            loadStoredData(*record, false);
+    }
+    QSet<QString> left = m_reanalyzingLibraryURLs;
+    left.remove(libraryURL);
+    setReanalyzingLibraryURLs(std::move(left));
+    emit reanalysisFinished(libraryURL);
+}
+
+void Page3ViewModel::markEmbeddedSourcesBrokenInOtherLibraries(const QStringList &deletedSourcePaths,
+                                                               const QString &embeddedLibraryPath)
+{
+    QSet<QString> deleted;
+    QSet<QString> libraries;
+    for (const QString &path : deletedSourcePaths) {
+        deleted.insert(standardizedPath(path));
+        const std::optional<QList<MediaSourceReference>> references = m_services.crossAnalysis.references(path);
+        if (!references)
+            continue;
+        for (const MediaSourceReference &reference : *references) {
+            if (reference.matchType == MatchType::symlink
+                && reference.libraryPath != embeddedLibraryPath)
+                libraries.insert(reference.libraryPath);
+        }
+    }
+    for (const QString &libraryPath : std::as_const(libraries)) {
+        std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(libraryPath);
+        if (!record || !record->symbolicLinkFiles)
+            continue;
+        QSet<QString> broken = record->brokenSymlinkIds.value_or(QSet<QString>());
+        qint64 newlyBroken = 0;
+        for (const FCPMediaFile &link : std::as_const(*record->symbolicLinkFiles)) {
+            if (!link.symlinkTarget)
+                continue;
+            const QString target = resolveSymlinkDestinationPath(*link.symlinkTarget, link.url);
+            const QString text = json::uuidText(link.id);
+            if (deleted.contains(target) && !broken.contains(text)) {
+                broken.insert(text);
+                ++newlyBroken;
+            }
+        }
+        if (newlyBroken == 0)
+            continue;
+        record->brokenSymlinkIds = broken;
+        if (record->validSymlinkCount)
+            record->validSymlinkCount = std::max<qint64>(0, *record->validSymlinkCount - newlyBroken);
+        m_services.libraryStore.saveLibraryData(libraryPath, *record);
+        emit m_services.eventBus.storageUpdated(
+            StorageUpdateEvent{libraryPath, *record, StorageUpdateSource::page3Self});
+        m_services.page3Snapshots.removeSnapshot(libraryPath);
+        m_services.relinkSnapshots.removeSnapshot(libraryPath);
+    }
+}
+
+// ---- the shared transfer activity ----
+
+void Page3ViewModel::beginTransferActivity(const QUuid &destinationId, const QString &folderName, qint64 totalBytes)
+{
+    const QDateTime now = m_services.clock.now();
+    m_activityState.setActiveTransferState(ActiveTransferState::started(destinationId, folderName, totalBytes, now));
+    m_pacing = ProgressPacing{};
+    m_pacing.estimator.emplace(now);
+}
+
+void Page3ViewModel::reportTransferProgress(qint64 completedBytes, qint64 totalBytes, const QString &currentFileName)
+{
+    const std::optional<ActiveTransferState> &current = m_activityState.activeTransferState();
+    if (!current)
+        return;
+    const double progress = ActiveTransferState::progressFraction(completedBytes, totalBytes);
+    const qint64 nowMs = m_services.clock.monotonicMs();
+    const bool finished = totalBytes > 0 && completedBytes >= totalBytes;
+    if (!finished && m_pacing.lastEmissionMs && nowMs - *m_pacing.lastEmissionMs < kProgressInterval.count()
+        && std::abs(progress - m_pacing.lastEmittedProgress) < kProgressStep)
+        return;
+    const QDateTime now = m_services.clock.now();
+    if (!m_pacing.estimator)
+        m_pacing.estimator.emplace(current->startedAt);
+    m_pacing.estimator->record(completedBytes, now);
+    const double rate = m_pacing.estimator->estimatedBytesPerSecond();
+    const std::optional<double> eta = m_pacing.estimator->remainingSeconds(totalBytes - completedBytes, now);
+    if (eta)
+        m_pacing.etaAnchorAt = now;
+    m_activityState.setActiveTransferState(current->reported(
+        completedBytes, totalBytes, currentFileName, rate, eta, eta ? m_pacing.etaAnchorAt : std::nullopt));
+    m_pacing.lastEmissionMs = nowMs;
+    m_pacing.lastEmittedProgress = progress;
+}
+
+void Page3ViewModel::resetTransferActivity()
+{
+    m_activityState.setActiveTransferState(std::nullopt);
+    m_activityState.setFileStatusUpdates({});
+    m_pacing = ProgressPacing{};
+}
+
+void Page3ViewModel::presentTransferResult(const TransferResultData &result)
+{
+    setTransferResult(result);
+    const bool active = !m_services.isApplicationActive || m_services.isApplicationActive();
+    if (!active && m_services.postCompletionNotice)
+        m_services.postCompletionNotice(result);
+}
+
+} // namespace rc

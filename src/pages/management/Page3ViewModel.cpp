@@ -1,0 +1,251 @@
+#include "pages/management/Page3ViewModel.h"
+
+#include "appservices/AppPreferences.h"
+#include "core/VolumeEventService.h"
+#include "fileops/FileTransferService.h"
+#include "fileops/SymlinkSizeLoader.h"
+#include "storage/GuardedFileWriter.h"
+#include "storage/Page1EventBus.h"
+
+#include <QPointer>
+
+namespace rc {
+
+const QUuid &Page3ViewModel::embedQueueDestinationId()
+{
+    static const QUuid id(QStringLiteral("00000000-0000-0000-0000-00000000E0B0"));
+    return id;
+}
+
+Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_fileSizeStore(m_services.sizeLoader),
+      m_pathTracker(std::make_unique<DestinationPathTracker>(m_services.clock)),
+      m_libraryNavigator(m_services.clock, std::chrono::milliseconds(100)),
+      m_mediaNavigator(m_services.clock, std::chrono::milliseconds(0)),
+      m_assignedNavigator(m_services.clock, std::chrono::milliseconds(0)),
+      m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
+{
+    m_utilityPool.setMaxThreadCount(2);
+    m_utilityPool.setThreadPriority(QThread::LowPriority);
+    m_displaySnapshot = Page3DisplaySnapshot::empty();
+    installSubscriptions();
+    configureNavigators();
+}
+
+Page3ViewModel::~Page3ViewModel()
+{
+    cancelTask(m_loadStoredDataTask);
+    cancelTask(m_postFirstPaintHydrationTask);
+    flushDestinationsSave();
+    cancelTask(m_destinationMonitorTask);
+    cancelTask(m_symlinkAccessibilityTask);
+    cancelTask(m_conflictScanTask);
+    cancelTask(m_transferTask);
+    cancelTask(m_reanalyzeTask);
+    m_utilityPool.waitForDone();
+}
+
+void Page3ViewModel::installSubscriptions()
+{
+    connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
+        if (event.source == StorageUpdateSource::page3Self)
+            return;
+        const auto same = std::find_if(m_pendingStorageUpdates.begin(), m_pendingStorageUpdates.end(),
+                                       [&](const StorageUpdateEvent &pending) { return pending.key == event.key; });
+        if (same != m_pendingStorageUpdates.end())
+            *same = event;
+        else
+            m_pendingStorageUpdates.append(event);
+        m_storageUpdateThrottle.trigger();
+    });
+    connect(&m_services.volumeEvents, &VolumeEventService::volumeMounted, this,
+            [this](const QString &mountPoint) { handleVolumeMounted(mountPoint); });
+    connect(&m_services.volumeEvents, &VolumeEventService::volumeUnmounted, this,
+            [this](const QString &mountPoint) { handleVolumeUnmounted(mountPoint); });
+    connect(&m_services.preferences, &AppPreferences::page3DestinationModeChanged, this,
+            [this](Page3DestinationMode mode) {
+                handleDestinationModeChange(mode);
+                rebuildAssignedIds(mode);
+            });
+    QPointer<Page3ViewModel> self(this);
+    m_pathTracker->onNeedsRecheck = [self] {
+        if (self)
+            self->scheduleDestinationRecheck();
+    };
+}
+
+void Page3ViewModel::deliverStorageUpdates()
+{
+    const QList<StorageUpdateEvent> events = std::exchange(m_pendingStorageUpdates, {});
+    for (const StorageUpdateEvent &event : events)
+        handleStorageUpdate(event);
+}
+
+void Page3ViewModel::configureNavigators()
+{
+    // The navigators are members: their callbacks die with the model.
+    m_libraryNavigator.onImmediateSelect = [this](const QString &) { setActiveKeyboardSection(FocusSection::library); };
+    m_libraryNavigator.onSettled = [this](const QString &url) { setSelectedLibraryURL(url); };
+    m_mediaNavigator.onImmediateSelect = [this](const QUuid &id) {
+        m_lastSelectedFileId = id;
+        setSelectedFiles({id});
+        refreshMultiSelectionDragState(m_selectedFiles, m_unreachableSymlinkIds);
+    };
+    m_assignedNavigator.onImmediateSelect = [this](const QUuid &id) {
+        m_lastSelectedAssignedId = id;
+        setSelectedAssignedFiles({id});
+    };
+}
+
+QList<SettlingNavigator *> Page3ViewModel::settlingNavigators() const
+{
+    auto *self = const_cast<Page3ViewModel *>(this);
+    return {&self->m_libraryNavigator, &self->m_mediaNavigator, &self->m_assignedNavigator};
+}
+
+void Page3ViewModel::replaceTask(std::optional<CancellationToken> &slot, const CancellationToken &token)
+{
+    if (slot)
+        slot->cancel();
+    slot = token;
+}
+
+void Page3ViewModel::cancelTask(std::optional<CancellationToken> &slot)
+{
+    if (slot)
+        slot->cancel();
+    slot.reset();
+}
+
+FileTransferService &Page3ViewModel::transferService()
+{
+    if (m_services.transferService)
+        return *m_services.transferService;
+    if (!m_ownTransferService)
+        m_ownTransferService = std::make_unique<FileTransferService>(&m_services.libraryStore, &m_services.clock);
+    return *m_ownTransferService;
+}
+
+void Page3ViewModel::logEvent(AnalyticsEvent event, QVariantMap parameters)
+{
+    if (m_services.logEvent)
+        m_services.logEvent(event, std::move(parameters));
+}
+
+// ---- setters ----
+
+void Page3ViewModel::setSelectedLibraryURL(std::optional<QString> url)
+{
+    if (m_selectedLibraryURL == url)
+        return;
+    m_selectedLibraryURL = url;
+    emit selectedLibraryURLChanged();
+    selectLibrary(std::move(url));
+}
+
+void Page3ViewModel::setSelectedFiles(QSet<QUuid> ids) { assignIfChanged(m_selectedFiles, std::move(ids), &Page3ViewModel::selectedFilesChanged); }
+void Page3ViewModel::setSelectedAssignedFiles(QSet<QUuid> ids)
+{
+    assignIfChanged(m_selectedAssignedFiles, std::move(ids), &Page3ViewModel::selectedAssignedFilesChanged);
+}
+void Page3ViewModel::setUnreachableSymlinkIds(QSet<QUuid> ids)
+{
+    assignIfChanged(m_unreachableSymlinkIds, std::move(ids), &Page3ViewModel::unreachableSymlinkIdsChanged);
+}
+void Page3ViewModel::setUnmountedVolumeSymlinkIds(QSet<QUuid> ids)
+{
+    assignIfChanged(m_unmountedVolumeSymlinkIds, std::move(ids), &Page3ViewModel::unmountedVolumeSymlinkIdsChanged);
+}
+void Page3ViewModel::setMissingFileIds(QSet<QUuid> ids)
+{
+    assignIfChanged(m_missingFileIds, std::move(ids), &Page3ViewModel::missingFileIdsChanged);
+}
+// The destination records have no equality: every assignment notifies.
+void Page3ViewModel::setDestinations(QList<TransferDestination> destinations)
+{
+    assign(m_destinations, std::move(destinations), &Page3ViewModel::destinationsChanged);
+}
+void Page3ViewModel::setExternalDestinations(QList<Page3ExternalDestination> destinations)
+{
+    assign(m_externalDestinations, std::move(destinations), &Page3ViewModel::externalDestinationsChanged);
+}
+void Page3ViewModel::setActiveTransfer(ActiveTransfer transfer)
+{
+    assignIfChanged(m_activeTransfer, transfer, &Page3ViewModel::activeTransferChanged);
+}
+void Page3ViewModel::setTransferError(std::optional<QString> text)
+{
+    assignIfChanged(m_transferError, std::move(text), &Page3ViewModel::transferErrorChanged);
+}
+void Page3ViewModel::setTransferMode(TransferMode mode)
+{
+    assignIfChanged(m_transferMode, mode, &Page3ViewModel::transferModeChanged);
+}
+void Page3ViewModel::setExternalTransferMode(TransferMode mode)
+{
+    assignIfChanged(m_externalTransferMode, mode, &Page3ViewModel::externalTransferModeChanged);
+}
+void Page3ViewModel::setExternalAssignNotice(std::optional<QString> text)
+{
+    assignIfChanged(m_externalAssignNotice, std::move(text), &Page3ViewModel::externalAssignNoticeChanged);
+}
+void Page3ViewModel::setAffectedLibrariesConfirm(std::optional<AffectedLibrariesConfirmData> data)
+{
+    assign(m_affectedLibrariesConfirm, std::move(data), &Page3ViewModel::affectedLibrariesConfirmChanged);
+}
+void Page3ViewModel::setConflictRows(QList<ConflictRow> rows)
+{
+    assign(m_conflictRows, std::move(rows), &Page3ViewModel::conflictRowsChanged);
+}
+void Page3ViewModel::setConflictNonConflictCount(qint64 count)
+{
+    assignIfChanged(m_conflictNonConflictCount, count, &Page3ViewModel::conflictNonConflictCountChanged);
+}
+void Page3ViewModel::setShowConflictSheet(bool show)
+{
+    assignIfChanged(m_showConflictSheet, show, &Page3ViewModel::showConflictSheetChanged);
+}
+void Page3ViewModel::setReanalyzingLibraryURLs(QSet<QString> urls)
+{
+    assignIfChanged(m_reanalyzingLibraryURLs, std::move(urls), &Page3ViewModel::reanalyzingLibraryURLsChanged);
+}
+void Page3ViewModel::setTransferResult(std::optional<TransferResultData> result)
+{
+    assign(m_transferResult, std::move(result), &Page3ViewModel::transferResultChanged);
+}
+void Page3ViewModel::setLibraryEmbedState(std::optional<LibraryEmbedQueueState> state)
+{
+    assign(m_libraryEmbedState, std::move(state), &Page3ViewModel::libraryEmbedStateChanged);
+}
+void Page3ViewModel::setLibraryEmbedNotice(std::optional<QString> text)
+{
+    assignIfChanged(m_libraryEmbedNotice, std::move(text), &Page3ViewModel::libraryEmbedNoticeChanged);
+}
+void Page3ViewModel::setLibraryEmbedRejectSummary(std::optional<LibraryEmbedRejectSummary> summary)
+{
+    assign(m_libraryEmbedRejectSummary, std::move(summary), &Page3ViewModel::libraryEmbedRejectSummaryChanged);
+}
+void Page3ViewModel::setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert)
+{
+    assign(m_libraryEmbedIntegrityAlert, std::move(alert), &Page3ViewModel::libraryEmbedIntegrityAlertChanged);
+}
+void Page3ViewModel::setEmbedDeletionWarning(std::optional<EmbedDeletionWarning> warning)
+{
+    assign(m_embedDeletionWarning, std::move(warning), &Page3ViewModel::embedDeletionWarningChanged);
+}
+void Page3ViewModel::setActiveKeyboardSection(FocusSection section)
+{
+    assignIfChanged(m_activeKeyboardSection, section, &Page3ViewModel::activeKeyboardSectionChanged);
+}
+void Page3ViewModel::setTogglePlayback(bool value)
+{
+    assignIfChanged(m_togglePlayback, value, &Page3ViewModel::togglePlaybackChanged);
+}
+void Page3ViewModel::setRequestFullScreenToggle(bool value)
+{
+    assignIfChanged(m_requestFullScreenToggle, value, &Page3ViewModel::requestFullScreenToggleChanged);
+}
+
+} // namespace rc

@@ -1,0 +1,142 @@
+// A drive coming or going updates the destinations on it and the selected
+// library's unreachable links at once, without waiting for the 30 s check.
+#include "pages/management/Page3ViewModel.h"
+
+#include "core/PathNormalizer.h"
+#include "fileops/LibrarySymlinkResolution.h"
+#include "platform/MountedVolumes.h"
+#include "platform/VolumeInfo.h"
+#include "platform/WhenFinished.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace rc {
+
+QCoro::Task<> Page3ViewModel::handleVolumeMounted(QString volumeURL)
+{
+    QPointer<Page3ViewModel> self(this);
+    const QString name = pathVolumeName(volumeURL).toLower();
+    if (name.isEmpty())
+        co_return;
+    if (!m_unmountedVolumeSymlinkIds.isEmpty())
+        refreshSymlinkAccessibility();
+    QList<QUuid> marked;
+    for (TransferDestination &destination : m_destinations) {
+        if (destination.isAccessible || !destination.lastKnownPath)
+            continue;
+        if (pathVolumeName(*destination.lastKnownPath).toLower() != name)
+            continue;
+        // Shown available at once; a bookmark that fails below turns it back.
+        destination.isAccessible = true;
+        destination.isDeleted = false;
+        marked.append(destination.id);
+    }
+    if (marked.isEmpty()) {
+        emit volumeHandled(volumeURL);
+        co_return;
+    }
+    emit destinationsChanged();
+    for (const QUuid &id : std::as_const(marked)) {
+        const qsizetype before = destinationIndex(id);
+        if (before < 0)
+            continue;
+        const QByteArray bookmark = m_destinations[before].bookmarkData;
+        const BookmarkAccess access = co_await QtConcurrent::run(&resolveAndAccessBookmark, bookmark);
+        if (!self)
+            co_return;
+        // Looked up again: the list may have changed while it resolved.
+        const qsizetype index = destinationIndex(id);
+        if (index < 0)
+            continue;
+        if (access.url && access.accessStarted)
+            applyDestinationURL(index, *access.url);
+        else
+            m_destinations[index].isAccessible = false;
+        emit destinationsChanged();
+    }
+    ++m_destinationRefreshRevision;
+    m_pathTracker->restartMonitoring();
+    scheduleDestinationsSave();
+    emit volumeHandled(volumeURL);
+}
+
+void Page3ViewModel::handleVolumeUnmounted(const QString &volumeURL)
+{
+    const QString name = pathVolumeName(volumeURL).toLower();
+    if (name.isEmpty())
+        return;
+    const QString prefix =
+        (platform::volumeInfo().volumesFolder() + u'/' + name + u'/').toLower();
+    for (const FCPMediaFile &file : std::as_const(m_flatFiles)) {
+        if (!file.symlinkTarget)
+            continue;
+        // A relative target lies wherever its link's folder does.
+        const QString target = resolveSymlinkDestinationPath(*file.symlinkTarget, file.url);
+        if (target.toLower().startsWith(prefix)) {
+            refreshSymlinkAccessibility();
+            break;
+        }
+    }
+    bool changed = false;
+    for (TransferDestination &destination : m_destinations) {
+        if (!destination.isAccessible || destination.isDeleted)
+            continue;
+        const QString path = destination.lastKnownPath.value_or(destination.url);
+        if (pathVolumeName(path).toLower() != name)
+            continue;
+        destination.isAccessible = false;
+        destination.lastKnownPath = destination.url;
+        m_pathTracker->untrack(destination.id);
+        changed = true;
+    }
+    if (changed) {
+        emit destinationsChanged();
+        ++m_destinationRefreshRevision;
+        m_pathTracker->restartMonitoring();
+        scheduleDestinationsSave();
+    }
+    emit volumeHandled(volumeURL);
+}
+
+void Page3ViewModel::refreshSymlinkAccessibility()
+{
+    QList<FCPMediaFile> links;
+    for (const FCPMediaFile &file : std::as_const(m_flatFiles)) {
+        if (file.isSymlink)
+            links.append(file);
+    }
+    if (links.isEmpty()) {
+        cancelTask(m_symlinkAccessibilityTask);
+        refreshMultiSelectionDragState(m_selectedFiles, {});
+        setUnreachableSymlinkIds({});
+        setUnmountedVolumeSymlinkIds({});
+        emit symlinkAccessibilityRefreshed();
+        return;
+    }
+    // Only the broken ones are known broken: an unmounted link handed over
+    // as broken would stay broken once its drive is back.
+    QSet<QUuid> knownBroken = m_unreachableSymlinkIds;
+    knownBroken.subtract(m_unmountedVolumeSymlinkIds);
+    CancellationToken task;
+    replaceTask(m_symlinkAccessibilityTask, task);
+    const std::optional<QString> libraryAtStart = m_currentLibraryPath;
+    QFuture<LinkResolutionResult> work = QtConcurrent::run(
+        [links, knownBroken] { return LibrarySymlinkResolution::quickResolveLinkStates(links, knownBroken); });
+    platform::whenFinished(work, this, [this, task, libraryAtStart](const LinkResolutionResult &result) {
+        if (task.isCancelled() || m_currentLibraryPath != libraryAtStart)
+            return;
+        QSet<QUuid> unreachable = LibrarySymlinkResolution::brokenLinkIds(result.stateById);
+        const QSet<QUuid> unmounted = LibrarySymlinkResolution::unmountedLinkIds(result.stateById);
+        unreachable.unite(unmounted);
+        refreshMultiSelectionDragState(m_selectedFiles, unreachable);
+        setUnreachableSymlinkIds(std::move(unreachable));
+        setUnmountedVolumeSymlinkIds(unmounted);
+        m_symlinkAccessibilityTask.reset();
+        emit symlinkAccessibilityRefreshed();
+    });
+}
+
+} // namespace rc

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "pages/mediafolders/Page2Types.h"
+#include "pages/mediafolders/views/FileSizeLoading.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+namespace rc {
+
+// The folder list's rows: page 2's flat row list, applied as the inserts,
+// removes and changes it differs by (rows are identified by their id, the
+// path they show), never as a reset. It also keeps the size observers of
+// the file rows without a scanned size: one per row id once the row has
+// been shown, started while the row lies in the visible range and stopped
+// when it leaves.
+class FolderListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { ItemRole = Qt::UserRole + 1 };
+
+    // `isOffline` answers for a registered folder id (the parent of a row).
+    FolderListModel(FileSizeLoadCoordinator &sizes, GlobalFileMetadataCache *cache,
+                    std::function<bool(const QUuid &folderId)> isOffline, QObject *parent = nullptr);
+    ~FolderListModel() override;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    void apply(const QList<FolderListItem> &items);
+    const QList<FolderListItem> &items() const { return m_items; }
+    const FolderListItem &item(int row) const { return m_items.at(row); }
+    // -1 when no row has the id.
+    int rowOf(const QString &id) const;
+
+    // The rows now on screen, inclusive; an empty range (last < first) stops
+    // every observer.
+    void setVisibleRange(int first, int last);
+    std::pair<int, int> visibleRange() const { return {m_firstVisible, m_lastVisible}; }
+    // The row's observer, null when it has none.
+    const FileMetadataObserver *observer(const QString &id) const;
+
+private:
+    void startRow(int row);
+    void stopRow(const QString &id);
+    void indexRows() const;
+    bool applyAsEdits(const QList<FolderListItem> &items);
+
+    FileSizeLoadCoordinator &m_sizes;
+    GlobalFileMetadataCache *m_cache;
+    std::function<bool(const QUuid &)> m_isOffline;
+    QList<FolderListItem> m_items;
+    mutable QHash<QString, int> m_rowOfId;
+    mutable bool m_rowsIndexed = false;
+    std::unordered_map<QString, std::unique_ptr<FileMetadataObserver>> m_observers;
+    QSet<QString> m_observing; // ids whose observer runs now
+    int m_firstVisible = 0;
+    int m_lastVisible = -1;
+};
+
+// Whether a row draws the same as before: its id, marks and what it shows.
+bool rowDrawsSame(const FolderListItem &a, const FolderListItem &b);
+
+} // namespace rc

@@ -1,0 +1,458 @@
+#include "pages/mediafolders/views/MediaFolderListView.h"
+
+#include "appservices/AppPreferences.h"
+#include "core/AnalysisTaskManager.h"
+#include "core/Clock.h"
+#include "core/Localizable.h"
+#include "core/Log.h"
+#include "library/ICloudLibraryAlert.h"
+#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/views/FolderListModel.h"
+#include "pages/mediafolders/views/FolderRowDelegate.h"
+#include "pages/mediafolders/views/Page2Palette.h"
+#include "pages/mediafolders/views/Page2ScreenServices.h"
+#include "repositories/FileUsageService.h"
+#include "repositories/MediaFoldersService.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "ui/DonutProgressView.h"
+#include "ui/KeyboardNavigableList.h"
+#include "ui/LibraryLabels.h"
+#include "ui/OpenPanels.h"
+#include "ui/ScaleFollower.h"
+#include "ui/ScaledFont.h"
+#include "ui/ScaledLength.h"
+#include "ui/ScaledStacks.h"
+#include "ui/SectionHeaderView.h"
+#include "ui/SymbolIcons.h"
+#include "ui/UITextSizeScaling.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace rc {
+namespace {
+
+const QString kRemovalPauseReason = QStringLiteral("폴더 삭제 확인 대기 중");
+
+QToolButton *symbolButton(const QString &tooltip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setToolTip(tooltip);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    return button;
+}
+
+void setSymbol(QToolButton *button, const QString &symbol, double opacity)
+{
+    QColor color(152, 152, 157);
+    color.setAlphaF(float(opacity));
+    const int side = scaled(button, 16);
+    button->setIcon(QIcon(symbols::pixmap(symbol, side, color, button->devicePixelRatioF())));
+    button->setIconSize(QSize(side, side));
+}
+
+QWidget *placeholder(QWidget *parent, std::optional<QString> symbol, QStringList lines, bool spinner)
+{
+    auto *page = new QWidget(parent);
+    auto *column = new SVStack(page, 16, Qt::AlignCenter);
+    page->setLayout(column);
+    column->addStretch();
+    if (spinner) {
+        auto *ring = new DonutProgressView(20, 2.5, page);
+        ring->setProgress(std::optional<double>());
+        column->addWidget(ring, 0, Qt::AlignHCenter);
+    }
+    if (symbol) {
+        auto *icon = new QLabel(page);
+        QColor color(152, 152, 157);
+        color.setAlphaF(0.5f);
+        new ScaleFollower(icon, [icon, name = *symbol, color] {
+            const int side = scaled(icon, 48);
+            icon->setPixmap(symbols::pixmap(name, side, color, icon->devicePixelRatioF()));
+        });
+        column->addWidget(icon, 0, Qt::AlignHCenter);
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        auto *label = new QLabel(localized(lines.at(i)), page);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: #98989d;"));
+        setRelativeFont(label, textStyleFactor(i == 0 ? TextStyle::headline : TextStyle::caption), i == 0);
+        label->setContentsMargins(20, 0, 20, 0);
+        column->addWidget(label);
+    }
+    column->addStretch();
+    return page;
+}
+
+} // namespace
+
+FolderListView::FolderListView(QWidget *parent) : QListView(parent)
+{
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setMouseTracking(true);
+    setFrameShape(QFrame::NoFrame);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    viewport()->setAutoFillBackground(false);
+}
+
+std::pair<int, int> FolderListView::shownRows() const
+{
+    if (!model() || model()->rowCount() == 0)
+        return {0, -1};
+    const QRect area = viewport()->rect();
+    QModelIndex top = indexAt(QPoint(area.width() / 2, area.top() + 1));
+    QModelIndex bottom = indexAt(QPoint(area.width() / 2, area.bottom() - 1));
+    const int first = top.isValid() ? top.row() : 0;
+    const int last = bottom.isValid() ? bottom.row() : model()->rowCount() - 1;
+    return {first, last};
+}
+
+void FolderListView::reportShownRows()
+{
+    m_reportPosted = false;
+    const auto [first, last] = shownRows();
+    emit shownRowsChanged(first, last);
+}
+
+void FolderListView::scheduleReport()
+{
+    if (m_reportPosted)
+        return;
+    m_reportPosted = true;
+    // After the view has laid the new rows out.
+    QTimer::singleShot(0, this, &FolderListView::reportShownRows);
+}
+
+void FolderListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    scheduleReport();
+}
+
+void FolderListView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    scheduleReport();
+}
+
+void FolderListView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QListView::rowsInserted(parent, start, end);
+    scheduleReport();
+}
+
+void FolderListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    QListView::rowsAboutToBeRemoved(parent, start, end);
+    scheduleReport();
+}
+
+MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServices &services, Actions actions,
+                                         QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_services(services)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("mediaFolderList"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    SectionHeaderView::Options header;
+    header.titleKey = QStringLiteral("media_folders");
+    header.systemImage = QStringLiteral("folder.fill");
+    header.showsDivider = true;
+    header.dividerHorizontalPadding = 8;
+    header.titleAccessory = new LibrarySortMenu(LibrarySortMenu::Scope::mediaFolder, services.preferences);
+    m_header = new SectionHeaderView(header, this);
+    m_expandAll = symbolButton(localized(QStringLiteral("expand_all")) + QStringLiteral(" - ⌥ + →"), m_header);
+    m_collapseAll = symbolButton(localized(QStringLiteral("collapse_all")) + QStringLiteral(" - ⌥ + ←"), m_header);
+    m_add = symbolButton(localized(QStringLiteral("add_folder")), m_header);
+    m_header->addTrailing(m_expandAll);
+    m_header->addTrailing(m_collapseAll);
+    m_header->addTrailing(m_add);
+    connect(m_expandAll, &QToolButton::clicked, this, &MediaFolderListView::expandSelectedFolderTree);
+    connect(m_collapseAll, &QToolButton::clicked, this, &MediaFolderListView::collapseSelectedFolderTree);
+    connect(m_add, &QToolButton::clicked, this, [this] { presentFolderPicker(); });
+    column->addWidget(m_header);
+
+    m_stack = new QStackedWidget(this);
+    m_list = new FolderListView(m_stack);
+    m_rows = new FolderListModel(services.sizes, services.metadataCache,
+                                 [this](const QUuid &id) {
+                                     const auto &byId = m_model.foldersById();
+                                     const auto found = byId.constFind(id);
+                                     return found != byId.cend() && found->isOffline;
+                                 },
+                                 this);
+    FolderRowDelegate::Actions rowActions;
+    rowActions.selectFolder = [this](const QString &url) {
+        if (m_actions.selectFolder)
+            m_actions.selectFolder(url);
+    };
+    rowActions.selectFile = [this](const MediaFile &file) {
+        if (m_actions.selectFile)
+            m_actions.selectFile(file);
+    };
+    rowActions.removeFolder = [this](const MediaFolder &folder) { removeFolder(folder); };
+    m_delegate = new FolderRowDelegate(model, services, *m_rows, std::move(rowActions), this);
+    m_list->setModel(m_rows);
+    m_list->setItemDelegate(m_delegate);
+    new ScaleFollower(m_list, [this] {
+        const int pad = scaled(m_list, kFolderListPadding);
+        m_list->setVerticalPadding(pad);
+        m_list->doItemsLayout();
+    });
+    connect(m_list, &FolderListView::shownRowsChanged, this, &MediaFolderListView::onShownRows);
+
+    // Up and down step the focus; Alt with left or right (which the window's
+    // routing leaves to the list) opens or closes the whole tree.
+    NavigableKeyActions keys;
+    keys.left = [this] { m_model.collapseFocusedRow(isOptionKeyHeld(m_services)); };
+    keys.right = [this] { m_model.expandFocusedRow(isOptionKeyHeld(m_services)); };
+    keys.deleteKey = [this] { m_model.deleteSelectedFile(); };
+    KeyboardNavigableModifier::install(m_list, model.folderListNavigator(), std::move(keys));
+    new NavigableScrollView(m_list, model.folderListNavigator(),
+                            std::function<QModelIndex(const QString &)>([this](const QString &id) {
+                                const int row = m_rows->rowOf(id);
+                                return row < 0 ? QModelIndex() : m_rows->index(row);
+                            }));
+
+    m_restoring = placeholder(m_stack, std::nullopt, {QStringLiteral("restoring_media_folders")}, true);
+    m_empty = placeholder(m_stack, QStringLiteral("folder.badge.questionmark"),
+                          {QStringLiteral("no_media_folders"), QStringLiteral("add_media_folder_description"),
+                           QStringLiteral("page2_compare_analysis_guide")},
+                          false);
+    m_stack->addWidget(m_list);
+    m_stack->addWidget(m_restoring);
+    m_stack->addWidget(m_empty);
+    column->addWidget(m_stack, 1);
+
+    new ScaleFollower(this, [this] { updateHeaderControls(); });
+
+    connect(&model, &Page2ViewModel::flatDisplayItemsChanged, this, &MediaFolderListView::refresh);
+    connect(&model, &Page2ViewModel::foldersChanged, this, &MediaFolderListView::refresh);
+    for (auto signal : {&Page2ViewModel::objectWillChange, &Page2ViewModel::missingPathsChanged,
+                        &Page2ViewModel::selectedFileURLChanged, &Page2ViewModel::selectedFolderURLChanged,
+                        &Page2ViewModel::isAnalyzingChanged, &Page2ViewModel::isAnalyzingFileChanged,
+                        &Page2ViewModel::restoringFolderIdsChanged, &Page2ViewModel::restoringProgressChanged,
+                        &Page2ViewModel::updatingFolderIdsChanged, &Page2ViewModel::activeSectionChanged,
+                        &Page2ViewModel::subfolderAnalysisStateChanged})
+        connect(&model, signal, this, &MediaFolderListView::repaintRows);
+    connect(&services.tasks, &AnalysisTaskManager::progressChanged, this, &MediaFolderListView::repaintRows);
+    connect(&services.tasks, &AnalysisTaskManager::isAnalyzingChanged, this, &MediaFolderListView::repaintRows);
+    connect(&services.registry, &MediaFoldersService::expandedFolderIDsChanged, this,
+            &MediaFolderListView::repaintRows);
+    connect(&services.registry, &MediaFoldersService::expandedSubfolderPathsChanged, this,
+            &MediaFolderListView::repaintRows);
+    connect(&services.registry, &MediaFoldersService::subfolderAnalysisStateChanged, this,
+            &MediaFolderListView::repaintRows);
+    refresh();
+}
+
+MediaFolderListView::~MediaFolderListView()
+{
+    *m_alive = false;
+}
+
+void MediaFolderListView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Radius 6 at three corners and 20 at the bottom left.
+    const QRectF r = rect();
+    QPainterPath shape;
+    shape.moveTo(r.left() + 6, r.top());
+    shape.lineTo(r.right() - 6, r.top());
+    shape.quadTo(r.right(), r.top(), r.right(), r.top() + 6);
+    shape.lineTo(r.right(), r.bottom() - 6);
+    shape.quadTo(r.right(), r.bottom(), r.right() - 6, r.bottom());
+    shape.lineTo(r.left() + 20, r.bottom());
+    shape.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - 20);
+    shape.lineTo(r.left(), r.top() + 6);
+    shape.quadTo(r.left(), r.top(), r.left() + 6, r.top());
+    painter.fillPath(shape, page2palette::panelBackground());
+}
+
+void MediaFolderListView::refresh()
+{
+    if (!m_model.folders().isEmpty())
+        m_content = Content::list;
+    else if (m_services.isRegistryLoaded && !m_services.isRegistryLoaded())
+        m_content = Content::restoring;
+    else
+        m_content = Content::empty;
+    m_stack->setCurrentWidget(m_content == Content::list ? static_cast<QWidget *>(m_list)
+                              : m_content == Content::restoring ? m_restoring
+                                                                : m_empty);
+    m_rows->apply(m_model.flatDisplayItems());
+    updateHeaderControls();
+}
+
+void MediaFolderListView::repaintRows()
+{
+    m_list->viewport()->update();
+    updateHeaderControls();
+}
+
+void MediaFolderListView::updateHeaderControls()
+{
+    setSymbol(m_expandAll, QStringLiteral("rectangle.expand.vertical"),
+              m_model.isSelectedFolderTreeExpanded() || !m_model.selectedFolderTarget() ? 0.3 : 1.0);
+    setSymbol(m_collapseAll, QStringLiteral("rectangle.compress.vertical"),
+              m_model.isSelectedFolderExpanded() ? 1.0 : 0.3);
+    setSymbol(m_add, QStringLiteral("plus.circle"), 1.0);
+    m_add->setEnabled(!m_isPresentingFolderPicker);
+}
+
+void MediaFolderListView::expandSelectedFolderTree()
+{
+    if (!m_model.selectedFolderTarget() || m_model.isSelectedFolderTreeExpanded())
+        return;
+    setSelectedFolderTreeExpanded(true);
+}
+
+void MediaFolderListView::collapseSelectedFolderTree()
+{
+    if (!m_model.isSelectedFolderExpanded())
+        return;
+    setSelectedFolderTreeExpanded(false);
+}
+
+void MediaFolderListView::setSelectedFolderTreeExpanded(bool expanded)
+{
+    const auto target = m_model.selectedFolderTarget();
+    if (!target)
+        return;
+    if (const auto *root = std::get_if<SelectedFolderTarget::Root>(&target->target))
+        m_services.registry.setFolderTreeExpanded(root->rootId, expanded);
+    else {
+        const auto &sub = std::get<SelectedFolderTarget::Subfolder>(target->target);
+        m_services.registry.setSubfolderTreeExpanded(sub.folderId, sub.path, expanded);
+    }
+    m_model.requestLocalObjectWillChange();
+    m_model.rebuildFlatDisplayItems();
+}
+
+QCoro::Task<> MediaFolderListView::presentFolderPicker()
+{
+    if (m_isPresentingFolderPicker)
+        co_return;
+    m_isPresentingFolderPicker = true;
+    updateHeaderControls();
+    m_model.beginHighPriorityInteraction();
+    QPointer<MediaFolderListView> self(this);
+    Page2ViewModel &model = m_model;
+    const qint64 started = m_services.clock.monotonicMs();
+    const QString message = localized(QStringLiteral("select_media_folder"));
+    std::optional<QStringList> chosen;
+    if (m_services.pickFolders)
+        chosen = co_await m_services.pickFolders(message);
+    else
+        chosen = co_await pickFolders(message, true);
+    model.endHighPriorityInteraction();
+    if (!self)
+        co_return;
+    m_isPresentingFolderPicker = false;
+    updateHeaderControls();
+    const double seconds = double(m_services.clock.monotonicMs() - started) / 1000.0;
+    const QString prefix = QStringLiteral("⚠️ [Page2 FolderPicker] 패널 응답 지연 경고: ");
+    if (!chosen || chosen->isEmpty()) {
+        if (seconds > 0.25)
+            logLine(prefix + QString::asprintf("%.3f", seconds) + QStringLiteral("s (cancel)"));
+        emit folderPickerFinished();
+        co_return;
+    }
+    if (seconds > 0.25)
+        logLine(prefix + QString::asprintf("%.3f", seconds) + QStringLiteral("s (selected %1)").arg(chosen->size()));
+    const QStringList kept = m_services.filterICloudFolders ? m_services.filterICloudFolders(*chosen)
+                                                            : filterICloudLibrariesWithWarning(*chosen);
+    if (!kept.isEmpty())
+        co_await model.addFolders(kept);
+    if (self)
+        emit self->folderPickerFinished();
+}
+
+void MediaFolderListView::removeFolder(const MediaFolder &folder)
+{
+    if (!m_services.preferences.askBeforeRemoveMediaFolder()) {
+        m_model.removeFolder(folder.id);
+        return;
+    }
+    if (m_services.addPauseReason)
+        m_services.addPauseReason(folder.id, kRemovalPauseReason);
+    FolderRemovalAlert &alert = m_services.removalAlert ? *m_services.removalAlert : FolderRemovalAlert::standard();
+    const FolderRemovalAlert::Answer answer = alert.ask(window());
+    if (!answer.remove) {
+        if (m_services.withdrawPause)
+            m_services.withdrawPause(folder.id);
+        return;
+    }
+    if (answer.dontAskAgain)
+        m_services.preferences.setAskBeforeRemoveMediaFolder(false);
+    // The pause stays: the registry drops it with the folder.
+    m_model.removeFolder(folder.id);
+}
+
+void MediaFolderListView::onShownRows(int first, int last)
+{
+    m_rows->setVisibleRange(first, last);
+    if (last < first)
+        return;
+    for (int row = std::max(first, 0); row <= last && row < m_rows->rowCount(); ++row) {
+        const FolderListItem &item = m_rows->item(row);
+        if (item.kind != FolderListItem::Kind::rootFolder)
+            continue;
+        const MediaFolder *folder = item.folder();
+        if (!folder || m_loadedCachedAnalysis.contains(folder->id) || m_model.isUsageDataReady()
+            || !folder->resolvedURL)
+            continue;
+        m_loadedCachedAnalysis.insert(folder->id);
+        loadCachedAnalysis(*folder->resolvedURL);
+    }
+}
+
+QCoro::Task<> MediaFolderListView::loadCachedAnalysis(QString url)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    FolderAnalysisStorageManager &analyses = m_services.analyses;
+    const std::optional<StoredFolderAnalysis> record = co_await analyses.getStoredAsync(url);
+    if (!*alive)
+        co_return;
+    if (record) {
+        if (m_actions.cachedDataLoaded)
+            m_actions.cachedDataLoaded(url, record->analysisResult);
+        if (!m_services.usage.isInitializing())
+            m_services.usage.updateUsedPaths(record->analysisResult);
+        else
+            updateUsedPathsWhenReady(record->analysisResult);
+    }
+    emit cachedAnalysisLoadFinished(url);
+}
+
+QCoro::Task<> MediaFolderListView::updateUsedPathsWhenReady(FolderAnalysisResult result)
+{
+    // The usage marks are not tied to the row: the wait runs to its end.
+    FileUsageService &usage = m_services.usage;
+    Clock &clock = m_services.clock;
+    for (int waits = 0; waits < 100 && usage.isInitializing(); ++waits)
+        (void)co_await clock.sleep(std::chrono::milliseconds(100));
+    usage.updateUsedPaths(result);
+}
+
+} // namespace rc

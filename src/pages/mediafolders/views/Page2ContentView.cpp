@@ -1,0 +1,421 @@
+#include "pages/mediafolders/views/Page2ContentView.h"
+
+#include "appservices/AppPreferences.h"
+#include "core/AnalysisTaskManager.h"
+#include "core/Debouncer.h"
+#include "core/Log.h"
+#include "core/VolumeEventService.h"
+#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/views/FolderAnalysisResultView.h"
+#include "pages/mediafolders/views/MediaFolderListView.h"
+#include "pages/mediafolders/views/UnusedFilesDeleteSheet.h"
+#include "platform/PathContainment.h"
+#include "ui/DraggableDivider.h"
+#include "ui/FullScreenPanel.h"
+#include "ui/UITextSizeScaling.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace rc {
+namespace {
+
+// Finds the registered folder that holds `url`, lets go of its missing mark
+// and rescans that folder.
+void reanalyzeItem(Page2ViewModel &model, const QString &url)
+{
+    for (const MediaFolder &folder : model.folders()) {
+        if (!folder.resolvedURL || !platform::isSameOrInside(url, *folder.resolvedURL))
+            continue;
+        QSet<QString> missing = model.missingPaths();
+        if (missing.remove(url))
+            model.setMissingPaths(std::move(missing));
+        model.refreshFolder(folder.id);
+        return;
+    }
+}
+
+QScreen *viewerScreen()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        if (QWindow *handle = active->windowHandle())
+            if (handle->screen())
+                return handle->screen();
+    if (QScreen *primary = QGuiApplication::primaryScreen())
+        return primary;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    return screens.isEmpty() ? nullptr : screens.first();
+}
+
+} // namespace
+
+void dropSelectionOnOfflineVolume(Page2ViewModel &model)
+{
+    bool cleared = false;
+    if (model.selectedFileURL() && model.isInsideOfflineFolder(*model.selectedFileURL())) {
+        model.setSelectedFileURL(std::nullopt);
+        model.setSelectedMediaFile(std::nullopt);
+        model.setCachedFCPMediaFile(std::nullopt);
+        cleared = true;
+    }
+    if (model.selectedFolderURL() && model.isInsideOfflineFolder(*model.selectedFolderURL())) {
+        model.setSelectedFolderURL(std::nullopt);
+        cleared = true;
+    }
+    if (cleared) {
+        model.setAnalysisResult(emptyFolderAnalysisResult());
+        model.setLastAnalyzedAt(std::nullopt);
+    }
+}
+
+Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices services, QWidget *parent)
+    : QWidget(parent)
+    , m_model(&model)
+    , m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("page2ContentView"));
+    AppPreferences &prefs = m_services.preferences;
+
+    MediaFolderListView::Actions listActions;
+    listActions.selectFolder = [this](const QString &url) {
+        m_model->folderListNavigator().select(url);
+        m_model->selectFolder(url);
+    };
+    listActions.selectFile = [this](const MediaFile &file) {
+        m_model->folderListNavigator().select(file.url);
+        m_model->selectFile(file);
+    };
+    listActions.cachedDataLoaded = [this](const QString &url, const FolderAnalysisResult &result) {
+        m_model->applyAnalysisUpdate(url, result);
+    };
+    m_leftPane = new QWidget(this);
+    auto *leftColumn = new QVBoxLayout(m_leftPane);
+    leftColumn->setContentsMargins(0, 6, 0, 6);
+    m_list = new MediaFolderListView(model, m_services, std::move(listActions), m_leftPane);
+    leftColumn->addWidget(m_list);
+
+    m_pageDivider = new DraggableDivider(Qt::Vertical, {&prefs, "page2HorizontalRatio"}, {1.0 / 3.0, 2.0 / 3.0},
+                                         std::nullopt, 0, this);
+    m_rightPane = new QWidget(this);
+    m_preview = m_services.preview.makeArea(m_rightPane);
+    m_preview->onRequestFullScreen = [this](std::optional<FCPMediaFile> file, std::function<void()> onClosed) {
+        requestFullScreen(std::move(file), std::move(onClosed));
+    };
+    m_preview->onMediaAspectChanged = [this](std::optional<double> aspect) {
+        m_previewMediaAspect = aspect;
+        layoutPanes();
+    };
+    m_previewDivider = new DraggableDivider(Qt::Vertical, {&prefs, "viewerInfoRatio"}, {0.45, 0.82}, std::nullopt, 0,
+                                            m_rightPane);
+    m_heightDivider = new DraggableDivider(Qt::Horizontal, {&prefs, "playerHeightRatio"}, {0.2, 0.7, std::nullopt, 10},
+                                           std::nullopt, 0, m_rightPane);
+
+    FolderAnalysisResultView::Actions panel;
+    panel.onMatchedFileSelected = [this](const MatchedFile &file) { m_model->selectMatchedFile(file); };
+    panel.onLibraryFileClicked = [this](const QUuid &id) {
+        // Only while a folder is selected: the card of the file opens and the
+        // library section takes the keyboard.
+        if (m_model->selectedFileURL() && !m_model->selectedFolderURL())
+            return;
+        const auto found = m_model->matchedFileMap().constFind(id);
+        if (found != m_model->matchedFileMap().cend())
+            m_model->focusMatchedFile(*found);
+    };
+    panel.onToggleLibraryExpand = [this](const QUuid &id) { m_model->toggleLibraryExpansion(id); };
+    panel.onReanalyzeRequested = [this] {
+        if (const auto url = m_model->selectedFolderURL())
+            reanalyzeItem(*m_model, *url);
+    };
+    panel.onReanalyzeFileRequested = [this] {
+        if (const auto url = m_model->selectedFileURL())
+            reanalyzeItem(*m_model, *url);
+    };
+    panel.onDeleteUnusedRequested = [this] { m_model->requestUnusedDeletion(); };
+    m_analysis = new FolderAnalysisResultView(m_services.tasks, std::move(panel), m_rightPane);
+
+    connect(&prefs, &AppPreferences::page2HorizontalRatioChanged, this, &Page2ContentView::layoutPanes);
+    connect(&prefs, &AppPreferences::playerHeightRatioChanged, this, &Page2ContentView::layoutPanes);
+    connect(&prefs, &AppPreferences::viewerInfoRatioChanged, this, &Page2ContentView::layoutPanes);
+    connect(&prefs, &AppPreferences::isPreviewSectionHiddenChanged, this, &Page2ContentView::layoutPanes);
+
+    for (auto signal : {&Page2ViewModel::analysisResultChanged, &Page2ViewModel::isAnalyzingChanged,
+                        &Page2ViewModel::isAnalyzingFileChanged, &Page2ViewModel::selectedFolderURLChanged,
+                        &Page2ViewModel::selectedFileURLChanged, &Page2ViewModel::lastAnalyzedAtChanged,
+                        &Page2ViewModel::expandedLibraryIdChanged, &Page2ViewModel::activeSectionChanged,
+                        &Page2ViewModel::missingPathsChanged, &Page2ViewModel::objectWillChange,
+                        &Page2ViewModel::foldersChanged})
+        connect(&model, signal, this, &Page2ContentView::syncAnalysisPanel);
+    connect(&model.analysisNavigator().published(), &NavigatorSignals::focusedIdChanged, this,
+            &Page2ContentView::syncAnalysisPanel);
+    for (auto signal : {&Page2ViewModel::cachedFCPMediaFileChanged, &Page2ViewModel::selectedFileURLChanged,
+                        &Page2ViewModel::foldersChanged})
+        connect(&model, signal, this, &Page2ContentView::syncPreview);
+    connect(&model, &Page2ViewModel::requestFullScreenToggleChanged, this, [this] {
+        if (!m_model->requestFullScreenToggle())
+            return;
+        m_model->setRequestFullScreenToggle(false);
+        requestFullScreen(m_model->previewMediaFile(), [] {});
+    });
+    connect(&model, &Page2ViewModel::unusedDeletionRequestChanged, this, &Page2ContentView::syncDeletionSheet);
+
+    m_mountDebounce = std::make_unique<Debouncer>(
+        kVolumeDebounce, [this] { handleVolumeMounted(m_lastMounted); }, m_services.clock);
+    m_unmountDebounce = std::make_unique<Debouncer>(
+        kVolumeDebounce, [this] { handleVolumeUnmounted(m_lastUnmounted); }, m_services.clock);
+
+    syncAnalysisPanel();
+    syncPreview();
+    if (parent)
+        appear();
+}
+
+Page2ContentView::~Page2ContentView()
+{
+    if (m_fullScreen)
+        m_fullScreen->deleteLater();
+    disappear();
+}
+
+QWidget *Page2ContentView::fullScreenWindow() const
+{
+    return m_fullScreen.data();
+}
+
+bool Page2ContentView::event(QEvent *event)
+{
+    // A page stack hides and shows its pages at every switch; only the
+    // insertion into the window and the removal from it count here.
+    if (event->type() == QEvent::ParentChange) {
+        if (parentWidget())
+            appear();
+        else
+            disappear();
+    }
+    return QWidget::event(event);
+}
+
+void Page2ContentView::appear()
+{
+    if (m_appeared || !m_model)
+        return;
+    m_appeared = true;
+    ++m_appearCount;
+    m_model->page2OnAppear();
+    for (const QMetaObject::Connection &connection : std::as_const(m_volumeConnections))
+        disconnect(connection);
+    m_volumeConnections.clear();
+    if (m_services.volumes) {
+        m_volumeConnections.append(connect(m_services.volumes, &VolumeEventService::volumeMounted, this,
+                                           [this](const QString &mountPoint) {
+                                               m_lastMounted = mountPoint;
+                                               m_mountDebounce->schedule();
+                                           }));
+        m_volumeConnections.append(connect(m_services.volumes, &VolumeEventService::volumeUnmounted, this,
+                                           [this](const QString &mountPoint) {
+                                               m_lastUnmounted = mountPoint;
+                                               m_unmountDebounce->schedule();
+                                           }));
+    }
+}
+
+void Page2ContentView::disappear()
+{
+    if (!m_appeared)
+        return;
+    m_appeared = false;
+    if (m_model)
+        m_model->cancelAllTasks();
+    for (const QMetaObject::Connection &connection : std::as_const(m_volumeConnections))
+        disconnect(connection);
+    m_volumeConnections.clear();
+    m_mountDebounce->cancel();
+    m_unmountDebounce->cancel();
+}
+
+void Page2ContentView::handleVolumeMounted(const QString &mountPoint)
+{
+    logLine(QStringLiteral("🔵 [Page2ContentView] 볼륨 마운트 감지: ") + mountPoint);
+}
+
+void Page2ContentView::handleVolumeUnmounted(const QString &mountPoint)
+{
+    logLine(QStringLiteral("🔴 [Page2ContentView] 볼륨 언마운트 감지: ") + mountPoint);
+    if (m_model)
+        dropSelectionOnOfflineVolume(*m_model);
+    emit volumeUnmountHandled(mountPoint);
+}
+
+void Page2ContentView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutPanes();
+}
+
+void Page2ContentView::layoutPanes()
+{
+    const AppPreferences &prefs = m_services.preferences;
+    Page2LayoutInput input;
+    input.pageWidth = width();
+    input.rightPaneHeight = height();
+    input.page2HorizontalRatio = prefs.page2HorizontalRatio();
+    input.playerHeightRatio = prefs.playerHeightRatio();
+    input.viewerInfoRatio = prefs.viewerInfoRatio();
+    input.isPreviewHidden = prefs.isPreviewSectionHidden();
+    input.mediaAspect = m_previewMediaAspect;
+    m_layout = page2Layout(input);
+    const Page2Layout &l = m_layout;
+
+    const int h = height();
+    const int left = 6;
+    const int leftWidth = std::max(0, qRound(l.leftWidth));
+    m_leftPane->setGeometry(left, 0, leftWidth, h);
+    m_pageDivider->setTotalLength(l.innerWidth);
+    m_pageDivider->setGeometry(left + leftWidth, 0, int(DraggableDivider::kBarThickness), h);
+    const int rightX = left + leftWidth + int(DraggableDivider::kBarThickness);
+    const int rightWidth = std::max(0, qRound(l.rightWidth));
+    m_rightPane->setGeometry(rightX, 0, rightWidth, h);
+
+    const bool hidden = prefs.isPreviewSectionHidden();
+    int y = 6;
+    m_preview->player()->setVisible(!hidden);
+    m_preview->infoPanel()->setVisible(!hidden && !l.narrow);
+    m_previewDivider->setVisible(!hidden && !l.narrow);
+    m_heightDivider->setVisible(!hidden);
+    if (!hidden) {
+        const int previewH = qRound(l.previewHeight);
+        const int playerW = qRound(l.playerWidth);
+        m_preview->player()->setGeometry(0, y, playerW, previewH);
+        if (!l.narrow) {
+            m_previewDivider->setTotalLength(l.previewTotalWidth);
+            m_previewDivider->setGeometry(playerW, y, int(DraggableDivider::kBarThickness), previewH);
+            m_preview->infoPanel()->setGeometry(playerW + int(DraggableDivider::kBarThickness), y,
+                                                qRound(l.infoWidth), previewH);
+            m_preview->setInfoWidth(l.infoWidth);
+        }
+        y += previewH;
+        // The snap point follows the player's width and the media's aspect.
+        m_heightDivider->setSnapRatio(l.snapRatio);
+        m_heightDivider->setTotalLength(l.dividerTotalHeight);
+        m_heightDivider->setGeometry(0, y, rightWidth, int(DraggableDivider::kBarThickness));
+        y += int(DraggableDivider::kBarThickness);
+    }
+    m_analysis->setGeometry(0, y, rightWidth, std::max(0, qRound(l.analysisHeight)));
+}
+
+void Page2ContentView::syncAnalysisPanel()
+{
+    if (!m_model)
+        return;
+    Page2ViewModel &model = *m_model;
+    FolderAnalysisResultView::Inputs inputs;
+    inputs.result = model.analysisResult();
+    inputs.isAnalyzing = model.isAnalyzing() || model.isAnalyzingFile();
+    inputs.selectedFolderName = selectedItemName(model.selectedFolderURL(), model.selectedFileURL());
+    inputs.isFileSelected = model.selectedFileURL() && !model.selectedFolderURL();
+    inputs.connectableHeader = model.isSelectedFileConnectable();
+    inputs.lastAnalyzedAt = model.lastAnalyzedAt();
+    inputs.expandedLibraryId = model.expandedLibraryId();
+    inputs.isSectionActive = model.activeSection() == Page2Section::libraryMatches;
+    inputs.highlightedFileId = model.analysisNavigator().focusedId();
+    inputs.isFolderMissing = model.selectedFolderURL() && model.missingPaths().contains(*model.selectedFolderURL());
+    inputs.isFileMissing = model.selectedFileURL() && model.missingPaths().contains(*model.selectedFileURL());
+    inputs.canDeleteUnused = model.canDeleteUnusedFiles();
+    m_analysis->setInputs(std::move(inputs));
+}
+
+void Page2ContentView::syncPreview()
+{
+    if (m_model)
+        m_preview->setSelectedFile(m_model->previewMediaFile());
+}
+
+void Page2ContentView::syncDeletionSheet()
+{
+    if (!m_model)
+        return;
+    const auto &request = m_model->unusedDeletionRequest();
+    if (request && m_sheetRequestId == request->id)
+        return;
+    if (m_sheet) {
+        m_sheet->dismiss();
+        m_sheet->deleteLater();
+        m_sheet.clear();
+    }
+    m_sheetRequestId.reset();
+    if (!request)
+        return;
+    m_sheetRequestId = request->id;
+    QPointer<Page2ViewModel> model = m_model;
+    m_sheet = new UnusedFilesDeleteSheet(
+        request->files, request->permanentDelete,
+        [model] {
+            if (model)
+                model->performUnusedDeletion();
+        },
+        [model] {
+            if (model)
+                model->setUnusedDeletionRequest(std::nullopt);
+        },
+        window());
+    applyUITextSize(m_sheet, m_services.preferences.uiTextSize());
+    m_sheet->open();
+}
+
+void Page2ContentView::requestFullScreen(std::optional<FCPMediaFile> file, std::function<void()> onClosed)
+{
+    if (!m_model)
+        return;
+    const QList<FCPMediaFile> list = m_model->activeSection() == Page2Section::folderList
+        ? m_model->previewSiblingFiles()
+        : m_model->libraryMatchPreviewFiles();
+    QList<FCPMediaFile> all;
+    if (file && std::any_of(list.cbegin(), list.cend(), [&](const FCPMediaFile &f) { return f.url == file->url; }))
+        all = list;
+    else if (file)
+        all = {*file};
+    if (!file)
+        return;
+    presentViewer(*file, std::move(all), std::move(onClosed));
+}
+
+void Page2ContentView::presentViewer(FCPMediaFile file, QList<FCPMediaFile> allFiles, std::function<void()> onClosed)
+{
+    if (m_fullScreen) {
+        m_fullScreen->close();
+        m_fullScreen.clear();
+    }
+    QScreen *screen = viewerScreen();
+    if (!screen)
+        return; // nowhere to put the viewer
+    auto *panel = new FullScreenPanel;
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setObjectName(QStringLiteral("page2FullScreenPanel"));
+    QPointer<FullScreenPanel> weakPanel(panel);
+    QPointer<Page2ViewModel> model = m_model;
+    QWidget *viewer = m_services.preview.makeFullScreenViewer(
+        std::move(file), std::move(allFiles), [model, weakPanel](FCPMediaFile shown) {
+            if (model)
+                model->selectPreviewItem(shown);
+            if (weakPanel)
+                weakPanel->close();
+        });
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(viewer);
+    applyUITextSize(panel, m_services.preferences.uiTextSize());
+    QPointer<Page2ContentView> self(this);
+    new FullScreenWindowDelegate(*panel, [self, weakPanel, onClosed] {
+        if (self && self->m_fullScreen == weakPanel)
+            self->m_fullScreen.clear();
+        if (onClosed)
+            onClosed();
+    });
+    m_fullScreen = panel;
+    panel->presentOn(screen);
+    viewer->setFocus();
+}
+
+} // namespace rc

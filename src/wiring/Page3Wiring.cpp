@@ -1,0 +1,24 @@
+#include "wiring/Page3Wiring.h"
+
+#include "crossindex/CrossAnalysisService.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "model/Page2EventBus.h"
+#include "pages/management/Page3SyncCoordinator.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "storage/Page1EventBus.h"
+#include "storage/Page3SnapshotStorageManager.h"
+#include "usage/FileDuplicationTracker.h"
+#include "wiring/FolderAnalysisWiring.h"
+
+namespace rc {
+
+Page3SyncCoordinator &applicationPage3Sync()
+{
+    static Page3SyncCoordinator coordinator(Page3SyncCoordinator::Services{
+        MediaFoldersManager::shared(), applicationFolderAnalysis(), FileDuplicationTracker::shared(),
+        CrossAnalysisService::shared(), Page3SnapshotStorageManager::shared(),
+        AutoRelinkSnapshotStorageManager::shared(), Page1EventBus::shared(), Page2EventBus::shared()});
+    return coordinator;
+}
+
+} // namespace rc

@@ -1,0 +1,412 @@
+// Adding library folders, their analysis runs, and the quick scan that
+// hands its libraries to the same add operation.
+#include "Page1Testing.h"
+
+#include "core/Localizable.h"
+#include "support/LogCapture.h"
+
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+StoredLibraryData named(const QString &path, const QString &marker)
+{
+    StoredLibraryData record = recordOf(path, {mediaFile(marker + ".mov")}, {linkTo("l.mov", "/x/l.mov")});
+    record.info.name = marker;
+    return record;
+}
+
+} // namespace
+
+class Page1AddFoldersTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Page1Rig> m_rig;
+
+    // A library bundle on the "Media" volume.
+    QString bundle(const QString &relative) const { return MonitoredRig::library(m_rig->media, relative); }
+    Page1ViewModel &model() { return *m_rig->model; }
+    FakePipeline &pipeline() { return m_rig->pipeline; }
+
+    void succeed(const QString &url) { pipeline().outcomes.insert(url, LibraryAnalysisOutcome{named(url, "ok"), {}}); }
+    bool finishes(QSignalSpy &finished, int count) { return reached(finished, count); }
+    bool waitUntil(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
+
+private slots:
+    void init()
+    {
+        m_rig = std::make_unique<Page1Rig>();
+        m_rig->makeModel();
+    }
+    void cleanup() { m_rig.reset(); }
+
+    // ---- registration ---------------------------------------------------------------------
+
+    void eachPathIsRegisteredOnceAndItsLibrariesAnalysed()
+    {
+        const QString a = bundle("A.fcpbundle");
+        const QString b = bundle("B.fcpbundle");
+        succeed(a);
+        succeed(b);
+        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
+        model().startAddMonitoringFolders({a, a + u'/', b}, false, std::nullopt);
+        QVERIFY(model().isBulkAddingMonitoringFolders());
+        QVERIFY(finishes(finished, 1));
+        QCOMPARE(m_rig->manager->folders().size(), 2);
+        QCOMPARE(pipeline().started.size(), 2);
+        QCOMPARE(model().bulkAddBatchCount, 0);
+        QVERIFY(!model().isBulkAddingMonitoringFolders());
+        QVERIFY(model().prewarmingFolderIds().isEmpty());
+        QVERIFY(model().prewarmingProgressByFolder().isEmpty());
+        QVERIFY(model().prewarmingProgressByLibrary().isEmpty());
+        QVERIFY(waitUntil([&] { return pipeline().drains == 1; }));
+        QCOMPARE(m_rig->usageRefreshes, 1);
+        // The stored records' render statistics are measured afterwards.
+        QCOMPARE(m_rig->events.count(AnalyticsEvent::p1AnalysisCompleted), 2);
+        const QVariantMap parameters = m_rig->eventParameters.at(m_rig->events.indexOf(AnalyticsEvent::p1AnalysisCompleted));
+        QCOMPARE(parameters.value("original_count").toLongLong(), 1);
+        QCOMPARE(parameters.value("symlink_count").toLongLong(), 1);
+    }
+
+    void aPathAlreadyMonitoredRegistersNothing()
+    {
+        const QString a = bundle("A.fcpbundle");
+        m_rig->add(a);
+        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
+        model().startAddMonitoringFolders({a}, false, std::nullopt);
+        QVERIFY(finishes(finished, 1));
+        QCOMPARE(m_rig->manager->folders().size(), 1);
+        QVERIFY(pipeline().started.isEmpty());
+        QCOMPARE(model().bulkAddBatchCount, 0);
+        QVERIFY(!m_rig->tasks.hasAnalysisTask(AnalysisOwner::page1));
+    }
+
+    // A refused registration keeps what was stored; registering a parent of
+    // a monitored entry keeps the records that entry still covers.
+    void storedLibrariesAreForgottenOnlyOnceRegisteredAndUncovered()
+    {
+        const QString parent = m_rig->volumeFolder("Media", "Projects");
+        const QString inner = m_rig->volumeFolder("Media", "Projects/Inner");
+        const QString covered = MonitoredRig::library(inner, "Kept.fcpbundle");
+        const QString loose = MonitoredRig::library(parent, "Loose.fcpbundle");
+        const QString sibling = MonitoredRig::library(m_rig->volumeFolder("Media", "Projects 2"), "S.fcpbundle");
+        const QString gone = m_rig->media + "/Gone";
+        const QString unreachable = gone + "/U.fcpbundle"; // stored, its folder no longer on disk
+        m_rig->add(inner);
+        for (const QString &url : {covered, loose, sibling, unreachable})
+            m_rig->store.saveLibraryData(url, named(url, "stored"));
+
+        // Refused: no bookmark can be made of a folder that is not there.
+        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
+        model().startAddMonitoringFolders({gone}, false, std::nullopt);
+        QVERIFY(finishes(finished, 1));
+        QCOMPARE(m_rig->manager->folders().size(), 1);
+        QVERIFY(m_rig->store.libraryData(unreachable));
+
+        model().startAddMonitoringFolders({parent}, false, std::nullopt);
+        QVERIFY(finishes(finished, 2));
+        QVERIFY(m_rig->store.libraryData(covered));  // the inner entry covers it
+        QVERIFY(!m_rig->store.libraryData(loose));   // analysed afresh
+        QVERIFY(m_rig->store.libraryData(sibling)); // "Projects 2" is not under "Projects"
+    }
+
+    void aFolderWithoutLibrariesShowsThatNoneWasFound()
+    {
+        m_rig->tasks.runPipeline(AnalysisOwner::page1, "earlier", {}); // gives page 1 an owner state
+        const QString empty = m_rig->volumeFolder("Media", "Empty");
+        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
+        model().startAddMonitoringFolders({empty}, false, std::nullopt);
+        QVERIFY(finishes(finished, 1));
+        QCOMPARE(m_rig->tasks.ownerState(AnalysisOwner::page1)->currentTask, localized("no_fcpbundles_found"));
+        QVERIFY(model().prewarmingFolderIds().isEmpty());
+        QVERIFY(!model().isBulkAddingMonitoringFolders());
+        QVERIFY(pipeline().started.isEmpty());
+    }
+
+    // The second operation registers at once but analyses only after the
+    // first has ended; the flag stays until both have.
+    void twoOperationsAnalyseOneAfterTheOther()
+    {
+        pipeline().holdAnalyses = true;
+        const QString a = bundle("A.fcpbundle");
+        const QString b = bundle("B.fcpbundle");
+        succeed(a);
+        succeed(b);
+        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
+        model().startAddMonitoringFolders({a}, false, std::nullopt);
+        QVERIFY(waitUntil([&] { return pipeline().isHeld(a); }));
+        model().startAddMonitoringFolders({b}, false, std::nullopt);
+        QVERIFY(waitUntil([&] { return m_rig->manager->folders().size() == 2; }));
+        drainEvents();
+        QCOMPARE(pipeline().started, QStringList{a});
+        QCOMPARE(model().bulkAddBatchCount, 2);
+
+        pipeline().release(a);
+        QVERIFY(waitUntil([&] { return pipeline().isHeld(b); }));
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(model().isBulkAddingMonitoringFolders());
+        pipeline().release(b);
+        QVERIFY(finishes(finished, 2));
+        QVERIFY(!model().isBulkAddingMonitoringFolders());
+    }
+
+    // ---- analysis runs --------------------------------------------------------------------
+
+    void atMostThreeAnalysesRunAndTheLabelNamesTheLastStarted()
+    {
+        pipeline().holdAnalyses = true;
+        const QString folder = m_rig->volumeFolder("Media", "Five");
+        QStringList urls;
+        for (const char *name : {"1", "2", "3", "4", "5"})
+            urls.append(MonitoredRig::library(folder, QString::fromLatin1(name) + ".fcpbundle"));
+        for (const QString &url : urls)
+            succeed(url);
+        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
+        model().startAddMonitoringFolders({folder}, false, std::nullopt);
+        QVERIFY(waitUntil([&] { return pipeline().started.size() == 3; }));
+        drainEvents();
+        QCOMPARE(pipeline().started.size(), 3);
+        const auto label = [&] { return m_rig->tasks.ownerState(AnalysisOwner::page1)->currentTask; };
+        QVERIFY(label().contains("3.fcpbundle..."));
+
+        pipeline().release(pipeline().started.at(1)); // not the last one started
+        QVERIFY(waitUntil([&] { return pipeline().started.size() == 4; }));
+        QVERIFY(label().contains("4.fcpbundle..."));
+        const QUuid id = m_rig->manager->folders().first().id;
+        QCOMPARE(model().prewarmingProgressByFolder().value(id), 0.2);
+        for (const QString &url : urls) {
+            QVERIFY(waitUntil([&] { return pipeline().isHeld(url) || !model().prewarmingProgressByLibrary().contains(url); }));
+            if (pipeline().isHeld(url))
+                pipeline().release(url);
+        }
+        QVERIFY(finishes(finished, 1));
+        QCOMPARE(pipeline().maxRunning, 3);
+    }
+
+    void failingLibrariesStillFinishTheirFolder()
+    {
+        const QString folder = m_rig->volumeFolder("Media", "Bad");
+        for (const char *name : {"x", "y"})
+            MonitoredRig::library(folder, QString::fromLatin1(name) + ".fcpbundle");
+        LogCapture log;
+        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
+        QList<double> folderFractions;
+        connect(&model(), &Page1ViewModel::prewarmingProgressByFolderChanged, this, [&] {
+            for (double fraction : model().prewarmingProgressByFolder())
+                folderFractions.append(fraction);
+        });
+        QList<double> steps;
+        connect(&m_rig->tasks, &AnalysisTaskManager::progressChanged, this,
+                [&] { steps.append(m_rig->tasks.progress()); });
+        model().startAddMonitoringFolders({folder}, false, std::nullopt);
+        QVERIFY(finishes(finished, 1));
+        QCOMPARE(log.linesContaining("🔴 [Page1] 분석 실패: ").size(), 2);
+        QVERIFY(folderFractions.contains(1.0));
+        QCOMPARE(m_rig->events.count(AnalyticsEvent::p1AnalysisCompleted), 0);
+        QVERIFY(!steps.isEmpty());
+    }
+
+    // The first library of an empty page is shown half a second after its
+    // analysis, unless the user chose one meanwhile.
+    void theFirstLibraryIsSelectedAfterHalfASecond_data()
+    {
+        QTest::addColumn<bool>("userChooses");
+        QTest::newRow("nothing chosen") << false;
+        QTest::newRow("user chose meanwhile") << true;
+    }
+    void theFirstLibraryIsSelectedAfterHalfASecond()
+    {
+        QFETCH(bool, userChooses);
+        const QString folder = m_rig->volumeFolder("Media", "First");
+        const QString a = MonitoredRig::library(folder, "A.fcpbundle");
+        const QString b = MonitoredRig::library(folder, "B.fcpbundle");
+        succeed(a);
+        succeed(b);
+        // The page's sections list the registered libraries as they appear.
+        connect(m_rig->manager.get(), &MonitoredFoldersManager::folderLibrariesChanged, this, [&] {
+            QHash<QUuid, QList<QString>> lists;
+            for (auto it = m_rig->manager->folderLibraries().cbegin(); it != m_rig->manager->folderLibraries().cend(); ++it)
+                lists.insert(it.key(), it.value());
+            model().setFolderFileLists(lists);
+        });
+        QSignalSpy decided(&model(), &Page1ViewModel::autoSelectionDecided);
+        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
+        model().startAddMonitoringFolders({folder}, false, std::nullopt);
+        QVERIFY(finishes(finished, 1));
+        QVERIFY(!model().selectedFileURL());
+        m_rig->clock.advance(499ms);
+        drainEvents();
+        QCOMPARE(decided.size(), 0);
+        if (userChooses)
+            model().setSelectedFileURL(b);
+        m_rig->clock.advance(1ms);
+        QVERIFY(reached(decided, 1));
+        QCOMPARE(decided.first().first().toString(), a);
+        QCOMPARE(*model().selectedFileURL(), userChooses ? b : a);
+    }
+
+    // The run's own automatic selection of its first library, while the
+    // other libraries are still analysed, stops none of them.
+    void theAutomaticSelectionLeavesTheRunGoing()
+    {
+        pipeline().holdAnalyses = true;
+        const QString folder = m_rig->volumeFolder("Media", "Run");
+        QStringList urls;
+        for (const char *name : {"A", "B", "C", "D"})
+            urls.append(MonitoredRig::library(folder, QString::fromLatin1(name) + ".fcpbundle"));
+        for (const QString &url : urls)
+            succeed(url);
+        connect(m_rig->manager.get(), &MonitoredFoldersManager::folderLibrariesChanged, this, [&] {
+            QHash<QUuid, QList<QString>> lists;
+            QHash<QUuid, QHash<QString, LibraryAnalysisState>> states;
+            for (auto it = m_rig->manager->folderLibraries().cbegin(); it != m_rig->manager->folderLibraries().cend(); ++it) {
+                lists.insert(it.key(), it.value());
+                states.insert(it.key(), {});
+            }
+            model().setFolderAnalysisStates(states);
+            model().setFolderFileLists(lists);
+        });
+        // The screen chooses the library whose file was chosen.
+        connect(&model(), &Page1ViewModel::selectedFileURLChanged, this, [&] {
+            if (model().selectedFileURL())
+                model().selectLibrary(named(*model().selectedFileURL(), "chosen").info, false);
+        });
+        QSignalSpy decided(&model(), &Page1ViewModel::autoSelectionDecided);
+        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
+        model().startAddMonitoringFolders({folder}, false, std::nullopt);
+        QVERIFY(waitUntil([&] { return pipeline().isHeld(urls[0]); }));
+        pipeline().release(urls[0]);
+        QVERIFY(waitUntil([&] { return pipeline().isHeld(urls[3]); }));
+        m_rig->clock.advance(500ms);
+        QVERIFY(reached(decided, 1));
+        QCOMPARE(*model().selectedFileURL(), urls[0]);
+        for (const QString &url : urls.mid(1))
+            pipeline().release(url);
+        QVERIFY(finishes(finished, 1));
+        const QUuid id = m_rig->manager->folders().first().id;
+        for (const QString &url : urls)
+            QCOMPARE(model().folderAnalysisStates().value(id).value(url), LibraryAnalysisState::completed);
+    }
+
+    // ---- quick scan -----------------------------------------------------------------------
+
+    void aLibraryInTwoGroupsIsRegisteredAndCountedOnce()
+    {
+        const QString a = bundle("Films/A.fcpbundle");
+        succeed(a);
+        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
+        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
+        QVERIFY(model().isQuickScanActive());
+        QVERIFY(finishes(finished, 1));
+        QCOMPARE(m_rig->manager->folders().size(), 1);
+        QCOMPARE(m_rig->manager->folderLibraries().value(m_rig->manager->folders().first().id), QStringList{a});
+        QVERIFY(!model().isQuickScanActive());
+        QCOMPARE(*model().quickScanMessage(), localized("quick_scan_libraries_added").arg(1));
+        const int added = int(m_rig->events.indexOf(AnalyticsEvent::p1FolderAdded));
+        QCOMPARE(m_rig->eventParameters.at(added).value("folder_count").toInt(), 1);
+        QCOMPARE(m_rig->eventParameters.at(added).value("source").toString(), QStringLiteral("quick_scan"));
+        QCOMPARE(m_rig->eventParameters.first().value("selected_volumes").toInt(), 1);
+        QVERIFY(!m_rig->crossAnalysis.suppressIndexChangedDuringQuickScan());
+    }
+
+    void aScanOfRegisteredLibrariesReportsNone()
+    {
+        const QString a = bundle("A.fcpbundle");
+        m_rig->add(a);
+        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
+        model().startQuickScan(std::nullopt); // every volume: the rig lists "Media"
+        QVERIFY(finishes(finished, 1));
+        QCOMPARE(m_rig->manager->folders().size(), 1);
+        QCOMPARE(*model().quickScanMessage(), localized("quick_scan_libraries_added").arg(0));
+        QVERIFY(!model().isQuickScanActive());
+        QCOMPARE(m_rig->eventParameters.first().value("selected_volumes").toInt(), 0);
+    }
+
+    void aScanThatFindsNothingSaysSo()
+    {
+        const QString empty = m_rig->env.makeVolume("Empty");
+        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{empty, "Empty", true, false}});
+        QVERIFY(waitUntil([&] { return !model().isQuickScanActive(); }));
+        QCOMPARE(*model().quickScanMessage(), Page1ViewModel::quickScanNoResultText());
+        QCOMPARE(m_rig->events, QList<AnalyticsEvent>{AnalyticsEvent::p1QuickScanStarted});
+    }
+
+    // A stop while the scan's libraries are registered takes back every
+    // entry this scan registered, and nothing else.
+    void aStopDuringRegistrationRemovesWhatTheScanRegistered()
+    {
+        const QString manual = m_rig->volumeFolder("Work", QString());
+        m_rig->add(manual);
+        pipeline().holdAnalyses = true;
+        QStringList urls;
+        for (const char *name : {"A", "B", "C"})
+            urls.append(bundle(QString::fromLatin1(name) + ".fcpbundle"));
+        for (const QString &url : urls)
+            succeed(url);
+        model().setQuickScanMessage(QStringLiteral("previous"));
+        // The second registration is the moment of the stop.
+        connect(m_rig->manager.get(), &MonitoredFoldersManager::foldersChanged, this, [&] {
+            if (model().isQuickScanActive() && model().quickScanAddedFolderIds.size() == 1)
+                QMetaObject::invokeMethod(&model(), [&] { model().cancelQuickScan(); }, Qt::QueuedConnection);
+        });
+        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
+        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
+        QVERIFY(finishes(finished, 1));
+        drainEvents();
+        QCOMPARE(m_rig->manager->folders().size(), 1);
+        QCOMPARE(*m_rig->manager->folders().first().resolvedURL, manual);
+        QVERIFY(!model().isQuickScanActive());
+        QVERIFY(!model().isBulkAddingMonitoringFolders());
+        QVERIFY(model().quickScanAddedFolderIds.isEmpty());
+        QVERIFY(model().prewarmingFolderIds().isEmpty());
+        QCOMPARE(*model().quickScanMessage(), QStringLiteral("previous"));
+        QVERIFY(pipeline().started.isEmpty());
+        QVERIFY(!m_rig->crossAnalysis.suppressIndexChangedDuringQuickScan());
+    }
+
+    void aResultArrivingAfterAStopChangesNothing()
+    {
+        bundle("A.fcpbundle");
+        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
+        model().cancelQuickScan();
+        drainEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+        QVERIFY(m_rig->manager->folders().isEmpty());
+        QVERIFY(!model().isQuickScanActive());
+        QVERIFY(!model().addFolderPipelineTask());
+        QCOMPARE(m_rig->events.count(AnalyticsEvent::p1QuickScanCancelled), 1);
+    }
+
+    // ---- removal --------------------------------------------------------------------------
+
+    void removingTheEntryOfTheShownLibraryClearsTheSelection_data()
+    {
+        QTest::addColumn<bool>("holdsShown");
+        QTest::newRow("entry of the shown library") << true;
+        QTest::newRow("another entry") << false;
+    }
+    void removingTheEntryOfTheShownLibraryClearsTheSelection()
+    {
+        QFETCH(bool, holdsShown);
+        const QString shown = bundle("Shown.fcpbundle");
+        const QString other = bundle("Other.fcpbundle");
+        m_rig->add(shown);
+        const MonitoredFolder folder = m_rig->add(other);
+        model().setFolderFileLists({{folder.id, {other}}});
+        model().setSelectedFileURL(shown);
+        model().setSelectedLibrary(named(shown, "s").info);
+        model().removeMonitoredFolder(folder.id, holdsShown ? QList<QString>{shown} : QList<QString>{other});
+        QCOMPARE(model().selectedFileURL().has_value(), !holdsShown);
+        QVERIFY(!model().folderFileLists().contains(folder.id));
+        QCOMPARE(m_rig->events.count(AnalyticsEvent::p1FolderRemoved), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(Page1AddFoldersTest)
+#include "tst_page1addfolders.moc"

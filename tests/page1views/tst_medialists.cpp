@@ -1,0 +1,253 @@
+// The media lists' rules (header count, size cell, arrow part, selection)
+// and the section's once-per-list work.
+
+#include "core/Localizable.h"
+#include "model/VolumeNames.h"
+#include "pages/libraries/views/MediaFileListSection.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace rc;
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+FCPMediaFile original(const QString &name)
+{
+    FCPMediaFile file;
+    file.id = QUuid::createUuid();
+    file.name = name;
+    file.url = QStringLiteral("/L.fcpbundle/E/Original Media/") + name;
+    file.size = QStringLiteral("1 MB");
+    file.sizeBytes = 1'000'000;
+    return file;
+}
+
+FCPMediaFile linkFile(const QString &name, const QString &target = QStringLiteral("/Volumes/Media/Shoot/x.mov"))
+{
+    FCPMediaFile file = original(name);
+    file.isSymlink = true;
+    file.symlinkTarget = target;
+    file.size = QStringLiteral("?");
+    file.sizeBytes = -1;
+    return file;
+}
+
+QList<FCPMediaFile> links(int count)
+{
+    QList<FCPMediaFile> files;
+    for (int i = 0; i < count; ++i)
+        files.append(linkFile(QStringLiteral("l%1.mov").arg(i)));
+    return files;
+}
+
+} // namespace
+
+class TestMediaLists : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setLocalizationLanguage(QLocale::English); }
+
+    void headerCount_data()
+    {
+        QTest::addColumn<QList<FCPMediaFile>>("files");
+        QTest::addColumn<int>("broken");
+        QTest::addColumn<int>("unmounted");
+        QTest::addColumn<int>("inBoth");
+        QTest::addColumn<std::optional<qint64>>("known");
+        QTest::addColumn<std::optional<qint64>>("total");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QList<qint64>>("arguments");
+        QTest::newRow("originals count their rows") << QList<FCPMediaFile>{original("a"), original("b")} << 0 << 0 << 0
+                                                    << std::optional<qint64>() << std::optional<qint64>()
+                                                    << "item_count %lld" << QList<qint64>{2};
+        QTest::newRow("an empty link list is an originals list") << QList<FCPMediaFile>{} << 0 << 0 << 0
+                                                                 << std::optional<qint64>(5) << std::optional<qint64>(5)
+                                                                 << "item_count %lld" << QList<qint64>{0};
+        QTest::newRow("a first original makes it an originals list")
+            << QList<FCPMediaFile>{original("a"), linkFile(QStringLiteral("b"))} << 0 << 0 << 0 << std::optional<qint64>()
+            << std::optional<qint64>() << "item_count %lld" << QList<qint64>{2};
+        QTest::newRow("unfiltered links: the known count") << links(4) << 1 << 0 << 0 << std::optional<qint64>(3)
+                                                           << std::optional<qint64>(4) << "symlink_count %lld %lld"
+                                                           << QList<qint64>{3, 4};
+        QTest::newRow("unfiltered, unknown: the section's count") << links(4) << 0 << 0 << 0
+                                                                  << std::optional<qint64>() << std::optional<qint64>(4)
+                                                                  << "symlink_count %lld %lld" << QList<qint64>{7, 4};
+        QTest::newRow("filtered: shown minus broken minus unmounted") << links(4) << 1 << 1 << 0
+                                                                      << std::optional<qint64>(9)
+                                                                      << std::optional<qint64>(10)
+                                                                      << "symlink_count %lld %lld"
+                                                                      << QList<qint64>{2, 4};
+        QTest::newRow("filtered, more broken than shown: never below 0") << links(2) << 2 << 2 << 0
+                                                                         << std::optional<qint64>()
+                                                                         << std::optional<qint64>(10)
+                                                                         << "symlink_count %lld %lld"
+                                                                         << QList<qint64>{0, 2};
+        QTest::newRow("filtered, one id in both sets counts twice") << links(3) << 0 << 0 << 1
+                                                                    << std::optional<qint64>()
+                                                                    << std::optional<qint64>(10)
+                                                                    << "symlink_count %lld %lld"
+                                                                    << QList<qint64>{1, 3};
+    }
+    void headerCount()
+    {
+        QFETCH(QList<FCPMediaFile>, files);
+        QFETCH(int, broken);
+        QFETCH(int, unmounted);
+        QFETCH(int, inBoth);
+        QFETCH(std::optional<qint64>, known);
+        QFETCH(std::optional<qint64>, total);
+        QFETCH(QString, key);
+        QFETCH(QList<qint64>, arguments);
+        MediaListMarks marks;
+        int at = 0;
+        for (int i = 0; i < broken; ++i)
+            marks.brokenFileIds.insert(files[at++].id);
+        for (int i = 0; i < unmounted; ++i)
+            marks.unmountedVolumeFileIds.insert(files[at++].id);
+        for (int i = 0; i < inBoth; ++i) {
+            marks.brokenFileIds.insert(files[at].id);
+            marks.unmountedVolumeFileIds.insert(files[at++].id);
+        }
+        const UiText text = mediaHeaderCount(files, marks, known, total, 7);
+        QCOMPARE(text.key, key);
+        QCOMPARE(text.arguments, arguments);
+    }
+
+    void sizeCell_data()
+    {
+        QTest::addColumn<bool>("isLink");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<bool>("broken");
+        QTest::addColumn<std::optional<QString>>("loaded");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<std::optional<QString>>("shown"); // none: the spinner
+        const auto text = [](const char *t) { return std::optional<QString>(QString::fromUtf8(t)); };
+        QTest::newRow("-1 loaded") << true << qint64(-1) << false << text("2 MB") << false << text("2 MB");
+        QTest::newRow("-1 loading: the spinner") << true << qint64(-1) << false << std::optional<QString>() << true
+                                                 << std::optional<QString>();
+        QTest::newRow("-1 unknown") << true << qint64(-1) << false << std::optional<QString>() << false << text("?");
+        QTest::newRow("-2 is not the -1 mark: own text") << true << qint64(-2) << false << std::optional<QString>()
+                                                         << true << text("?");
+        QTest::newRow("broken, loading: never the spinner") << true << qint64(-1) << true << std::optional<QString>()
+                                                            << true << text("?");
+        QTest::newRow("broken, loaded") << true << qint64(-1) << true << text("5 MB") << false << text("5 MB");
+        QTest::newRow("broken with its own size") << true << qint64(1000) << true << text("5 MB") << false
+                                                  << text("1 KB");
+        QTest::newRow("an original's own text") << false << qint64(5000) << false << text("9 MB") << true << text("1 KB");
+    }
+    void sizeCell()
+    {
+        QFETCH(bool, isLink);
+        QFETCH(qint64, bytes);
+        QFETCH(bool, broken);
+        QFETCH(std::optional<QString>, loaded);
+        QFETCH(bool, loading);
+        QFETCH(std::optional<QString>, shown);
+        FCPMediaFile file = isLink ? linkFile(QStringLiteral("x")) : original(QStringLiteral("x"));
+        file.sizeBytes = bytes;
+        file.size = bytes == -1 || bytes == -2 ? QStringLiteral("?") : QStringLiteral("1 KB");
+        MediaListMarks marks;
+        if (broken)
+            marks.brokenFileIds.insert(file.id);
+        QCOMPARE(rc::sizeCell(file, marks, loaded, loading).text, shown);
+    }
+
+    void arrowPartAndVolume()
+    {
+        MediaListMarks marks;
+        const FCPMediaFile onMedia = linkFile(QStringLiteral("a"), "/Volumes/Media/Shoot/a.mov");
+        QCOMPARE(arrowPart(onMedia, marks), std::optional<QString>(QStringLiteral(" → Media/Shoot/")));
+        FCPMediaFile noTarget = linkFile(QStringLiteral("b"));
+        noTarget.symlinkTarget.reset();
+        QCOMPARE(arrowPart(noTarget, marks), std::optional<QString>());
+        marks.brokenFileIds.insert(noTarget.id);
+        QCOMPARE(arrowPart(noTarget, marks), std::optional<QString>(QStringLiteral(" → ?")));
+        FCPMediaFile missing = original("c");
+        missing.isMissingReference = true;
+        QCOMPARE(arrowPart(missing, marks), std::optional<QString>(QStringLiteral(" → ?")));
+        QCOMPARE(unreachableVolumeName(missing, marks), std::optional<QString>());
+        marks.unmountedVolumeNames.insert(missing.id, QStringLiteral("Archive"));
+        QCOMPARE(unreachableVolumeName(missing, marks), std::optional<QString>(QStringLiteral("Archive")));
+        marks.symlinkDisplayPathMap.insert(onMedia.id, QStringLiteral("Mapped/Folder"));
+        QCOMPARE(arrowPart(onMedia, marks), std::optional<QString>(QStringLiteral(" → Mapped/Folder/")));
+        QCOMPARE(unreachableVolumeName(onMedia, marks), std::optional<QString>(QStringLiteral("Media")));
+        QCOMPARE(revealPath(onMedia), QStringLiteral("/Volumes/Media/Shoot/a.mov"));
+        QCOMPARE(revealPath(missing), missing.url);
+    }
+
+    void selectionPrecedence()
+    {
+        const FCPMediaFile a = original("a");
+        const FCPMediaFile b = original("b");
+        // The navigator's focus and the single selection both show.
+        QVERIFY(isRowSelected(a, a.id, b.id, {}));
+        QVERIFY(isRowSelected(b, a.id, b.id, {}));
+        // A selection set wins over the single selection.
+        QVERIFY(!isRowSelected(b, std::nullopt, b.id, {a.id}));
+        QVERIFY(isRowSelected(a, std::nullopt, b.id, {a.id}));
+        QVERIFY(!isRowSelected(a, std::nullopt, std::nullopt, {}));
+    }
+
+    // Two libraries whose link lists have the same length: the second list
+    // is counted and asked for sizes too (the count alone would not tell
+    // them apart).
+    void equalCountsAreDifferentLists()
+    {
+        MediaFileListSection section(QStringLiteral("symbolic_link_files"), QStringLiteral("externaldrive"), nullptr,
+                                     nullptr, {});
+        QList<int> counted;
+        section.countValidLinks = [&counted](const QList<FCPMediaFile> &files) {
+            return qint64(files.size() * 10 + files.first().name.size());
+        };
+        QSignalSpy finished(&section, &MediaFileListSection::validCountFinished);
+        MediaListInputs first;
+        first.files = links(3);
+        first.libraryPath = QStringLiteral("/A.fcpbundle");
+        first.totalSymlinkFileCount = 3;
+        section.setInputs(first);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(section.calculatedValidCount(), 36);
+
+        MediaListInputs again = first; // the same list once more: no recount
+        section.setInputs(again);
+        QTest::qWait(0);
+        QCOMPARE(finished.size(), 1);
+
+        MediaListInputs second;
+        second.files = links(3);
+        second.files[0].name = QStringLiteral("longer.mov");
+        second.libraryPath = QStringLiteral("/B.fcpbundle");
+        second.totalSymlinkFileCount = 3;
+        section.setInputs(second);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(section.calculatedValidCount(), 40);
+        QCOMPARE(section.headerCountText(), UiText::fromKey("symlink_count %lld %lld", {40, 3}).text());
+        QVERIFY(mediaListKey("/A.fcpbundle", first.files) != mediaListKey("/B.fcpbundle", second.files));
+    }
+
+    // A size batch repaints rows in place: the list model is not reset.
+    void sameRowsChangeInPlace()
+    {
+        MediaListModel model;
+        QList<FCPMediaFile> files = links(3);
+        model.setFiles(files);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        files[1].size = QStringLiteral("3 MB");
+        files[1].sizeBytes = 3'000'000;
+        model.setFiles(files);
+        QCOMPARE(model.resets(), 1);
+        QCOMPARE(changed.size(), 1);
+        model.rowsChanged({files[2].id});
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.last().at(0).toModelIndex().row(), 2);
+    }
+};
+
+QTEST_MAIN(TestMediaLists)
+#include "tst_medialists.moc"

@@ -1,0 +1,353 @@
+// The plain rules of page 1's rows and windows: stage texts, row buttons,
+// the click rule, the drive choice, the manage-media keys and completion,
+// the add-library filter.
+
+#include "pages/libraries/views/AddLibraryFlow.h"
+#include "pages/libraries/views/DriveSelectionSheet.h"
+#include "pages/libraries/views/LibraryRowRules.h"
+#include "pages/libraries/views/ManageMediaPresenter.h"
+#include "support/FakeClock.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace rc;
+using rc::test::FakeClock;
+
+Q_DECLARE_METATYPE(rc::LibraryAnalysisState)
+Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+using Kind = RowButton::Kind;
+QString buttonsText(const QList<RowButton> &buttons)
+{
+    QStringList parts;
+    for (const RowButton &button : buttons) {
+        const char *name = button.kind == Kind::unreachableBadge ? "badge"
+                           : button.kind == Kind::refresh        ? "refresh"
+                           : button.kind == Kind::reveal         ? "reveal"
+                                                                 : "remove";
+        parts.append(QString::fromLatin1(name) + (button.enabled ? QString() : QStringLiteral("(off)")));
+    }
+    return parts.join(u' ');
+}
+} // namespace
+
+class TestPage1Rules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stageText_data()
+    {
+        QTest::addColumn<LibraryAnalysisState>("state");
+        QTest::addColumn<std::optional<double>>("progress");
+        QTest::addColumn<std::optional<QString>>("text");
+        using S = LibraryAnalysisState;
+        const auto text = [](const char *t) { return std::optional<QString>(QString::fromUtf8(t)); };
+        QTest::newRow("loading") << S::loading << std::optional<double>() << text("준비 중");
+        QTest::newRow("0.349") << S::analyzing << std::optional<double>(0.349) << text("라이브러리 분석 중");
+        QTest::newRow("0.35") << S::analyzing << std::optional<double>(0.35) << text("미디어 분석 중");
+        QTest::newRow("0.749") << S::analyzing << std::optional<double>(0.749) << text("미디어 분석 중");
+        QTest::newRow("0.75") << S::analyzing << std::optional<double>(0.75) << text("결과 저장 중");
+        QTest::newRow("1.0") << S::analyzing << std::optional<double>(1.0) << text("결과 저장 중");
+        QTest::newRow("NaN falls through to the last step")
+            << S::analyzing << std::optional<double>(std::numeric_limits<double>::quiet_NaN()) << text("결과 저장 중");
+        QTest::newRow("analysing without progress: none") << S::analyzing << std::optional<double>()
+                                                          << std::optional<QString>();
+        QTest::newRow("stored: none") << S::stored << std::optional<double>(0.5) << std::optional<QString>();
+        QTest::newRow("not started: none") << S::notStarted << std::optional<double>() << std::optional<QString>();
+    }
+    void stageText()
+    {
+        QFETCH(LibraryAnalysisState, state);
+        QFETCH(std::optional<double>, progress);
+        QFETCH(std::optional<QString>, text);
+        QCOMPARE(analysisStageText(state, progress), text);
+    }
+
+    void rowStatus()
+    {
+        using S = LibraryAnalysisState;
+        const RowStatus loading = libraryRowStatus(S::loading, std::nullopt);
+        QVERIFY(loading.showsRing && !loading.ringProgress && !loading.showsPercentage && loading.stageText);
+        const RowStatus known = libraryRowStatus(S::analyzing, 0.5);
+        QVERIFY(known.showsRing && known.ringProgress == 0.5 && known.showsPercentage && known.stageText);
+        const RowStatus spinner = libraryRowStatus(S::analyzing, std::nullopt);
+        QVERIFY(spinner.showsRing && !spinner.ringProgress && !spinner.showsPercentage && !spinner.stageText);
+        for (S state : {S::notStarted, S::completed, S::stored})
+            QVERIFY(!libraryRowStatus(state, 0.5).showsRing);
+    }
+
+    void rowButtons_data()
+    {
+        QTest::addColumn<LibraryAnalysisState>("state");
+        QTest::addColumn<bool>("missing");
+        QTest::addColumn<bool>("refresh");
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<QString>("buttons");
+        using S = LibraryAnalysisState;
+        QTest::newRow("stored: all enabled") << S::stored << false << true << true << "refresh reveal remove";
+        QTest::newRow("completed: all enabled") << S::completed << false << true << true << "refresh reveal remove";
+        QTest::newRow("loading: refresh and reveal off") << S::loading << false << true << true
+                                                         << "refresh(off) reveal(off) remove";
+        QTest::newRow("analysing: refresh and reveal off") << S::analyzing << false << true << true
+                                                           << "refresh(off) reveal(off) remove";
+        QTest::newRow("failed analysis: off too") << S::notStarted << false << true << true
+                                                  << "refresh(off) reveal(off) remove";
+        QTest::newRow("no refresh given") << S::stored << false << false << true << "reveal remove";
+        QTest::newRow("missing: badge and remove") << S::stored << true << true << true << "badge remove";
+        QTest::newRow("missing without remove: the badge alone") << S::stored << true << true << false << "badge";
+    }
+    void rowButtons()
+    {
+        QFETCH(LibraryAnalysisState, state);
+        QFETCH(bool, missing);
+        QFETCH(bool, refresh);
+        QFETCH(bool, remove);
+        QFETCH(QString, buttons);
+        QCOMPARE(buttonsText(libraryRowButtons(state, missing, refresh, remove)), buttons);
+    }
+
+    void readyAndBusy()
+    {
+        using S = LibraryAnalysisState;
+        QVERIFY(isReadyState(S::stored) && isReadyState(S::completed));
+        QVERIFY(isBusyState(S::loading) && isBusyState(S::analyzing));
+        QVERIFY(!isReadyState(S::notStarted) && !isBusyState(S::notStarted));
+    }
+
+    void clicks_data()
+    {
+        QTest::addColumn<QList<int>>("gapsMs");
+        QTest::addColumn<QString>("outcomes");
+        QTest::addColumn<int>("launches");
+        QTest::newRow("one click selects") << QList<int>{0} << "s" << 0;
+        QTest::newRow("two quick clicks: select, open") << QList<int>{0, 200} << "so" << 1;
+        QTest::newRow("three quick clicks: the third is a first click again") << QList<int>{0, 100, 100} << "sos" << 1;
+        QTest::newRow("just over the interval: two selections") << QList<int>{0, 501} << "ss" << 0;
+        QTest::newRow("exactly the interval counts as a first click") << QList<int>{0, 500} << "ss" << 0;
+        QTest::newRow("four quick clicks: two opens") << QList<int>{0, 100, 100, 100} << "soso" << 2;
+    }
+    void clicks()
+    {
+        QFETCH(QList<int>, gapsMs);
+        QFETCH(QString, outcomes);
+        QFETCH(int, launches);
+        FakeClock clock;
+        LibraryClickTracker tracker(clock, 500);
+        QString seen;
+        for (int gap : gapsMs) {
+            clock.advance(std::chrono::milliseconds(gap));
+            seen += tracker.click() == LibraryClickTracker::Outcome::select ? u's' : u'o';
+        }
+        QCOMPARE(seen, outcomes);
+        QCOMPARE(tracker.launchBounceToken(), launches);
+    }
+
+    void driveChoice()
+    {
+        using Volume = DriveChoice::Volume;
+        DriveChoice none;
+        QVERIFY(none.allSelected());
+        QVERIFY(!none.canStart());
+        QVERIFY(none.selectionCountText().isEmpty());
+
+        DriveChoice three({Volume{"/", "Macintosh HD", true, false}, Volume{"/Volumes/Media", "Media", true, false},
+                           Volume{"/Volumes/NAS", "NAS", false, false}});
+        QVERIFY(!three.allSelected());
+        three.toggle("/Volumes/Media");
+        QVERIFY(three.canStart());
+        QVERIFY(!three.selectionCountText().isEmpty());
+        QCOMPARE(three.scanArgument(), std::optional<QStringList>(QStringList{"/Volumes/Media"}));
+        three.toggle("/Volumes/Media");
+        QVERIFY(!three.canStart());
+        three.toggle("/");
+        three.toggle("/Volumes/Media");
+        three.toggle("/Volumes/NAS");
+        QVERIFY(three.allSelected());
+        QVERIFY(three.selectionCountText().isEmpty());
+        QCOMPARE(three.scanArgument(), std::optional<QStringList>()); // all: no list
+        three.clear();
+        three.selectAll();
+        QCOMPARE(three.scanArgument(), std::optional<QStringList>());
+    }
+
+    void driveKind_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("the start-up volume") << "/" << true << "internaldrive" << "drive_type_internal";
+        QTest::newRow("another local volume") << "/Volumes/Media" << true << "externaldrive" << "drive_type_external";
+        QTest::newRow("a network volume, whatever its path") << "/" << false << "network" << "drive_type_network";
+    }
+    void driveKind()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, local);
+        QFETCH(QString, symbol);
+        QFETCH(QString, key);
+        const DriveChoice::Volume volume{url, "V", local, false};
+        QCOMPARE(DriveChoice::kindSymbol(volume), symbol);
+        QCOMPARE(DriveChoice::kindTextKey(volume), key);
+    }
+
+    void manageMediaKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("tab");
+        using O = ManageMediaKey::Outcome;
+        QTest::newRow("Escape closes") << int(Qt::Key_Escape) << 0 << false << int(O::close) << 0;
+        QTest::newRow("Escape closes while a field edits") << int(Qt::Key_Escape) << 0 << true << int(O::close) << 0;
+        QTest::newRow("1 is link status") << int(Qt::Key_1) << 0 << false << int(O::switchTab)
+                                          << int(RelinkMode::linkStatus);
+        QTest::newRow("4 is fix broken") << int(Qt::Key_4) << 0 << false << int(O::switchTab)
+                                         << int(RelinkMode::fixBroken);
+        QTest::newRow("5 passes") << int(Qt::Key_5) << 0 << false << int(O::pass) << 0;
+        QTest::newRow("keypad 1 passes") << int(Qt::Key_1) << int(Qt::KeypadModifier) << false << int(O::pass) << 0;
+        QTest::newRow("Ctrl+1 passes") << int(Qt::Key_1) << int(Qt::ControlModifier) << false << int(O::pass) << 0;
+        QTest::newRow("Shift+2 passes") << int(Qt::Key_2) << int(Qt::ShiftModifier) << false << int(O::pass) << 0;
+        QTest::newRow("2 while a field edits passes") << int(Qt::Key_2) << 0 << true << int(O::pass) << 0;
+    }
+    void manageMediaKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, editing);
+        QFETCH(int, outcome);
+        QFETCH(int, tab);
+        const QList<RelinkMode> tabs{RelinkMode::linkStatus, RelinkMode::externalize, RelinkMode::mediaChange,
+                                     RelinkMode::fixBroken};
+        const ManageMediaKey decision = manageMediaKey(key, Qt::KeyboardModifiers(modifiers), editing, tabs);
+        QCOMPARE(int(decision.outcome), outcome);
+        if (decision.outcome == ManageMediaKey::Outcome::switchTab)
+            QCOMPARE(int(decision.tab), tab);
+        // Without locked tabs a number key is not taken.
+        if (key == Qt::Key_1 && !modifiers && !editing)
+            QCOMPARE(manageMediaKey(key, {}, false, std::nullopt).outcome, ManageMediaKey::Outcome::pass);
+    }
+
+    void completionCounter_data()
+    {
+        QTest::addColumn<bool>("relinked");
+        QTest::addColumn<bool>("externalized");
+        QTest::addColumn<int>("completionsBeforeReload");
+        QTest::newRow("no operation reloads at once") << false << false << 1;
+        QTest::newRow("one operation reloads after it") << true << false << 1;
+        QTest::newRow("two operations reload once, after the second") << true << true << 2;
+    }
+    void completionCounter()
+    {
+        QFETCH(bool, relinked);
+        QFETCH(bool, externalized);
+        QFETCH(int, completionsBeforeReload);
+        RelinkResult result;
+        if (relinked)
+            result.relinkedFileIds.insert(QUuid::createUuid());
+        if (externalized)
+            result.externalizedFileIds.insert(QUuid::createUuid());
+        RelinkCompletionCounter counter(relinkOperationCount(result));
+        // The reload runs with the completion that brings it below 1, and
+        // only then.
+        for (int i = 1; i < completionsBeforeReload; ++i)
+            QVERIFY(!counter.complete());
+        QVERIFY(counter.complete());
+    }
+
+    void indexChangeGuard()
+    {
+        const QDateTime reload(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
+        QVERIFY(indexChangeReloads(reload, std::nullopt));
+        QVERIFY(!indexChangeReloads(reload.addMSecs(1999), reload));
+        QVERIFY(!indexChangeReloads(reload.addMSecs(2000), reload));
+        QVERIFY(indexChangeReloads(reload.addMSecs(2001), reload));
+    }
+
+    void initialTab()
+    {
+        QCOMPARE(initialRelinkTab(QList<RelinkMode>{RelinkMode::linkStatus, RelinkMode::fixBroken}, RelinkMode::externalize),
+                 RelinkMode::linkStatus);
+        QCOMPARE(initialRelinkTab(QList<RelinkMode>{}, RelinkMode::externalize), RelinkMode::externalize);
+        QCOMPARE(initialRelinkTab(std::nullopt, std::nullopt), RelinkMode::fixBroken);
+    }
+
+    void addLibraryFilter_data()
+    {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<bool>("continueICloud");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<int>("events");
+        const QString icloud = "/home/u/Library/Mobile Documents/com~apple~CloudDocs/Cloud.fcpbundle";
+        QTest::newRow("a bundle") << QStringList{"/L/A.fcpbundle"} << true << QStringList{"/L/A.fcpbundle"} << 1;
+        QTest::newRow("capital extension") << QStringList{"/L/B.FCPBUNDLE"} << true << QStringList{"/L/B.FCPBUNDLE"}
+                                           << 1;
+        QTest::newRow("a mixed choice keeps the bundles") << QStringList{"/L/A.fcpbundle", "/L/notes.txt", "/L/Folder"}
+                                                          << true << QStringList{"/L/A.fcpbundle"} << 1;
+        QTest::newRow("a sibling named like a bundle is not one") << QStringList{"/L/A.fcpbundle.zip"} << true
+                                                                  << QStringList{} << 0;
+        QTest::newRow("iCloud continued") << QStringList{"/L/A.fcpbundle", icloud} << true
+                                          << QStringList{"/L/A.fcpbundle", icloud} << 1;
+        QTest::newRow("iCloud not continued keeps the others") << QStringList{"/L/A.fcpbundle", icloud} << false
+                                                               << QStringList{"/L/A.fcpbundle"} << 1;
+        QTest::newRow("only iCloud, not continued: nothing") << QStringList{icloud} << false << QStringList{} << 0;
+    }
+    void addLibraryFilter()
+    {
+        QFETCH(QStringList, chosen);
+        QFETCH(bool, continueICloud);
+        QFETCH(QStringList, added);
+        QFETCH(int, events);
+        int interactions = 0;
+        int logged = 0;
+        std::optional<QStringList> handed;
+        AddLibraryServices services;
+        services.beginInteraction = [&] { ++interactions; };
+        services.endInteraction = [&] { --interactions; };
+        services.pickBundles = [chosen](QString) -> QCoro::Task<std::optional<QStringList>> { co_return chosen; };
+        services.filterICloud = [continueICloud](QStringList libraries) {
+            if (continueICloud)
+                return libraries;
+            QStringList kept;
+            for (const QString &library : libraries)
+                if (!library.contains("/Library/Mobile Documents/"))
+                    kept.append(library);
+            return kept;
+        };
+        services.logAdded = [&](qint64 count) {
+            ++logged;
+            QCOMPARE(count, qint64(added.size()));
+        };
+        services.addLibraries = [&](QStringList libraries) { handed = libraries; };
+        QCoro::waitFor(runAddLibraryFlow(services));
+        QCOMPARE(interactions, 0);
+        QCOMPARE(logged, events);
+        QCOMPARE(handed.value_or(QStringList{}), added);
+        QCOMPARE(handed.has_value(), events > 0);
+    }
+
+    void addLibraryCancelled()
+    {
+        bool handed = false;
+        bool ended = false;
+        AddLibraryServices services;
+        services.endInteraction = [&] { ended = true; };
+        services.pickBundles = [](QString) -> QCoro::Task<std::optional<QStringList>> { co_return std::nullopt; };
+        services.addLibraries = [&](QStringList) { handed = true; };
+        QCoro::waitFor(runAddLibraryFlow(services));
+        QVERIFY(ended);
+        QVERIFY(!handed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPage1Rules)
+#include "tst_page1rules.moc"

@@ -1,0 +1,426 @@
+// Page 2's screen on a page model over fakes: the removal alert and the
+// deletion sheet through their seams, the debounced volume events on a fake
+// clock, the appear work that page switches do not repeat, the add flow's
+// slow-panel line, and an offscreen picture of the whole screen checked
+// where it matters.
+
+#include "pages/mediafolders/views/FileSizeLoading.h"
+#include "pages/mediafolders/views/FolderAnalysisResultView.h"
+#include "pages/mediafolders/views/FolderListModel.h"
+#include "pages/mediafolders/views/FolderRowDelegate.h"
+#include "pages/mediafolders/views/LibraryMatchCard.h"
+#include "pages/mediafolders/views/MediaFolderListView.h"
+#include "pages/mediafolders/views/Page2ContentView.h"
+#include "pages/mediafolders/views/UnusedFilesDeleteSheet.h"
+
+#include "core/VolumeEventService.h"
+#include "page2/Page2Testing.h"
+#include "platform/MountMonitor.h"
+#include "support/FakeMountTable.h"
+#include "support/LogCapture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+
+namespace {
+
+class FakeRemovalAlert final : public FolderRemovalAlert
+{
+public:
+    Answer answer;
+    int asked = 0;
+    std::function<void()> whileAsked;
+    Answer ask(QWidget *) override
+    {
+        ++asked;
+        if (whileAsked)
+            whileAsked();
+        return answer;
+    }
+};
+
+struct ScreenRig {
+    Page2Rig page;
+    FileSizeLoadCoordinator sizes{[](const QString &) { return FileSizeRead{}; }};
+    FakeMountTable table;
+    platform::MountMonitor monitor{table, QStringLiteral("/Volumes")};
+    VolumeEventService volumes{monitor};
+    FakeRemovalAlert alert;
+    QList<std::pair<QUuid, QString>> pauses;
+    QList<QUuid> withdrawn;
+    bool registryLoaded = true;
+    std::optional<QStringList> pickerAnswer;
+    std::chrono::milliseconds pickerTime{0};
+
+    Page2ScreenServices services()
+    {
+        Page2ScreenServices out{page.preferences, page.tasks, page.folders, page.analyses, page.usage, page.clock,
+                                sizes};
+        out.volumes = &volumes;
+        out.isRegistryLoaded = [this] { return registryLoaded; };
+        out.addPauseReason = [this](QUuid id, QString reason) { pauses.append({id, reason}); };
+        out.withdrawPause = [this](QUuid id) { withdrawn.append(id); };
+        out.removalAlert = &alert;
+        out.pickFolders = [this](QString) -> QCoro::Task<std::optional<QStringList>> {
+            (void)co_await page.clock.sleep(pickerTime, CancellationToken::none());
+            co_return pickerAnswer;
+        };
+        out.filterICloudFolders = [](QStringList folders) { return folders; };
+        out.isOptionHeld = [] { return false; };
+        return out;
+    }
+};
+
+double luminance(QRgb pixel)
+{
+    return 0.2126 * qRed(pixel) + 0.7152 * qGreen(pixel) + 0.0722 * qBlue(pixel);
+}
+
+// Orange, also at half strength over the row's grey.
+bool isOrange(QRgb p)
+{
+    return qRed(p) > qGreen(p) + 25 && qGreen(p) > qBlue(p) + 25 && qRed(p) > 90;
+}
+
+} // namespace
+
+class Page2ScreenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void removalAlert_data();
+    void removalAlert();
+    void deletionSheetKeys_data();
+    void deletionSheetKeys();
+    void unmountBurstReachesTheModelOnce();
+    void pageSwitchesRunNoAppearWork();
+    void slowPanelLine_data();
+    void slowPanelLine();
+    void theScreenAsDrawn();
+};
+
+void Page2ScreenTest::removalAlert_data()
+{
+    QTest::addColumn<bool>("ask");
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<bool>("boxTicked");
+    QTest::addColumn<int>("alerts");
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<bool>("askAfterwards");
+    QTest::addColumn<int>("pauses");
+    QTest::addColumn<int>("withdrawals");
+    QTest::newRow("not asked: no alert, no pause") << false << false << false << 0 << true << false << 0 << 0;
+    QTest::newRow("cancel with the box ticked keeps the preference")
+        << true << false << true << 1 << false << true << 1 << 1;
+    QTest::newRow("remove without the box") << true << true << false << 1 << true << true << 1 << 0;
+    QTest::newRow("remove with the box stops asking") << true << true << true << 1 << true << false << 1 << 0;
+}
+
+void Page2ScreenTest::removalAlert()
+{
+    QFETCH(bool, ask);
+    QFETCH(bool, remove);
+    QFETCH(bool, boxTicked);
+    ScreenRig rig;
+    const QString r = rig.page.env.root() + u"/m"_qs;
+    MediaFolder root = folderAt(r, {fileAt(r + u"/a.mov"_qs)});
+    rig.page.folders.list = {root};
+    Page2ViewModel &model = rig.page.make();
+    rig.page.preferences.setAskBeforeRemoveMediaFolder(ask);
+    rig.alert.answer = {remove, boxTicked};
+    // The folder waits while the alert is up.
+    int pausesWhileAsked = -1;
+    rig.alert.whileAsked = [&] { pausesWhileAsked = int(rig.pauses.size()); };
+    Page2ScreenServices services = rig.services();
+    MediaFolderListView list(model, services, {});
+    list.removeFolder(root);
+    QTEST(rig.alert.asked, "alerts");
+    QTEST(rig.page.folders.removed.contains(root.id), "removed");
+    QTEST(rig.page.preferences.askBeforeRemoveMediaFolder(), "askAfterwards");
+    QTEST(int(rig.pauses.size()), "pauses");
+    QTEST(int(rig.withdrawn.size()), "withdrawals");
+    if (ask) {
+        QCOMPARE(pausesWhileAsked, 1);
+        QCOMPARE(rig.pauses.first().first, root.id);
+        QCOMPARE(rig.pauses.first().second, u"폴더 삭제 확인 대기 중"_qs);
+    }
+}
+
+void Page2ScreenTest::deletionSheetKeys_data()
+{
+    QTest::addColumn<bool>("permanent");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("confirms");
+    QTest::addColumn<int>("cancels");
+    QTest::newRow("Trash: Return confirms") << false << int(Qt::Key_Return) << 1 << 0;
+    QTest::newRow("Trash: Enter confirms") << false << int(Qt::Key_Enter) << 1 << 0;
+    QTest::newRow("Trash: Escape cancels") << false << int(Qt::Key_Escape) << 0 << 1;
+    QTest::newRow("permanent: Return does nothing") << true << int(Qt::Key_Return) << 0 << 0;
+    QTest::newRow("permanent: Enter does nothing") << true << int(Qt::Key_Enter) << 0 << 0;
+    QTest::newRow("permanent: Escape cancels") << true << int(Qt::Key_Escape) << 0 << 1;
+}
+
+void Page2ScreenTest::deletionSheetKeys()
+{
+    QFETCH(bool, permanent);
+    QFETCH(int, key);
+    int confirms = 0;
+    int cancels = 0;
+    MediaFile a = fileAt(u"/Volumes/M/a.mov"_qs);
+    a.sizeBytes = 1'500'000'000'000;
+    MediaFile b = fileAt(u"/Volumes/M/b.mov"_qs);
+    b.sizeBytes = 500'000'000'000;
+    b.size.clear();
+    UnusedFilesDeleteSheet sheet({a, b}, permanent, [&] { ++confirms; }, [&] { ++cancels; });
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    QCOMPARE(sheet.cancelButton()->isDefault(), permanent);
+    QCOMPARE(sheet.confirmButton()->isDefault(), !permanent);
+    QTest::keyClick(&sheet, Qt::Key(key));
+    QTEST(confirms, "confirms");
+    QTEST(cancels, "cancels");
+    // Neither key closes the sheet: the host does, once its request goes.
+    QVERIFY(sheet.isVisible());
+    // The total counts every file's bytes and is not capped at GB.
+    QVERIFY2(sheet.summaryText().contains(u"2"_qs) && sheet.summaryText().contains(u"TB"_qs),
+             qPrintable(sheet.summaryText()));
+    QTest::mouseClick(sheet.confirmButton(), Qt::LeftButton);
+    QCOMPARE(confirms, permanent || key == Qt::Key_Escape ? 1 : 2);
+    sheet.dismiss();
+    QVERIFY(!sheet.isVisible());
+}
+
+void Page2ScreenTest::unmountBurstReachesTheModelOnce()
+{
+    ScreenRig rig;
+    const QString r = u"/Volumes/Gone/m"_qs;
+    MediaFolder root = folderAt(r, {fileAt(r + u"/a.mov"_qs)});
+    rig.page.folders.list = {root};
+    Page2ViewModel &model = rig.page.make();
+    QWidget window;
+    auto *screen = new Page2ContentView(model, rig.services(), &window);
+    QVERIFY(screen->hasAppeared());
+    model.setSelectedFolderURL(r);
+    // The folder's volume goes: the page model sees it offline.
+    rig.page.folders.folder(root.id).isOffline = true;
+    model.syncStateFromRegistry();
+    QSignalSpy handled(screen, &Page2ContentView::volumeUnmountHandled);
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        emit rig.volumes.volumeUnmounted(u"/Volumes/Gone%1"_qs.arg(i));
+        rig.page.clock.advance(std::chrono::milliseconds(100));
+    }
+    // The last event came at 200 ms: its 500 ms end at 700.
+    rig.page.clock.advance(std::chrono::milliseconds(399));
+    QCOMPARE(handled.size(), 0);
+    rig.page.clock.advance(std::chrono::milliseconds(1));
+    QCOMPARE(handled.size(), 1);
+    QCOMPARE(handled.first().first().toString(), u"/Volumes/Gone2"_qs);
+    QCOMPARE(log.linesContaining(u"볼륨 언마운트 감지: /Volumes/Gone2"_qs).size(), 1);
+    QCOMPARE(log.linesContaining(u"볼륨 언마운트 감지"_qs).size(), 1);
+    QCOMPARE(model.selectedFolderURL(), std::nullopt);
+    // A mount only writes its line.
+    emit rig.volumes.volumeMounted(u"/Volumes/Back"_qs);
+    rig.page.clock.advance(std::chrono::milliseconds(500));
+    QCOMPARE(log.linesContaining(u"볼륨 마운트 감지: /Volumes/Back"_qs).size(), 1);
+    QCOMPARE(handled.size(), 1);
+}
+
+void Page2ScreenTest::pageSwitchesRunNoAppearWork()
+{
+    ScreenRig rig;
+    Page2ViewModel &model = rig.page.make();
+    QStackedWidget pages;
+    auto *other = new QWidget(&pages);
+    pages.addWidget(other);
+    auto *screen = new Page2ContentView(model, rig.services());
+    QVERIFY(!screen->hasAppeared());
+    pages.addWidget(screen);
+    pages.show();
+    pages.setCurrentWidget(screen);
+    QCOMPARE(screen->appearCount(), 1);
+    for (int i = 0; i < 3; ++i) {
+        pages.setCurrentWidget(other);
+        pages.setCurrentWidget(screen);
+    }
+    drainEvents();
+    QCOMPARE(screen->appearCount(), 1);
+    QVERIFY(screen->hasAppeared());
+    // Out of the window: the disappear work, and the volume events stop.
+    pages.removeWidget(screen);
+    screen->setParent(nullptr);
+    QVERIFY(!screen->hasAppeared());
+    QSignalSpy handled(screen, &Page2ContentView::volumeUnmountHandled);
+    emit rig.volumes.volumeUnmounted(u"/Volumes/X"_qs);
+    rig.page.clock.advance(std::chrono::seconds(1));
+    QCOMPARE(handled.size(), 0);
+    delete screen;
+}
+
+void Page2ScreenTest::slowPanelLine_data()
+{
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("exactly 0.25 s: no line") << 250 << false << "";
+    QTest::newRow("0.251 s cancelled") << 251 << false << "0.251s (cancel)";
+    QTest::newRow("0.4 s with two folders") << 400 << true << "0.400s (selected 2)";
+}
+
+void Page2ScreenTest::slowPanelLine()
+{
+    QFETCH(int, ms);
+    QFETCH(bool, chosen);
+    ScreenRig rig;
+    Page2ViewModel &model = rig.page.make();
+    const QString a = QDir(rig.page.env.root()).filePath(u"A"_qs);
+    const QString b = QDir(rig.page.env.root()).filePath(u"B"_qs);
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    rig.pickerTime = std::chrono::milliseconds(ms);
+    if (chosen)
+        rig.pickerAnswer = QStringList{a, b};
+    Page2ScreenServices services = rig.services();
+    MediaFolderListView list(model, services, {});
+    QSignalSpy finished(&list, &MediaFolderListView::folderPickerFinished);
+    LogCapture log;
+    list.presentFolderPicker();
+    QVERIFY(list.isPresentingFolderPicker());
+    QVERIFY(!list.addButton()->isEnabled());
+    // A second activation while the panel is up does nothing.
+    list.presentFolderPicker();
+    QCOMPARE(rig.page.clock.pendingSleepers(), 1);
+    rig.page.clock.advance(std::chrono::milliseconds(ms));
+    QVERIFY(reached(finished, 1));
+    QVERIFY(!list.isPresentingFolderPicker());
+    QVERIFY(list.addButton()->isEnabled());
+    QFETCH(QString, line);
+    const QStringList lines = log.linesContaining(u"[Page2 FolderPicker]"_qs);
+    if (line.isEmpty())
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(u'\n')));
+    else {
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(line), qPrintable(lines.first()));
+    }
+    QCOMPARE(rig.page.folders.addAttempts.size(), chosen ? 2 : 0);
+}
+
+void Page2ScreenTest::theScreenAsDrawn()
+{
+    ScreenRig rig;
+    const QString r = rig.page.env.root() + u"/Media"_qs;
+    const QString sub = r + u"/Event"_qs;
+    MediaFolder root = folderAt(r, {fileAt(r + u"/r1.mov"_qs)},
+                                {subfolderAt(sub, {fileAt(sub + u"/a1.mov"_qs), fileAt(sub + u"/a2.wav"_qs, MediaKind::audio),
+                                                   fileAt(sub + u"/a3.jpg"_qs, MediaKind::image)})});
+    const QString archive = rig.page.env.volumesFolder() + u"/Archive/Clips"_qs;
+    MediaFolder offline = folderAt(archive, {fileAt(archive + u"/x.mov"_qs)});
+    offline.isOffline = true;
+    offline.isAccessible = false;
+    offline.lastKnownVolumeName = u"Archive"_qs;
+    rig.page.folders.list = {root, offline};
+    rig.page.folders.expandedIds = {root.id};
+    rig.page.folders.expandedPaths = {sub};
+    Page2ViewModel &model = rig.page.make();
+
+    FolderAnalysisResult result;
+    result.totalFiles = 10;
+    result.usedFiles = 3;
+    result.reusableFiles = 2;
+    for (const QString &name : {u"Show"_qs, u"Trailer"_qs}) {
+        LibraryMatch match;
+        match.id = QUuid::createUuid();
+        match.libraryPath = u"/Volumes/Work/Projects/"_qs + name + u".fcpbundle"_qs;
+        match.libraryName = name;
+        MatchedFile file;
+        file.id = QUuid::createUuid();
+        file.filePath = sub + u"/a1.mov"_qs;
+        file.fileName = u"a1.mov"_qs;
+        file.size = u"10 bytes"_qs;
+        match.matchedFiles = {file};
+        result.libraryMatches.append(match);
+    }
+    DuplicateFileInfo copy;
+    copy.id = QUuid::createUuid();
+    copy.url = u"/Volumes/Backup/Event/a1.mov"_qs;
+    copy.folderPath = u"/Volumes/Backup/Event"_qs;
+    copy.size = u"10 bytes"_qs;
+    result.duplicateFiles = QList<DuplicateFileInfo>{copy};
+    model.setSelectedFolderURL(sub);
+    model.setAnalysisResult(result);
+    model.setLastAnalyzedAt(QDateTime(QDate(2026, 3, 4), QTime(10, 20), Qt::UTC));
+    model.setExpandedLibraryId(result.libraryMatches.first().id);
+
+    QWidget window;
+    window.resize(1280, 760);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *screen = new Page2ContentView(model, rig.services(), &window);
+    layout->addWidget(screen);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    drainEvents();
+    const QImage picture = window.grab().toImage();
+    QDir().mkpath(QStringLiteral(RC_ARTEFACT_DIR));
+    QVERIFY(picture.save(QStringLiteral(RC_ARTEFACT_DIR "/page2-screen.png")));
+
+    FolderListView *list = screen->folderList()->listView();
+    FolderListModel *rows = screen->folderList()->rows();
+    QCOMPARE(rows->rowCount(), 7); // root, Event, its 3 files, r1, the offline root
+    auto rowRect = [&](const QString &id) {
+        const QRect inView = list->visualRect(rows->index(rows->rowOf(id)));
+        return QRect(list->viewport()->mapTo(&window, inView.topLeft()), inView.size());
+    };
+    // The selected subfolder is tinted with the accent colour.
+    const QRect selected = rowRect(sub);
+    const QRgb tint = picture.pixel(selected.left() + 14, selected.center().y());
+    QVERIFY2(qBlue(tint) > qRed(tint) + 30, qPrintable(QString::number(tint, 16)));
+    const QRgb plain = picture.pixel(rowRect(sub + u"/a1.mov"_qs).left() + 14, rowRect(sub + u"/a1.mov"_qs).center().y());
+    QVERIFY2(qBlue(plain) < qRed(plain) + 10, qPrintable(QString::number(plain, 16)));
+
+    // The offline root: its drive badge, and its path drawn at half strength.
+    const QRect offlineRow = rowRect(archive);
+    const QRect onlineRow = rowRect(r);
+    auto brightest = [&](const QRect &row) {
+        double best = 0;
+        for (int x = row.left() + 60; x < row.left() + 200; ++x)
+            for (int y = row.top() + 4; y < row.bottom() - 4; ++y)
+                best = std::max(best, luminance(picture.pixel(x, y)));
+        return best;
+    };
+    QVERIFY2(brightest(offlineRow) < 0.75 * brightest(onlineRow),
+             qPrintable(u"%1 vs %2"_qs.arg(brightest(offlineRow)).arg(brightest(onlineRow))));
+    // The offline folder holds video only: its orange is the drive badge.
+    int orange = 0;
+    for (int x = offlineRow.left(); x < offlineRow.right(); ++x)
+        for (int y = offlineRow.top(); y < offlineRow.bottom(); ++y)
+            orange += isOrange(picture.pixel(x, y));
+    QVERIFY2(orange > 10, qPrintable(QString::number(orange)));
+
+    // The analysis: its figures, two cards (the first expanded), the duplicate.
+    FolderAnalysisResultView *panel = screen->analysisPanel();
+    QCOMPARE(panel->state(), AnalysisPanelState::result);
+    QCOMPARE(panel->figureTexts(), (QStringList{u"total_files=10"_qs, u"linked_files=3"_qs, u"available_files=5"_qs,
+                                                u"unused_files=5"_qs}));
+    QCOMPARE(panel->cards().size(), 2);
+    QVERIFY(panel->cards().first()->fileList());
+    QVERIFY(!panel->cards().last()->fileList());
+    QVERIFY(panel->summaryCard()->isVisible());
+    QVERIFY(panel->duplicatesCard() && panel->duplicatesCard()->isVisible());
+    QVERIFY(panel->cards().first()->isVisible());
+    // The summary card is drawn in the card grey inside the panel's grey.
+    const QPoint cardPoint = panel->summaryCard()->mapTo(&window, QPoint(4, panel->summaryCard()->height() / 2));
+    QCOMPARE(qRed(picture.pixel(cardPoint)), qRound(0.16 * 255));
+}
+
+QTEST_MAIN(Page2ScreenTest)
+#include "tst_page2screen.moc"

@@ -1,0 +1,195 @@
+#include "Page3Testing.h"
+
+#include "model/TransferDestinationsData.h"
+#include "platform/BookmarkData.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+using namespace std::chrono_literals;
+
+class TestPage3Destinations : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Page3Rig> rig;
+
+    QString filePath() const { return Page3ViewModel::destinationsFileURL(); }
+
+    QJsonObject writtenFile()
+    {
+        rig->model->waitForDestinationWrites();
+        QFile file(filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    void settleSave()
+    {
+        drainEvents();
+        rig->clock.advance(500ms);
+        drainEvents();
+        rig->model->waitForDestinationWrites();
+    }
+
+    QStringList keptAsideFiles() const
+    {
+        return QDir(QFileInfo(Page3ViewModel::destinationsFileURL()).absolutePath())
+            .entryList({QStringLiteral("transfer_destinations.json.unreadable-*")}, QDir::Files);
+    }
+
+    QString folder(const QString &relative) const
+    {
+        const QString path = rig->media + u'/' + relative;
+        QDir().mkpath(path);
+        return path;
+    }
+
+private slots:
+    void init() { rig = std::make_unique<Page3Rig>(); }
+    void cleanup() { rig.reset(); }
+
+    void threeAddsInHalfASecondAreOneWrite()
+    {
+        rig->model->addTransferDestination(folder("One"));
+        rig->clock.advance(200ms);
+        rig->model->addTransferDestination(folder("Two"));
+        rig->clock.advance(200ms);
+        rig->model->addTransferDestination(folder("Three"));
+        rig->clock.advance(499ms);
+        drainEvents();
+        QCOMPARE(rig->model->destinationWrites(), 0);
+        rig->clock.advance(1ms);
+        drainEvents();
+        QCOMPARE(rig->model->destinationWrites(), 1);
+        const QJsonObject file = writtenFile();
+        QCOMPARE(file.value("version").toInt(), 1);
+        QCOMPARE(file.value("destinations").toArray().size(), 3);
+        QCOMPARE(file.value("destinations").toArray().at(2).toObject().value("name").toString(), QString("Three"));
+        QVERIFY(file.value("externalDestinations").isArray());
+        QCOMPARE(rig->events.size(), 3);
+        QCOMPARE(rig->events.first().first, AnalyticsEvent::p3DestinationAdded);
+    }
+
+    void refusedAndRepeatedFolders()
+    {
+        const QString inside = folder("Lib.fcpbundle/Sub");
+        rig->model->addTransferDestination(inside);
+        QVERIFY(rig->model->destinations().isEmpty());
+        QVERIFY(rig->model->transferError());
+        rig->model->addTransferDestination(folder("Out"));
+        rig->model->addTransferDestination(folder("Out"));
+        QCOMPARE(rig->model->destinations().size(), 1);
+    }
+
+    // Leaving page 3 within the half second still writes the change.
+    void leavingThePageWritesAWaitingSave()
+    {
+        rig->model->addTransferDestination(folder("Quick"));
+        rig->model->cancelBackgroundTasks();
+        QCOMPARE(rig->model->destinationWrites(), 1);
+        QCOMPARE(writtenFile().value("destinations").toArray().size(), 1);
+        rig->clock.advance(500ms);
+        drainEvents();
+        QCOMPARE(rig->model->destinationWrites(), 1);
+    }
+
+    void removingTheLastWritesAnEmptyList()
+    {
+        rig->model->addTransferDestination(folder("Only"));
+        settleSave();
+        rig->model->removeTransferDestination(rig->model->destinations().first().id);
+        settleSave();
+        const QJsonObject file = writtenFile();
+        QVERIFY(file.value("destinations").isArray());
+        QCOMPARE(file.value("destinations").toArray().size(), 0);
+    }
+
+    void readBack_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("destinations");
+        QTest::addColumn<int>("external");
+        QTest::addColumn<bool>("keptAside");
+        const QByteArray bookmark = QByteArray("{}").toBase64();
+        const QByteArray id1 = "\"11111111-1111-1111-1111-111111111111\"";
+        const QByteArray id2 = "\"22222222-2222-2222-2222-222222222222\"";
+        QTest::newRow("no lastKnownPath") << QByteArray("{\"version\":1,\"destinations\":[{\"id\":" + id1
+                                                        + ",\"bookmarkData\":\"" + bookmark
+                                                        + "\",\"name\":\"A\"}],\"externalDestinations\":[]}")
+                                          << 1 << 0 << false;
+        QTest::newRow("external without bookmarkData")
+            << QByteArray("{\"version\":1,\"destinations\":[],\"externalDestinations\":[{\"id\":" + id2
+                          + ",\"name\":\"E\",\"lastKnownPath\":\"/nowhere/E\"}]}")
+            << 0 << 1 << false;
+        QTest::newRow("no externalDestinations") << QByteArray("{\"version\":1,\"destinations\":[{\"id\":" + id1
+                                                               + ",\"bookmarkData\":\"" + bookmark
+                                                               + "\",\"name\":\"A\"}]}")
+                                                 << 1 << 0 << false;
+        QTest::newRow("version 2 kept aside")
+            << QByteArray("{\"version\":2,\"destinations\":[{\"id\":" + id1 + ",\"bookmarkData\":\"" + bookmark
+                          + "\",\"name\":\"A\"}]}")
+            << 0 << 0 << true;
+        QTest::newRow("garbage kept aside") << QByteArray("{\"version\":1,\"destinations\":[{\"id\"") << 0 << 0
+                                            << true;
+    }
+    void readBack()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, destinations);
+        QFETCH(int, external);
+        QFETCH(bool, keptAside);
+        {
+            QFile file(filePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        await(rig->model->loadDestinations());
+        QCOMPARE(rig->model->destinations().size(), destinations);
+        QCOMPARE(rig->model->externalDestinations().size(), external);
+        if (destinations > 0)
+            QVERIFY(!rig->model->destinations().first().isAccessible); // its bookmark leads nowhere
+        // The next change writes the file: what could not be read is kept.
+        rig->model->addTransferDestination(folder("New"));
+        settleSave();
+        QCOMPARE(keptAsideFiles().size(), keptAside ? 1 : 0);
+        const QJsonObject written = writtenFile();
+        QCOMPARE(written.value("version").toInt(), 1);
+        QCOMPARE(written.value("destinations").toArray().size(), destinations + 1);
+        // What has no path or bookmark is written without the key.
+        for (const QJsonValue &value : written.value("destinations").toArray()) {
+            const QJsonObject object = value.toObject();
+            if (object.value("name").toString() == "A")
+                QVERIFY(!object.contains("lastKnownPath")); // nor does its bookmark record one
+        }
+        for (const QJsonValue &value : written.value("externalDestinations").toArray())
+            QVERIFY(!value.toObject().contains("bookmarkData"));
+    }
+
+    void restartBringsTheFoldersBack()
+    {
+        const QString path = folder("Kept");
+        rig->model->addTransferDestination(path);
+        settleSave();
+        rig->make();
+        QSignalSpy loaded(rig->model.get(), &Page3ViewModel::destinationsLoaded);
+        rig->model->loadDestinations();
+        QVERIFY(reached(loaded, 1));
+        QCOMPARE(rig->model->destinations().size(), 1);
+        const TransferDestination &destination = rig->model->destinations().first();
+        QCOMPARE(destination.url, path);
+        QCOMPARE(destination.name, QStringLiteral("Kept"));
+        QVERIFY(destination.isAccessible);
+        QVERIFY(!destination.isDeleted);
+        QVERIFY(destination.assignedFiles.isEmpty());
+        QVERIFY(rig->model->pathTracker().isTracked(destination.id));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPage3Destinations)
+#include "tst_page3destinations.moc"

@@ -1,0 +1,224 @@
+#include "Page3Testing.h"
+
+#include "core/Localizable.h"
+#include "pages/libraries/Page3SnapshotBuilder.h"
+
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+
+// The rows as one line: "[volume n]" and "<event n>" headers, then file
+// names, separated by blanks.
+static QString describe(const QList<Page3MediaDisplayItem> &rows)
+{
+    QStringList parts;
+    for (const Page3MediaDisplayItem &item : rows) {
+        if (const auto *v = std::get_if<Page3MediaDisplayItem::VolumeHeader>(&item.row))
+            parts.append(QStringLiteral("[%1 %2]").arg(v->volumeName).arg(v->fileCount));
+        else if (const auto *e = std::get_if<Page3MediaDisplayItem::EventHeader>(&item.row))
+            parts.append(QStringLiteral("<%1 %2>").arg(e->eventName).arg(e->fileCount));
+        else
+            parts.append(std::get<Page3MediaDisplayItem::File>(item.row).file.name);
+    }
+    return parts.join(u' ');
+}
+
+class TestPage3DisplayList : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Page3Rig> rig;
+    QList<FCPMediaFile> files;
+    QList<EventGroup> groups;
+    QString unknown;
+
+    enum Mode { flat, events, volumes, both };
+
+private slots:
+    void initTestCase()
+    {
+        rig = std::make_unique<Page3Rig>();
+        unknown = localized(QStringLiteral("unknown_event"));
+        const QString v = rig->env.volumesFolder();
+        const QString lib = QStringLiteral("/Work/L.fcpbundle");
+        const QString night = lib + QStringLiteral("/Night.fcpevent");
+        // Volumes "Media" and "media": one group, spelled as the first file met.
+        files = {mediaFile(lib + "/Day.fcpevent/Original Media/a1.mov"),
+                 linkFile(lib + "/Day.fcpevent/Original Media/s1.mov", v + "/Media/s1.mov"),
+                 linkFile(night + "/s2.wav", v + "/media/s2.wav", MediaKind::audio),
+                 mediaFile(lib + "/loose.jpg", MediaKind::image),
+                 linkFile(lib + "/Day.fcpevent/notarget.mov", std::nullopt),
+                 // A relative target leads to the Media volume from the link's folder.
+                 linkFile(night + "/rel.mov", QDir(night).relativeFilePath(v + "/Media/rel.mov")),
+                 // An empty name after the volumes folder is the start-up volume.
+                 mediaFile(v + "//x.m4a", MediaKind::audio)};
+        const auto byName = [&](const QStringList &names) {
+            QList<FCPMediaFile> picked;
+            for (const FCPMediaFile &file : std::as_const(files))
+                if (names.contains(file.name))
+                    picked.append(file);
+            return picked;
+        };
+        groups = {EventGroup{"Day", "Day", byName({"a1.mov", "s1.mov", "notarget.mov"})},
+                  EventGroup{"Night", "Night", byName({"s2.wav", "rel.mov"})},
+                  EventGroup{unknown, unknown, byName({"loose.jpg", "x.m4a"})}};
+    }
+    void cleanupTestCase() { rig.reset(); }
+
+    void rows_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<std::optional<MediaKind>>("kind");
+        QTest::addColumn<SymlinkVisibilityFilter>("links");
+        QTest::addColumn<QSet<QString>>("collapsedVolumes");
+        QTest::addColumn<QSet<QString>>("collapsedEvents");
+        QTest::addColumn<QString>("expected");
+        const std::optional<MediaKind> any;
+        const auto all = SymlinkVisibilityFilter::all;
+        const QString u = localized(QStringLiteral("unknown_event"));
+        QTest::newRow("flat, file order") << int(flat) << any << all << QSet<QString>() << QSet<QString>()
+                                          << "a1.mov s1.mov s2.wav loose.jpg notarget.mov rel.mov x.m4a";
+        QTest::newRow("flat, videos") << int(flat) << std::optional(MediaKind::video) << all << QSet<QString>()
+                                      << QSet<QString>() << "a1.mov s1.mov notarget.mov rel.mov";
+        QTest::newRow("flat, images among links: nothing")
+            << int(flat) << std::optional(MediaKind::image) << SymlinkVisibilityFilter::symlinksOnly << QSet<QString>()
+            << QSet<QString>() << "";
+        QTest::newRow("events, input order") << int(events) << any << all << QSet<QString>() << QSet<QString>()
+                                             << QStringLiteral("<Day 3> a1.mov s1.mov notarget.mov <Night 2> s2.wav "
+                                                               "rel.mov <%1 2> loose.jpg x.m4a")
+                                                    .arg(u);
+        QTest::newRow("events, originals: Night has no header")
+            << int(events) << any << SymlinkVisibilityFilter::originalsOnly << QSet<QString>() << QSet<QString>()
+            << QStringLiteral("<Day 1> a1.mov <%1 2> loose.jpg x.m4a").arg(u);
+        QTest::newRow("events, Day collapsed")
+            << int(events) << any << all << QSet<QString>() << QSet<QString>{"Day"}
+            << QStringLiteral("<Day 3> <Night 2> s2.wav rel.mov <%1 2> loose.jpg x.m4a").arg(u);
+        QTest::newRow("volumes, Media and media one group")
+            << int(volumes) << any << all << QSet<QString>() << QSet<QString>()
+            << "[Macintosh HD 4] a1.mov loose.jpg notarget.mov x.m4a [Media 3] s1.mov s2.wav rel.mov";
+        QTest::newRow("volumes, links only") << int(volumes) << any << SymlinkVisibilityFilter::symlinksOnly
+                                             << QSet<QString>() << QSet<QString>()
+                                             << "[Macintosh HD 1] notarget.mov [Media 3] s1.mov s2.wav rel.mov";
+        QTest::newRow("volumes, Media collapsed") << int(volumes) << any << all << QSet<QString>{"Media"}
+                                                  << QSet<QString>()
+                                                  << "[Macintosh HD 4] a1.mov loose.jpg notarget.mov x.m4a [Media 3]";
+        QTest::newRow("volumes, the other spelling collapses nothing")
+            << int(volumes) << any << all << QSet<QString>{"media"} << QSet<QString>()
+            << "[Macintosh HD 4] a1.mov loose.jpg notarget.mov x.m4a [Media 3] s1.mov s2.wav rel.mov";
+        QTest::newRow("both") << int(both) << any << all << QSet<QString>() << QSet<QString>()
+                              << QStringLiteral("[Macintosh HD 4] <Day 2> a1.mov notarget.mov <%1 2> loose.jpg x.m4a "
+                                                "[Media 3] <Day 1> s1.mov <Night 2> s2.wav rel.mov")
+                                     .arg(u);
+        QTest::newRow("both, Day collapsed under both volumes")
+            << int(both) << any << all << QSet<QString>() << QSet<QString>{"Day"}
+            << QStringLiteral("[Macintosh HD 4] <Day 2> <%1 2> loose.jpg x.m4a [Media 3] <Day 1> <Night 2> s2.wav "
+                              "rel.mov")
+                   .arg(u);
+        QTest::newRow("both, Media collapsed hides its events")
+            << int(both) << any << all << QSet<QString>{"Media"} << QSet<QString>()
+            << QStringLiteral("[Macintosh HD 4] <Day 2> a1.mov notarget.mov <%1 2> loose.jpg x.m4a [Media 3]").arg(u);
+        QTest::newRow("both, audio: the only file names the volume") << int(both) << std::optional(MediaKind::audio) << all << QSet<QString>()
+                                     << QSet<QString>()
+                                     << QStringLiteral("[Macintosh HD 1] <%1 1> x.m4a [media 1] <Night 1> s2.wav").arg(u);
+    }
+    void rows()
+    {
+        QFETCH(int, mode);
+        QFETCH(std::optional<MediaKind>, kind);
+        QFETCH(SymlinkVisibilityFilter, links);
+        QFETCH(QSet<QString>, collapsedVolumes);
+        QFETCH(QSet<QString>, collapsedEvents);
+        QFETCH(QString, expected);
+        const bool byEvent = mode == events || mode == both;
+        const bool byVolume = mode == volumes || mode == both;
+        const Page3DisplaySnapshot snapshot = Page3ViewModel::makeDisplaySnapshot(
+            files, groups, kind, links, byEvent, byVolume, {}, {}, collapsedVolumes, collapsedEvents);
+        QCOMPARE(describe(snapshot.displayItems), expected);
+        // Only the current mode's lists are filled.
+        QCOMPARE(snapshot.volumeGroups.isEmpty(), mode != volumes);
+        QCOMPARE(snapshot.volumeEventGroups.isEmpty(), mode != both || snapshot.flatFiles.isEmpty());
+        QVERIFY(mode == flat || mode == events || snapshot.groupedFiles.isEmpty());
+        // The load pipeline's maps give the same rows as the paths.
+        const Page3PreprocessSnapshot lists =
+            makePage3PreprocessSnapshot(files, {}, {}, QStringLiteral("L"), unknown);
+        const QHash<QUuid, QString> &volumeMap = lists.fileVolumeNameMap;
+        const QHash<QUuid, QString> &eventMap = lists.fileEventNameMap;
+        const Page3DisplaySnapshot mapped = Page3ViewModel::makeDisplaySnapshot(
+            files, groups, kind, links, byEvent, byVolume, volumeMap, eventMap, collapsedVolumes, collapsedEvents);
+        QCOMPARE(describe(mapped.displayItems), expected);
+    }
+
+    void flatModeWithNothingLeftHasNoGroup()
+    {
+        const Page3DisplaySnapshot snapshot = Page3ViewModel::makeDisplaySnapshot(
+            files, groups, MediaKind::image, SymlinkVisibilityFilter::symlinksOnly, false, false, {}, {}, {}, {});
+        QVERIFY(snapshot.groupedFiles.isEmpty());
+        const Page3DisplaySnapshot some = Page3ViewModel::makeDisplaySnapshot(
+            files, groups, MediaKind::image, SymlinkVisibilityFilter::all, false, false, {}, {}, {}, {});
+        QCOMPARE(some.groupedFiles.size(), 1);
+        QCOMPARE(some.groupedFiles.first().id, QString());
+    }
+
+    void emptyLibraryIsEmptyInEveryMode()
+    {
+        for (int mode = flat; mode <= both; ++mode) {
+            const Page3DisplaySnapshot snapshot = Page3ViewModel::makeDisplaySnapshot(
+                {}, {}, std::nullopt, SymlinkVisibilityFilter::all, mode == events || mode == both,
+                mode == volumes || mode == both, {}, {}, {}, {});
+            QVERIFY(snapshot.flatFiles.isEmpty());
+            QVERIFY(snapshot.groupedFiles.isEmpty());
+            QVERIFY(snapshot.volumeGroups.isEmpty());
+            QVERIFY(snapshot.volumeEventGroups.isEmpty());
+            QVERIFY(snapshot.displayItems.isEmpty());
+        }
+    }
+
+    void rowIdsIndentsAndCounts()
+    {
+        const Page3DisplaySnapshot events = Page3ViewModel::makeDisplaySnapshot(
+            files, groups, std::nullopt, SymlinkVisibilityFilter::all, true, false, {}, {}, {}, {});
+        QCOMPARE(events.displayItems.first().id(), QStringLiteral("evt__Day"));
+        const auto &file = std::get<Page3MediaDisplayItem::File>(events.displayItems.at(1).row);
+        QCOMPARE(file.id, "file_" + json::uuidText(files.first().id));
+        QCOMPARE(file.indent, 12.0);
+        QCOMPARE(file.volumeName, QString());
+
+        const Page3DisplaySnapshot both = Page3ViewModel::makeDisplaySnapshot(
+            files, groups, std::nullopt, SymlinkVisibilityFilter::all, true, true, {}, {}, {}, {});
+        const auto &internal = std::get<Page3MediaDisplayItem::VolumeHeader>(both.displayItems.first().row);
+        QCOMPARE(internal.id, QStringLiteral("vol_Macintosh HD"));
+        QCOMPARE(internal.videoCount, 2);
+        QCOMPARE(internal.audioCount, 1);
+        QCOMPARE(internal.imageCount, 1);
+        QVERIFY(internal.isInternal);
+        QCOMPARE(both.displayItems.at(1).id(), QStringLiteral("evt_Macintosh HD_Day"));
+        QCOMPARE(std::get<Page3MediaDisplayItem::File>(both.displayItems.at(2).row).indent, 28.0);
+
+        const Page3DisplaySnapshot flat = Page3ViewModel::makeDisplaySnapshot(
+            files, groups, std::nullopt, SymlinkVisibilityFilter::all, false, false, {}, {}, {}, {});
+        QCOMPARE(std::get<Page3MediaDisplayItem::File>(flat.displayItems.first().row).indent, 0.0);
+    }
+
+    // Only the first file decides a header's drive badges.
+    void badgesComeFromTheFirstFile()
+    {
+        rig->volumeInfo.setVolumeIsLocal(rig->media, false);
+        clearPathCachesNow();
+        const FCPMediaFile onNetwork = mediaFile(rig->media + "/n.mov");
+        const FCPMediaFile local = mediaFile("/Work/local.mov");
+        const auto network = Page3ViewModel::volumeBadgeFlags({onNetwork, local});
+        QVERIFY(network.isNetwork);
+        QVERIFY(!network.isInternal);
+        const auto internal = Page3ViewModel::volumeBadgeFlags({local, onNetwork});
+        QVERIFY(!internal.isNetwork);
+        QVERIFY(internal.isInternal);
+        const auto none = Page3ViewModel::volumeBadgeFlags({});
+        QVERIFY(!none.isNetwork && !none.isInternal);
+        rig->volumeInfo.setVolumeIsLocal(rig->media, true);
+        clearPathCachesNow();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPage3DisplayList)
+#include "tst_page3displaylist.moc"

@@ -1,0 +1,163 @@
+#include "Page3Testing.h"
+
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+using namespace std::chrono_literals;
+
+class TestPage3LinkCheck : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Page3Rig> rig;
+
+    QString libraryPath() const { return rig->env.root() + "/L.fcpbundle"; }
+    QString linkFolder() const { return libraryPath() + "/Day.fcpevent/Original Media"; }
+
+    // Loads the record and runs the re-check 150 ms later.
+    bool loadAndRecheck(const StoredLibraryData &record)
+    {
+        rig->store.saveLibraryData(libraryPath(), record);
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        QSignalSpy hydrated(rig->model.get(), &Page3ViewModel::linkHydrationFinished);
+        rig->model->setSelectedLibraryURL(libraryPath());
+        if (!reached(applied, 1))
+            return false;
+        drainEvents();
+        rig->clock.advance(150ms);
+        return reached(hydrated, 1);
+    }
+
+private slots:
+    void init()
+    {
+        rig = std::make_unique<Page3Rig>();
+        await(rig->store.loadAsync());
+    }
+    void cleanup() { rig.reset(); }
+
+    void existenceMap_data()
+    {
+        QTest::addColumn<QString>("kind");   // original, link, relative
+        QTest::addColumn<QString>("mapKey"); // the key as the map holds it ("" : absent)
+        QTest::addColumn<FileExistenceState>("state");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("original recorded missing") << "original" << "exact" << FileExistenceState::missing << true;
+        QTest::newRow("original recorded healthy") << "original" << "exact" << FileExistenceState::healthy << false;
+        QTest::newRow("original not in the map") << "original" << "" << FileExistenceState::missing << false;
+        QTest::newRow("link target missing") << "link" << "exact" << FileExistenceState::missing << true;
+        QTest::newRow("link target unmounted: not missing")
+            << "link" << "exact" << FileExistenceState::unmounted << false;
+        QTest::newRow("link target unknown: not missing") << "link" << "exact" << FileExistenceState::unknown << false;
+        QTest::newRow("link with a '..' step found standardized")
+            << "dotted" << "standardized" << FileExistenceState::missing << true;
+        QTest::newRow("relative link found where it leads")
+            << "relative" << "standardized" << FileExistenceState::missing << true;
+    }
+    void existenceMap()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, mapKey);
+        QFETCH(FileExistenceState, state);
+        QFETCH(bool, missing);
+        const QString target = rig->media + "/Clips/x.mov";
+        FCPMediaFile file;
+        if (kind == "original")
+            file = mediaFile(linkFolder() + "/o.mov");
+        else if (kind == "link")
+            file = linkFile(linkFolder() + "/x.mov", target);
+        else if (kind == "dotted")
+            file = linkFile(linkFolder() + "/x.mov", rig->media + "/Clips/Sub/../x.mov");
+        else
+            file = linkFile(linkFolder() + "/x.mov", QDir(linkFolder()).relativeFilePath(target));
+        QHash<QString, FileExistenceState> map;
+        if (!mapKey.isEmpty())
+            map.insert(kind == "original" ? file.url : target, state);
+        map.insert(rig->media + "/Other/unrelated.mov", FileExistenceState::missing);
+        const QList<FCPMediaFile> links = file.isSymlink ? QList<FCPMediaFile>{file} : QList<FCPMediaFile>{};
+        const Page3LinkHydrationResult result = Page3ViewModel::computeLinkHydration(links, {}, {file}, map);
+        QCOMPARE(result.missing.contains(file.id), missing);
+        QCOMPARE(result.unreachable.contains(file.id), missing);
+    }
+
+    void lowerCaseIdsAreWrittenBackUpperCase()
+    {
+        // A link on a mounted volume that the record knows as broken.
+        const FCPMediaFile link = linkFile(linkFolder() + "/gone.mov", rig->media + "/gone.mov");
+        StoredLibraryData record = libraryRecord(libraryPath(), {}, {link});
+        record.brokenSymlinkIds = QSet<QString>{json::uuidText(link.id).toLower()};
+        QSignalSpy announced(&rig->bus, &Page1EventBus::storageUpdated);
+        QVERIFY(loadAndRecheck(record));
+        QCOMPARE(rig->model->unreachableSymlinkIds(), QSet<QUuid>{link.id});
+        const std::optional<StoredLibraryData> written = rig->store.libraryData(libraryPath());
+        QVERIFY(written);
+        QCOMPARE(written->brokenSymlinkIds, QSet<QString>{json::uuidText(link.id)});
+        QCOMPARE(written->version, 9);
+        QCOMPARE(written->validSymlinkCount, 0);
+        QCOMPARE(announced.size(), 1);
+        const auto event = announced.first().first().value<StorageUpdateEvent>();
+        QCOMPARE(event.source, StorageUpdateSource::page3Self);
+        QCOMPARE(event.key, libraryPath());
+    }
+
+    void unchangedResultWritesNothing()
+    {
+        const FCPMediaFile link = linkFile(linkFolder() + "/gone.mov", rig->media + "/gone.mov");
+        StoredLibraryData record = libraryRecord(libraryPath(), {}, {link});
+        record.brokenSymlinkIds = QSet<QString>{json::uuidText(link.id)};
+        record.unmountedVolumeSymlinkIds = QSet<QString>();
+        QSignalSpy announced(&rig->bus, &Page1EventBus::storageUpdated);
+        QSignalSpy unreachableChanged(rig->model.get(), &Page3ViewModel::unreachableSymlinkIdsChanged);
+        QVERIFY(loadAndRecheck(record));
+        QCOMPARE(unreachableChanged.size(), 1); // the load's, not the re-check's
+        QCOMPARE(announced.size(), 0);
+        QCOMPARE(rig->store.libraryData(libraryPath())->storedAt, record.storedAt);
+    }
+
+    // The record changed between the load and the re-check (a relink): the
+    // marks computed from the earlier lists are not written over it.
+    void recordChangedMeanwhileIsNotOverwritten()
+    {
+        const FCPMediaFile link = linkFile(linkFolder() + "/gone.mov", rig->media + "/gone.mov");
+        StoredLibraryData record = libraryRecord(libraryPath(), {}, {link});
+        record.brokenSymlinkIds = QSet<QString>{json::uuidText(link.id).toLower()};
+        rig->store.saveLibraryData(libraryPath(), record);
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        QSignalSpy hydrated(rig->model.get(), &Page3ViewModel::linkHydrationFinished);
+        rig->model->setSelectedLibraryURL(libraryPath());
+        QVERIFY(reached(applied, 1));
+        StoredLibraryData relinked = record;
+        const FCPMediaFile repaired = linkFile(link.url, rig->media + "/found.mov");
+        relinked.symbolicLinkFiles = QList<FCPMediaFile>{repaired};
+        relinked.brokenSymlinkIds = QSet<QString>();
+        rig->store.saveLibraryData(libraryPath(), relinked);
+        QSignalSpy announced(&rig->bus, &Page1EventBus::storageUpdated);
+        drainEvents();
+        rig->clock.advance(150ms);
+        QVERIFY(reached(hydrated, 1));
+        QCOMPARE(rig->store.libraryData(libraryPath())->brokenSymlinkIds, QSet<QString>());
+        QCOMPARE(announced.size(), 0);
+    }
+
+    void anotherLibraryChosenFirst()
+    {
+        const FCPMediaFile link = linkFile(linkFolder() + "/gone.mov", rig->media + "/gone.mov");
+        StoredLibraryData record = libraryRecord(libraryPath(), {}, {link});
+        record.brokenSymlinkIds = QSet<QString>{json::uuidText(link.id).toLower()};
+        rig->store.saveLibraryData(libraryPath(), record);
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        rig->model->setSelectedLibraryURL(libraryPath());
+        QVERIFY(reached(applied, 1));
+        rig->model->setSelectedLibraryURL(rig->env.root() + "/Other.fcpbundle");
+        QVERIFY(reached(applied, 2));
+        rig->clock.advance(150ms);
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+        QCOMPARE(rig->store.libraryData(libraryPath())->brokenSymlinkIds, record.brokenSymlinkIds);
+        QVERIFY(rig->model->unreachableSymlinkIds().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPage3LinkCheck)
+#include "tst_page3linkcheck.moc"

@@ -1,0 +1,264 @@
+#include "Page3Testing.h"
+
+#include "pages/libraries/Page3SnapshotBuilder.h"
+#include "support/GlobalPoolBlocker.h"
+
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+using namespace std::chrono_literals;
+
+class TestPage3Load : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Page3Rig> rig;
+
+    QString libraryPath(const QString &name) const { return rig->env.root() + u'/' + name + ".fcpbundle"; }
+
+    StoredLibraryData storeLibrary(const QString &name, QList<FCPMediaFile> originals, QList<FCPMediaFile> links = {})
+    {
+        const QString path = libraryPath(name);
+        StoredLibraryData record = libraryRecord(path, originals, links);
+        rig->store.saveLibraryData(path, record);
+        return record;
+    }
+
+    FCPMediaFile clip(const QString &library, const QString &name, MediaKind kind = MediaKind::video)
+    {
+        return mediaFile(libraryPath(library) + "/Day.fcpevent/Original Media/" + name, kind);
+    }
+
+    // Selects the library and waits until its lists are applied.
+    bool select(const QString &name)
+    {
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        rig->model->setSelectedLibraryURL(libraryPath(name));
+        return reached(applied, 1);
+    }
+
+private slots:
+    void init()
+    {
+        rig = std::make_unique<Page3Rig>();
+        await(rig->store.loadAsync());
+    }
+    void cleanup() { rig.reset(); }
+
+    void listsComeInKindThenFinderOrder()
+    {
+        storeLibrary("L", {clip("L", "clip 10.mov"), clip("L", "b.jpg", MediaKind::image),
+                           clip("L", "a.wav", MediaKind::audio), clip("L", "clip 2.mov")});
+        QVERIFY(select("L"));
+        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList({"clip 2.mov", "clip 10.mov", "a.wav", "b.jpg"}));
+        QVERIFY(!rig->model->isLoading());
+        QCOMPARE(rig->model->currentLibraryPath(), libraryPath("L"));
+        // Without links every mark set is empty.
+        QVERIFY(rig->model->unreachableSymlinkIds().isEmpty());
+        QVERIFY(rig->model->unmountedVolumeSymlinkIds().isEmpty());
+        QVERIFY(rig->model->missingFileIds().isEmpty());
+        QCOMPARE(rig->model->groupedFiles().size(), 1);
+        QCOMPARE(rig->model->groupedFiles().first().eventName, QStringLiteral("Day"));
+        // The default grouping is by volume: one header and four rows.
+        QCOMPARE(rig->model->displaySnapshot().displayItems.size(), 5);
+        QCOMPARE(rig->model->visibleFileOrder().size(), 4);
+        // A preprocessed library stores its snapshot, written a second later.
+        const std::optional<Page3PreprocessSnapshot> stored = rig->page3Snapshots.cachedSnapshot(libraryPath("L"));
+        QVERIFY(stored);
+        QCOMPARE(stored->snapshotVersion, 2);
+        QCOMPARE(stored->mediaSignature, Page3ViewModel::mediaSignature(*rig->store.libraryData(libraryPath("L"))));
+        const QString file = Page3SnapshotStorageManager::filePath(libraryPath("L"));
+        QVERIFY(!QFile::exists(file));
+        rig->clock.advance(1000ms);
+        QTRY_VERIFY(QFile::exists(file));
+    }
+
+    void firstPaintGateIsTakenAndReleased()
+    {
+        storeLibrary("L", {clip("L", "a.mov")});
+        rig->model->setSelectedLibraryURL(libraryPath("L"));
+        QCOMPARE(rig->gate.reason(), QStringLiteral("Page3 load: L.fcpbundle"));
+        QVERIFY(rig->gate.activeUntil() > 0);
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        QVERIFY(reached(applied, 1));
+        QTRY_COMPARE(rig->gate.reason(), QStringLiteral("Page3 first paint measured"));
+        QCOMPARE(rig->gate.activeUntil(), 0.0);
+        QVERIFY(!rig->model->firstPaintGateToken());
+    }
+
+    void libraryWithoutRecordClearsTheLists()
+    {
+        storeLibrary("L", {clip("L", "a.mov")});
+        QVERIFY(select("L"));
+        QVERIFY(select("Missing"));
+        QVERIFY(rig->model->flatFiles().isEmpty());
+        QVERIFY(rig->model->displaySnapshot().displayItems.isEmpty());
+        QVERIFY(!rig->model->isLoading());
+        QCOMPARE(rig->gate.reason(), QStringLiteral("Page3 no stored data"));
+    }
+
+    void secondLoadOfOneLibraryWaitsForTheFirst()
+    {
+        const StoredLibraryData first = storeLibrary("L", {clip("L", "a.mov")});
+        StoredLibraryData second = first;
+        second.originalFiles = QList<FCPMediaFile>{clip("L", "b.mov")};
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        rig->model->loadStoredData(first, false);
+        rig->model->loadStoredData(second, false);
+        QCOMPARE(rig->model->lastProcessedMediaSignature(), Page3ViewModel::mediaSignature(first));
+        QVERIFY(reached(applied, 1));
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+        QCOMPARE(applied.size(), 1);
+        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList{"a.mov"});
+    }
+
+    // Coming back to a library whose load was cancelled on the way out: the
+    // cancelled load's marker must not turn the new one away.
+    void backToALibraryWhoseLoadWasCancelled()
+    {
+        storeLibrary("A", {clip("A", "a.mov")});
+        {
+            GlobalPoolBlocker blocker; // A's snapshot read waits in the pool
+            rig->model->setSelectedLibraryURL(libraryPath("A"));
+            drainEvents();
+            QCOMPARE(rig->model->inFlightPreprocessLibraryPath(), libraryPath("A"));
+            // A library without record starts no load of its own.
+            rig->model->setSelectedLibraryURL(libraryPath("Missing"));
+            drainEvents();
+            rig->model->setSelectedLibraryURL(libraryPath("A"));
+            drainEvents();
+        }
+        QTRY_COMPARE(namesOf(rig->model->flatFiles()), QStringList{"a.mov"});
+        QVERIFY(!rig->model->isLoading());
+    }
+
+    void latePreprocessingOfThePreviousLibraryIsDropped()
+    {
+        const StoredLibraryData a = storeLibrary("A", {clip("A", "a.mov")});
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        {
+            GlobalPoolBlocker blocker; // A's preprocessing waits in the pool
+            rig->model->loadStoredData(a, true);
+            drainEvents();
+            rig->model->setSelectedLibraryURL(libraryPath("Missing"));
+            QVERIFY(reached(applied, 1)); // the library without record
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+        QCOMPARE(applied.size(), 1);
+        QVERIFY(rig->model->flatFiles().isEmpty());
+        QVERIFY(!rig->model->currentLibraryPath());
+    }
+
+    void snapshotOfOtherListsIsNotShown_data()
+    {
+        QTest::addColumn<bool>("sameLists");
+        QTest::newRow("made from the record's lists: shown as stored") << true;
+        QTest::newRow("made from earlier lists: made again") << false;
+    }
+    void snapshotOfOtherListsIsNotShown()
+    {
+        QFETCH(bool, sameLists);
+        const FCPMediaFile old = clip("L", "old.mov");
+        const FCPMediaFile current = clip("L", "new.mov");
+        storeLibrary("L", {current});
+        const QDateTime made(QDate(2025, 5, 1), QTime(8, 0), Qt::UTC);
+        rig->page3Snapshots.saveSnapshot(
+            libraryPath("L"), makePage3PreprocessSnapshot({sameLists ? current : old}, {}, {}, "L", "?", made));
+        QVERIFY(select("L"));
+        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList{current.name});
+        const std::optional<Page3PreprocessSnapshot> kept = rig->page3Snapshots.cachedSnapshot(libraryPath("L"));
+        QVERIFY(kept);
+        // A snapshot that was shown is not written again.
+        QCOMPARE(kept->createdAt == made, sameLists);
+        QCOMPARE(namesOf(kept->flatFiles), QStringList{current.name});
+    }
+
+    // A relink announced by page 1: the stored snapshot of the earlier lists
+    // must not come back with the new record.
+    void storageUpdateBringsTheNewLists()
+    {
+        const StoredLibraryData record = storeLibrary("L", {clip("L", "a.mov")});
+        QVERIFY(select("L"));
+        StoredLibraryData relinked = record;
+        relinked.originalFiles = QList<FCPMediaFile>{clip("L", "relinked.mov")};
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        emit rig->bus.storageUpdated(StorageUpdateEvent{libraryPath("L"), relinked, StorageUpdateSource::page1Auto});
+        QVERIFY(reached(applied, 1));
+        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList{"relinked.mov"});
+    }
+
+    // One 500 ms window keeps the latest event of each library: a burst
+    // about several libraries keeps the selected one's.
+    void throttleKeepsEachLibrarysLatestEvent()
+    {
+        const StoredLibraryData a = storeLibrary("A", {clip("A", "a.mov")});
+        const StoredLibraryData b = storeLibrary("B", {clip("B", "b.mov")});
+        QVERIFY(select("A"));
+        // The first event opens the window; the next ones wait for its end.
+        emit rig->bus.storageUpdated(StorageUpdateEvent{libraryPath("B"), b, StorageUpdateSource::page1Auto});
+        drainEvents();
+        StoredLibraryData a2 = a;
+        a2.originalFiles = QList<FCPMediaFile>{clip("A", "a2.mov")};
+        StoredLibraryData b2 = b;
+        b2.originalFiles = QList<FCPMediaFile>{clip("B", "b2.mov")};
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        emit rig->bus.storageUpdated(StorageUpdateEvent{libraryPath("A"), a2, StorageUpdateSource::page1Auto});
+        emit rig->bus.storageUpdated(StorageUpdateEvent{libraryPath("B"), b2, StorageUpdateSource::page1Auto});
+        // Its own writes are not news to page 3.
+        StoredLibraryData own = a;
+        own.originalFiles = QList<FCPMediaFile>{clip("A", "own.mov")};
+        emit rig->bus.storageUpdated(StorageUpdateEvent{libraryPath("A"), own, StorageUpdateSource::page3Self});
+        drainEvents();
+        QCOMPARE(applied.size(), 0);
+        rig->clock.advance(500ms);
+        QVERIFY(reached(applied, 1));
+        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList{"a2.mov"});
+    }
+
+    void factoryResetKeepsNoSnapshot()
+    {
+        storeLibrary("L", {clip("L", "a.mov")});
+        rig->page3Snapshots.factoryReset();
+        QVERIFY(select("L"));
+        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList{"a.mov"});
+        QVERIFY(!rig->page3Snapshots.isCached(libraryPath("L")));
+        rig->clock.advance(1000ms);
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+        QVERIFY(!QFile::exists(Page3SnapshotStorageManager::filePath(libraryPath("L"))));
+    }
+
+    void deferredWorkWaits150ms()
+    {
+        StoredLibraryData record = storeLibrary("L", {clip("L", "a.mov")});
+        record.brokenSymlinkIds = QSet<QString>{json::uuidText(QUuid::createUuid())};
+        rig->store.saveLibraryData(libraryPath("L"), record);
+        QSignalSpy hydrated(rig->model.get(), &Page3ViewModel::linkHydrationFinished);
+        QVERIFY(select("L"));
+        drainEvents();
+        rig->clock.advance(149ms);
+        drainEvents();
+        QCOMPARE(hydrated.size(), 0);
+        rig->clock.advance(1ms);
+        QVERIFY(reached(hydrated, 1));
+    }
+
+    void selectionOfThePreviousLibraryIsPruned()
+    {
+        storeLibrary("A", {clip("A", "a.mov")});
+        storeLibrary("B", {clip("B", "b.mov")});
+        QVERIFY(select("A"));
+        const FCPMediaFile shown = rig->model->flatFiles().first();
+        rig->model->handleMediaFileClick(shown, Qt::NoModifier);
+        QCOMPARE(rig->model->selectedFiles(), QSet<QUuid>{shown.id});
+        QVERIFY(select("B"));
+        QVERIFY(rig->model->selectedFiles().isEmpty());
+        QVERIFY(!rig->model->lastSelectedFileId());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPage3Load)
+#include "tst_page3load.moc"

@@ -1,0 +1,208 @@
+#include "Page3Testing.h"
+
+#include "platform/BookmarkData.h"
+
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+using namespace std::chrono_literals;
+
+class TestPage3Volumes : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Page3Rig> rig;
+
+    QString folder(const QString &volumeRoot, const QString &relative) const
+    {
+        const QString path = volumeRoot + u'/' + relative;
+        QDir().mkpath(path);
+        return path;
+    }
+
+    const TransferDestination &only() const { return rig->model->destinations().first(); }
+
+    void recheck()
+    {
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::pollActionsApplied);
+        await(rig->model->recheckDestinations());
+        drainEvents();
+    }
+
+    bool waitForVolumeEvent()
+    {
+        QSignalSpy handled(rig->model.get(), &Page3ViewModel::volumeHandled);
+        return reached(handled, 1);
+    }
+
+    // The library with one link to a clip on Backup, shown.
+    FCPMediaFile showLibraryLinkingToBackup()
+    {
+        const QString clip = TestEnvironment::writeFile(rig->backup + "/Clips/clip.mov", 10);
+        const QString library = rig->env.root() + "/L.fcpbundle";
+        const FCPMediaFile link = linkFile(library + "/Day.fcpevent/Original Media/clip.mov", clip);
+        rig->store.saveLibraryData(library, libraryRecord(library, {}, {link}));
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        rig->model->setSelectedLibraryURL(library);
+        reached(applied, 1);
+        return link;
+    }
+
+private slots:
+    void init()
+    {
+        rig = std::make_unique<Page3Rig>();
+        await(rig->store.loadAsync());
+    }
+    void cleanup() { rig.reset(); }
+
+    void emptyListRechecksNothing()
+    {
+        await(rig->model->recheckDestinations());
+        QCOMPARE(rig->model->destinationRefreshRevision(), 0);
+    }
+
+    void renameDeleteAndRecreate()
+    {
+        const QString path = folder(rig->media, "Dest");
+        rig->model->addTransferDestination(path);
+        const QString renamed = rig->media + "/Renamed";
+        QVERIFY(QDir().rename(path, renamed));
+        recheck();
+        QCOMPARE(only().url, renamed);
+        QCOMPARE(only().name, QStringLiteral("Renamed"));
+        QCOMPARE(only().lastKnownPath, renamed);
+        QCOMPARE(platform::bookmarkRecordedPath(only().bookmarkData).value_or(QString()), renamed);
+        QVERIFY(only().isAccessible);
+
+        QVERIFY(QDir(renamed).removeRecursively());
+        recheck();
+        QVERIFY(!only().isAccessible);
+        QVERIFY(only().isDeleted);
+
+        QDir().mkpath(renamed);
+        recheck();
+        QVERIFY(only().isAccessible);
+        QVERIFY(!only().isDeleted);
+        QVERIFY(rig->model->pathTracker().isTracked(only().id));
+        rig->clock.advance(500ms);
+        drainEvents();
+        QVERIFY(rig->model->destinationWrites() >= 1);
+    }
+
+    void overlappingRechecksApplyOnlyTheNewer()
+    {
+        rig->model->addTransferDestination(folder(rig->media, "Dest"));
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::pollActionsApplied);
+        QCoro::Task<> first = rig->model->recheckDestinations();
+        QCoro::Task<> second = rig->model->recheckDestinations();
+        await(std::move(first));
+        await(std::move(second));
+        drainEvents();
+        QCOMPARE(applied.size(), 1);
+        QCOMPARE(applied.first().first().toLongLong(), 2);
+    }
+
+    void unmountedVolumeStaysUnavailable()
+    {
+        const QString gone = rig->mount("Gone");
+        const QString path = folder(gone, "Dest");
+        rig->model->addTransferDestination(path);
+        rig->clock.advance(500ms);
+        drainEvents();
+        rig->model->waitForDestinationWrites();
+        rig->unmount("Gone");
+        QVERIFY(waitForVolumeEvent());
+        QVERIFY(!only().isAccessible);
+        QVERIFY(!only().isDeleted);
+        QCOMPARE(only().lastKnownPath, path);
+        // A restart and the 30 s checks leave it waiting for its drive,
+        // though its folder is still there.
+        rig->clock.advance(500ms);
+        drainEvents();
+        rig->model->waitForDestinationWrites();
+        rig->make();
+        await(rig->model->loadDestinations());
+        QVERIFY(!only().isAccessible);
+        QVERIFY(!only().isDeleted);
+        rig->clock.advance(30000ms);
+        QTRY_VERIFY(rig->model->destinationRefreshRevision() >= 1);
+        drainEvents();
+        QVERIFY(!only().isAccessible);
+        QVERIFY(!only().isDeleted);
+    }
+
+    void mountAndUnmountMatchNamesInAnyCase_data()
+    {
+        QTest::addColumn<QString>("eventName");
+        QTest::newRow("same spelling") << "Backup";
+        QTest::newRow("other case") << "BACKUP";
+    }
+    void mountAndUnmountMatchNamesInAnyCase()
+    {
+        QFETCH(QString, eventName);
+        rig->model->addTransferDestination(folder(rig->backup, "Dest"));
+        rig->model->handleVolumeUnmounted(rig->env.volumesFolder() + u'/' + eventName);
+        QVERIFY(!only().isAccessible);
+        QVERIFY(!rig->model->pathTracker().isTracked(only().id));
+        await(rig->model->handleVolumeMounted(rig->env.volumesFolder() + u'/' + eventName));
+        QVERIFY(only().isAccessible);
+        QVERIFY(rig->model->pathTracker().isTracked(only().id));
+    }
+
+    void unmountLeavesDeletedAndUnrelatedAlone()
+    {
+        rig->model->addTransferDestination(folder(rig->backup, "Dest"));
+        rig->clock.advance(500ms);
+        drainEvents();
+        const qint64 writes = rig->model->destinationWrites();
+        const qint64 revision = rig->model->destinationRefreshRevision();
+        rig->model->handleVolumeUnmounted(rig->env.volumesFolder() + "/Elsewhere");
+        rig->model->handleVolumeUnmounted("/mnt/Backup"); // outside the volumes folder
+        rig->clock.advance(500ms);
+        drainEvents();
+        QVERIFY(only().isAccessible);
+        QCOMPARE(rig->model->destinationWrites(), writes);
+        QCOMPARE(rig->model->destinationRefreshRevision(), revision);
+    }
+
+    void failedBookmarkAfterMountTurnsBack()
+    {
+        const QString path = folder(rig->backup, "Dest");
+        rig->model->addTransferDestination(path);
+        rig->model->handleVolumeUnmounted(rig->backup);
+        QVERIFY(QDir(path).removeRecursively());
+        await(rig->model->handleVolumeMounted(rig->backup));
+        QVERIFY(!only().isAccessible);
+        QVERIFY(!only().isDeleted);
+    }
+
+    // A drive that comes back brings its links back as healthy, not broken.
+    void linksComeBackHealthyAfterRemount()
+    {
+        const FCPMediaFile link = showLibraryLinkingToBackup();
+        QVERIFY(rig->model->unreachableSymlinkIds().isEmpty());
+        QSignalSpy refreshed(rig->model.get(), &Page3ViewModel::symlinkAccessibilityRefreshed);
+        rig->unmount("Backup");
+        QVERIFY(reached(refreshed, 1));
+        QCOMPARE(rig->model->unmountedVolumeSymlinkIds(), QSet<QUuid>{link.id});
+        QCOMPARE(rig->model->unreachableSymlinkIds(), QSet<QUuid>{link.id});
+        rig->mount("Backup");
+        QVERIFY(reached(refreshed, 2));
+        QVERIFY(rig->model->unmountedVolumeSymlinkIds().isEmpty());
+        QVERIFY(rig->model->unreachableSymlinkIds().isEmpty());
+    }
+
+    void mountWithoutUnmountedLinksClassifiesNothing()
+    {
+        showLibraryLinkingToBackup();
+        QSignalSpy refreshed(rig->model.get(), &Page3ViewModel::symlinkAccessibilityRefreshed);
+        rig->mount("Other");
+        QVERIFY(waitForVolumeEvent());
+        QCOMPARE(refreshed.size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPage3Volumes)
+#include "tst_page3volumes.moc"
