@@ -276,6 +276,7 @@ void AudioWaveformView::startWaveformLoad()
         }
         // Wait for the player's item to settle (or 8 s), polling every 0.1 s.
         const qint64 started = clock->monotonicMs();
+        self->m_waitingForPlayer = true;
         for (;;) {
             if (!self || token.isCancelled())
                 co_return;
@@ -292,6 +293,7 @@ void AudioWaveformView::startWaveformLoad()
         co_await clock->sleep(std::chrono::milliseconds(800), token);
         if (!self || token.isCancelled())
             co_return;
+        self->m_waitingForPlayer = false;
         self->m_inFlightFile = file;
         const std::optional<WaveformData> loaded = co_await store->waveform(file);
         if (!self)

@@ -125,6 +125,7 @@ private slots:
         view.setFile(file);
         view.resize(300, 100);
         view.show();
+        QTRY_VERIFY(view.isWaitingForPlayer());
         clock.advance(8100ms);
         clock.advance(900ms);
         QTRY_COMPARE_WITH_TIMEOUT(view.peaks().size(), 3, 20000);

@@ -102,7 +102,7 @@ private slots:
         view.resize(300, 130);
         view.show();
         // Nothing stored: the full load waits for the ready player and 0.8 s.
-        QTRY_VERIFY(view.isLoading());
+        QTRY_VERIFY(view.isWaitingForPlayer());
         clock.advance(700ms);
         QCOMPARE(extractions.load(), 0);
         clock.advance(150ms);
