@@ -137,7 +137,9 @@ int main(int argc, char **argv)
                 view.render(&target);
                 paintStandardizations += rowStandardizationCount() - before;
             };
+            // Each timed step starts with nothing pending of the other's.
             const auto timeOurs = [&](auto step) {
+                app.processEvents();
                 QElapsedTimer t;
                 t.start();
                 step();
@@ -146,9 +148,11 @@ int main(int argc, char **argv)
                 return t.nsecsElapsed() / 1e6;
             };
             const auto timeAnchor = [&](auto step) {
+                app.processEvents();
                 QElapsedTimer t;
                 t.start();
                 step();
+                anchor.doItemsLayout();
                 app.processEvents();
                 anchor.render(&target);
                 return t.nsecsElapsed() / 1e6;

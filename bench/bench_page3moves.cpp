@@ -259,11 +259,14 @@ void relinkRounds(FILE *out, const QString &root, int rounds)
     const double swaps = std::max(0.0, median(whole) - median(scan));
     std::fprintf(out, "relink, %d libraries x %d links, %d moved, %d rounds: scan %.3f s (needs < 0.5), whole run %.3f s\n",
                  kLibraries, kLinks, kMoved, rounds, median(scan), median(whole));
-    std::fprintf(out, "  swaps %.3f s vs ln -sfn %.3f s: ratio %.2f (needs <= 1.5); longest main-thread stall %.1f ms "
-                      "(scan), %.1f ms (whole)\n",
-                 swaps, median(lnTimes), swaps / median(lnTimes), *std::max_element(scanStall.begin(), scanStall.end()),
-                 *std::max_element(wholeStall.begin(), wholeStall.end()));
-    std::fprintf(out, "  the same wait idle: longest stall %.1f ms\n", *std::max_element(idleStall.begin(), idleStall.end()));
+    std::fprintf(out, "  swaps %.3f s vs ln -sfn %.3f s: ratio %.2f (needs <= 1.5)\n", swaps, median(lnTimes),
+                 swaps / median(lnTimes));
+    // Per round the longest gap; the median of those and the worst round.
+    std::fprintf(out, "  main-thread gap (needs <= 16 ms), median and worst round: scan %.1f / %.1f ms, whole %.1f / %.1f ms, "
+                      "the same wait idle %.1f / %.1f ms\n",
+                 median(scanStall), *std::max_element(scanStall.begin(), scanStall.end()), median(wholeStall),
+                 *std::max_element(wholeStall.begin(), wholeStall.end()), median(idleStall),
+                 *std::max_element(idleStall.begin(), idleStall.end()));
     for (int l = 0; l < kLibraries; ++l)
         QDir(QStringLiteral("%1/Lib%2.fcpbundle").arg(root).arg(l)).removeRecursively();
     QDir(oldFolder).removeRecursively();

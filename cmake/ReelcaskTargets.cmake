@@ -17,6 +17,21 @@ function(rc_add_library name)
   # The libraries export everything (no export macro), and the definition
   # CMake would add per library makes each reject a shared precompiled header.
   set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
+  # A library's sources share most of their headers: compiled in batches
+  # they are parsed once per batch instead of once per file.
+  # A record's JSON description names itself the same way in every file
+  # (`kMembers` over a one-letter alias), so such files compile alone.
+  if(RC_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(_source IN LISTS _sources)
+      if(_source MATCHES "\\.cpp$")
+        file(STRINGS ${_source} _description REGEX "constexpr auto kMembers|^using [A-Z] = " LIMIT_COUNT 1)
+        if(_description)
+          set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endif()
+    endforeach()
+  endif()
   # One precompiled header per set of Qt modules the libraries reach: its
   # QtCore headers are the same for all of them.
   _rc_qt_modules_of(_pch_key ${ARG_LINKS} ${ARG_PRIVATE_LINKS})

@@ -6,6 +6,10 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache mold pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
+  # The previews decode images with Qt's image readers; this adds TIFF and
+  # WebP to the formats Qt reads by itself. Playback uses Qt Multimedia's
+  # FFmpeg backend (no GStreamer plugins are needed).
+  qt6-image-formats-plugins
   # The symbols of the interface: Adwaita's symbolic SVGs, bundled at build
   # time and drawn by Qt SVG.
   qt6-svg-dev adwaita-icon-theme
@@ -14,6 +18,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libexiv2-dev libplist-dev libgeonames-dev
   libbenchmark-dev
+  # The page 3 load benchmark reads its snapshot file beside simdjson.
+  libsimdjson-dev
   ffmpeg xvfb xauth
   fonts-noto-cjk
 )

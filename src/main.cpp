@@ -16,6 +16,7 @@
 #include "shell/ShellPageServices.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationServices.h"
+#include "preview/MediaPlayback.h"
 
 #include <QApplication>
 #include <QFile>
@@ -65,6 +66,9 @@ QCoro::Task<> addMediaFoldersThroughPage2(std::shared_ptr<rc::Page2ViewModel> mo
 
 int main(int argc, char *argv[])
 {
+    // The previews' playback backend is read once, before the application
+    // object exists.
+    rc::selectMediaBackend();
     QApplication application(argc, argv);
     int status = 0;
     {

@@ -1,4 +1,5 @@
 #include "analysis/FolderLibraryTracker.h"
+#include "core/PathComponents.h"
 
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
@@ -16,11 +17,6 @@
 
 namespace rc {
 namespace {
-
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 // The nearest ancestor of `path` (cutting at each "/" from the end) that is
 // in `set`; the empty cut at the leading "/" never counts.
@@ -99,7 +95,7 @@ SubfolderMatchSummary summarizeSubfolder(const QString &path, const Grouping &g,
             ++s.usedFileCount;
             for (const PerLibMatchEntry &entry : *m)
                 s.addLibraryFile(entry.libraryPath, entry.libraryName, entry.matchedFile);
-        } else if (file.sizeBytes >= 1 && reuseKeys.contains(reuseKey(lastComponent(file.url), file.sizeBytes))) {
+        } else if (file.sizeBytes >= 1 && reuseKeys.contains(reuseKey(lastPathComponent(file.url), file.sizeBytes))) {
             ++s.reusableFileCount;
             s.reusableFilePaths.append(file.url);
         }

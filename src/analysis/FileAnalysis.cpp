@@ -1,4 +1,5 @@
 #include "analysis/FolderLibraryTracker.h"
+#include "core/PathComponents.h"
 
 #include "core/AnalysisTaskManager.h"
 #include "core/Log.h"
@@ -16,11 +17,6 @@
 
 namespace rc {
 namespace {
-
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 QString flagText(bool flag)
 {
@@ -124,7 +120,7 @@ QCoro::Task<FolderLibraryTracker::FileAnswer> FolderLibraryTracker::analyzeFile(
         const bool isUsed = m_services.usageState().isFileUsed(filePath);
         const bool cachedUsed = stored->analysisResult.usedFiles > 0;
         if (isUsed != cachedUsed) {
-            logLine(QStringLiteral("⚠️ [FolderLibraryTracker] 파일 분석 캐시 불일치 감지: ") + lastComponent(filePath) +
+            logLine(QStringLiteral("⚠️ [FolderLibraryTracker] 파일 분석 캐시 불일치 감지: ") + lastPathComponent(filePath) +
                     QStringLiteral(" (캐시: ") + flagText(cachedUsed) + QStringLiteral(", 실제: ") + flagText(isUsed) +
                     u')');
             m_services.fileAnalyses.removeAnalysis(filePath);
@@ -149,7 +145,7 @@ QCoro::Task<FolderLibraryTracker::FileAnswer> FolderLibraryTracker::analyzeFile(
                 result.duplicateFiles = dups;
             m_services.fileAnalyses.saveAnalysis(filePath, *modDate, result);
             tasks.setAnalyzing(false, AnalysisOwner::page2);
-            logLine(QStringLiteral("📇 [FolderLibraryTracker] 역인덱스 히트: ") + lastComponent(filePath) +
+            logLine(QStringLiteral("📇 [FolderLibraryTracker] 역인덱스 히트: ") + lastPathComponent(filePath) +
                     QStringLiteral(" → %1개 라이브러리").arg(r.libraryMatches.size()));
             co_return FileAnswer{result, false};
         }
@@ -185,7 +181,7 @@ QCoro::Task<FolderAnalysisResult> FolderLibraryTracker::matchAgainstLibraries(QS
     qsizetype i = 0;
     for (auto it = libraries.cbegin(); it != libraries.cend(); ++it, ++i) {
         if (token.isCancelled()) {
-            logLine(QStringLiteral("📍 파일 분석 취소됨: ") + lastComponent(filePath));
+            logLine(QStringLiteral("📍 파일 분석 취소됨: ") + lastPathComponent(filePath));
             tasks.setAnalyzing(false, AnalysisOwner::page2);
             co_return singleFileResult(matches, {});
         }
@@ -219,7 +215,7 @@ QList<DuplicateFileInfo> FolderLibraryTracker::findDuplicates(const QString &fil
     const std::optional<qint64> size = fileSize(filePath);
     if (!size)
         return duplicates;
-    const QString name = lastComponent(filePath);
+    const QString name = lastPathComponent(filePath);
     const QList<MediaFolder> folders = m_folders ? m_folders() : QList<MediaFolder>{};
     for (const MediaFolder &folder : folders) {
         if (!folder.isAccessible || !folder.resolvedURL)

@@ -1,4 +1,5 @@
 #include "analysis/FolderLibraryTracker.h"
+#include "core/PathComponents.h"
 
 #include "core/Log.h"
 #include "core/MediaExtensions.h"
@@ -18,11 +19,6 @@
 
 namespace rc {
 namespace {
-
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 MatchedFile matchedFile(const QString &folderPath, const FCPMediaFile &libraryFile, MatchType type)
 {
@@ -216,7 +212,7 @@ QStringList FolderLibraryTracker::reusablePaths(const QList<MediaFile> &files, c
     for (const MediaFile &file : files) {
         if (used.contains(file.url) || file.sizeBytes < 1)
             continue;
-        if (libraryKeys.contains(reuseKey(lastComponent(file.url), file.sizeBytes)))
+        if (libraryKeys.contains(reuseKey(lastPathComponent(file.url), file.sizeBytes)))
             paths.append(file.url);
     }
     return paths;
@@ -266,7 +262,7 @@ QCoro::Task<FolderAnalysisResult> FolderLibraryTracker::analyzeFolder(QString fo
         files = allFilesOf(*registered);
     } else if (const std::optional<MediaFolder> parent = findParentMediaFolder(folderPath, folders)) {
         const QList<MediaFile> all = allFilesOf(*parent);
-        const QString name = lastComponent(folderPath);
+        const QString name = lastPathComponent(folderPath);
         const QString prefix = folderPath + u'/';
         if (const std::optional<QString> folderKey = makeVolumeKey(folderPath)) {
             const QString keyPrefix = *folderKey + u'/';
@@ -297,7 +293,7 @@ QCoro::Task<FolderAnalysisResult> FolderLibraryTracker::analyzeFolder(QString fo
         for (const QString &url : urls) {
             MediaFile file;
             file.url = url;
-            file.name = lastComponent(url);
+            file.name = lastPathComponent(url);
             file.sizeBytes = 0; // no tree: no known size, so never reusable
             files.append(file);
         }
@@ -348,7 +344,7 @@ QCoro::Task<FolderAnalysisResult> FolderLibraryTracker::analyzeFolder(QString fo
     // Step 6: cancelled.
     result.usedFiles = used.size();
     if (token.isCancelled()) {
-        logLine(QStringLiteral("📍 분석 취소됨: ") + lastComponent(folderPath));
+        logLine(QStringLiteral("📍 분석 취소됨: ") + lastPathComponent(folderPath));
         result.libraryMatches = matches;
         co_return result;
     }

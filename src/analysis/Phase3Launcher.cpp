@@ -1,4 +1,5 @@
 #include "analysis/Phase3Launcher.h"
+#include "core/PathComponents.h"
 
 #include "analysis/FolderMatching.h"
 #include "analysis/FolderPrefetchManager.h"
@@ -17,11 +18,6 @@
 
 namespace rc {
 namespace {
-
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 // Ends a run that stopped early whatever way it left: the folder is not left
 // `enriching` with page 2 still showing an analysis.
@@ -106,7 +102,7 @@ QCoro::Task<> Phase3Launcher::launchPhase3Analysis(QUuid folderId, QString path,
         registry.scheduleCheckpointSave();
         registry.bumpStateRevision();
         m_services.tasks.setAnalyzing(false, AnalysisOwner::page2);
-        logLine(QStringLiteral("⚠️ [Phase 3] 대용량 폴더 보호 모드: 정밀 하위 분석 지연 (") + lastComponent(path) + u')');
+        logLine(QStringLiteral("⚠️ [Phase 3] 대용량 폴더 보호 모드: 정밀 하위 분석 지연 (") + lastPathComponent(path) + u')');
         co_return;
     }
     if (cached) {
@@ -117,7 +113,7 @@ QCoro::Task<> Phase3Launcher::launchPhase3Analysis(QUuid folderId, QString path,
 
     const Options options = phase3Options(folderId, isLocalVolume);
     if (options.isFastPath)
-        logLine(QStringLiteral("⚡️ [Phase 3] 소형 로컬 폴더 fast-path: 세마포어 대기 생략 (") + lastComponent(path) +
+        logLine(QStringLiteral("⚡️ [Phase 3] 소형 로컬 폴더 fast-path: 세마포어 대기 생략 (") + lastPathComponent(path) +
                 u')');
     const Run run{++m_nextSerial, CancellationToken()};
     m_tasks.insert(folderId, run);
@@ -174,7 +170,7 @@ QCoro::Task<> Phase3Launcher::runPhase3(QUuid folderId, QString folderURL, bool 
         co_return;
     const double waited = double(m_services.clock.monotonicMs() - started) / 1000.0;
     if (waited >= 1.0)
-        logLine(QStringLiteral("⏳ [Phase 3] 메모리 게이트 대기: %1초 (").arg(waited, 0, 'f', 2) + lastComponent(folderURL) +
+        logLine(QStringLiteral("⏳ [Phase 3] 메모리 게이트 대기: %1초 (").arg(waited, 0, 'f', 2) + lastPathComponent(folderURL) +
                 u')');
     QCoro::Task<> batch = analyzeSubfoldersBatch(folderId, folderURL, isLocal, run.token);
     co_await batch;
@@ -254,7 +250,7 @@ void Phase3Launcher::handlePhase3Timeout(const QUuid &folderId, const QString &f
     m_services.tasks.setAnalyzing(false, AnalysisOwner::page2);
     const QString reason = isStall ? (isLocal ? QStringLiteral("로컬 stall 5분") : QStringLiteral("NAS stall 15분"))
                                    : (isLocal ? QStringLiteral("로컬 backstop 60분") : QStringLiteral("NAS backstop 180분"));
-    logLine(QStringLiteral("⏰ [Phase 3] 분석 타임아웃: ") + lastComponent(folderURL) + QStringLiteral(" (") + reason +
+    logLine(QStringLiteral("⏰ [Phase 3] 분석 타임아웃: ") + lastPathComponent(folderURL) + QStringLiteral(" (") + reason +
             u')');
 }
 

@@ -22,4 +22,11 @@ void RestoreReporter::reportPartiallyReady(double progress, const QString &messa
         m_manager->applyProgress(m_runId, progress, message, detail, true);
 }
 
+QCoro::Task<> reportAsTask(RestoreReporter reporter, double progress, QString message,
+                           std::optional<QString> detail)
+{
+    reporter.report(progress, message, detail);
+    co_return;
+}
+
 } // namespace rc

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 namespace rc {
@@ -32,5 +34,10 @@ private:
     QPointer<StartupBootstrapManager> m_manager;
     quint64 m_runId = 0;
 };
+
+// One report as a finished task, for the restore steps that take a
+// reporting coroutine.
+QCoro::Task<> reportAsTask(RestoreReporter reporter, double progress, QString message,
+                           std::optional<QString> detail);
 
 } // namespace rc

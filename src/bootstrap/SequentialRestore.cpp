@@ -8,13 +8,6 @@
 namespace rc {
 namespace {
 
-QCoro::Task<> applyLightReport(RestoreReporter reporter, double progress, QString message,
-                               std::optional<QString> detail)
-{
-    reporter.report(progress, message, detail);
-    co_return;
-}
-
 // The sequential bar for the light restore: 0.15 to 0.25; a fraction above 1
 // pins the end, one that is not a number counts as 0.
 double sequentialLightProgress(double fraction)
@@ -56,7 +49,7 @@ QCoro::Task<> StartupBootstrapActor::runSequentialRestore(std::shared_ptr<Bootst
         const qint64 start = m_clock.monotonicMs();
         StartupRestoreServices::LightRestoreProgress handler = [reporter](double fraction, QString message,
                                                                           std::optional<QString> detail) {
-            return applyLightReport(reporter, sequentialLightProgress(fraction), std::move(message),
+            return reportAsTask(reporter, sequentialLightProgress(fraction), std::move(message),
                                     std::move(detail));
         };
         co_await m_services.restoreMediaFoldersLightweight(std::move(handler));

@@ -14,13 +14,6 @@ namespace {
 const QString kRestoreFolderStructuresSpan = QStringLiteral("bootstrap.restoreFolderStructures");
 const QString kPreloadBundleSpan = QStringLiteral("bootstrap.preloadBundle");
 
-QCoro::Task<> applyLightReport(RestoreReporter reporter, double progress, QString message,
-                               std::optional<QString> detail)
-{
-    reporter.report(progress, message, detail);
-    co_return;
-}
-
 // Detached: the run does not wait for the structures.
 QCoro::Task<> restoreStructuresInBackground(StartupRestoreServices *services, P2RestartProfiler *profiler)
 {
@@ -103,7 +96,7 @@ QCoro::Task<> StartupBootstrapActor::runParallelRestore(std::shared_ptr<Bootstra
         StartupRestoreServices::LightRestoreProgress handler = [reporter](double fraction, QString message,
                                                                           std::optional<QString> detail) {
             const double f = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
-            return applyLightReport(reporter, 0.1 + 0.1 * f, std::move(message), std::move(detail));
+            return reportAsTask(reporter, 0.1 + 0.1 * f, std::move(message), std::move(detail));
         };
         co_await m_services.restoreMediaFoldersLightweight(std::move(handler));
         recordStep(*metrics, localized(QStringLiteral("미디어 폴더 bootstrap (경량)")), start);

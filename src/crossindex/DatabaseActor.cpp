@@ -10,7 +10,7 @@ namespace rc {
 
 namespace {
 
-const QString kTag = QStringLiteral("DatabaseActor.cross");
+const QString kDatabaseActorTag = QStringLiteral("DatabaseActor.cross");
 
 // The statement as one line, cut short: a 64-row insert is kilobytes of "?".
 QString statementForLog(const QString &sql)
@@ -77,7 +77,7 @@ bool DatabaseActor::moveDamagedFileAside()
 {
     m_integrityCheck.reset();
     m_db.close();
-    if (moveUnreadableFileAside(m_dbPath, kTag, {QStringLiteral("-wal"), QStringLiteral("-shm")}))
+    if (moveUnreadableFileAside(m_dbPath, kDatabaseActorTag, {QStringLiteral("-wal"), QStringLiteral("-shm")}))
         return true;
     logLine(QStringLiteral("🔴 [DatabaseActor.cross] 손상된 cross.sqlite를 옮기지 못해 그대로 씀: ") + m_dbPath);
     m_cannotRebuild = true;

@@ -4,17 +4,17 @@
 
 namespace rc {
 namespace {
-std::atomic<FileDuplicationView *> g_view{nullptr};
+std::atomic<FileDuplicationView *> g_fileDuplicationView{nullptr};
 }
 
 FileDuplicationView *fileDuplicationView()
 {
-    return g_view.load(std::memory_order_acquire);
+    return g_fileDuplicationView.load(std::memory_order_acquire);
 }
 
 void installFileDuplicationView(FileDuplicationView *view)
 {
-    g_view.store(view, std::memory_order_release);
+    g_fileDuplicationView.store(view, std::memory_order_release);
 }
 
 } // namespace rc

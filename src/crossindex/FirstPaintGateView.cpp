@@ -7,23 +7,23 @@
 namespace rc {
 
 namespace {
-std::atomic<FirstPaintGateView *> g_view{nullptr};
+std::atomic<FirstPaintGateView *> g_firstPaintGateView{nullptr};
 
 qint64 page3ActiveUntilMs()
 {
-    FirstPaintGateView *view = g_view.load(std::memory_order_acquire);
+    FirstPaintGateView *view = g_firstPaintGateView.load(std::memory_order_acquire);
     return view ? view->page3ActiveUntilMs() : 0;
 }
 } // namespace
 
 FirstPaintGateView *firstPaintGateView()
 {
-    return g_view.load(std::memory_order_acquire);
+    return g_firstPaintGateView.load(std::memory_order_acquire);
 }
 
 void installFirstPaintGateView(FirstPaintGateView *view)
 {
-    g_view.store(view, std::memory_order_release);
+    g_firstPaintGateView.store(view, std::memory_order_release);
 }
 
 QCoro::Task<> yieldToPage3FirstPaint(Clock &clock, qint64 capMs)

@@ -4,17 +4,17 @@
 
 namespace rc {
 namespace {
-std::atomic<GlobalFileUsageView *> g_view{nullptr};
+std::atomic<GlobalFileUsageView *> g_globalFileUsageView{nullptr};
 }
 
 GlobalFileUsageView *globalFileUsageView()
 {
-    return g_view.load(std::memory_order_acquire);
+    return g_globalFileUsageView.load(std::memory_order_acquire);
 }
 
 void installGlobalFileUsageView(GlobalFileUsageView *view)
 {
-    g_view.store(view, std::memory_order_release);
+    g_globalFileUsageView.store(view, std::memory_order_release);
 }
 
 } // namespace rc

@@ -19,7 +19,7 @@
 namespace rc::ExternalFileRenameService {
 namespace {
 
-const QString kTag = QStringLiteral("[ExternalRename.migrate]");
+const QString kExternalFileRenameServiceTag = QStringLiteral("[ExternalRename.migrate]");
 
 // `oldPlace` is made after the file moved: a link leads to the old place by
 // its text or through another spelling of the file's folder.
@@ -94,7 +94,7 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
             QStringList left;
             const SameFileIndex oldPlace({oldLocation});
             for (const QString &link : links) {
-                if (StorageFacade::swapSymlinkTarget(link, newPath, kTag)) {
+                if (StorageFacade::swapSymlinkTarget(link, newPath, kExternalFileRenameServiceTag)) {
                     swapped.insert(link);
                     continue;
                 }
@@ -124,7 +124,7 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
             QStringList notBack;
             for (const QSet<QString> &swapped : swappedPerLibrary)
                 for (const QString &link : swapped)
-                    if (!StorageFacade::swapSymlinkTarget(link, previousTarget.value(link, oldLocation), kTag))
+                    if (!StorageFacade::swapSymlinkTarget(link, previousTarget.value(link, oldLocation), kExternalFileRenameServiceTag))
                         notBack.append(link);
             // Those that moved and cannot return lead to the new path, now empty.
             result.brokenLinksByLibrary = brokenByLibrary(notBack);

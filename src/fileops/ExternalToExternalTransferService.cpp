@@ -30,7 +30,7 @@ QString ExternalTransferError::description() const
 namespace ExternalToExternalTransferService {
 namespace {
 
-const QString kTag = QStringLiteral("[ExternalToExternalTransfer]");
+const QString kExternalToExternalTransferServiceTag = QStringLiteral("[ExternalToExternalTransfer]");
 
 QString joined(const QString &folder, const QString &name)
 {
@@ -123,7 +123,7 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
         return !canonical.isEmpty() && isInsideLibraryBundle(canonical);
     });
     if (co_await checking) {
-        logLine(QStringLiteral("🚫 ") + kTag + QStringLiteral(" 목적지가 .fcpbundle 내부 — 전송 거부: ") + destination);
+        logLine(QStringLiteral("🚫 ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 목적지가 .fcpbundle 내부 — 전송 거부: ") + destination);
         const QString text = localized(QStringLiteral("transfer_dest_inside_bundle_message"));
         for (const ExternalTransferItem &item : items) {
             status(item, TransferFileStatus::failed(text));
@@ -164,7 +164,7 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
         const QString destinationFile = joined(destination, name);
         QFuture<bool> comparing = QtConcurrent::run([destinationFile, source] { return isTheSource(destinationFile, source); });
         if (co_await comparing) {
-            logLine(QStringLiteral("⏭️ ") + kTag + QStringLiteral(" 이미 목적지에 있는 파일: ") + name);
+            logLine(QStringLiteral("⏭️ ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 이미 목적지에 있는 파일: ") + name);
             ExternalTransferResult already{QUuid::createUuid(), name, source, source, true, std::nullopt};
             already.alreadyThere = true;
             run.results.append(already);
@@ -213,7 +213,7 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
             progress->report(completed, total, name);
             status(item, TransferFileStatus::completed());
         } else {
-            logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 파일 전송 실패: ") + name + QStringLiteral(" - ") +
+            logLine(QStringLiteral("⚠️ ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 파일 전송 실패: ") + name + QStringLiteral(" - ") +
                     failure->plain);
             run.results.append({QUuid::createUuid(), name, source, std::nullopt, false, failure->description});
             run.outcomes.insert(item.id, sourceChanged ? FileJobOutcome::changedDuringTransfer : FileJobOutcome::failed);

@@ -19,6 +19,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
@@ -26,7 +28,7 @@
 namespace rc {
 namespace {
 
-const QString kTag = QStringLiteral("[FileTransferService]");
+const QString kFileTransferServiceTag = QStringLiteral("[FileTransferService]");
 
 struct BodyFailure {
     QString text;
@@ -92,7 +94,7 @@ std::optional<BodyFailure> probeLinks(const QString &source, const QString &dest
 {
     const QString probe = source + QStringLiteral(".symlink_test");
     if (auto probed = platform::createSymbolicLink(probe, destinationFile); !probed) {
-        logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 심링크 생성 불가 환경 — 원본 유지: ") + nameOf(source));
+        logLine(QStringLiteral("⚠️ ") + kFileTransferServiceTag + QStringLiteral(" 심링크 생성 불가 환경 — 원본 유지: ") + nameOf(source));
         return failureOf(probed.error());
     }
     (void)platform::removeEntry(probe);
@@ -164,7 +166,7 @@ Body transferSymlinkTargetInto(const QString &destinationFile, TransferMode mode
     }
     if (moveItem(destinationFile, target, QStringLiteral("[FileTransfer.rollback]")))
         return std::unexpected(BodyFailure{updateFailed.description(), FileJobOutcome::rolledBack, false});
-    logLine(QStringLiteral("🛟 ") + kTag + QStringLiteral(" 심링크 갱신+원위치 복원 모두 실패 — 유일 사본 보존: ") +
+    logLine(QStringLiteral("🛟 ") + kFileTransferServiceTag + QStringLiteral(" 심링크 갱신+원위치 복원 모두 실패 — 유일 사본 보존: ") +
             destinationFile);
     const TransferError preserved{TransferError::Kind::symlinkUpdateFailedCopyPreserved, file.name, destinationFile};
     return std::unexpected(BodyFailure{preserved.description(), FileJobOutcome::failed, true});
@@ -286,7 +288,7 @@ FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMe
         }
         prepared.source = resolvedTarget(file);
         if (isAlreadyInDestination(prepared.source, destination)) {
-            logLine(QStringLiteral("⏭️ ") + kTag + QStringLiteral(" 이미 전송된 심링크 스킵: ") + file.name);
+            logLine(QStringLiteral("⏭️ ") + kFileTransferServiceTag + QStringLiteral(" 이미 전송된 심링크 스킵: ") + file.name);
             prepared.done = StepOutcome{record, FileJobOutcome::skipped};
             return prepared;
         }
@@ -300,7 +302,7 @@ FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMe
             return prepared;
     } else {
         if (platform::isSymbolicLink(file.url)) {
-            logLine(QStringLiteral("⏭️ ") + kTag + QStringLiteral(" 이미 전송된 파일 스킵 (심링크): ") + file.name);
+            logLine(QStringLiteral("⏭️ ") + kFileTransferServiceTag + QStringLiteral(" 이미 전송된 파일 스킵 (심링크): ") + file.name);
             prepared.done = StepOutcome{record, FileJobOutcome::skipped};
             return prepared;
         }
@@ -339,7 +341,7 @@ FileTransferService::Step FileTransferService::finishSingleFile(const FCPMediaFi
         ahead->discard();
     if (!body)
         return std::unexpected(StepFailure{body.error().text, body.error().outcome, body.error().linkBroken});
-    logLine(QStringLiteral("✅ ") + kTag +
+    logLine(QStringLiteral("✅ ") + kFileTransferServiceTag +
             (file.isSymlink ? QStringLiteral(" 심링크 전송 완료 (") : QStringLiteral(" 오리지널 전송 완료 (")) +
             transferModeText(mode) + QStringLiteral("): ") + file.name);
     record.destinationURL = *body;
@@ -393,7 +395,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
             status(file.id, TransferFileStatus::completed());
             return;
         }
-        logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 파일 전송 실패: ") + file.name + QStringLiteral(" - ") +
+        logLine(QStringLiteral("⚠️ ") + kFileTransferServiceTag + QStringLiteral(" 파일 전송 실패: ") + file.name + QStringLiteral(" - ") +
                 step.error().text);
         run.results.append(recordFor(file));
         run.outcomes.insert(file.id, step.error().outcome);
@@ -513,7 +515,10 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
         // every link of every library. The swaps then go one after another.
         const QStringList libraries = records.keys();
         using Matches = QList<QPair<qsizetype, qsizetype>>; // (link, moved file) positions
-        const QList<Matches> matches = QtConcurrent::blockingMapped<QList<Matches>>(libraries, [&](const QString &key) {
+        // Half the cores at most: the main thread keeps one to draw on.
+        QThreadPool scanners;
+        scanners.setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+        const QList<Matches> matches = QtConcurrent::blockingMapped<QList<Matches>>(&scanners, libraries, [&](const QString &key) {
             SameFileIndex::FolderIdentities folders;
             Matches found;
             const StoredLibraryData &record = *records.constFind(key);
@@ -545,7 +550,7 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
                     ++result.updatedCount;
                     result.updatedByLibrary[library].append({file.id, newPath});
                 } else {
-                    logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" 심링크 업데이트 실패: ") + file.name);
+                    logLine(QStringLiteral("⚠️ ") + kFileTransferServiceTag + QStringLiteral(" 심링크 업데이트 실패: ") + file.name);
                     failedSwap(result, library, file, newPath);
                 }
             }

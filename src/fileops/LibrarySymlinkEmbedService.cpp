@@ -20,7 +20,7 @@
 namespace rc {
 namespace {
 
-const QString kTag = QStringLiteral("[LibraryEmbed]");
+const QString kLibrarySymlinkEmbedServiceTag = QStringLiteral("[LibraryEmbed]");
 
 LibraryEmbedFileResult failed(const QUuid &id, const QString &message)
 {
@@ -230,7 +230,7 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
                 copiedVersions.insert(*result.externalTargetPath, *result.externalVersion);
             status(file.id, TransferFileStatus::completed());
         } else {
-            logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral(" embed failed: ") + file.name + QStringLiteral(" - ") +
+            logLine(QStringLiteral("⚠️ ") + kLibrarySymlinkEmbedServiceTag + QStringLiteral(" embed failed: ") + file.name + QStringLiteral(" - ") +
                     result.error.value_or(QString()));
             status(file.id, TransferFileStatus::failed(result.error.value_or(QString())));
         }

@@ -1,4 +1,5 @@
 #include "library/FCPLibraryDiscoveryService.h"
+#include "core/PathComponents.h"
 
 #include "core/MediaExtensions.h"
 #include "core/FinderOrder.h"
@@ -12,11 +13,6 @@
 
 namespace rc::FCPLibraryDiscoveryService {
 namespace {
-
-QString lastComponent(const QString &path)
-{
-    return path.sliced(path.lastIndexOf(u'/') + 1);
-}
 
 QString withoutExtension(const QString &name)
 {
@@ -112,7 +108,7 @@ QStringList discoverLibraries(const QString &folder)
     const QString standardized = standardizedPath(folder);
     if (standardized.isEmpty())
         return {};
-    if (lowerCaseExtension(lastComponent(standardized)) == bundle::kBundleExtension && !isBackupLibrary(standardized))
+    if (lowerCaseExtension(lastPathComponent(standardized)) == bundle::kBundleExtension && !isBackupLibrary(standardized))
         return {standardized};
 
     QStringList found;
@@ -125,7 +121,7 @@ QStringList discoverLibraries(const QString &folder)
         return {};
     found.removeIf([](const QString &library) { return isBackupLibrary(library); });
     std::stable_sort(found.begin(), found.end(), [](const QString &a, const QString &b) {
-        return finderLess(lastComponent(a), lastComponent(b));
+        return finderLess(lastPathComponent(a), lastPathComponent(b));
     });
     return found;
 }
@@ -136,7 +132,7 @@ bool isBackupLibrary(const QString &libraryPath)
     for (const QString &component : components)
         if (backupFolderNames().contains(component.toLower()))
             return true;
-    const QString name = withoutExtension(lastComponent(libraryPath));
+    const QString name = withoutExtension(lastPathComponent(libraryPath));
     const bool datedName = std::any_of(datedBackupPatterns().begin(), datedBackupPatterns().end(),
                                        [&](const QRegularExpression &pattern) { return pattern.match(name).hasMatch(); });
     if (!datedName)

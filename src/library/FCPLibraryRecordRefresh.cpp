@@ -2,6 +2,7 @@
 // stored size text back into bytes.
 
 #include "library/FCPLibraryWatcher.h"
+#include "core/PathComponents.h"
 
 #include "core/Log.h"
 #include "library/FCPLibraryLinks.h"
@@ -25,11 +26,9 @@ qint64 renderTotal(const FCPRenderStats &s)
     return s.renderFilesBytes + s.transcodedMediaBytes + s.proxyMediaBytes + s.analysisFilesBytes;
 }
 
-QString lastComponent(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
-
 QString nameWithoutExtension(const QString &path)
 {
-    const QString last = lastComponent(path);
+    const QString last = lastPathComponent(path);
     const qsizetype dot = last.lastIndexOf(u'.');
     return dot > 0 ? last.left(dot) : last;
 }
@@ -69,7 +68,7 @@ QCoro::Task<> FCPLibraryWatcher::updateStoredRenderStats(FCPRenderStats stats, Q
     const qint64 total = renderTotal(stats);
     const QString totalText = FCPLibraryAnalyzer::displaySizeText(total);
 
-    logLine(QStringLiteral("🔍 저장소 업데이트 시작: ") + lastComponent(libraryPath));
+    logLine(QStringLiteral("🔍 저장소 업데이트 시작: ") + lastPathComponent(libraryPath));
     logLine(QStringLiteral("   - 실시간 값: ") + totalText + QStringLiteral(" (") + QString::number(total)
             + QStringLiteral(" bytes)"));
 
@@ -122,7 +121,7 @@ QCoro::Task<> FCPLibraryWatcher::updateStoredBasicInfo(FCPBasicInfo basic, QStri
     FCPLibraryStorageManager &store = m_services.store;
     Clock &clock = m_services.clock;
 
-    logLine(QStringLiteral("🔍 저장소 기본 정보 업데이트 시작: ") + lastComponent(libraryPath));
+    logLine(QStringLiteral("🔍 저장소 기본 정보 업데이트 시작: ") + lastPathComponent(libraryPath));
     const std::optional<StoredLibraryData> stored = co_await loadedRecord(store, libraryPath);
     if (!self)
         co_return;

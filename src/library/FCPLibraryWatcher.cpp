@@ -1,4 +1,5 @@
 #include "library/FCPLibraryWatcher.h"
+#include "core/PathComponents.h"
 
 #include "core/MediaExtensions.h"
 #include "core/Log.h"
@@ -22,11 +23,6 @@
 
 namespace rc {
 namespace {
-
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 // The name itself as the last component, or the name followed by "/"
 // anywhere in the path (so "Final Cut Proxy Media/" contains "Proxy Media/").
@@ -281,7 +277,7 @@ QSet<FCPLibraryWatcher::WatchedChangeType> FCPLibraryWatcher::classifyChanges(co
 {
     QSet<WatchedChangeType> changes;
     for (const QString &path : paths) {
-        const QString last = lastComponent(path);
+        const QString last = lastPathComponent(path);
         if (mentionsFolder(path, last, cacheFolderNames())) {
             changes.insert(WatchedChangeType::renderCache);
         } else if (mentionsFolder(path, last, originalMediaFolderNames())) {

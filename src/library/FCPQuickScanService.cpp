@@ -32,7 +32,7 @@ constexpr QLatin1StringView kCloudMarker{"/Library/Mobile Documents/"};
 constexpr QStringView kBackupsLocalized = u"Final Cut Backups.localized";
 constexpr QStringView kBackups = u"Final Cut Backups";
 
-QStringView lastComponent(QStringView path)
+QStringView lastComponentView(QStringView path)
 {
     return path.sliced(path.lastIndexOf(u'/') + 1);
 }
@@ -57,7 +57,7 @@ QString parentOf(const QString &path)
 QString volumeDisplayName(const QString &root)
 {
     const QString standardized = standardizedPath(root);
-    return standardized == u'/' ? QStringLiteral("/") : lastComponent(standardized).toString();
+    return standardized == u'/' ? QStringLiteral("/") : lastComponentView(standardized).toString();
 }
 
 // Volumes are walked all at once, however many there are; the global pool
@@ -170,7 +170,7 @@ ScanRawResult FCPQuickScanService::collectSpotlightResults() const
         if (!item.path)
             continue;
         const QString library = standardizedPath(*item.path);
-        if (library.isEmpty() || !isLibraryName(lastComponent(library)))
+        if (library.isEmpty() || !isLibraryName(lastComponentView(library)))
             continue;
         const QStringList components = library.split(u'/', Qt::SkipEmptyParts);
         if (components.contains(kBackupsLocalized) || components.contains(kBackups))
@@ -240,7 +240,7 @@ QCoro::Task<> FCPQuickScanService::runVolumeScan(CancellationToken token, std::o
             }
         }
         std::stable_sort(distinct.begin(), distinct.end(), [](const QString &a, const QString &b) {
-            return finderCompare(lastComponent(a).toString(), lastComponent(b).toString()) < 0;
+            return finderCompare(lastComponentView(a).toString(), lastComponentView(b).toString()) < 0;
         });
         libraries.insert(it.key(), distinct);
     }

@@ -1,4 +1,5 @@
 #include "linkstatus/ContentVerification.h"
+#include "core/PathComponents.h"
 
 #include "linkstatus/LinkStatusPaths.h"
 #include "linkstatus/LocationDrop.h"
@@ -9,11 +10,6 @@
 
 namespace rc {
 namespace {
-
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 } // namespace
 
@@ -58,7 +54,7 @@ ContentProbeResult runContentProbe(const ContentVProbe &probe, const Cancellatio
             return result;
         if (!QFileInfo::exists(candidate.path))
             continue;
-        if (lastComponent(candidate.path).compare(probe.expectedName, Qt::CaseInsensitive) != 0) {
+        if (lastPathComponent(candidate.path).compare(probe.expectedName, Qt::CaseInsensitive) != 0) {
             result.mismatched.append(candidate.normalized);
             continue;
         }

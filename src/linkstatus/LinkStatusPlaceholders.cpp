@@ -8,7 +8,7 @@
 namespace rc {
 namespace {
 
-QString sizeText(qint64 size)
+QString placeholderSizeText(qint64 size)
 {
     return size >= 1 ? formatFileSize(size) : QString();
 }
@@ -52,7 +52,7 @@ LinkStatusEntry makePlaceholderEntry(const FCPMediaFile &link, const QHash<QStri
         row.cachedRelativePath = relativeFolderPath(*link.symlinkTarget);
     }
     row.resolvedSizeBytes = link.sizeBytes;
-    row.cachedSizeString = sizeText(link.sizeBytes);
+    row.cachedSizeString = placeholderSizeText(link.sizeBytes);
     return row;
 }
 
@@ -74,7 +74,7 @@ QList<LinkStatusEntry> buildPlaceholderEntries(const QList<FCPMediaFile> &links,
         row.resolvedSizeBytes = original.sizeBytes;
         row.isOriginal = true;
         row.cachedRelativePath = relativeFolderPath(original.url);
-        row.cachedSizeString = sizeText(original.sizeBytes);
+        row.cachedSizeString = placeholderSizeText(original.sizeBytes);
         rows.append(row);
     }
     sortLinkStatusEntries(rows, field, direction);

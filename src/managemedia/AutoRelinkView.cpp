@@ -1,3 +1,4 @@
+#include "managemedia/ManageMediaRules.h"
 #include "managemedia/AutoRelinkView.h"
 
 #include "appservices/AppPreferences.h"
@@ -50,11 +51,6 @@ QString modeKey(RelinkMode mode)
     case RelinkMode::fixBroken: return QStringLiteral("fix_broken");
     }
     return QStringLiteral("link_status");
-}
-
-QString keyed(const QString &key, qint64 number)
-{
-    return localized(key).replace(QStringLiteral("%lld"), QString::number(number));
 }
 
 void colour(QLabel *label, const QColor &color)
@@ -121,20 +117,27 @@ QWidget *emptyPane(const QString &symbol, const QString &title, const QString &s
                           colors::withAlpha(colors::secondary(), 0.8), pane);
         sub->setAlignment(Qt::AlignCenter);
         sub->setWordWrap(true);
-        sub->setMaximumWidth(360);
+        // A fixed width: the layout then asks the wrapped text's height for
+        // the width it really gets (an aligned label keeps its hint's height
+        // and clips the second line).
+        sub->setFixedWidth(360);
         layout->addWidget(sub, 0, Qt::AlignHCenter);
         if (subtitleOut)
             *subtitleOut = sub;
     }
     if (!hint.isEmpty()) {
         auto *hintRow = new QWidget(pane);
-        hintRow->setMaximumWidth(340);
+        hintRow->setFixedWidth(340);
         auto *row = new QHBoxLayout(hintRow);
         row->setContentsMargins(0, 6, 0, 0);
         row->setSpacing(6);
         row->addWidget(symbolLabel(QStringLiteral("lightbulb"), 10, colors::blue(), hintRow), 0, Qt::AlignTop);
         auto *text = label(localized(hint), 10.0 / 13, colors::secondary(), hintRow);
         text->setWordWrap(true);
+        // The wrapped hint keeps the height of its lines at the width it gets
+        // (a row's layout would give it one line's height and clip the rest).
+        text->setFixedWidth(340 - 10 - 6);
+        new ScaleFollower(text, [text] { text->setMinimumHeight(text->heightForWidth(text->width())); });
         row->addWidget(text, 1);
         layout->addWidget(hintRow, 0, Qt::AlignHCenter);
     }
@@ -414,6 +417,11 @@ QWidget *AutoRelinkView::buildTopBar()
         segments->addWidget(button);
         connect(button, &QAbstractButton::clicked, this, [this, mode] { m_model.setRelinkMode(mode); });
     }
+    // The segments as the page switcher draws them: the chosen tab blue.
+    m_tabPicker->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 3px 10px; border: 1px solid #48484c; background: #2c2c2e; color: #e5e5ea; }"
+                       "QPushButton:checked { background: #0a84ff; color: white; border-color: #0a84ff; }"
+                       "QPushButton:disabled { color: #6e6e73; }"));
     row->addWidget(m_tabPicker);
     row->addSpacing(8);
     row->addStretch(1);
@@ -931,17 +939,17 @@ void AutoRelinkView::refreshExecuteFooter()
     if (s.lastExecutedCompletedCount >= 1 || s.lastExecutedFailedCount >= 1) {
         m_executeState->setCurrentIndex(2);
         m_executeSuccess->setVisible(s.lastExecutedCompletedCount >= 1);
-        m_executeSuccess->setText(keyed(QStringLiteral("auto_relink_success_count %lld"), s.lastExecutedCompletedCount));
+        m_executeSuccess->setText(keyedCount(QStringLiteral("auto_relink_success_count %lld"), s.lastExecutedCompletedCount));
         m_executeFailure->setVisible(s.lastExecutedFailedCount >= 1);
-        m_executeFailure->setText(keyed(QStringLiteral("auto_relink_fail_count %lld"), s.lastExecutedFailedCount));
+        m_executeFailure->setText(keyedCount(QStringLiteral("auto_relink_fail_count %lld"), s.lastExecutedFailedCount));
         return;
     }
     m_executeState->setCurrentIndex(0);
     const ExecuteCounts counts = executeCounts(s.linkStatusEntries, s.searchText, s.relinkMode);
     const int pending = externalize ? counts.originals : counts.links;
     m_multiCount->setVisible(!externalize && !s.cachedMediaChangeEntries.isEmpty());
-    m_multiCount->setText(keyed(QStringLiteral("link_status_multi_count %lld"), s.cachedMediaChangeEntries.size()));
-    m_changeCount->setText(keyed(externalize ? QStringLiteral("externalize_change_count %lld")
+    m_multiCount->setText(keyedCount(QStringLiteral("link_status_multi_count %lld"), s.cachedMediaChangeEntries.size()));
+    m_changeCount->setText(keyedCount(externalize ? QStringLiteral("externalize_change_count %lld")
                                              : QStringLiteral("link_status_change_count %lld"),
                                  pending));
     colour(m_changeCount, pending < 1 ? colors::secondary() : externalize ? colors::red() : colors::orange());
@@ -971,14 +979,14 @@ void AutoRelinkView::refreshFixBrokenFooter()
     if (completed >= 1 || failed >= 1) {
         m_fixBrokenState->setCurrentIndex(2);
         m_fixBrokenSuccess->setVisible(completed >= 1);
-        m_fixBrokenSuccess->setText(keyed(QStringLiteral("auto_relink_success_count %lld"), completed));
+        m_fixBrokenSuccess->setText(keyedCount(QStringLiteral("auto_relink_success_count %lld"), completed));
         m_fixBrokenFailure->setVisible(failed >= 1);
-        m_fixBrokenFailure->setText(keyed(QStringLiteral("auto_relink_fail_count %lld"), failed));
+        m_fixBrokenFailure->setText(keyedCount(QStringLiteral("auto_relink_fail_count %lld"), failed));
         return;
     }
     m_fixBrokenState->setCurrentIndex(0);
     const int count = fixBrokenChangeCount(s.entries, s.searchText);
-    m_fixBrokenCount->setText(keyed(QStringLiteral("fixbroken_change_count %lld"), count));
+    m_fixBrokenCount->setText(keyedCount(QStringLiteral("fixbroken_change_count %lld"), count));
     colour(m_fixBrokenCount, count >= 1 ? colors::orange() : colors::secondary());
     m_fixBrokenButton->setEnabled(count > 0);
 }

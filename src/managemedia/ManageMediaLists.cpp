@@ -4,6 +4,7 @@
 #include "linkstatus/LinkStatusPaths.h"
 #include "model/FileSizeFormat.h"
 #include "model/VolumeNames.h"
+#include "preview/AttributeMatchBadge.h"
 #include "relink/LinkStatusLists.h"
 #include "ui/FileIcons.h"
 #include "ui/LibraryGlyph.h"
@@ -23,6 +24,19 @@
 namespace rc::managemedia {
 
 namespace {
+
+// A candidate's agreement with the lost file on one attribute: the preview's
+// attribute badge, with its word, centred on the line; returns its right end.
+double drawAttributeBadge(QPainter &painter, double x, const QRectF &line, bool match, const Metrics &m)
+{
+    const AttributeMatchState state = match ? AttributeMatchState::match : AttributeMatchState::mismatch;
+    const std::optional<QString> label =
+        localized(match ? QStringLiteral("attr_match_badge") : QStringLiteral("attr_mismatch_badge"));
+    const QSizeF size = attributeMatchBadgeSize(state, label, m.scale);
+    paintAttributeMatchBadge(painter, QRectF(QPointF(x, line.center().y() - size.height() / 2), size), state, label,
+                             m.scale);
+    return x + size.width();
+}
 
 bool isRelease(QEvent *event)
 {
@@ -834,24 +848,18 @@ void FixBrokenDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                        driveSymbol(candidate.isNetwork, candidate.isInternal), colors::secondary());
             drawLine(*painter, volumeLeft + m.caption2Height + m.s(2), header, volumeWidth + 1, candidate.volumeName,
                      m.caption2, colors::secondary());
-            const bool exact = candidate.matchingMode == CandidateMatchingMode::exactName;
+            const bool exact = nameMatches(candidate.matchingMode);
             const double badgeRoom = m.s(60);
             cx = drawLine(*painter, cx, header, volumeLeft - cx - badgeRoom, ctext.fileName, m.callout,
                           missing ? colors::secondary() : colors::primary(), Qt::ElideMiddle, missing);
-            drawCapsule(*painter, cx + m.s(6), header,
-                        exact ? QStringLiteral("equal.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"),
-                        localized(exact ? QStringLiteral("attr_match_badge") : QStringLiteral("attr_mismatch_badge")),
-                        exact ? colors::green() : colors::orange(), m);
+            drawAttributeBadge(*painter, cx + m.s(6), header, exact, m);
             double ly = header.bottom();
             const double lx = rect.left() + m.s(6) + m.s(22);
             const auto attributeLine = [&](const QString &value, std::optional<bool> match) {
                 const QRectF lineRect(0, ly + m.s(2), 0, m.caption2Height);
                 double ax = drawLine(*painter, lx, lineRect, rect.right() - lx, value, m.caption2, colors::secondary());
                 if (match)
-                    drawCapsule(*painter, ax + m.s(4), lineRect,
-                                *match ? QStringLiteral("equal.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"),
-                                localized(*match ? QStringLiteral("attr_match_badge") : QStringLiteral("attr_mismatch_badge")),
-                                *match ? colors::green() : colors::orange(), m);
+                    drawAttributeBadge(*painter, ax + m.s(4), lineRect, *match, m);
                 ly = lineRect.bottom();
             };
             {
@@ -864,12 +872,10 @@ void FixBrokenDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                 const QRectF lineRect(0, ly + m.s(2), 0, m.caption2Height);
                 const QString sizeLine = sizeBytesText(candidate.sizeString, candidate.sizeBytes, QLocale());
                 double sx = drawLine(*painter, lx, lineRect, rect.right() - lx, sizeLine, m.caption2, colors::secondary());
+                const CandidateSize compared = candidateSizeState(entry.displaySizeBytes, candidate.sizeBytes);
                 SizeMatchState size;
-                if (entry.displaySizeBytes >= 1 && candidate.sizeBytes >= 1) {
-                    size.kind = entry.displaySizeBytes == candidate.sizeBytes ? SizeMatchState::Kind::match
-                                                                              : SizeMatchState::Kind::mismatch;
-                    size.delta = candidate.sizeBytes - entry.displaySizeBytes;
-                }
+                size.kind = SizeMatchState::Kind(int(compared.kind));
+                size.delta = compared.delta;
                 if (const std::optional<Capsule> capsule = sizeMatchCapsule(size, QLocale())) {
                     const QSize capsuleBox = capsuleSize(*capsule, m.scale);
                     paintCapsule(*painter,
@@ -879,19 +885,12 @@ void FixBrokenDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                 }
                 ly = lineRect.bottom();
             }
-            if (candidate.modificationDate) {
-                std::optional<bool> match;
-                if (entry.brokenFile.modificationDate)
-                    match = std::llabs(entry.brokenFile.modificationDate->secsTo(*candidate.modificationDate)) <= 3;
-                attributeLine(ctext.modDateText, match);
-            }
+            if (candidate.modificationDate)
+                attributeLine(ctext.modDateText, dateMatches(entry.brokenFile.modificationDate, *candidate.modificationDate));
             const auto duration = state.candidateDurations.constFind(candidate.id);
-            if (duration != state.candidateDurations.cend() && *duration > 0) {
-                std::optional<bool> match;
-                if (entry.displayDurationSeconds && *entry.displayDurationSeconds > 0)
-                    match = std::abs(*entry.displayDurationSeconds - *duration) <= 0.5;
-                attributeLine(localized(QStringLiteral("attr_duration_label")) + u' ' + formatPlaybackTime(*duration), match);
-            }
+            if (duration != state.candidateDurations.cend() && *duration > 0)
+                attributeLine(localized(QStringLiteral("attr_duration_label")) + u' ' + formatPlaybackTime(*duration),
+                              durationMatches(entry.displayDurationSeconds, *duration));
         }
     }
     drawRowDivider(*painter, row, m);

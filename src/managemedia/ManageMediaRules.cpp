@@ -12,14 +12,11 @@
 
 namespace rc::managemedia {
 
-namespace {
-
-QString keyed(const QString &key, qint64 number)
+QString keyedCount(const QString &key, qint64 number)
 {
     return localized(key).replace(QStringLiteral("%lld"), QString::number(number));
 }
 
-} // namespace
 
 WindowWidths windowWidths(double windowWidth, double sidePanelRatio)
 {
@@ -97,6 +94,34 @@ QString formatPlaybackTime(double seconds)
     if (t < 3600)
         return QString::asprintf("%lld:%02lld", minutes, secs);
     return QString::asprintf("%lld:%02lld:%02lld", hours, minutes, secs);
+}
+
+CandidateSize candidateSizeState(qint64 expectedBytes, qint64 candidateBytes)
+{
+    if (expectedBytes < 1 || candidateBytes < 1)
+        return {};
+    if (expectedBytes == candidateBytes)
+        return {CandidateSize::Kind::match, 0};
+    return {CandidateSize::Kind::mismatch, candidateBytes - expectedBytes};
+}
+
+std::optional<bool> dateMatches(const std::optional<QDateTime> &lost, const QDateTime &candidate)
+{
+    if (!lost)
+        return std::nullopt;
+    return std::abs(lost->msecsTo(candidate)) <= 3000;
+}
+
+std::optional<bool> durationMatches(const std::optional<double> &expected, double candidate)
+{
+    if (!expected || !(*expected > 0))
+        return std::nullopt;
+    return std::abs(*expected - candidate) <= 0.5;
+}
+
+bool nameMatches(CandidateMatchingMode mode)
+{
+    return mode == CandidateMatchingMode::exactName;
 }
 
 Existence existenceOf(const QString &path, const QHash<QString, bool> &existenceMap)
@@ -348,7 +373,7 @@ ExecuteDecision decideExecute(const ExecuteContext &context, AlertPresenter &ale
 {
     const QString notice = context.counts.renames > 0
                                ? QStringLiteral("\n\n")
-                                     + keyed(QStringLiteral("media_change_rename_notice %lld"), context.counts.renames)
+                                     + keyedCount(QStringLiteral("media_change_rename_notice %lld"), context.counts.renames)
                                : QString();
     ExecuteDecision decision;
     if (context.counts.originals > 0) {
@@ -358,7 +383,7 @@ ExecuteDecision decideExecute(const ExecuteContext &context, AlertPresenter &ale
                 AlertSpec spec;
                 spec.kind = AlertSpec::Kind::networkConfirm;
                 spec.icon = AlertSpec::Icon::critical;
-                spec.title = keyed(QStringLiteral("nas_externalize_confirm_title %lld"), context.counts.originals);
+                spec.title = keyedCount(QStringLiteral("nas_externalize_confirm_title %lld"), context.counts.originals);
                 spec.message = localized(QStringLiteral("nas_externalize_confirm_message")) + notice;
                 spec.buttons = {localized(QStringLiteral("cancel")),
                                 localized(QStringLiteral("nas_externalize_confirm_proceed"))};
@@ -386,7 +411,7 @@ ExecuteDecision decideExecute(const ExecuteContext &context, AlertPresenter &ale
         if (context.askBeforeExternalize) {
             AlertSpec spec;
             spec.kind = AlertSpec::Kind::externalizeConfirm;
-            spec.title = keyed(QStringLiteral("externalize_confirm_title %lld"), context.counts.originals);
+            spec.title = keyedCount(QStringLiteral("externalize_confirm_title %lld"), context.counts.originals);
             spec.message = localized(QStringLiteral("externalize_confirm_message")) + notice;
             spec.buttons = {localized(QStringLiteral("cancel")), localized(QStringLiteral("externalize_confirm_button"))};
             spec.defaultButton = 0;
@@ -404,7 +429,7 @@ ExecuteDecision decideExecute(const ExecuteContext &context, AlertPresenter &ale
     if (context.counts.links > 0 && context.askBeforeMediaChange) {
         AlertSpec spec;
         spec.kind = AlertSpec::Kind::mediaChangeConfirm;
-        spec.title = keyed(QStringLiteral("media_change_apply_confirm %lld"), context.counts.links);
+        spec.title = keyedCount(QStringLiteral("media_change_apply_confirm %lld"), context.counts.links);
         spec.message = localized(QStringLiteral("media_change_apply_confirm_message")) + notice;
         spec.buttons = {localized(QStringLiteral("link_status_execute")), localized(QStringLiteral("cancel"))};
         spec.defaultButton = 0;
@@ -439,7 +464,7 @@ FixBrokenDecision decideFixBroken(int changeCount, bool askBefore, AlertPresente
     if (askBefore && changeCount >= 1) {
         AlertSpec spec;
         spec.kind = AlertSpec::Kind::fixBrokenConfirm;
-        spec.title = keyed(QStringLiteral("fixbroken_confirm_title %lld"), changeCount);
+        spec.title = keyedCount(QStringLiteral("fixbroken_confirm_title %lld"), changeCount);
         spec.message = localized(QStringLiteral("fixbroken_confirm_message"));
         spec.buttons = {localized(QStringLiteral("auto_relink_execute")), localized(QStringLiteral("cancel"))};
         spec.defaultButton = 0;

@@ -5,6 +5,7 @@
 #include "relink/RelinkTypes.h"
 #include "relink/VolumeBarItem.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -14,6 +15,9 @@
 #include <optional>
 
 namespace rc::managemedia {
+
+// The catalog text of `key` with its "%lld" filled by `number`.
+QString keyedCount(const QString &key, qint64 number);
 
 // The decisions of the manage-media window that do not need a widget: its
 // widths, which pane a list shows, the texts of rows, the bar arithmetic and
@@ -49,6 +53,18 @@ QList<RelinkEntry> visibleBrokenEntries(const QList<RelinkEntry> &entries, const
 // ---- texts ----
 // "m:ss" below an hour, "h:mm:ss" from there; "0:00" for negative, infinite or NaN.
 QString formatPlaybackTime(double seconds);
+
+// ---- a candidate against the lost file ----
+// none: either size unknown (below 1); delta is candidate minus expected.
+struct CandidateSize {
+    enum class Kind { none, match, mismatch } kind = Kind::none;
+    qint64 delta = 0;
+};
+CandidateSize candidateSizeState(qint64 expectedBytes, qint64 candidateBytes);
+// nullopt: no mark (the lost file's value is unknown).
+std::optional<bool> dateMatches(const std::optional<QDateTime> &lost, const QDateTime &candidate);
+std::optional<bool> durationMatches(const std::optional<double> &expected, double candidate);
+bool nameMatches(CandidateMatchingMode mode);
 
 // ---- existence and same-file marks ----
 enum class Existence { unknown, exists, missing };

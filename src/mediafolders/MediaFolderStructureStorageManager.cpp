@@ -19,7 +19,7 @@
 namespace rc {
 namespace {
 
-const QString kTag = QStringLiteral("[MediaFolderStructureStorageManager] ");
+const QString kMediaFolderStructureStorageManagerTag = QStringLiteral("[MediaFolderStructureStorageManager] ");
 const QString kFailTag = QStringLiteral("❌ [MediaFolderStructureStorageManager] ");
 
 struct LoadedStructure {
@@ -53,7 +53,7 @@ MediaFolderStructureStorageManager &MediaFolderStructureStorageManager::shared()
 MediaFolderStructureStorageManager::MediaFolderStructureStorageManager(QObject *parent)
     : QObject(parent), m_fileJobs(storageFileURL(QString::fromLatin1(kStructuresDirName)))
 {
-    logLine(kTag + QStringLiteral("초기화 (동기 작업 없음)"));
+    logLine(kMediaFolderStructureStorageManagerTag + QStringLiteral("초기화 (동기 작업 없음)"));
 }
 
 MediaFolderStructureStorageManager::~MediaFolderStructureStorageManager() = default;
@@ -103,7 +103,7 @@ void MediaFolderStructureStorageManager::noteChangeOfAll()
 
 QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optional<QList<QUuid>> folderIds)
 {
-    logLine(kTag + QStringLiteral("백그라운드 로딩 시작"));
+    logLine(kMediaFolderStructureStorageManagerTag + QStringLiteral("백그라운드 로딩 시작"));
     QPointer<MediaFolderStructureStorageManager> self(this);
     const quint64 startStamp = m_changeCounter;
     const QString legacyPath = legacyFilePath();
@@ -135,7 +135,7 @@ QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optio
     }
     if (ids.isEmpty()) {
         m_hasLoadedFromDisk = true;
-        logLine(kTag + QStringLiteral("로드 대상 없음"));
+        logLine(kMediaFolderStructureStorageManagerTag + QStringLiteral("로드 대상 없음"));
         co_return;
     }
 
@@ -156,7 +156,7 @@ QCoro::Task<> MediaFolderStructureStorageManager::loadAllInBackground(std::optio
         }
     }
     m_hasLoadedFromDisk = true;
-    logLine(kTag + QStringLiteral("백그라운드 로딩 완료: ") + QString::number(m_memoryStorage.size())
+    logLine(kMediaFolderStructureStorageManagerTag + QStringLiteral("백그라운드 로딩 완료: ") + QString::number(m_memoryStorage.size())
             + QStringLiteral("개 (") + QString::number(ids.size()) + QStringLiteral("개 요청)"));
 }
 
@@ -190,7 +190,7 @@ void MediaFolderStructureStorageManager::save(const QUuid &folderId, const Cache
     noteChange(folderId);
     writeStructureFile(folderId, structure);
     saveIndex();
-    logLine(QStringLiteral("💾 ") + kTag + QStringLiteral("저장소 저장: ") + json::uuidText(folderId));
+    logLine(QStringLiteral("💾 ") + kMediaFolderStructureStorageManagerTag + QStringLiteral("저장소 저장: ") + json::uuidText(folderId));
 }
 
 void MediaFolderStructureStorageManager::writeStructureFile(const QUuid &folderId,
@@ -240,7 +240,7 @@ void MediaFolderStructureStorageManager::deleteStructure(const QUuid &folderId)
         return {};
     });
     saveIndex();
-    logLine(QStringLiteral("🗑️ ") + kTag + QStringLiteral("저장소 삭제: ") + json::uuidText(folderId));
+    logLine(QStringLiteral("🗑️ ") + kMediaFolderStructureStorageManagerTag + QStringLiteral("저장소 삭제: ") + json::uuidText(folderId));
 }
 
 void MediaFolderStructureStorageManager::deleteAll()
@@ -259,7 +259,7 @@ void MediaFolderStructureStorageManager::deleteAll()
         QFile::remove(legacyPath);
         return {};
     });
-    logLine(QStringLiteral("🗑️ ") + kTag + QStringLiteral("전체 저장소 삭제"));
+    logLine(QStringLiteral("🗑️ ") + kMediaFolderStructureStorageManagerTag + QStringLiteral("전체 저장소 삭제"));
 }
 
 void MediaFolderStructureStorageManager::prepareForFactoryReset()
@@ -348,7 +348,7 @@ void MediaFolderStructureStorageManager::loadSynchronously()
             m_memoryStorage.insert((*read)->folderId, **read);
     }
     m_hasLoadedFromDisk = true;
-    logLine(QStringLiteral("✅ ") + kTag + QStringLiteral("동기 로드 완료: ") + QString::number(m_memoryStorage.size())
+    logLine(QStringLiteral("✅ ") + kMediaFolderStructureStorageManagerTag + QStringLiteral("동기 로드 완료: ") + QString::number(m_memoryStorage.size())
             + QStringLiteral("개"));
 }
 
@@ -363,7 +363,7 @@ void MediaFolderStructureStorageManager::loadLegacySynchronously()
         return;
     for (const CachedMediaFolderStructure &structure : std::as_const(**read))
         m_memoryStorage.insert(structure.folderId, structure);
-    logLine(QStringLiteral("✅ ") + kTag + QStringLiteral("레거시 동기 로드 완료: ") + QString::number((*read)->size())
+    logLine(QStringLiteral("✅ ") + kMediaFolderStructureStorageManagerTag + QStringLiteral("레거시 동기 로드 완료: ") + QString::number((*read)->size())
             + QStringLiteral("개"));
 }
 

@@ -16,7 +16,7 @@ namespace rc {
 
 namespace {
 
-const QString kTag = QStringLiteral("[MetadataPreloader]");
+const QString kMediaMetadataPreloaderTag = QStringLiteral("[MetadataPreloader]");
 
 struct Snapshot {
     QString url;
@@ -201,7 +201,7 @@ void MediaMetadataPreloader::countCompleted(bool stored)
     const qint64 step = m_totalFiles > 9 ? m_totalFiles / 10 : 1;
     if (m_completedFiles % step == 0)
         logLine(QStringLiteral("📊 %1 진행률: %2% (%3 / %4)")
-                    .arg(kTag)
+                    .arg(kMediaMetadataPreloaderTag)
                     .arg(percent)
                     .arg(m_completedFiles)
                     .arg(m_totalFiles));
@@ -218,7 +218,7 @@ void MediaMetadataPreloader::checkCompletion(quint64 generation)
         return;
     setPreloading(false);
     resumeWaiters();
-    logLine(QStringLiteral("✅ %1 프리페치 완료: %2 / %3").arg(kTag).arg(m_completedFiles).arg(m_totalFiles));
+    logLine(QStringLiteral("✅ %1 프리페치 완료: %2 / %3").arg(kMediaMetadataPreloaderTag).arg(m_completedFiles).arg(m_totalFiles));
 }
 
 void MediaMetadataPreloader::cancelAll()
@@ -243,7 +243,7 @@ void MediaMetadataPreloader::cancelAll()
     setTotalFiles(0);
     setCompletedFiles(0);
     resumeWaiters();
-    logLine(QStringLiteral("🛑 %1 모든 작업 취소").arg(kTag));
+    logLine(QStringLiteral("🛑 %1 모든 작업 취소").arg(kMediaMetadataPreloaderTag));
 }
 
 void MediaMetadataPreloader::pause(bool cancelActive)
@@ -260,7 +260,7 @@ void MediaMetadataPreloader::pause(bool cancelActive)
         }
         m_activeVideoAudioTasks.clear();
     }
-    logLine(QStringLiteral("⏸️ %1 pause(cancelActive=%2)").arg(kTag, cancelActive ? u"true" : u"false"));
+    logLine(QStringLiteral("⏸️ %1 pause(cancelActive=%2)").arg(kMediaMetadataPreloaderTag, cancelActive ? u"true" : u"false"));
 }
 
 void MediaMetadataPreloader::resume()
@@ -268,14 +268,14 @@ void MediaMetadataPreloader::resume()
     if (!m_isPaused)
         return;
     m_isPaused = false;
-    logLine(QStringLiteral("▶️ %1 resume").arg(kTag));
+    logLine(QStringLiteral("▶️ %1 resume").arg(kMediaMetadataPreloaderTag));
     startProcessors(m_prefetchGeneration);
 }
 
 void MediaMetadataPreloader::prioritizeFolder(const QString &fileURL)
 {
     if (!m_isPreloading || queuedFileCount() < 1) {
-        logLine(QStringLiteral("⏭️ %1 프리페치 비활성 상태 - 우선순위 조정 스킵").arg(kTag));
+        logLine(QStringLiteral("⏭️ %1 프리페치 비활성 상태 - 우선순위 조정 스킵").arg(kMediaMetadataPreloaderTag));
         return;
     }
     if (queuedFileCount() > maxReorderedFiles)
@@ -291,7 +291,7 @@ void MediaMetadataPreloader::prioritizeFolder(const QString &fileURL)
             return;
         self->m_videoAudioQueue = reordered.videoAudio;
         self->m_imageQueue = reordered.images;
-        logLine(QStringLiteral("🎯 %1 폴더 우선순위 조정: %2").arg(kTag, folder));
+        logLine(QStringLiteral("🎯 %1 폴더 우선순위 조정: %2").arg(kMediaMetadataPreloaderTag, folder));
         logLine(QStringLiteral("   - 같은 폴더 파일: %1개를 큐 맨 앞으로 이동").arg(reordered.moved));
     });
 }

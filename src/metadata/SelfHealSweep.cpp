@@ -1,4 +1,5 @@
 #include "metadata/SelfHealSweep.h"
+#include "core/PathComponents.h"
 
 #include "metadata/PreloadQueueOrder.h"
 #include "platform/DirectoryWalker.h"
@@ -12,11 +13,6 @@ namespace rc {
 
 namespace {
 
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
 } // namespace
 
 DirStat healDirectory(const QString &folderPath, const QStringList &wantedPaths)
@@ -25,7 +21,7 @@ DirStat healDirectory(const QString &folderPath, const QStringList &wantedPaths)
     stat.wanted = wantedPaths.size();
     QHash<QString, QString> byName;
     for (const QString &path : wantedPaths)
-        byName.insert(lastComponent(path).normalized(QString::NormalizationForm_C), path);
+        byName.insert(lastPathComponent(path).normalized(QString::NormalizationForm_C), path);
 
     platform::WalkOptions options;
     options.skipHidden = true;

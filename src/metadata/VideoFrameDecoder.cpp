@@ -8,8 +8,12 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <QThread>
+#include <QtConcurrent>
+
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace rc {
 
@@ -41,45 +45,72 @@ struct VideoFrameDecoder::State {
     bool drained = false;
 };
 
+namespace {
+
+struct Coefficients {
+    int cy, crv, cbu, cgu, cgv, yOffset;
+};
+
+template<typename Sample>
+void convertRows(const PlanarPicture &p, const Coefficients &k, QImage &out, int firstRow, int endRow)
+{
+    const int down = std::max(0, p.bits - 8);
+    for (int y = firstRow; y < endRow; ++y) {
+        const auto *luma = reinterpret_cast<const Sample *>(p.planes[0] + qsizetype(y) * p.strides[0]);
+        const int cyRow = y >> p.chromaShiftY;
+        const auto *cb = reinterpret_cast<const Sample *>(p.planes[1] + qsizetype(cyRow) * p.strides[1]);
+        const auto *cr = reinterpret_cast<const Sample *>(p.planes[2] + qsizetype(cyRow) * p.strides[2]);
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < p.width; ++x) {
+            const int cx = x >> p.chromaShiftX;
+            const int l = ((int(luma[x]) >> down) - k.yOffset) * k.cy;
+            const int u = (int(cb[cx]) >> down) - 128;
+            const int v = (int(cr[cx]) >> down) - 128;
+            const int r = (l + k.crv * v + 512) >> 10;
+            const int g = (l - k.cgu * u - k.cgv * v + 512) >> 10;
+            const int b = (l + k.cbu * u + 512) >> 10;
+            line[x] = qRgb(clampByte(r), clampByte(g), clampByte(b));
+        }
+    }
+}
+
+} // namespace
+
 QImage convertPlanarToRgb(const PlanarPicture &p)
 {
     QImage out(p.width, p.height, QImage::Format_RGB32);
     if (out.isNull())
         return out;
-    const bool wide = p.bits > 8;
-    const int down = p.bits - 8; // to 8-bit precision, kept as fixed point below
     // Coefficients in 1/1024, for 8-bit values after the range is applied.
     const double kr = p.bt709 ? 0.2126 : 0.299;
     const double kb = p.bt709 ? 0.0722 : 0.114;
     const double kg = 1 - kr - kb;
     const double yScale = p.fullRange ? 1.0 : 255.0 / 219.0;
     const double cScale = p.fullRange ? 1.0 : 255.0 / 224.0;
-    const int cy = int(std::lround(yScale * 1024));
-    const int crv = int(std::lround(2 * (1 - kr) * cScale * 1024));
-    const int cbu = int(std::lround(2 * (1 - kb) * cScale * 1024));
-    const int cgu = int(std::lround(2 * (1 - kb) * kb / kg * cScale * 1024));
-    const int cgv = int(std::lround(2 * (1 - kr) * kr / kg * cScale * 1024));
-    const int yOffset = p.fullRange ? 0 : 16;
-    auto sample = [&](int plane, int x, int y) -> int {
-        const quint8 *row = p.planes[plane] + qsizetype(y) * p.strides[plane];
-        if (!wide)
-            return row[x];
-        return reinterpret_cast<const quint16 *>(row)[x] >> down;
+    const Coefficients k{int(std::lround(yScale * 1024)),
+                         int(std::lround(2 * (1 - kr) * cScale * 1024)),
+                         int(std::lround(2 * (1 - kb) * cScale * 1024)),
+                         int(std::lround(2 * (1 - kb) * kb / kg * cScale * 1024)),
+                         int(std::lround(2 * (1 - kr) * kr / kg * cScale * 1024)),
+                         p.fullRange ? 0 : 16};
+    // A 4K picture is 8 million pixels: bands of rows on several cores keep
+    // it within a frame's time.
+    const int bands = p.height >= 720 ? std::clamp(QThread::idealThreadCount(), 1, 8) : 1;
+    auto band = [&](int i) {
+        const int first = p.height * i / bands;
+        const int end = p.height * (i + 1) / bands;
+        if (p.bits > 8)
+            convertRows<quint16>(p, k, out, first, end);
+        else
+            convertRows<quint8>(p, k, out, first, end);
     };
-    for (int y = 0; y < p.height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        const int cyRow = y >> p.chromaShiftY;
-        for (int x = 0; x < p.width; ++x) {
-            const int luma = (sample(0, x, y) - yOffset) * cy;
-            const int cx = x >> p.chromaShiftX;
-            const int u = sample(1, cx, cyRow) - 128;
-            const int v = sample(2, cx, cyRow) - 128;
-            const int r = (luma + crv * v + 512) >> 10;
-            const int g = (luma - cgu * u - cgv * v + 512) >> 10;
-            const int b = (luma + cbu * u + 512) >> 10;
-            line[x] = qRgb(clampByte(r), clampByte(g), clampByte(b));
-        }
+    if (bands == 1) {
+        band(0);
+        return out;
     }
+    QList<int> indices(bands);
+    std::iota(indices.begin(), indices.end(), 0);
+    QtConcurrent::blockingMap(indices, band);
     return out;
 }
 
@@ -183,6 +214,11 @@ std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::receive(const std::fu
             avcodec_send_packet(s.codec.get(), s.packet.get());
         av_packet_unref(s.packet.get());
     }
+}
+
+std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::nextIf(const std::function<bool(qint64)> &convertWhen)
+{
+    return receive(convertWhen);
 }
 
 std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::next()

@@ -35,6 +35,9 @@ public:
 
     // The next picture in presentation order; none at the end or on an error.
     std::optional<Frame> next();
+    // The same, converted only when `convertWhen` holds for the picture's
+    // time (a player that runs late skips converting what it would drop).
+    std::optional<Frame> nextIf(const std::function<bool(qint64)> &convertWhen);
     // The picture shown at `ms`: from the key frame before it, decoding up to
     // the frame whose span holds the time. Later next() calls go on from there.
     std::optional<Frame> seekExact(qint64 ms);

@@ -20,13 +20,13 @@ namespace rc {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr auto kSlowReadThreshold = std::chrono::microseconds(2000);
 constexpr auto kLongestPause = std::chrono::milliseconds(200);
 
 // Sleeps on this worker thread until `duration` passed or the token fired.
-void pauseUnlessCancelled(Clock::duration duration, const CancellationToken &token)
+void pauseUnlessCancelled(SteadyClock::duration duration, const CancellationToken &token)
 {
     std::mutex mutex;
     std::condition_variable woken;
@@ -162,7 +162,7 @@ std::optional<WaveformData> extractWaveform(const QString &path, qint64 valuesWa
     for (;;) {
         if (token.isCancelled())
             return std::nullopt;
-        const auto before = Clock::now();
+        const auto before = SteadyClock::now();
         const int read = av_read_frame(context, packet.get());
         if (read == AVERROR_EOF)
             break;
@@ -172,9 +172,9 @@ std::optional<WaveformData> extractWaveform(const QString &path, qint64 valuesWa
         av_packet_unref(packet.get());
         if (!ok)
             return std::nullopt;
-        const auto took = Clock::now() - before;
+        const auto took = SteadyClock::now() - before;
         if (took > kSlowReadThreshold)
-            pauseUnlessCancelled(std::min<Clock::duration>(took, kLongestPause), token);
+            pauseUnlessCancelled(std::min<SteadyClock::duration>(took, kLongestPause), token);
     }
     if (!decoder.decode(nullptr, *peaks))
         return std::nullopt;

@@ -104,4 +104,14 @@ json::Decoded<Page3PreprocessSnapshot> Page3PreprocessSnapshot::fromJson(const Q
     return json::fromJson<kMembers>(value, path);
 }
 
+void Page3PreprocessSnapshot::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, *this);
+}
+
+bool Page3PreprocessSnapshot::readJson(json::PullReader &in, Page3PreprocessSnapshot &out)
+{
+    return json::readJson<kMembers>(in, out);
+}
+
 } // namespace rc

@@ -43,6 +43,10 @@ struct Page3PreprocessSnapshot {
 
     QJsonValue toJson() const;
     static json::Decoded<Page3PreprocessSnapshot> fromJson(const QJsonValue &value, const QString &path);
+    // The same form without a tree (the snapshot file runs to 100 MB; the
+    // tree read goes at 17 MB/s); `out` is a default-built record.
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, Page3PreprocessSnapshot &out);
 };
 
 } // namespace rc

@@ -21,15 +21,15 @@ void tellKeeper(const OriginalFileKeeper &keeper, const MonitoredFoldersPersiste
     keeper.recordsWereSkipped(issues.skippedRecords);
 }
 
-const QString kTag = QStringLiteral("MonitoredFolders");
+const QString kMonitoredFoldersPersistenceTag = QStringLiteral("MonitoredFolders");
 
 } // namespace
 
 MonitoredFoldersPersistence::MonitoredFoldersPersistence(Clock &clock, Snapshots snapshots, QObject *owner)
     : m_snapshots(std::move(snapshots)),
-      m_foldersWriter(storageFileURL(QString::fromLatin1(kStorageFileName)), kTag,
+      m_foldersWriter(storageFileURL(QString::fromLatin1(kStorageFileName)), kMonitoredFoldersPersistenceTag,
                       QStringLiteral("모니터링 폴더 저장 실패: ")),
-      m_libraryCacheWriter(storageFileURL(QString::fromLatin1(kLibraryCacheFileName)), kTag,
+      m_libraryCacheWriter(storageFileURL(QString::fromLatin1(kLibraryCacheFileName)), kMonitoredFoldersPersistenceTag,
                            QStringLiteral("모니터링 폴더 라이브러리 캐시 저장 실패: ")),
       m_foldersSave(kFoldersSaveDelay, [this] { writeFolders(); }, clock),
       m_libraryCacheSave(kLibraryCacheSaveDelay, [this] { writeLibraryCache(); }, clock)

@@ -30,4 +30,9 @@ FileOperationError sourceChangedError(const QString &path)
     return error;
 }
 
+std::unexpected<FileOperationError> operationFailure(int code, const QString &path, const QString &reason)
+{
+    return std::unexpected(fileOperationError(code, path, reason));
+}
+
 } // namespace rc::platform

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <expected>
+
 namespace rc::platform {
 
 // Why a file operation failed: the OS's errno and the entry it concerned.
@@ -25,6 +27,8 @@ struct FileOperationError {
 };
 
 FileOperationError fileOperationError(int code, const QString &path, const QString &reason = {});
+// The same, ready to return from a function whose result is an expected.
+std::unexpected<FileOperationError> operationFailure(int code, const QString &path, const QString &reason = {});
 // ESTALE with `sourceChanged` set, about the source at `path`.
 FileOperationError sourceChangedError(const QString &path);
 

@@ -1,4 +1,5 @@
 #include "platform/KeyedArchive.h"
+#include "platform/AppleEpoch.h"
 
 #include "platform/PropertyList.h"
 
@@ -169,8 +170,7 @@ QSet<QString> keyedArchiveFoundationClasses()
 
 namespace {
 
-// Seconds between 1970-01-01 and 2001-01-01, both UTC.
-constexpr double kAppleEpochOffset = 978307200.0;
+constexpr double kAppleEpochOffset = double(kAppleEpochOffsetSeconds);
 
 // A UID in either form: binary plists have a UID node, XML ones a dictionary
 // whose only entry is "CF$UID" with an integer.

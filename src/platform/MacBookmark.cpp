@@ -1,4 +1,5 @@
 #include "platform/MacBookmark.h"
+#include "platform/AppleEpoch.h"
 
 #include "platform/PathContainment.h"
 #include "platform/VolumeInfo.h"
@@ -39,8 +40,6 @@ constexpr int kMaxTOCLinks = 16;
 // counts, and a blob that needs more reads than this is refused.
 constexpr int kMaxRecordReads = 8192;
 constexpr quint32 kMaxArrayElements = 4096;
-// Seconds from the Unix epoch to 2001-01-01 00:00:00 UTC.
-constexpr double kAppleEpochOffset = 978307200.0;
 
 struct Record {
     quint32 type = 0;
@@ -183,7 +182,7 @@ public:
         // Beyond a few thousand years a value is garbage, not a date.
         if (!std::isfinite(seconds) || std::fabs(seconds) > 1e11)
             return std::nullopt;
-        return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + kAppleEpochOffset) * 1000.0)), Qt::UTC);
+        return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + double(kAppleEpochOffsetSeconds)) * 1000.0)), Qt::UTC);
     }
 
     std::optional<QString> url(quint32 offset)

@@ -1,4 +1,5 @@
 #include "platform/PropertyList.h"
+#include "platform/AppleEpoch.h"
 
 #include "platform/PropertyListShape.h"
 
@@ -12,9 +13,6 @@
 
 namespace rc::platform {
 namespace {
-
-// Seconds from the Unix epoch to 2001-01-01 00:00:00 UTC, libplist's epoch.
-constexpr qint64 kAppleEpochOffset = 978307200;
 
 QVariant valueAt(plist_t node, int depth)
 {
@@ -54,7 +52,7 @@ QVariant valueAt(plist_t node, int depth)
         int32_t seconds = 0;
         int32_t micros = 0;
         plist_get_date_val(node, &seconds, &micros);
-        const qint64 ms = (kAppleEpochOffset + qint64(seconds)) * 1000 + micros / 1000;
+        const qint64 ms = (kAppleEpochOffsetSeconds + qint64(seconds)) * 1000 + micros / 1000;
         return QVariant(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
     }
     case PLIST_UID: {

@@ -25,11 +25,6 @@ namespace {
 
 using Result = std::expected<void, FileOperationError>;
 
-std::unexpected<FileOperationError> fail(int code, const QString &path, const QString &reason = {})
-{
-    return std::unexpected(fileOperationError(code, path, reason));
-}
-
 int fault(FaultStep step, const QString &path) { return injectedFault(FileOperation::copy, step, path); }
 
 // The step's errno: the injected one, else the call's (0 when it succeeded).
@@ -258,10 +253,10 @@ std::expected<void, FileOperationError> PendingFileCopy::place(bool replaceExist
                                                                const std::function<bool()> &isCancelled)
 {
     if (m_temporary.isEmpty())
-        return fail(EBADF, m_destination, QStringLiteral("copy already placed or abandoned"));
+        return operationFailure(EBADF, m_destination, QStringLiteral("copy already placed or abandoned"));
     const auto failed = [this](int error) {
         abandon();
-        return fail(error, m_destination);
+        return operationFailure(error, m_destination);
     };
     // The copy goes to its name only once every byte is on the disk and the
     // close said so: NFS and full disks report lost writes at fsync or close.
@@ -276,7 +271,7 @@ std::expected<void, FileOperationError> PendingFileCopy::place(bool replaceExist
         return failed(error);
     if (isCancelled && isCancelled()) {
         abandon();
-        return fail(ECANCELED, m_destination, QStringLiteral("cancelled"));
+        return operationFailure(ECANCELED, m_destination, QStringLiteral("cancelled"));
     }
 
     if (replaceExisting) {
@@ -318,15 +313,15 @@ std::expected<PendingFileCopy, FileOperationError> startFileCopy(const QString &
     const QByteArray destinationPath = QFile::encodeName(destination);
 
     if (const int injected = fault(FaultStep::open, destination))
-        return fail(injected, source);
+        return operationFailure(injected, source);
     Descriptor in(::open(sourcePath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0)
-        return fail(errno, source);
+        return operationFailure(errno, source);
     struct stat sourceInfo {};
     if (::fstat(in.get(), &sourceInfo) != 0)
-        return fail(errno, source);
+        return operationFailure(errno, source);
     if (!S_ISREG(sourceInfo.st_mode))
-        return fail(S_ISDIR(sourceInfo.st_mode) ? EISDIR : EINVAL, source, QStringLiteral("not a regular file"));
+        return operationFailure(S_ISDIR(sourceInfo.st_mode) ? EISDIR : EINVAL, source, QStringLiteral("not a regular file"));
 
     // The destination as it is now: the entry itself, and what it leads to.
     struct stat entry {};
@@ -337,25 +332,25 @@ std::expected<PendingFileCopy, FileOperationError> startFileCopy(const QString &
         const bool leadsToSource =
             leadsSomewhere && followed.st_dev == sourceInfo.st_dev && followed.st_ino == sourceInfo.st_ino;
         if (sameEntry || leadsToSource)
-            return fail(EINVAL, destination, QStringLiteral("source and destination are the same file"));
+            return operationFailure(EINVAL, destination, QStringLiteral("source and destination are the same file"));
         if (S_ISDIR(entry.st_mode))
-            return fail(EISDIR, destination);
+            return operationFailure(EISDIR, destination);
         if (!options.replaceExisting)
-            return fail(EEXIST, destination);
+            return operationFailure(EEXIST, destination);
     } else if (errno != ENOENT) {
-        return fail(errno, destination);
+        return operationFailure(errno, destination);
     }
 
     if (const int injected = fault(FaultStep::open, destination))
-        return fail(injected, destination);
+        return operationFailure(injected, destination);
     PendingFileCopy pending;
     pending.m_destination = destination;
     pending.m_fd = openTemporary(destination, &pending.m_temporary, &pending.m_liveKey, (sourceInfo.st_mode & 0777) | S_IWUSR);
     if (pending.m_fd < 0)
-        return fail(errno, destination);
+        return operationFailure(errno, destination);
     const auto version = fileVersionOfDescriptor(in.get());
     if (!version)
-        return fail(errno, source);
+        return operationFailure(errno, source);
     pending.m_sourceVersion = *version;
     pending.m_times[0] = sourceInfo.st_atim;
     pending.m_times[1] = sourceInfo.st_mtim;
@@ -370,9 +365,9 @@ std::expected<PendingFileCopy, FileOperationError> startFileCopy(const QString &
     qint64 copied = 0;
     for (;;) {
         if (options.isCancelled && options.isCancelled())
-            return fail(ECANCELED, source, QStringLiteral("cancelled"));
+            return operationFailure(ECANCELED, source, QStringLiteral("cancelled"));
         if (const int injected = fault(FaultStep::chunk, destination))
-            return fail(injected, destination);
+            return operationFailure(injected, destination);
         ssize_t moved = -1;
         if (useCopyRange) {
             moved = ::copy_file_range(in.get(), nullptr, out, nullptr, chunk, 0);
@@ -383,25 +378,25 @@ std::expected<PendingFileCopy, FileOperationError> startFileCopy(const QString &
             if (moved < 0 && errno == EINTR)
                 continue;
             if (moved < 0)
-                return fail(errno, destination);
+                return operationFailure(errno, destination);
         } else {
             if (!buffer) {
                 // Page-aligned, so the kernel copies whole pages in and out.
                 buffer.reset(static_cast<char *>(std::aligned_alloc(4096, chunk)));
                 if (!buffer)
-                    return fail(ENOMEM, destination);
+                    return operationFailure(ENOMEM, destination);
             }
             moved = ::read(in.get(), buffer.get(), chunk);
             if (moved < 0 && errno == EINTR)
                 continue;
             if (moved < 0)
-                return fail(errno, source);
+                return operationFailure(errno, source);
             for (ssize_t written = 0; written < moved;) {
                 const ssize_t n = ::write(out, buffer.get() + written, size_t(moved - written));
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0)
-                    return fail(errno, destination);
+                    return operationFailure(errno, destination);
                 written += n;
             }
         }
@@ -411,7 +406,7 @@ std::expected<PendingFileCopy, FileOperationError> startFileCopy(const QString &
         if (options.onBytesCopied)
             options.onBytesCopied(copied);
         if (const int error = writeback.advance(copied, destination))
-            return fail(error, destination);
+            return operationFailure(error, destination);
     }
     pending.m_bytesCopied = copied;
     return pending;

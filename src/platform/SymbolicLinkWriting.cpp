@@ -22,11 +22,6 @@ namespace {
 
 using Result = std::expected<void, FileOperationError>;
 
-Result fail(int code, const QString &path, const QString &reason = {})
-{
-    return std::unexpected(fileOperationError(code, path, reason));
-}
-
 const QString kNotALink = QStringLiteral("not a symbolic link");
 const QString kLinkChanged = QStringLiteral("symbolic link changed");
 
@@ -47,9 +42,9 @@ bool entryMissing(const QByteArray &path)
 Result createSymbolicLink(const QString &path, const QString &destination)
 {
     if (const int fault = injectedFault(FileOperation::link))
-        return fail(fault, path);
+        return operationFailure(fault, path);
     if (::symlink(QFile::encodeName(destination).constData(), QFile::encodeName(path).constData()) != 0)
-        return fail(errno, path);
+        return operationFailure(errno, path);
     return {};
 }
 
@@ -87,7 +82,7 @@ Result swapInLink(const QString &path, const QString &destination, const EntryCh
     const QByteArray linkPath = QFile::encodeName(path);
     struct stat info {};
     if (::lstat(linkPath.constData(), &info) != 0)
-        return fail(errno, path);
+        return operationFailure(errno, path);
     if (auto refused = check(linkPath, false))
         return std::unexpected(*refused);
 
@@ -98,7 +93,7 @@ Result swapInLink(const QString &path, const QString &destination, const EntryCh
 
     if (const int fault = injectedFault(FileOperation::link)) {
         ::unlink(temporary.constData());
-        return fail(fault, path);
+        return operationFailure(fault, path);
     }
     if (::syscall(SYS_renameat2, AT_FDCWD, temporary.constData(), AT_FDCWD, linkPath.constData(), RENAME_EXCHANGE) ==
         0) {
@@ -114,7 +109,7 @@ Result swapInLink(const QString &path, const QString &destination, const EntryCh
     const int exchangeError = errno;
     if (exchangeError != EINVAL && exchangeError != ENOSYS && exchangeError != ENOTSUP) {
         ::unlink(temporary.constData());
-        return fail(exchangeError, path);
+        return operationFailure(exchangeError, path);
     }
     if (auto refused = check(linkPath, false)) {
         ::unlink(temporary.constData());
@@ -123,7 +118,7 @@ Result swapInLink(const QString &path, const QString &destination, const EntryCh
     if (::rename(temporary.constData(), linkPath.constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
-        return fail(error, path);
+        return operationFailure(error, path);
     }
     return {};
 }
@@ -169,33 +164,33 @@ Result replaceSymbolicLinkWithFile(const QString &linkPath, const QString &fileP
         return symbolicLinkDestination(path) == expectedDestination;
     };
     if (!isLinkEntry(link))
-        return fail(entryMissing(link) ? ENOENT : EEXIST, linkPath, kNotALink);
+        return operationFailure(entryMissing(link) ? ENOENT : EEXIST, linkPath, kNotALink);
     if (!isExpectedLink(linkPath))
-        return fail(EEXIST, linkPath, kLinkChanged);
+        return operationFailure(EEXIST, linkPath, kLinkChanged);
     if (!isRegularEntry(file))
-        return fail(EINVAL, filePath, QStringLiteral("not a regular file"));
+        return operationFailure(EINVAL, filePath, QStringLiteral("not a regular file"));
     if (const int fault = injectedFault(FileOperation::rename))
-        return fail(fault, linkPath);
+        return operationFailure(fault, linkPath);
     if (::syscall(SYS_renameat2, AT_FDCWD, file.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE) == 0) {
         // `filePath` now names what stood at the link's place: the link the
         // caller read, or whatever took its place since.
         const bool wasLink = isLinkEntry(file);
         if (!wasLink || !isExpectedLink(filePath)) {
             ::syscall(SYS_renameat2, AT_FDCWD, file.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
-            return fail(EEXIST, linkPath, wasLink ? kLinkChanged : kNotALink);
+            return operationFailure(EEXIST, linkPath, wasLink ? kLinkChanged : kNotALink);
         }
         ::unlink(file.constData());
         return {};
     }
     const int error = errno;
     if (error != EINVAL && error != ENOSYS && error != ENOTSUP)
-        return fail(error, linkPath);
+        return operationFailure(error, linkPath);
     if (!isLinkEntry(link))
-        return fail(EEXIST, linkPath, kNotALink);
+        return operationFailure(EEXIST, linkPath, kNotALink);
     if (!isExpectedLink(linkPath))
-        return fail(EEXIST, linkPath, kLinkChanged);
+        return operationFailure(EEXIST, linkPath, kLinkChanged);
     if (::rename(file.constData(), link.constData()) != 0)
-        return fail(errno, linkPath);
+        return operationFailure(errno, linkPath);
     return {};
 }
 

@@ -1,4 +1,5 @@
 #include "preview/AudioWaveformView.h"
+#include "preview/PreviewLayout.h"
 
 #include "core/Clock.h"
 #include "core/Localizable.h"
@@ -134,7 +135,7 @@ AudioWaveformView::AudioWaveformView(PreviewServices services, QWidget *parent)
     m_divider->setStyleSheet(QStringLiteral("background: rgba(255,255,255,46);"));
     column->addWidget(m_divider);
     m_controls = new QWidget(this);
-    auto *row = new SHStack(m_controls, 8);
+    auto *row = hstackOn(m_controls, 8);
     setScaledPadding(m_controls, 10, 0);
     m_playButton = new QToolButton(m_controls);
     m_playButton->setAutoRaise(true);
@@ -275,6 +276,7 @@ void AudioWaveformView::startWaveformLoad()
         }
         // Wait for the player's item to settle (or 8 s), polling every 0.1 s.
         const qint64 started = clock->monotonicMs();
+        self->m_waitingForPlayer = true;
         for (;;) {
             if (!self || token.isCancelled())
                 co_return;
@@ -291,6 +293,7 @@ void AudioWaveformView::startWaveformLoad()
         co_await clock->sleep(std::chrono::milliseconds(800), token);
         if (!self || token.isCancelled())
             co_return;
+        self->m_waitingForPlayer = false;
         self->m_inFlightFile = file;
         const std::optional<WaveformData> loaded = co_await store->waveform(file);
         if (!self)

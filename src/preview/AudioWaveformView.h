@@ -56,6 +56,9 @@ public:
     double currentTime() const { return m_currentTime; }
     bool isLoading() const { return m_isLoading; }
     bool isPlaying() const { return m_isPlaying; }
+    // Nothing was stored: the load waits for the player (and 0.8 s) before
+    // it asks for a full load.
+    bool isWaitingForPlayer() const { return m_waitingForPlayer; }
     QWidget *canvas() const { return m_canvas; }
 
     void togglePlayPause();
@@ -95,6 +98,7 @@ private:
     QList<QMetaObject::Connection> m_playerConnections;
     std::optional<FCPMediaFile> m_inFlightFile;
     bool m_appeared = false;
+    bool m_waitingForPlayer = false;
 
     QWidget *m_canvas;
     QWidget *m_divider;

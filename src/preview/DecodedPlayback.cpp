@@ -190,8 +190,15 @@ void DecodedPlayback::run(QString path)
             continue;
         }
         if (!pending) {
+            const qint64 startedAt = basePosition;
+            const steady_clock::time_point since = baseTime;
             lock.unlock();
-            pending = decoder->next();
+            // A picture already more than a frame late is decoded (the
+            // decoder needs it) but not converted.
+            pending = decoder->nextIf([&](qint64 pts) {
+                const qint64 now = startedAt + duration_cast<milliseconds>(steady_clock::now() - since).count();
+                return now - pts <= interval;
+            });
             lock.lock();
             if (!pending) {
                 atEnd = true;

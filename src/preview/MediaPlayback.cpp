@@ -31,6 +31,10 @@ QtMediaPlayback::QtMediaPlayback(const QString &path, QObject *parent)
             [this](QMediaPlayer::PlaybackState state) { emit playingChanged(state == QMediaPlayer::PlayingState); });
     connect(m_player, &QMediaPlayer::durationChanged, this, &MediaPlayback::durationChanged);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        // A paused player shows its first picture, as the previews expect;
+        // the backend renders nothing while it stands stopped.
+        if (status == QMediaPlayer::LoadedMedia && m_player->playbackState() == QMediaPlayer::StoppedState)
+            m_player->pause();
         emit itemStatusChanged();
         if (status == QMediaPlayer::EndOfMedia)
             emit endOfMedia();

@@ -51,8 +51,6 @@ PreviewServices PreviewServices::resolved() const
         s.waveforms = &WaveformCacheStore::shared();
     if (!s.metadataCache)
         s.metadataCache = &GlobalFileMetadataCache::shared();
-    if (!s.preloader)
-        s.preloader = &MediaMetadataPreloader::shared();
     if (!s.geocoder)
         s.geocoder = &ReverseGeocodingService::shared();
     if (!s.playbackFactory)
@@ -61,6 +59,10 @@ PreviewServices PreviewServices::resolved() const
         s.route = choosePlaybackRoute;
     if (!s.videoGeometry)
         s.videoGeometry = probeGeometry;
+    if (!s.preloaderExtracting) {
+        MediaMetadataPreloader *preloader = s.preloader ? s.preloader : &MediaMetadataPreloader::shared();
+        s.preloaderExtracting = [preloader](const QString &path) { return preloader->extractingURLs().contains(path); };
+    }
     if (!s.extract)
         s.extract = extractFresh;
     return s;

@@ -44,7 +44,11 @@ struct PreviewServices {
     // The size and turn of a video's picture (the metadata probe, off the
     // GUI thread); none on failure.
     std::function<QCoro::Task<std::optional<VideoGeometry>>(QString path)> videoGeometry;
-    // A file's metadata, read fresh (no cache is consulted).
+    // Whether the metadata preloader is reading the file at this standardized
+    // path right now (main thread).
+    std::function<bool(const QString &path)> preloaderExtracting;
+    // A file's metadata (the extractor, which answers from the cache only
+    // while the record still matches the file).
     std::function<QCoro::Task<MediaMetadata>(FCPMediaFile file)> extract;
 
     PreviewServices resolved() const;

@@ -104,6 +104,7 @@ public:
     }
     // The link-status half; null: the model's own distribution and validation.
     void setLinkStatusComponent(LinkStatusComponent *component) { m_linkStatus = component; }
+    LinkStatusComponent *linkStatusComponent() const { return m_linkStatus; }
     // A new link-status load: the next generation, which drops what older
     // loads and their checks would still publish.
     qint64 advanceLinkStatusLoadGeneration() { return ++m_linkStatusLoadGeneration; }

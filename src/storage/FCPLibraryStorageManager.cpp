@@ -21,7 +21,7 @@
 namespace rc {
 namespace {
 
-const QString kTag = QStringLiteral("FCPLibraryStorage");
+const QString kFCPLibraryStorageManagerTag = QStringLiteral("FCPLibraryStorage");
 
 QString decimal(qint64 n)
 {
@@ -38,7 +38,7 @@ QString lastPathComponent(const QString &path)
 }
 
 // Lexical: "." and ".." segments go, symbolic links stay unresolved.
-QString standardizedPath(const QString &path)
+QString cleanLibraryPath(const QString &path)
 {
     return QDir::cleanPath(path);
 }
@@ -57,7 +57,7 @@ FCPLibraryStorageManager::FCPLibraryStorageManager(Clock &clock, P2RestartProfil
       m_persistDebouncer(
           kPersistDelay, [this] { flushPendingPersist(); }, clock),
       m_writer(storageFileURL(QString::fromLatin1(kStorageFileName))),
-      m_original(m_writer.path(), kTag)
+      m_original(m_writer.path(), kFCPLibraryStorageManagerTag)
 {
     // The loaded dictionary is written once more at termination, also when
     // nothing is pending.
@@ -412,9 +412,9 @@ QList<FCPLibraryStorageManager::RemovedLibrary> FCPLibraryStorageManager::remove
     if (folderPath.isEmpty())
         return removed; // "" names no folder
     loadNowBeforeRemoval();
-    const QString folder = standardizedPath(folderPath);
+    const QString folder = cleanLibraryPath(folderPath);
     const auto matches = [&](const QString &key, const StoredLibraryData &record) {
-        const bool under = isSameOrInside(key, folder) || isSameOrInside(standardizedPath(record.info.url), folder);
+        const bool under = isSameOrInside(key, folder) || isSameOrInside(cleanLibraryPath(record.info.url), folder);
         return under && !(keep && keep(key, record));
     };
     const auto take = [&](Records &records) {

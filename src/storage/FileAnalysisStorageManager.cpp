@@ -14,7 +14,7 @@
 namespace rc {
 namespace {
 
-const QString kTag = QStringLiteral("FileAnalysisStorage");
+const QString kFileAnalysisStorageManagerTag = QStringLiteral("FileAnalysisStorage");
 
 } // namespace
 
@@ -41,7 +41,7 @@ FileAnalysisStorageManager::FileAnalysisStorageManager(Clock &clock, LibraryStam
     : QObject(parent),
       m_clock(clock),
       m_readLibraryStamp(libraryStamp ? std::move(libraryStamp) : LibraryStampReader(newestLibraryStoredAt)),
-      m_store(storageFileName(), kTag, QStringLiteral("파일 분석 저장소"),
+      m_store(storageFileName(), kFileAnalysisStorageManagerTag, QStringLiteral("파일 분석 저장소"),
               PerFileStore<StoredFileAnalysis>::OnLoad::keepSaved)
 {
 }

@@ -26,7 +26,7 @@
 namespace rc {
 namespace {
 
-const QString kTag = QStringLiteral("GlobalFileMetadataCache");
+const QString kGlobalFileMetadataCacheTag = QStringLiteral("GlobalFileMetadataCache");
 
 QString storeFailure() { return QStringLiteral("❌ [GlobalFileMetadataCache] 파일 저장 실패: "); }
 QString batchFailure() { return QStringLiteral("❌ [GlobalFileMetadataCache] 배치 파일 저장 실패: "); }
@@ -59,7 +59,7 @@ GlobalFileMetadataCache::GlobalFileMetadataCache(Clock &clock, QObject *parent)
     : QObject(parent),
       m_clock(clock),
       m_path(storageFileURL(storageFileName())),
-      m_original(m_path, kTag),
+      m_original(m_path, kGlobalFileMetadataCacheTag),
       m_writer(m_path)
 {
     TerminationFlush::shared().add(this, [this] { flushOnTerminate(); });

@@ -3,6 +3,7 @@
 #include "core/BookmarkResolution.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
+#include "core/JsonStreamCodec.h"
 #include "core/LRUCache.h"
 #include "core/Log.h"
 #include "platform/EntryRemoval.h"
@@ -25,6 +26,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -104,7 +106,7 @@ public:
         if (m_factoryResetInProgress)
             return;
         ++m_generation;
-        m_lruCache.setValue(libraryPath, snapshot, kEntryCost);
+        m_lruCache.setValue(libraryPath, snapshot, costOf(snapshot));
         m_pendingSaves.insert(libraryPath, snapshot);
         schedulePersist();
     }
@@ -121,13 +123,15 @@ public:
         // A snapshot saved or removed while the file was read is newer than
         // what was read: the file must not come back into the cache over it.
         if (read && self && m_generation == generation)
-            m_lruCache.setValue(libraryPath, *read, kEntryCost);
+            m_lruCache.setValue(libraryPath, *read, costOf(*read));
         co_return read;
     }
 
     // The memory copy only, never the file. Any thread.
     std::optional<Snapshot> cachedSnapshot(const QString &libraryPath) { return m_lruCache.value(libraryPath); }
     bool isCached(const QString &libraryPath) const { return m_lruCache.contains(libraryPath); }
+    // The cost the memory cache counts for what it holds.
+    qint64 cachedCost() const { return m_lruCache.currentMemoryBytes(); }
 
     void removeSnapshot(const QString &libraryPath)
     {
@@ -187,13 +191,34 @@ public:
 private:
     using Batch = QHash<QString, Snapshot>;
 
+    // The cost the cache counts for a snapshot: the lane's estimate of its
+    // memory where it gives one (never over the bound, so the newest is
+    // always kept, alone if need be), else the lane's fixed cost.
+    static qint64 costOf(const Snapshot &snapshot)
+    {
+        if constexpr (requires { { Traits::costOf(snapshot) } -> std::convertible_to<qint64>; })
+            return std::min<qint64>(Traits::costOf(snapshot), kCacheBytes);
+        else
+            return kEntryCost;
+    }
+
     static std::optional<Snapshot> readSnapshotFile(const QString &path)
     {
         QFile file(path);
         if (!file.exists() || !file.open(QIODevice::ReadOnly))
             return std::nullopt;
+        const QByteArray bytes = file.readAll();
+        // A snapshot with a streaming form is read without a tree (ten
+        // times the speed on a 100 MB file); a text it does not read goes
+        // through the tree, which decides.
+        if constexpr (json::StreamRecord<Snapshot>) {
+            json::PullReader in(bytes);
+            Snapshot streamed{};
+            if (Snapshot::readJson(in, streamed) && in.atEnd())
+                return streamed;
+        }
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
             return std::nullopt;
         auto decoded = Snapshot::fromJson(document.object(), QString());
@@ -250,8 +275,7 @@ private:
         // A failure to make the folder shows as the first write's failure.
         QDir().mkpath(folderPath());
         for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
-            const QByteArray bytes =
-                QJsonDocument(it.value().toJson().toObject()).toJson(QJsonDocument::Compact);
+            const QByteArray bytes = encodeSnapshot(it.value());
             if (std::expected<void, QString> written = writeFileAtomically(filePath(it.key()), bytes);
                 !written) {
                 logLine(failurePrefix + written.error());
@@ -259,6 +283,22 @@ private:
             }
         }
         return true;
+    }
+
+    static QByteArray encodeSnapshot(const Snapshot &snapshot)
+    {
+        if constexpr (json::StreamRecord<Snapshot>) {
+            QByteArray out;
+            bool failed = false;
+            {
+                json::StreamWriter writer(out);
+                snapshot.writeJson(writer);
+                failed = writer.failed();
+            }
+            if (!failed)
+                return out;
+        }
+        return QJsonDocument(snapshot.toJson().toObject()).toJson(QJsonDocument::Compact);
     }
 
     void runOnWriter(std::function<void()> work) { m_writer.start(std::move(work)); }

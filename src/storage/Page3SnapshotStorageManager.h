@@ -4,6 +4,7 @@
 #include "model/Page3PreprocessSnapshot.h"
 #include "storage/LibrarySnapshotStore.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace rc {
@@ -15,6 +16,14 @@ struct Page3SnapshotTraits {
     static constexpr qint64 cacheBytes = 209715200;
     static constexpr qint64 entryCost = 200000;
     static constexpr std::chrono::milliseconds persistDelay{1000};
+    // What a held snapshot costs the cache: about 1,300 bytes a file
+    // (measured: ten snapshots of 100,000 files held 1.3 GB). The fixed
+    // entry cost alone never reached the bound, whatever the libraries.
+    static constexpr qint64 bytesPerFile = 1300;
+    static qint64 costOf(const Page3PreprocessSnapshot &snapshot)
+    {
+        return std::max<qint64>(entryCost, qint64(snapshot.flatFiles.size()) * bytesPerFile);
+    }
 };
 
 // Page 3's snapshots of libraries, one per library, in "page3_snapshots".

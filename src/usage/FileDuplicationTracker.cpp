@@ -16,7 +16,7 @@
 namespace rc {
 namespace {
 
-const QString kTag = QStringLiteral("[FileDuplicationTracker] ");
+const QString kFileDuplicationTrackerTag = QStringLiteral("[FileDuplicationTracker] ");
 
 struct LoadResult {
     bool ok = false;
@@ -81,7 +81,7 @@ FileDuplicationTracker::FileDuplicationTracker(Clock &clock, QObject *parent)
     : QObject(parent),
       m_clock(clock),
       m_writer(storageFileURL(QString::fromLatin1(kStorageFileName)), QStringLiteral("FileDuplicationTracker"),
-               QStringLiteral("❌ ") + kTag + QStringLiteral("JSON 저장 실패: ")),
+               QStringLiteral("❌ ") + kFileDuplicationTrackerTag + QStringLiteral("JSON 저장 실패: ")),
       m_saveDebouncer(kSaveDelay, [this] { saveToDisk(); }, clock)
 {
     m_terminateObserver = new QObject(this);
@@ -121,7 +121,7 @@ QCoro::Task<> FileDuplicationTracker::loadAsync()
             m_locationRemovalsBeforeLoad.clear();
             m_folderRemovalsBeforeLoad.clear();
         }
-        logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral("저장소 로드 실패 (빈 상태로 시작)"));
+        logLine(QStringLiteral("⚠️ ") + kFileDuplicationTrackerTag + QStringLiteral("저장소 로드 실패 (빈 상태로 시작)"));
         co_return;
     }
     qsizetype count = 0;
@@ -144,7 +144,7 @@ QCoro::Task<> FileDuplicationTracker::loadAsync()
         m_hasLoaded = true;
         count = m_duplications.size();
     }
-    logLine(QStringLiteral("✅ ") + kTag + QStringLiteral("JSON 로드 (async): %1개 파일").arg(count));
+    logLine(QStringLiteral("✅ ") + kFileDuplicationTrackerTag + QStringLiteral("JSON 로드 (async): %1개 파일").arg(count));
 }
 
 template<typename Matches>
@@ -252,7 +252,7 @@ void FileDuplicationTracker::flushOnTerminate()
         return;
     // An emptied map is written too: the records deleted since the last
     // write must not come back at the next start.
-    const QString failurePrefix = QStringLiteral("❌ ") + kTag + QStringLiteral("willTerminate flush 실패: ");
+    const QString failurePrefix = QStringLiteral("❌ ") + kFileDuplicationTrackerTag + QStringLiteral("willTerminate flush 실패: ");
     const bool written = m_writer.writeStreamNow(encoderFor(taken.map), failurePrefix);
     if (!written)
         restoreChanges(taken);
@@ -336,7 +336,7 @@ void FileDuplicationTracker::deleteStorageFile()
     }
     m_writer.original().forget();
     m_writer.removeNow();
-    logLine(QStringLiteral("🗑️ ") + kTag + QStringLiteral("JSON 저장소 삭제 완료"));
+    logLine(QStringLiteral("🗑️ ") + kFileDuplicationTrackerTag + QStringLiteral("JSON 저장소 삭제 완료"));
 }
 
 // ---- inspection ----------------------------------------------------------------------------------

@@ -18,7 +18,7 @@
 namespace rc {
 namespace {
 
-const QString kTag = QStringLiteral("[GlobalFileUsageStorageManager] ");
+const QString kGlobalFileUsageStorageManagerTag = QStringLiteral("[GlobalFileUsageStorageManager] ");
 
 // Below this many bytes of paths one thread reads them as fast as several.
 constexpr qsizetype kParallelPathBytes = 256 * 1024;
@@ -179,7 +179,7 @@ GlobalFileUsageStorageManager &GlobalFileUsageStorageManager::shared()
 GlobalFileUsageStorageManager::GlobalFileUsageStorageManager(QObject *parent)
     : QObject(parent),
       m_writer(storageFileURL(QString::fromLatin1(kStorageFileName)), QStringLiteral("GlobalFileUsageStorage"),
-               QStringLiteral("❌ ") + kTag + QStringLiteral("저장소 파일 저장 실패: "))
+               QStringLiteral("❌ ") + kGlobalFileUsageStorageManagerTag + QStringLiteral("저장소 파일 저장 실패: "))
 {
 }
 
@@ -210,7 +210,7 @@ std::expected<StoredGlobalFileUsage, QString> GlobalFileUsageStorageManager::rea
 QCoro::Task<std::optional<StoredGlobalFileUsage>> GlobalFileUsageStorageManager::loadAsync()
 {
     if (m_memoryStorage) {
-        logLine(QStringLiteral("⚡️ ") + kTag + QStringLiteral("메모리 저장소 히트 (async)"));
+        logLine(QStringLiteral("⚡️ ") + kGlobalFileUsageStorageManagerTag + QStringLiteral("메모리 저장소 히트 (async)"));
         // as_const: QCoro 0.8 moves from a non-const lvalue given to
         // co_return, which would empty the memory copy.
         co_return std::as_const(m_memoryStorage);
@@ -221,10 +221,10 @@ QCoro::Task<std::optional<StoredGlobalFileUsage>> GlobalFileUsageStorageManager:
     QFuture<std::optional<StoredGlobalFileUsage>> reading = QtConcurrent::run([path] {
         auto snapshot = readSnapshot(path);
         if (!snapshot) {
-            logLine(QStringLiteral("⚠️ ") + kTag + QStringLiteral("저장소 파일 로드 실패 (async): ") + snapshot.error());
+            logLine(QStringLiteral("⚠️ ") + kGlobalFileUsageStorageManagerTag + QStringLiteral("저장소 파일 로드 실패 (async): ") + snapshot.error());
             return std::optional<StoredGlobalFileUsage>();
         }
-        logLine(QStringLiteral("📁 ") + kTag + QStringLiteral("파일 저장소 히트 (async)"));
+        logLine(QStringLiteral("📁 ") + kGlobalFileUsageStorageManagerTag + QStringLiteral("파일 저장소 히트 (async)"));
         return std::optional<StoredGlobalFileUsage>(std::move(*snapshot));
     });
     std::optional<StoredGlobalFileUsage> loaded = co_await reading;
@@ -258,7 +258,7 @@ void GlobalFileUsageStorageManager::save(const StoredGlobalFileUsage &snapshot)
     });
     written.then([size](bool done) {
         if (done)
-            logLine(QStringLiteral("💾 ") + kTag + QStringLiteral("저장소 파일 저장 완료: ") +
+            logLine(QStringLiteral("💾 ") + kGlobalFileUsageStorageManagerTag + QStringLiteral("저장소 파일 저장 완료: ") +
                     QString::number(*size / 1024) + QStringLiteral(" KB"));
     });
 }
@@ -268,7 +268,7 @@ void GlobalFileUsageStorageManager::deleteStorage()
     m_memoryStorage.reset();
     ++m_saveGeneration; // a load under way must not bring the old file back
     removeStorageFile();
-    logLine(QStringLiteral("🗑️ ") + kTag + QStringLiteral("저장소 삭제 완료"));
+    logLine(QStringLiteral("🗑️ ") + kGlobalFileUsageStorageManagerTag + QStringLiteral("저장소 삭제 완료"));
 }
 
 void GlobalFileUsageStorageManager::removeStorageFile()

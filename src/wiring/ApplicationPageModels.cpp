@@ -118,6 +118,7 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
         TransferCompletionNotifier::notify(result, platform::DesktopNotifications::shared());
     };
     auto model = std::make_shared<Page3ViewModel>(std::move(services));
+    model->setSyncDeletedFiles([](QStringList deleted) { return applicationPage3Sync().syncDeletedFiles(std::move(deleted)); });
     model->loadDestinations(); // detached; the folders appear once resolved
     return model;
 }

@@ -8,6 +8,7 @@
 #include "support/FakeVolumeInfo.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 #include <cmath>
 #include <limits>
@@ -133,6 +134,48 @@ private slots:
         QFETCH(double, seconds);
         QFETCH(QString, text);
         QCOMPARE(formatPlaybackTime(seconds), text);
+    }
+
+    void candidateAttributes_data()
+    {
+        QTest::addColumn<qint64>("expected");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("sizeKind");
+        QTest::addColumn<qint64>("delta");
+        QTest::newRow("200 smaller") << qint64(1200) << qint64(1000) << int(CandidateSize::Kind::mismatch) << qint64(-200);
+        QTest::newRow("1 larger") << qint64(1200) << qint64(1201) << int(CandidateSize::Kind::mismatch) << qint64(1);
+        QTest::newRow("equal") << qint64(1200) << qint64(1200) << int(CandidateSize::Kind::match) << qint64(0);
+        QTest::newRow("lost size unknown") << qint64(0) << qint64(1000) << int(CandidateSize::Kind::none) << qint64(0);
+        QTest::newRow("candidate size unknown") << qint64(1200) << qint64(0) << int(CandidateSize::Kind::none) << qint64(0);
+        QTest::newRow("negative") << qint64(-5) << qint64(1000) << int(CandidateSize::Kind::none) << qint64(0);
+    }
+    void candidateAttributes()
+    {
+        QFETCH(qint64, expected);
+        QFETCH(qint64, size);
+        QFETCH(int, sizeKind);
+        QFETCH(qint64, delta);
+        const CandidateSize state = candidateSizeState(expected, size);
+        QCOMPARE(int(state.kind), sizeKind);
+        QCOMPARE(state.delta, delta);
+    }
+
+    void candidateDatesAndDurations()
+    {
+        const QDateTime lost(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+        QCOMPARE(dateMatches(lost, lost.addSecs(3)), std::optional<bool>(true));
+        QCOMPARE(dateMatches(lost, lost.addSecs(-3)), std::optional<bool>(true));
+        QCOMPARE(dateMatches(lost, lost.addMSecs(3001)), std::optional<bool>(false));
+        QCOMPARE(dateMatches(std::nullopt, lost), std::nullopt);
+        QCOMPARE(durationMatches(10.0, 10.5), std::optional<bool>(true));
+        QCOMPARE(durationMatches(10.0, 9.5), std::optional<bool>(true));
+        QCOMPARE(durationMatches(10.0, 10.51), std::optional<bool>(false));
+        QCOMPARE(durationMatches(0.0, 10.0), std::nullopt);
+        QCOMPARE(durationMatches(std::nullopt, 10.0), std::nullopt);
+        QVERIFY(nameMatches(CandidateMatchingMode::exactName));
+        QVERIFY(!nameMatches(CandidateMatchingMode::normalizedName));
+        QVERIFY(!nameMatches(CandidateMatchingMode::sizeTypeOnly));
+        QVERIFY(!nameMatches(CandidateMatchingMode::targetNameMatch));
     }
 
     void sameFile_data()

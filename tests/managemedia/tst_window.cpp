@@ -7,6 +7,7 @@
 #include "core/Localizable.h"
 #include "linkstatus/LinkStatusPaths.h"
 #include "model/Page2EventBus.h"
+#include "pages/libraries/views/ManageMediaPresenter.h"
 #include "ui/ClickToFocusTextField.h"
 #include "ui/KindColors.h"
 #include "ui/ShellColors.h"
@@ -69,6 +70,16 @@ QString artefactFolder()
 }
 
 } // namespace
+
+// The rows the last changes dropped and the layouts they asked for, run
+// before a picture is kept (grab() paints what is laid out now).
+void settleLayouts()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A child's layout asks its parent's again: one pass per level.
+    for (int level = 0; level < 8; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
 
 class TestWindow : public QObject
 {
@@ -346,7 +357,11 @@ private slots:
         // A link whose second place lies on an unmounted volume.
         LinkStatusEntry stranded = linkEntry("stranded.mov", f.other + "/stranded.mov",
                                              {locationOf("Gone", f.gone + "/stranded.mov")}, 3000);
-        w.model().setLinkStatusEntries({f.healthy, stranded});
+        // One recorded name on two volumes: ambiguous.
+        LinkStatusEntry twice = linkEntry("twice.mov", f.other + "/twice.mov",
+                                          {locationOf("Dup", f.media + "/D/twice.mov"), locationOf("Dup", f.other + "/D/twice.mov")},
+                                          3000);
+        w.model().setLinkStatusEntries({f.healthy, stranded, twice});
         w.model().rebuildLinkStatusVolumeBars();
         w.model().setRelinkMode(RelinkMode::mediaChange);
         AutoRelinkView &view = w.open();
@@ -358,6 +373,14 @@ private slots:
         QVERIFY(gone);
         QVERIFY(!gone->isEnabled());
         QTest::mouseClick(gone, Qt::LeftButton);
+        QVERIFY(!w.state().selectedVolumeBarName);
+        PaintedRow *dup = chooser.rowNamed("Dup");
+        QVERIFY(dup);
+        QVERIFY(!dup->isEnabled());
+        QCOMPARE(dup->toolTip(), localized("volume_ambiguous_tooltip"));
+        QTest::mouseClick(dup, Qt::LeftButton);
+        QVERIFY(!w.state().selectedVolumeBarName);
+        w.rig.linkStatus->selectMediaChangeVolume("Dup"); // the model refuses it too
         QVERIFY(!w.state().selectedVolumeBarName);
         chooser.rowNamed("Media")->click();
         QCOMPARE(w.state().selectedVolumeBarName, std::optional<QString>("Media"));
@@ -497,6 +520,7 @@ private slots:
         // Link status.
         w.model().setRelinkMode(RelinkMode::linkStatus);
         QCOMPARE(view.linkStatusView()->content(), LinkStatusContent::list);
+        settleLayouts();
         QVERIFY(view.grab().save(folder + "/manage-media-link-status.png"));
 
         // Media change: choose Media; the healthy link's row turns yellow and
@@ -530,11 +554,13 @@ private slots:
         const double unit = bar->width() / double(std::max<qint64>(1, frame.denom));
         const QColor green = pixel(barImage, QPoint(int((frame.base + frame.toArriving / 2.0) * unit), bar->height() / 2));
         QVERIFY2(green.green() > 150 && green.red() < 120, qPrintable(green.name()));
+        settleLayouts();
         QVERIFY(view.grab().save(folder + "/manage-media-media-change.png"));
 
         // Externalize.
         w.model().setRelinkMode(RelinkMode::externalize);
         QCOMPARE(view.externalizePane(), ListPane::rows);
+        settleLayouts();
         QVERIFY(view.grab().save(folder + "/manage-media-externalize.png"));
 
         // Fix broken: scrolled into the broken section, its header stays pinned.
@@ -548,6 +574,7 @@ private slots:
         QCOMPARE(tree->pinnedSection(), std::optional<int>(1));
         const QImage treeImage = tree->viewport()->grab().toImage();
         QCOMPARE(pixel(treeImage, QPoint(tree->viewport()->width() - 4, 2)), shellcolors::grey(0.22));
+        settleLayouts();
         QVERIFY(view.grab().save(folder + "/manage-media-fix-broken.png"));
     }
 
@@ -568,6 +595,25 @@ private slots:
         w.rig.linkStatus->selectLocation(f.original.id, 1); // a choice: same places
         view.externalizeList()->viewport()->grab();
         QCOMPARE(rowStandardizationCount(), before);
+    }
+
+    // Page 1's presenter opens this window when the model has its link-status
+    // half, and its stand-in only for a model made without one.
+    void pageOneOpensThisWindow()
+    {
+        WindowRig w;
+        w.markLoaded();
+        QWidget parent;
+        ManageMediaWindowInputs inputs;
+        inputs.viewModel = w.rig.model.get();
+        inputs.lockedTabs = allRelinkModes();
+        std::unique_ptr<QWidget> content(makeManageMediaContent(inputs, &parent));
+        QVERIFY(qobject_cast<AutoRelinkView *>(content.get()));
+        content.reset();
+        w.rig.linkStatus.reset();
+        content.reset(makeManageMediaContent(inputs, &parent));
+        QVERIFY(content);
+        QVERIFY(!qobject_cast<AutoRelinkView *>(content.get()));
     }
 };
 

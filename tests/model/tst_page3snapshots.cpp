@@ -3,6 +3,7 @@
 #include "model/Page3MediaTypeFilter.h"
 #include "model/Page3PreprocessSnapshot.h"
 #include "model/PageTab.h"
+#include "core/JsonStreamCodec.h"
 
 #include "RecordJsonTesting.h"
 
@@ -112,6 +113,40 @@ private slots:
         QCOMPARE(back->fileByID.value(kLink).symlinkTarget, std::optional<QString>("/Volumes/Media/Day1/b.mov"));
         QCOMPARE(back->symlinkDisplayPathMap.value(kLink), QStringLiteral("Media/Day1"));
         QCOMPARE(back->groupedFiles.at(0).files.size(), 2);
+    }
+
+    // The snapshot file is written and read without a tree: the streamed
+    // text is the tree's text, and each reads the other's.
+    void streamedFormIsTheTreeForm()
+    {
+        Page3PreprocessSnapshot full = fullSnapshot();
+        full.mediaSignature = -7;
+        const QJsonObject tree = full.toJson().toObject();
+        QByteArray streamed;
+        {
+            json::StreamWriter writer(streamed);
+            full.writeJson(writer);
+            QVERIFY(!writer.failed());
+        }
+        QCOMPARE(QJsonDocument::fromJson(streamed).object(), tree);
+
+        const QByteArray treeText = QJsonDocument(tree).toJson(QJsonDocument::Compact);
+        json::PullReader in(treeText);
+        Page3PreprocessSnapshot back;
+        QVERIFY(Page3PreprocessSnapshot::readJson(in, back));
+        QVERIFY(in.atEnd());
+        QCOMPARE(back.toJson().toObject(), tree);
+        QCOMPARE(back.mediaSignature, std::optional<qint64>(-7));
+        QCOMPARE(back.fileByID.value(kLink).symlinkTarget, std::optional<QString>("/Volumes/Media/Day1/b.mov"));
+
+        // A required member missing fails the streamed read as it fails the tree's.
+        QJsonObject missing = tree;
+        missing.remove("fileByID");
+        const QByteArray missingText = QJsonDocument(missing).toJson(QJsonDocument::Compact);
+        json::PullReader in2(missingText);
+        Page3PreprocessSnapshot none;
+        QVERIFY(!Page3PreprocessSnapshot::readJson(in2, none));
+        QVERIFY(!Page3PreprocessSnapshot::fromJson(missing, QString()));
     }
 
     void decode_data()

@@ -50,6 +50,8 @@ public:
     // Set: restoreFull reports these and waits for release().
     QList<std::pair<QUuid, double>> restoreReports;
     bool holdRestore = false;
+    // Runs inside restoreFull (a restore that resolves the folders' paths).
+    std::function<void()> onRestore;
 
     QList<MediaFolder> folders() const override { return list; }
     quint64 stateRevision() const override { return revision; }
@@ -99,6 +101,8 @@ public:
         ++restoreCalls;
         for (const auto &[id, fraction] : std::as_const(restoreReports))
             co_await progress(id, fraction);
+        if (onRestore)
+            onRestore();
         if (holdRestore) {
             m_restoreLatch = QFutureInterface<void>();
             m_restoreLatch.reportStarted();

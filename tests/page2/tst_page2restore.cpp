@@ -216,6 +216,97 @@ private slots:
         QVERIFY(model.folders().first().isOffline);
     }
 
+    // The folders come back from the lightweight restore without their paths;
+    // the structure restore resolves them, and the preload reads the store
+    // for the paths it resolved.
+    void thePreloadReadsTheFoldersTheRestoreResolved()
+    {
+        Page2Rig rig;
+        const QString r = rig.env.root() + "/m";
+        MediaFolder a = folderAt(r, {fileAt(r + "/x.mov")});
+        a.resolvedURL.reset();
+        rig.folders.list = {a};
+        rig.folders.structureRestored = false;
+        rig.folders.onRestore = [&] {
+            rig.folders.list[0].resolvedURL = r;
+            ++rig.folders.revision;
+        };
+        FolderAnalysisResult stored;
+        LibraryMatch match;
+        match.id = QUuid::createUuid();
+        match.matchedFiles = {MatchedFile{QUuid::createUuid(), r + "/x.mov", "x.mov"}};
+        stored.libraryMatches = {match};
+        rig.analyses.saveAnalysis(r, rig.clock.now(), stored);
+        Page2ViewModel &model = rig.make();
+        QSignalSpy finished(&model, &Page2ViewModel::restoreOrPreloadFinished);
+        await(model.page2OnAppear());
+        QVERIFY(reached(finished, 1));
+        QCOMPARE(rig.usage.addedUsedPaths, (QList<QSet<QString>>{{r + "/x.mov"}}));
+    }
+
+    // Seven plans, at most three store reads at once: each read that ends
+    // starts the next plan's, and each folder is handled as its read ends.
+    void sevenPlansReadTheStoreThreeAtATime()
+    {
+        Page2Rig rig;
+        for (int i = 0; i < 7; ++i) {
+            const QString path = rig.env.root() + QStringLiteral("/f%1").arg(i);
+            rig.folders.list.append(folderAt(path, {fileAt(path + "/clip.mov")}));
+        }
+        Page2ViewModel &model = rig.make();
+        using Read = QFutureInterface<std::optional<StoredFolderAnalysis>>;
+        QList<std::pair<QString, std::shared_ptr<Read>>> reads;
+        model.readStoredAnalysisHook = [&reads](QString url) -> QCoro::Task<std::optional<StoredFolderAnalysis>> {
+            auto read = std::make_shared<Read>();
+            read->reportStarted();
+            reads.append({url, read});
+            co_return co_await read->future();
+        };
+        auto finish = [&](int index) {
+            StoredFolderAnalysis record;
+            LibraryMatch match;
+            match.id = QUuid::createUuid();
+            match.matchedFiles = {MatchedFile{QUuid::createUuid(), reads.at(index).first + "/clip.mov", "clip.mov"}};
+            record.analysisResult.libraryMatches = {match};
+            reads.at(index).second->reportResult(std::optional<StoredFolderAnalysis>(record));
+            reads.at(index).second->reportFinished();
+            drainEvents();
+        };
+        bool done = false;
+        auto run = [](Page2ViewModel *m, bool *finished) -> QCoro::Task<> {
+            co_await m->preloadAllFolderUsageData();
+            *finished = true;
+        };
+        run(&model, &done);
+        drainEvents();
+        QCOMPARE(reads.size(), 3);
+        // Out of order: the second read ends first and the fourth plan starts.
+        finish(1);
+        QCOMPARE(reads.size(), 4);
+        QCOMPARE(reads.at(3).first, rig.folders.list.at(3).resolvedURL.value());
+        QVERIFY(!model.restoringFolderIds().contains(rig.folders.list.at(1).id));
+        QVERIFY(model.restoringFolderIds().contains(rig.folders.list.at(0).id));
+        finish(0);
+        finish(2);
+        QCOMPARE(reads.size(), 6);
+        QVERIFY(!done);
+        for (int i : {3, 4, 5}) {
+            finish(i);
+            QCOMPARE(reads.size(), 7); // never more than three in flight
+        }
+        QVERIFY(!done);
+        finish(6);
+        QVERIFY(done);
+        QVERIFY(model.isUsageDataReady());
+        QList<QString> handled;
+        for (const QSet<QString> &paths : std::as_const(rig.usage.addedUsedPaths))
+            handled.append(*paths.cbegin());
+        const QString root = rig.env.root();
+        QCOMPARE(handled, (QList<QString>{root + "/f1/clip.mov", root + "/f0/clip.mov", root + "/f2/clip.mov",
+                                          root + "/f3/clip.mov", root + "/f4/clip.mov", root + "/f5/clip.mov",
+                                          root + "/f6/clip.mov"}));
+    }
+
     void aRestoreAfterAnAppearanceReconnectsRunningFoldersOnce()
     {
         Page2Rig rig;

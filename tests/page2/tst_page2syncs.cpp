@@ -3,6 +3,7 @@
 #include "page2/Page2Testing.h"
 
 #include <QTest>
+#include <QThreadPool>
 
 using namespace rc;
 using namespace rc::test;
@@ -441,7 +442,12 @@ private slots:
         QCOMPARE(rig.rowIds().first(), rig.env.root() + "/b");
         rig.preferences.setMediaFolderSortField(LibrarySortField::creationDate);
         drainEvents();
-        QCOMPARE(rows.size(), 2);
+        QVERIFY(rows.size() >= 2);
+        // A date order reads the roots' dates on a worker and rebuilds once
+        // more when they arrive, never more than that.
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+        QVERIFY(rows.size() <= 3);
     }
 
     void aFolderRemovedByThePageIsSwallowedOnce()

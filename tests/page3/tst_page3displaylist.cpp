@@ -1,6 +1,7 @@
 #include "Page3Testing.h"
 
 #include "core/Localizable.h"
+#include "pages/management/Page3MediaListModel.h"
 #include "pages/libraries/Page3SnapshotBuilder.h"
 
 #include <QTest>
@@ -200,7 +201,68 @@ private slots:
         QCOMPARE(std::get<Page3MediaDisplayItem::File>(flat.displayItems.first().row).indent, 0.0);
     }
 
+    // A collapse toggle moves only the rows of the groups it hides; a filter
+    // change resets the list.
+    void listModelFollowsToggles()
+    {
+        const QString lib = rig->env.root() + "/M.fcpbundle";
+        const QString v = rig->env.volumesFolder();
+        const QList<FCPMediaFile> originals{mediaFile(lib + "/Day.fcpevent/o1.mov"),
+                                            mediaFile(lib + "/Day.fcpevent/o2.wav", MediaKind::audio),
+                                            mediaFile(lib + "/Night.fcpevent/o3.mov")};
+        const QList<FCPMediaFile> links{linkFile(lib + "/Day.fcpevent/l1.mov", v + "/Media/l1.mov"),
+                                        linkFile(lib + "/Night.fcpevent/l2.mov", v + "/Media/l2.mov")};
+        await(rig->store.loadAsync());
+        rig->store.saveLibraryData(lib, libraryRecord(lib, originals, links));
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        rig->model->setSelectedLibraryURL(lib);
+        QVERIFY(reached(applied, 1));
+        rig->model->setShowEventGrouping(true);
+        Page3MediaListModel list(*rig->model);
+        const auto ids = [&] {
+            QStringList out;
+            for (int row = 0; row < list.rowCount(); ++row)
+                out.append(list.data(list.index(row), Page3MediaListModel::IdRole).toString());
+            return out;
+        };
+        const auto expectedIds = [&] {
+            QStringList out;
+            for (const Page3MediaDisplayItem &item : rig->model->displaySnapshot().displayItems)
+                out.append(item.id());
+            return out;
+        };
+        QCOMPARE(ids(), expectedIds());
+        QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+        // "Day" is an event under both volumes: two runs of rows go.
+        rig->model->toggleEventCollapsed("Day");
+        QCOMPARE(removed.size(), 2);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(ids(), expectedIds());
+        rig->model->toggleEventCollapsed("Day");
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(ids(), expectedIds());
+        rig->model->toggleVolumeCollapsed("Media");
+        QCOMPARE(removed.size(), 3);
+        QCOMPARE(ids(), expectedIds());
+        QCOMPARE(rig->model->visibleFileOrder().size(), 3);
+        rig->model->setMediaTypeFilter(Page3MediaTypeFilter::audio);
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(ids(), expectedIds());
+    }
+
     // Only the first file decides a header's drive badges.
+    void fileRowIdIsTheUpperCaseText()
+    {
+        const QUuid ids[] = {QUuid(), QUuid::fromString(QStringLiteral("{0a1b2c3d-4e5f-6789-abcd-ef0123456789}")),
+                             QUuid::fromString(QStringLiteral("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF")),
+                             QUuid::createUuid()};
+        for (const QUuid &id : ids)
+            QCOMPARE(Page3ViewModel::fileRowID(id),
+                     Page3MediaDisplayItem::fileID(id.toString(QUuid::WithoutBraces).toUpper()));
+    }
+
     void badgesComeFromTheFirstFile()
     {
         rig->volumeInfo.setVolumeIsLocal(rig->media, false);

@@ -65,6 +65,36 @@ private slots:
                  m_env->storageFolder() + "/page3_snapshots/" + sha256Hex(path).left(16) + ".json");
     }
 
+    // The cache counts each snapshot by its files: ten small ones stay, two
+    // of 100,000 files (130 MB each) do not fit the 200 MB bound together,
+    // and one over the bound alone is still kept, alone.
+    void cachedSnapshotsCostTheirFiles()
+    {
+        test::FakeClock clock;
+        Page3SnapshotStorageManager store(clock);
+        for (int i = 0; i < 10; ++i)
+            store.saveSnapshot(QStringLiteral("/S%1.fcpbundle").arg(i), snapshotOf(QStringLiteral("a.mov")));
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(store.isCached(QStringLiteral("/S%1.fcpbundle").arg(i)));
+        QCOMPARE(store.cachedCost(), 10 * Page3SnapshotTraits::entryCost);
+
+        Page3PreprocessSnapshot large = snapshotOf(QStringLiteral("a.mov"));
+        large.flatFiles.resize(100000);
+        QCOMPARE(Page3SnapshotTraits::costOf(large), 100000 * Page3SnapshotTraits::bytesPerFile);
+        store.saveSnapshot(QStringLiteral("/Large 1.fcpbundle"), large);
+        store.saveSnapshot(QStringLiteral("/Large 2.fcpbundle"), large);
+        QVERIFY(store.isCached(QStringLiteral("/Large 2.fcpbundle")));
+        QVERIFY(!store.isCached(QStringLiteral("/Large 1.fcpbundle")));
+        QVERIFY(store.cachedCost() <= Page3SnapshotTraits::cacheBytes);
+
+        Page3PreprocessSnapshot huge = large;
+        huge.flatFiles.resize(400000);
+        store.saveSnapshot(QStringLiteral("/Huge.fcpbundle"), huge);
+        QVERIFY(store.isCached(QStringLiteral("/Huge.fcpbundle")));
+        QCOMPARE(store.cachedCost(), Page3SnapshotTraits::cacheBytes);
+        store.clearAll();
+    }
+
     void aSavedSnapshotIsWrittenASecondLaterAndReadBackByAFreshStore()
     {
         test::FakeClock clock;

@@ -155,8 +155,11 @@ QCoro::Task<> Page3ViewModel::recheckDestinations()
     const qint64 revision = ++m_destinationRefreshRevision;
     const QHash<QUuid, DestinationPathTracker::PathCheckResult> results = m_pathTracker->checkAllPaths();
     DestinationPathTracker *tracker = m_pathTracker.get(); // outlives the pool's work (the destructor waits)
-    const QList<std::pair<QUuid, PollAction>> actions =
-        co_await QtConcurrent::run(&m_utilityPool, &computePollActions, m_destinations, results, tracker);
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice.
+    QFuture<QList<std::pair<QUuid, PollAction>>> computing =
+        QtConcurrent::run(&m_utilityPool, &computePollActions, m_destinations, results, tracker);
+    const QList<std::pair<QUuid, PollAction>> actions = co_await computing;
     if (!self)
         co_return;
     applyPollActions(actions, revision);

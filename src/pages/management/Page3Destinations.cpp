@@ -120,7 +120,10 @@ QCoro::Task<> Page3ViewModel::loadDestinations()
     QPointer<Page3ViewModel> self(this);
     const QString path = destinationsFileURL();
     GuardedFileWriter &writer = destinationsWriter();
-    const DestinationsRead read = co_await QtConcurrent::run(&m_utilityPool, &readDestinationsFile, path);
+    // The futures are named, not temporaries of the co_await expressions:
+    // GCC 12 destroys those twice.
+    QFuture<DestinationsRead> reading = QtConcurrent::run(&m_utilityPool, &readDestinationsFile, path);
+    const DestinationsRead read = co_await reading;
     if (!self)
         co_return;
     if (read.error) {
@@ -132,8 +135,9 @@ QCoro::Task<> Page3ViewModel::loadDestinations()
         writer.original().fileWasUnreadable();
     } else if (read.data) {
         writer.original().recordsWereSkipped(read.skipped);
-        const QList<TransferDestination> resolved =
-            co_await QtConcurrent::run(&m_utilityPool, &resolveLoadedDestinations, read.data->destinations);
+        QFuture<QList<TransferDestination>> resolving =
+            QtConcurrent::run(&m_utilityPool, &resolveLoadedDestinations, read.data->destinations);
+        const QList<TransferDestination> resolved = co_await resolving;
         if (!self)
             co_return;
         // Folders added while the file was read stay, after the stored ones.
@@ -150,8 +154,9 @@ QCoro::Task<> Page3ViewModel::loadDestinations()
                 m_pathTracker->track(destination.id, destination.url);
         }
         m_pathTracker->startMonitoring();
-        const QList<Page3ExternalDestination> external = co_await QtConcurrent::run(
+        QFuture<QList<Page3ExternalDestination>> resolvingExternal = QtConcurrent::run(
             &m_utilityPool, &resolveLoadedExternalDestinations, read.data->externalDestinations);
+        const QList<Page3ExternalDestination> external = co_await resolvingExternal;
         if (!self)
             co_return;
         QList<Page3ExternalDestination> mergedExternal = external;

@@ -9,6 +9,8 @@
 #include "model/VolumeNames.h"
 #include "platform/VolumeInfo.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 
 namespace rc {
@@ -135,8 +137,7 @@ void appendFiles(QList<Page3MediaDisplayItem> &rows, const QList<FCPMediaFile> &
                  const QString &event, double indent)
 {
     for (const FCPMediaFile &file : files)
-        rows.append({Page3MediaDisplayItem::File{Page3MediaDisplayItem::fileID(file.id.toString(QUuid::WithoutBraces).toUpper()),
-                                                 volume, event, file, indent}});
+        rows.append({Page3MediaDisplayItem::File{Page3ViewModel::fileRowID(file.id), volume, event, file, indent}});
 }
 
 template<typename Group, typename Name>
@@ -147,6 +148,35 @@ void sortByName(QList<Group> &groups, Name name)
 }
 
 } // namespace
+
+QString Page3ViewModel::fileRowID(const QUuid &id)
+{
+    // fileID(id.toString(WithoutBraces).toUpper()) in one allocation
+    // instead of three: a row per file, rebuilt on every filter change.
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    static constexpr qsizetype kPrefix = 5; // "file_"
+    QString text(kPrefix + 36, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (char16_t c : u"file_")
+        if (c)
+            *out++ = c;
+    auto put = [&out](quint64 value, int digits) {
+        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+            *out++ = kHex[(value >> shift) & 0xF];
+    };
+    put(id.data1, 8);
+    *out++ = u'-';
+    put(id.data2, 4);
+    *out++ = u'-';
+    put(id.data3, 4);
+    *out++ = u'-';
+    put(id.data4[0], 2);
+    put(id.data4[1], 2);
+    *out++ = u'-';
+    for (int i = 2; i < 8; ++i)
+        put(id.data4[i], 2);
+    return text;
+}
 
 Page3ViewModel::VolumeBadgeFlags Page3ViewModel::volumeBadgeFlags(const QList<FCPMediaFile> &files)
 {
@@ -205,16 +235,35 @@ Page3DisplaySnapshot Page3ViewModel::makeDisplaySnapshot(const QList<FCPMediaFil
         }
     } else if (!showEventGrouping) {
         QHash<QString, qsizetype> byKey;
+        // Files come in runs of one drive: the last name's group is kept
+        // rather than hashed again per file.
+        QString lastVolume;
+        qsizetype lastGroup = -1;
+        // Each file's group first, so each group's list is made at its size.
+        QList<qsizetype> groupOf;
+        groupOf.reserve(snapshot.flatFiles.size());
+        QList<qsizetype> sizes;
         for (const FCPMediaFile &file : std::as_const(snapshot.flatFiles)) {
             const QString volume = names.volume(file);
-            const QString &key = names.key(volume);
-            auto it = byKey.constFind(key);
-            if (it == byKey.constEnd()) {
-                it = byKey.insert(key, snapshot.volumeGroups.size());
-                snapshot.volumeGroups.append(VolumeGroup{volume, volume, {}});
+            if (lastGroup < 0 || volume != lastVolume) {
+                const QString &key = names.key(volume);
+                auto it = byKey.constFind(key);
+                if (it == byKey.constEnd()) {
+                    it = byKey.insert(key, snapshot.volumeGroups.size());
+                    snapshot.volumeGroups.append(VolumeGroup{volume, volume, {}});
+                }
+                lastVolume = volume;
+                lastGroup = *it;
+                if (lastGroup == sizes.size())
+                    sizes.append(0);
             }
-            snapshot.volumeGroups[*it].files.append(file);
+            groupOf.append(lastGroup);
+            ++sizes[lastGroup];
         }
+        for (qsizetype g = 0; g < sizes.size(); ++g)
+            snapshot.volumeGroups[g].files.reserve(sizes.at(g));
+        for (qsizetype i = 0; i < groupOf.size(); ++i)
+            snapshot.volumeGroups[groupOf.at(i)].files.append(snapshot.flatFiles.at(i));
         sortByName(snapshot.volumeGroups, [](const VolumeGroup &g) -> const QString & { return g.volumeName; });
     } else {
         QHash<QString, qsizetype> byKey;
@@ -258,8 +307,10 @@ QList<Page3MediaDisplayItem> Page3ViewModel::makeDisplayItems(bool showVolumeGro
                                                               const QSet<QString> &collapsedEvents)
 {
     QList<Page3MediaDisplayItem> rows;
+    // A row per file at most, plus the headers: growing the list would move
+    // every row made so far.
+    rows.reserve(flatFiles.size() + groupedFiles.size() + volumeGroups.size() + 2 * volumeEventGroups.size() + 16);
     if (!showVolumeGrouping && !showEventGrouping) {
-        rows.reserve(flatFiles.size());
         appendFiles(rows, flatFiles, QString(), QString(), 0);
     } else if (showEventGrouping && !showVolumeGrouping) {
         for (const EventGroup &group : groupedFiles) {
@@ -342,8 +393,13 @@ void Page3ViewModel::rebuildDisplaySnapshot(const std::function<void(Page3Displa
 
 void Page3ViewModel::publishDisplaySnapshot(Page3DisplaySnapshot snapshot)
 {
-    m_displaySnapshot = std::move(snapshot);
+    Page3DisplaySnapshot old = std::exchange(m_displaySnapshot, std::move(snapshot));
     emit displaySnapshotChanged();
+    // A large list's rows take tens of milliseconds to free (every file's
+    // texts released one by one): the replaced ones go on a worker.
+    constexpr qsizetype kFreeElsewhere = 4096;
+    if (old.displayItems.size() + old.flatFiles.size() >= kFreeElsewhere)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = Page3DisplaySnapshot(); });
 }
 
 void Page3ViewModel::setMediaTypeFilter(Page3MediaTypeFilter filter)

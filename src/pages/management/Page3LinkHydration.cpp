@@ -49,8 +49,11 @@ QCoro::Task<> Page3ViewModel::hydrateLinkStates(QList<FCPMediaFile> files,
     }
     QPointer<Page3ViewModel> self(this);
     const QHash<QString, FileExistenceState> existence = existenceMap.value_or(QHash<QString, FileExistenceState>());
-    const Page3LinkHydrationResult result =
-        co_await QtConcurrent::run(&m_utilityPool, &computeLinkHydration, links, knownBroken, files, existence);
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice.
+    QFuture<Page3LinkHydrationResult> computing =
+        QtConcurrent::run(&m_utilityPool, &computeLinkHydration, links, knownBroken, files, existence);
+    const Page3LinkHydrationResult result = co_await computing;
     if (!self || task.isCancelled())
         co_return;
     applyLinkHydration(libraryPath, result, storedUnmounted, storedBroken, signatureAtStart);

@@ -91,7 +91,10 @@ QCoro::Task<> Page3ViewModel::runLoad(StoredLibraryData record, QString libraryP
             // relink) would bring the old lists back: it is made again.
             if (snapshot && snapshot->mediaSignature == signature) {
                 const QList<FCPMediaFile> files = snapshot->flatFiles;
-                Page3LinkClassification links = co_await QtConcurrent::run(&classifyLinks, files, record);
+                // Named, not a temporary of the co_await expression: GCC 12
+                // destroys those twice.
+                QFuture<Page3LinkClassification> classifying = QtConcurrent::run(&classifyLinks, files, record);
+                const Page3LinkClassification links = co_await classifying;
                 if (!self)
                     co_return;
                 if (!task.isCancelled() && generation == m_loadGeneration)
@@ -216,6 +219,7 @@ void Page3ViewModel::rebuildDisplayAfterLoad()
 void Page3ViewModel::recordFirstPaint(const QString &libraryName, qsizetype fileCount, qint64 startMs)
 {
     const qint64 elapsed = m_services.clock.monotonicMs() - startMs;
+    m_lastFirstPaintMs = elapsed;
     if (double(elapsed) > kSlowFirstPaintMs) {
         logLine(QStringLiteral("⚠️ [Page3-FirstPaint] %1ms — main-thread work above the 100 ms guideline "
                                "(library=%2, files=%3)")

@@ -18,6 +18,7 @@ void Page3ViewModel::selectLibrary(std::optional<QString> libraryURL)
     }
     cancelTask(m_loadStoredDataTask);
     cancelTask(m_postFirstPaintHydrationTask);
+    m_lastFirstPaintMs.reset();
     // Results still on their way belong to the library left behind.
     ++m_loadGeneration;
     const quint64 selection = ++m_selectionGeneration;

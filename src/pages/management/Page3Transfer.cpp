@@ -82,13 +82,16 @@ QCoro::Task<> Page3ViewModel::runConflictScan(QUuid destinationId, CancellationT
         co_return;
     const QList<TransferFileItem> files = m_destinations[index].assignedFiles;
     const QString folder = m_destinations[index].url;
-    const QList<ConflictItem> conflicts =
-        co_await QtConcurrent::run(&FileTransferService::detectConflicts, files, folder);
+    // Everything a co_await expression needs is named first, never a
+    // temporary of it: GCC 12 destroys those twice.
+    QFuture<QList<ConflictItem>> scanning = QtConcurrent::run(&FileTransferService::detectConflicts, files, folder);
+    const QList<ConflictItem> conflicts = co_await scanning;
     if (!self || task.isCancelled())
         co_return;
     m_conflictScanTask.reset();
     if (conflicts.isEmpty()) {
-        co_await runTransfer(destinationId, {});
+        QHash<QUuid, ConflictResolution> none;
+        co_await runTransfer(destinationId, std::move(none));
         co_return;
     }
     QList<ConflictRow> rows;
@@ -167,7 +170,8 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     CancellationToken task;
     replaceTask(m_transferTask, task);
 
-    const qint64 totalBytes = co_await QtConcurrent::run(&totalBytesOf, files);
+    QFuture<qint64> measuring = QtConcurrent::run(&totalBytesOf, files);
+    const qint64 totalBytes = co_await measuring;
     if (!self)
         co_return;
     beginTransferActivity(destinationId, folderName, totalBytes);
@@ -193,8 +197,9 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
         }
     };
     const std::shared_ptr<AtomicBool> cancelFlag = m_transferCancelRequested;
-    FileTransferService::Run run = co_await transferService().transferFiles(
-        files, folder, mode, resolutions, std::move(callbacks), [cancelFlag] { return cancelFlag->value(); }, task);
+    CancelCheck isCancelled = [cancelFlag] { return cancelFlag->value(); };
+    FileTransferService::Run run = co_await transferService().transferFiles(files, folder, mode, resolutions,
+                                                                            std::move(callbacks), isCancelled, task);
     if (!self)
         co_return;
 
@@ -258,16 +263,21 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
 
     if (libraryChanged) {
         // Other libraries' links to a moved original follow it.
-        co_await transferService().updateOtherLibrarySymlinks(moves, *libraryURL);
+        const QString transferred = *libraryURL;
+        const CancellationToken always = CancellationToken::none();
+        co_await transferService().updateOtherLibrarySymlinks(moves, transferred, always);
         if (!self)
             co_return;
-        co_await reanalyzeLibraries(*libraryURL);
+        co_await reanalyzeLibraries(transferred);
         if (!self)
             co_return;
     }
     if (libraryURL && !arrived.isEmpty() && m_services.syncAddedFiles) {
-        if (std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(*libraryURL))
-            co_await m_services.syncAddedFiles(*libraryURL, *record, std::nullopt, arrived, {});
+        const QString transferred = *libraryURL;
+        const std::optional<StoredLibraryData> noPrevious;
+        const QStringList noneRemoved;
+        if (std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(transferred))
+            co_await m_services.syncAddedFiles(transferred, *record, noPrevious, arrived, noneRemoved);
         if (!self)
             co_return;
     }

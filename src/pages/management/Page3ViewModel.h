@@ -9,12 +9,15 @@
 #include "core/Debouncer.h"
 #include "core/ThroughputEstimator.h"
 #include "fileops/DestinationPathTracker.h"
+#include "fileops/LibrarySymlinkEmbedService.h"
 #include "model/ActiveTransfer.h"
 #include "model/AffectedLibrariesConfirmData.h"
 #include "model/AtomicBool.h"
 #include "model/ConflictItem.h"
 #include "model/EmbedDeletionWarning.h"
 #include "model/EventGroup.h"
+#include "model/ExternalCopySummary.h"
+#include "model/FileLocation.h"
 #include "model/FCPLibraryInfo.h"
 #include "model/FCPMediaFile.h"
 #include "model/LibraryEmbedQueueState.h"
@@ -240,6 +243,9 @@ public:
     const std::optional<qint64> &lastProcessedMediaSignature() const { return m_lastProcessedMediaSignature; }
     const std::optional<qint64> &firstPaintGateToken() const { return m_firstPaintGateToken; }
     qint64 destinationRefreshRevision() const { return m_destinationRefreshRevision; }
+    // The last first paint's milliseconds, as the slow-paint line measures
+    // them; none from a selection until its first paint.
+    const std::optional<qint64> &lastFirstPaintMs() const { return m_lastFirstPaintMs; }
     // The multi-file drag cache: empty below two selected files.
     const QString &multiSelectionDragString() const { return m_multiSelectionDragString; }
     qint64 multiSelectionReachableCount() const { return m_multiSelectionReachableCount; }
@@ -350,6 +356,8 @@ public:
         bool isNetwork = false;
         bool isInternal = false;
     };
+    // A file row's id: Page3MediaDisplayItem::fileID of the id's upper-case text.
+    static QString fileRowID(const QUuid &id);
     static VolumeBadgeFlags volumeBadgeFlags(const QList<FCPMediaFile> &files);
     // The snapshot of the library's lists under the settings (filters,
     // groupings, collapsed sets) of `settings`.
@@ -434,11 +442,151 @@ public:
     void presentTransferResult(const TransferResultData &result);
 
     // ---- external moves and embed queue (defined in their own files) ----
-    // Brings the embed queue in line with the selected library.
-    void refreshLibraryEmbedState();
+    // Page3ExternalMoves.cpp: the tab gate, external destinations and their
+    // items, the start request and the run.
+    bool isLibraryModeTabEnabled() const;
+    std::optional<QString> libraryModeTabDisabledReason() const;
+    bool isExternalTabEnabled() const;
+    std::optional<QString> externalTabDisabledReason() const;
+    std::optional<QUuid> activeExternalDestinationId() const;
+    // The folder is checked (and its bookmark made) on a worker; a folder
+    // inside a library bundle, in any spelling, sets transferError.
+    QCoro::Task<> addExternalDestination(QString folderURL, std::optional<QByteArray> bookmarkData = std::nullopt);
+    void removeExternalDestination(const QUuid &destinationId);
+    void toggleExternalDestinationExpanded(const QUuid &destinationId);
+    // The dropped files' targets are measured on a worker; the assignment
+    // is then made in the drop's order (externalItemsAssigned).
+    QCoro::Task<> assignExternalItems(QList<QUuid> fileIds, QUuid destinationId);
+    void removeExternalItem(const QUuid &destinationId, const QUuid &itemId);
+    void clearExternalItems(const QUuid &destinationId);
+    // Reads the disk: any thread but the GUI's.
+    static std::optional<ExternalSourceFile> makeExternalSourceFile(const FCPMediaFile &file);
+    void requestExternalTransfer(const QUuid &destinationId);
     // Starts the external move after the conflict sheet's answer.
     void prepareExternalTransfer(const QUuid &destinationId, TransferMode mode,
                                  QHash<QUuid, ConflictResolution> resolutions);
+    // The affected-libraries sheet's two buttons.
+    void confirmAffectedLibraries();
+    void cancelAffectedLibraries();
+    void startExternalTransfer(const QUuid &destinationId, TransferMode mode,
+                               QHash<QUuid, ConflictResolution> resolutions);
+    // The cancel control of a running destination.
+    void cancelExternalTransfer();
+
+    // Page3RelinkFollowUp.cpp: re-pointing the libraries and the end of a run.
+    struct AutoRelinkOutcome {
+        struct LibraryUpdate {
+            QString libraryURL;
+            StoredLibraryData oldData; // the record held before its links were patched
+            StoredLibraryData newData; // the record saved
+            QStringList newExternalPaths;
+        };
+        qint64 relinkedCount = 0;
+        QList<LibraryUpdate> libraryUpdates;
+        // Links that kept their old target; those leading nowhere now are
+        // marked broken in their library's record.
+        QList<ExternalRelinkFailure> failures;
+    };
+    void handleExternalTransferProgress(const QUuid &destinationId, qint64 completedBytes, qint64 totalBytes,
+                                        const QString &currentFileName);
+    void handleExternalItemStatus(const QUuid &destinationId, const QUuid &itemId, const TransferFileStatus &status);
+    // Old path -> new path, a later entry of the same old path winning.
+    QCoro::Task<AutoRelinkOutcome> autoRelink(QList<QPair<QString, QString>> mapping);
+    QCoro::Task<> propagateLibraryUpdate(AutoRelinkOutcome::LibraryUpdate update, QStringList movedSources);
+    // Whether the start-up restore, the cross-library index and the folder
+    // analyses are ready for a library's follow-up; `isReady` null: the
+    // process's own. A follow-up that found them not ready waits, and runs
+    // when retryDeferredFollowUps() finds them ready.
+    void setLibraryFollowUpReadiness(std::function<bool()> isReady);
+    QCoro::Task<> retryDeferredFollowUps();
+    qsizetype deferredFollowUpCount() const { return m_deferredFollowUps.size(); }
+    const std::optional<ExternalCopySummary> &lastExternalSummary() const { return m_lastExternalSummary; }
+
+    // Page3EmbedQueue.cpp: the queue of the selected library.
+    // Brings the embed queue in line with the selected library.
+    void refreshLibraryEmbedState();
+    QSet<QUuid> libraryDestinationAssignedIds() const;
+    // The targets are checked on a worker; embedDropChecked at the end.
+    QCoro::Task<> checkEmbedDrop(QSet<QUuid> fileIds);
+    void removeEmbedItems(const QSet<QUuid> &itemIds);
+    void clearEmbedQueue();
+    bool canExecuteLibraryEmbed() const;
+    void executeLibraryEmbed();
+    // Looks up the index and the duplicate tracker here, whether the other
+    // copies are there on a worker.
+    QCoro::Task<EmbedDeletionWarning> buildEmbedDeletionWarning(LibraryEmbedQueueState state);
+    void confirmEmbedDeletionWarning();
+    void cancelEmbedDeletionWarning();
+    // Test seam: the duplicate tracker's known places of a file (name, size);
+    // null asks the process's tracker.
+    void setDuplicateLocationsLookup(std::function<QList<FileLocation>(const QString &name, qint64 sizeBytes)> lookup);
+
+    // Page3EmbedRun.cpp: one run of the queue.
+    void startLibraryEmbedRun(LibraryEmbedQueueState state);
+    void updateEmbedItemStatus(const QUuid &itemId, const TransferFileStatus &status);
+    void forgetEmbeddedSelections(const QSet<QUuid> &fileIds);
+    // The question asked once before files are removed for good under the
+    // "ask each time" policy (the trash refused them, or a network volume);
+    // none: they are kept.
+    void setPermanentDeletionQuestion(std::function<bool(const QStringList &paths)> ask);
+    const std::optional<LibraryEmbedSummary> &lastEmbedSummary() const { return m_lastEmbedSummary; }
+    // Makes the media folders, the duplicate tracker, the folder analyses and
+    // the cross-library index forget the external sources an embed deleted;
+    // none: nothing is synced.
+    void setSyncDeletedFiles(std::function<QCoro::Task<>(QStringList deletedFiles)> sync);
+
+signals:
+    // Markers of the external moves and the embed queue, for tests and views.
+    void externalItemsAssigned(const QUuid &destinationId);
+    void externalTransferFinished();
+    void deferredFollowUpsRetried();
+    void libraryEmbedStateRefreshed(const QString &libraryURL);
+    void embedDropChecked();
+    void embedDeletionChecked();
+    void embedRunFinished();
+
+private:
+    struct ExternalRun {
+        QUuid destinationId;
+        QString destinationName;
+        QString folder;
+        TransferMode mode = TransferMode::backup;
+        QList<ExternalTransferItem> items;
+        QHash<QUuid, ConflictResolution> resolutions;
+    };
+    struct DeferredFollowUp {
+        AutoRelinkOutcome::LibraryUpdate update;
+        QStringList movedSources;
+    };
+    std::optional<QString> destinationTabDisabledReason() const;
+    qsizetype externalDestinationIndex(const QUuid &id) const;
+    QCoro::Task<> runExternalConflictScan(QUuid destinationId, TransferMode mode, CancellationToken task);
+    QCoro::Task<> prepareAffectedLibraries(QUuid destinationId, TransferMode mode,
+                                           QHash<QUuid, ConflictResolution> resolutions);
+    QCoro::Task<> runExternalTransfer(ExternalRun run, CancellationToken task);
+    QCoro::Task<> followUpExternalTransfer(ExternalRun run, QList<ExternalTransferResult> results, bool cancelled);
+    void finishExternalTransfer(const ExternalRun &run, const QList<ExternalTransferResult> &results,
+                                const AutoRelinkOutcome &outcome, bool cancelled);
+    bool isLibraryFollowUpReady() const;
+    QCoro::Task<> runLibraryFollowUp(AutoRelinkOutcome::LibraryUpdate update, QStringList movedSources);
+    void scheduleFollowUpRetry();
+    QCoro::Task<> runLibraryEmbedStateRefresh(QString libraryURL);
+    std::optional<QString> embedDropRefusal() const;
+    QCoro::Task<> runEmbedDeletionCheck(LibraryEmbedQueueState state);
+    QCoro::Task<> performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode, CancellationToken task);
+    QCoro::Task<> finishLibraryEmbed(LibraryEmbedQueueState state, LibrarySymlinkEmbedService::RunResult answer);
+
+    std::function<bool()> m_followUpReady;
+    QList<DeferredFollowUp> m_deferredFollowUps;
+    bool m_followUpRetryScheduled = false;
+    bool m_retryingFollowUps = false;
+    std::optional<ExternalCopySummary> m_lastExternalSummary;
+    std::function<QList<FileLocation>(const QString &, qint64)> m_duplicateLocations;
+    std::function<bool(const QStringList &)> m_permanentDeletionQuestion;
+    std::optional<LibraryEmbedSummary> m_lastEmbedSummary;
+    std::function<QCoro::Task<>(QStringList)> m_syncDeletedFiles;
+
+public:
     // ---- end of the external moves and embed queue block ----
 
     // Tests: the model's low-priority pool ("utility").
@@ -572,6 +720,7 @@ private:
     std::optional<QString> m_inFlightPreprocessLibraryPath;
     std::optional<qint64> m_lastProcessedMediaSignature;
     std::optional<qint64> m_firstPaintGateToken;
+    std::optional<qint64> m_lastFirstPaintMs;
     QString m_multiSelectionDragString;
     qint64 m_multiSelectionReachableCount = 1;
     // Counts the loads: a preprocessing result of an older load is dropped.

@@ -44,7 +44,10 @@ QCoro::Task<> Page3ViewModel::handleVolumeMounted(QString volumeURL)
         if (before < 0)
             continue;
         const QByteArray bookmark = m_destinations[before].bookmarkData;
-        const BookmarkAccess access = co_await QtConcurrent::run(&resolveAndAccessBookmark, bookmark);
+        // Named, not a temporary of the co_await expression: GCC 12 destroys
+        // those twice.
+        QFuture<BookmarkAccess> resolving = QtConcurrent::run(&resolveAndAccessBookmark, bookmark);
+        const BookmarkAccess access = co_await resolving;
         if (!self)
             co_return;
         // Looked up again: the list may have changed while it resolved.

@@ -9,6 +9,7 @@
 #include "fileops/MediaDeletionService.h"
 #include "fileops/OriginalExternalizer.h"
 #include "model/CollectFiles.h"
+#include "pages/mediafolders/Page2NameOrder.h"
 #include "repositories/DefaultMediaFolderRepository.h"
 #include "repositories/MediaFoldersService.h"
 
@@ -94,39 +95,24 @@ QList<MediaFile> Page2ViewModel::collectUnusedFiles() const
         // A selection the tree has no node for: the containment decides.
         QList<MediaFile> candidates = root->files;
         collectFiles(root->subfolders, candidates);
-        QList<MediaFile> inside;
         for (const MediaFile &file : std::as_const(candidates))
-            if (isSameOrInside(file.url, selected) && !used.contains(file.url) && !reusable.contains(file.url))
-                inside.append(file);
-        return sortedByName(std::move(inside));
+            if (isSameOrInside(file.url, selected))
+                consider(file);
+        return sortedByName(keptFiles);
     }
-    QList<MediaFile> kept;
-    kept.reserve(keptFiles.size());
-    for (const MediaFile *file : std::as_const(keptFiles))
-        kept.append(*file);
-    return sortedByName(std::move(kept));
+    return sortedByName(keptFiles);
 }
 
-QList<MediaFile> Page2ViewModel::sortedByName(QList<MediaFile> kept)
+QList<MediaFile> Page2ViewModel::sortedByName(const QList<const MediaFile *> &kept)
 {
-    // One key per file rather than a collation per comparison: a drive's
-    // folder holds tens of thousands of unused files.
-    struct Keyed {
-        QCollatorSortKey key;
-        qsizetype index;
-    };
-    QList<Keyed> keys;
-    keys.reserve(kept.size());
-    for (qsizetype i = 0; i < kept.size(); ++i)
-        keys.append(Keyed{finderSortKey(kept.at(i).name), i});
-    std::stable_sort(keys.begin(), keys.end(), [](const Keyed &a, const Keyed &b) {
-        const int order = a.key.compare(b.key);
-        return order != 0 ? order < 0 : a.index < b.index;
-    });
+    QList<QStringView> names;
+    names.reserve(kept.size());
+    for (const MediaFile *file : kept)
+        names.append(file->name);
     QList<MediaFile> ordered;
     ordered.reserve(kept.size());
-    for (const Keyed &keyed : std::as_const(keys))
-        ordered.append(kept.at(keyed.index));
+    for (const qsizetype index : finderNameOrder(names))
+        ordered.append(*kept.at(index));
     return ordered;
 }
 

@@ -104,8 +104,14 @@ QCoro::Task<> Page2ViewModel::runRestoreOrPreload(bool needsStructureRestore)
             co_return;
         };
         co_await registry().restoreFull(std::move(progress));
-        if (self)
+        if (self) {
             self->flushRestoreProgress();
+            // The preload plans its reads from the model's folders: they must
+            // be the restored ones, with the paths the restore resolved, not
+            // the copy taken before it (whose folders may have none, and
+            // would preload nothing).
+            self->syncStateFromRegistry();
+        }
         profiler.end(QStringLiteral("onAppear.structureRestore"));
     }
     if (self && !self->m_isUsageDataReady) {
@@ -329,7 +335,13 @@ QCoro::Task<FolderPreloadResult> Page2ViewModel::preloadFolderPlan(FolderPreload
             continue;
         }
         QString url = target.url;
-        const std::optional<StoredFolderAnalysis> stored = co_await store.getStoredAsync(url);
+        // No co_await inside a conditional expression: GCC 12 destroys its
+        // temporaries twice.
+        std::optional<StoredFolderAnalysis> stored;
+        if (readStoredAnalysisHook)
+            stored = co_await readStoredAnalysisHook(url);
+        else
+            stored = co_await store.getStoredAsync(url);
         if (!stored)
             continue;
         const QSet<QString> paths = allMatchedFilePaths(stored->analysisResult.libraryMatches);

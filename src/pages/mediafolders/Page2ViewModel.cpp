@@ -5,6 +5,7 @@
 #include "core/FinderOrder.h"
 #include "core/PathContainment.h"
 #include "model/Page2EventBus.h"
+#include "pages/mediafolders/Page2NameOrder.h"
 #include "repositories/DefaultFileUsageRepository.h"
 #include "repositories/DefaultMediaFolderRepository.h"
 #include "storage/FolderAnalysisStorageManager.h"
@@ -426,28 +427,20 @@ void Page2ViewModel::rebuildLibraryMatchMaps()
     QList<QUuid> items;
     for (const LibraryMatch &match : std::as_const(m_analysisResult.libraryMatches)) {
         order.append(match.id);
-        // The order of mediaKindThenNameOrder, with one collation key per
-        // file instead of one collation per comparison: a library can match
-        // ten thousand files of a folder.
-        struct Keyed {
-            MediaKind kind;
-            QCollatorSortKey key;
-            qsizetype index;
-        };
-        QList<Keyed> keyed;
-        keyed.reserve(match.matchedFiles.size());
-        for (qsizetype i = 0; i < match.matchedFiles.size(); ++i)
-            keyed.append(Keyed{match.matchedFiles.at(i).mediaType, finderSortKey(match.matchedFiles.at(i).fileName), i});
-        std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-            if (a.kind != b.kind)
-                return int(a.kind) < int(b.kind);
-            const int order = a.key.compare(b.key);
-            return order != 0 ? order < 0 : a.index < b.index;
-        });
+        // The order of mediaKindThenNameOrder, made from keys taken once per
+        // file: a library can match ten thousand files of a folder.
+        QList<QStringView> names;
+        QList<int> kinds;
+        names.reserve(match.matchedFiles.size());
+        kinds.reserve(match.matchedFiles.size());
+        for (const MatchedFile &file : match.matchedFiles) {
+            names.append(file.fileName);
+            kinds.append(int(file.mediaType));
+        }
         QList<MatchedFile> files;
-        files.reserve(keyed.size());
-        for (const Keyed &k : std::as_const(keyed))
-            files.append(match.matchedFiles.at(k.index));
+        files.reserve(names.size());
+        for (const qsizetype index : finderNameOrder(names, kinds))
+            files.append(match.matchedFiles.at(index));
         QList<QUuid> ids;
         ids.reserve(files.size());
         for (const MatchedFile &file : std::as_const(files)) {

@@ -13,6 +13,7 @@
 #include "model/UsageColor.h"
 #include "pages/mediafolders/Page2Types.h"
 #include "storage/MediaSourceReference.h"
+#include "storage/StoredFolderAnalysis.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -209,6 +210,9 @@ public:
     std::function<void(const QString &folderURL)> analyzeFolderHook;
     // Rescans a registered folder (empty: refreshFolder).
     std::function<void(const QUuid &folderId)> refreshFolderHook;
+    // Reads one stored folder analysis for the usage preload (empty: the
+    // store's getStoredAsync).
+    std::function<QCoro::Task<std::optional<StoredFolderAnalysis>>(QString folderURL)> readStoredAnalysisHook;
     // Tests the selection for existence (empty: checkSelectionExists).
     std::function<void(std::optional<QString> fileURL, std::optional<QString> folderURL)> checkSelectionExistsHook;
 
@@ -403,7 +407,7 @@ private:
     void checkFileExistence(const QString &url, FCPMediaFile provisional);
     QCoro::Task<> runFileAnalysis(QString folderURL, QString filePath, QString fileURL, CancellationToken token);
     bool isLocalVolume(const QString &path) const;
-    static QList<MediaFile> sortedByName(QList<MediaFile> files);
+    static QList<MediaFile> sortedByName(const QList<const MediaFile *> &files);
     void clearSelectionAndPane();
     void runImmediateStateSync();
     QCoro::Task<> runRefreshCascade(quint64 generation, QSet<QUuid> ids, QUuid folderId, QList<MediaFolder> others,

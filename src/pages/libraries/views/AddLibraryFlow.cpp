@@ -20,8 +20,10 @@ QCoro::Task<> runAddLibraryFlow(AddLibraryServices services)
     if (services.beginInteraction)
         services.beginInteraction();
     std::optional<QStringList> chosen;
-    if (services.pickBundles)
-        chosen = co_await services.pickBundles(localized(QStringLiteral("select_monitoring_library")));
+    if (services.pickBundles) {
+        const QString prompt = localized(QStringLiteral("select_monitoring_library"));
+        chosen = co_await services.pickBundles(prompt);
+    }
     if (services.endInteraction)
         services.endInteraction();
     if (!chosen)

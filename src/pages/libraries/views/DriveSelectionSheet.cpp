@@ -154,7 +154,10 @@ DriveSelectionSheet::DriveSelectionSheet(QList<DriveChoice::Volume> volumes,
     root->setSpacing(0);
 
     auto *header = new QWidget(this);
-    auto *headerStack = new SVStack(header, 6, Qt::AlignHCenter);
+    // (No alignment on the stack: the wrapped subtitle takes the full width
+    // and gets the height its lines need.)
+    auto *headerStack = new SVStack(header, 6);
+    header->setLayout(headerStack);
     setScaledPadding(header, 20, 14);
     auto *title = styledLabel(localized(QStringLiteral("drive_scan_title")), TextStyle::headline,
                               QColor(255, 255, 255, 217), header);
@@ -173,6 +176,7 @@ DriveSelectionSheet::DriveSelectionSheet(QList<DriveChoice::Volume> volumes,
     band.setColor(QPalette::Window, page1colors::card());
     toolbar->setPalette(band);
     auto *tools = new SHStack(toolbar, 8);
+    toolbar->setLayout(tools);
     setScaledPadding(toolbar, 16, 8);
     auto *selectAll = plainButton(QStringLiteral("drive_scan_select_all"), toolbar);
     connect(selectAll, &QPushButton::clicked, this, [this] {
@@ -200,6 +204,7 @@ DriveSelectionSheet::DriveSelectionSheet(QList<DriveChoice::Volume> volumes,
     list->setAutoFillBackground(true);
     list->setPalette(band);
     auto *rows = new SVStack(list, 6);
+    list->setLayout(rows);
     setScaledPadding(list, 10, 10);
     for (const DriveChoice::Volume &volume : m_choice.volumes()) {
         auto *row = new DriveRowView(volume, list);

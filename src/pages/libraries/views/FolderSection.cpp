@@ -378,9 +378,12 @@ QCoro::Task<> FolderSection::validateRenderCaches(QList<std::pair<QString, Store
         if (m_services.profiler)
             m_services.profiler->begin(QStringLiteral("renderCache.validate"), context);
         const QString path = url;
-        const FCPRenderStats stats = co_await QtConcurrent::run(pool, [measure, path] {
+        // (The future is named: GCC 12 destroys a temporary of a co_await
+        // expression twice, and the lambda holds the measuring function.)
+        QFuture<FCPRenderStats> measuring = QtConcurrent::run(pool, [measure, path] {
             return measure ? measure(path) : FCPRenderStats{};
         });
+        const FCPRenderStats stats = co_await measuring;
         if (!self)
             co_return;
         if (m_services.profiler)

@@ -224,11 +224,13 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
 
     auto *shown = new QWidget(m_stack);
     auto *content = new SVStack(shown, 6);
+    shown->setLayout(content);
     setScaledPadding(shown, Qt::LeftEdge | Qt::RightEdge, 12);
     setScaledPadding(shown, Qt::TopEdge, 10);
     setScaledPadding(shown, Qt::BottomEdge, 12);
     auto *header = new QWidget(shown);
     auto *headerRow = new SHStack(header, 8);
+    header->setLayout(headerRow);
     headerRow->setContentsMargins(0, 0, 0, 0);
     m_icon = new QLabel(header);
     headerRow->addWidget(m_icon);
@@ -242,12 +244,15 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
 
     m_detail = new QWidget(shown);
     auto *detail = new SVStack(m_detail, 6);
+    m_detail->setLayout(detail);
     detail->setContentsMargins(0, 0, 0, 0);
     auto *infoRow = new QWidget(m_detail);
     auto *infoRowStack = new SHStack(infoRow, 12, Qt::AlignTop);
+    infoRow->setLayout(infoRowStack);
     infoRowStack->setContentsMargins(0, 0, 0, 0);
     auto *infoColumnHost = new QWidget(infoRow);
     m_infoColumn = new SVStack(infoColumnHost, 6);
+    infoColumnHost->setLayout(m_infoColumn);
     m_infoColumn->setContentsMargins(0, 0, 0, 0);
     infoRowStack->addWidget(infoColumnHost, 1, Qt::AlignTop);
     if (m_card) {

@@ -146,7 +146,7 @@ QList<RowPart> LibraryRowDelegate::partsOf(const LibraryRowInputs &row) const
     if (status.stageText) {
         RowPart stage;
         stage.kind = RowPart::Kind::text;
-        stage.text = *status.stageText + QStringLiteral("…");
+        stage.text = localized(*status.stageText) + QStringLiteral("…");
         stage.style = TextStyle::caption2;
         stage.color = shellcolors::secondaryText();
         parts.append(stage);
@@ -308,6 +308,7 @@ QWidget *makeEmptyFoldersView(QWidget *parent)
 {
     auto *view = new QWidget(parent);
     auto *stack = new SVStack(view, 12, Qt::AlignCenter);
+    view->setLayout(stack);
     setScaledPadding(view, 0, 40);
     auto *symbol = new QLabel(view);
     symbol->setAlignment(Qt::AlignCenter);
@@ -369,9 +370,10 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
 
     m_idleControls = new QWidget(headerView);
     auto *idle = new SHStack(m_idleControls, 6);
+    m_idleControls->setLayout(idle);
     idle->setContentsMargins(0, 0, 0, 0);
-    auto *scan = new QPushButton(QStringLiteral("라이브러리 자동 검색"), m_idleControls);
-    scan->setToolTip(QStringLiteral("드라이브를 선택하여 Final Cut Pro 라이브러리를 자동으로 검색합니다."));
+    auto *scan = new QPushButton(localized(QStringLiteral("라이브러리 자동 검색")), m_idleControls);
+    scan->setToolTip(localized(QStringLiteral("드라이브를 선택하여 Final Cut Pro 라이브러리를 자동으로 검색합니다.")));
     setStyledFont(scan, TextStyle::callout);
     connect(scan, &QPushButton::clicked, this, [this] {
         if (m_inputs.onQuickScan)
@@ -391,9 +393,11 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
 
     m_scanControls = new QWidget(headerView);
     auto *scanning = new SHStack(m_scanControls, 6);
+    m_scanControls->setLayout(scanning);
     scanning->setContentsMargins(0, 0, 0, 0);
     m_scanGroup = new QWidget(m_scanControls);
     auto *group = new SHStack(m_scanGroup, 6);
+    m_scanGroup->setLayout(group);
     group->setContentsMargins(0, 0, 0, 0);
     m_scanRing = new DonutProgressView(14, 2, m_scanGroup);
     m_scanRing->progressColor = shellcolors::accent();

@@ -1,6 +1,9 @@
 #include "pages/libraries/views/ManageMediaPresenter.h"
 
+#include "appservices/AppPreferences.h"
 #include "core/Localizable.h"
+#include "linkstatus/LinkStatusModel.h"
+#include "managemedia/AutoRelinkView.h"
 #include "pages/libraries/views/Page1Widgets.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "ui/KindColors.h"
@@ -28,8 +31,9 @@ public:
         palette.setColor(QPalette::Window, page1colors::panel());
         setPalette(palette);
         auto *stack = new SVStack(this, 12);
+        setLayout(stack);
         setScaledPadding(this, 24, 20);
-        auto *tabs = new SHStack(nullptr, 8);
+        auto *tabs = new SHStack(this, 8);
         const QList<RelinkMode> modes = m_inputs.lockedTabs.value_or(allRelinkModes());
         for (int i = 0; i < modes.size(); ++i) {
             auto *tab = new QPushButton(QString::number(i + 1) + QStringLiteral("  ") + rawText(modes[i]), this);
@@ -77,7 +81,27 @@ private:
 
 QWidget *makeManageMediaContent(ManageMediaWindowInputs inputs, QWidget *parent)
 {
-    return new ManageMediaStandIn(std::move(inputs), parent);
+    // The manage-media window itself when the model has its link-status half;
+    // the stand-in only for a model made without one (as page tests make).
+    LinkStatusModel *linkStatus = inputs.viewModel
+                                      ? dynamic_cast<LinkStatusModel *>(inputs.viewModel->linkStatusComponent())
+                                      : nullptr;
+    if (!linkStatus)
+        return new ManageMediaStandIn(std::move(inputs), parent);
+    managemedia::AutoRelinkViewInputs viewInputs;
+    viewInputs.symlinkedFiles = std::move(inputs.symlinkedFiles);
+    viewInputs.originalFiles = std::move(inputs.originalFiles);
+    viewInputs.brokenIds = std::move(inputs.brokenIds);
+    viewInputs.unmountedIds = std::move(inputs.unmountedIds);
+    viewInputs.onRelinkCompleted = std::move(inputs.onRelinkCompleted);
+    viewInputs.onReanalyzeRequested = std::move(inputs.onReanalyzeRequested);
+    viewInputs.onIndexChangeRefresh = std::move(inputs.onIndexChangeRefresh);
+    viewInputs.lockedMode = inputs.lockedMode;
+    viewInputs.lockedTabs = inputs.lockedTabs;
+    auto *view = new managemedia::AutoRelinkView(std::move(viewInputs), *inputs.viewModel, *linkStatus, AppPreferences::shared(),
+                                    parent);
+    view->setObjectName(QStringLiteral("AutoRelinkView"));
+    return view;
 }
 
 } // namespace rc

@@ -238,6 +238,7 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
     m_mediaCard = new MediaCard(this);
     m_headerBar = new QWidget(m_mediaCard);
     auto *header = new SHStack(m_headerBar, 6);
+    m_headerBar->setLayout(header);
     setScaledPadding(m_headerBar, Qt::LeftEdge | Qt::RightEdge, 12);
     header->setContentsMargins(header->contentsMargins().left(), 0, header->contentsMargins().right(), 0);
     const MediaKind kinds[] = {MediaKind::video, MediaKind::audio, MediaKind::image};

@@ -96,6 +96,7 @@ QList<CacheItemData> cacheItemsOf(CacheGroup group, const FCPRenderStats &stats,
 CacheItemRow::CacheItemRow(QWidget *parent) : QWidget(parent)
 {
     auto *row = new SHStack(this, 6);
+    this->setLayout(row);
     row->setContentsMargins(0, 0, 0, 0);
     m_label = styledLabel(QString(), TextStyle::caption2, kindcolors::primaryText(), this);
     row->addWidget(m_label);
@@ -123,9 +124,11 @@ CacheGroupSection::CacheGroupSection(CacheGroup group, Page1FileActions files, Q
     : QWidget(parent), m_group(group), m_files(std::move(files)), m_types(cacheTypesOfGroup(group))
 {
     auto *stack = new SVStack(this, 4);
+    this->setLayout(stack);
     stack->setContentsMargins(0, 0, 0, 0);
     auto *header = new QWidget(this);
     auto *row = new SHStack(header, 6);
+    header->setLayout(row);
     row->setContentsMargins(0, 0, 0, 0);
     m_folder = new SymbolButton(QStringLiteral("folder.fill"), shellcolors::accent(), QStringLiteral("open_in_finder"),
                                 TextStyle::caption2, header);
@@ -147,6 +150,7 @@ CacheGroupSection::CacheGroupSection(CacheGroup group, Page1FileActions files, Q
     stack->addWidget(header);
     auto *rows = new QWidget(this);
     auto *rowStack = new SVStack(rows, 3);
+    rows->setLayout(rowStack);
     rowStack->setContentsMargins(0, 0, 0, 0);
     setScaledPadding(rows, Qt::LeftEdge, 16);
     for (int i = 0; i < m_types.size(); ++i) {
@@ -192,9 +196,11 @@ RenderStatsCard::RenderStatsCard(Clock &clock, Services services, QWidget *paren
             return std::pair<std::optional<QString>, std::optional<QString>>{render, media.value_or(library)};
         };
     auto *stack = new SVStack(this, 8);
+    this->setLayout(stack);
     setScaledPadding(this, Qt::LeftEdge | Qt::RightEdge | Qt::TopEdge | Qt::BottomEdge, 10);
     auto *header = new QWidget(this);
     auto *row = new SHStack(header, 6);
+    header->setLayout(row);
     row->setContentsMargins(0, 0, 0, 0);
     auto *gear = new SymbolButton(QStringLiteral("gearshape.2.fill"), shellcolors::secondaryText(), QString(),
                                   TextStyle::caption, header);
@@ -212,6 +218,7 @@ RenderStatsCard::RenderStatsCard(Clock &clock, Services services, QWidget *paren
     stack->addWidget(header);
     auto *groups = new QWidget(this);
     auto *groupStack = new SVStack(groups, 10);
+    groups->setLayout(groupStack);
     groupStack->setContentsMargins(0, 0, 0, 0);
     m_render = new CacheGroupSection(CacheGroup::renderCache, m_services.files, groups);
     m_converted = new CacheGroupSection(CacheGroup::convertedMedia, m_services.files, groups);

@@ -1,0 +1,304 @@
+// The library embed queue up to the start of a run: the queue of the selected
+// library, the admission of dropped links with its refusals, the run button
+// and the warning about other libraries before a move-and-delete run.
+#include "pages/management/Page3ViewModel.h"
+
+#include "core/Localizable.h"
+#include "core/PathNormalizer.h"
+#include "core/StandardizedPath.h"
+#include "crossindex/CrossAnalysisService.h"
+#include "fileops/LibraryEmbedValidator.h"
+#include "platform/EntryIdentity.h"
+#include "usage/FileDuplicationTracker.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+
+namespace rc {
+namespace {
+
+// The link's target as the queue resolves it (absolute as written, else
+// against the link's folder), standardized.
+QString embedTargetPath(const FCPMediaFile &file)
+{
+    return LibraryEmbedValidator::resolvedTargetURL(file).value_or(QString());
+}
+
+} // namespace
+
+// ---- the queue of the selected library ----
+
+void Page3ViewModel::refreshLibraryEmbedState()
+{
+    if (!m_selectedLibraryURL) {
+        setLibraryEmbedState(std::nullopt);
+        return;
+    }
+    if (!m_storedData || m_storedData->info.url != *m_selectedLibraryURL)
+        return;
+    runLibraryEmbedStateRefresh(*m_selectedLibraryURL); // detached
+}
+
+QCoro::Task<> Page3ViewModel::runLibraryEmbedStateRefresh(QString libraryURL)
+{
+    QPointer<Page3ViewModel> self(this);
+    const QString name = QFileInfo(libraryURL).completeBaseName();
+    const bool external = co_await LibraryEmbedValidator::usesExternalMediaStorage(libraryURL);
+    if (!self || m_selectedLibraryURL != libraryURL)
+        co_return;
+    LibraryEmbedQueueState state;
+    if (m_libraryEmbedState && m_libraryEmbedState->libraryURL == libraryURL) {
+        state = *m_libraryEmbedState;
+    } else {
+        state.libraryURL = libraryURL;
+    }
+    state.libraryDisplayName = name;
+    state.mediaLocationIsInLibrary = !external;
+    setLibraryEmbedState(std::move(state));
+    rebuildAssignedIds();
+    emit libraryEmbedStateRefreshed(libraryURL);
+}
+
+QSet<QUuid> Page3ViewModel::libraryDestinationAssignedIds() const
+{
+    QSet<QUuid> ids;
+    for (const TransferDestination &destination : m_destinations)
+        for (const TransferFileItem &item : destination.assignedFiles)
+            ids.insert(item.id);
+    if (m_libraryEmbedState)
+        for (const LibraryEmbedQueueItem &item : m_libraryEmbedState->queue)
+            ids.insert(item.id);
+    return ids;
+}
+
+std::optional<QString> Page3ViewModel::embedDropRefusal() const
+{
+    if (m_activeTransfer.kind == ActiveTransfer::Kind::libraryToExternal)
+        return localized(QStringLiteral("library_embed_busy_other_transfer"));
+    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToLibrary)
+        return localized(QStringLiteral("library_embed_busy_self"));
+    if (!m_libraryEmbedState)
+        return localized(QStringLiteral("library_embed_subtitle_prompt"));
+    if (!m_libraryEmbedState->mediaLocationIsInLibrary)
+        return localized(QStringLiteral("library_embed_external_unsupported"));
+    return std::nullopt;
+}
+
+QCoro::Task<> Page3ViewModel::checkEmbedDrop(QSet<QUuid> fileIds)
+{
+    QPointer<Page3ViewModel> self(this);
+    if (const std::optional<QString> refusal = embedDropRefusal()) {
+        setLibraryEmbedNotice(refusal);
+        emit embedDropChecked();
+        co_return;
+    }
+    const QString libraryURL = m_libraryEmbedState->libraryURL;
+    const QSet<QUuid> excluded = libraryDestinationAssignedIds();
+    QList<FCPMediaFile> files;
+    for (const QUuid &id : std::as_const(fileIds))
+        if (const auto found = m_fileByID.constFind(id); found != m_fileByID.cend())
+            files.append(*found);
+    // Whether each target is there (and where it leads) asks the disk: a
+    // large drop from a network drive would hold the window.
+    QFuture<QList<std::optional<LibraryEmbedValidator::RejectReason>>> checking =
+        QtConcurrent::run([files, libraryURL, excluded] {
+            QList<std::optional<LibraryEmbedValidator::RejectReason>> reasons;
+            for (const FCPMediaFile &file : files)
+                reasons.append(LibraryEmbedValidator::rejectReason(file, libraryURL, excluded));
+            return reasons;
+        });
+    const QList<std::optional<LibraryEmbedValidator::RejectReason>> reasons = co_await checking;
+    if (!self)
+        co_return;
+    // What changed meanwhile decides as it would have at the drop.
+    if (const std::optional<QString> refusal = embedDropRefusal()) {
+        setLibraryEmbedNotice(refusal);
+        emit embedDropChecked();
+        co_return;
+    }
+    if (m_libraryEmbedState->libraryURL != libraryURL) {
+        emit embedDropChecked();
+        co_return;
+    }
+    const QSet<QUuid> assignedNow = libraryDestinationAssignedIds();
+    LibraryEmbedQueueState state = *m_libraryEmbedState;
+    QHash<LibraryEmbedValidator::RejectReason, qint64> refused;
+    qint64 admitted = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        std::optional<LibraryEmbedValidator::RejectReason> reason = reasons[i];
+        if (!reason && assignedNow.contains(files[i].id))
+            reason = LibraryEmbedValidator::RejectReason::alreadyQueued;
+        if (reason) {
+            refused[*reason] += 1;
+            continue;
+        }
+        state.queue.append(LibraryEmbedQueueItem::queued(files[i]));
+        ++admitted;
+    }
+    if (admitted > 0) {
+        setLibraryEmbedState(std::move(state));
+        rebuildAssignedIds();
+    }
+    if (admitted > 0 || refused.isEmpty()) {
+        setLibraryEmbedNotice(std::nullopt);
+        setLibraryEmbedRejectSummary(std::nullopt);
+    } else if (refused.size() == 1) {
+        setLibraryEmbedNotice(LibraryEmbedValidator::localizedMessage(refused.cbegin().key()));
+        setLibraryEmbedRejectSummary(std::nullopt);
+    } else {
+        setLibraryEmbedNotice(std::nullopt);
+        setLibraryEmbedRejectSummary(LibraryEmbedRejectSummary{refused});
+    }
+    emit embedDropChecked();
+}
+
+void Page3ViewModel::removeEmbedItems(const QSet<QUuid> &itemIds)
+{
+    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToLibrary || !m_libraryEmbedState)
+        return;
+    LibraryEmbedQueueState state = *m_libraryEmbedState;
+    state.queue.removeIf([&](const LibraryEmbedQueueItem &item) { return itemIds.contains(item.id); });
+    setLibraryEmbedState(std::move(state));
+    setSelectedAssignedFiles(m_selectedAssignedFiles - itemIds);
+    rebuildAssignedIds();
+}
+
+void Page3ViewModel::clearEmbedQueue()
+{
+    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToLibrary || !m_libraryEmbedState)
+        return;
+    LibraryEmbedQueueState state = *m_libraryEmbedState;
+    QSet<QUuid> ids;
+    for (const LibraryEmbedQueueItem &item : std::as_const(state.queue))
+        ids.insert(item.id);
+    state.queue.clear();
+    setLibraryEmbedState(std::move(state));
+    setSelectedAssignedFiles(m_selectedAssignedFiles - ids);
+    setLibraryEmbedNotice(std::nullopt);
+    rebuildAssignedIds();
+}
+
+// ---- the run button ----
+
+bool Page3ViewModel::canExecuteLibraryEmbed() const
+{
+    return m_libraryEmbedState && !m_libraryEmbedState->queue.isEmpty() &&
+           m_libraryEmbedState->mediaLocationIsInLibrary && m_activeTransfer.kind == ActiveTransfer::Kind::none;
+}
+
+void Page3ViewModel::executeLibraryEmbed()
+{
+    if (!canExecuteLibraryEmbed())
+        return;
+    setLibraryEmbedNotice(std::nullopt);
+    if (m_libraryEmbedState->embedMode == LibraryEmbedMode::copy) {
+        startLibraryEmbedRun(*m_libraryEmbedState);
+        return;
+    }
+    runEmbedDeletionCheck(*m_libraryEmbedState); // detached
+}
+
+QCoro::Task<> Page3ViewModel::runEmbedDeletionCheck(LibraryEmbedQueueState state)
+{
+    QPointer<Page3ViewModel> self(this);
+    EmbedDeletionWarning warning = co_await buildEmbedDeletionWarning(state);
+    if (!self)
+        co_return;
+    // The queue may have been run or changed while the candidates were
+    // looked at: the warning is shown only for the state it was built for.
+    if (!canExecuteLibraryEmbed() || m_libraryEmbedState->libraryURL != state.libraryURL ||
+        m_libraryEmbedState->embedMode != LibraryEmbedMode::moveAndDelete) {
+        emit embedDeletionChecked();
+        co_return;
+    }
+    if (warning.red.isEmpty() && warning.yellow.isEmpty())
+        startLibraryEmbedRun(*m_libraryEmbedState);
+    else
+        setEmbedDeletionWarning(std::move(warning));
+    emit embedDeletionChecked();
+}
+
+void Page3ViewModel::setDuplicateLocationsLookup(
+    std::function<QList<FileLocation>(const QString &name, qint64 sizeBytes)> lookup)
+{
+    m_duplicateLocations = std::move(lookup);
+}
+
+QCoro::Task<EmbedDeletionWarning> Page3ViewModel::buildEmbedDeletionWarning(LibraryEmbedQueueState state)
+{
+    QPointer<Page3ViewModel> self(this);
+    const QString libraryPath = state.libraryURL;
+    struct Candidate {
+        QString fileName, target;
+        QStringList libraries;
+        QList<FileLocation> locations;
+    };
+    QList<Candidate> candidates;
+    QSet<QString> targets;
+    for (const LibraryEmbedQueueItem &item : std::as_const(state.queue)) {
+        if (!item.sourceFile.symlinkTarget || item.sourceFile.symlinkTarget->isEmpty())
+            continue;
+        targets.insert(embedTargetPath(item.sourceFile));
+    }
+    for (const LibraryEmbedQueueItem &item : std::as_const(state.queue)) {
+        const FCPMediaFile &file = item.sourceFile;
+        if (!file.symlinkTarget || file.symlinkTarget->isEmpty())
+            continue;
+        const QString target = embedTargetPath(file);
+        QSet<QString> names;
+        for (const MediaSourceReference &reference :
+             m_services.crossAnalysis.references(target).value_or(QList<MediaSourceReference>()))
+            if (reference.matchType == MatchType::symlink && reference.libraryPath != libraryPath)
+                names.insert(reference.libraryName);
+        if (names.isEmpty())
+            continue;
+        QStringList libraries = names.values();
+        std::sort(libraries.begin(), libraries.end());
+        const QList<FileLocation> locations =
+            m_duplicateLocations ? m_duplicateLocations(file.name, file.sizeBytes)
+                                 : FileDuplicationTracker::shared().locationsForKey(file.name, file.sizeBytes);
+        candidates.append({file.name, target, libraries, locations});
+    }
+    // Whether the first other copy is still there asks the disk.
+    QFuture<EmbedDeletionWarning> judging = QtConcurrent::run([candidates, targets, state] {
+        EmbedDeletionWarning warning;
+        warning.id = QUuid::createUuid();
+        warning.libraryURL = state.libraryURL;
+        warning.libraryDisplayName = state.libraryDisplayName;
+        for (const Candidate &candidate : candidates) {
+            std::optional<QString> replacement;
+            for (const FileLocation &location : candidate.locations) {
+                if (location.isAvailable && location.absolutePath != candidate.target &&
+                    platform::existsFollowingLinks(location.absolutePath)) {
+                    replacement = location.absolutePath;
+                    break;
+                }
+            }
+            const bool lost = !replacement || targets.contains(*replacement) ||
+                              replacement->contains(QStringLiteral(".fcpbundle/"), Qt::CaseInsensitive);
+            if (lost)
+                warning.red.append({QUuid::createUuid(), candidate.fileName, candidate.target, candidate.libraries});
+            else
+                warning.yellow.append(
+                    {QUuid::createUuid(), candidate.fileName, candidate.target, candidate.libraries, *replacement});
+        }
+        return warning;
+    });
+    co_return co_await judging;
+}
+
+void Page3ViewModel::confirmEmbedDeletionWarning()
+{
+    setEmbedDeletionWarning(std::nullopt);
+    if (canExecuteLibraryEmbed() && m_libraryEmbedState->embedMode == LibraryEmbedMode::moveAndDelete)
+        startLibraryEmbedRun(*m_libraryEmbedState);
+}
+
+void Page3ViewModel::cancelEmbedDeletionWarning() { setEmbedDeletionWarning(std::nullopt); }
+
+} // namespace rc

@@ -1,0 +1,199 @@
+// One run of the library embed queue: the start, the run through the embed
+// service with its statuses and progress, and what follows it (the queue,
+// the selections, other stores and libraries, the re-analysis, the result
+// sheet and the integrity alert).
+#include "pages/management/Page3ViewModel.h"
+
+#include "appservices/AppPreferences.h"
+#include "fileops/LibrarySymlinkEmbedService.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
+#include "storage/Page3SnapshotStorageManager.h"
+
+#include <QPointer>
+
+namespace rc {
+namespace {
+
+LibrarySymlinkEmbedService::PermanentDeletion permanentDeletionFor(NASDeletePolicy policy)
+{
+    switch (policy) {
+    case NASDeletePolicy::neverDelete:
+        return LibrarySymlinkEmbedService::PermanentDeletion::never;
+    case NASDeletePolicy::autoPermanent:
+        return LibrarySymlinkEmbedService::PermanentDeletion::always;
+    case NASDeletePolicy::askEachTime:
+        break;
+    }
+    // Asked once before anything is removed for good, listing those files:
+    // a policy named "ask each time" never deletes without asking.
+    return LibrarySymlinkEmbedService::PermanentDeletion::ask;
+}
+
+} // namespace
+
+void Page3ViewModel::setPermanentDeletionQuestion(std::function<bool(const QStringList &paths)> ask)
+{
+    m_permanentDeletionQuestion = std::move(ask);
+}
+
+void Page3ViewModel::setSyncDeletedFiles(std::function<QCoro::Task<>(QStringList deletedFiles)> sync)
+{
+    m_syncDeletedFiles = std::move(sync);
+}
+
+void Page3ViewModel::startLibraryEmbedRun(LibraryEmbedQueueState state)
+{
+    const LibraryEmbedMode mode = state.embedMode;
+    setActiveTransfer(ActiveTransfer::externalToLibrary());
+    if (m_libraryEmbedState) {
+        LibraryEmbedQueueState running = *m_libraryEmbedState;
+        running.runState = FolderTransferState::transferring(0, QString());
+        setLibraryEmbedState(std::move(running));
+    }
+    qint64 total = 0;
+    for (const LibraryEmbedQueueItem &item : std::as_const(state.queue))
+        total += std::max<qint64>(0, item.sourceFile.sizeBytes);
+    beginTransferActivity(embedQueueDestinationId(), state.libraryDisplayName, total);
+    m_embedCancelRequested->setValue(false);
+    setLibraryEmbedNotice(std::nullopt);
+    if (m_services.pauseMetadataPreloads)
+        m_services.pauseMetadataPreloads();
+    CancellationToken task;
+    replaceTask(m_embedTask, task);
+    performLibraryEmbed(std::move(state), mode, task); // detached; its token is the field's
+}
+
+QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode,
+                                                  CancellationToken task)
+{
+    QPointer<Page3ViewModel> self(this);
+    QList<LibrarySymlinkEmbedService::Input> inputs;
+    for (const LibraryEmbedQueueItem &item : std::as_const(state.queue))
+        inputs.append({item.sourceFile});
+    const std::shared_ptr<AtomicBool> cancel = m_embedCancelRequested;
+    LibrarySymlinkEmbedService::Callbacks callbacks;
+    callbacks.onFileStatus = [this, self](const QUuid &fileId, const TransferFileStatus &status) {
+        if (self)
+            updateEmbedItemStatus(fileId, status);
+    };
+    callbacks.onProgress = [this, self](qint64 completed, qint64 total, const QString &name) {
+        if (self && m_activeTransfer.kind == ActiveTransfer::Kind::externalToLibrary)
+            reportTransferProgress(completed, total, name);
+    };
+    callbacks.confirmPermanent = [this, self](const QStringList &paths) {
+        return self && m_permanentDeletionQuestion && m_permanentDeletionQuestion(paths);
+    };
+    LibrarySymlinkEmbedService service(&m_services.libraryStore, &m_services.clock);
+    const LibrarySymlinkEmbedService::RunResult answer =
+        co_await service.embed(inputs, mode, permanentDeletionFor(m_services.preferences.nasDeletePolicy()),
+                               [cancel, task] { return cancel->value() || task.isCancelled(); }, callbacks);
+    if (!self)
+        co_return;
+    co_await finishLibraryEmbed(std::move(state), answer);
+}
+
+void Page3ViewModel::updateEmbedItemStatus(const QUuid &itemId, const TransferFileStatus &status)
+{
+    if (!m_libraryEmbedState)
+        return;
+    LibraryEmbedQueueState state = *m_libraryEmbedState;
+    for (LibraryEmbedQueueItem &item : state.queue) {
+        if (item.id == itemId) {
+            item.status = status;
+            setLibraryEmbedState(std::move(state));
+            return;
+        }
+    }
+}
+
+void Page3ViewModel::forgetEmbeddedSelections(const QSet<QUuid> &fileIds)
+{
+    if (fileIds.isEmpty())
+        return;
+    const QSet<QUuid> selection = m_selectedFiles - fileIds;
+    refreshMultiSelectionDragState(selection, m_unreachableSymlinkIds);
+    setSelectedFiles(selection);
+    setSelectedAssignedFiles(m_selectedAssignedFiles - fileIds);
+    if (m_lastSelectedFileId && fileIds.contains(*m_lastSelectedFileId))
+        m_lastSelectedFileId.reset();
+}
+
+QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
+                                                 LibrarySymlinkEmbedService::RunResult answer)
+{
+    QPointer<Page3ViewModel> self(this);
+    const QSet<QUuid> succeeded = LibrarySymlinkEmbedService::succeededFileIDs(answer.results);
+    QHash<QUuid, FCPMediaFile> queued;
+    if (m_libraryEmbedState)
+        for (const LibraryEmbedQueueItem &item : std::as_const(m_libraryEmbedState->queue))
+            queued.insert(item.id, item.sourceFile);
+    LibraryEmbedSummary summary;
+    summary.id = QUuid::createUuid();
+    summary.libraryURL = state.libraryURL;
+    summary.libraryDisplayName = state.libraryDisplayName;
+    for (const LibrarySymlinkEmbedService::FileResult &result : std::as_const(answer.results)) {
+        (result.success ? summary.successCount : summary.failedCount) += 1;
+        const auto file = queued.constFind(result.fileID);
+        if (file == queued.cend())
+            continue;
+        if (result.success) {
+            summary.successItems.append({file->id, file->name, file->url, std::nullopt});
+            summary.totalBytes += std::max<qint64>(0, file->sizeBytes);
+        } else {
+            summary.failedItems.append({file->id, file->name, file->url, result.error});
+        }
+    }
+    summary.wasCancelled = answer.wasCancelled;
+    summary.deletedCount = answer.deletedPaths.size();
+    summary.failedDeletionCount = answer.failedDeletionPaths.size();
+    summary.keptByPolicyCount = answer.keptByPolicyPaths.size();
+    summary.keptInUseCount = answer.keptInUsePaths.size();
+    summary.keptChangedCount = answer.keptChangedPaths.size();
+
+    forgetEmbeddedSelections(succeeded);
+    if (m_libraryEmbedState) {
+        LibraryEmbedQueueState after = *m_libraryEmbedState;
+        after.queue.removeIf([&](const LibraryEmbedQueueItem &item) { return succeeded.contains(item.id); });
+        after.runState = answer.wasCancelled ? FolderTransferState::cancelled() : FolderTransferState::completed();
+        setLibraryEmbedState(std::move(after));
+    }
+    rebuildAssignedIds();
+    resetTransferActivity();
+    setActiveTransfer(ActiveTransfer::none());
+
+    if (!answer.deletedPaths.isEmpty()) {
+        // The other libraries are found through the cross-library index,
+        // which the sync below makes forget the deleted files: they are
+        // marked first.
+        markEmbeddedSourcesBrokenInOtherLibraries(answer.deletedPaths, state.libraryURL);
+        if (m_syncDeletedFiles)
+            co_await m_syncDeletedFiles(answer.deletedPaths);
+        if (!self)
+            co_return;
+    }
+    m_services.page3Snapshots.removeSnapshot(state.libraryURL);
+    m_services.relinkSnapshots.removeSnapshot(state.libraryURL);
+    reanalyzeTransferredLibrary(state.libraryURL, {}, {}, std::nullopt); // detached; outlives the run
+
+    presentTransferResult(TransferResultData::fromLibraryEmbed(summary));
+    m_lastEmbedSummary = summary;
+    setLibraryEmbedNotice(std::nullopt);
+
+    QList<LibraryEmbedSummaryItem> affected;
+    bool needsCheck = false;
+    for (const LibrarySymlinkEmbedService::FileResult &result : std::as_const(answer.results)) {
+        if (!result.requiresIntegrityCheck)
+            continue;
+        needsCheck = true;
+        if (const auto file = queued.constFind(result.fileID); file != queued.cend())
+            affected.append({file->id, file->name, file->url, result.error});
+    }
+    if (needsCheck)
+        setLibraryEmbedIntegrityAlert(LibraryEmbedIntegrityAlertData{QUuid::createUuid(), state.libraryURL, affected});
+    m_embedTask.reset();
+    if (m_services.resumeMetadataPreloads)
+        m_services.resumeMetadataPreloads();
+    emit embedRunFinished();
+}
+
+} // namespace rc

@@ -1,0 +1,430 @@
+// Moves between external folders: the tab gate, the external destinations and
+// the files assigned to them, the start request with its conflict scan and
+// affected-libraries question, and the run through the transfer service up
+// to its hand-over to the relink follow-up (Page3RelinkFollowUp.cpp).
+#include "pages/management/Page3ViewModel.h"
+
+#include "core/Localizable.h"
+#include "core/Log.h"
+#include "core/PathNormalizer.h"
+#include "core/StandardizedPath.h"
+#include "fileops/ExternalToExternalTransferService.h"
+#include "fileops/SameFileIndex.h"
+#include "model/MediaKind.h"
+#include "platform/BookmarkData.h"
+#include "storage/FCPLibraryStorageManager.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+
+namespace rc {
+namespace {
+
+// Inside a bundle as written, or once links and ".." are resolved (a link
+// into a bundle, "Media/../Lib.fcpbundle/x"). Reads the disk: any thread.
+bool isInsideBundleAnySpelling(const QString &path)
+{
+    if (isInsideLibraryBundle(path))
+        return true;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() && isInsideLibraryBundle(canonical);
+}
+
+MediaKind conflictKindOf(const QString &url)
+{
+    return mediaKindForExtension(QFileInfo(url).suffix().toLower()).value_or(MediaKind::video);
+}
+
+// The sources of one drop, in the drop's order: off the main thread, since
+// each asks the disk whether the link's target is there and how large it is.
+QList<std::optional<ExternalSourceFile>> sourcesOf(const QList<std::optional<FCPMediaFile>> &files)
+{
+    QList<std::optional<ExternalSourceFile>> sources;
+    sources.reserve(files.size());
+    for (const std::optional<FCPMediaFile> &file : files)
+        sources.append(file ? Page3ViewModel::makeExternalSourceFile(*file) : std::nullopt);
+    return sources;
+}
+
+} // namespace
+
+// ---- the tab gate ----
+
+std::optional<QString> Page3ViewModel::destinationTabDisabledReason() const
+{
+    if (m_activeTransfer.kind != ActiveTransfer::Kind::none)
+        return localized(QStringLiteral("page3_tab_disabled_busy"));
+    if (!m_selectedLibraryURL || m_selectedLibraryURL->isEmpty())
+        return localized(QStringLiteral("page3_tab_disabled_no_library"));
+    if (m_flatFiles.isEmpty())
+        return localized(QStringLiteral("page3_tab_disabled_no_media"));
+    return std::nullopt;
+}
+
+bool Page3ViewModel::isLibraryModeTabEnabled() const { return !destinationTabDisabledReason(); }
+std::optional<QString> Page3ViewModel::libraryModeTabDisabledReason() const { return destinationTabDisabledReason(); }
+bool Page3ViewModel::isExternalTabEnabled() const { return !destinationTabDisabledReason(); }
+std::optional<QString> Page3ViewModel::externalTabDisabledReason() const { return destinationTabDisabledReason(); }
+
+std::optional<QUuid> Page3ViewModel::activeExternalDestinationId() const
+{
+    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToExternal)
+        return m_activeTransfer.destinationId;
+    return std::nullopt;
+}
+
+qsizetype Page3ViewModel::externalDestinationIndex(const QUuid &id) const
+{
+    for (qsizetype i = 0; i < m_externalDestinations.size(); ++i)
+        if (m_externalDestinations[i].id == id)
+            return i;
+    return -1;
+}
+
+// ---- destinations ----
+
+QCoro::Task<> Page3ViewModel::addExternalDestination(QString folderURL, std::optional<QByteArray> bookmarkData)
+{
+    QPointer<Page3ViewModel> self(this);
+    const QString path = standardizedPath(QFileInfo(folderURL).absoluteFilePath());
+    struct Checked {
+        bool insideBundle = false;
+        std::optional<QByteArray> bookmark;
+    };
+    QFuture<Checked> checking = QtConcurrent::run([path, bookmarkData] {
+        Checked checked;
+        checked.insideBundle = isInsideBundleAnySpelling(path);
+        if (checked.insideBundle)
+            return checked;
+        checked.bookmark = bookmarkData;
+        if (!checked.bookmark) {
+            if (const auto made = platform::createBookmarkData(path))
+                checked.bookmark = *made;
+            else
+                logLine(QStringLiteral("⚠️ [Page3] 북마크 생성 실패: ") + made.error().description);
+        }
+        return checked;
+    });
+    const Checked checked = co_await checking;
+    if (!self)
+        co_return;
+    if (checked.insideBundle) {
+        setTransferError(localized(QStringLiteral("transfer_dest_inside_bundle_message")));
+        co_return;
+    }
+    for (const Page3ExternalDestination &destination : std::as_const(m_externalDestinations))
+        if (destination.url == path)
+            co_return;
+    Page3ExternalDestination destination;
+    destination.id = QUuid::createUuid();
+    destination.bookmarkData = checked.bookmark;
+    destination.name = QFileInfo(path).fileName();
+    destination.lastKnownPath = path;
+    destination.url = path;
+    destination.isAccessible = true;
+    m_externalDestinations.append(destination);
+    emit externalDestinationsChanged();
+    scheduleDestinationsSave();
+}
+
+void Page3ViewModel::removeExternalDestination(const QUuid &destinationId)
+{
+    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToExternal)
+        return;
+    if (externalDestinationIndex(destinationId) < 0)
+        return;
+    m_externalDestinations.removeIf([&](const Page3ExternalDestination &d) { return d.id == destinationId; });
+    emit externalDestinationsChanged();
+    scheduleDestinationsSave();
+    rebuildAssignedIds();
+}
+
+void Page3ViewModel::toggleExternalDestinationExpanded(const QUuid &destinationId)
+{
+    const qsizetype index = externalDestinationIndex(destinationId);
+    if (index < 0)
+        return;
+    m_externalDestinations[index].isExpanded = !m_externalDestinations[index].isExpanded;
+    emit externalDestinationsChanged();
+}
+
+// ---- assignment ----
+
+std::optional<ExternalSourceFile> Page3ViewModel::makeExternalSourceFile(const FCPMediaFile &file)
+{
+    return ExternalSourceFile::fromMediaFile(file);
+}
+
+QCoro::Task<> Page3ViewModel::assignExternalItems(QList<QUuid> fileIds, QUuid destinationId)
+{
+    if (externalDestinationIndex(destinationId) < 0)
+        co_return;
+    QPointer<Page3ViewModel> self(this);
+    QList<std::optional<FCPMediaFile>> files;
+    files.reserve(fileIds.size());
+    for (const QUuid &id : std::as_const(fileIds)) {
+        const auto found = m_fileByID.constFind(id);
+        files.append(found == m_fileByID.cend() ? std::nullopt : std::optional<FCPMediaFile>(*found));
+    }
+    QFuture<QList<std::optional<ExternalSourceFile>>> measuring = QtConcurrent::run(&sourcesOf, files);
+    const QList<std::optional<ExternalSourceFile>> sources = co_await measuring;
+    if (!self)
+        co_return;
+    // The destination may have gone or changed meanwhile: the checks below
+    // are made against it as it is now, in the drop's order.
+    const qsizetype index = externalDestinationIndex(destinationId);
+    if (index < 0) {
+        emit externalItemsAssigned(destinationId);
+        co_return;
+    }
+    Page3ExternalDestination &destination = m_externalDestinations[index];
+    QSet<QUuid> present;
+    for (const ExternalTransferItem &item : std::as_const(destination.assignedItems))
+        present.insert(item.id);
+    qint64 added = 0, skipped = 0;
+    for (qsizetype i = 0; i < fileIds.size(); ++i) {
+        if (present.contains(fileIds[i]))
+            continue;
+        if (sources[i]) {
+            destination.assignedItems.append(ExternalTransferItem::queued(*sources[i]));
+            present.insert(fileIds[i]);
+            ++added;
+        } else {
+            ++skipped;
+        }
+    }
+    if (added > 0)
+        emit externalDestinationsChanged();
+    if (skipped == 0) {
+        if (added > 0) {
+            setExternalAssignNotice(std::nullopt);
+            rebuildAssignedIds();
+        }
+    } else {
+        setExternalAssignNotice(localized(QStringLiteral("page3_external_assign_skipped")).replace(
+            QStringLiteral("%lld"), QString::number(skipped)));
+        if (added > 0)
+            rebuildAssignedIds();
+    }
+    emit externalItemsAssigned(destinationId);
+}
+
+void Page3ViewModel::removeExternalItem(const QUuid &destinationId, const QUuid &itemId)
+{
+    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToExternal)
+        return;
+    const qsizetype index = externalDestinationIndex(destinationId);
+    if (index < 0)
+        return;
+    m_externalDestinations[index].assignedItems.removeIf([&](const ExternalTransferItem &i) { return i.id == itemId; });
+    emit externalDestinationsChanged();
+    rebuildAssignedIds();
+}
+
+void Page3ViewModel::clearExternalItems(const QUuid &destinationId)
+{
+    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToExternal)
+        return;
+    const qsizetype index = externalDestinationIndex(destinationId);
+    if (index < 0)
+        return;
+    m_externalDestinations[index].assignedItems.clear();
+    emit externalDestinationsChanged();
+    rebuildAssignedIds();
+}
+
+// ---- the start request ----
+
+void Page3ViewModel::requestExternalTransfer(const QUuid &destinationId)
+{
+    const qsizetype index = externalDestinationIndex(destinationId);
+    if (index < 0 || m_externalDestinations[index].assignedItems.isEmpty())
+        return;
+    CancellationToken task;
+    replaceTask(m_externalConflictScanTask, task);
+    runExternalConflictScan(destinationId, m_externalTransferMode, task); // detached; its token is the field's
+}
+
+QCoro::Task<> Page3ViewModel::runExternalConflictScan(QUuid destinationId, TransferMode mode, CancellationToken task)
+{
+    QPointer<Page3ViewModel> self(this);
+    const Page3ExternalDestination &destination = m_externalDestinations[externalDestinationIndex(destinationId)];
+    const QList<ExternalTransferItem> items = destination.assignedItems;
+    const QString folder = destination.url;
+    QFuture<QList<ExternalConflictItem>> scanning =
+        QtConcurrent::run(&ExternalToExternalTransferService::detectConflicts, items, folder);
+    const QList<ExternalConflictItem> conflicts = co_await scanning;
+    if (!self || task.isCancelled())
+        co_return;
+    m_externalConflictScanTask.reset();
+    if (conflicts.isEmpty()) {
+        prepareExternalTransfer(destinationId, mode, {});
+        co_return;
+    }
+    QList<ConflictRow> rows;
+    for (const ExternalConflictItem &conflict : conflicts)
+        rows.append(ConflictRow{conflict.id, conflict.source.name, conflictKindOf(conflict.source.url),
+                                conflict.source.sizeBytes, conflict.existingFileSize, conflict.existingFileDate,
+                                ConflictResolution::overwrite});
+    setConflictRows(std::move(rows));
+    setConflictNonConflictCount(items.size() - conflicts.size());
+    m_pendingConflictTransfer = PendingConflictTransfer{PendingConflictTransfer::Kind::externalToExternal,
+                                                        destinationId, mode, qint64(items.size())};
+    setShowConflictSheet(true);
+}
+
+void Page3ViewModel::prepareExternalTransfer(const QUuid &destinationId, TransferMode mode,
+                                             QHash<QUuid, ConflictResolution> resolutions)
+{
+    const qsizetype index = externalDestinationIndex(destinationId);
+    if (index < 0 || m_externalDestinations[index].assignedItems.isEmpty())
+        return;
+    if (mode == TransferMode::backup) {
+        startExternalTransfer(destinationId, mode, std::move(resolutions));
+        return;
+    }
+    prepareAffectedLibraries(destinationId, mode, std::move(resolutions)); // detached
+}
+
+QCoro::Task<> Page3ViewModel::prepareAffectedLibraries(QUuid destinationId, TransferMode mode,
+                                                       QHash<QUuid, ConflictResolution> resolutions)
+{
+    QPointer<Page3ViewModel> self(this);
+    // Every stored library: before the store has read its file its pending
+    // saves alone would hide the others from the question (and the relink).
+    const FCPLibraryStorageManager::Records records = co_await m_services.libraryStore.allLibraryDataLoaded();
+    if (!self)
+        co_return;
+    const qsizetype index = externalDestinationIndex(destinationId);
+    if (index < 0 || m_externalDestinations[index].assignedItems.isEmpty())
+        co_return;
+    const Page3ExternalDestination &destination = m_externalDestinations[index];
+    QStringList sources;
+    for (const ExternalTransferItem &item : destination.assignedItems)
+        sources.append(resolveSymlinkDestinationPath(item.source.url));
+    const std::optional<QString> selected = m_selectedLibraryURL;
+    // The count visits every link of every library and asks the disk about
+    // the ones that may be another spelling of a source: off the main thread.
+    QFuture<QList<AffectedLibrariesConfirmData::AffectedLibrary>> counting =
+        QtConcurrent::run([records, sources, selected] {
+            const SameFileIndex sourceFiles(sources);
+            QList<AffectedLibrariesConfirmData::AffectedLibrary> affected;
+            for (auto it = records.cbegin(); it != records.cend(); ++it) {
+                if (selected && (it.key() == *selected || it->info.url == *selected))
+                    continue;
+                SameFileIndex::FolderIdentities folders;
+                qint64 count = 0;
+                for (const FCPMediaFile &link : it->symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
+                    if (!sourceFiles.positionsOfLinkTarget(link, folders).isEmpty())
+                        ++count;
+                if (count > 0)
+                    affected.append({it->info.url, count});
+            }
+            return affected;
+        });
+    QList<AffectedLibrariesConfirmData::AffectedLibrary> affected = co_await counting;
+    if (!self)
+        co_return;
+    if (externalDestinationIndex(destinationId) < 0)
+        co_return;
+    if (affected.isEmpty()) {
+        startExternalTransfer(destinationId, mode, std::move(resolutions));
+        co_return;
+    }
+    affected = AffectedLibrariesConfirmData::sortedByLibraryName(std::move(affected));
+    const Page3ExternalDestination &now = m_externalDestinations[externalDestinationIndex(destinationId)];
+    qint64 skipped = 0;
+    for (const ExternalTransferItem &item : now.assignedItems)
+        if (resolutions.value(item.id, ConflictResolution::overwrite) == ConflictResolution::skip)
+            ++skipped;
+    m_pendingExternalResolutions = resolutions;
+    setAffectedLibrariesConfirm(AffectedLibrariesConfirmData{QUuid::createUuid(), destinationId, now.name,
+                                                             now.assignedItems.size() - skipped, affected});
+}
+
+void Page3ViewModel::confirmAffectedLibraries()
+{
+    if (!m_affectedLibrariesConfirm)
+        return;
+    // The mode as chosen now: the sheet may have stayed open while it changed.
+    startExternalTransfer(m_affectedLibrariesConfirm->destinationId, m_externalTransferMode,
+                          m_pendingExternalResolutions);
+}
+
+void Page3ViewModel::cancelAffectedLibraries()
+{
+    setAffectedLibrariesConfirm(std::nullopt);
+    m_pendingExternalResolutions.clear();
+}
+
+// ---- the run ----
+
+void Page3ViewModel::startExternalTransfer(const QUuid &destinationId, TransferMode mode,
+                                           QHash<QUuid, ConflictResolution> resolutions)
+{
+    if (m_activeTransfer.kind != ActiveTransfer::Kind::none)
+        return;
+    const qsizetype index = externalDestinationIndex(destinationId);
+    if (index < 0 || m_externalDestinations[index].assignedItems.isEmpty())
+        return;
+    Page3ExternalDestination &destination = m_externalDestinations[index];
+    // The written path only: the service refuses any spelling of a bundle
+    // before it writes (and the run's results then say so per file).
+    if (isInsideLibraryBundle(destination.url)) {
+        setTransferError(localized(QStringLiteral("transfer_dest_inside_bundle_message")));
+        return;
+    }
+    setAffectedLibrariesConfirm(std::nullopt);
+    m_pendingExternalResolutions.clear();
+    setActiveTransfer(ActiveTransfer::externalToExternal(destinationId));
+    destination.transferState = FolderTransferState::transferring(0, QString());
+    emit externalDestinationsChanged();
+    qint64 total = 0;
+    for (const ExternalTransferItem &item : std::as_const(destination.assignedItems))
+        total += std::max<qint64>(0, item.source.sizeBytes);
+    beginTransferActivity(destinationId, destination.name, total);
+    if (m_services.pauseMetadataPreloads)
+        m_services.pauseMetadataPreloads();
+    m_externalTransferCancelRequested->setValue(false);
+    CancellationToken task;
+    replaceTask(m_externalTransferTask, task);
+    runExternalTransfer(ExternalRun{destinationId, destination.name, destination.url, mode,
+                                    destination.assignedItems, std::move(resolutions)},
+                        task); // detached; its token is the field's
+}
+
+void Page3ViewModel::cancelExternalTransfer()
+{
+    m_externalTransferCancelRequested->setValue(true);
+    if (m_externalTransferTask)
+        m_externalTransferTask->cancel();
+}
+
+QCoro::Task<> Page3ViewModel::runExternalTransfer(ExternalRun run, CancellationToken task)
+{
+    QPointer<Page3ViewModel> self(this);
+    const QUuid destinationId = run.destinationId;
+    ExternalToExternalTransferService::ItemStatusCallback onStatus =
+        [this, self, destinationId](const ExternalTransferItem &item, const TransferFileStatus &status) {
+            if (self)
+                handleExternalItemStatus(destinationId, item.id, status);
+        };
+    ProgressCallback onProgress = [this, self, destinationId](qint64 completed, qint64 total, const QString &name) {
+        if (self)
+            handleExternalTransferProgress(destinationId, completed, total, name);
+    };
+    const ExternalToExternalTransferService::Run results = co_await ExternalToExternalTransferService::transfer(
+        run.items, run.folder, run.mode, run.resolutions, std::move(onProgress), std::move(onStatus),
+        m_externalTransferCancelRequested, task, &m_services.clock);
+    if (!self) {
+        co_return;
+    }
+    co_await followUpExternalTransfer(std::move(run), results.results, results.cancelled || task.isCancelled());
+}
+
+} // namespace rc

@@ -1,0 +1,325 @@
+// The whole libraries page drawn offscreen over the real page model of a
+// temporary environment: a monitored folder with libraries in different
+// states, the selected library with its originals and its links (one broken,
+// one on an unmounted drive), the header counts, the empty state, the
+// navigators after a switch between two libraries with equal counts, and the
+// menu's commands reaching the page only while it is shown. The picture is
+// kept for a person to look at.
+
+#include "page1/Page1Testing.h"
+#include "appservices/AppMenuCommandBus.h"
+#include "core/Localizable.h"
+#include "pages/libraries/views/DriveSelectionSheet.h"
+#include "pages/libraries/views/LibraryInfoView.h"
+#include "pages/libraries/views/LibrarySelectorView.h"
+#include "pages/libraries/views/MediaFileListSection.h"
+#include "pages/libraries/views/Page1ContentView.h"
+#include "pages/libraries/views/RenderStatsCard.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+
+class TestPage1Screen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Page1Rig> m_rig;
+    MonitoredFolder m_folder;
+    QString m_root;
+    int m_picks = 0;
+    QStringList m_revealed;
+
+    QString library(const QString &name) const { return m_root + "/" + name + ".fcpbundle"; }
+
+    Page1ScreenServices services()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        FolderSectionServices sections{model, *m_rig->manager, m_rig->store, m_rig->bus, m_rig->preferences,
+                                       m_rig->clock, &m_rig->tasks, nullptr, nullptr, {}, {}, {}, {}};
+        sections.discoverLibraries = [](const QString &folder) {
+            QStringList found;
+            for (const QString &name : QDir(folder).entryList({"*.fcpbundle"}, QDir::Dirs, QDir::Name))
+                found.append(folder + "/" + name);
+            return found;
+        };
+        sections.renderStats = [](const QString &) { return FCPRenderStats{4'000'000, 2'000'000, 0, 1'000'000}; };
+        sections.modificationDate = [](const QString &) { return QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC); };
+        Page1FileActions files{[this](const QString &path) { m_revealed.append(path); }, [](const QString &) {}};
+        AddLibraryServices add;
+        add.pickBundles = [this](QString) -> QCoro::Task<std::optional<QStringList>> {
+            ++m_picks;
+            co_return std::nullopt;
+        };
+        Page1ScreenServices s{m_rig->preferences, *m_rig->manager, m_rig->clock, nullptr, nullptr, &m_rig->sizeLoader,
+                              sections, files, add, true, {}, {}, {}, {}, {}, {}, {}, {}};
+        s.removeFolder = [](const MonitoredFolder &, const QList<QString> &) {};
+        s.startQuickScan = [](std::optional<QStringList>) {};
+        s.cancelQuickScan = [] {};
+        s.mountedVolumes = [] { return QList<FCPQuickScanService::VolumeInfo>{}; };
+        s.presentDriveSelection = [] {};
+        s.alert = [](const QString &, const QString &) {};
+        s.confirmCacheDeletion = [](const QString &, const QString &, const QString &) { return false; };
+        return s;
+    }
+
+    StoredLibraryData dayRecord(const QString &path, int files)
+    {
+        const QString media = path + "/Shoot.fcpevent/Original Media";
+        QList<FCPMediaFile> originals;
+        QList<FCPMediaFile> links;
+        for (int i = 0; i < files; ++i) {
+            FCPMediaFile clip = mediaFile(QString("A%1_C00%2.mov").arg(i + 1).arg(i), MediaKind::video, media);
+            clip = clip.withUpdatedSize(qint64(i + 1) * 1'250'000'000);
+            originals.append(clip);
+        }
+        FCPMediaFile sound = mediaFile("Room tone.wav", MediaKind::audio, media);
+        sound = sound.withUpdatedSize(48'000'000);
+        originals.append(sound);
+        FCPMediaFile still = mediaFile("Slate.jpg", MediaKind::image, media);
+        still = still.withUpdatedSize(2'400'000);
+        originals.append(still);
+        for (int i = 0; i < files; ++i) {
+            FCPMediaFile link = linkTo(QString("B%1_C00%2.mov").arg(i + 1).arg(i),
+                                       m_rig->media + QString("/Cards/B%1_C00%2.mov").arg(i + 1).arg(i), media);
+            links.append(link);
+        }
+        StoredLibraryData record = recordOf(path, originals, links);
+        record.info.renderStats = {4'000'000, 2'000'000, 0, 1'000'000};
+        record.info.mediaInfo.videoCount = files;
+        record.info.mediaInfo.audioCount = 1;
+        record.info.mediaInfo.imageCount = 1;
+        record.info.totalSize = "7.6 GB";
+        record.info.totalSizeBytes = 7'600'000'000;
+        record.info.originalMediaSize = "7.5 GB";
+        record.info.projectCount = 2;
+        FCPEvent event;
+        event.id = QUuid::createUuid();
+        event.name = "Shoot";
+        event.url = path + "/Shoot.fcpevent";
+        event.mediaCount = files + 2;
+        event.videoCount = files;
+        event.audioCount = 1;
+        event.imageCount = 1;
+        event.originalMediaSize = "7.5 GB";
+        FCPEvent broll = event;
+        broll.id = QUuid::createUuid();
+        broll.name = "B-roll";
+        broll.url = path + "/B-roll.fcpevent";
+        record.info.events = {event, broll};
+        return record;
+    }
+
+private slots:
+    void initTestCase() { setLocalizationLanguage(QLocale::English); }
+    void init()
+    {
+        m_rig = std::make_unique<Page1Rig>();
+        m_rig->makeModel();
+        m_root = m_rig->env.root() + "/Watched/Shoots";
+        QDir().mkpath(m_root);
+        const auto added = await(m_rig->manager->addFolder(m_root, true));
+        QVERIFY(added);
+        m_folder = *added;
+        for (const QString &name : {"Day", "Day 2", "Interviews", "Archive 2019"})
+            QDir().mkpath(library(name));
+        m_picks = 0;
+        m_revealed.clear();
+    }
+    void cleanup()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            drainEvents();
+        }
+        m_rig.reset();
+    }
+
+    void emptyPageShowsTheEmptyState()
+    {
+        // No monitored folder: the list's empty state and the page's guide.
+        const auto folders = m_rig->manager->folders();
+        for (const MonitoredFolder &folder : folders)
+            m_rig->manager->removeFolder(folder.id);
+        Page1ContentView page(*m_rig->model, services());
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        drainEvents();
+        QVERIFY(page.selector()->showsEmptyState());
+        QCOMPARE(page.selector()->listModel().rowCount(), 0);
+        const QImage picture = page.grab().toImage();
+        QVERIFY(!picture.isNull());
+#ifdef RC_ARTEFACT_DIR
+        QDir().mkpath(RC_ARTEFACT_DIR);
+        picture.save(QStringLiteral(RC_ARTEFACT_DIR "/page1-empty.png"));
+#endif
+    }
+
+    void selectedLibraryWithItsLists()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        const QString day = library("Day"), two = library("Day 2"), talks = library("Interviews"),
+                      old = library("Archive 2019");
+        const StoredLibraryData dayData = dayRecord(day, 3);
+        const StoredLibraryData twoData = dayRecord(two, 3); // the same counts as Day
+        m_rig->store.saveLibraryData(day, dayData);
+        m_rig->store.saveLibraryData(two, twoData);
+        await(m_rig->store.loadAsync());
+        model.setFolderFileLists({{m_folder.id, {day, two, talks, old}}});
+        model.setFolderAnalysisStates({{m_folder.id,
+                                        {{day, LibraryAnalysisState::completed},
+                                         {two, LibraryAnalysisState::stored},
+                                         {talks, LibraryAnalysisState::completed},
+                                         {old, LibraryAnalysisState::completed}}}});
+        model.setFolderStorageData({{m_folder.id, {{day, dayData}, {two, twoData}, {talks, dayRecord(talks, 1)},
+                                                   {old, dayRecord(old, 1)}}}});
+        model.setMissingLibraryPaths({old});
+
+        Page1ContentView page(model, services());
+        page.resize(1440, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        drainEvents();
+
+        // Every library is a row, the folder's in its own order.
+        LibraryListModel &rows = page.selector()->listModel();
+        QTRY_COMPARE(rows.rowCount(), 4);
+        QVERIFY(!page.selector()->showsEmptyState());
+        QVERIFY(rows.indexOfLibrary(old).isValid());
+
+        // A tap selects the library; its lists fill from the store.
+        page.selector()->rowDelegate()->clickRow(day);
+        QTRY_COMPARE(model.selectedFileURL(), std::optional<QString>(day));
+        QTRY_COMPARE(page.originalsList()->listModel().rowCount(), 5);
+        QTRY_COMPARE(page.symlinksList()->listModel().rowCount(), 3);
+        // The model's own link check ends before the marks are set by hand.
+        QTRY_VERIFY(!model.isCheckingBrokenSymlinks());
+        for (int i = 0; i < 3; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            drainEvents();
+        }
+        const QList<FCPMediaFile> links = page.symlinksList()->listModel().files();
+        model.setBrokenSymlinkIds({links[0].id});
+        model.setUnmountedVolumeSymlinkIds({links[1].id});
+        model.setUnmountedVolumeNames({{links[1].id, "Cards"}});
+        model.setValidSymlinkCount(1);
+        drainEvents();
+        QVERIFY(!page.originalsList()->headerCountText().isEmpty());
+        QTRY_COMPARE(page.symlinksList()->headerCountText(), QStringLiteral("1 of 3 linked"));
+
+        // Every stack is laid out: the texts of the library's header and
+        // of the card stand apart, not piled at their parents' corners.
+        QSet<QPoint> corners;
+        int labels = 0;
+        for (QLabel *label : page.infoView()->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(page.infoView()) || label->text().isEmpty())
+                continue;
+            ++labels;
+            corners.insert(label->mapTo(page.infoView(), QPoint(0, 0)));
+        }
+        QVERIFY(labels > 10);
+        QCOMPARE(corners.size(), labels);
+        auto *card = page.infoView()->findChild<RenderStatsCard *>();
+        QVERIFY(card);
+        QVERIFY(card->width() > 200);
+        auto *events = page.infoView()->findChild<QWidget *>("eventList");
+        QVERIFY(events);
+        QVERIFY(events->mapTo(page.infoView(), QPoint(0, 0)).y() > card->mapTo(page.infoView(), QPoint(0, 0)).y());
+        QVERIFY(events->height() > 40);
+        const QImage picture = page.grab().toImage();
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), page.size() * page.devicePixelRatio());
+#ifdef RC_ARTEFACT_DIR
+        QDir().mkpath(RC_ARTEFACT_DIR);
+        QVERIFY(picture.save(QStringLiteral(RC_ARTEFACT_DIR "/page1-selected.png")));
+#endif
+
+        // The other library with the same counts: the lists hold its files,
+        // not the first library's.
+        const QUuid firstDayFile = page.originalsList()->listModel().fileAt(0).id;
+        page.selector()->rowDelegate()->clickRow(two);
+        QTRY_COMPARE(model.selectedFileURL(), std::optional<QString>(two));
+        QTRY_VERIFY(page.originalsList()->listModel().rowCount() == 5
+                    && page.originalsList()->listModel().fileAt(0).id != firstDayFile);
+        QCOMPARE(page.originalsList()->listModel().files().first().url.startsWith(two), true);
+        // The arrow keys walk the new library's files.
+        QList<QUuid> shown;
+        for (const FCPMediaFile &file : page.originalsList()->listModel().files())
+            shown.append(file.id);
+        QTRY_COMPARE(model.originalMediaNavigator().items(), shown);
+        QList<QUuid> linked;
+        for (const FCPMediaFile &file : page.symlinksList()->listModel().files())
+            linked.append(file.id);
+        QTRY_COMPARE(model.symlinkMediaNavigator().items(), linked);
+    }
+
+    // The button opens the window over the page's own models; Escape
+    // closes it.
+    void manageMediaWindowOpensAndCloses()
+    {
+        Page1ContentView page(*m_rig->model, services());
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy opened(&page, &Page1ContentView::manageMediaWindowOpened);
+        page.manageMediaButton()->click();
+        QTRY_VERIFY(page.manageMediaWindow() && page.manageMediaWindow()->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(page.manageMediaWindow()));
+        QCOMPARE(opened.size(), 1);
+#ifdef RC_ARTEFACT_DIR
+        page.manageMediaWindow()->grab().save(QStringLiteral(RC_ARTEFACT_DIR "/page1-manage-media.png"));
+#endif
+        QTest::keyClick(page.manageMediaWindow(), Qt::Key_Escape);
+        QTRY_VERIFY(!page.manageMediaWindow() || !page.manageMediaWindow()->isVisible());
+    }
+
+    // The sheet's wrapped subtitle gets the lines it needs.
+    void driveSheetShowsItsWholeSubtitle()
+    {
+        DriveSelectionSheet sheet({{"/", "Macintosh HD", true, false}, {m_rig->media, "Media", false, false}},
+                                  [](std::optional<QStringList>) {}, [] {});
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        drainEvents();
+        QLabel *subtitle = nullptr;
+        for (QLabel *label : sheet.findChildren<QLabel *>())
+            if (label->text() == localized(QStringLiteral("drive_scan_subtitle")))
+                subtitle = label;
+        QVERIFY(subtitle);
+        QVERIFY(subtitle->height() >= subtitle->heightForWidth(subtitle->width()));
+#ifdef RC_ARTEFACT_DIR
+        sheet.grab().save(QStringLiteral(RC_ARTEFACT_DIR "/page1-drive-sheet.png"));
+#endif
+        sheet.close();
+    }
+
+    void menuCommandsOnlyWhileShown()
+    {
+        Page1ContentView page(*m_rig->model, services());
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        emit AppMenuCommandBus::shared().addLibrary();
+        QTRY_COMPARE(m_picks, 1);
+        page.hide();
+        drainEvents();
+        emit AppMenuCommandBus::shared().addLibrary();
+        drainEvents();
+        QCOMPARE(m_picks, 1);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        emit AppMenuCommandBus::shared().addLibrary();
+        QTRY_COMPARE(m_picks, 2);
+    }
+};
+
+QTEST_MAIN(TestPage1Screen)
+#include "tst_page1screen.moc"

@@ -1,0 +1,236 @@
+// The library embed queue: the queue of the selected library, dropped links
+// refused in their order with their messages, and the warning before a
+// move-and-delete run about files other libraries link to.
+
+#include "core/Localizable.h"
+#include "page3/Page3EmbedFixture.h"
+
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+
+class TestPage3EmbedQueue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        setLocalizationLanguage(QLocale::Korean);
+        m_f = std::make_unique<Page3EmbedFixture>();
+    }
+    void cleanup()
+    {
+        m_f.reset();
+        setLocalizationLanguage(std::nullopt);
+    }
+
+    // The whole drop is refused by the first that holds, in this order.
+    void aDropIsRefusedAsAWhole_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("a library transfer runs") << "transfer" << "library_embed_busy_other_transfer";
+        QTest::newRow("an embed runs") << "embed" << "library_embed_busy_self";
+        QTest::newRow("an embed runs, no library either") << "embed, no library" << "library_embed_busy_self";
+        QTest::newRow("no library") << "no library" << "library_embed_subtitle_prompt";
+        QTest::newRow("media kept outside the bundle") << "external" << "library_embed_external_unsupported";
+    }
+    void aDropIsRefusedAsAWhole()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, key);
+        Page3ViewModel &model = *m_f->rig.model;
+        if (!state.contains("no library"))
+            QVERIFY(m_f->select());
+        if (state == "transfer")
+            model.setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
+        if (state.startsWith("embed"))
+            model.setActiveTransfer(ActiveTransfer::externalToLibrary());
+        if (state == "external") {
+            LibraryEmbedQueueState outside = *model.libraryEmbedState();
+            outside.mediaLocationIsInLibrary = false;
+            model.setLibraryEmbedState(outside);
+        }
+        m_f->drop({m_f->links[0]});
+        QCOMPARE(model.libraryEmbedNotice(), localized(key));
+        QVERIFY(m_f->queued().isEmpty());
+    }
+
+    // Each file's first failing check, and what one drop shows for them.
+    void droppedFiles_data()
+    {
+        QTest::addColumn<QStringList>("drop"); // link, original, broken, inside, assigned, missing
+        QTest::addColumn<int>("admitted");
+        QTest::addColumn<QString>("notice");       // a reason's key, or empty
+        QTest::addColumn<QStringList>("summary");  // reasons counted, when two or more
+        QTest::newRow("one link") << QStringList{"link"} << 1 << "" << QStringList();
+        QTest::newRow("two originals") << QStringList{"original", "original2"} << 0
+                                       << "library_embed_reject_not_symlink" << QStringList();
+        QTest::newRow("an original and a broken link") << QStringList{"original", "broken"} << 0 << ""
+                                                       << QStringList{"notSymlink", "targetMissing"};
+        QTest::newRow("one admitted beside two refused") << QStringList{"link", "original", "broken"} << 1 << ""
+                                                         << QStringList();
+        QTest::newRow("ids the library does not have") << QStringList{"missing"} << 0 << "" << QStringList();
+        QTest::newRow("a target inside the library") << QStringList{"inside"} << 0
+                                                     << "library_embed_reject_target_inside_library" << QStringList();
+        QTest::newRow("a target reaching the library through a link") << QStringList{"insideByLink"} << 0
+                                                     << "library_embed_reject_target_inside_library" << QStringList();
+        QTest::newRow("assigned to a transfer destination") << QStringList{"assigned"} << 0
+                                                            << "library_embed_reject_already_queued" << QStringList();
+    }
+    void droppedFiles()
+    {
+        QFETCH(QStringList, drop);
+        QFETCH(int, admitted);
+        QFETCH(QString, notice);
+        QFETCH(QStringList, summary);
+        Page3ViewModel &model = *m_f->rig.model;
+        const QString media = m_f->library + "/Day/Original Media/";
+        QHash<QString, FCPMediaFile> files;
+        files["link"] = m_f->links[0];
+        files["original"] = mediaFile(media + "own.mov");
+        files["original2"] = mediaFile(media + "own2.mov");
+        files["broken"] = linkFile(media + "gone.mov", m_f->rig.media + "/Clips/gone.mov");
+        Page3EmbedFixture::write(m_f->library + "/Shared/in.mov", "in");
+        files["inside"] = linkFile(media + "in.mov", m_f->library + "/Shared/in.mov");
+        QVERIFY(QFile::link(m_f->library, m_f->rig.env.root() + "/Shortcut"));
+        files["insideByLink"] = linkFile(media + "in2.mov", m_f->rig.env.root() + "/Shortcut/Shared/in.mov");
+        files["assigned"] = m_f->links[1];
+        StoredLibraryData record = libraryRecord(m_f->library, {files["original"], files["original2"]},
+                                                 {m_f->links[0], m_f->links[1], files["broken"], files["inside"],
+                                                  files["insideByLink"]});
+        m_f->rig.store.saveLibraryData(m_f->library, record);
+        QVERIFY(m_f->select());
+        TransferDestination destination;
+        destination.id = QUuid::createUuid();
+        destination.url = m_f->rig.backup;
+        destination.assignedFiles.append(TransferFileItem::assigned(m_f->links[1]));
+        model.setDestinations({destination});
+        model.setLibraryEmbedNotice(QStringLiteral("earlier"));
+
+        QList<FCPMediaFile> dropped;
+        for (const QString &name : drop)
+            dropped.append(name == "missing" ? mediaFile("/nowhere/x.mov") : files[name]);
+        m_f->drop(dropped);
+        QCOMPARE(m_f->queued().size(), admitted);
+        QCOMPARE(model.libraryEmbedNotice().value_or(QString()), notice.isEmpty() ? QString() : localized(notice));
+        QStringList counted;
+        if (model.libraryEmbedRejectSummary())
+            for (auto it = model.libraryEmbedRejectSummary()->counts.cbegin();
+                 it != model.libraryEmbedRejectSummary()->counts.cend(); ++it)
+                counted.append(QStringList{"notSymlink", "noTarget", "targetMissing", "notUnderOriginalMedia",
+                                           "targetAlreadyInsideLibrary", "alreadyQueued",
+                                           "externalStorageUnsupported"}[int(it.key())]);
+        counted.sort();
+        QCOMPARE(counted, summary);
+    }
+
+    void theQueueBelongsToTheSelectedLibrary()
+    {
+        Page3ViewModel &model = *m_f->rig.model;
+        QVERIFY(m_f->select());
+        m_f->drop({m_f->links[0]});
+        m_f->setMode(LibraryEmbedMode::moveAndDelete);
+        // The same library again keeps its queue and mode.
+        QSignalSpy refreshed(&model, &Page3ViewModel::libraryEmbedStateRefreshed);
+        model.refreshLibraryEmbedState();
+        QVERIFY(reached(refreshed, 1));
+        QCOMPARE(m_f->queued(), QList<QUuid>{m_f->links[0].id});
+        QCOMPARE(model.libraryEmbedState()->embedMode, LibraryEmbedMode::moveAndDelete);
+        QCOMPARE(model.libraryEmbedState()->libraryDisplayName, "Main");
+        // Another library: an empty queue, copy, expanded, idle.
+        const QString other = m_f->rig.env.root() + "/Libraries/Second.fcpbundle";
+        m_f->rig.store.saveLibraryData(other, libraryRecord(other, {}, {}));
+        QVERIFY(m_f->select(other));
+        QVERIFY(m_f->queued().isEmpty());
+        QCOMPARE(model.libraryEmbedState()->embedMode, LibraryEmbedMode::copy);
+        QVERIFY(model.libraryEmbedState()->isExpanded);
+        QCOMPARE(model.libraryEmbedState()->runState.kind, FolderTransferState::Kind::idle);
+        // While an embed runs the queue cannot be changed.
+        model.setActiveTransfer(ActiveTransfer::externalToLibrary());
+        LibraryEmbedQueueState withItem = *model.libraryEmbedState();
+        withItem.queue.append(LibraryEmbedQueueItem::queued(m_f->links[0]));
+        model.setLibraryEmbedState(withItem);
+        model.removeEmbedItems({m_f->links[0].id});
+        model.clearEmbedQueue();
+        QCOMPARE(m_f->queued().size(), 1);
+    }
+
+    // Before a move-and-delete run: which files other libraries link to, and
+    // whether another copy outside every library stays for them.
+    void theDeletionWarning_data()
+    {
+        QTest::addColumn<bool>("indexed");     // the other library is in the cross-library index
+        QTest::addColumn<QString>("copy");     // where the duplicate tracker knows another copy
+        QTest::addColumn<QString>("expected"); // none (the run starts), red, yellow
+        QTest::newRow("no other library links") << false << "" << "none";
+        QTest::newRow("another library, no copy") << true << "" << "red";
+        QTest::newRow("another library, a copy elsewhere") << true << "elsewhere" << "yellow";
+        QTest::newRow("the copy inside a bundle") << true << "bundle" << "red";
+        QTest::newRow("the copy queued for deletion too") << true << "queued" << "red";
+        QTest::newRow("the copy known but gone") << true << "gone" << "red";
+    }
+    void theDeletionWarning()
+    {
+        QFETCH(bool, indexed);
+        QFETCH(QString, copy);
+        QFETCH(QString, expected);
+        Page3ViewModel &model = *m_f->rig.model;
+        if (indexed)
+            m_f->storeOther();
+        QVERIFY(m_f->select());
+        m_f->drop(m_f->links);
+        m_f->setMode(LibraryEmbedMode::moveAndDelete);
+        const QString root = m_f->rig.env.root();
+        QHash<QString, QString> places{{"elsewhere", m_f->rig.backup + "/a.mov"},
+                                       {"bundle", root + "/Libraries/Other.fcpbundle/Day/Original Media/a2.mov"},
+                                       {"queued", m_f->source("b.mov")},
+                                       {"gone", m_f->rig.backup + "/gone.mov"}};
+        for (const QString &made : {QStringLiteral("elsewhere"), QStringLiteral("bundle")})
+            Page3EmbedFixture::write(places[made], "copy");
+        model.setDuplicateLocationsLookup([&](const QString &name, qint64) {
+            QList<FileLocation> found;
+            if (name == "a.mov" && !copy.isEmpty()) {
+                FileLocation location;
+                location.absolutePath = places[copy];
+                location.isAvailable = true;
+                found.append(location);
+            }
+            return found;
+        });
+        QSignalSpy checked(&model, &Page3ViewModel::embedDeletionChecked);
+        QSignalSpy finished(&model, &Page3ViewModel::embedRunFinished);
+        model.executeLibraryEmbed();
+        QVERIFY(reached(checked, 1));
+        if (expected == "none") {
+            QVERIFY(!model.embedDeletionWarning());
+            QVERIFY(reached(finished, 1));
+            return;
+        }
+        QVERIFY(model.embedDeletionWarning());
+        const EmbedDeletionWarning warning = *model.embedDeletionWarning();
+        QCOMPARE(warning.red.size() + warning.yellow.size(), 1); // only a.mov is linked elsewhere
+        if (expected == "red") {
+            QCOMPARE(warning.red[0].externalPath, m_f->source("a.mov"));
+            QCOMPARE(warning.red[0].referencingLibraries, QStringList{"Other"});
+        } else {
+            QCOMPARE(warning.yellow[0].replacementLocation, places[copy]);
+        }
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(model.activeTransfer(), ActiveTransfer::none());
+
+        // Switched to copy while the sheet is open: confirming starts nothing.
+        m_f->setMode(LibraryEmbedMode::copy);
+        model.confirmEmbedDeletionWarning();
+        QVERIFY(!model.embedDeletionWarning());
+        QCOMPARE(model.activeTransfer(), ActiveTransfer::none());
+    }
+
+private:
+    std::unique_ptr<Page3EmbedFixture> m_f;
+};
+
+QTEST_GUILESS_MAIN(TestPage3EmbedQueue)
+#include "tst_page3embedqueue.moc"

@@ -1,0 +1,241 @@
+// One run of the library embed queue: what leaves the queue and the
+// selections, cancellation, the network deletion policy with the trash
+// failing, other libraries' links to a deleted source, and the integrity
+// alert.
+
+#include "appservices/AppPreferences.h"
+#include "core/JsonCoding.h"
+#include "page3/Page3EmbedFixture.h"
+#include "support/FaultPlan.h"
+
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+
+class TestPage3EmbedRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_f = std::make_unique<Page3EmbedFixture>();
+        QVERIFY(m_f->select());
+    }
+    void cleanup() { m_f.reset(); }
+
+    void aCopyRunEmptiesTheQueue()
+    {
+        Page3ViewModel &model = *m_f->rig.model;
+        m_f->drop(m_f->links);
+        model.setSelectedFiles({m_f->links[0].id, m_f->links[1].id});
+        QSignalSpy reanalysed(&model, &Page3ViewModel::reanalysisFinished);
+        QVERIFY(m_f->run());
+        QVERIFY(m_f->queued().isEmpty());
+        QCOMPARE(model.libraryEmbedState()->runState.kind, FolderTransferState::Kind::completed);
+        QCOMPARE(model.lastEmbedSummary()->successCount, 3);
+        QCOMPARE(model.transferResult()->successCount, 3);
+        QVERIFY(model.transferResult()->extraRows.isEmpty()); // no deletion rows
+        QVERIFY(model.selectedFiles().isEmpty());
+        QCOMPARE(model.activeTransfer(), ActiveTransfer::none());
+        for (const FCPMediaFile &link : m_f->links) {
+            QVERIFY(!QFileInfo(link.url).isSymLink());
+            QVERIFY(QFile::exists(m_f->source(link.name))); // copied, the source stays
+        }
+        QVERIFY(reached(reanalysed, 1));
+    }
+
+    void aFailingFileStaysQueued()
+    {
+        Page3ViewModel &model = *m_f->rig.model;
+        m_f->drop(m_f->links);
+        model.setSelectedFiles({m_f->links[1].id});
+        QVERIFY(QFile::remove(m_f->source("b.mov")));
+        QVERIFY(m_f->run());
+        QCOMPARE(m_f->queued(), QList<QUuid>{m_f->links[1].id});
+        const LibraryEmbedQueueItem item = model.libraryEmbedState()->queue[0];
+        QCOMPARE(item.status.kind, TransferFileStatus::Kind::failed);
+        QCOMPARE(item.status.error, "target file not found");
+        QCOMPARE(model.selectedFiles(), QSet<QUuid>{m_f->links[1].id}); // a failed one stays selected
+        QCOMPARE(model.lastEmbedSummary()->failedItems.size(), 1);
+    }
+
+    // Cancelled from the second of three files' status: the third stays
+    // pending, and a move-and-delete run deletes nothing.
+    void cancellingDuringTheSecondFile()
+    {
+        Page3ViewModel &model = *m_f->rig.model;
+        m_f->drop(m_f->links);
+        m_f->setMode(LibraryEmbedMode::moveAndDelete);
+        const QList<QUuid> order = m_f->queued();
+        const QUuid second = order[1];
+        connect(&model, &Page3ViewModel::libraryEmbedStateChanged, this, [&] {
+            for (const LibraryEmbedQueueItem &item : model.libraryEmbedState()->queue)
+                if (item.id == second && item.status.kind == TransferFileStatus::Kind::completed)
+                    model.embedCancelRequested()->setValue(true);
+        });
+        QStringList synced;
+        model.setSyncDeletedFiles([&](QStringList deleted) -> QCoro::Task<> {
+            synced += deleted;
+            co_return;
+        });
+        QVERIFY(m_f->run());
+        QCOMPARE(m_f->queued(), QList<QUuid>{order[2]});
+        QCOMPARE(model.libraryEmbedState()->queue[0].status.kind, TransferFileStatus::Kind::pending);
+        QCOMPARE(model.libraryEmbedState()->runState.kind, FolderTransferState::Kind::cancelled);
+        QVERIFY(model.lastEmbedSummary()->wasCancelled);
+        for (const QString &name : m_f->names)
+            QVERIFY(QFile::exists(m_f->source(name)));
+        QVERIFY(synced.isEmpty());
+    }
+
+    // What a move-and-delete run does with a source that only a permanent
+    // removal can delete: one on a network volume, or one the trash refused.
+    void theNetworkDeletionPolicy_data()
+    {
+        QTest::addColumn<NASDeletePolicy>("policy");
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<bool>("trashFails");
+        QTest::addColumn<bool>("answer");   // to the question, when asked
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("outcome"); // deleted, kept
+        using P = NASDeletePolicy;
+        QTest::newRow("ask, local, trash fails, yes") << P::askEachTime << false << true << true << true << "deleted";
+        QTest::newRow("ask, network, yes") << P::askEachTime << true << false << true << true << "deleted";
+        QTest::newRow("ask, network, no") << P::askEachTime << true << false << false << true << "kept";
+        QTest::newRow("auto, network") << P::autoPermanent << true << false << true << false << "deleted";
+        QTest::newRow("auto, local, trash fails, no") << P::autoPermanent << false << true << false << true << "kept";
+        QTest::newRow("never, network") << P::neverDelete << true << false << true << false << "kept";
+        QTest::newRow("never, local, trash fails") << P::neverDelete << false << true << true << false << "kept";
+    }
+    void theNetworkDeletionPolicy()
+    {
+        QFETCH(NASDeletePolicy, policy);
+        QFETCH(bool, network);
+        QFETCH(bool, trashFails);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(QString, outcome);
+        Page3ViewModel &model = *m_f->rig.model;
+        m_f->rig.preferences.setNasDeletePolicy(policy);
+        m_f->rig.volumeInfo.setVolumeIsLocal(m_f->rig.media, false);
+        clearPathCachesNow();
+        // A network file on the "Media" volume, a local one beside the home folder.
+        const FCPMediaFile link = network ? m_f->links[1] : m_f->homeLink;
+        const QString source = *link.symlinkTarget;
+        m_f->drop({link});
+        m_f->setMode(LibraryEmbedMode::moveAndDelete);
+        int questions = 0;
+        model.setPermanentDeletionQuestion([&](const QStringList &paths) {
+            ++questions;
+            return paths == QStringList{source} && answer;
+        });
+        {
+            FaultPlan trash(platform::FileOperation::trash, 1);
+            if (trashFails)
+                trash.setHook([](const platform::FaultPoint &point) {
+                    return point.operation == platform::FileOperation::trash ? 5 : 0;
+                });
+            QVERIFY(m_f->run());
+        }
+        QCOMPARE(questions, asked ? 1 : 0);
+        QCOMPARE(QFile::exists(source), outcome == "kept");
+        const LibraryEmbedSummary summary = *model.lastEmbedSummary();
+        QCOMPARE(summary.deletedCount, outcome == "deleted" ? 1 : 0);
+        QCOMPARE(summary.keptByPolicyCount, outcome == "kept" ? 1 : 0);
+        // The embedded copy is whole either way.
+        QCOMPARE(Page3EmbedFixture::read(link.url), QByteArray(qPrintable(link.name)).repeated(4000));
+    }
+
+    // Another stored library that links to a source keeps it: the source
+    // stays, its link still leads to it, and the sheet counts it.
+    void aSourceAnotherLibraryLinksToIsKept()
+    {
+        Page3ViewModel &model = *m_f->rig.model;
+        m_f->storeOther();
+        m_f->drop({m_f->links[0]});
+        m_f->setMode(LibraryEmbedMode::moveAndDelete);
+        QSignalSpy checked(&model, &Page3ViewModel::embedDeletionChecked);
+        QSignalSpy finished(&model, &Page3ViewModel::embedRunFinished);
+        model.executeLibraryEmbed();
+        QVERIFY(reached(checked, 1));
+        QVERIFY(model.embedDeletionWarning());
+        model.confirmEmbedDeletionWarning();
+        QVERIFY(reached(finished, 1));
+        QVERIFY(QFile::exists(m_f->source("a.mov")));
+        QVERIFY(platform::existsFollowingLinks(m_f->otherLink.url));
+        QCOMPARE(model.lastEmbedSummary()->keptInUseCount, 1);
+        QCOMPARE(model.lastEmbedSummary()->deletedCount, 0);
+    }
+
+    // A library whose link to a source appeared after the run's check (its
+    // analysis saved it while the question was open) is marked broken when
+    // the source goes, found in the index before the deletion is synced.
+    void anotherLibraryIsMarkedWhereItsSourceWent()
+    {
+        Page3ViewModel &model = *m_f->rig.model;
+        m_f->rig.preferences.setNasDeletePolicy(NASDeletePolicy::askEachTime);
+        m_f->rig.volumeInfo.setVolumeIsLocal(m_f->rig.media, false);
+        clearPathCachesNow();
+        m_f->drop({m_f->links[0]});
+        m_f->setMode(LibraryEmbedMode::moveAndDelete);
+        model.setPermanentDeletionQuestion([&](const QStringList &) {
+            m_f->storeOther();
+            return true;
+        });
+        QStringList order;
+        connect(&m_f->rig.bus, &Page1EventBus::storageUpdated, this, [&](const StorageUpdateEvent &event) {
+            if (event.key == m_f->other)
+                order.append("marked");
+        });
+        model.setSyncDeletedFiles([&](QStringList deleted) -> QCoro::Task<> {
+            order.append("synced");
+            // What the sync does to the index: the deleted files leave it.
+            for (const QString &path : deleted)
+                if (!m_f->rig.crossAnalysis.references(path))
+                    order.append("not indexed");
+            await(m_f->rig.crossAnalysis.removeLibrary(m_f->other));
+            co_return;
+        });
+        QVERIFY(m_f->run());
+        QVERIFY(!QFile::exists(m_f->source("a.mov")));
+        QCOMPARE(order, (QStringList{"marked", "synced"}));
+        const StoredLibraryData record = *m_f->rig.store.libraryData(m_f->other);
+        QVERIFY(record.brokenSymlinkIds->contains(json::uuidText(m_f->otherLink.id)));
+        QCOMPARE(record.validSymlinkCount, 0);
+    }
+
+    // The final exchange failing with the link gone: the file is named in
+    // the integrity alert.
+    void aLinkLostWithItsFileRaisesTheIntegrityAlert()
+    {
+        Page3ViewModel &model = *m_f->rig.model;
+        m_f->drop({m_f->links[2]});
+        {
+            FaultPlan plan;
+            bool removed = false;
+            // The exchange of the complete copy with the link fails, and the
+            // link has gone meanwhile: nothing can be put back.
+            const QString link = m_f->links[2].url;
+            plan.setHook([&removed, link](const platform::FaultPoint &point) {
+                if (point.operation != platform::FileOperation::rename || removed ||
+                    !QFileInfo::exists(link + ".embed_tmp"))
+                    return 0;
+                removed = true;
+                QFile::remove(link);
+                return 5;
+            });
+            QVERIFY(m_f->run());
+        }
+        QVERIFY(model.libraryEmbedIntegrityAlert());
+        QCOMPARE(model.libraryEmbedIntegrityAlert()->affectedFiles.size(), 1);
+        QCOMPARE(model.libraryEmbedIntegrityAlert()->affectedFiles[0].id, m_f->links[2].id);
+    }
+
+private:
+    std::unique_ptr<Page3EmbedFixture> m_f;
+};
+
+QTEST_GUILESS_MAIN(TestPage3EmbedRun)
+#include "tst_page3embedrun.moc"

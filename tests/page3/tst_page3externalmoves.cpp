@@ -1,0 +1,336 @@
+// Moves between external folders on page 3: the tab gate, the destinations
+// and their items, the start request's conflict scan and affected-libraries
+// question, and the run's cancellation and progress.
+
+#include "fileops/LinkedLibrariesFixture.h"
+#include "core/Localizable.h"
+#include "page3/Page3Testing.h"
+#include "platform/SymbolicLink.h"
+
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+
+namespace {
+
+QString reason(const std::optional<QString> &text) { return text.value_or(QString()); }
+
+} // namespace
+
+class TestPage3ExternalMoves : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        setLocalizationLanguage(QLocale::Korean);
+        m_rig = std::make_unique<Page3Rig>();
+        m_fixture = std::make_unique<LinkedLibrariesFixture>(m_rig->env);
+        m_rig->store.replaceAllLibraryData(m_fixture->records());
+        m_rig->model->setLibraryFollowUpReadiness([] { return true; });
+    }
+    void cleanup()
+    {
+        m_fixture.reset();
+        m_rig.reset();
+        setLocalizationLanguage(std::nullopt);
+    }
+
+    // One rule for the three tabs; a running transfer wins over the others.
+    void tabGate_data()
+    {
+        QTest::addColumn<QString>("library"); // none, empty, media
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no library") << "none" << false << "라이브러리를 먼저 선택하세요";
+        QTest::newRow("a library without media") << "empty" << false << "라이브러리에 미디어가 없습니다";
+        QTest::newRow("busy wins over no library") << "none" << true << "작업이 끝날 때까지 탭을 전환할 수 없습니다";
+        QTest::newRow("busy wins over no media") << "empty" << true << "작업이 끝날 때까지 탭을 전환할 수 없습니다";
+        QTest::newRow("a library with media") << "media" << false << "";
+    }
+    void tabGate()
+    {
+        QFETCH(QString, library);
+        QFETCH(bool, busy);
+        QFETCH(QString, reason);
+        Page3ViewModel &model = *m_rig->model;
+        if (library == "empty") {
+            const QString path = m_rig->env.root() + "/Empty.fcpbundle";
+            m_rig->store.saveLibraryData(path, libraryRecord(path, {}, {}));
+            select(path);
+        } else if (library == "media") {
+            select(m_fixture->library("Lib1").path);
+        }
+        if (busy)
+            model.setActiveTransfer(ActiveTransfer::externalToLibrary());
+        QCOMPARE(reason.isEmpty(), model.isLibraryModeTabEnabled());
+        QCOMPARE(reason.isEmpty(), model.isExternalTabEnabled());
+        QCOMPARE(::reason(model.libraryModeTabDisabledReason()), reason);
+        QCOMPARE(::reason(model.externalTabDisabledReason()), reason);
+    }
+
+    void destinations_data()
+    {
+        QTest::addColumn<QString>("folder"); // below the test root
+        QTest::addColumn<bool>("added");
+        QTest::newRow("a plain folder") << "Out" << true;
+        QTest::newRow("a folder inside a bundle") << "Lib.fcpbundle/Out" << false;
+        QTest::newRow("a bundle in another letter case") << "Lib.FCPBUNDLE/Out" << false;
+        QTest::newRow("a link into a bundle") << "Shortcut/Out" << false;
+        QTest::newRow("dot-dot into a bundle") << "Out/../Lib.fcpbundle/Out" << false;
+        QTest::newRow("a sibling sharing the bundle's name") << "Lib.fcpbundle copy/Out" << true;
+    }
+    void destinations()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, added);
+        const QString root = m_rig->env.root();
+        for (const char *made : {"Out", "Lib.fcpbundle/Out", "Lib.FCPBUNDLE/Out", "Lib.fcpbundle copy/Out"})
+            QDir().mkpath(root + "/" + made);
+        QVERIFY(QFile::link(root + "/Lib.fcpbundle", root + "/Shortcut"));
+        Page3ViewModel &model = *m_rig->model;
+        await(model.addExternalDestination(root + "/" + folder));
+        await(model.addExternalDestination(root + "/" + folder)); // the same folder again
+        QCOMPARE(model.externalDestinations().size(), added ? 1 : 0);
+        QCOMPARE(model.transferError().has_value(), !added);
+        if (added) {
+            QCOMPARE(model.externalDestinations()[0].name, "Out");
+            QVERIFY(model.externalDestinations()[0].isExpanded);
+            QVERIFY(model.externalDestinations()[0].isAccessible);
+        }
+    }
+
+    // Only links to existing files qualify; the others are counted in one
+    // notice, and a file already on the destination changes nothing.
+    void assignment()
+    {
+        Page3ViewModel &model = *m_rig->model;
+        const auto &lib = m_fixture->library("Lib1");
+        StoredLibraryData record = lib.record;
+        const FCPMediaFile original = mediaFile(lib.path + "/Day/Original Media/own.mov");
+        const FCPMediaFile broken = linkFile(lib.path + "/Day/Original Media/gone.mov", m_fixture->media + "/gone.mov");
+        record.originalFiles = QList<FCPMediaFile>{original};
+        record.symbolicLinkFiles->append(broken);
+        m_rig->store.saveLibraryData(lib.path, record);
+        select(lib.path);
+        const QUuid destination = addDestination(m_fixture->destination);
+        QSignalSpy rebuilt(&model, &Page3ViewModel::externalAssignedIdsChanged);
+
+        await(model.assignExternalItems({original.id, broken.id}, destination));
+        QVERIFY(itemsOf(destination).isEmpty());
+        QCOMPARE(model.externalAssignNotice(), "2개 항목은 외부 이동 대상이 아닙니다 (라이브러리 원본 또는 연결 끊김)");
+        QCOMPARE(rebuilt.size(), 0);
+
+        const FCPMediaFile clip1 = m_fixture->link("Lib1", "clip1.mov");
+        await(model.assignExternalItems({original.id, clip1.id, broken.id}, destination));
+        QCOMPARE(itemsOf(destination), QList<QUuid>{clip1.id});
+        QCOMPARE(model.externalDestinations()[0].assignedItems[0].source.url, m_fixture->media + "/clip1.mov");
+        QVERIFY(model.externalAssignedIds().contains(clip1.id));
+
+        // Already there: nothing changes, the notice stays as it was.
+        await(model.assignExternalItems({clip1.id}, destination));
+        QCOMPARE(itemsOf(destination), QList<QUuid>{clip1.id});
+        QVERIFY(model.externalAssignNotice().has_value());
+    }
+
+    void aDestinationHoldingAFileNameOpensTheConflictSheet_data()
+    {
+        QTest::addColumn<QString>("resident"); // what stands at clip2's name in the destination
+        QTest::addColumn<int>("rows");
+        QTest::newRow("another file") << "other" << 1;
+        QTest::newRow("nothing") << "" << 0;
+        QTest::newRow("the source itself, through a linked folder") << "self" << 0;
+    }
+    void aDestinationHoldingAFileNameOpensTheConflictSheet()
+    {
+        QFETCH(QString, resident);
+        QFETCH(int, rows);
+        Page3ViewModel &model = *m_rig->model;
+        QString folder = m_fixture->destination;
+        if (resident == "other")
+            LinkedLibrariesFixture::write(folder + "/clip2.mov", "resident");
+        if (resident == "self") {
+            folder = m_rig->env.root() + "/MediaLink";
+            QVERIFY(QFile::link(m_fixture->media, folder));
+        }
+        const QUuid destination = destinationWith(folder, {"clip1.mov", "clip2.mov", "clip3.mov"});
+        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
+        QSignalSpy sheet(&model, &Page3ViewModel::showConflictSheetChanged);
+        model.setExternalTransferMode(TransferMode::backup);
+        model.requestExternalTransfer(destination);
+        if (rows == 0) {
+            QVERIFY(reached(finished, 1));
+            QVERIFY(!model.showConflictSheet());
+            if (resident == "self") {
+                // Left where it is, reported as already there; nothing overwritten.
+                QCOMPARE(LinkedLibrariesFixture::read(m_fixture->media + "/clip2.mov"),
+                         LinkedLibrariesFixture::contentOf("clip2.mov"));
+                QCOMPARE(model.lastExternalSummary()->successCount, 3);
+            }
+            return;
+        }
+        QVERIFY(reached(sheet, 1));
+        QCOMPARE(model.conflictRows().size(), 1);
+        QCOMPARE(model.conflictRows()[0].fileName, "clip2.mov");
+        QCOMPARE(model.conflictRows()[0].resolution, ConflictResolution::overwrite);
+        QCOMPARE(model.conflictNonConflictCount(), 2);
+    }
+
+    // Which other libraries link to the files; the selected one is never
+    // asked about, and backup asks about none.
+    void affectedLibraries_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("affected"); // "name:count"
+        const QStringList all = LinkedLibrariesFixture::names();
+        QTest::newRow("backup asks nothing") << TransferMode::backup << all << QStringList();
+        QTest::newRow("relocate, two libraries by name") << TransferMode::relocate << all
+                                                        << QStringList{"Lib2.fcpbundle:2", "Lib3.fcpbundle:1"};
+        QTest::newRow("move, a relative link counts") << TransferMode::move << QStringList{"clip2.mov"}
+                                                      << QStringList{"Lib3.fcpbundle:1"};
+        QTest::newRow("only the selected library links") << TransferMode::move << QStringList{"solo.mov"}
+                                                         << QStringList();
+    }
+    void affectedLibraries()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, affected);
+        Page3ViewModel &model = *m_rig->model;
+        select(m_fixture->library("Lib1").path);
+        const QUuid destination = destinationWith(m_fixture->destination, files);
+        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
+        QSignalSpy asked(&model, &Page3ViewModel::affectedLibrariesConfirmChanged);
+        model.prepareExternalTransfer(destination, mode, {});
+        if (affected.isEmpty()) {
+            QVERIFY(reached(finished, 1));
+            QVERIFY(!model.affectedLibrariesConfirm());
+            return;
+        }
+        QVERIFY(reached(asked, 1));
+        QStringList shown;
+        for (const auto &library : model.affectedLibrariesConfirm()->affected)
+            shown.append(QFileInfo(library.libraryURL).fileName() + ":" + QString::number(library.affectedSymlinkCount));
+        QCOMPARE(shown, affected);
+        QCOMPARE(model.affectedLibrariesConfirm()->totalItemCount, files.size());
+        QCOMPARE(finished.size(), 0);
+    }
+
+    // The mode read when the sheet is confirmed; skipped files are left out
+    // of the count.
+    void theSheetRunsTheModeChosenAtItsConfirmation()
+    {
+        Page3ViewModel &model = *m_rig->model;
+        const QUuid destination = destinationWith(m_fixture->destination, {"clip1.mov", "clip3.mov"});
+        const QUuid skipped = itemsOf(destination)[1];
+        QSignalSpy asked(&model, &Page3ViewModel::affectedLibrariesConfirmChanged);
+        model.prepareExternalTransfer(destination, TransferMode::move, {{skipped, ConflictResolution::skip}});
+        QVERIFY(reached(asked, 1));
+        QCOMPARE(model.affectedLibrariesConfirm()->totalItemCount, 1);
+        model.setExternalTransferMode(TransferMode::backup);
+        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
+        model.confirmAffectedLibraries();
+        QVERIFY(reached(finished, 1));
+        QCOMPARE(model.lastExternalSummary()->mode, TransferMode::backup);
+        QVERIFY(QFile::exists(m_fixture->media + "/clip1.mov")); // copied, not moved
+        QVERIFY(!QFile::exists(m_fixture->destination + "/clip3.mov"));
+        QCOMPARE(model.lastExternalSummary()->relinkedSymlinkCount, 0);
+    }
+
+    // Cancelled from the status of the second of five files: that file is
+    // done, the other three stay assigned, and the two moved files are
+    // relinked all the same.
+    void cancellingAfterTheSecondOfFiveFiles()
+    {
+        Page3ViewModel &model = *m_rig->model;
+        QStringList names = LinkedLibrariesFixture::names();
+        LinkedLibrariesFixture::write(m_fixture->media + "/extra.mov", "extra");
+        names.append("extra.mov");
+        const QUuid destination = destinationWith(m_fixture->destination, names);
+        const QUuid second = itemsOf(destination)[1];
+        connect(&model, &Page3ViewModel::externalDestinationsChanged, this, [&] {
+            for (const ExternalTransferItem &item : model.externalDestinations()[0].assignedItems)
+                if (item.id == second && item.status.kind == TransferFileStatus::Kind::completed)
+                    model.cancelExternalTransfer();
+        });
+        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
+        model.startExternalTransfer(destination, TransferMode::move, {});
+        QVERIFY(reached(finished, 1));
+        const ExternalCopySummary summary = *model.lastExternalSummary();
+        QVERIFY(summary.wasCancelled);
+        QCOMPARE(summary.results.size(), 2);
+        QCOMPARE(summary.successCount, 2);
+        QCOMPARE(itemsOf(destination).size(), 3);
+        QCOMPARE(model.externalDestinations()[0].transferState.kind, FolderTransferState::Kind::completed);
+        // clip1 (Lib1, Lib2) and clip2 (Lib1, Lib3) moved and followed.
+        QCOMPARE(summary.relinkedSymlinkCount, 4);
+        QCOMPARE(platform::symbolicLinkDestination(m_fixture->link("Lib3", "clip2.mov").url),
+                 m_fixture->destination + "/clip2.mov");
+        QCOMPARE(model.transferResult()->title.key, "page3_external_cancelled");
+        QCOMPARE(model.activeTransfer(), ActiveTransfer::none());
+    }
+
+    void aReportOfARunNoLongerActiveIsIgnored()
+    {
+        Page3ViewModel &model = *m_rig->model;
+        const QUuid running = QUuid::createUuid(), gone = QUuid::createUuid();
+        model.setActiveTransfer(ActiveTransfer::externalToExternal(running));
+        model.beginTransferActivity(running, "Dest", 100);
+        model.handleExternalTransferProgress(gone, 60, 100, "late.mov");
+        QCOMPARE(model.activityState().activeTransferState()->completedBytes, 0);
+        model.handleExternalTransferProgress(running, 60, 100, "now.mov");
+        QCOMPARE(model.activityState().activeTransferState()->completedBytes, 60);
+        // An item of a destination that is not running, or unknown: nothing.
+        const QUuid destination = destinationWith(m_fixture->destination, {"clip1.mov"});
+        model.handleExternalItemStatus(destination, itemsOf(destination)[0], TransferFileStatus::completed());
+        QCOMPARE(model.externalDestinations()[0].assignedItems[0].status.kind, TransferFileStatus::Kind::pending);
+    }
+
+private:
+    void select(const QString &path)
+    {
+        QSignalSpy applied(m_rig->model.get(), &Page3ViewModel::loadApplied);
+        m_rig->model->setSelectedLibraryURL(path);
+        QVERIFY(reached(applied, 1));
+    }
+    QUuid addDestination(const QString &folder)
+    {
+        await(m_rig->model->addExternalDestination(folder));
+        return m_rig->model->externalDestinations().last().id;
+    }
+    // A destination holding the given files of the media folder as items.
+    QUuid destinationWith(const QString &folder, const QStringList &names)
+    {
+        Page3ExternalDestination destination;
+        destination.id = QUuid::createUuid();
+        destination.name = QFileInfo(folder).fileName();
+        destination.url = folder;
+        destination.isAccessible = true;
+        for (const QString &name : names) {
+            FCPMediaFile link = linkFile(m_rig->env.root() + "/x/" + name, m_fixture->media + "/" + name);
+            destination.assignedItems.append(ExternalTransferItem::queued(*Page3ViewModel::makeExternalSourceFile(link)));
+        }
+        QList<Page3ExternalDestination> all = m_rig->model->externalDestinations();
+        all.append(destination);
+        m_rig->model->setExternalDestinations(all);
+        return destination.id;
+    }
+    QList<QUuid> itemsOf(const QUuid &destination) const
+    {
+        QList<QUuid> ids;
+        for (const Page3ExternalDestination &d : m_rig->model->externalDestinations())
+            if (d.id == destination)
+                for (const ExternalTransferItem &item : d.assignedItems)
+                    ids.append(item.id);
+        return ids;
+    }
+
+    std::unique_ptr<Page3Rig> m_rig;
+    std::unique_ptr<LinkedLibrariesFixture> m_fixture;
+};
+
+QTEST_GUILESS_MAIN(TestPage3ExternalMoves)
+#include "tst_page3externalmoves.moc"

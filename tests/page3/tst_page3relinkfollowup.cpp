@@ -1,0 +1,202 @@
+// After an external move: every stored library's links follow the moved
+// files, the records are patched as they are at the end (a save made during
+// the scan stays), a link that could not follow is marked and listed, and a
+// library's follow-up waits for the stores instead of being skipped.
+
+#include "core/JsonCoding.h"
+#include "fileops/LinkedLibrariesFixture.h"
+#include "page3/Page3Testing.h"
+#include "platform/SymbolicLink.h"
+#include "support/FaultPlan.h"
+
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+
+class TestPage3RelinkFollowUp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_rig = std::make_unique<Page3Rig>();
+        m_fixture = std::make_unique<LinkedLibrariesFixture>(m_rig->env);
+        m_rig->store.replaceAllLibraryData(m_fixture->records());
+        m_rig->model->setLibraryFollowUpReadiness([this] { return m_ready; });
+        m_ready = true;
+    }
+    void cleanup()
+    {
+        m_fixture.reset();
+        m_rig.reset();
+    }
+
+    // The media moved to the other volume: every library's links, absolute
+    // and relative, point at the moved files, on disk and in the records.
+    void movingToTheOtherVolumeRepointsEveryLibrary()
+    {
+        Page3ViewModel &model = *m_rig->model;
+        QList<StorageUpdateEvent> events;
+        connect(&m_rig->bus, &Page1EventBus::storageUpdated, this,
+                [&](const StorageUpdateEvent &event) { events.append(event); });
+        QStringList indexed;
+        connect(&m_rig->bus, &Page1EventBus::indexChanged, this, [&](const QString &path) { indexed.append(path); });
+        FaultPlan volumes;
+        volumes.setRenamesCrossVolumes(true);
+        run(LinkedLibrariesFixture::names(), TransferMode::move);
+
+        const ExternalCopySummary summary = *model.lastExternalSummary();
+        QCOMPARE(summary.successCount, 4);
+        QCOMPARE(summary.relinkedSymlinkCount, 6);
+        QCOMPARE(summary.affectedLibraryCount, 3);
+        QVERIFY(summary.relinkFailures.isEmpty());
+        for (const auto &library : m_fixture->libraries) {
+            const StoredLibraryData record = *m_rig->store.libraryData(library.path);
+            QCOMPARE(record.version, 9);
+            QCOMPARE(record.storedAt, library.record.storedAt);
+            for (const FCPMediaFile &link : *record.symbolicLinkFiles) {
+                const QString moved = m_fixture->destination + "/" + link.name;
+                QCOMPARE(link.symlinkTarget, moved);
+                QCOMPARE(platform::symbolicLinkDestination(link.url), moved);
+                QCOMPARE(LinkedLibrariesFixture::read(link.url), LinkedLibrariesFixture::contentOf(link.name));
+            }
+        }
+        QCOMPARE(events.size(), 3);
+        for (const StorageUpdateEvent &event : events)
+            QCOMPARE(event.source, StorageUpdateSource::page1Auto);
+        indexed.sort();
+        QStringList libraries;
+        for (const auto &library : m_fixture->libraries)
+            libraries.append(library.path);
+        QCOMPARE(indexed, libraries);
+        QVERIFY(model.externalDestinations()[0].assignedItems.isEmpty());
+    }
+
+    void backupNeverRelinks()
+    {
+        run({"clip1.mov"}, TransferMode::backup);
+        QCOMPARE(m_rig->model->lastExternalSummary()->relinkedSymlinkCount, 0);
+        QCOMPARE(platform::symbolicLinkDestination(m_fixture->link("Lib2", "clip1.mov").url),
+                 m_fixture->link("Lib2", "clip1.mov").symlinkTarget);
+        QVERIFY(m_rig->model->externalDestinations()[0].assignedItems.isEmpty()); // copied items leave the list
+    }
+
+    // A record saved while the links were swapped keeps what that save
+    // brought; only the swapped links change in it.
+    void aRecordSavedDuringTheScanKeepsItsChange()
+    {
+        const QString lib3 = m_fixture->library("Lib3").path;
+        QObject mainThread;
+        bool saved = false;
+        FaultPlan plan;
+        plan.setHook([&](const platform::FaultPoint &point) {
+            if (point.operation == platform::FileOperation::link && !saved) {
+                saved = true;
+                QMetaObject::invokeMethod(
+                    &mainThread,
+                    [&] {
+                        StoredLibraryData record = *m_rig->store.libraryData(lib3);
+                        record.info.totalSize = "saved meanwhile";
+                        m_rig->store.saveLibraryData(lib3, record);
+                    },
+                    Qt::BlockingQueuedConnection);
+            }
+            return 0;
+        });
+        run({"clip2.mov"}, TransferMode::relocate);
+        QVERIFY(saved);
+        const StoredLibraryData record = *m_rig->store.libraryData(lib3);
+        QCOMPARE(record.info.totalSize, "saved meanwhile");
+        QCOMPARE(record.symbolicLinkFiles->first().symlinkTarget, m_fixture->destination + "/clip2.mov");
+    }
+
+    // A link that could not be turned keeps its old target: after a move it
+    // leads nowhere, so its record marks it broken and the sheet lists it.
+    void aFailedSwapIsMarkedAndListed_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<bool>("broken");
+        QTest::newRow("move: the old place is empty") << TransferMode::move << true;
+        QTest::newRow("relocate: the old file still stands") << TransferMode::relocate << false;
+    }
+    void aFailedSwapIsMarkedAndListed()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(bool, broken);
+        const FCPMediaFile lib3Link = m_fixture->link("Lib3", "clip2.mov");
+        const QString lib3 = m_fixture->library("Lib3").path;
+        {
+            // Every new link fails (Lib1's and Lib3's to clip2); the move does not need one.
+            FaultPlan plan(platform::FileOperation::link, 1);
+            plan.setHook([](const platform::FaultPoint &point) {
+                return point.operation == platform::FileOperation::link ? 5 : 0;
+            });
+            run({"clip2.mov"}, mode);
+        }
+        const ExternalCopySummary summary = *m_rig->model->lastExternalSummary();
+        QCOMPARE(summary.successCount, 1);
+        QCOMPARE(summary.relinkedSymlinkCount, 0);
+        QCOMPARE(summary.relinkFailures.size(), 2);
+        const auto failure = std::find_if(summary.relinkFailures.begin(), summary.relinkFailures.end(),
+                                          [&](const ExternalRelinkFailure &f) { return f.libraryPath == lib3; });
+        QVERIFY(failure != summary.relinkFailures.end());
+        QCOMPARE(failure->linkPath, lib3Link.url);
+        QCOMPARE(failure->newTarget, m_fixture->destination + "/clip2.mov");
+        QCOMPARE(failure->markedBroken, broken);
+        const StoredLibraryData record = *m_rig->store.libraryData(lib3);
+        QCOMPARE(record.brokenSymlinkIds.value_or(QSet<QString>()).contains(json::uuidText(lib3Link.id)), broken);
+        QCOMPARE(record.validSymlinkCount, broken ? 0 : 1);
+        QCOMPARE(platform::symbolicLinkDestination(lib3Link.url), lib3Link.symlinkTarget);
+        QCOMPARE(m_rig->model->transferResult()->status, TransferResultData::Status::partial);
+        QStringList listed;
+        for (const auto &row : m_rig->model->transferResult()->failedItems)
+            listed.append(row.path);
+        QVERIFY(listed.contains(lib3Link.url));
+    }
+
+    // Before the stores are ready a library's follow-up waits (its snapshots
+    // go at once) and runs when they are.
+    void aFollowUpWaitsForTheStores()
+    {
+        m_ready = false;
+        QStringList indexed;
+        connect(&m_rig->bus, &Page1EventBus::indexChanged, this, [&](const QString &path) { indexed.append(path); });
+        run({"clip3.mov"}, TransferMode::move);
+        QCOMPARE(m_rig->model->lastExternalSummary()->affectedLibraryCount, 1);
+        QCOMPARE(m_rig->model->deferredFollowUpCount(), 1);
+        QVERIFY(indexed.isEmpty());
+        await(m_rig->model->retryDeferredFollowUps());
+        QCOMPARE(m_rig->model->deferredFollowUpCount(), 1);
+        m_ready = true;
+        await(m_rig->model->retryDeferredFollowUps());
+        QCOMPARE(m_rig->model->deferredFollowUpCount(), 0);
+        QCOMPARE(indexed, QStringList{m_fixture->library("Lib2").path});
+    }
+
+private:
+    void run(const QStringList &names, TransferMode mode)
+    {
+        Page3ExternalDestination destination;
+        destination.id = QUuid::createUuid();
+        destination.name = "Dest";
+        destination.url = m_fixture->destination;
+        destination.isAccessible = true;
+        for (const QString &name : names) {
+            FCPMediaFile link = linkFile(m_rig->env.root() + "/x/" + name, m_fixture->media + "/" + name);
+            destination.assignedItems.append(ExternalTransferItem::queued(*Page3ViewModel::makeExternalSourceFile(link)));
+        }
+        m_rig->model->setExternalDestinations({destination});
+        QSignalSpy finished(m_rig->model.get(), &Page3ViewModel::externalTransferFinished);
+        m_rig->model->startExternalTransfer(destination.id, mode, {});
+        QVERIFY(reached(finished, 1));
+    }
+
+    std::unique_ptr<Page3Rig> m_rig;
+    std::unique_ptr<LinkedLibrariesFixture> m_fixture;
+    bool m_ready = true;
+};
+
+QTEST_GUILESS_MAIN(TestPage3RelinkFollowUp)
+#include "tst_page3relinkfollowup.moc"

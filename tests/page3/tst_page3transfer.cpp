@@ -1,0 +1,181 @@
+#include "Page3Testing.h"
+
+#include "core/Localizable.h"
+
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+using namespace std::chrono_literals;
+
+class TestPage3Transfer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Page3Rig> rig;
+    QString library;
+    QString destinationFolder;
+
+    // A library on Media with the named clips (real files), shown, and a
+    // destination folder on Backup that already holds `existing`.
+    QUuid setUp(const QStringList &clips, const QStringList &existing = {})
+    {
+        library = rig->env.root() + "/L.fcpbundle";
+        QList<FCPMediaFile> originals;
+        for (const QString &name : clips) {
+            const QString path = TestEnvironment::writeFile(rig->media + "/Shoot/" + name, 4096);
+            originals.append(mediaFile(path, MediaKind::video, 4096));
+        }
+        rig->store.saveLibraryData(library, libraryRecord(library, originals, {}));
+        destinationFolder = rig->backup + "/Out";
+        QDir().mkpath(destinationFolder);
+        for (const QString &name : existing)
+            TestEnvironment::writeFile(destinationFolder + u'/' + name, 10, 'e');
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        rig->model->setSelectedLibraryURL(library);
+        reached(applied, 1);
+        rig->model->addTransferDestination(destinationFolder);
+        const QUuid id = rig->model->destinations().first().id;
+        QList<QUuid> ids;
+        for (const FCPMediaFile &file : rig->model->flatFiles())
+            ids.append(file.id);
+        rig->model->assignFiles(ids, id);
+        return id;
+    }
+
+    QStringList destinationNames() const
+    {
+        QStringList names = QDir(destinationFolder).entryList(QDir::Files);
+        names.sort();
+        return names;
+    }
+
+private slots:
+    void init()
+    {
+        rig = std::make_unique<Page3Rig>();
+        await(rig->store.loadAsync());
+    }
+    void cleanup() { rig.reset(); }
+
+    void oneConflictSkipped()
+    {
+        const QUuid id = setUp({"a.mov", "b.mov", "c.mov"}, {"b.mov"});
+        QCOMPARE(rig->model->transferAssignedIds().size(), 3);
+        QSignalSpy sheet(rig->model.get(), &Page3ViewModel::showConflictSheetChanged);
+        rig->model->startTransfer(id);
+        QVERIFY(reached(sheet, 1));
+        QVERIFY(rig->model->showConflictSheet());
+        QCOMPARE(rig->model->conflictRows().size(), 1);
+        QCOMPARE(rig->model->conflictRows().first().fileName, QStringLiteral("b.mov"));
+        QCOMPARE(rig->model->conflictRows().first().existingSizeBytes, 10);
+        QCOMPARE(rig->model->conflictNonConflictCount(), 2);
+        QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
+
+        QList<ConflictRow> rows = rig->model->conflictRows();
+        rows.first().resolution = ConflictResolution::skip;
+        rig->model->setConflictRows(rows);
+        QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
+        rig->model->confirmConflictResolution();
+        QVERIFY(!rig->model->showConflictSheet());
+        QCOMPARE(rig->model->activeTransfer(), ActiveTransfer::libraryToExternal(id));
+        QVERIFY(reached(finished, 1));
+        QCOMPARE(destinationNames(), QStringList({"a.mov", "b.mov", "c.mov"}));
+        QCOMPARE(QFileInfo(destinationFolder + "/b.mov").size(), 10); // skipped, not overwritten
+        QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
+        QVERIFY(!rig->model->activityState().activeTransferState());
+        QVERIFY(rig->model->transferResult());
+        QCOMPARE(rig->model->transferResult()->status, TransferResultData::Status::success);
+        QCOMPARE(rig->model->transferResult()->destinationName, QStringLiteral("Out"));
+        QCOMPARE(rig->events.at(1).first, AnalyticsEvent::p3TransferStarted);
+        QCOMPARE(rig->events.at(1).second.value("file_count").toInt(), 3);
+        QCOMPARE(rig->events.last().first, AnalyticsEvent::p3TransferCompleted);
+    }
+
+    void everyFileSkippedTransfersNothing()
+    {
+        const QUuid id = setUp({"b.mov"}, {"b.mov"});
+        QSignalSpy sheet(rig->model.get(), &Page3ViewModel::showConflictSheetChanged);
+        rig->model->startTransfer(id);
+        QVERIFY(reached(sheet, 1));
+        QList<ConflictRow> rows = rig->model->conflictRows();
+        rows.first().resolution = ConflictResolution::skip;
+        rig->model->setConflictRows(rows);
+        rig->model->confirmConflictResolution();
+        QCOMPARE(rig->model->transferError(), localized(QStringLiteral("no_files_to_transfer")));
+        QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
+        QVERIFY(!rig->model->pendingConflictTransfer());
+        QVERIFY(rig->model->conflictRows().isEmpty());
+    }
+
+    void cancelAfterTheSecondFile()
+    {
+        const QUuid id = setUp({"a.mov", "b.mov", "c.mov", "d.mov"});
+        QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
+        connect(&rig->model->activityState(), &TransferActivityState::fileStatusUpdatesChanged, this, [this] {
+            qsizetype done = 0;
+            for (const TransferFileStatus &status : rig->model->activityState().fileStatusUpdates())
+                done += status.kind == TransferFileStatus::Kind::completed;
+            // As the user's click: from the event loop, not inside the run's callback.
+            if (done == 2 && rig->model->activeTransfer().kind != ActiveTransfer::Kind::none)
+                QMetaObject::invokeMethod(rig->model.get(), [this] { rig->model->cancelTransfer(); },
+                                          Qt::QueuedConnection);
+        });
+        rig->model->startTransfer(id);
+        QVERIFY(reached(finished, 1));
+        QCOMPARE(destinationNames(), QStringList({"a.mov", "b.mov"}));
+        QCOMPARE(rig->model->transferResult()->status, TransferResultData::Status::cancelled);
+        QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
+        QCOMPARE(rig->model->destinations().first().transferState.kind, FolderTransferState::Kind::cancelled);
+        QCOMPARE(rig->events.last().first, AnalyticsEvent::p3TransferCancelled);
+    }
+
+    void progressIsPaced()
+    {
+        QSignalSpy published(&rig->model->activityState(), &TransferActivityState::activeTransferStateChanged);
+        rig->model->beginTransferActivity(QUuid::createUuid(), "Out", 10000);
+        QCOMPARE(published.size(), 1);
+        rig->model->reportTransferProgress(10, 10000, "a.mov"); // the first one goes through
+        QCOMPARE(published.size(), 2);
+        rig->clock.advance(50ms);
+        rig->model->reportTransferProgress(50, 10000, "a.mov"); // 0.4 % within 0.1 s: dropped
+        QCOMPARE(published.size(), 2);
+        rig->model->reportTransferProgress(200, 10000, "a.mov"); // 1.9 % since the last: shown
+        QCOMPARE(published.size(), 3);
+        rig->clock.advance(99ms);
+        rig->model->reportTransferProgress(250, 10000, "b.mov");
+        QCOMPARE(published.size(), 3);
+        rig->clock.advance(1ms);
+        rig->model->reportTransferProgress(260, 10000, "b.mov"); // 0.1 s later: shown
+        QCOMPARE(published.size(), 4);
+        rig->model->reportTransferProgress(10000, 10000, "b.mov"); // the end always shows
+        QCOMPARE(published.size(), 5);
+        const ActiveTransferState state = *rig->model->activityState().activeTransferState();
+        QCOMPARE(state.progress, 1.0);
+        QCOMPARE(state.currentFileName, QStringLiteral("b.mov"));
+        rig->model->resetTransferActivity();
+        QVERIFY(!rig->model->activityState().activeTransferState());
+    }
+
+    void assignmentRules()
+    {
+        const QUuid id = setUp({"a.mov", "b.mov"});
+        const QList<QUuid> ids{rig->model->flatFiles().at(0).id, rig->model->flatFiles().at(1).id};
+        rig->model->addTransferDestination(rig->backup);
+        const QUuid other = rig->model->destinations().at(1).id;
+        // Already in this destination: not added twice.
+        rig->model->assignFiles(ids, id);
+        QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 2);
+        rig->model->moveAssignedFiles({ids.at(1)}, other);
+        QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 1);
+        QCOMPARE(rig->model->destinations().at(1).assignedFiles.first().id, ids.at(1));
+        rig->model->unassignFiles({ids.at(0), QUuid::createUuid()});
+        QVERIFY(rig->model->destinations().first().assignedFiles.isEmpty());
+        QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{ids.at(1)});
+        rig->model->clearAssignedFiles(other);
+        QVERIFY(rig->model->transferAssignedIds().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPage3Transfer)
+#include "tst_page3transfer.moc"
