@@ -14,6 +14,14 @@
 #include "ui/OpenPanels.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
+#include "ui/FullScreenPanel.h"
+#include "ui/UITextSizeScaling.h"
+#include "preview/FullScreenMediaView.h"
+#include "preview/MediaInfoPanel.h"
+#include "preview/VideoPlayerBox.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QApplication>
 #include <QDir>
@@ -67,13 +75,61 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, MonitoredFoldersManage
             preferences.setPage3LeftPanelRatio(page3::clampedRatio(double(sizes.value(0)) / total, 0.2, 0.8));
     });
 
-    auto *right = new QWidget(columns);
-    auto *rightLayout = new QVBoxLayout(right);
+    // Right column: the preview above the tab bar and the destination panel.
+    auto *right = new QSplitter(Qt::Vertical, columns);
+    right->setHandleWidth(6);
+    auto *preview = new QSplitter(Qt::Horizontal, right);
+    preview->setObjectName(QStringLiteral("page3Preview"));
+    preview->setHandleWidth(6);
+    auto *player = new VideoPlayerBox({}, preview);
+    auto *info = new MediaInfoPanel({}, preview);
+    preview->addWidget(player);
+    preview->addWidget(info);
+    const int playerShare = int(1000 * page3::clampedRatio(preferences.viewerInfoRatio(), 0.45, 0.82));
+    preview->setSizes({playerShare, 1000 - playerShare});
+    auto *lower = new QWidget(right);
+    auto *rightLayout = new QVBoxLayout(lower);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(6);
-    rightLayout->addWidget(new page3::DestinationModeTabBar(model, right));
+    rightLayout->addWidget(new page3::DestinationModeTabBar(model, lower));
     rightLayout->addWidget(
-        new page3::DestinationPanelHost(model, [this]() -> Page3DropActions & { return *m_dropActions; }, right), 1);
+        new page3::DestinationPanelHost(model, [this]() -> Page3DropActions & { return *m_dropActions; }, lower), 1);
+    right->addWidget(preview);
+    right->addWidget(lower);
+    const int previewShare = int(1000 * page3::clampedRatio(preferences.playerHeightRatio(), 0.2, 0.7));
+    right->setSizes({previewShare, 1000 - previewShare});
+    preview->setVisible(!preferences.isPreviewSectionHidden());
+    connect(&preferences, &AppPreferences::isPreviewSectionHiddenChanged, preview,
+            [preview](bool hidden) { preview->setVisible(!hidden); });
+    connect(right, &QSplitter::splitterMoved, this, [right, &preferences](int, int) {
+        const QList<int> sizes = right->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (total > 0)
+            preferences.setPlayerHeightRatio(page3::clampedRatio(double(sizes.value(0)) / total, 0.2, 0.7));
+    });
+    connect(preview, &QSplitter::splitterMoved, this, [preview, &preferences](int, int) {
+        const QList<int> sizes = preview->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (total > 0)
+            preferences.setViewerInfoRatio(page3::clampedRatio(double(sizes.value(0)) / total, 0.45, 0.82));
+    });
+    const auto showPreviewFile = [this, player, info] {
+        const std::optional<FCPMediaFile> file = m_model.previewFile();
+        player->setSelectedFile(file);
+        info->setSelectedFile(file);
+    };
+    for (auto signal : {&Page3ViewModel::selectedFilesChanged, &Page3ViewModel::selectedAssignedFilesChanged,
+                        &Page3ViewModel::flatFilesChanged})
+        connect(&model, signal, this, showPreviewFile);
+    connect(&model, &Page3ViewModel::togglePlaybackChanged, player, &VideoPlayerBox::togglePlayback);
+    connect(&model, &Page3ViewModel::requestFullScreenToggleChanged, player, &VideoPlayerBox::requestFullScreen);
+    player->setOnRequestFullScreen([this](std::shared_ptr<MediaPlayback> playback, QImage image,
+                                          std::optional<FCPMediaFile> file, std::function<void()> dismiss) {
+        openFullScreen(std::move(playback), std::move(image), std::move(file), std::move(dismiss));
+    });
+    connect(preview, &QSplitter::splitterMoved, info, [info, preview] {
+        info->setPanelWidth(preview->sizes().value(1));
+    });
 
     columns->addWidget(left);
     columns->addWidget(right);
@@ -88,7 +144,56 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, MonitoredFoldersManage
     });
 }
 
-Page3ContentView::~Page3ContentView() = default;
+Page3ContentView::~Page3ContentView()
+{
+    if (m_fullScreenWindow)
+        m_fullScreenWindow->close();
+}
+
+void Page3ContentView::openFullScreen(std::shared_ptr<MediaPlayback> player, QImage image,
+                                      std::optional<FCPMediaFile> file, std::function<void()> dismiss)
+{
+    if (!file)
+        return;
+    if (m_fullScreenWindow) {
+        m_fullScreenWindow->close();
+        m_fullScreenWindow = nullptr;
+    }
+    QWidget *key = QApplication::activeWindow();
+    QScreen *screen = key && key->screen() ? key->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return; // no screen at all: no viewer
+    auto *panel = new FullScreenPanel();
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    applyUITextSize(panel, m_model.services().preferences.uiTextSize());
+    QPointer<FullScreenPanel> weakPanel(panel);
+    QPointer<Page3ViewModel> page(&m_model);
+    FullScreenMediaView::Inputs inputs;
+    inputs.initialFile = *file;
+    inputs.allFiles = m_model.flatFiles();
+    inputs.initialPlayer = std::move(player);
+    inputs.initialImage = std::move(image);
+    inputs.onClose = [page, weakPanel](const FCPMediaFile &shownLast) {
+        if (page)
+            page->selectMediaFile(shownLast);
+        if (weakPanel)
+            weakPanel->close();
+    };
+    auto *content = new FullScreenMediaView(std::move(inputs), {}, panel);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    QPointer<Page3ContentView> self(this);
+    new FullScreenWindowDelegate(*panel, [self, dismiss] {
+        if (self)
+            self->m_fullScreenWindow = nullptr;
+        if (dismiss)
+            dismiss();
+    });
+    panel->presentOn(screen);
+    content->setFocus();
+    m_fullScreenWindow = panel;
+}
 
 void Page3ContentView::setDropActions(std::unique_ptr<Page3DropActions> actions)
 {

@@ -1,14 +1,21 @@
 #pragma once
 
+#include "model/FCPMediaFile.h"
+
+#include <QImage>
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace rc {
 
 class Page3ViewModel;
 class Page3DropActions;
 class MonitoredFoldersManager;
+class MediaPlayback;
 
 // The root of page 3: the library list above the media panel on the left,
 // the destination tab bar and the destination panel on the right. Holds
@@ -27,8 +34,12 @@ public:
     Page3DropActions &dropActions() const { return *m_dropActions; }
 
 private:
+    void openFullScreen(std::shared_ptr<MediaPlayback> player, QImage image, std::optional<FCPMediaFile> file,
+                        std::function<void()> dismiss);
+
     Page3ViewModel &m_model;
     std::unique_ptr<Page3DropActions> m_dropActions;
+    QPointer<QWidget> m_fullScreenWindow;
 };
 
 } // namespace rc
