@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QMimeData>
 #include <QTest>
+#include <QToolButton>
 
 using namespace rc;
 using namespace rc::test;
@@ -162,6 +163,10 @@ private slots:
         for (DestinationFolderSection *card : view.findChildren<DestinationFolderSection *>())
             (card->destinationId() == one ? cardOne : cardTwo) = card;
         QVERIFY(cardOne && cardTwo);
+        // The running card offers no clear-list button and no removal.
+        QVERIFY(cardTwo->findChild<QToolButton *>(QStringLiteral("page3ClearList"))->isHidden());
+        QVERIFY(!cardOne->findChild<QToolButton *>(QStringLiteral("page3ClearList"))->isHidden());
+        QVERIFY(!cardTwo->findChild<QToolButton *>(QStringLiteral("page3Start"))->isEnabled());
         const auto idsOn = [&](const QUuid &destination) {
             QList<QUuid> ids;
             for (const TransferDestination &d : rig->model->destinations())

@@ -130,6 +130,11 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, MonitoredFoldersManage
     connect(preview, &QSplitter::splitterMoved, info, [info, preview] {
         info->setPanelWidth(preview->sizes().value(1));
     });
+    // Below the wide width the player takes the whole row, without the panel.
+    auto *narrowing = new page3::WidthWatcher(preview, [info](int width) {
+        info->setVisible(width >= page3::kWideLayoutMinWidth);
+    });
+    Q_UNUSED(narrowing);
 
     columns->addWidget(left);
     columns->addWidget(right);

@@ -41,6 +41,21 @@
 
 namespace rc::page3 {
 
+WidthWatcher::WidthWatcher(QWidget *watched, std::function<void(int)> onWidth)
+    : QObject(watched)
+    , m_onWidth(std::move(onWidth))
+{
+    watched->installEventFilter(this);
+}
+
+bool WidthWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        m_onWidth(static_cast<QWidget *>(watched)->width());
+    return QObject::eventFilter(watched, event);
+}
+
+
 namespace {
 
 constexpr int kRowHeight = 24;
@@ -871,10 +886,15 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     m_start = flatButton(textOr(QStringLiteral("transfer_start_label"), QStringLiteral("Transfer")), header);
     m_start->setIcon(QIcon(symbols::pixmap(QStringLiteral("arrow.right"), 14, Qt::white, 2)));
     m_start->setObjectName(QStringLiteral("page3Start"));
+    m_clear = flatButton({}, header);
+    m_clear->setObjectName(QStringLiteral("page3ClearList"));
+    m_clear->setIcon(QIcon(symbols::pixmap(QStringLiteral("xmark.circle"), 14, shellcolors::secondaryText(), 2)));
+    m_clear->setToolTip(textOr(QStringLiteral("transfer_clear_list_help"), QStringLiteral("Clear the list")));
     auto *reveal = flatButton({}, header);
     reveal->setIcon(QIcon(symbols::pixmap(QStringLiteral("folder"), 14, shellcolors::secondaryText(), 2)));
     headerLayout->addWidget(m_path, 1);
     headerLayout->addWidget(m_count);
+    headerLayout->addWidget(m_clear);
     headerLayout->addWidget(reveal);
     headerLayout->addWidget(m_remove);
     headerLayout->addWidget(m_start);
@@ -892,6 +912,7 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     layout->addWidget(m_list);
     connect(m_start, &QToolButton::clicked, this, [this] { m_model.startTransfer(m_destinationId); });
     connect(m_remove, &QToolButton::clicked, this, [this] { m_model.removeTransferDestination(m_destinationId); });
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_model.clearAssignedFiles(m_destinationId); });
     connect(reveal, &QToolButton::clicked, this, [this] {
         for (const TransferDestination &destination : m_model.destinations())
             if (destination.id == m_destinationId)
@@ -917,6 +938,9 @@ void DestinationFolderSection::refresh()
         m_start->setEnabled(usable && !destination.assignedFiles.isEmpty()
                             && m_model.activeTransfer().kind == ActiveTransfer::Kind::none);
         m_remove->setEnabled(!here);
+        // A running card keeps its list; a completed one has nothing to clear.
+        m_clear->setVisible(!here && !destination.assignedFiles.isEmpty()
+                            && destination.transferState.kind != FolderTransferState::Kind::completed);
         if (m_files->rowCount() != destination.assignedFiles.size())
             m_files->reload();
         else

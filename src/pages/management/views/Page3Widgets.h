@@ -30,6 +30,19 @@ namespace page3 {
 
 using DropActionsSource = std::function<Page3DropActions &()>;
 
+// Tells its callback the watched widget's width on every resize.
+class WidthWatcher : public QObject
+{
+public:
+    WidthWatcher(QWidget *watched, std::function<void(int)> onWidth);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void(int)> m_onWidth;
+};
+
 // The known libraries of the monitored folders; a click selects one.
 class LibraryListView : public QListView
 {
@@ -199,6 +212,7 @@ private:
     QLabel *m_count;
     QToolButton *m_start;
     QToolButton *m_remove;
+    QToolButton *m_clear;
     QListView *m_list;
     AssignedFilesModel *m_files;
     bool m_dropHighlight = false;
