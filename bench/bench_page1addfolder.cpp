@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
@@ -193,7 +194,17 @@ ModelRun modelRun(Page1ViewModel &model, const QString &folder, const QStringLis
     MonitoredFoldersManager &folders = MonitoredFoldersManager::shared();
     for (const MonitoredFolder &entry : QList<MonitoredFolder>(folders.folders()))
         folders.removeFolder(entry.id);
-    QCoreApplication::processEvents();
+    // The removal's own work (the index's removals, the snapshot ids they
+    // recompute) ends before the next round starts, so that no round pays
+    // for the one before.
+    QElapsedTimer removal;
+    removal.start();
+    int idleChecks = 0;
+    while (idleChecks < 5 && removal.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        idleChecks = QThreadPool::globalInstance()->activeThreadCount() == 0 ? idleChecks + 1 : 0;
+        QThread::msleep(10);
+    }
     return run;
 }
 

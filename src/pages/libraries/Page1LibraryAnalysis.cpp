@@ -204,18 +204,20 @@ QCoro::Task<> Page1LibraryAnalysis::drainPendingEnrichments()
         model->pendingPruneIdentities.clear();
         model->pendingRefreshFolderIds.clear();
         // The enrichments are applied one after the other; the next one's
-        // candidates are located on the pool meanwhile (a read of the file
-        // system only), so the pass does not wait for them in turn.
-        std::optional<QFuture<LocatedCandidates>> next;
+        // candidates are located, and what the rest of its second half
+        // reads of it alone is made, on the pool meanwhile (a read of the
+        // file system and pure work), so the pass does not wait for them in
+        // turn.
+        std::optional<Ahead> next;
         for (qsizetype i = 0; i < batch.size(); ++i) {
             if (!model || alive.expired())
                 break;
-            QFuture<LocatedCandidates> located = next ? *next : locateCandidates(batch.at(i));
+            Ahead current = next ? *next : Ahead{locateCandidates(batch.at(i)), model->prepareEnrichmentPrework(batch.at(i))};
             next.reset();
             if (i + 1 < batch.size())
-                next = locateCandidates(batch.at(i + 1));
+                next = Ahead{locateCandidates(batch.at(i + 1)), model->prepareEnrichmentPrework(batch.at(i + 1))};
             DeferredEnrichment item = batch.at(i);
-            co_await applyDeferredEnrichment(std::move(item), std::move(located));
+            co_await applyDeferredEnrichment(std::move(item), std::move(current.located), std::move(current.prework));
         }
         if (!model || alive.expired())
             break;
@@ -242,11 +244,12 @@ QFuture<Page1LibraryAnalysis::LocatedCandidates> Page1LibraryAnalysis::locateCan
 QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment enrichment)
 {
     QFuture<LocatedCandidates> located = locateCandidates(enrichment);
-    co_await applyDeferredEnrichment(std::move(enrichment), std::move(located));
+    co_await applyDeferredEnrichment(std::move(enrichment), std::move(located), std::nullopt);
 }
 
-QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment enrichment,
-                                                            QFuture<LocatedCandidates> locating)
+QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(
+    DeferredEnrichment enrichment, QFuture<LocatedCandidates> locating,
+    std::optional<QFuture<Page1ViewModel::EnrichmentPrework>> prework)
 {
     const std::weak_ptr<int> alive = m_alive;
     FileDuplicationTracker *tracker = &m_services.duplicates;
@@ -264,7 +267,7 @@ QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment e
     co_await tracker->recordLocations(located);
     if (!model)
         co_return;
-    co_await model->finishDeferredEnrichment(std::move(enrichment), pairs);
+    co_await model->finishDeferredEnrichment(std::move(enrichment), pairs, std::move(prework));
 }
 
 QCoro::Task<> Page1LibraryAnalysis::completeDrainPass()

@@ -4,6 +4,7 @@
 #include "model/FileIdentity.h"
 #include "model/FileLocation.h"
 #include "pages/libraries/Page1Types.h"
+#include "pages/libraries/Page1ViewModel.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -91,7 +92,14 @@ public:
     static bool isFresh(const QDateTime &stored, const QDateTime &current);
 
 private:
-    QCoro::Task<> applyDeferredEnrichment(DeferredEnrichment enrichment, QFuture<LocatedCandidates> locating);
+    // What the drain has made of the next enrichment while the one before
+    // is applied.
+    struct Ahead {
+        QFuture<LocatedCandidates> located;
+        QFuture<Page1ViewModel::EnrichmentPrework> prework;
+    };
+    QCoro::Task<> applyDeferredEnrichment(DeferredEnrichment enrichment, QFuture<LocatedCandidates> locating,
+                                          std::optional<QFuture<Page1ViewModel::EnrichmentPrework>> prework);
     QCoro::Task<> completeDrainPass();
 
     Services m_services;
