@@ -145,9 +145,15 @@ QFuture<Page1ViewModel::EnrichmentPrework> Page1ViewModel::prepareEnrichmentPrew
     const QString unknownLabel = localized(QStringLiteral("unknown_event"));
     return QtConcurrent::run(QThreadPool::globalInstance(), [enrichment, unknownLabel] {
         const FCPLibraryAnalysisResult &result = enrichment.analysisResult;
+        QStringList targets;
+        for (const FCPMediaFile &link : enrichment.mergedSymlinks) {
+            if (std::optional<QString> target = resolvedLinkTarget(link))
+                targets.append(*target);
+        }
         return EnrichmentPrework{fileExistenceOf(enrichment),
                                  makePage3PreprocessSnapshot(result.originalFiles, enrichment.mergedSymlinks,
-                                                             result.info.events, result.info.name, unknownLabel)};
+                                                             result.info.events, result.info.name, unknownLabel),
+                                 targets};
     });
 }
 
@@ -160,6 +166,16 @@ QCoro::Task<> Page1ViewModel::finishDeferredEnrichment(DeferredEnrichment enrich
     const QList<FCPMediaFile> links = enrichment.mergedSymlinks;
     QFuture<EnrichmentPrework> preparing = prework ? *prework : prepareEnrichmentPrework(enrichment);
 
+    // Step 7's relink snapshot, with the sizes loaded so far (above 0), is
+    // built while step 2 looks: it reads the links and those sizes only.
+    QHash<QUuid, qint64> sizes;
+    const auto &loaded = m_services.sizeLoader.loadedSizes();
+    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
+        if (it->sizeBytes >= 1)
+            sizes.insert(it.key(), it->sizeBytes);
+    }
+    QFuture<AutoRelinkPreprocessSnapshot> relink = QtConcurrent::run(
+        QThreadPool::globalInstance(), [links, sizes] { return makePreprocessSnapshot(links, sizes); });
     // Step 2 on a worker: for a large library the tracker's lookups cost
     // tens of milliseconds, which the main thread would stall for (they hold
     // only the tracker's own lock). They read the tracker as the recording
@@ -182,27 +198,14 @@ QCoro::Task<> Page1ViewModel::finishDeferredEnrichment(DeferredEnrichment enrich
 
     // Step 4: media folders holding a link target are refreshed later. A
     // relative target is read against its link's folder.
-    QStringList targets;
-    for (const FCPMediaFile &link : links) {
-        if (std::optional<QString> target = resolvedLinkTarget(link))
-            targets.append(*target);
-    }
+    const QStringList &targets = prepared.targets;
     if (!targets.isEmpty()) {
         for (const QUuid &id : self->mediaFolderIdsContainingTargets(targets))
             self->pendingRefreshFolderIds.insert(id);
     }
     self->saveEnrichedRecord(libraryPath, known, prepared.existence);
 
-    // Steps 6 and 7: page 3's snapshot (made ahead) and the relink snapshot
-    // with the sizes loaded so far, above 0, built off the main thread.
-    QHash<QUuid, qint64> sizes;
-    const auto &loaded = self->m_services.sizeLoader.loadedSizes();
-    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
-        if (it->sizeBytes >= 1)
-            sizes.insert(it.key(), it->sizeBytes);
-    }
-    QFuture<AutoRelinkPreprocessSnapshot> relink = QtConcurrent::run(
-        QThreadPool::globalInstance(), [links, sizes] { return makePreprocessSnapshot(links, sizes); });
+    // Steps 6 and 7: page 3's snapshot (made ahead) and the relink snapshot.
     const AutoRelinkPreprocessSnapshot relinkSnapshot = co_await relink;
     if (!self)
         co_return;

@@ -14,6 +14,7 @@
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/Page1EventBus.h"
+#include "usage/DuplicationKeys.h"
 #include "usage/FileDuplicationTracker.h"
 
 #include <QFileInfo>
@@ -227,7 +228,7 @@ QCoro::Task<> Page1LibraryAnalysis::drainPendingEnrichments()
         model->isDrainingEnrichments = false;
 }
 
-QFuture<Page1LibraryAnalysis::LocatedCandidates> Page1LibraryAnalysis::locateCandidates(
+QFuture<Page1LibraryAnalysis::Located> Page1LibraryAnalysis::locateCandidates(
     const DeferredEnrichment &enrichment) const
 {
     QList<Page1ViewModel::DuplicationCandidate> candidates;
@@ -237,34 +238,37 @@ QFuture<Page1LibraryAnalysis::LocatedCandidates> Page1LibraryAnalysis::locateCan
         candidates.append({file.url, file.isSymlink, file.name, file.sizeBytes});
     const QDateTime now = m_services.clock.now();
     return QtConcurrent::run(QThreadPool::globalInstance(), [candidates, now] {
-        return Page1ViewModel::locateDuplicationCandidates(candidates, now);
+        Located located{Page1ViewModel::locateDuplicationCandidates(candidates, now), {}};
+        located.recorded.reserve(located.pairs.size());
+        for (const auto &[identity, location] : std::as_const(located.pairs))
+            located.recorded.append({identity, location,
+                                     isInBundleLocation(location.absolutePath) ? QString()
+                                                                               : FileDuplicationTracker::identityKey(identity)});
+        return located;
     });
 }
 
 QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment enrichment)
 {
-    QFuture<LocatedCandidates> located = locateCandidates(enrichment);
+    QFuture<Located> located = locateCandidates(enrichment);
     co_await applyDeferredEnrichment(std::move(enrichment), std::move(located), std::nullopt);
 }
 
 QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(
-    DeferredEnrichment enrichment, QFuture<LocatedCandidates> locating,
+    DeferredEnrichment enrichment, QFuture<Located> locating,
     std::optional<QFuture<Page1ViewModel::EnrichmentPrework>> prework)
 {
     const std::weak_ptr<int> alive = m_alive;
     FileDuplicationTracker *tracker = &m_services.duplicates;
     QPointer<Page1ViewModel> model = m_model;
-    const QList<std::pair<FileIdentity, FileLocation>> pairs = co_await locating;
+    const Located located = co_await locating;
+    const QList<std::pair<FileIdentity, FileLocation>> &pairs = located.pairs;
     if (pairs.isEmpty() || alive.expired() || !model)
         co_return;
     const QList<FileIdentity> stale = enrichment.analysisResult.reclassifiedStaleIdentities;
     if (!stale.isEmpty())
         co_await tracker->removeIdentities(stale);
-    QList<FileDuplicationTracker::IdentifiedLocation> located;
-    located.reserve(pairs.size());
-    for (const auto &[identity, location] : pairs)
-        located.append({identity, location});
-    co_await tracker->recordLocations(located);
+    co_await tracker->recordLocations(located.recorded);
     if (!model)
         co_return;
     co_await model->finishDeferredEnrichment(std::move(enrichment), pairs, std::move(prework));

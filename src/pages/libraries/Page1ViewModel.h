@@ -335,11 +335,12 @@ public:
 
     // ---- deferred enrichment, second half ----
     // The parts of the second half that read nothing but the enrichment (its
-    // existence map and page 3's snapshot): the drain has them made on a
-    // worker while the enrichment before is applied.
+    // existence map, page 3's snapshot, its links' targets): the drain has
+    // them made on a worker while the enrichment before is applied.
     struct EnrichmentPrework {
         QHash<QString, FileExistenceState> existence;
         Page3PreprocessSnapshot page3;
+        QStringList targets; // relative ones read against their link's folder
     };
     QFuture<EnrichmentPrework> prepareEnrichmentPrework(const DeferredEnrichment &enrichment) const;
     // Without a prework, it is made here.

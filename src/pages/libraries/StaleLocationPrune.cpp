@@ -68,16 +68,15 @@ QList<LocationEntry> collectLocationsOnMountedVolumes(const QSet<FileIdentity> &
     const qsizetype chunks = (ordered.size() + kChunk - 1) / kChunk;
     std::vector<QList<LocationEntry>> found(static_cast<size_t>(chunks));
     parallelFor(chunks, [&](qsizetype chunk) {
-        const qsizetype end = std::min(ordered.size(), (chunk + 1) * kChunk);
-        for (qsizetype i = chunk * kChunk; i < end; ++i) {
-            if (token.isCancelled())
-                return;
-            const FileIdentity &identity = ordered.at(i);
-            // The tracker builds the key without the copy suffix first, then
-            // the legacy key of the name as it is, under its own lock.
-            for (const FileLocation &location : tracker.locationsForKey(identity.name, identity.sizeBytes)) {
+        if (token.isCancelled())
+            return;
+        // One look-up per chunk: the tracker takes its lock once for all.
+        const QList<FileIdentity> part = ordered.mid(chunk * kChunk, kChunk);
+        const QList<QList<FileLocation>> locations = tracker.locationsForIdentities(part);
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            for (const FileLocation &location : locations.at(i)) {
                 if (liesOnMountedVolume(location, roots))
-                    found[size_t(chunk)].append(LocationEntry{identity, location});
+                    found[size_t(chunk)].append(LocationEntry{part.at(i), location});
             }
         }
     });
