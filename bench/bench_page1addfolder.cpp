@@ -17,7 +17,9 @@
 #include "library/FCPLibraryAnalyzer.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationServices.h"
@@ -262,6 +264,11 @@ int main(int argc, char **argv)
     // pool their encoders use go.
     CrossAnalysisService::shared().waitForWrites();
     FileDuplicationTracker::shared().waitForPendingWrites();
+    // The snapshot stores' writes too, before the scratch folder goes.
+    Page3SnapshotStorageManager::shared().flushNow();
+    Page3SnapshotStorageManager::shared().waitForFileWork();
+    AutoRelinkSnapshotStorageManager::shared().flushNow();
+    AutoRelinkSnapshotStorageManager::shared().waitForFileWork();
     QThreadPool::globalInstance()->waitForDone();
     return 0;
 }

@@ -203,6 +203,13 @@ QCoro::Task<> Page1LibraryAnalysis::drainPendingEnrichments()
     while (model && !alive.expired() && !model->pendingEnrichments.isEmpty()) {
         const QList<DeferredEnrichment> batch = std::exchange(model->pendingEnrichments, {});
         model->pendingPruneIdentities.clear();
+        // Room for every identity the pass may register, made once: a set
+        // growing by tens of thousands would rehash, and hash every identity
+        // again, several times on the main thread.
+        qsizetype files = 0;
+        for (const DeferredEnrichment &enrichment : batch)
+            files += enrichment.analysisResult.originalFiles.size() + enrichment.mergedSymlinks.size();
+        model->pendingPruneIdentities.reserve(files);
         model->pendingRefreshFolderIds.clear();
         // The enrichments are applied one after the other; the next one's
         // candidates are located, and what the rest of its second half
