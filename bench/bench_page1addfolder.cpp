@@ -17,7 +17,9 @@
 #include "library/FCPLibraryAnalyzer.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
+#include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationServices.h"
@@ -29,6 +31,7 @@
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
@@ -193,7 +196,17 @@ ModelRun modelRun(Page1ViewModel &model, const QString &folder, const QStringLis
     MonitoredFoldersManager &folders = MonitoredFoldersManager::shared();
     for (const MonitoredFolder &entry : QList<MonitoredFolder>(folders.folders()))
         folders.removeFolder(entry.id);
-    QCoreApplication::processEvents();
+    // The removal's own work (the index's removals, the snapshot ids they
+    // recompute) ends before the next round starts, so that no round pays
+    // for the one before.
+    QElapsedTimer removal;
+    removal.start();
+    int idleChecks = 0;
+    while (idleChecks < 5 && removal.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        idleChecks = QThreadPool::globalInstance()->activeThreadCount() == 0 ? idleChecks + 1 : 0;
+        QThread::msleep(10);
+    }
     return run;
 }
 
@@ -251,6 +264,11 @@ int main(int argc, char **argv)
     // pool their encoders use go.
     CrossAnalysisService::shared().waitForWrites();
     FileDuplicationTracker::shared().waitForPendingWrites();
+    // The snapshot stores' writes too, before the scratch folder goes.
+    Page3SnapshotStorageManager::shared().flushNow();
+    Page3SnapshotStorageManager::shared().waitForFileWork();
+    AutoRelinkSnapshotStorageManager::shared().flushNow();
+    AutoRelinkSnapshotStorageManager::shared().waitForFileWork();
     QThreadPool::globalInstance()->waitForDone();
     return 0;
 }

@@ -37,13 +37,7 @@ void gatherFiles(const QList<MediaSubfolder> &subfolders, QList<MediaFile> &out)
     }
 }
 
-// A changed library path as the folders' key maps know it: its usage key,
-// and its volume key unless it is media inside a bundle (matched by path
-// only, as every analysis does).
-struct ChangedPath {
-    QString key;
-    QString volumeKey; // null: none, or not to be matched by it
-};
+using ChangedPath = CrossAnalysisService::ChangedPath;
 
 QList<ChangedPath> changedPathsWithKeys(const QSet<QString> &changed, const QSet<QString> &pathOnly)
 {
@@ -185,12 +179,26 @@ FolderFileSets CrossAnalysisService::buildFolderFileSets(const QList<MediaFolder
     return sets;
 }
 
-QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
-    const QString &libraryPath, const std::optional<StoredLibraryData> &cachedData,
-    const std::optional<StoredLibraryData> &oldData, const QList<MediaFolder> &folders,
-    const FolderFileSets &sets, const QSet<QString> &libraryRefKeys, FolderAnalysisStorageManager &store)
+bool CrossAnalysisService::anyFolderToMatch(const QList<MediaFolder> &folders, const FolderFileSets &sets)
 {
-    const QString libraryName = ReverseIndexBuilder::libraryDisplayName(libraryPath);
+    for (const MediaFolder &folder : folders) {
+        if (!folder.isAccessible || !folder.resolvedURL)
+            continue;
+        const auto files = sets.folderPathsByKey.constFind(*folder.resolvedURL);
+        if (files != sets.folderPathsByKey.cend() && !files->isEmpty())
+            return true;
+    }
+    return false;
+}
+
+CrossAnalysisService::LibraryChangeKeys CrossAnalysisService::libraryChangeKeys(
+    const QString &libraryPath, const std::optional<StoredLibraryData> &cachedData,
+    const std::optional<StoredLibraryData> &oldData)
+{
+    LibraryChangeKeys keys;
+    keys.libraryPath = libraryPath;
+    keys.libraryName = ReverseIndexBuilder::libraryDisplayName(libraryPath);
+    const QString &libraryName = keys.libraryName;
 
     // Every library path as a usage key: a link by the file its target names.
     // Media inside a bundle are matched by their path only.
@@ -202,7 +210,7 @@ QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
         return key;
     };
     // Links first, so an original at the same path wins over a link to it.
-    QHash<QString, MediaSourceReference> current;
+    QHash<QString, MediaSourceReference> &current = keys.current;
     if (cachedData) {
         for (const FCPMediaFile &f : cachedData->symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
             if (const std::optional<QString> target = usageLinkTargetKey(f.symlinkTarget, f.url))
@@ -223,14 +231,40 @@ QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
     for (auto it = current.keyBegin(); it != current.keyEnd(); ++it)
         changedKeys.insert(*it);
     if (changedKeys.isEmpty())
-        return {};
+        return keys;
     // A link that is also an original's path is keyed as the original is.
     pathOnly.intersect(changedKeys);
-    QSet<QString> libraryKeys;
     for (const auto *record : {&cachedData, &oldData})
         if (*record)
-            libraryKeys.unite(ReverseIndexBuilder::nameSizeKeys(**record));
-    const QList<ChangedPath> changed = changedPathsWithKeys(changedKeys, pathOnly);
+            keys.libraryKeys.unite(ReverseIndexBuilder::nameSizeKeys(**record));
+    keys.changed = changedPathsWithKeys(changedKeys, pathOnly);
+    return keys;
+}
+
+QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
+    const QString &libraryPath, const std::optional<StoredLibraryData> &cachedData,
+    const std::optional<StoredLibraryData> &oldData, const QList<MediaFolder> &folders,
+    const FolderFileSets &sets, const QSet<QString> &libraryRefKeys, FolderAnalysisStorageManager &store)
+{
+    // Without a folder to match, no change touches anything: the library's
+    // keys are not worth making.
+    if (!anyFolderToMatch(folders, sets))
+        return {};
+    return computeAffectedFolderResults(libraryChangeKeys(libraryPath, cachedData, oldData), folders, sets,
+                                        libraryRefKeys, store);
+}
+
+QList<AffectedFolderResult> CrossAnalysisService::computeAffectedFolderResults(
+    const LibraryChangeKeys &keys, const QList<MediaFolder> &folders, const FolderFileSets &sets,
+    const QSet<QString> &libraryRefKeys, FolderAnalysisStorageManager &store)
+{
+    if (keys.changed.isEmpty())
+        return {};
+    const QString &libraryPath = keys.libraryPath;
+    const QString &libraryName = keys.libraryName;
+    const QHash<QString, MediaSourceReference> &current = keys.current;
+    const QList<ChangedPath> &changed = keys.changed;
+    const QSet<QString> &libraryKeys = keys.libraryKeys;
 
     QList<QUuid> order;
     QHash<QUuid, FolderMatchInfo> infos;

@@ -4,6 +4,7 @@
 #include "crossindex/CrossAnalysisService.h"
 
 #include "core/Log.h"
+#include "core/ParallelMap.h"
 #include "crossindex/Page1FirstPaintGateView.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/MediaFolderRegistryView.h"
@@ -168,26 +169,42 @@ QCoro::Task<QStringList> CrossAnalysisService::applyAffectedFolderUpdatesBatch(Q
         co_return QStringList();
     const QSet<QString> refKeys = m_index.libraryRefKeys();
 
-    QSet<QString> distinct;
-    int persisted = 0, roots = 0, subfolders = 0;
-    for (const AffectedFolderUpdate &update : std::as_const(updates)) {
-        // One library at a time: each computes from the store as the one
-        // before left it.
-        QFuture<QList<AffectedFolderResult>> computing = QtConcurrent::run([update, folders, sets, refKeys, store] {
-            return computeAffectedFolderResults(update.libraryPath, update.cachedData, update.oldData, folders,
-                                                sets, refKeys, *store);
+    // What each library looks for depends on its records alone: made side
+    // by side for the whole batch (none without a folder to look in).
+    QList<LibraryChangeKeys> keys;
+    if (anyFolderToMatch(folders, sets)) {
+        QFuture<QList<LibraryChangeKeys>> making = QtConcurrent::run([updates] {
+            return parallelMapped(updates, [](const AffectedFolderUpdate &update) {
+                return libraryChangeKeys(update.libraryPath, update.cachedData, update.oldData);
+            });
         });
-        const QList<AffectedFolderResult> results = co_await computing;
+        keys = co_await making;
         if (!self)
             co_return QStringList();
-        for (const AffectedFolderResult &entry : results) {
-            AffectedFolder stored;
-            if (storeAffectedResult(entry, &stored))
-                ++persisted;
-            distinct.insert(entry.folderURL);
-            ++(entry.isRoot ? roots : subfolders);
+    }
+
+    QSet<QString> distinct;
+    int persisted = 0, roots = 0, subfolders = 0;
+    for (qsizetype i = 0; i < updates.size(); ++i) {
+        if (i < keys.size()) {
+            // One library at a time: each computes from the store as the
+            // one before left it.
+            const LibraryChangeKeys change = keys.at(i);
+            QFuture<QList<AffectedFolderResult>> computing = QtConcurrent::run([change, folders, sets, refKeys, store] {
+                return computeAffectedFolderResults(change, folders, sets, refKeys, *store);
+            });
+            const QList<AffectedFolderResult> results = co_await computing;
+            if (!self)
+                co_return QStringList();
+            for (const AffectedFolderResult &entry : results) {
+                AffectedFolder stored;
+                if (storeAffectedResult(entry, &stored))
+                    ++persisted;
+                distinct.insert(entry.folderURL);
+                ++(entry.isRoot ? roots : subfolders);
+            }
         }
-        announceIndexChanged(update.libraryPath);
+        announceIndexChanged(updates.at(i).libraryPath);
     }
     if (persisted > 0 && !store->factoryResetInProgress())
         store->scheduleJSONSave();

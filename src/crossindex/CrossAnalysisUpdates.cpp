@@ -26,13 +26,15 @@ QCoro::Task<> CrossAnalysisService::updateIndex(QString libraryPath, StoredLibra
 {
     QElapsedTimer timer;
     timer.start();
-    // The turn is taken before anything is computed, so updates apply in the
-    // order they were asked for, each to the index the one before left.
-    const bool granted = co_await m_turn.wait();
-    Q_UNUSED(granted);
-    // Named before it is awaited (GCC 12 and lambda temporaries in co_await).
+    // The library's pairs come from its record alone: they are made while
+    // earlier updates still hold the turn. The turn is asked for at once,
+    // so updates still apply in the order they were asked for, each to the
+    // index the one before left. (Named before it is awaited: GCC 12 and
+    // lambda temporaries in co_await.)
     QFuture<LibraryContribution> computing =
         QtConcurrent::run([libraryPath, data] { return ReverseIndexBuilder::contribution(libraryPath, data); });
+    const bool granted = co_await m_turn.wait();
+    Q_UNUSED(granted);
     const LibraryContribution contribution = co_await computing;
     co_await yieldToPage3FirstPaint(m_clock, kFirstPaintCapMs);
     co_await yieldToPage1FirstPaint(m_clock, kFirstPaintCapMs);

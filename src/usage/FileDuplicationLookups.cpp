@@ -11,17 +11,21 @@
 
 namespace rc {
 
-std::optional<QList<FileLocation>> FileDuplicationTracker::findLocationsLocked(const QString &name,
-                                                                               qint64 sizeBytes) const
+FileDuplicationTracker::LookupKeys FileDuplicationTracker::lookupKeys(const QString &name, qint64 sizeBytes)
 {
-    const QString key = duplicationIdentityKey(name, sizeBytes);
+    return {duplicationIdentityKey(name, sizeBytes), legacyDuplicationKey(name, sizeBytes)};
+}
+
+std::optional<QList<FileLocation>> FileDuplicationTracker::findLocationsLocked(const LookupKeys &keys) const
+{
+    const QString &key = keys.key;
     if (const auto found = m_duplications.constFind(key); found != m_duplications.cend())
         return found->locations;
     if (std::optional<FileDuplicationInfo> cached = m_lruCache.value(key)) {
         m_duplications.insert(key, *cached);
         return cached->locations;
     }
-    const QString legacy = legacyDuplicationKey(name, sizeBytes);
+    const QString &legacy = keys.legacy;
     if (legacy == key)
         return std::nullopt;
     std::optional<FileDuplicationInfo> older;
@@ -38,8 +42,26 @@ std::optional<QList<FileLocation>> FileDuplicationTracker::findLocationsLocked(c
 
 QList<FileLocation> FileDuplicationTracker::locationsForKey(const QString &name, qint64 sizeBytes) const
 {
+    // The keys (a normalization of the name) are made before the lock: the
+    // look-ups of many threads then wait for each other only for the
+    // dictionary reads.
+    const LookupKeys keys = lookupKeys(name, sizeBytes);
     QMutexLocker lock(&m_stateLock);
-    return findLocationsLocked(name, sizeBytes).value_or(QList<FileLocation>());
+    return findLocationsLocked(keys).value_or(QList<FileLocation>());
+}
+
+QList<QList<FileLocation>> FileDuplicationTracker::locationsForIdentities(const QList<FileIdentity> &identities) const
+{
+    QList<LookupKeys> keys;
+    keys.reserve(identities.size());
+    for (const FileIdentity &identity : identities)
+        keys.append(lookupKeys(identity.name, identity.sizeBytes));
+    QList<QList<FileLocation>> out;
+    out.reserve(identities.size());
+    QMutexLocker lock(&m_stateLock);
+    for (const LookupKeys &key : std::as_const(keys))
+        out.append(findLocationsLocked(key).value_or(QList<FileLocation>()));
+    return out;
 }
 
 QHash<QString, QList<FileLocation>> FileDuplicationTracker::locationsForFiles(const QList<FileIdentityEntry> &files) const
@@ -47,10 +69,15 @@ QHash<QString, QList<FileLocation>> FileDuplicationTracker::locationsForFiles(co
     QHash<QString, QList<FileLocation>> out;
     if (files.isEmpty())
         return out;
+    QList<LookupKeys> keys;
+    keys.reserve(files.size());
+    for (const FileIdentityEntry &file : files)
+        keys.append(lookupKeys(file.identity.name, file.identity.sizeBytes));
     QMutexLocker lock(&m_stateLock);
     out.reserve(files.size());
-    for (const FileIdentityEntry &file : files) {
-        std::optional<QList<FileLocation>> locations = findLocationsLocked(file.identity.name, file.identity.sizeBytes);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const FileIdentityEntry &file = files.at(i);
+        std::optional<QList<FileLocation>> locations = findLocationsLocked(keys.at(i));
         if (!locations || locations->isEmpty())
             continue;
         if (file.fingerprint) {

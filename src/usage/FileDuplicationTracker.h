@@ -55,7 +55,12 @@ public:
     struct IdentifiedLocation {
         FileIdentity identity;
         FileLocation location;
+        // The identity's key (identityKey), when the caller made it off the
+        // main thread; empty: made while recording.
+        QString key;
     };
+    // The key an identity's record is held under.
+    static QString identityKey(const FileIdentity &identity);
     struct LocationRemoval {
         QString name;
         qint64 sizeBytes = 0;
@@ -106,6 +111,10 @@ public:
 
     // ---- lookups (any thread) -------------------------------------------------------------
     QList<FileLocation> locationsForKey(const QString &name, qint64 sizeBytes) const;
+    // The locations of each identity, in order, under one hold of the lock:
+    // threads looking up many identities side by side then wait for each
+    // other once per list rather than once per identity.
+    QList<QList<FileLocation>> locationsForIdentities(const QList<FileIdentity> &identities) const;
     QHash<QString, QList<FileLocation>> locationsForFiles(const QList<FileIdentityEntry> &files) const override;
 
     // ---- inspection -------------------------------------------------------------------------
@@ -142,7 +151,13 @@ private:
     template<typename Matches>
     void removeMatchingLocationsLocked(Matches matches);
     void applyRemovalsBeforeLoadLocked();
-    std::optional<QList<FileLocation>> findLocationsLocked(const QString &name, qint64 sizeBytes) const;
+    // An identity's key and the legacy key of its name as it is.
+    struct LookupKeys {
+        QString key;
+        QString legacy;
+    };
+    static LookupKeys lookupKeys(const QString &name, qint64 sizeBytes);
+    std::optional<QList<FileLocation>> findLocationsLocked(const LookupKeys &keys) const;
     // Removes the matching locations from every record held now, yielding
     // between records; the number removed.
     template<typename Matches>

@@ -43,6 +43,11 @@ void FileDuplicationTracker::afterRemovalLocked(const QString &key, FileDuplicat
 
 // ---- recording ---------------------------------------------------------------------------------
 
+QString FileDuplicationTracker::identityKey(const FileIdentity &identity)
+{
+    return duplicationIdentityKey(identity.name, identity.sizeBytes);
+}
+
 void FileDuplicationTracker::recordLocation(const FileIdentity &identity, const FileLocation &location)
 {
     if (m_factoryResetInProgress || isInBundleLocation(location.absolutePath))
@@ -68,7 +73,8 @@ QCoro::Task<> FileDuplicationTracker::runRecordLocations(QList<IdentifiedLocatio
         const IdentifiedLocation &pair = pairs.at(i);
         if (isInBundleLocation(pair.location.absolutePath))
             continue;
-        const QString key = duplicationIdentityKey(pair.identity.name, pair.identity.sizeBytes);
+        const QString key =
+            pair.key.isEmpty() ? duplicationIdentityKey(pair.identity.name, pair.identity.sizeBytes) : pair.key;
         const QDateTime now = m_clock.now();
         {
             QMutexLocker lock(&m_stateLock);

@@ -172,6 +172,60 @@ private slots:
         QVERIFY(log.lines().isEmpty());
     }
 
+    // The batch makes every library's keys side by side and skips them all
+    // when no folder can be matched; which folders count is the single
+    // update's rule (accessible, with files), and each library is still
+    // announced, in order.
+    void batchSkipsOnlyWhenNoFolderCanMatch_data()
+    {
+        QTest::addColumn<bool>("accessible");
+        QTest::addColumn<bool>("withFiles");
+        QTest::addColumn<bool>("emptyFolderFirst");
+        QTest::addColumn<bool>("touched");
+        QTest::newRow("an accessible folder with files") << true << true << false << true;
+        QTest::newRow("the folder inaccessible") << false << true << false << false;
+        QTest::newRow("the folder without files") << true << false << false << false;
+        QTest::newRow("an empty folder before one with files") << true << true << true << true;
+    }
+    void batchSkipsOnlyWhenNoFolderCanMatch()
+    {
+        QFETCH(bool, accessible);
+        QFETCH(bool, withFiles);
+        QFETCH(bool, emptyFolderFirst);
+        QFETCH(bool, touched);
+        m_registry.registered.clear();
+        if (emptyFolderFirst)
+            m_registry.registered.append(registeredFolder(m_world->media + "/Empty", {}));
+        m_registry.registered.append(registeredFolder(
+            m_root, withFiles ? QList<MediaFile>{folderFile(m_x), folderFile(m_y)} : QList<MediaFile>{}, accessible));
+        QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);
+
+        const QList<AffectedFolderUpdate> updates{
+            {kLib, libraryRecord({libraryOriginal(m_x)}), std::nullopt},
+            {kOther, libraryRecord({libraryOriginal(m_y)}), std::nullopt},
+            // Sees what the first stored: the library moves from x to y.
+            {kLib, libraryRecord({libraryOriginal(m_y)}), libraryRecord({libraryOriginal(m_x)})}};
+        const QStringList urls = await(m_services->service->updateAffectedFoldersBatch(updates));
+
+        QCOMPARE(announced.size(), 3);
+        QCOMPARE(announced.at(0).first().toString(), kLib);
+        QCOMPARE(announced.at(1).first().toString(), kOther);
+        QCOMPARE(announced.at(2).first().toString(), kLib);
+        const FolderAnalysisResult root = storedAt(m_root);
+        if (touched) {
+            QCOMPARE(sorted(urls), sorted({m_root, m_root + "/a"}));
+            QCOMPARE(matchedPaths(matchOf(root, kLib)), QStringList{m_y});
+            QCOMPARE(matchedPaths(matchOf(root, kOther)), QStringList{m_y});
+            QCOMPARE(root.usedFiles, 1);
+            QVERIFY(storedAt(m_root + "/a").libraryMatches.isEmpty());
+        } else {
+            QVERIFY(urls.isEmpty());
+            QVERIFY(root.libraryMatches.isEmpty());
+            QCOMPARE(root.totalFiles, 2);
+            QVERIFY(!m_store->hasPendingSave());
+        }
+    }
+
     void quickScanHoldsBackTheNotices()
     {
         QSignalSpy announced(&Page1EventBus::shared(), &Page1EventBus::indexChanged);

@@ -189,6 +189,30 @@ private slots:
         QVERIFY(m_tracker->duplications().contains("clip.mov_10"));
     }
 
+    // The look-up of many identities under one lock, and a record made
+    // with the caller's key: each answers as the one-by-one way does, the
+    // older key and the copy suffix included, in the order asked.
+    void manyIdentitiesAtOnceAnswerAsOneByOne()
+    {
+        writeCache({{"take (fcp1).mov_10", {"/Volumes/Media/take (fcp1).mov"}}});
+        QCoro::waitFor(m_tracker->loadAsync());
+        const FileIdentity clip{"Clip.mov", 10};
+        QCoro::waitFor(m_tracker->recordLocations(
+            {{clip, location("/Volumes/Media/Clip.mov")},
+             {{"clip (fcp1).mov", 10}, location("/Volumes/Archive/clip (fcp1).mov"),
+              FileDuplicationTracker::identityKey({"clip (fcp1).mov", 10})}}));
+        const QList<FileIdentity> asked{{"Take (fcp1).mov", 10}, {"CLIP (fcp2).mov", 10}, {"Clip.mov", 11},
+                                        clip, {"absent.mov", 10}};
+        const QList<QList<FileLocation>> found = m_tracker->locationsForIdentities(asked);
+        QCOMPARE(found.size(), asked.size());
+        for (qsizetype i = 0; i < asked.size(); ++i)
+            QCOMPARE(pathsOf(found.at(i)), pathsOf(m_tracker->locationsForKey(asked.at(i).name, asked.at(i).sizeBytes)));
+        QCOMPARE(pathsOf(found.at(0)), QStringList{"/Volumes/Media/take (fcp1).mov"});
+        QCOMPARE(pathsOf(found.at(1)), (QStringList{"/Volumes/Media/Clip.mov", "/Volumes/Archive/clip (fcp1).mov"}));
+        QVERIFY(found.at(2).isEmpty() && found.at(4).isEmpty());
+        QCOMPARE(m_tracker->duplications().keys().size(), 3); // the older key's record is held under both
+    }
+
     void aRecordDroppedByTheLimitComesBackFromTheSecondLevel_data()
     {
         QTest::addColumn<bool>("lookUpFirst");

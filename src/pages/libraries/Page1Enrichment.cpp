@@ -139,29 +139,56 @@ void Page1ViewModel::saveEnrichedRecord(const QString &libraryPath,
     requestCrossStoreLibrarySync(libraryPath);
 }
 
+QFuture<Page1ViewModel::EnrichmentPrework> Page1ViewModel::prepareEnrichmentPrework(
+    const DeferredEnrichment &enrichment) const
+{
+    const QString unknownLabel = localized(QStringLiteral("unknown_event"));
+    return QtConcurrent::run(QThreadPool::globalInstance(), [enrichment, unknownLabel] {
+        const FCPLibraryAnalysisResult &result = enrichment.analysisResult;
+        QStringList targets;
+        for (const FCPMediaFile &link : enrichment.mergedSymlinks) {
+            if (std::optional<QString> target = resolvedLinkTarget(link))
+                targets.append(*target);
+        }
+        return EnrichmentPrework{fileExistenceOf(enrichment),
+                                 makePage3PreprocessSnapshot(result.originalFiles, enrichment.mergedSymlinks,
+                                                             result.info.events, result.info.name, unknownLabel),
+                                 targets};
+    });
+}
+
 QCoro::Task<> Page1ViewModel::finishDeferredEnrichment(DeferredEnrichment enrichment,
-                                                       QList<std::pair<FileIdentity, FileLocation>> pairs)
+                                                       QList<std::pair<FileIdentity, FileLocation>> pairs,
+                                                       std::optional<QFuture<EnrichmentPrework>> prework)
 {
     QPointer<Page1ViewModel> self(this);
     const QString libraryPath = enrichment.libraryURL;
-    const QList<FCPMediaFile> originals = enrichment.analysisResult.originalFiles;
     const QList<FCPMediaFile> links = enrichment.mergedSymlinks;
+    QFuture<EnrichmentPrework> preparing = prework ? *prework : prepareEnrichmentPrework(enrichment);
 
-    // Steps 2 and 5 on a worker: for a large library the tracker's lookups
-    // and the existence map cost tens of milliseconds, which the main thread
-    // would stall for (the lookups hold only the tracker's own lock). The
-    // record is saved once with both; the two saves the steps describe end
-    // in the same record.
-    struct Prepared {
-        QHash<QString, QList<FileLocation>> known;
-        QHash<QString, FileExistenceState> existence;
-    };
+    // Step 7's relink snapshot, with the sizes loaded so far (above 0), is
+    // built while step 2 looks: it reads the links and those sizes only.
+    QHash<QUuid, qint64> sizes;
+    const auto &loaded = m_services.sizeLoader.loadedSizes();
+    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
+        if (it->sizeBytes >= 1)
+            sizes.insert(it.key(), it->sizeBytes);
+    }
+    QFuture<AutoRelinkPreprocessSnapshot> relink = QtConcurrent::run(
+        QThreadPool::globalInstance(), [links, sizes] { return makePreprocessSnapshot(links, sizes); });
+    // Step 2 on a worker: for a large library the tracker's lookups cost
+    // tens of milliseconds, which the main thread would stall for (they hold
+    // only the tracker's own lock). They read the tracker as the recording
+    // just left it, so they are made now, not ahead. The record is saved
+    // once with them and the existence map of step 5; the two saves the
+    // steps describe end in the same record.
     const FileDuplicationTracker *tracker = &m_services.duplicates;
-    QFuture<Prepared> preparing = QtConcurrent::run(QThreadPool::globalInstance(), [tracker, enrichment] {
-        return Prepared{knownLocationsOf(*tracker, enrichment.analysisResult.originalFiles + enrichment.mergedSymlinks),
-                        fileExistenceOf(enrichment)};
-    });
-    const Prepared prepared = co_await preparing;
+    QFuture<QHash<QString, QList<FileLocation>>> looking =
+        QtConcurrent::run(QThreadPool::globalInstance(), [tracker, enrichment] {
+            return knownLocationsOf(*tracker, enrichment.analysisResult.originalFiles + enrichment.mergedSymlinks);
+        });
+    const QHash<QString, QList<FileLocation>> known = co_await looking;
+    const EnrichmentPrework prepared = co_await preparing;
     if (!self)
         co_return;
 
@@ -171,37 +198,18 @@ QCoro::Task<> Page1ViewModel::finishDeferredEnrichment(DeferredEnrichment enrich
 
     // Step 4: media folders holding a link target are refreshed later. A
     // relative target is read against its link's folder.
-    QStringList targets;
-    for (const FCPMediaFile &link : links) {
-        if (std::optional<QString> target = resolvedLinkTarget(link))
-            targets.append(*target);
-    }
+    const QStringList &targets = prepared.targets;
     if (!targets.isEmpty()) {
         for (const QUuid &id : self->mediaFolderIdsContainingTargets(targets))
             self->pendingRefreshFolderIds.insert(id);
     }
-    self->saveEnrichedRecord(libraryPath, prepared.known, prepared.existence);
+    self->saveEnrichedRecord(libraryPath, known, prepared.existence);
 
-    // Steps 6 and 7: page 3's snapshot and the relink snapshot (with the
-    // sizes loaded so far, above 0), built side by side off the main thread.
-    const QList<FCPEvent> events = enrichment.analysisResult.info.events;
-    const QString libraryName = enrichment.analysisResult.info.name;
-    const QString unknownLabel = localized(QStringLiteral("unknown_event"));
-    QHash<QUuid, qint64> sizes;
-    const auto &loaded = self->m_services.sizeLoader.loadedSizes();
-    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it) {
-        if (it->sizeBytes >= 1)
-            sizes.insert(it.key(), it->sizeBytes);
-    }
-    QFuture<Page3PreprocessSnapshot> page3 = QtConcurrent::run(&self->m_utilityPool, [=] {
-        return makePage3PreprocessSnapshot(originals, links, events, libraryName, unknownLabel);
-    });
-    QFuture<AutoRelinkPreprocessSnapshot> relink =
-        QtConcurrent::run(&self->m_utilityPool, [links, sizes] { return makePreprocessSnapshot(links, sizes); });
-    const Page3PreprocessSnapshot page3Snapshot = co_await page3;
+    // Steps 6 and 7: page 3's snapshot (made ahead) and the relink snapshot.
     const AutoRelinkPreprocessSnapshot relinkSnapshot = co_await relink;
     if (!self)
         co_return;
+    const Page3PreprocessSnapshot &page3Snapshot = prepared.page3;
     self->m_services.page3Snapshots.saveSnapshot(libraryPath, page3Snapshot);
     self->m_services.relinkSnapshots.saveSnapshot(libraryPath, relinkSnapshot);
 }

@@ -14,6 +14,7 @@
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/Page1EventBus.h"
+#include "usage/DuplicationKeys.h"
 #include "usage/FileDuplicationTracker.h"
 
 #include <QFileInfo>
@@ -202,20 +203,29 @@ QCoro::Task<> Page1LibraryAnalysis::drainPendingEnrichments()
     while (model && !alive.expired() && !model->pendingEnrichments.isEmpty()) {
         const QList<DeferredEnrichment> batch = std::exchange(model->pendingEnrichments, {});
         model->pendingPruneIdentities.clear();
+        // Room for every identity the pass may register, made once: a set
+        // growing by tens of thousands would rehash, and hash every identity
+        // again, several times on the main thread.
+        qsizetype files = 0;
+        for (const DeferredEnrichment &enrichment : batch)
+            files += enrichment.analysisResult.originalFiles.size() + enrichment.mergedSymlinks.size();
+        model->pendingPruneIdentities.reserve(files);
         model->pendingRefreshFolderIds.clear();
         // The enrichments are applied one after the other; the next one's
-        // candidates are located on the pool meanwhile (a read of the file
-        // system only), so the pass does not wait for them in turn.
-        std::optional<QFuture<LocatedCandidates>> next;
+        // candidates are located, and what the rest of its second half
+        // reads of it alone is made, on the pool meanwhile (a read of the
+        // file system and pure work), so the pass does not wait for them in
+        // turn.
+        std::optional<Ahead> next;
         for (qsizetype i = 0; i < batch.size(); ++i) {
             if (!model || alive.expired())
                 break;
-            QFuture<LocatedCandidates> located = next ? *next : locateCandidates(batch.at(i));
+            Ahead current = next ? *next : Ahead{locateCandidates(batch.at(i)), model->prepareEnrichmentPrework(batch.at(i))};
             next.reset();
             if (i + 1 < batch.size())
-                next = locateCandidates(batch.at(i + 1));
+                next = Ahead{locateCandidates(batch.at(i + 1)), model->prepareEnrichmentPrework(batch.at(i + 1))};
             DeferredEnrichment item = batch.at(i);
-            co_await applyDeferredEnrichment(std::move(item), std::move(located));
+            co_await applyDeferredEnrichment(std::move(item), std::move(current.located), std::move(current.prework));
         }
         if (!model || alive.expired())
             break;
@@ -225,7 +235,7 @@ QCoro::Task<> Page1LibraryAnalysis::drainPendingEnrichments()
         model->isDrainingEnrichments = false;
 }
 
-QFuture<Page1LibraryAnalysis::LocatedCandidates> Page1LibraryAnalysis::locateCandidates(
+QFuture<Page1LibraryAnalysis::Located> Page1LibraryAnalysis::locateCandidates(
     const DeferredEnrichment &enrichment) const
 {
     QList<Page1ViewModel::DuplicationCandidate> candidates;
@@ -235,36 +245,40 @@ QFuture<Page1LibraryAnalysis::LocatedCandidates> Page1LibraryAnalysis::locateCan
         candidates.append({file.url, file.isSymlink, file.name, file.sizeBytes});
     const QDateTime now = m_services.clock.now();
     return QtConcurrent::run(QThreadPool::globalInstance(), [candidates, now] {
-        return Page1ViewModel::locateDuplicationCandidates(candidates, now);
+        Located located{Page1ViewModel::locateDuplicationCandidates(candidates, now), {}};
+        located.recorded.reserve(located.pairs.size());
+        for (const auto &[identity, location] : std::as_const(located.pairs))
+            located.recorded.append({identity, location,
+                                     isInBundleLocation(location.absolutePath) ? QString()
+                                                                               : FileDuplicationTracker::identityKey(identity)});
+        return located;
     });
 }
 
 QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment enrichment)
 {
-    QFuture<LocatedCandidates> located = locateCandidates(enrichment);
-    co_await applyDeferredEnrichment(std::move(enrichment), std::move(located));
+    QFuture<Located> located = locateCandidates(enrichment);
+    co_await applyDeferredEnrichment(std::move(enrichment), std::move(located), std::nullopt);
 }
 
-QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment enrichment,
-                                                            QFuture<LocatedCandidates> locating)
+QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(
+    DeferredEnrichment enrichment, QFuture<Located> locating,
+    std::optional<QFuture<Page1ViewModel::EnrichmentPrework>> prework)
 {
     const std::weak_ptr<int> alive = m_alive;
     FileDuplicationTracker *tracker = &m_services.duplicates;
     QPointer<Page1ViewModel> model = m_model;
-    const QList<std::pair<FileIdentity, FileLocation>> pairs = co_await locating;
+    const Located located = co_await locating;
+    const QList<std::pair<FileIdentity, FileLocation>> &pairs = located.pairs;
     if (pairs.isEmpty() || alive.expired() || !model)
         co_return;
     const QList<FileIdentity> stale = enrichment.analysisResult.reclassifiedStaleIdentities;
     if (!stale.isEmpty())
         co_await tracker->removeIdentities(stale);
-    QList<FileDuplicationTracker::IdentifiedLocation> located;
-    located.reserve(pairs.size());
-    for (const auto &[identity, location] : pairs)
-        located.append({identity, location});
-    co_await tracker->recordLocations(located);
+    co_await tracker->recordLocations(located.recorded);
     if (!model)
         co_return;
-    co_await model->finishDeferredEnrichment(std::move(enrichment), pairs);
+    co_await model->finishDeferredEnrichment(std::move(enrichment), pairs, std::move(prework));
 }
 
 QCoro::Task<> Page1LibraryAnalysis::completeDrainPass()

@@ -4,6 +4,8 @@
 #include "model/FileIdentity.h"
 #include "model/FileLocation.h"
 #include "pages/libraries/Page1Types.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "usage/FileDuplicationTracker.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -23,7 +25,6 @@ class Clock;
 class CrossAnalysisService;
 class CrossStoreDirtyQueue;
 class FCPLibraryStorageManager;
-class FileDuplicationTracker;
 class GlobalFileMetadataCache;
 class Page1EventBus;
 class Page1ViewModel;
@@ -73,8 +74,14 @@ public:
     QCoro::Task<> drainPendingEnrichments() override;
     QCoro::Task<> applyDeferredEnrichment(DeferredEnrichment enrichment);
     using LocatedCandidates = QList<std::pair<FileIdentity, FileLocation>>;
+    // The located candidates, and the same as the tracker records them
+    // (their keys made on the pool too, not while the main thread records).
+    struct Located {
+        LocatedCandidates pairs;
+        QList<FileDuplicationTracker::IdentifiedLocation> recorded;
+    };
     // The enrichment's files as duplicate candidates, located on the pool.
-    QFuture<LocatedCandidates> locateCandidates(const DeferredEnrichment &enrichment) const;
+    QFuture<Located> locateCandidates(const DeferredEnrichment &enrichment) const;
 
     // The resolution of the links followed by the one of the missing
     // references: the second wins on equal ids, the valid counts add up.
@@ -91,7 +98,14 @@ public:
     static bool isFresh(const QDateTime &stored, const QDateTime &current);
 
 private:
-    QCoro::Task<> applyDeferredEnrichment(DeferredEnrichment enrichment, QFuture<LocatedCandidates> locating);
+    // What the drain has made of the next enrichment while the one before
+    // is applied.
+    struct Ahead {
+        QFuture<Located> located;
+        QFuture<Page1ViewModel::EnrichmentPrework> prework;
+    };
+    QCoro::Task<> applyDeferredEnrichment(DeferredEnrichment enrichment, QFuture<Located> locating,
+                                          std::optional<QFuture<Page1ViewModel::EnrichmentPrework>> prework);
     QCoro::Task<> completeDrainPass();
 
     Services m_services;

@@ -15,6 +15,7 @@
 #include "model/FolderAnalysisResult.h"
 #include "model/MediaFilter.h"
 #include "model/MediaFolder.h"
+#include "model/Page3PreprocessSnapshot.h"
 #include "pages/libraries/MediaFileSort.h"
 #include "pages/libraries/Page1Types.h"
 #include "pages/libraries/StaleLocationPrune.h"
@@ -333,8 +334,19 @@ public:
     void pruneRemovedFolderStates();
 
     // ---- deferred enrichment, second half ----
+    // The parts of the second half that read nothing but the enrichment (its
+    // existence map, page 3's snapshot, its links' targets): the drain has
+    // them made on a worker while the enrichment before is applied.
+    struct EnrichmentPrework {
+        QHash<QString, FileExistenceState> existence;
+        Page3PreprocessSnapshot page3;
+        QStringList targets; // relative ones read against their link's folder
+    };
+    QFuture<EnrichmentPrework> prepareEnrichmentPrework(const DeferredEnrichment &enrichment) const;
+    // Without a prework, it is made here.
     QCoro::Task<> finishDeferredEnrichment(DeferredEnrichment enrichment,
-                                           QList<std::pair<FileIdentity, FileLocation>> pairs);
+                                           QList<std::pair<FileIdentity, FileLocation>> pairs,
+                                           std::optional<QFuture<EnrichmentPrework>> prework = std::nullopt);
     static QList<std::pair<FileIdentity, FileLocation>> locateDuplicationCandidates(
         const QList<DuplicationCandidate> &candidates, const QDateTime &now = QDateTime::currentDateTimeUtc());
     QList<QUuid> mediaFolderIdsContainingTargets(const QStringList &targets) const;

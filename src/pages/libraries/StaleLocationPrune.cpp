@@ -60,17 +60,29 @@ QList<LocationEntry> collectLocationsOnMountedVolumes(const QSet<FileIdentity> &
                                                       const FileDuplicationTracker &tracker,
                                                       const CancellationToken &token)
 {
-    QList<LocationEntry> entries;
-    for (const FileIdentity &identity : identities) {
+    // Tens of thousands of identities after a bulk add, each a look-up in
+    // the tracker and a volume test: chunks run side by side, joined in the
+    // identities' order.
+    const QList<FileIdentity> ordered(identities.cbegin(), identities.cend());
+    constexpr qsizetype kChunk = 1024;
+    const qsizetype chunks = (ordered.size() + kChunk - 1) / kChunk;
+    std::vector<QList<LocationEntry>> found(static_cast<size_t>(chunks));
+    parallelFor(chunks, [&](qsizetype chunk) {
         if (token.isCancelled())
-            break;
-        // The tracker builds the key without the copy suffix first, then the
-        // legacy key of the name as it is, under its own lock.
-        for (const FileLocation &location : tracker.locationsForKey(identity.name, identity.sizeBytes)) {
-            if (liesOnMountedVolume(location, roots))
-                entries.append(LocationEntry{identity, location});
+            return;
+        // One look-up per chunk: the tracker takes its lock once for all.
+        const QList<FileIdentity> part = ordered.mid(chunk * kChunk, kChunk);
+        const QList<QList<FileLocation>> locations = tracker.locationsForIdentities(part);
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            for (const FileLocation &location : locations.at(i)) {
+                if (liesOnMountedVolume(location, roots))
+                    found[size_t(chunk)].append(LocationEntry{part.at(i), location});
+            }
         }
-    }
+    });
+    QList<LocationEntry> entries;
+    for (const QList<LocationEntry> &chunk : found)
+        entries.append(chunk);
     return entries;
 }
 
