@@ -10,6 +10,7 @@
 #include "library/FCPLibraryWatcher.h"
 #include "library/ICloudLibraryAlert.h"
 #include "mediafolders/MediaFoldersManager.h"
+#include "model/UiText.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/DriveSelectionSheet.h"
@@ -105,7 +106,8 @@ QCoro::Task<> runQuickScan(QPointer<Page1ViewModel> model, QPointer<MonitoredFol
     if (!model)
         co_return;
     model->setIsQuickScanActive(false);
-    model->setQuickScanMessage(QString::number(libraries.size()) + QStringLiteral("개의 라이브러리를 찾았습니다."));
+    model->setQuickScanMessage(
+        UiText::fromKey(QStringLiteral("%lld개의 라이브러리를 찾았습니다."), {qint64(libraries.size())}).text());
 }
 
 bool confirmInBox(const QString &title, const QString &message, const QString &destructive)
