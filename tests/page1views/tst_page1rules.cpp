@@ -352,6 +352,8 @@ private slots:
         QTest::newRow("stop question")
             << QStringLiteral("진행 중인 자동 검색을 중단하시겠습니까?\n자동 검색으로 추가된 폴더가 모두 제거됩니다.")
             << QList<qint64>{};
+        QTest::newRow("no result") << QStringLiteral("스캔 결과가 없습니다. 다른 드라이브를 선택하거나 수동 추가를 사용해 주세요.")
+                                   << QList<qint64>{};
         QTest::newRow("found count") << QStringLiteral("%lld개의 라이브러리를 찾았습니다.") << QList<qint64>{3};
     }
     void englishTextsOfThePageKeys()

@@ -643,7 +643,9 @@ void Page1ContentView::presentQuickScanAlerts()
     }
     if (const std::optional<QString> message = m_model.quickScanMessage()) {
         m_presentingQuickScanAlert = true;
-        const QString text = *message;
+        // The model's no-result message is a catalog key; its count message
+        // is a text already, which the lookup gives back as it is.
+        const QString text = localized(*message);
         QMetaObject::invokeMethod(
             this,
             [self, text] {
