@@ -6,10 +6,15 @@
 #include "pages/libraries/views/DriveSelectionSheet.h"
 #include "pages/libraries/views/LibraryRowRules.h"
 #include "pages/libraries/views/ManageMediaPresenter.h"
+#include "core/Localizable.h"
+#include "model/UiText.h"
+#include "platform/FileManagerActions.h"
+#include "pages/libraries/views/Page1FileActions.h"
 #include "support/FakeClock.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -333,6 +338,58 @@ private slots:
         QCOMPARE(logged, events);
         QCOMPARE(handed.value_or(QStringList{}), added);
         QCOMPARE(handed.has_value(), events > 0);
+    }
+
+    // The page draws these keys through the catalog; a key the English
+    // catalog lacks reaches the user as the Korean key itself.
+    void englishTextsOfThePageKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QList<qint64>>("arguments");
+        for (const char *key : {"준비 중", "라이브러리 분석 중", "미디어 분석 중", "결과 저장 중", "자동 검색 중단",
+                                "자동 검색을 중단합니다.", "계속 검색", "중단", "빠른 검색", "확인"})
+            QTest::newRow(key) << QString::fromUtf8(key) << QList<qint64>{};
+        QTest::newRow("stop question")
+            << QStringLiteral("진행 중인 자동 검색을 중단하시겠습니까?\n자동 검색으로 추가된 폴더가 모두 제거됩니다.")
+            << QList<qint64>{};
+        QTest::newRow("no result") << QStringLiteral("스캔 결과가 없습니다. 다른 드라이브를 선택하거나 수동 추가를 사용해 주세요.")
+                                   << QList<qint64>{};
+        QTest::newRow("found count") << QStringLiteral("%lld개의 라이브러리를 찾았습니다.") << QList<qint64>{3};
+    }
+    void englishTextsOfThePageKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(QList<qint64>, arguments);
+        setLocalizationLanguage(QLocale::English);
+        const QString text = UiText::fromKey(key, arguments).text();
+        setLocalizationLanguage(std::nullopt);
+        static const QRegularExpression hangul(QStringLiteral("[\\x{AC00}-\\x{D7AF}]"));
+        QVERIFY2(!text.contains(hangul), qPrintable(text));
+        for (qint64 argument : arguments)
+            QVERIFY(text.contains(QString::number(argument)));
+    }
+
+    // Reveal and open go through the platform's file-manager actions, so
+    // the fake a test installs takes them and nothing is launched.
+    void fileActionsReachThePlatform()
+    {
+        struct Recording final : platform::FileManagerActions {
+            QList<QStringList> revealed;
+            QStringList opened;
+            void reveal(const QStringList &paths) override { revealed.append(paths); }
+            bool open(const QString &path) override
+            {
+                opened.append(path);
+                return true;
+            }
+        } recording;
+        platform::FileManagerActions::setSharedForTesting(&recording);
+        const Page1FileActions actions = Page1FileActions::system();
+        actions.reveal(QStringLiteral("/x/Lib.fcpbundle"));
+        actions.open(QStringLiteral("/x/Lib 2.fcpbundle"));
+        platform::FileManagerActions::setSharedForTesting(nullptr);
+        QCOMPARE(recording.revealed, QList<QStringList>{QStringList{QStringLiteral("/x/Lib.fcpbundle")}});
+        QCOMPARE(recording.opened, QStringList{QStringLiteral("/x/Lib 2.fcpbundle")});
     }
 
     void addLibraryCancelled()

@@ -411,7 +411,7 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     scanning->addWidget(m_scanGroup);
     auto *stop = new SymbolButton(QStringLiteral("stop.circle"), kindcolors::red(), QString(), TextStyle::body,
                                   m_scanControls);
-    stop->setToolTip(QStringLiteral("자동 검색을 중단합니다."));
+    stop->setToolTip(localized(QStringLiteral("자동 검색을 중단합니다.")));
     connect(stop, &QToolButton::clicked, this, [this] {
         if (m_inputs.onCancelQuickScan)
             m_inputs.onCancelQuickScan();

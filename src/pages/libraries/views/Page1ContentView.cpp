@@ -10,6 +10,7 @@
 #include "library/FCPLibraryWatcher.h"
 #include "library/ICloudLibraryAlert.h"
 #include "mediafolders/MediaFoldersManager.h"
+#include "model/UiText.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/DriveSelectionSheet.h"
@@ -105,7 +106,8 @@ QCoro::Task<> runQuickScan(QPointer<Page1ViewModel> model, QPointer<MonitoredFol
     if (!model)
         co_return;
     model->setIsQuickScanActive(false);
-    model->setQuickScanMessage(QString::number(libraries.size()) + QStringLiteral("개의 라이브러리를 찾았습니다."));
+    model->setQuickScanMessage(
+        UiText::fromKey(QStringLiteral("%lld개의 라이브러리를 찾았습니다."), {qint64(libraries.size())}).text());
 }
 
 bool confirmInBox(const QString &title, const QString &message, const QString &destructive)
@@ -641,7 +643,9 @@ void Page1ContentView::presentQuickScanAlerts()
     }
     if (const std::optional<QString> message = m_model.quickScanMessage()) {
         m_presentingQuickScanAlert = true;
-        const QString text = *message;
+        // The model's no-result message is a catalog key; its count message
+        // is a text already, which the lookup gives back as it is.
+        const QString text = localized(*message);
         QMetaObject::invokeMethod(
             this,
             [self, text] {

@@ -1,23 +1,15 @@
 #include "pages/libraries/views/Page1FileActions.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
+#include "platform/FileManagerActions.h"
 
 namespace rc {
 
 Page1FileActions Page1FileActions::system()
 {
-    // Until the platform's file-manager actions are merged: the folder that
-    // holds the item, opened through the desktop.
-    return {[](const QString &path) {
-                const QFileInfo info(path);
-                const QString folder = info.isDir() && !path.endsWith(QStringLiteral(".fcpbundle"), Qt::CaseInsensitive)
-                                           ? path
-                                           : info.absolutePath();
-                QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-            },
-            [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }};
+    // The shared actions are looked up at each call, so that a fake a test
+    // installs later still takes the request.
+    return {[](const QString &path) { platform::FileManagerActions::shared().reveal({path}); },
+            [](const QString &path) { platform::FileManagerActions::shared().open(path); }};
 }
 
 } // namespace rc
