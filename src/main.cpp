@@ -9,6 +9,7 @@
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/views/MediaDeletionAlerts.h"
 #include "pages/mediafolders/views/Page2Screen.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ContentView.h"
@@ -82,6 +83,9 @@ int main(int argc, char *argv[])
         rc::TerminationFlush::shared().installSignalHandlers();
         rc::removeStaleStoreTemporaries();
         rc::installApplicationServices();
+        // Before the page models, whose deletion service takes the process's
+        // services as they are when it is made.
+        rc::MediaDeletionAlerts::installForProcess();
         rc::BootstrapScreenSource bootstrap(rc::StartupBootstrapManager::shared());
         // The window routes keys to the real page models; their screens stay
         // placeholders until the page views are built.

@@ -101,8 +101,9 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
                                          std::nullopt, 0, this);
     m_rightPane = new QWidget(this);
     m_preview = m_services.preview.makeArea(m_rightPane);
-    m_preview->onRequestFullScreen = [this](std::optional<FCPMediaFile> file, std::function<void()> onClosed) {
-        requestFullScreen(std::move(file), std::move(onClosed));
+    m_preview->onRequestFullScreen = [this](std::shared_ptr<MediaPlayback> player, std::optional<FCPMediaFile> file,
+                                            std::function<void()> onClosed) {
+        requestFullScreen(std::move(player), std::move(file), std::move(onClosed));
     };
     m_preview->onMediaAspectChanged = [this](std::optional<double> aspect) {
         m_previewMediaAspect = aspect;
@@ -157,8 +158,10 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
         if (!m_model->requestFullScreenToggle())
             return;
         m_model->setRequestFullScreenToggle(false);
-        requestFullScreen(m_model->previewMediaFile(), [] {});
+        m_preview->requestFullScreen();
     });
+    // The model flips its flag for each toggle; the player toggles on every flip.
+    connect(&model, &Page2ViewModel::togglePlaybackChanged, this, [this] { m_preview->togglePlayback(); });
     connect(&model, &Page2ViewModel::unusedDeletionRequestChanged, this, &Page2ContentView::syncDeletionSheet);
 
     m_mountDebounce = std::make_unique<Debouncer>(
@@ -364,7 +367,8 @@ void Page2ContentView::syncDeletionSheet()
     m_sheet->open();
 }
 
-void Page2ContentView::requestFullScreen(std::optional<FCPMediaFile> file, std::function<void()> onClosed)
+void Page2ContentView::requestFullScreen(std::shared_ptr<MediaPlayback> player, std::optional<FCPMediaFile> file,
+                                         std::function<void()> onClosed)
 {
     if (!m_model)
         return;
@@ -378,25 +382,30 @@ void Page2ContentView::requestFullScreen(std::optional<FCPMediaFile> file, std::
         all = {*file};
     if (!file)
         return;
-    presentViewer(*file, std::move(all), std::move(onClosed));
+    presentViewer(*file, std::move(all), std::move(player), std::move(onClosed));
 }
 
-void Page2ContentView::presentViewer(FCPMediaFile file, QList<FCPMediaFile> allFiles, std::function<void()> onClosed)
+void Page2ContentView::presentViewer(FCPMediaFile file, QList<FCPMediaFile> allFiles,
+                                     std::shared_ptr<MediaPlayback> player, std::function<void()> onClosed)
 {
     if (m_fullScreen) {
         m_fullScreen->close();
         m_fullScreen.clear();
     }
     QScreen *screen = viewerScreen();
-    if (!screen)
-        return; // nowhere to put the viewer
+    if (!screen) {
+        // Nowhere to put the viewer: the player takes its media back.
+        if (onClosed)
+            onClosed();
+        return;
+    }
     auto *panel = new FullScreenPanel;
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setObjectName(QStringLiteral("page2FullScreenPanel"));
     QPointer<FullScreenPanel> weakPanel(panel);
     QPointer<Page2ViewModel> model = m_model;
     QWidget *viewer = m_services.preview.makeFullScreenViewer(
-        std::move(file), std::move(allFiles), [model, weakPanel](FCPMediaFile shown) {
+        std::move(file), std::move(allFiles), std::move(player), [model, weakPanel](FCPMediaFile shown) {
             if (model)
                 model->selectPreviewItem(shown);
             if (weakPanel)

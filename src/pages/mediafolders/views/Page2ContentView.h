@@ -50,7 +50,8 @@ public:
     int appearCount() const { return m_appearCount; }
 
     // The full-screen request of the inline player.
-    void requestFullScreen(std::optional<FCPMediaFile> file, std::function<void()> onClosed);
+    void requestFullScreen(std::shared_ptr<MediaPlayback> player, std::optional<FCPMediaFile> file,
+                           std::function<void()> onClosed);
 
     // The volume handlers after their debounce (the last mount point).
     void handleVolumeMounted(const QString &mountPoint);
@@ -70,7 +71,8 @@ private:
     void syncAnalysisPanel();
     void syncPreview();
     void syncDeletionSheet();
-    void presentViewer(FCPMediaFile file, QList<FCPMediaFile> allFiles, std::function<void()> onClosed);
+    void presentViewer(FCPMediaFile file, QList<FCPMediaFile> allFiles, std::shared_ptr<MediaPlayback> player,
+                       std::function<void()> onClosed);
 
     QPointer<Page2ViewModel> m_model;
     Page2ScreenServices m_services;

@@ -28,6 +28,12 @@ QWidget *makePage2Screen(Page2ViewModel &model)
     services.isRegistryLoaded = [&registry] { return registry.didBootstrapLoad() && registry.didLoadFoldersStorage(); };
     services.addPauseReason = [&registry](QUuid id, QString reason) { registry.addPauseReason(id, reason); };
     services.withdrawPause = [&registry](QUuid id) { registry.clearPause(id); };
+    services.preview = Page2PreviewFactory::standard([&registry](bool on) {
+        if (on)
+            registry.beginHighPriorityUIInteraction();
+        else
+            registry.setHighPriorityUIInteraction();
+    });
     return new Page2ContentView(model, std::move(services));
 }
 

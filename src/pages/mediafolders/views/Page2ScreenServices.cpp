@@ -74,6 +74,11 @@ public:
         m_info->setText(file ? file->url : QString());
     }
     void setInfoWidth(double) override {}
+    void requestFullScreen() override
+    {
+        if (onRequestFullScreen)
+            onRequestFullScreen(nullptr, m_file, [] {});
+    }
 
 private:
     struct DoubleClick final : QObject {
@@ -81,7 +86,7 @@ private:
         bool eventFilter(QObject *, QEvent *event) override
         {
             if (event->type() == QEvent::MouseButtonDblClick && area->onRequestFullScreen && area->m_file) {
-                area->onRequestFullScreen(area->m_file, [] {});
+                area->onRequestFullScreen(nullptr, area->m_file, [] {});
                 return true;
             }
             return false;
@@ -137,7 +142,8 @@ Page2PreviewFactory Page2PreviewFactory::standIn()
     factory.makeArea = [](QWidget *parent) -> std::unique_ptr<Page2PreviewArea> {
         return std::make_unique<StandInPreviewArea>(parent);
     };
-    factory.makeFullScreenViewer = [](FCPMediaFile file, QList<FCPMediaFile>, std::function<void(FCPMediaFile)> close) {
+    factory.makeFullScreenViewer = [](FCPMediaFile file, QList<FCPMediaFile>, std::shared_ptr<MediaPlayback>,
+                                      std::function<void(FCPMediaFile)> close) {
         return new StandInViewer(std::move(file), std::move(close));
     };
     return factory;

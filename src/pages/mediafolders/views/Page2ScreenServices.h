@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -24,6 +25,7 @@ class FileSizeLoadCoordinator;
 class FileUsageService;
 class FolderAnalysisStorageManager;
 class GlobalFileMetadataCache;
+class MediaPlayback;
 class MediaFoldersService;
 class VolumeEventService;
 
@@ -44,9 +46,8 @@ public:
 };
 
 // The inline player and metadata panel beside it, and the full-screen
-// viewer: the preview library's views once it is linked here; until then a
-// stand-in that names the selected file. One factory, so that the swap is
-// one place.
+// viewer. One factory, so that tests put a light stand-in in place of the
+// preview library's views.
 class Page2PreviewArea
 {
 public:
@@ -55,21 +56,32 @@ public:
     virtual QWidget *infoPanel() = 0;
     virtual void setSelectedFile(const std::optional<FCPMediaFile> &file) = 0;
     virtual void setInfoWidth(double width) = 0;
-    // The player's full-screen request: the file it shows (none: nothing
-    // to show) and an action to run once the viewer has closed.
-    std::function<void(std::optional<FCPMediaFile> file, std::function<void()> onClosed)> onRequestFullScreen;
+    // The page's playback and full-screen flags as they flip.
+    virtual void togglePlayback() {}
+    virtual void requestFullScreen() {}
+    // The player's full-screen request: its playback (none: the viewer
+    // opens the file itself), the file it shows (none: nothing to show) and
+    // an action to run once the viewer has closed.
+    std::function<void(std::shared_ptr<MediaPlayback> player, std::optional<FCPMediaFile> file,
+                       std::function<void()> onClosed)>
+        onRequestFullScreen;
     // Width over height of the shown media, none when unknown.
     std::function<void(std::optional<double> aspect)> onMediaAspectChanged;
 };
 
 struct Page2PreviewFactory {
     std::function<std::unique_ptr<Page2PreviewArea>(QWidget *parent)> makeArea;
-    // The viewer's content for a panel: `onClose` gets the file shown last.
+    // The viewer's content for a panel, continuing with the inline player's
+    // playback when given: `onClose` gets the file shown last.
     std::function<QWidget *(FCPMediaFile initialFile, QList<FCPMediaFile> allFiles,
+                            std::shared_ptr<MediaPlayback> initialPlayer,
                             std::function<void(FCPMediaFile shown)> onClose)>
         makeFullScreenViewer;
-    // The stand-in: the file's name over a dark area, Space or Escape closes
-    // the viewer.
+    // The preview library's VideoPlayerBox, MediaInfoPanel and
+    // FullScreenMediaView; the viewer holds the registry's publications
+    // through `setHighPriorityUIInteraction` while on screen (empty: not).
+    static Page2PreviewFactory standard(std::function<void(bool)> setHighPriorityUIInteraction = {});
+    // The file's name over a dark area, Space or Escape closes the viewer.
     static Page2PreviewFactory standIn();
 };
 
@@ -102,7 +114,7 @@ struct Page2ScreenServices {
     // The Option key at this moment; empty: Alt of the application's
     // current modifiers.
     std::function<bool()> isOptionHeld;
-    Page2PreviewFactory preview = Page2PreviewFactory::standIn();
+    Page2PreviewFactory preview = Page2PreviewFactory::standard();
 };
 
 // Alt as the application reads it now (the Option key of the Mac's design).
