@@ -394,6 +394,8 @@ QList<MediaFolder> Page2ViewModel::sortedRootFolders(const QList<MediaFolder> &f
 {
     const LibrarySortField field = m_services.preferences.mediaFolderSortField();
     const bool ascending = m_services.preferences.mediaFolderSortDirection() == LibrarySortDirection::ascending;
+    if (field != LibrarySortField::name)
+        requestRootFolderDates(folders);
     QList<MediaFolder> sorted = folders;
     std::stable_sort(sorted.begin(), sorted.end(), [&](const MediaFolder &a, const MediaFolder &b) {
         return compareRootFolders(a, b, field, ascending);
@@ -430,43 +432,49 @@ Page2ViewModel::Dates Page2ViewModel::rootFolderDates(const MediaFolder &folder)
     const auto cached = m_rootFolderDateCache.constFind(*folder.resolvedURL);
     if (cached != m_rootFolderDateCache.cend())
         return *cached;
-    requestRootFolderDates(folder);
     // Until the folder's own dates are read (off the GUI thread: a root can
     // be a slow or unplugged network drive), it sorts by its registration.
     return {folder.addedAt, folder.addedAt};
 }
 
-void Page2ViewModel::requestRootFolderDates(const MediaFolder &folder)
+void Page2ViewModel::requestRootFolderDates(const QList<MediaFolder> &folders)
 {
-    const QString path = *folder.resolvedURL;
-    if (m_pendingRootFolderDates.contains(path))
+    QList<std::pair<QString, std::optional<QDateTime>>> wanted;
+    for (const MediaFolder &folder : folders) {
+        if (!folder.resolvedURL || m_rootFolderDateCache.contains(*folder.resolvedURL)
+            || m_pendingRootFolderDates.contains(*folder.resolvedURL))
+            continue;
+        m_pendingRootFolderDates.insert(*folder.resolvedURL);
+        wanted.append({*folder.resolvedURL, folder.addedAt});
+    }
+    if (wanted.isEmpty())
         return;
-    m_pendingRootFolderDates.insert(path);
     const quint64 generation = m_rootFolderDateGeneration;
-    // The birth time where the file system keeps one, else the date the
-    // folder was registered.
-    QFuture<std::pair<QDateTime, QDateTime>> read = QtConcurrent::run([path] {
-        const QFileInfo info(path);
-        if (!info.exists())
-            return std::pair<QDateTime, QDateTime>{};
-        return std::pair<QDateTime, QDateTime>{info.birthTime(), info.lastModified()};
+    // All the roots a rebuild lacks are read in one job, so their dates
+    // arrive together and the rows are rebuilt once for them. The birth time
+    // where the file system keeps one, else the date the folder was
+    // registered.
+    using Read = QList<std::pair<QString, Dates>>;
+    QFuture<Read> read = QtConcurrent::run([wanted] {
+        Read dates;
+        dates.reserve(wanted.size());
+        for (const auto &[path, addedAt] : wanted) {
+            const QFileInfo info(path);
+            const bool exists = info.exists();
+            const QDateTime birth = exists ? info.birthTime() : QDateTime();
+            const QDateTime modified = exists ? info.lastModified() : QDateTime();
+            dates.append({path, Dates{birth.isValid() ? birth : addedAt, modified.isValid() ? modified : addedAt}});
+        }
+        return dates;
     });
-    platform::whenFinished(read, this, [this, path, generation, addedAt = folder.addedAt](
-                                           const std::pair<QDateTime, QDateTime> &read) {
+    platform::whenFinished(read, this, [this, generation](const Read &dates) {
         if (generation != m_rootFolderDateGeneration)
             return;
-        m_pendingRootFolderDates.remove(path);
-        const Dates dates{read.first.isValid() ? read.first : addedAt,
-                          read.second.isValid() ? read.second : addedAt};
-        m_rootFolderDateCache.insert(path, dates);
-        // One rebuild for every date that arrives in the same turn.
-        if (m_rootFolderDatesRebuildPosted)
-            return;
-        m_rootFolderDatesRebuildPosted = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_rootFolderDatesRebuildPosted = false;
-            rebuildFlatDisplayItems();
-        }, Qt::QueuedConnection);
+        for (const auto &[path, folderDates] : dates) {
+            m_pendingRootFolderDates.remove(path);
+            m_rootFolderDateCache.insert(path, folderDates);
+        }
+        rebuildFlatDisplayItems();
     });
 }
 

@@ -324,7 +324,7 @@ public:
     QList<MediaFolder> sortedRootFolders(const QList<MediaFolder> &folders);
     bool compareRootFolders(const MediaFolder &a, const MediaFolder &b, LibrarySortField field, bool ascending);
     Dates rootFolderDates(const MediaFolder &folder);
-    void requestRootFolderDates(const MediaFolder &folder);
+    void requestRootFolderDates(const QList<MediaFolder> &folders);
     void forgetRootFolderDates();
     SortedChildren sortedChildren(const QString &url, const QList<MediaSubfolder> &subfolders,
                                   const QList<MediaFile> &files);
@@ -544,7 +544,6 @@ private:
     QHash<QString, Dates> m_rootFolderDateCache;
     QSet<QString> m_pendingRootFolderDates;
     quint64 m_rootFolderDateGeneration = 0;
-    bool m_rootFolderDatesRebuildPosted = false;
     QHash<QString, bool> m_usedFolderCache;
     QSet<QString> m_reusableFolderSetCache;
     qint64 m_usageCacheVersion = -1;
