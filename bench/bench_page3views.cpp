@@ -97,12 +97,18 @@ int main(int argc, char **argv)
     {
         QElapsedTimer split;
         split.start();
-        const QList<MediaRow> rows = buildMediaRows(*rig->model);
+        const QSet<QUuid> assigned = rig->model->assignedIdsForCurrentMode();
+        const QList<MediaRow> full =
+            buildMediaRows(rig->model->displaySnapshot(), fileRowSourcesOf(*rig->model, assigned));
+        const double fullBuild = split.nsecsElapsed() / 1e6;
+        split.restart();
+        const QList<MediaRow> rows = buildShallowMediaRows(rig->model->displaySnapshot());
         const double build = split.nsecsElapsed() / 1e6;
+        std::printf("split: every row built %.2f ms; ", fullBuild);
         split.restart();
         MediaListModel bare;
         bare.setRows(rows);
-        std::printf("split: rows built %.2f ms, applied to an empty model %.2f ms\n", build,
+        std::printf("rows left to their first read %.2f ms, applied to an empty model %.2f ms\n", build,
                     split.nsecsElapsed() / 1e6);
     }
     QStringList names;
@@ -119,13 +125,15 @@ int main(int argc, char **argv)
             timer.start();
             MediaListView view(*rig->model, [] () -> Page3DropActions & { std::abort(); });
             view.resize(480, 700);
+            view.show();
             view.doItemsLayout();
             paint(view.viewport(), target);
             oursFirst.append(timer.nsecsElapsed() / 1e6);
 
             QSignalSpy changed(&view.rows(), &QAbstractItemModel::dataChanged);
             QSignalSpy reset(&view.rows(), &QAbstractItemModel::modelReset);
-            const QUuid id = files.at(round * 7 + 3).id;
+            // A row on screen: its repaint is what the user waits for.
+            const QUuid id = view.rows().index(3 + round).data(MediaListModel::FileIdRole).toUuid();
             timer.restart();
             rig->model->assignFiles({id}, destination);
             paint(view.viewport(), target);
@@ -143,12 +151,13 @@ int main(int argc, char **argv)
             view.setUniformItemSizes(true);
             view.setModel(&list);
             view.resize(480, 700);
+            view.show();
             list.setStringList(names);
             view.doItemsLayout();
             paint(view.viewport(), target);
             plainFirst.append(timer.nsecsElapsed() / 1e6);
             timer.restart();
-            list.setData(list.index(round * 7 + 3), names.at(round * 7 + 3) + QStringLiteral(" "));
+            list.setData(list.index(3 + round), names.at(3 + round) + QStringLiteral(" "));
             paint(view.viewport(), target);
             plainChange.append(timer.nsecsElapsed() / 1e6);
         }

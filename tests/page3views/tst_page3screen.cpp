@@ -126,6 +126,15 @@ private slots:
         const int freeLight = brightestIn(listImage, freeRect);
         QVERIFY2(assignedLight < freeLight * 0.7, qPrintable(QString("%1 vs %2").arg(assignedLight).arg(freeLight)));
 
+        // Assigning a shown row repaints that row alone.
+        QSignalSpy rowChanged(&list->rows(), &QAbstractItemModel::dataChanged);
+        QSignalSpy rowsReset(&list->rows(), &QAbstractItemModel::modelReset);
+        rig->model->assignFiles({files[2].id}, one);
+        QCOMPARE(rowChanged.size(), 1);
+        QCOMPARE(rowChanged.first().at(0).toModelIndex().row(), freeRow);
+        QVERIFY(std::get<FileRow>(list->rows().rowAt(freeRow).value).isAssigned);
+        QCOMPARE(rowsReset.size(), 0);
+
         auto *header = view.findChild<TransferProgressHeaderView *>();
         QVERIFY(header && header->isVisible());
         QCOMPARE(header->remainingText(), QStringLiteral("About 2 min 5 s left"));

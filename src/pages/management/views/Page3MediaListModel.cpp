@@ -60,15 +60,67 @@ QList<MediaRow> buildMediaRows(const Page3DisplaySnapshot &snapshot, const FileR
     return rows;
 }
 
-QList<MediaRow> buildMediaRows(Page3ViewModel &model)
+QList<MediaRow> buildShallowMediaRows(const Page3DisplaySnapshot &snapshot)
 {
-    const QSet<QUuid> assigned = model.assignedIdsForCurrentMode();
-    const FileRowSources sources{model.symlinkDisplayPathMap(), model.originalLibraryNameMap(), model.fileByID(),
-                                 model.fileVolumeNameMap(),     model.unmountedVolumeSymlinkIds(),
-                                 model.unreachableSymlinkIds(), model.missingFileIds(),
-                                 model.selectedFiles(),         assigned,
-                                 model.currentLibraryPath()};
-    return buildMediaRows(model.displaySnapshot(), sources);
+    static const QHash<QUuid, QString> noNames;
+    static const QHash<QUuid, FCPMediaFile> noFiles;
+    static const QSet<QUuid> noIds;
+    static const std::optional<QString> noPath;
+    QList<MediaRow> rows;
+    if (snapshot.flatFiles.isEmpty())
+        return rows;
+    // Headers are few and built at once; files wait for their first read.
+    const FileRowSources none{noNames, noNames, noFiles, noNames, noIds, noIds, noIds, noIds, noIds, noPath};
+    Page3DisplaySnapshot headersOnly;
+    rows.reserve(snapshot.displayItems.size());
+    for (const Page3MediaDisplayItem &item : snapshot.displayItems) {
+        if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row)) {
+            FileRow row;
+            row.fileId = file->file.id;
+            row.indent = file->indent;
+            row.built = false;
+            rows.append({file->id, std::move(row)});
+        } else {
+            headersOnly.displayItems = {item};
+            headersOnly.flatFiles = snapshot.flatFiles.mid(0, 1);
+            headersOnly.collapsedEvents = snapshot.collapsedEvents;
+            headersOnly.collapsedVolumes = snapshot.collapsedVolumes;
+            headersOnly.showVolumeGrouping = snapshot.showVolumeGrouping;
+            rows.append(buildMediaRows(headersOnly, none));
+        }
+    }
+    return rows;
+}
+
+FileRowSources fileRowSourcesOf(Page3ViewModel &model, const QSet<QUuid> &assigned)
+{
+    return {model.symlinkDisplayPathMap(), model.originalLibraryNameMap(), model.fileByID(),
+            model.fileVolumeNameMap(),     model.unmountedVolumeSymlinkIds(), model.unreachableSymlinkIds(),
+            model.missingFileIds(),        model.selectedFiles(),             assigned,
+            model.currentLibraryPath()};
+}
+
+const MediaRow &MediaListModel::built(int row) const
+{
+    MediaRow &entry = m_rows[row];
+    if (auto *file = std::get_if<FileRow>(&entry.value); file && !file->built && m_builder)
+        *file = m_builder(file->fileId, file->indent);
+    return entry;
+}
+
+bool MediaListModel::sameRow(const MediaRow &old, MediaRow &incoming) const
+{
+    auto *next = std::get_if<FileRow>(&incoming.value);
+    const auto *shown = std::get_if<FileRow>(&old.value);
+    if (!next || next->built || !shown || shown->fileId != next->fileId || shown->indent != next->indent)
+        return old == incoming;
+    if (!shown->built)
+        return true; // neither was ever read: nothing to repaint
+    // A row on screen is built again and compared, so that it repaints only
+    // when what it shows changed.
+    if (m_builder)
+        *next = m_builder(next->fileId, next->indent);
+    return !next->built || *shown == *next;
 }
 
 int MediaListModel::rowCount(const QModelIndex &parent) const
@@ -83,7 +135,7 @@ QVariant MediaListModel::data(const QModelIndex &index, int role) const
     const MediaRow &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        if (const auto *file = std::get_if<FileRow>(&row.value))
+        if (const auto *file = std::get_if<FileRow>(&built(index.row()).value))
             return file->fileName;
         return std::get<HeaderRow>(row.value).name;
     case FileIdRole:
@@ -91,7 +143,7 @@ QVariant MediaListModel::data(const QModelIndex &index, int role) const
             return file->fileId;
         return {};
     case RowRole:
-        return QVariant::fromValue(row);
+        return QVariant::fromValue(built(index.row()));
     default:
         return {};
     }
@@ -138,7 +190,7 @@ void MediaListModel::setRows(QList<MediaRow> rows)
     auto applyChanged = [this, &rows](qsizetype from, qsizetype to, qsizetype offset) {
         qsizetype runStart = -1;
         for (qsizetype i = from; i <= to; ++i) {
-            const bool changed = i < to && !(m_rows.at(i) == rows.at(i + offset));
+            const bool changed = i < to && !sameRow(m_rows.at(i), rows[i + offset]);
             if (changed) {
                 m_rows[i] = rows.at(i + offset);
                 if (runStart < 0)
@@ -190,6 +242,8 @@ void MediaListModel::refreshFiles(const QSet<QUuid> &ids, const std::function<Fi
         if (found == m_fileRow.cend())
             continue;
         FileRow &current = std::get<FileRow>(m_rows[*found].value);
+        if (!current.built)
+            continue; // built fresh when first read
         FileRow next = rebuild(current);
         if (next == current)
             continue;

@@ -37,6 +37,9 @@ struct FileRow {
     double indent = 0;
     QString finderRevealPath;
     QString fallbackSize;
+    // False: only fileId and indent are known; the model builds the rest
+    // when the row is first read, so a long list costs only what is shown.
+    bool built = true;
     bool operator==(const FileRow &) const = default;
 };
 
@@ -75,7 +78,9 @@ struct FileRowSources {
 
 FileRow buildFileRow(const FCPMediaFile &file, double indent, const FileRowSources &sources);
 QList<MediaRow> buildMediaRows(const Page3DisplaySnapshot &snapshot, const FileRowSources &sources);
-QList<MediaRow> buildMediaRows(Page3ViewModel &model);
+// The rows with files left to be built on first read (see FileRow::built).
+QList<MediaRow> buildShallowMediaRows(const Page3DisplaySnapshot &snapshot);
+FileRowSources fileRowSourcesOf(Page3ViewModel &model, const QSet<QUuid> &assigned);
 
 // The media list's rows. Each new list of rows is applied as changes keyed
 // by the row id: equal rows stay, changed rows are one dataChanged each, a
@@ -90,8 +95,12 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    const MediaRow &rowAt(int row) const { return m_rows.at(row); }
+    const MediaRow &rowAt(int row) const { return built(row); }
     const QList<MediaRow> &rows() const { return m_rows; }
+
+    // Builds a row left unbuilt (its file id and indent).
+    using FileBuilder = std::function<FileRow(const QUuid &fileId, double indent)>;
+    void setFileBuilder(FileBuilder builder) { m_builder = std::move(builder); }
 
     void setRows(QList<MediaRow> rows);
     // Builds again only the rows of `ids` (a selection or assignment
@@ -100,7 +109,10 @@ public:
 
 private:
     void indexFiles();
-    QList<MediaRow> m_rows;
+    bool sameRow(const MediaRow &old, MediaRow &incoming) const;
+    const MediaRow &built(int row) const;
+    mutable QList<MediaRow> m_rows;
+    FileBuilder m_builder;
     QHash<QUuid, int> m_fileRow;
 };
 

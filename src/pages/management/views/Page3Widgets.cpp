@@ -328,6 +328,17 @@ MediaListView::MediaListView(Page3ViewModel &model, DropActionsSource actions, Q
     , m_rows(new MediaListModel(this))
 {
     setObjectName(QStringLiteral("page3MediaList"));
+    // A file row is built from the page model's state when it is first read.
+    m_rows->setFileBuilder([this](const QUuid &fileId, double indent) {
+        const auto file = m_model.fileByID().constFind(fileId);
+        if (file == m_model.fileByID().cend()) {
+            FileRow bare;
+            bare.fileId = fileId;
+            bare.indent = indent;
+            return bare;
+        }
+        return buildFileRow(*file, indent, fileRowSourcesOf(m_model, m_shown.assigned));
+    });
     setModel(m_rows);
     setItemDelegate(new MediaRowDelegate(this));
     setUniformItemSizes(true);
@@ -359,7 +370,7 @@ MediaListView::FileSets MediaListView::currentSets() const
 void MediaListView::republish()
 {
     m_shown = currentSets();
-    m_rows->setRows(buildMediaRows(m_model));
+    m_rows->setRows(buildShallowMediaRows(m_model.displaySnapshot()));
 }
 
 void MediaListView::refreshChangedFiles()
@@ -385,11 +396,7 @@ void MediaListView::refreshChangedFiles()
     if (touched.isEmpty())
         return;
     const QSet<QUuid> assigned = m_shown.assigned;
-    const FileRowSources sources{m_model.symlinkDisplayPathMap(), m_model.originalLibraryNameMap(),
-                                 m_model.fileByID(),             m_model.fileVolumeNameMap(),
-                                 m_model.unmountedVolumeSymlinkIds(), m_model.unreachableSymlinkIds(),
-                                 m_model.missingFileIds(),       m_model.selectedFiles(),
-                                 assigned,                       m_model.currentLibraryPath()};
+    const FileRowSources sources = fileRowSourcesOf(m_model, assigned);
     const QHash<QUuid, FCPMediaFile> &byId = m_model.fileByID();
     m_rows->refreshFiles(touched, [&](const FileRow &row) {
         const auto file = byId.constFind(row.fileId);
