@@ -14,6 +14,7 @@
 #include "pages/mediafolders/views/UnusedFilesDeleteSheet.h"
 
 #include "core/VolumeEventService.h"
+#include "preview/MediaPlayback.h"
 #include "page2/Page2Testing.h"
 #include "platform/MountMonitor.h"
 #include "support/FakeMountTable.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -92,6 +94,80 @@ bool isOrange(QRgb p)
 
 } // namespace
 
+namespace {
+
+class IdlePlayback final : public MediaPlayback
+{
+public:
+    bool isPlaying() const override { return false; }
+    void play() override {}
+    void pause() override {}
+    void seek(qint64) override {}
+    qint64 position() const override { return 0; }
+    qint64 duration() const override { return 0; }
+    float volume() const override { return 1; }
+    void setVolume(float) override {}
+    bool hasItem() const override { return true; }
+    ItemStatus itemStatus() const override { return ItemStatus::ready; }
+    void release() override {}
+    QVideoSink *videoSink() const override { return nullptr; }
+    QString path() const override { return {}; }
+};
+
+// The preview's seam as the screen drives it: what it was shown and asked,
+// and the player its full-screen request carries.
+struct RecordedPreview {
+    std::optional<FCPMediaFile> shown;
+    int toggles = 0;
+    int fullScreenRequests = 0;
+    int closedNotices = 0;
+    std::shared_ptr<MediaPlayback> player = std::make_shared<IdlePlayback>();
+    std::shared_ptr<MediaPlayback> viewerPlayer;
+    QStringList viewerFiles;
+    std::function<void(FCPMediaFile)> closeViewer;
+
+    class Area final : public Page2PreviewArea
+    {
+    public:
+        explicit Area(RecordedPreview &r, QWidget *parent) : m_r(r), m_player(new QWidget(parent)), m_info(new QWidget(parent)) {}
+        QWidget *player() override { return m_player; }
+        QWidget *infoPanel() override { return m_info; }
+        void setSelectedFile(const std::optional<FCPMediaFile> &file) override { m_r.shown = file; }
+        void setInfoWidth(double) override {}
+        void togglePlayback() override { ++m_r.toggles; }
+        void requestFullScreen() override
+        {
+            ++m_r.fullScreenRequests;
+            onRequestFullScreen(m_r.player, m_r.shown, [this] { ++m_r.closedNotices; });
+        }
+
+    private:
+        RecordedPreview &m_r;
+        QWidget *m_player;
+        QWidget *m_info;
+    };
+
+    Page2PreviewFactory factory()
+    {
+        Page2PreviewFactory f;
+        f.makeArea = [this](QWidget *parent) -> std::unique_ptr<Page2PreviewArea> {
+            return std::make_unique<Area>(*this, parent);
+        };
+        f.makeFullScreenViewer = [this](FCPMediaFile, QList<FCPMediaFile> all, std::shared_ptr<MediaPlayback> p,
+                                        std::function<void(FCPMediaFile)> close) -> QWidget * {
+            viewerPlayer = std::move(p);
+            viewerFiles.clear();
+            for (const FCPMediaFile &file : all)
+                viewerFiles.append(file.name);
+            closeViewer = std::move(close);
+            return new QWidget;
+        };
+        return f;
+    }
+};
+
+} // namespace
+
 class Page2ScreenTest : public QObject
 {
     Q_OBJECT
@@ -106,6 +182,7 @@ private slots:
     void slowPanelLine_data();
     void slowPanelLine();
     void theScreenAsDrawn();
+    void previewFollowsThePageAndHandsItsPlayerOn();
 };
 
 void Page2ScreenTest::removalAlert_data()
@@ -420,6 +497,54 @@ void Page2ScreenTest::theScreenAsDrawn()
     // The summary card is drawn in the card grey inside the panel's grey.
     const QPoint cardPoint = panel->summaryCard()->mapTo(&window, QPoint(4, panel->summaryCard()->height() / 2));
     QCOMPARE(qRed(picture.pixel(cardPoint)), qRound(0.16 * 255));
+}
+
+void Page2ScreenTest::previewFollowsThePageAndHandsItsPlayerOn()
+{
+    ScreenRig rig;
+    const QString r = rig.page.env.root() + u"/m"_qs;
+    const MediaFile a = fileAt(r + u"/a.mov"_qs);
+    const MediaFile b = fileAt(r + u"/b.mov"_qs);
+    MediaFolder root = folderAt(r, {a, b});
+    rig.page.folders.list = {root};
+    Page2ViewModel &model = rig.page.make();
+    RecordedPreview preview;
+    Page2ScreenServices services = rig.services();
+    services.preview = preview.factory();
+    QWidget window;
+    new Page2ContentView(model, std::move(services), &window);
+
+    model.selectFile(a);
+    QVERIFY(preview.shown);
+    QCOMPARE(preview.shown->url, a.url);
+    // Each flip of the page's flag is one toggle, whichever way it flips.
+    model.setTogglePlayback(!model.togglePlayback());
+    model.setTogglePlayback(!model.togglePlayback());
+    QCOMPARE(preview.toggles, 2);
+
+    // The request goes through the player, which hands its playback on.
+    model.setRequestFullScreenToggle(true);
+    QCOMPARE(preview.fullScreenRequests, 1);
+    QCOMPARE(model.requestFullScreenToggle(), false);
+    QCOMPARE(preview.viewerPlayer, preview.player);
+    QCOMPARE(preview.viewerFiles, (QStringList{u"a.mov"_qs, u"b.mov"_qs}));
+    auto *panel = window.findChild<QWidget *>(u"page2FullScreenPanel"_qs);
+    if (!panel)
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == u"page2FullScreenPanel"_qs)
+                panel = top;
+    QVERIFY(panel);
+    QPointer<QWidget> watched(panel);
+
+    // Closing on the second file selects it and gives the player back once.
+    QVERIFY(preview.closeViewer);
+    FCPMediaFile shownLast;
+    shownLast.url = b.url;
+    shownLast.name = b.name;
+    preview.closeViewer(shownLast);
+    QTRY_VERIFY(!watched || !watched->isVisible());
+    QCOMPARE(preview.closedNotices, 1);
+    QCOMPARE(model.selectedFileURL(), std::optional<QString>(b.url));
 }
 
 QTEST_MAIN(Page2ScreenTest)
