@@ -23,6 +23,7 @@
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "relink/CandidateSearch.h"
 #include "relink/LinkChangeSuspension.h"
+#include "relink/LinkStatusLists.h"
 #include "relink/MediaIndexCache.h"
 #include "relink/RelinkVolumes.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -622,7 +623,7 @@ void LinkStatusModel::selectLocation(const QUuid &entryId, int index)
 bool LinkStatusModel::hasNonLocalExternalizeSource() const
 {
     for (const LinkStatusEntry &row : state().linkStatusEntries) {
-        if (!row.isOriginal || row.selectedLocationIndex == row.currentLocationIndex)
+        if (!row.isOriginal || !isChanged(row))
             continue;
         // A volume that cannot say it is local may be a network share: the
         // network policy must be asked rather than skipped.
@@ -851,7 +852,7 @@ QCoro::Task<> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, 
     const QString trimmed = trimmedSearchText(state().searchText);
     QList<LinkStatusEntry> changed;
     for (const LinkStatusEntry &row : state().linkStatusEntries) {
-        if (row.selectedLocationIndex == row.currentLocationIndex || !matchesSearch(row.file.name, trimmed))
+        if (!isChanged(row) || !matchesSearch(row.file.name, trimmed))
             continue;
         if ((mode == RelinkMode::externalize && !row.isOriginal) || (mode == RelinkMode::mediaChange && row.isOriginal))
             continue;

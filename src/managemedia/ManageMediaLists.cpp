@@ -424,7 +424,7 @@ void LocationRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const Layout layout = layoutOf(row, entry);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const bool changed = entry.selectedLocationIndex != entry.currentLocationIndex;
+    const bool changed = isChanged(entry);
     if (entry.isOriginal)
         painter->fillRect(row, colors::withAlpha(colors::blue(), 0.06));
     painter->fillRect(row, statusTint(entry.status, changed));

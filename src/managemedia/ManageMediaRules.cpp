@@ -354,7 +354,7 @@ ExecuteCounts executeCounts(const QList<LinkStatusEntry> &rows, const QString &s
     const QString trimmed = trimmedSearchText(searchText);
     ExecuteCounts counts;
     for (const LinkStatusEntry &row : rows) {
-        if (row.selectedLocationIndex == row.currentLocationIndex || row.isOriginal != originals)
+        if (!isChanged(row) || row.isOriginal != originals)
             continue;
         if (!trimmed.isEmpty() && !matchesSearch(row.file.name, trimmed))
             continue;

@@ -57,7 +57,14 @@ Tab1DisplayState displayState(const LinkStatusEntry &row)
 
 bool isChanged(const LinkStatusEntry &row)
 {
-    return row.selectedLocationIndex != row.currentLocationIndex;
+    // An index outside allLocations designates no location. A link whose
+    // every location was dropped (selected 0, current -1, no locations)
+    // chose nothing; counted as a change, it swelled the execute count and
+    // its confirmation with links that no run could re-point.
+    const auto designated = [&row](int index) {
+        return index >= 0 && index < row.allLocations.size() ? index : -1;
+    };
+    return designated(row.selectedLocationIndex) != designated(row.currentLocationIndex);
 }
 
 qint64 rowSize(const LinkStatusEntry &row)

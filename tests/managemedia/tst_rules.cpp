@@ -5,6 +5,7 @@
 
 #include "core/Localizable.h"
 #include "model/VolumeNames.h"
+#include "relink/LinkStatusLists.h"
 #include "support/FakeVolumeInfo.h"
 
 #include <QTest>
@@ -570,6 +571,21 @@ private slots:
         QCOMPARE(media.links, 2);
         QCOMPARE(media.renames, 1);
         QCOMPARE(executeCounts(rows, "   ", RelinkMode::externalize).originals, 3);
+    }
+
+    // A link whose every location was dropped chose nothing; its neighbour,
+    // whose current target was dropped while a copy remains, has the copy
+    // chosen and is a change.
+    void aLinkWithNoLocationLeftIsNoChange()
+    {
+        LinkStatusEntry gone = row("gone.mov", false, 0, -1, {});
+        LinkStatusEntry copyLeft = row("moved.mov", false, 0, -1, {CandidateMatchingMode::exactName});
+        LinkStatusEntry original = row("inside.mov", true, -1, -1, {});
+        QVERIFY(!isChanged(gone));
+        QVERIFY(isChanged(copyLeft));
+        QVERIFY(!isChanged(original));
+        const ExecuteCounts counts = executeCounts({gone, copyLeft, original}, {}, RelinkMode::mediaChange);
+        QCOMPARE(counts.links, 1);
     }
 
     void fixBrokenConfirmation_data()
