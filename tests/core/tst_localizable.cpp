@@ -7,6 +7,16 @@
 
 using namespace rc;
 
+namespace {
+
+QJsonObject catalogObject(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+} // namespace
+
 class TestLocalizable : public QObject
 {
     Q_OBJECT
@@ -49,6 +59,71 @@ private slots:
     {
         QCOMPARE(localized("no_such_key_anywhere", QLocale::Korean), QStringLiteral("no_such_key_anywhere"));
         QCOMPARE(localized("no_such_key_anywhere", QLocale::English), QStringLiteral("no_such_key_anywhere"));
+    }
+
+    // The headers and buttons of pages 1 to 3 and of the manage-media window:
+    // a key either catalog lacks shows as itself (or as English) on screen.
+    // Each group keeps its neighbours: the other tab, the other mode, the
+    // other empty state, the key with its number specifier.
+    void theScreensHeadersAndButtonsHaveTheirTexts_data()
+    {
+        QTest::addColumn<QString>("key");
+        const QStringList keys{
+            // The page tabs.
+            "page_1", "page_2", "page_3",
+            // Page 1: libraries, caches and media of a library.
+            "add_library_hint", "no_libraries_added", "select_a_library", "select_monitoring_library",
+            "manage_media_button", "manage_media_window_title", "render_and_cache_files", "original_media",
+            "projects", "events", "event_list", "basic_info", "delete_cache", "delete_group", "delete_all_cache",
+            "drive_scan_title", "drive_scan_subtitle", "drive_scan_start", "remove_library_title",
+            "item_count %lld",
+            // Page 2: media folders.
+            "add_folder", "select_media_folder", "summary", "duplicate_files", "delete_unused_files",
+            "delete_unused_title", "expand_all", "collapse_all", "open_file_location", "remove_folder_title",
+            "analyzing_folder", "restoring_from_storage", "folder_missing_title", "file_missing_title",
+            "folder_missing_reanalyze_button", "file_missing_reanalyze_button", "delete_media_confirm_button",
+            "folder_analysis_pipeline", "waiting_folder_scan", "waiting_subfolder_analysis",
+            "updating_file_usage", "saving_results",
+            // Page 3: the three modes, their lists and the transfer panel.
+            "page3_tab_library_embed", "page3_tab_media_transfer", "page3_tab_external_to_external",
+            "page3_scenario_embed_desc", "page3_scenario_export_desc", "page3_scenario_move_desc",
+            "page3_tab_disabled_busy", "page3_tab_disabled_no_library", "page3_tab_disabled_no_media",
+            "group_by_volume", "group_by_event", "no_cached_libraries", "reanalyzing_library", "loading",
+            "all_media_files_in_library", "no_media_files_in_library", "transfer_options",
+            "transfer_mode_backup", "transfer_mode_move", "transfer_destination_folders",
+            "transfer_add_destination_help", "transfer_pick_folder_message", "export_empty_add_folder",
+            "transfer_empty_drag_hint", "transfer_start_label", "transfer_cancel_help",
+            "transfer_clear_list_help", "transfer_eta_calculating", "transfer_error_title",
+            "no_files_to_transfer", "transfer_result_completed", "transfer_result_cancelled",
+            "transfer_result_reveal", "transfer_result_file_count %lld", "transfer_failed_files %lld",
+            "transfer_success_files %lld", "library_embed_result_completed", "library_embed_result_cancelled",
+            "page3_external_result_title", "page3_external_result_title_copy", "library_embed_rejected_count %lld",
+            // The manage-media window: its four tabs, their subtitles and actions.
+            "relink_mode_link_status", "relink_mode_externalize", "relink_mode_media_change",
+            "relink_mode_fix_broken", "relink_subtitle_link_status", "relink_subtitle_externalize",
+            "relink_subtitle_media_change", "relink_subtitle_fix_broken", "link_status_execute",
+            "externalize_execute", "auto_relink_execute", "link_status_search_placeholder",
+            "link_status_legend_title", "link_status_filter_all", "link_status_filter_clear",
+            "link_status_filter_original", "link_status_filter_healthy", "link_status_filter_broken",
+            "link_status_filter_offline", "externalize_confirm_button", "nas_externalize_confirm_proceed",
+            "link_status_missing_file_title", "link_status_missing_file_reanalyze",
+            "link_status_missing_file_close", "close", "cancel", "ok"};
+        for (const QString &key : keys)
+            QTest::newRow(qPrintable(key)) << key;
+    }
+
+    void theScreensHeadersAndButtonsHaveTheirTexts()
+    {
+        QFETCH(QString, key);
+        for (const QLocale::Language language : {QLocale::English, QLocale::Korean}) {
+            const QString text = localized(key, language);
+            QVERIFY2(!text.isEmpty() && text != key,
+                     qPrintable(QLocale::languageToString(language) + QStringLiteral(" has no text")));
+        }
+        // Korean falls back to English, which would hide a key the Korean
+        // catalog lacks.
+        static const QJsonObject korean = catalogObject(QStringLiteral(":/i18n/Localizable.ko.json"));
+        QVERIFY2(korean.contains(key), "the Korean catalog has no entry");
     }
 
     // A catalog that does not parse reads as empty and every screen shows keys.
