@@ -214,7 +214,9 @@ double treesOnly(const QString &root)
 {
     QElapsedTimer timer;
     timer.start();
-    scannedFolder(root, QUuid());
+    // Kept past the timer: freeing the trees is not part of the scan (the
+    // registry keeps them), and the plain walk frees nothing of the kind.
+    const MediaFolder folder = scannedFolder(root, QUuid());
     return double(timer.nsecsElapsed()) / 1e6;
 }
 

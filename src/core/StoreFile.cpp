@@ -25,16 +25,21 @@ std::expected<StoreFileContent, QString> readStoreFile(const QString &path)
     return content;
 }
 
-std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes)
+std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                                 platform::FolderSync folderSync)
 {
-    return writeFileAtomically(path, [&bytes](QIODevice &file) -> std::expected<void, QString> {
-        if (file.write(bytes) != bytes.size())
-            return std::unexpected(file.errorString());
-        return {};
-    });
+    return writeFileAtomically(
+        path,
+        [&bytes](QIODevice &file) -> std::expected<void, QString> {
+            if (file.write(bytes) != bytes.size())
+                return std::unexpected(file.errorString());
+            return {};
+        },
+        folderSync);
 }
 
-std::expected<void, QString> writeFileAtomically(const QString &path, const DeviceWriter &write)
+std::expected<void, QString> writeFileAtomically(const QString &path, const DeviceWriter &write,
+                                                 platform::FolderSync folderSync)
 {
     platform::AtomicFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -49,7 +54,7 @@ std::expected<void, QString> writeFileAtomically(const QString &path, const Devi
     }
     // Also a writer that overlooked a failed write lands here: the file
     // remembers the failure and does not replace the old one.
-    if (!file.commit())
+    if (!file.commit(folderSync))
         return std::unexpected(file.errorString());
     return {};
 }

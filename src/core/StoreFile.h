@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -25,12 +27,16 @@ std::expected<StoreFileContent, QString> readStoreFile(const QString &path);
 // written file, and any failure (a full disk, a file-size limit, a failed
 // sync) keeps the old file, removes the temporary one and is given as the
 // step, the path and the OS's reason ("... No space left on device").
-std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes);
+// With platform::FolderSync::byCaller the folder is left for the caller to
+// sync once after the last of many files (platform::syncFolder).
+std::expected<void, QString> writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                                 platform::FolderSync folderSync = platform::FolderSync::now);
 // The same for a text written piece by piece into the file by `write` (the
 // large files: no buffer of their whole text). A failure of `write`, or of
 // any write into the file that `write` let pass, also keeps the old file.
 using DeviceWriter = std::function<std::expected<void, QString>(QIODevice &file)>;
-std::expected<void, QString> writeFileAtomically(const QString &path, const DeviceWriter &write);
+std::expected<void, QString> writeFileAtomically(const QString &path, const DeviceWriter &write,
+                                                 platform::FolderSync folderSync = platform::FolderSync::now);
 
 // An unreadable store file is never silently replaced: before the store's
 // first write it is renamed to "<name>.unreadable-<yyyyMMdd-HHmmss>" beside

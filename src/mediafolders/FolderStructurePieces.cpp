@@ -5,6 +5,7 @@
 #include "core/JsonStreamCodec.h"
 #include "core/JsonStreamWriter.h"
 #include "core/ParallelMap.h"
+#include "platform/AtomicFile.h"
 #include "platform/EntryRemoval.h"
 #include "core/StoreFile.h"
 
@@ -17,6 +18,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -220,7 +223,8 @@ std::expected<void, QString> writeStructurePieces(const QString &structurePath,
     }
 
     // Each other piece is encoded, named and (when new) written on its own
-    // worker; only the new ones cost a write and a sync.
+    // worker; only the new ones cost a write and a sync. Their folder is
+    // synced once, after the last, before the record names any of them.
     std::vector<QString> names(size_t(planner.runs.size()));
     std::mutex failureLock;
     std::optional<QString> failure;
@@ -243,13 +247,18 @@ std::expected<void, QString> writeStructurePieces(const QString &structurePath,
         name = pieceFileName(*text);
         if (written.contains(name))
             return;
-        if (auto done = writeFileAtomically(directory + u'/' + name, *text); !done) {
+        if (auto done = writeFileAtomically(directory + u'/' + name, *text, platform::FolderSync::byCaller); !done) {
             std::lock_guard lock(failureLock);
             failure = done.error();
         }
     });
     if (failure)
         return std::unexpected(*failure);
+    // Also when every piece was there: one left by a save that failed
+    // before its folder sync is named from now on.
+    if (!platform::syncFolder(directory))
+        return std::unexpected(QStringLiteral("could not sync ") + directory + QStringLiteral(": ")
+                               + QString::fromLocal8Bit(std::strerror(errno)));
     const QStringList pieceNames(names.begin(), names.end());
     nameStandIns(record.subfolders, pieceNames);
 

@@ -160,7 +160,24 @@ bool AtomicFile::writeAll(const char *data, qint64 size)
     return true;
 }
 
-bool AtomicFile::commit()
+bool syncFolder(const QString &folder)
+{
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::function<int(int)> fsyncCall;
+    {
+        QMutexLocker lock(&callsLock());
+        fsyncCall = installedCalls().fsync;
+    }
+    const bool synced = (fsyncCall ? fsyncCall(fd) : ::fsync(fd)) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
+bool AtomicFile::commit(FolderSync folderSync)
 {
     if (!isOpen())
         return fail(QStringLiteral("could not commit an atomic file that is not open:"), EBADF);
@@ -185,11 +202,8 @@ bool AtomicFile::commit()
     m_temporaryPath.clear();
     // The rename lasts through a power cut once the folder is on disk too.
     // Its failure leaves the new file in place, so it is no failure here.
-    const int folder = ::open(encoded(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
+    if (folderSync == FolderSync::now)
+        (void)syncFolder(QFileInfo(m_path).absolutePath());
     QIODevice::close();
     return true;
 }

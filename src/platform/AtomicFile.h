@@ -19,6 +19,16 @@ struct FileWriteCalls {
 };
 void setFileWriteCallsForTesting(FileWriteCalls calls);
 
+// Whether commit() syncs the folder after its rename. A writer that places
+// many files in one folder syncs it once after the last (syncFolder), before
+// anything names them: one sync where each file would cost its own.
+enum class FolderSync { now, byCaller };
+
+// Makes the renames into `folder` last through a power cut; false (errno
+// set) when the folder cannot be opened or synced. Its sync goes through the
+// fsync of the calls in force.
+bool syncFolder(const QString &folder);
+
 // A file replaced whole, or not at all. The text goes into a new temporary
 // file beside the target ("<name>.tmp-<pid>-<n>", created with O_EXCL so it
 // is never someone else's file); commit() writes out what is buffered,
@@ -50,7 +60,7 @@ public:
     bool isSequential() const override { return true; }
 
     // Makes the written text the file at path(); false leaves the old one.
-    bool commit();
+    bool commit(FolderSync folderSync = FolderSync::now);
     // Drops what was written: the temporary file goes, the old file stays.
     void cancel();
 

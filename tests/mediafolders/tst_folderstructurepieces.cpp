@@ -314,8 +314,11 @@ private slots:
     void aFailedSaveLeavesTheFormerStructureWhole_data()
     {
         QTest::addColumn<int>("failingWrite"); // of the second save's files
+        // Synced in turn: the two new pieces, their folder, the record.
         QTest::newRow("the first new piece") << 0;
-        QTest::newRow("the record, after the pieces") << 2;
+        QTest::newRow("the second new piece") << 1;
+        QTest::newRow("the pieces' folder, once after the last piece") << 2;
+        QTest::newRow("the record, after the pieces' folder") << 3;
     }
     void aFailedSaveLeavesTheFormerStructureWhole()
     {
@@ -329,7 +332,7 @@ private slots:
         CachedMediaFolderStructure second = first;
         folderNamed(second, QStringLiteral("Day 010"))->files[0].sizeBytes += 1;
         folderNamed(second, QStringLiteral("Day 1590"))->files[0].sizeBytes += 1;
-        // Two new pieces, then the record: the n-th file synced fails.
+        // Two new pieces, their folder, then the record: the n-th sync fails.
         auto synced = std::make_shared<std::atomic<int>>(0);
         platform::FileWriteCalls calls;
         calls.fsync = [synced, failingWrite](int fd) {
