@@ -615,6 +615,51 @@ private slots:
         QVERIFY(content);
         QVERIFY(!qobject_cast<AutoRelinkView *>(content.get()));
     }
+    // After an execute the window reloads its tab from the page's lists as
+    // they are now: an externalized original comes back as a link, once.
+    void aReloadRebuildsTheLinkStatusTabFromThePagesLists_data()
+    {
+        QTest::addColumn<RelinkMode>("mode");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("link status") << RelinkMode::linkStatus << false;
+        QTest::newRow("externalize") << RelinkMode::externalize << true;
+        QTest::newRow("media change") << RelinkMode::mediaChange << true;
+    }
+    void aReloadRebuildsTheLinkStatusTabFromThePagesLists()
+    {
+        QFETCH(RelinkMode, mode);
+        QFETCH(bool, full);
+        LinkStatusRig rig;
+        rig.model->setRelinkMode(mode);
+        const QString copy = writePattern(rig.media() + "/A/clip.mov", 600);
+        FCPMediaFile original;
+        original.id = QUuid::createUuid();
+        original.url = rig.library + "/Media/clip.mov";
+        original.name = QStringLiteral("clip.mov");
+        original.sizeBytes = 600;
+        FCPMediaFile kept = original;
+        kept.id = QUuid::createUuid();
+        kept.url = rig.library + "/Media/kept.mov";
+        kept.name = QStringLiteral("kept.mov");
+        QSignalSpy finished(rig.linkStatus.get(), &LinkStatusModel::linkStatusLoadFinished);
+        rig.linkStatus->loadLinkStatus({original, kept}, {}, {}, {}, full);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(rig.state().linkStatusEntries.size(), 2);
+
+        FCPMediaFile link = original;
+        link.isSymlink = true;
+        link.symlinkTarget = copy;
+        reloadManageMediaWindow(*rig.model, {{kept}, {link}, {}, {}});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
+        const QList<LinkStatusEntry> &rows = rig.state().linkStatusEntries;
+        QCOMPARE(rows.size(), 2);
+        const auto row = std::find_if(rows.cbegin(), rows.cend(), [&](const LinkStatusEntry &r) { return r.id == original.id; });
+        QVERIFY(row != rows.cend());
+        QVERIFY(!row->isOriginal);
+        QCOMPARE(row->currentTargetPath, copy);
+        QCOMPARE(rig.state().linkStatusHydrationLevel,
+                 full ? LinkStatusHydrationLevel::full : LinkStatusHydrationLevel::placeholderOnly);
+    }
 };
 
 QTEST_MAIN(TestWindow)

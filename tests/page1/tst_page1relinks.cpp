@@ -246,6 +246,49 @@ private slots:
         QCOMPARE(saved.symbolicLinkFiles->size(), 3);
         QCOMPARE(saved.validSymlinkCount, model.validSymlinkCount());
     }
+    // The window reports a relinked link and an externalized original of one
+    // execute: the relink follow-up must not write back the originals it saw
+    // before the original became a link.
+    void anExternalizedOriginalLeavesTheOriginalsWhileARelinkFollowsUp()
+    {
+        Page1Rig rig;
+        Page1ViewModel &model = rig.makeModel();
+        Library library(rig);
+        const FCPMediaFile kept = library.original("kept.mov");
+        const FCPMediaFile moved = library.original("moved.mov");
+        const QString found = TestEnvironment::writeFile(rig.media + "/found.mov", 10);
+        const FCPMediaFile gone = library.link("gone.mov", rig.media + "/gone.mov");
+        library.show({kept, moved}, {gone});
+        model.setBrokenSymlinkIds({gone.id});
+        const QString copy = TestEnvironment::writeFile(rig.media + "/moved.mov", 10);
+        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        {
+            // One pool thread, held: the externalize classification runs
+            // before the relink's, and the relink's reading of the originals
+            // comes before the externalized one leaves them.
+            GlobalPoolBlocker blocker;
+            QFile::remove(moved.url);
+            QFile::link(copy, moved.url);
+            QFile::remove(gone.url);
+            QFile::link(found, gone.url);
+            model.applyExternalizedFiles({{moved.id, copy}}, {moved.id}, {});
+            drainEvents();
+            model.applyRelinkResults({gone.id}, {{gone.id, found}}, {});
+        }
+        QVERIFY(reached(finished, 2));
+        drainEvents();
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+        rig.clock.advance(std::chrono::seconds(1)); // the page's storage update throttle
+        drainEvents();
+        QCOMPARE(namesOf(model.originalFiles()), QStringList{"kept.mov"});
+        QCOMPARE(namesOf(model.symlinkedFiles()), (QStringList{"gone.mov", "moved.mov"}));
+        const StoredLibraryData saved = *rig.store.libraryData(library.path);
+        QCOMPARE(namesOf(*saved.originalFiles), QStringList{"kept.mov"});
+        QCOMPARE(namesOf(*saved.symbolicLinkFiles), (QStringList{"gone.mov", "moved.mov"}));
+        QCOMPARE(saved.validSymlinkCount, std::optional<qint64>(2));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPage1Relinks)

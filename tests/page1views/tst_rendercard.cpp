@@ -2,10 +2,14 @@
 // and stop at the first failure (told to the user and to the page), and
 // the one-second highlights of changed sizes.
 
+#include "../library/WatcherTesting.h"
+
 #include "core/Localizable.h"
 #include "pages/libraries/views/RenderStatsCard.h"
 #include "support/FakeClock.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
@@ -130,6 +134,43 @@ private slots:
         QVERIFY2(alerts.first().contains(cacheTypeLocalizedName(CacheType::renderFiles)), qPrintable(alerts.first()));
         QVERIFY2(alerts.first().contains(QStringLiteral("Permission denied")), qPrintable(alerts.first()));
         QCOMPARE(cacheDeleted, 1);
+    }
+
+    // The library's total holds its caches: after a deletion the watched
+    // library is measured again, not only its render figures.
+    void aDeletionRemeasuresTheWatchedLibrarysTotal()
+    {
+        rc::test::WatcherRig rig;
+        const QString library = rig.env.root() + QStringLiteral("/L.fcpbundle");
+        const QString render = library + QStringLiteral("/E/Render Files/r.dat");
+        rc::test::TestEnvironment::writeFile(library + QStringLiteral("/E/Original Media/a.mov"), 1000);
+        rc::test::TestEnvironment::writeFile(render, 50'000);
+        RenderStatsCard::Services services;
+        services.watcher = &rig.watcher;
+        services.deleteCache = [render](CacheType type, const QString &) -> std::expected<void, CacheDeletionError> {
+            if (type == CacheType::renderFiles)
+                QFile::remove(render);
+            return {};
+        };
+        services.confirm = [](const QString &, const QString &, const QString &) { return true; };
+        services.alert = [](const QString &, const QString &) {};
+        services.locations = [](const QString &path) {
+            return std::pair<std::optional<QString>, std::optional<QString>>{path, path};
+        };
+        RenderStatsCard card(rig.clock, services);
+        card.setLibrary(library, kStats);
+        const auto total = [&] {
+            const std::optional<FCPBasicInfo> &basic = rig.watcher.currentBasicInfo();
+            return basic ? basic->totalSizeBytes : qint64(-1);
+        };
+        rig.watcher.startWatching(library);
+        QTRY_VERIFY_WITH_TIMEOUT(total() >= 51'000, 10000);
+        QSignalSpy finished(&card.controller(), &RenderCardController::deletionFinished);
+        card.controller().requestDeleteItem(CacheType::renderFiles);
+        QVERIFY(finished.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(total() >= 0 && total() < 51'000, 10000);
+        QVERIFY(rig.watcher.isWatching());
+        QCOMPARE(rig.watcher.libraryPath(), std::optional<QString>(library));
     }
 
     void stateTransitions()

@@ -157,7 +157,6 @@ QCoro::Task<> Page1ViewModel::runRefreshAfterRelink(CancellationToken task, FCPL
     QPointer<Page1ViewModel> self(this);
     const QString path = library.url;
     const QList<FCPMediaFile> links = m_symlinkedFiles;
-    const QList<FCPMediaFile> originals = m_originalFiles;
     if (links.isEmpty())
         co_return;
     QFuture<SymlinkEnrichmentResult> resolving = resolveOnPool(links, path);
@@ -175,7 +174,7 @@ QCoro::Task<> Page1ViewModel::runRefreshAfterRelink(CancellationToken task, FCPL
         co_return;
     const std::optional<StoredLibraryData> old = self->m_services.libraryStore.libraryData(path);
     const StoredLibraryData record = linkFollowUpRecord(
-        old, library, modified, self->m_services.clock.now(), originals, resolved.hydratedFiles, states,
+        old, library, modified, self->m_services.clock.now(), self->m_originalFiles, resolved.hydratedFiles, states,
         self->m_brokenSymlinkIds, self->m_unmountedVolumeSymlinkIds, self->m_unmountedVolumeNames);
     self->announceLibraryRecord(path, record);
 
@@ -235,7 +234,8 @@ QCoro::Task<> Page1ViewModel::runRelinkResults(CancellationToken task, QSet<QUui
         emit relinkFollowUpFinished();
         co_return;
     }
-    const QList<FCPMediaFile> originals = m_originalFiles;
+    // The originals are read when the record is built, not now: an
+    // externalize follow-up running meanwhile may move some of them to the links.
     QFuture<SymlinkEnrichmentResult> resolving = resolveOnPool(relinked, path);
     const SymlinkEnrichmentResult resolved = co_await resolving;
     if (!self || task.isCancelled())
@@ -247,7 +247,8 @@ QCoro::Task<> Page1ViewModel::runRelinkResults(CancellationToken task, QSet<QUui
         co_return;
     const RelinkMerge merge =
         self->mergeRelinkedLinks(resolved.hydratedFiles, resolved.resolution.stateById,
-                                 resolved.resolution.unmountedVolumeNames, relinkedIds, originals, path, library, modified);
+                                 resolved.resolution.unmountedVolumeNames, relinkedIds, self->m_originalFiles, path,
+                                 library, modified);
 
     // Saved: the index, the folder analyses and their invalidation run to
     // their end whatever comes; a later report redoes them after.
@@ -386,7 +387,15 @@ QCoro::Task<> Page1ViewModel::applyExternalizedOriginals(QSet<QUuid> externalize
             originals.append(file);
     }
     self->applyOriginalFiles(originals);
-    self->applySymlinkedFiles(self->m_symlinkedFiles + resolved.hydratedFiles);
+    // A page repainted from a record written meanwhile may list the file as
+    // a link already: it is listed once, as the link just classified.
+    QList<FCPMediaFile> links;
+    links.reserve(self->m_symlinkedFiles.size() + resolved.hydratedFiles.size());
+    for (const FCPMediaFile &link : std::as_const(self->m_symlinkedFiles)) {
+        if (!externalizedIds.contains(link.id))
+            links.append(link);
+    }
+    self->applySymlinkedFiles(links + resolved.hydratedFiles);
     const QHash<QUuid, LinkResolutionState> &states = resolved.resolution.stateById;
     QSet<QUuid> broken = self->m_brokenSymlinkIds;
     QSet<QUuid> unmounted = self->m_unmountedVolumeSymlinkIds;

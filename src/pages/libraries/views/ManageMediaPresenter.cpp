@@ -2,6 +2,7 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/Log.h"
+#include "linkstatus/LinkStatusModel.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "ui/ClickToFocusTextField.h"
@@ -40,6 +41,20 @@ ManageMediaKey manageMediaKey(int key, Qt::KeyboardModifiers modifiers, bool isE
 int relinkOperationCount(const RelinkResult &result)
 {
     return (result.relinkedFileIds.isEmpty() ? 0 : 1) + (result.externalizedFileIds.isEmpty() ? 0 : 1);
+}
+
+void reloadManageMediaWindow(AutoRelinkViewModel &viewModel, const ManageMediaReloadLists &lists)
+{
+    const RelinkMode mode = viewModel.state().relinkMode;
+    if (mode == RelinkMode::fixBroken) {
+        viewModel.loadBrokenFiles(lists.symlinkedFiles, lists.brokenIds, lists.unmountedIds);
+        return;
+    }
+    // The rows an execute changed were built from the lists at opening: an
+    // externalized original would stay offered as an original.
+    if (auto *linkStatus = dynamic_cast<LinkStatusModel *>(viewModel.linkStatusComponent()))
+        linkStatus->loadLinkStatus(lists.originalFiles, lists.symlinkedFiles, lists.brokenIds, lists.unmountedIds,
+                                   mode != RelinkMode::linkStatus);
 }
 
 bool indexChangeReloads(const QDateTime &now, const std::optional<QDateTime> &lastInWindowReloadAt)
@@ -150,9 +165,8 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, QWidget *parent, std::o
     auto reload = [page, viewModel] {
         if (!page || !viewModel)
             return;
-        if (viewModel->state().relinkMode == RelinkMode::fixBroken)
-            viewModel->loadBrokenFiles(page->filteredSymlinkedFiles(), page->brokenSymlinkIds(),
-                                       page->unmountedVolumeSymlinkIds());
+        reloadManageMediaWindow(*viewModel, {page->filteredOriginalFiles(), page->filteredSymlinkedFiles(),
+                                             page->brokenSymlinkIds(), page->unmountedVolumeSymlinkIds()});
     };
     inputs.onRelinkCompleted = [page, viewModel, reload](const RelinkResult &result) {
         if (!page)
@@ -161,6 +175,8 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, QWidget *parent, std::o
         auto completion = [counter, viewModel, reload] {
             if (!counter->complete() || !viewModel)
                 return;
+            if (auto *linkStatus = dynamic_cast<LinkStatusModel *>(viewModel->linkStatusComponent()))
+                linkStatus->clearLastExecutionCounts();
             reload();
             viewModel->lastInWindowReloadAt = QDateTime::currentDateTimeUtc();
         };

@@ -69,6 +69,18 @@ int relinkOperationCount(const RelinkResult &result);
 // 2.0 s before.
 bool indexChangeReloads(const QDateTime &now, const std::optional<QDateTime> &lastInWindowReloadAt);
 
+// The page's lists the window reloads from after a report or an index change.
+struct ManageMediaReloadLists {
+    QList<FCPMediaFile> originalFiles;
+    QList<FCPMediaFile> symlinkedFiles;
+    QSet<QUuid> brokenIds;
+    QSet<QUuid> unmountedIds;
+};
+// Reloads the window's current tab from `lists`: the link-status tabs their
+// rows (with candidate matching for externalize and media change), fix
+// broken its broken links.
+void reloadManageMediaWindow(AutoRelinkViewModel &viewModel, const ManageMediaReloadLists &lists);
+
 // The first of the locked tabs, else the requested one, else fix broken.
 RelinkMode initialRelinkTab(const std::optional<QList<RelinkMode>> &lockedTabs, std::optional<RelinkMode> requested);
 

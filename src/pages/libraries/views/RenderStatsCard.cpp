@@ -241,6 +241,7 @@ RenderStatsCard::RenderStatsCard(Clock &clock, Services services, QWidget *paren
     connect(&m_controller, &RenderCardController::cacheDeleted, this, [this] {
         if (m_onCacheDeleted)
             m_onCacheDeleted();
+        remeasureWatchedLibrary();
     });
     connect(&m_controller, &RenderCardController::deletionFailed, this, [this](CacheType type, const QString &reason) {
         m_services.alert(localized(QStringLiteral("delete_cache_failed")),
@@ -287,6 +288,17 @@ void RenderStatsCard::setLibrary(std::optional<QString> libraryPath, FCPRenderSt
     if (isVisible())
         syncWatch();
     refresh();
+}
+
+void RenderStatsCard::remeasureWatchedLibrary()
+{
+    // The watcher remeasures only the render figures after a change in the
+    // caches (rendering writes there all the time), but the total it shows
+    // holds the deleted files too: watching anew measures both at once.
+    FCPLibraryWatcher *watcher = m_services.watcher;
+    const std::optional<QString> library = m_controller.libraryPath();
+    if (watcher && library && watcher->isWatching() && watcher->libraryPath() == library)
+        watcher->startWatching(*library);
 }
 
 void RenderStatsCard::syncWatch()

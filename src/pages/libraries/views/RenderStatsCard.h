@@ -111,6 +111,7 @@ private:
     void refresh();
     void presentConfirmation();
     void syncWatch();
+    void remeasureWatchedLibrary();
 
     Services m_services;
     RenderCardController m_controller;
