@@ -174,7 +174,7 @@ private slots:
         QVERIFY(reached(sheet, 1));
         QCOMPARE(model.conflictRows().size(), 1);
         QCOMPARE(model.conflictRows()[0].fileName, "clip2.mov");
-        QCOMPARE(model.conflictRows()[0].resolution, ConflictResolution::overwrite);
+        QCOMPARE(model.conflictRows()[0].resolution, ConflictResolution::skip); // replacing is the user's choice
         QCOMPARE(model.conflictNonConflictCount(), 2);
     }
 

@@ -69,6 +69,8 @@ private slots:
         QCOMPARE(rig->model->conflictRows().size(), 1);
         QCOMPARE(rig->model->conflictRows().first().fileName, QStringLiteral("b.mov"));
         QCOMPARE(rig->model->conflictRows().first().existingSizeBytes, 10);
+        // The file at the destination may be another one of the same name.
+        QCOMPARE(rig->model->conflictRows().first().resolution, ConflictResolution::skip);
         QCOMPARE(rig->model->conflictNonConflictCount(), 2);
         QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
 

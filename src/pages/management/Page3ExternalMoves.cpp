@@ -270,7 +270,7 @@ QCoro::Task<> Page3ViewModel::runExternalConflictScan(QUuid destinationId, Trans
     for (const ExternalConflictItem &conflict : conflicts)
         rows.append(ConflictRow{conflict.id, conflict.source.name, conflictKindOf(conflict.source.url),
                                 conflict.source.sizeBytes, conflict.existingFileSize, conflict.existingFileDate,
-                                ConflictResolution::overwrite});
+                                ConflictResolution::skip});
     setConflictRows(std::move(rows));
     setConflictNonConflictCount(items.size() - conflicts.size());
     m_pendingConflictTransfer = PendingConflictTransfer{PendingConflictTransfer::Kind::externalToExternal,

@@ -98,7 +98,7 @@ QCoro::Task<> Page3ViewModel::runConflictScan(QUuid destinationId, CancellationT
     for (const ConflictItem &conflict : conflicts) {
         rows.append(ConflictRow{conflict.id, conflict.sourceFile.name, conflict.sourceFile.mediaType,
                                 conflict.resolvedSourceSize, conflict.existingFileSize, conflict.existingFileDate,
-                                ConflictResolution::overwrite});
+                                ConflictResolution::skip});
     }
     m_pendingConflictTransfer =
         PendingConflictTransfer{PendingConflictTransfer::Kind::libraryToExternal, destinationId,

@@ -199,6 +199,23 @@ void Page3ViewModel::setConflictRows(QList<ConflictRow> rows)
 {
     assign(m_conflictRows, std::move(rows), &Page3ViewModel::conflictRowsChanged);
 }
+void Page3ViewModel::setResolution(qsizetype index, ConflictResolution resolution)
+{
+    if (index < 0 || index >= m_conflictRows.size() || m_conflictRows[index].resolution == resolution)
+        return;
+    m_conflictRows[index].resolution = resolution;
+    emit conflictRowsChanged();
+}
+void Page3ViewModel::setAllResolutions(ConflictResolution resolution)
+{
+    bool changed = false;
+    for (ConflictRow &row : m_conflictRows) {
+        changed = changed || row.resolution != resolution;
+        row.resolution = resolution;
+    }
+    if (changed)
+        emit conflictRowsChanged();
+}
 void Page3ViewModel::setConflictNonConflictCount(qint64 count)
 {
     assignIfChanged(m_conflictNonConflictCount, count, &Page3ViewModel::conflictNonConflictCountChanged);

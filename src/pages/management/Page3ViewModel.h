@@ -216,6 +216,10 @@ public:
     void setConflictRows(QList<ConflictRow> rows);
     void setConflictNonConflictCount(qint64 count);
     void setShowConflictSheet(bool show);
+    // The conflict sheet's choices: one row, or every row in one update.
+    // An index outside the rows changes nothing.
+    void setResolution(qsizetype index, ConflictResolution resolution);
+    void setAllResolutions(ConflictResolution resolution);
     void setReanalyzingLibraryURLs(QSet<QString> urls);
     void setTransferResult(std::optional<TransferResultData> result);
     void setLibraryEmbedState(std::optional<LibraryEmbedQueueState> state);

@@ -6,6 +6,7 @@
 #include "model/TransferActivityState.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/Page3ConflictResolutionView.h"
 #include "pages/management/views/Page3DragPayload.h"
 #include "pages/management/views/Page3DropRouting.h"
 #include "pages/management/views/Page3ViewRules.h"
@@ -1257,7 +1258,9 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, DropActionsSou
             &DestinationPanelHost::showMode);
     connect(&model, &Page3ViewModel::transferErrorChanged, this, &DestinationPanelHost::presentError);
     connect(&model, &Page3ViewModel::transferResultChanged, this, &DestinationPanelHost::presentResult);
+    connect(&model, &Page3ViewModel::showConflictSheetChanged, this, &DestinationPanelHost::presentConflicts);
     showMode();
+    presentConflicts();
 }
 
 void DestinationPanelHost::showMode()
@@ -1308,6 +1311,34 @@ void DestinationPanelHost::presentResult()
             model->setTransferResult(std::nullopt);
     });
     m_resultSheet = sheet;
+    sheet->open();
+}
+
+void DestinationPanelHost::presentConflicts()
+{
+    if (!m_model.showConflictSheet()) {
+        // The model answered (or dropped) the conflicts: the sheet goes
+        // without answering again.
+        if (m_conflictSheet)
+            m_conflictSheet->dismiss();
+        return;
+    }
+    if (m_conflictSheet)
+        return;
+    QPointer<Page3ViewModel> model(&m_model);
+    auto *sheet = new Page3ConflictResolutionView(
+        m_model,
+        [model] {
+            if (model)
+                model->confirmConflictResolution();
+        },
+        [model] {
+            if (model)
+                model->cancelConflictResolution();
+        },
+        this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_conflictSheet = sheet;
     sheet->open();
 }
 

@@ -28,6 +28,8 @@ class TransferActivityState;
 
 namespace page3 {
 
+class Page3ConflictResolutionView;
+
 using DropActionsSource = std::function<Page3DropActions &()>;
 
 // Tells its callback the watched widget's width on every resize.
@@ -252,9 +254,11 @@ private:
     void showMode();
     void presentError();
     void presentResult();
+    void presentConflicts();
     Page3ViewModel &m_model;
     QStackedWidget *m_stack;
     QPointer<QDialog> m_resultSheet;
+    QPointer<Page3ConflictResolutionView> m_conflictSheet;
 };
 
 // The sheet that closes a run: route, summary, file lists, reveal, close.

@@ -1,0 +1,119 @@
+// Page 3's name-conflict sheet against the plain list a user's toolkit would
+// give, side by side in one run.
+//
+// Opening: 5,000 conflict rows published by the page model, the sheet built
+// and its list's viewport painted, against a plain QListView over a
+// QStringListModel of the same 5,000 names and the same paint. Then
+// overwrite-all: the model updates it sends and the rows' repaint, against
+// one dataChanged over the plain list and the same paint. Rounds alternate;
+// medians, ratios, the load average.
+
+#include "pages/management/views/Page3ConflictResolutionView.h"
+
+#include "page3/Page3Testing.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStringListModel>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace rc;
+using namespace rc::test;
+using namespace rc::page3;
+
+namespace {
+
+constexpr int kRows = 5000;
+constexpr int kRounds = 9;
+
+double medianOf(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QString currentLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2) : QString("?");
+}
+
+void paintInto(QWidget *viewport, QImage &target)
+{
+    QPainter painter(&target);
+    viewport->render(&painter);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Page3Rig rig;
+    QList<ConflictRow> rows;
+    QStringList names;
+    for (int i = 0; i < kRows; ++i) {
+        ConflictRow row;
+        row.id = QUuid::createUuid();
+        row.fileName = QStringLiteral("A001_C%1_take.mov").arg(i, 5, 10, QChar(u'0'));
+        row.sourceSizeBytes = 1'000'000 + i;
+        row.existingSizeBytes = 900'000 + i;
+        row.existingDate = QDateTime(QDate(2026, 1, 1), QTime(9, 0));
+        rows.append(row);
+        names.append(row.fileName);
+    }
+    QImage target(QSize(600, 420), QImage::Format_ARGB32_Premultiplied);
+    QList<double> oursOpen, plainOpen, oursAll, plainAll;
+    qsizetype updates = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        {
+            QElapsedTimer timer;
+            timer.start();
+            rig.model->setConflictRows(rows);
+            rig.model->setConflictNonConflictCount(3);
+            Page3ConflictResolutionView sheet(*rig.model, [] {}, [] {});
+            sheet.show();
+            paintInto(sheet.list()->viewport(), target);
+            oursOpen.append(timer.nsecsElapsed() / 1e6);
+
+            QSignalSpy changed(rig.model.get(), &Page3ViewModel::conflictRowsChanged);
+            timer.restart();
+            sheet.overwriteAllButton()->click();
+            paintInto(sheet.list()->viewport(), target);
+            oursAll.append(timer.nsecsElapsed() / 1e6);
+            updates = changed.size();
+            rig.model->setConflictRows({});
+        }
+        {
+            QElapsedTimer timer;
+            timer.start();
+            QListView list;
+            list.resize(560, 400);
+            auto *model = new QStringListModel(names, &list);
+            list.setModel(model);
+            list.setUniformItemSizes(true);
+            list.show();
+            paintInto(list.viewport(), target);
+            plainOpen.append(timer.nsecsElapsed() / 1e6);
+            timer.restart();
+            emit model->dataChanged(model->index(0), model->index(kRows - 1));
+            paintInto(list.viewport(), target);
+            plainAll.append(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    std::printf("load average %s\n", qPrintable(currentLoad()));
+    std::printf("5,000 conflict rows, open and first paint: ours %.2f ms, plain %.2f ms, ratio %.2f (%d rounds)\n",
+                medianOf(oursOpen), medianOf(plainOpen), medianOf(oursOpen) / medianOf(plainOpen), kRounds);
+    std::printf("overwrite all and repaint: ours %.2f ms, plain %.2f ms, ratio %.2f; model updates %lld\n",
+                medianOf(oursAll), medianOf(plainAll), medianOf(oursAll) / medianOf(plainAll), qlonglong(updates));
+    return 0;
+}
