@@ -17,9 +17,8 @@ std::optional<qint64> wholeSeconds(double seconds)
     return qint64(seconds);
 }
 
-} // namespace
-
-QString formatTime(double seconds)
+// "h:mm:ss" from an hour on; below it "m:ss", or "mm:ss" with padMinutes.
+QString clockText(double seconds, bool padMinutes)
 {
     const auto total = wholeSeconds(seconds);
     if (!total)
@@ -28,8 +27,15 @@ QString formatTime(double seconds)
     const qint64 m = (*total % 3600) / 60;
     const qint64 s = *total % 60;
     if (*total < 3600)
-        return QString::asprintf("%02lld:%02lld", m, s);
+        return padMinutes ? QString::asprintf("%02lld:%02lld", m, s) : QString::asprintf("%lld:%02lld", m, s);
     return QString::asprintf("%lld:%02lld:%02lld", h, m, s);
+}
+
+} // namespace
+
+QString formatTime(double seconds)
+{
+    return clockText(seconds, /*padMinutes=*/true);
 }
 
 bool isAtEnd(double current, double duration)
@@ -41,15 +47,7 @@ bool isAtEnd(double current, double duration)
 
 QString formatDuration(double seconds)
 {
-    const auto total = wholeSeconds(seconds);
-    if (!total)
-        return QStringLiteral("00:00");
-    const qint64 h = *total / 3600;
-    const qint64 m = (*total % 3600) / 60;
-    const qint64 s = *total % 60;
-    if (*total < 3600)
-        return QString::asprintf("%lld:%02lld", m, s);
-    return QString::asprintf("%lld:%02lld:%02lld", h, m, s);
+    return clockText(seconds, /*padMinutes=*/false);
 }
 
 QString formatBitRate(qint64 bitsPerSecond)

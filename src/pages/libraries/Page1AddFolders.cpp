@@ -272,19 +272,7 @@ QCoro::Task<> Page1ViewModel::analyzeAddedFolders(QList<MonitoredFolder> newFold
                                     [&none](AnalysisTaskManager::OwnerState &state) { state.currentTask = none; });
             tasks->scheduleRefresh();
         }
-        bool idsChanged = false;
-        bool progressChanged = false;
-        for (const MonitoredFolder &folder : std::as_const(newFolders)) {
-            idsChanged |= m_prewarmingFolderIds.remove(folder.id);
-            progressChanged |= m_prewarmingProgressByFolder.remove(folder.id) > 0;
-        }
-        if (idsChanged)
-            emit prewarmingFolderIdsChanged();
-        if (progressChanged)
-            emit prewarmingProgressByFolderChanged();
-        // Another add operation still running keeps the flag.
-        if (bulkAddBatchCount <= 1)
-            setIsBulkAddingMonitoringFolders(false);
+        finishPrewarming(newFolders);
         co_return;
     }
 

@@ -229,7 +229,7 @@ void Page1ViewModel::runCrossAnalysisStep()
         m_services.tasks->updateStepProgress(AnalysisOwner::page1, 1.0);
 }
 
-void Page1ViewModel::runAnalysisCompletionStep(const QList<MonitoredFolder> &newFolders)
+void Page1ViewModel::finishPrewarming(const QList<MonitoredFolder> &newFolders)
 {
     bool idsChanged = false;
     bool progressChanged = false;
@@ -241,10 +241,15 @@ void Page1ViewModel::runAnalysisCompletionStep(const QList<MonitoredFolder> &new
         emit prewarmingFolderIdsChanged();
     if (progressChanged)
         emit prewarmingProgressByFolderChanged();
-    // The operation whose pipeline this is still counts itself; another one
+    // The operation that calls this still counts itself; another one
     // running keeps the flag until it ends too.
     if (bulkAddBatchCount <= 1)
         setIsBulkAddingMonitoringFolders(false);
+}
+
+void Page1ViewModel::runAnalysisCompletionStep(const QList<MonitoredFolder> &newFolders)
+{
+    finishPrewarming(newFolders);
     refreshReadyLibraryFiles();
     CrossAnalysisService *cross = &m_services.crossAnalysis;
     QMetaObject::invokeMethod(

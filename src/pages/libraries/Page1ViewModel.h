@@ -471,6 +471,9 @@ public:
     void saveLibraryRenderStats(const QString &libraryURL, const FCPRenderStats &stats);
     void runCrossAnalysisStep();
     void runAnalysisCompletionStep(const QList<MonitoredFolder> &newFolders);
+    // The folders stop showing as prewarming; the bulk-add flag drops unless
+    // another add operation is still running.
+    void finishPrewarming(const QList<MonitoredFolder> &newFolders);
 
     // Tests: the low-priority pool ("utility") of the model's file work.
     QThreadPool &utilityPool() { return m_utilityPool; }

@@ -29,6 +29,38 @@ QString folderURLOf(MediaFoldersManager &folders, const QUuid &id)
     return {};
 }
 
+// Takes the paths out of the folder analyses; each folder that held one joins `changed`.
+QList<FileDuplicationTracker::LocationRemoval>
+removeFromFolderAnalyses(FolderAnalysisOperations &analyses, const QStringList &paths, QSet<QUuid> &changed)
+{
+    QList<FileDuplicationTracker::LocationRemoval> gone;
+    const QHash<QString, RemoveResult> removed = analyses.removeFile(paths);
+    for (auto it = removed.constBegin(); it != removed.constEnd(); ++it) {
+        if (const auto *r = std::get_if<FileRemoved>(&it.value())) {
+            changed.insert(r->folderId);
+            gone.append({r->removedFile.name, r->removedFile.sizeBytes, standardizedPath(r->removedFile.url)});
+        }
+    }
+    return gone;
+}
+
+// Has each changed folder refreshed; answers their locations, sorted.
+QStringList announceChangedFolders(MediaFoldersManager &mediaFolders, Page2EventBus &events,
+                                   const QSet<QUuid> &changed)
+{
+    QStringList folders;
+    for (const QUuid &id : std::as_const(changed)) {
+        const QString url = folderURLOf(mediaFolders, id);
+        if (!url.isEmpty())
+            folders.append(url);
+        emit events.folderNeedsRefresh(id);
+    }
+    folders.sort();
+    if (!folders.isEmpty())
+        emit events.foldersInvalidated(folders);
+    return folders;
+}
+
 } // namespace
 
 QCoro::Task<QStringList> Page3SyncCoordinator::syncAddedFiles(QString libraryURL, StoredLibraryData record,
@@ -37,15 +69,8 @@ QCoro::Task<QStringList> Page3SyncCoordinator::syncAddedFiles(QString libraryURL
 {
     QSet<QUuid> changed;
     QList<FileDuplicationTracker::LocationRemoval> gone;
-    if (!removedFiles.isEmpty()) {
-        const QHash<QString, RemoveResult> removed = m_services.folderAnalyses.removeFile(removedFiles);
-        for (auto it = removed.constBegin(); it != removed.constEnd(); ++it) {
-            if (const auto *r = std::get_if<FileRemoved>(&it.value())) {
-                changed.insert(r->folderId);
-                gone.append({r->removedFile.name, r->removedFile.sizeBytes, standardizedPath(r->removedFile.url)});
-            }
-        }
-    }
+    if (!removedFiles.isEmpty())
+        gone = removeFromFolderAnalyses(m_services.folderAnalyses, removedFiles, changed);
     QList<FileDuplicationTracker::IdentifiedLocation> arrived;
     if (!addedFiles.isEmpty()) {
         const QHash<QString, AppendResult> appended = m_services.folderAnalyses.appendFile(addedFiles);
@@ -71,17 +96,7 @@ QCoro::Task<QStringList> Page3SyncCoordinator::syncAddedFiles(QString libraryURL
     co_await m_services.crossAnalysis.updateIndex(libraryURL, record);
     Q_UNUSED(previous);
 
-    QStringList folders;
-    for (const QUuid &id : std::as_const(changed)) {
-        const QString url = folderURLOf(m_services.mediaFolders, id);
-        if (!url.isEmpty())
-            folders.append(url);
-        emit m_services.page2Events.folderNeedsRefresh(id);
-    }
-    folders.sort();
-    if (!folders.isEmpty())
-        emit m_services.page2Events.foldersInvalidated(folders);
-    co_return folders;
+    co_return announceChangedFolders(m_services.mediaFolders, m_services.page2Events, changed);
 }
 
 QCoro::Task<> Page3SyncCoordinator::syncDeletedFiles(QStringList deletedFiles, std::optional<QString> libraryURL,
@@ -91,14 +106,8 @@ QCoro::Task<> Page3SyncCoordinator::syncDeletedFiles(QStringList deletedFiles, s
     if (deletedFiles.isEmpty() && !libraryURL)
         co_return;
     QSet<QUuid> changed;
-    QList<FileDuplicationTracker::LocationRemoval> gone;
-    const QHash<QString, RemoveResult> removed = m_services.folderAnalyses.removeFile(deletedFiles);
-    for (auto it = removed.constBegin(); it != removed.constEnd(); ++it) {
-        if (const auto *r = std::get_if<FileRemoved>(&it.value())) {
-            changed.insert(r->folderId);
-            gone.append({r->removedFile.name, r->removedFile.sizeBytes, standardizedPath(r->removedFile.url)});
-        }
-    }
+    const QList<FileDuplicationTracker::LocationRemoval> gone =
+        removeFromFolderAnalyses(m_services.folderAnalyses, deletedFiles, changed);
     // Snapshots first: they are found through the index's entries of the
     // deleted paths, which the index update below may drop.
     dropSnapshotsReferencing(deletedFiles, libraryURL);
@@ -113,16 +122,7 @@ QCoro::Task<> Page3SyncCoordinator::syncDeletedFiles(QStringList deletedFiles, s
         m_services.crossAnalysis.refreshLibrariesReferencing(paths);
     }
     Q_UNUSED(oldRecord);
-    QStringList folders;
-    for (const QUuid &id : std::as_const(changed)) {
-        const QString url = folderURLOf(m_services.mediaFolders, id);
-        if (!url.isEmpty())
-            folders.append(url);
-        emit m_services.page2Events.folderNeedsRefresh(id);
-    }
-    folders.sort();
-    if (!folders.isEmpty())
-        emit m_services.page2Events.foldersInvalidated(folders);
+    announceChangedFolders(m_services.mediaFolders, m_services.page2Events, changed);
 }
 
 void Page3SyncCoordinator::dropSnapshotsReferencing(const QStringList &paths,

@@ -302,20 +302,26 @@ void Page3ViewModel::cancelTransfer()
     m_activityState.setFileStatusUpdates({});
 }
 
+void Page3ViewModel::setReanalyzing(const QString &libraryURL, bool running)
+{
+    QSet<QString> urls = m_reanalyzingLibraryURLs;
+    if (running)
+        urls.insert(libraryURL);
+    else
+        urls.remove(libraryURL);
+    setReanalyzingLibraryURLs(std::move(urls));
+}
+
 QCoro::Task<> Page3ViewModel::reanalyzeLibraries(QString libraryURL)
 {
     if (!m_services.analyzeLibrary)
         co_return;
     QPointer<Page3ViewModel> self(this);
-    QSet<QString> running = m_reanalyzingLibraryURLs;
-    running.insert(libraryURL);
-    setReanalyzingLibraryURLs(std::move(running));
+    setReanalyzing(libraryURL, true);
     const std::optional<StoredLibraryData> record = co_await m_services.analyzeLibrary(libraryURL);
     if (!self)
         co_return;
-    QSet<QString> left = m_reanalyzingLibraryURLs;
-    left.remove(libraryURL);
-    setReanalyzingLibraryURLs(std::move(left));
+    setReanalyzing(libraryURL, false);
     if (record && m_currentLibraryPath == libraryURL)
         loadStoredData(*record, true);
     emit reanalysisFinished(libraryURL);
@@ -327,9 +333,7 @@ QCoro::Task<> Page3ViewModel::reanalyzeTransferredLibrary(QString libraryURL, QS
     if (!m_services.analyzeLibrary)
         co_return;
     QPointer<Page3ViewModel> self(this);
-    QSet<QString> running = m_reanalyzingLibraryURLs;
-    running.insert(libraryURL);
-    setReanalyzingLibraryURLs(std::move(running));
+    setReanalyzing(libraryURL, true);
     const std::optional<StoredLibraryData> record = co_await m_services.analyzeLibrary(libraryURL);
     if (!self)
         co_return;
@@ -342,9 +346,7 @@ QCoro::Task<> Page3ViewModel::reanalyzeTransferredLibrary(QString libraryURL, QS
         if (m_selectedLibraryURL == libraryURL)
             loadStoredData(*record, false);
     }
-    QSet<QString> left = m_reanalyzingLibraryURLs;
-    left.remove(libraryURL);
-    setReanalyzingLibraryURLs(std::move(left));
+    setReanalyzing(libraryURL, false);
     emit reanalysisFinished(libraryURL);
 }
 

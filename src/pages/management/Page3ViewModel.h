@@ -664,6 +664,8 @@ private:
         emit(this->*changed)();
     }
 
+    // Adds the library to the ones being analysed again, or takes it out.
+    void setReanalyzing(const QString &libraryURL, bool running);
     void installSubscriptions();
     void publishDisplaySnapshot(Page3DisplaySnapshot snapshot);
     void toggleCollapsed(QSet<QString> Page3DisplaySnapshot::*set, const QString &name);

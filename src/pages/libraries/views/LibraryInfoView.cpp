@@ -303,16 +303,7 @@ void LibraryInfoView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Radius 20 at the bottom leading corner, 6 elsewhere.
-    const QRectF r = rect();
-    QPainterPath shape;
-    shape.addRoundedRect(r, 6, 6);
-    QPainterPath corner;
-    corner.addRect(QRectF(r.left(), r.bottom() - 20, 20, 20));
-    QPainterPath round;
-    round.addRoundedRect(QRectF(r.left(), r.bottom() - 40, 40, 40), 20, 20);
-    shape = shape.subtracted(corner).united(round.intersected(corner));
-    painter.fillPath(shape, page1colors::panel());
+    fillPage1Panel(painter, rect(), Qt::BottomLeftCorner);
 }
 
 void LibraryInfoView::setLibrary(std::optional<FCPLibraryInfo> library)

@@ -36,7 +36,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 
@@ -57,15 +56,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = rect();
-        QPainterPath shape;
-        shape.addRoundedRect(r, 6, 6);
-        QPainterPath corner;
-        corner.addRect(QRectF(r.right() - 20, r.bottom() - 20, 20, 20));
-        QPainterPath round;
-        round.addRoundedRect(QRectF(r.right() - 40, r.bottom() - 40, 40, 40), 20, 20);
-        shape = shape.subtracted(corner).united(round.intersected(corner));
-        painter.fillPath(shape, page1colors::panel());
+        fillPage1Panel(painter, rect(), Qt::BottomRightCorner);
         painter.fillRect(QRectF(0, 0, width(), kHeaderBarHeight), page1colors::card());
     }
 };

@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace rc {
 
@@ -69,5 +70,19 @@ QColor accentFill()
     return color;
 }
 } // namespace page1colors
+
+void fillPage1Panel(QPainter &painter, const QRectF &r, Qt::Corner wideCorner)
+{
+    const bool left = wideCorner == Qt::BottomLeftCorner || wideCorner == Qt::TopLeftCorner;
+    const bool top = wideCorner == Qt::TopLeftCorner || wideCorner == Qt::TopRightCorner;
+    QPainterPath shape;
+    shape.addRoundedRect(r, 6, 6);
+    QPainterPath corner;
+    corner.addRect(QRectF(left ? r.left() : r.right() - 20, top ? r.top() : r.bottom() - 20, 20, 20));
+    QPainterPath round;
+    round.addRoundedRect(QRectF(left ? r.left() : r.right() - 40, top ? r.top() : r.bottom() - 40, 40, 40), 20, 20);
+    shape = shape.subtracted(corner).united(round.intersected(corner));
+    painter.fillPath(shape, page1colors::panel());
+}
 
 } // namespace rc

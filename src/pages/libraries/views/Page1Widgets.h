@@ -7,6 +7,8 @@
 #include <QToolButton>
 
 class QLabel;
+class QPainter;
+class QRectF;
 
 namespace rc {
 
@@ -43,5 +45,9 @@ QColor panel();      // white 0.12
 QColor card();       // white 0.16
 QColor accentFill(); // accent at 0.3
 } // namespace page1colors
+
+// Fills `rect` in the panel grey, rounded by 6 at every corner but
+// `wideCorner` (a bottom one), which takes 20 along the window's edge.
+void fillPage1Panel(QPainter &painter, const QRectF &rect, Qt::Corner wideCorner);
 
 } // namespace rc

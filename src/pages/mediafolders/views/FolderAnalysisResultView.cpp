@@ -4,6 +4,7 @@
 #include "core/Localizable.h"
 #include "pages/mediafolders/views/LibraryMatchCard.h"
 #include "pages/mediafolders/views/Page2Palette.h"
+#include "pages/mediafolders/views/PanelShape.h"
 #include "ui/DonutProgressView.h"
 #include "ui/KindColors.h"
 #include "ui/ScaleFollower.h"
@@ -189,19 +190,7 @@ void FolderAnalysisResultView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Radius 6 at three corners and 20 at the bottom right.
-    const QRectF r = rect();
-    QPainterPath shape;
-    shape.moveTo(r.left() + 6, r.top());
-    shape.lineTo(r.right() - 6, r.top());
-    shape.quadTo(r.right(), r.top(), r.right(), r.top() + 6);
-    shape.lineTo(r.right(), r.bottom() - 20);
-    shape.quadTo(r.right(), r.bottom(), r.right() - 20, r.bottom());
-    shape.lineTo(r.left() + 6, r.bottom());
-    shape.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - 6);
-    shape.lineTo(r.left(), r.top() + 6);
-    shape.quadTo(r.left(), r.top(), r.left() + 6, r.top());
-    painter.fillPath(shape, page2palette::panelBackground());
+    painter.fillPath(panelShape(rect(), Qt::BottomRightCorner), page2palette::panelBackground());
 }
 
 void FolderAnalysisResultView::setInputs(Inputs inputs)

@@ -11,6 +11,7 @@
 #include "pages/mediafolders/views/FolderRowDelegate.h"
 #include "pages/mediafolders/views/Page2Palette.h"
 #include "pages/mediafolders/views/Page2ScreenServices.h"
+#include "pages/mediafolders/views/PanelShape.h"
 #include "repositories/FileUsageService.h"
 #include "repositories/MediaFoldersService.h"
 #include "storage/FolderAnalysisStorageManager.h"
@@ -274,19 +275,7 @@ void MediaFolderListView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Radius 6 at three corners and 20 at the bottom left.
-    const QRectF r = rect();
-    QPainterPath shape;
-    shape.moveTo(r.left() + 6, r.top());
-    shape.lineTo(r.right() - 6, r.top());
-    shape.quadTo(r.right(), r.top(), r.right(), r.top() + 6);
-    shape.lineTo(r.right(), r.bottom() - 6);
-    shape.quadTo(r.right(), r.bottom(), r.right() - 6, r.bottom());
-    shape.lineTo(r.left() + 20, r.bottom());
-    shape.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - 20);
-    shape.lineTo(r.left(), r.top() + 6);
-    shape.quadTo(r.left(), r.top(), r.left() + 6, r.top());
-    painter.fillPath(shape, page2palette::panelBackground());
+    painter.fillPath(panelShape(rect(), Qt::BottomLeftCorner), page2palette::panelBackground());
 }
 
 void MediaFolderListView::refresh()
