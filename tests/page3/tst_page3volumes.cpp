@@ -2,7 +2,9 @@
 
 #include "platform/BookmarkData.h"
 
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace rc;
 using namespace rc::test;
@@ -95,10 +97,24 @@ private slots:
     {
         rig->model->addTransferDestination(folder(rig->media, "Dest"));
         QSignalSpy applied(rig->model.get(), &Page3ViewModel::pollActionsApplied);
+        // The pool is held until both have asked: a first check that ended
+        // before the second began would rightly apply too.
+        QThreadPool &pool = rig->model->utilityPool();
+        const int threads = pool.maxThreadCount();
+        QSemaphore gate;
+        QSemaphore busy;
+        for (int i = 0; i < threads; ++i)
+            pool.start([&] {
+                busy.release();
+                gate.acquire();
+            });
+        busy.acquire(threads);
         QCoro::Task<> first = rig->model->recheckDestinations();
         QCoro::Task<> second = rig->model->recheckDestinations();
+        gate.release(threads);
         await(std::move(first));
         await(std::move(second));
+        pool.waitForDone(); // a blocker may not yet have left the semaphores
         drainEvents();
         QCOMPARE(applied.size(), 1);
         QCOMPARE(applied.first().first().toLongLong(), 2);

@@ -44,6 +44,13 @@ T await(QCoro::Task<T> task)
     return QCoro::waitFor(std::move(task));
 }
 
+// The write may end, and its signal arrive, while the clock is still being
+// advanced: a signal already caught counts.
+bool persistedOnce(QSignalSpy &persisted)
+{
+    return !persisted.isEmpty() || persisted.wait(5000);
+}
+
 } // namespace
 
 class RelinkSnapshotsTest : public QObject
@@ -188,7 +195,7 @@ private slots:
         QCOMPARE(cached->placeholders.first().currentTargetPath, QString("/second.mov"));
 
         clock.advance(1ms);
-        QVERIFY(persisted.wait(5000));
+        QVERIFY(persistedOnce(persisted));
         QCOMPARE(persisted.size(), 1);
         QCOMPARE(persisted.first().first().toBool(), true);
         QFile file(AutoRelinkSnapshotStorageManager::filePath(library));
@@ -216,7 +223,7 @@ private slots:
         store.removeSnapshot("/Gone.fcpbundle");
         QSignalSpy persisted(&store, &AutoRelinkSnapshotStorageManager::persisted);
         clock.advance(1000ms);
-        QVERIFY(persisted.wait(5000));
+        QVERIFY(persistedOnce(persisted));
         store.waitForFileWork();
         QVERIFY(!QFile::exists(AutoRelinkSnapshotStorageManager::filePath("/Gone.fcpbundle")));
         QVERIFY(QFile::exists(AutoRelinkSnapshotStorageManager::filePath("/Kept.fcpbundle")));
@@ -246,7 +253,7 @@ private slots:
         store.saveSnapshot("/Full.fcpbundle", snapshotNamed("/new.mov"));
         store.saveSnapshot("/Other.fcpbundle", snapshotNamed("/other.mov"));
         clock.advance(1000ms);
-        QVERIFY(persisted.wait(5000));
+        QVERIFY(persistedOnce(persisted));
         platform::setFileWriteCallsForTesting({});
         QCOMPARE(persisted.first().first().toBool(), false);
         const QStringList lines = log.linesContaining("[AutoRelinkSnapshot] persist");
