@@ -104,26 +104,29 @@ QCoro::Task<> Page2ViewModel::runRestoreOrPreload(bool needsStructureRestore)
             co_return;
         };
         co_await registry().restoreFull(std::move(progress));
-        if (self) {
-            self->flushRestoreProgress();
-            // The preload plans its reads from the model's folders: they must
-            // be the restored ones, with the paths the restore resolved, not
-            // the copy taken before it (whose folders may have none, and
-            // would preload nothing).
-            self->syncStateFromRegistry();
-        }
+        // The profiler is the model's service: a model gone meanwhile may
+        // have taken it along, so nothing of it is touched after that.
+        if (!self)
+            co_return;
+        self->flushRestoreProgress();
+        // The preload plans its reads from the model's folders: they must
+        // be the restored ones, with the paths the restore resolved, not
+        // the copy taken before it (whose folders may have none, and
+        // would preload nothing).
+        self->syncStateFromRegistry();
         profiler.end(QStringLiteral("onAppear.structureRestore"));
     }
     if (self && !self->m_isUsageDataReady) {
         profiler.begin(QStringLiteral("onAppear.usagePreload"));
-        if (self)
-            co_await self->preloadAllFolderUsageData();
+        co_await self->preloadAllFolderUsageData();
+        if (!self)
+            co_return;
         profiler.end(QStringLiteral("onAppear.usagePreload"));
     }
-    profiler.end(QStringLiteral("onAppear"));
-    profiler.flush();
     if (!self)
         co_return;
+    profiler.end(QStringLiteral("onAppear"));
+    profiler.flush();
     assign(m_restoringFolderIds, {}, &Page2ViewModel::restoringFolderIdsChanged);
     assign(m_restoringProgress, {}, &Page2ViewModel::restoringProgressChanged);
     finishRestoreOrPreload();
