@@ -37,7 +37,7 @@ class ExternalizeTarget;
 class RecoveryPolicy;
 class StatusLegend;
 
-// The alerts of the window as QMessageBox: buttons added in the spec's
+// The alerts of the window as QMessageBox: buttons added in the request's
 // order, default and escape buttons set, the don't-ask box as its check box.
 class MessageBoxAlerts final : public AlertPresenter
 {
