@@ -126,21 +126,39 @@ void FullScreenMediaView::setupInitialMedia()
     }
     m_currentPlayer = m_inputs.initialPlayer;
     m_currentImage = QImage();
-    m_loadedMediaURL = previewTargetPath(m_currentFile);
     m_isPlaying = m_currentPlayer && m_currentPlayer->isPlaying();
     refresh();
-    if (m_currentPlayer && m_currentFile.mediaType == MediaKind::video) {
-        QPointer<FullScreenMediaView> self(this);
-        const QString path = *m_loadedMediaURL;
-        auto geometry = m_services.videoGeometry;
-        [](QPointer<FullScreenMediaView> self, QString path, decltype(geometry) probe) -> QCoro::Task<> {
-            const auto g = co_await probe(path);
-            if (self && g && self->m_loadedMediaURL == path) {
-                self->m_rotation = g->rotation;
-                self->refresh();
-            }
-        }(self, path, geometry);
+    const bool probeGeometry = m_currentPlayer && m_currentFile.mediaType == MediaKind::video;
+    if (!m_currentFile.isSymlink) {
+        m_loadedMediaURL = m_currentFile.url;
+        if (probeGeometry)
+            probeHandedOverGeometry(*m_loadedMediaURL);
+        return;
     }
+    // A link's target is resolved off the GUI thread, as every load does:
+    // the handed-over player already plays it, only the viewer's record of
+    // it (for the unmount test and the picture's turn) waits.
+    [](QPointer<FullScreenMediaView> self, FCPMediaFile file, bool probe) -> QCoro::Task<> {
+        auto resolving = QtConcurrent::run([file] { return previewTargetPath(file); });
+        const QString path = co_await resolving;
+        if (!self || self->m_currentFile.url != file.url || self->m_currentPlayer != self->m_inputs.initialPlayer)
+            co_return;
+        self->m_loadedMediaURL = path;
+        if (probe)
+            self->probeHandedOverGeometry(path);
+    }(QPointer<FullScreenMediaView>(this), m_currentFile, probeGeometry);
+}
+
+void FullScreenMediaView::probeHandedOverGeometry(const QString &path)
+{
+    auto geometry = m_services.videoGeometry;
+    [](QPointer<FullScreenMediaView> self, QString path, decltype(geometry) probe) -> QCoro::Task<> {
+        const auto g = co_await probe(path);
+        if (self && g && self->m_loadedMediaURL == path) {
+            self->m_rotation = g->rotation;
+            self->refresh();
+        }
+    }(QPointer<FullScreenMediaView>(this), path, geometry);
 }
 
 void FullScreenMediaView::loadMedia(const FCPMediaFile &file)

@@ -84,6 +84,7 @@ protected:
 
 private:
     void setupInitialMedia();
+    void probeHandedOverGeometry(const QString &path);
     void loadMedia(const FCPMediaFile &file);
     void loadImage(const FCPMediaFile &file);
     void scheduleHUDHide();
