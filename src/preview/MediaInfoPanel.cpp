@@ -41,15 +41,13 @@ QString captured(const QDateTime &date)
 }
 
 MetadataSection captureSection(const std::optional<QDateTime> &date, const std::optional<QString> &make,
-                               const std::optional<QString> &model, std::optional<double> latitude,
-                               std::optional<double> longitude, const std::optional<QString> &placeName)
+                               const std::optional<QString> &model)
 {
     MetadataSection s{key("capture_info"), {}, {}, {}};
     if (date)
         s.rows << std::pair(key("captured"), captured(*date));
     if (const auto camera = cameraDescription(make, model))
         s.rows << std::pair(key("camera"), *camera);
-    Q_UNUSED(latitude);
     return s;
 }
 
@@ -116,7 +114,7 @@ QList<MetadataSection> videoSections(const VideoMetadata &v, const std::optional
         sections << audio;
     }
     if (const auto &c = v.capture()) {
-        MetadataSection s = captureSection(c->captureDate(), c->cameraMake(), c->cameraModel(), {}, {}, {});
+        MetadataSection s = captureSection(c->captureDate(), c->cameraMake(), c->cameraModel());
         if (c->software())
             s.rows << std::pair(key("software"), *c->software());
         addLocation(s, c->gpsLatitude(), c->gpsLongitude(), placeName);
@@ -139,7 +137,7 @@ QList<MetadataSection> imageSections(const ImageMetadata &image, const std::opti
     info.rows << std::pair(key("alpha_channel"), key(image.hasAlpha() ? "alpha_present" : "alpha_absent"));
     sections << info;
     if (const auto &c = image.capture()) {
-        MetadataSection s = captureSection(c->captureDate(), c->cameraMake(), c->cameraModel(), {}, {}, {});
+        MetadataSection s = captureSection(c->captureDate(), c->cameraMake(), c->cameraModel());
         if (c->lensModel() && !isAppleMake(c->cameraMake()))
             s.rows << std::pair(key("lens"), *c->lensModel());
         if (const auto exposure = exposureSummary(c->isoSpeed(), c->fNumber(), c->exposureTime()))
