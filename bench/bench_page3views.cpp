@@ -13,7 +13,8 @@
 // paint), against the same dataChanged stream on a plain list.
 
 #include "pages/management/views/Page3ContentView.h"
-#include "pages/management/views/Page3Widgets.h"
+#include "pages/management/views/AssignedFilesModel.h"
+#include "pages/management/views/MediaListView.h"
 
 #include "page3/Page3Testing.h"
 

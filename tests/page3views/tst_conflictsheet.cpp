@@ -1,7 +1,7 @@
 #include "../page3/Page3Testing.h"
 
 #include "pages/management/views/Page3ConflictResolutionView.h"
-#include "pages/management/views/Page3Widgets.h"
+#include "pages/management/views/DestinationPanelHost.h"
 #include "pages/management/views/TransferSheet.h"
 
 #include <QApplication>

@@ -2,7 +2,10 @@
 
 #include "pages/management/views/Page3ContentView.h"
 #include "pages/management/views/Page3DragPayload.h"
-#include "pages/management/views/Page3Widgets.h"
+#include "pages/management/views/DestinationFolderSection.h"
+#include "pages/management/views/MediaListView.h"
+#include "pages/management/views/TransferModePanel.h"
+#include "pages/management/views/TransferProgressHeaderView.h"
 
 #include <QApplication>
 #include <QDir>

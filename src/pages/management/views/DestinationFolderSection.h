@@ -1,0 +1,55 @@
+#pragma once
+
+#include "pages/management/views/AssignedFilesModel.h"
+#include "pages/management/views/Page3DropActionsSource.h"
+
+#include <QListView>
+#include <QUuid>
+#include <QWidget>
+
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDropEvent;
+class QLabel;
+class QPaintEvent;
+class QToolButton;
+
+namespace rc {
+
+class Page3DropActions;
+class Page3ViewModel;
+
+namespace page3 {
+
+class DestinationFolderSection : public QWidget
+{
+    Q_OBJECT
+public:
+    DestinationFolderSection(Page3ViewModel &model, QUuid destinationId, DropActionsSource actions,
+                             QWidget *parent = nullptr);
+    QUuid destinationId() const { return m_destinationId; }
+    bool isDropHighlighted() const { return m_dropHighlight; }
+    void refresh();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Page3ViewModel &m_model;
+    QUuid m_destinationId;
+    DropActionsSource m_actions;
+    QLabel *m_path;
+    QLabel *m_count;
+    QToolButton *m_start;
+    QToolButton *m_remove;
+    QToolButton *m_clear;
+    QListView *m_list;
+    AssignedFilesModel *m_files;
+    bool m_dropHighlight = false;
+};
+
+} // namespace page3
+} // namespace rc

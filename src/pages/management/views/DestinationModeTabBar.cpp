@@ -1,0 +1,62 @@
+#include "pages/management/views/DestinationModeTabBar.h"
+
+#include "appservices/AppPreferences.h"
+#include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/Page3ViewKit.h"
+#include "pages/management/views/Page3ViewRules.h"
+#include "ui/ShellColors.h"
+#include "ui/SymbolIcons.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace rc::page3 {
+
+DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("page3TabBar"));
+    fill(this, 0.16);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    const QList<Page3DestinationMode> modes{Page3DestinationMode::libraryEmbed, Page3DestinationMode::transfer,
+                                            Page3DestinationMode::externalToExternal};
+    const QStringList icons{QStringLiteral("tray.and.arrow.down"), QStringLiteral("square.and.arrow.up"),
+                            QStringLiteral("arrow.left.arrow.right")};
+    for (int i = 0; i < 3; ++i) {
+        auto *tab = flatButton(tabTitle(modes[i]), this);
+        tab->setIcon(QIcon(symbols::pixmap(icons[i], 14, shellcolors::secondaryText(), devicePixelRatioF())));
+        tab->setCheckable(true);
+        tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        layout->addWidget(tab);
+        m_tabs.append(tab);
+        connect(tab, &QToolButton::clicked, this, [this, mode = modes[i], tab] {
+            AppPreferences &preferences = m_model.services().preferences;
+            preferences.setPage3DestinationMode(
+                modeAfterTabClick(preferences.page3DestinationMode(), mode, tab->isEnabled()));
+            refresh();
+        });
+    }
+    for (auto signal : {&Page3ViewModel::activeTransferChanged, &Page3ViewModel::selectedLibraryURLChanged,
+                        &Page3ViewModel::flatFilesChanged})
+        connect(&model, signal, this, &DestinationModeTabBar::refresh);
+    connect(&model.services().preferences, &AppPreferences::page3DestinationModeChanged, this,
+            &DestinationModeTabBar::refresh);
+    refresh();
+}
+
+void DestinationModeTabBar::refresh()
+{
+    const TabState state = libraryTabState(m_model.activeTransfer().kind != ActiveTransfer::Kind::none,
+                                           m_model.selectedLibraryURL().has_value(), !m_model.flatFiles().isEmpty());
+    const Page3DestinationMode mode = m_model.services().preferences.page3DestinationMode();
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        m_tabs[i]->setEnabled(state.enabled);
+        m_tabs[i]->setToolTip(state.reason.value_or(QString()));
+        m_tabs[i]->setChecked(int(mode) == i + 1);
+    }
+}
+
+} // namespace rc::page3

@@ -1,0 +1,137 @@
+#include "pages/management/views/DestinationPanelHost.h"
+
+#include "appservices/AppPreferences.h"
+#include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/ModeGlyph.h"
+#include "pages/management/views/Page3ConflictResolutionView.h"
+#include "pages/management/views/Page3ViewKit.h"
+#include "pages/management/views/Page3ViewRules.h"
+#include "pages/management/views/TransferModePanel.h"
+#include "pages/management/views/TransferResultSheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace rc::page3 {
+
+DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, DropActionsSource actions, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_stack(new QStackedWidget(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    auto *overview = new QWidget(m_stack);
+    fill(overview, 0.12);
+    auto *overviewLayout = new QVBoxLayout(overview);
+    overviewLayout->addStretch(1);
+    for (Page3DestinationMode mode : {Page3DestinationMode::libraryEmbed, Page3DestinationMode::transfer,
+                                      Page3DestinationMode::externalToExternal}) {
+        auto *row = new QWidget(overview);
+        row->setMaximumWidth(360);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setSpacing(14);
+        rowLayout->addWidget(new ModeGlyph(int(mode), 18, row));
+        auto *texts = new QLabel(QStringLiteral("<b>%1</b><br><span style='color:#98989d'>%2</span>")
+                                     .arg(tabTitle(mode).toHtmlEscaped(), modeDescription(mode).toHtmlEscaped()),
+                                 row);
+        texts->setWordWrap(true);
+        rowLayout->addWidget(texts, 1);
+        overviewLayout->addWidget(row, 0, Qt::AlignHCenter);
+    }
+    overviewLayout->addStretch(1);
+    m_stack->addWidget(overview);
+    m_stack->addWidget(new TransferModePanel(model, std::move(actions), m_stack));
+    connect(&model.services().preferences, &AppPreferences::page3DestinationModeChanged, this,
+            &DestinationPanelHost::showMode);
+    connect(&model, &Page3ViewModel::transferErrorChanged, this, &DestinationPanelHost::presentError);
+    connect(&model, &Page3ViewModel::transferResultChanged, this, &DestinationPanelHost::presentResult);
+    connect(&model, &Page3ViewModel::showConflictSheetChanged, this, &DestinationPanelHost::presentConflicts);
+    showMode();
+    presentConflicts();
+}
+
+void DestinationPanelHost::showMode()
+{
+    // The embed and external panels come with their own views; until then
+    // their modes show the overview.
+    m_stack->setCurrentIndex(m_model.services().preferences.page3DestinationMode() == Page3DestinationMode::transfer
+                                 ? 1
+                                 : 0);
+}
+
+void DestinationPanelHost::presentError()
+{
+    const std::optional<QString> error = m_model.transferError();
+    if (!error)
+        return;
+    QPointer<Page3ViewModel> model(&m_model);
+    auto *box = new QMessageBox(QMessageBox::Warning,
+                                textOr(QStringLiteral("transfer_error_title"), QStringLiteral("Transfer failed")),
+                                *error, QMessageBox::Ok, this);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [model] {
+        if (model)
+            model->setTransferError(std::nullopt);
+    });
+    box->open();
+}
+
+void DestinationPanelHost::presentResult()
+{
+    const std::optional<TransferResultData> result = m_model.transferResult();
+    if (!result) {
+        if (m_resultSheet)
+            m_resultSheet->close();
+        return;
+    }
+    if (m_resultSheet)
+        m_resultSheet->close();
+    QPointer<Page3ViewModel> model(&m_model);
+    const TransferResultData::Reanalysis reanalysis = result->reanalysis;
+    auto *sheet = new TransferResultSheet(*result, [model, reanalysis] {
+        return model && model->isReanalysisRunning(reanalysis);
+    }, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [model] {
+        if (model)
+            model->setTransferResult(std::nullopt);
+    });
+    m_resultSheet = sheet;
+    sheet->open();
+}
+
+void DestinationPanelHost::presentConflicts()
+{
+    if (!m_model.showConflictSheet()) {
+        // The model answered (or dropped) the conflicts: the sheet goes
+        // without answering again.
+        if (m_conflictSheet)
+            m_conflictSheet->dismiss();
+        return;
+    }
+    if (m_conflictSheet)
+        return;
+    QPointer<Page3ViewModel> model(&m_model);
+    auto *sheet = new Page3ConflictResolutionView(
+        m_model,
+        [model] {
+            if (model)
+                model->confirmConflictResolution();
+        },
+        [model] {
+            if (model)
+                model->cancelConflictResolution();
+        },
+        this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_conflictSheet = sheet;
+    sheet->open();
+}
+
+} // namespace rc::page3

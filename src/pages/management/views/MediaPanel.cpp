@@ -1,0 +1,115 @@
+#include "pages/management/views/MediaPanel.h"
+
+#include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/MediaListView.h"
+#include "pages/management/views/Page3ViewKit.h"
+#include "pages/management/views/Page3ViewRules.h"
+#include "ui/KindColors.h"
+#include "ui/SymbolIcons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace rc::page3 {
+
+MediaPanel::MediaPanel(Page3ViewModel &model, DropActionsSource actions, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_stack(new QStackedWidget(this))
+{
+    fill(this, 0.12);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    m_stack->addWidget(secondaryLabel(textOr(QStringLiteral("select_a_library"), QStringLiteral("Select a library")),
+                                      m_stack));
+    m_busyText = secondaryLabel({}, m_stack);
+    m_stack->addWidget(m_busyText);
+    m_stack->addWidget(secondaryLabel(
+        textOr(QStringLiteral("no_cached_libraries"), QStringLiteral("This library has not been analysed yet")),
+        m_stack));
+
+    auto *media = new QWidget(m_stack);
+    auto *mediaLayout = new QVBoxLayout(media);
+    mediaLayout->setContentsMargins(0, 0, 0, 0);
+    mediaLayout->setSpacing(0);
+    auto *bar = new QWidget(media);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 6, 8, 6);
+    barLayout->setSpacing(6);
+    const QStringList labels{textOr(QStringLiteral("group_by_volume"), QStringLiteral("Volume")),
+                             textOr(QStringLiteral("group_by_event"), QStringLiteral("Event"))};
+    for (int i = 0; i < 5; ++i) {
+        auto *button = flatButton(i < 2 ? labels[i] : QString(), bar);
+        button->setCheckable(true);
+        button->setObjectName(QStringLiteral("page3Filter%1").arg(i));
+        barLayout->addWidget(button);
+        m_filterButtons.append(button);
+        connect(button, &QToolButton::clicked, this, [this, i] {
+            const Page3DisplaySnapshot &snapshot = m_model.displaySnapshot();
+            if (i == 0) {
+                const bool value = !snapshot.showVolumeGrouping;
+                m_model.rebuildDisplaySnapshot([value](Page3DisplaySnapshot &s) { s.showVolumeGrouping = value; });
+            } else if (i == 1) {
+                const bool value = !snapshot.showEventGrouping;
+                m_model.rebuildDisplaySnapshot([value](Page3DisplaySnapshot &s) { s.showEventGrouping = value; });
+            } else {
+                const auto type = Page3MediaTypeFilter(i - 1);
+                m_model.setMediaTypeFilter(filterAfterTypeClick(snapshot.mediaTypeFilter, type));
+            }
+        });
+        if (i == 1) {
+            auto *line = new QFrame(bar);
+            line->setFrameShape(QFrame::VLine);
+            barLayout->addWidget(line);
+        }
+    }
+    barLayout->addStretch(1);
+    mediaLayout->addWidget(bar);
+    auto *listStack = new QStackedWidget(media);
+    m_list = new MediaListView(model, std::move(actions), listStack);
+    m_emptyText = secondaryLabel({}, listStack);
+    listStack->addWidget(m_list);
+    listStack->addWidget(m_emptyText);
+    mediaLayout->addWidget(listStack, 1);
+    m_stack->addWidget(media);
+
+    for (auto signal : {&Page3ViewModel::selectedLibraryURLChanged, &Page3ViewModel::isLoadingChanged,
+                        &Page3ViewModel::reanalyzingLibraryURLsChanged, &Page3ViewModel::storedDataChanged,
+                        &Page3ViewModel::displaySnapshotChanged})
+        connect(&model, signal, this, &MediaPanel::refresh);
+    connect(&model, &Page3ViewModel::displaySnapshotChanged, listStack, [this, listStack] {
+        listStack->setCurrentIndex(m_model.displaySnapshot().flatFiles.isEmpty() ? 1 : 0);
+    });
+    listStack->setCurrentIndex(model.displaySnapshot().flatFiles.isEmpty() ? 1 : 0);
+    refresh();
+}
+
+void MediaPanel::refresh()
+{
+    const std::optional<QString> &selected = m_model.selectedLibraryURL();
+    const bool reanalyzing = selected && m_model.reanalyzingLibraryURLs().contains(*selected);
+    const MediaPanelContent content =
+        mediaPanelContent(selected.has_value(), m_model.isLoading(), reanalyzing, m_model.storedData().has_value());
+    m_busyText->setText(busyText(!m_model.reanalyzingLibraryURLs().isEmpty()));
+    m_stack->setCurrentIndex(int(content));
+    const Page3DisplaySnapshot &snapshot = m_model.displaySnapshot();
+    m_emptyText->setText(emptyMediaListText(snapshot.symlinkFilter));
+    m_filterButtons[0]->setChecked(snapshot.showVolumeGrouping);
+    m_filterButtons[1]->setChecked(snapshot.showEventGrouping);
+    const std::optional<FCPMediaInfo> info = m_model.mediaInfo();
+    const QList<qint64> counts{info ? info->videoCount : 0, info ? info->audioCount : 0,
+                               info ? info->imageCount : 0};
+    const QStringList symbolsOf{QStringLiteral("video.fill"), QStringLiteral("waveform"), QStringLiteral("photo.fill")};
+    for (int i = 0; i < 3; ++i) {
+        QToolButton *button = m_filterButtons[2 + i];
+        button->setText(QString::number(counts[i]));
+        button->setIcon(QIcon(symbols::pixmap(symbolsOf[i], 14, kindcolors::of(MediaKind(i)), devicePixelRatioF())));
+        button->setChecked(int(snapshot.mediaTypeFilter) == i + 1);
+    }
+}
+
+} // namespace rc::page3

@@ -1,0 +1,64 @@
+#include "pages/management/views/Page3ViewKit.h"
+
+#include "ui/KindColors.h"
+#include "ui/ShellColors.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPalette>
+#include <QToolButton>
+#include <QWidget>
+
+namespace rc::page3 {
+
+WidthWatcher::WidthWatcher(QWidget *watched, std::function<void(int)> onWidth)
+    : QObject(watched)
+    , m_onWidth(std::move(onWidth))
+{
+    watched->installEventFilter(this);
+}
+
+bool WidthWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        m_onWidth(static_cast<QWidget *>(watched)->width());
+    return QObject::eventFilter(watched, event);
+}
+
+QString plainText(const QMimeData *mime)
+{
+    return mime && mime->hasText() ? mime->text() : QString();
+}
+
+QToolButton *flatButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return button;
+}
+
+QLabel *secondaryLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, shellcolors::secondaryText());
+    label->setPalette(palette);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+void fill(QWidget *widget, double whiteLevel)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, shellcolors::grey(whiteLevel));
+    palette.setColor(QPalette::Base, shellcolors::grey(whiteLevel));
+    palette.setColor(QPalette::Text, kindcolors::primaryText());
+    widget->setPalette(palette);
+}
+
+} // namespace rc::page3

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QLabel;
+class QMimeData;
+class QToolButton;
+class QWidget;
+
+namespace rc::page3 {
+
+// The height of one media row's content; the delegate adds its spacing.
+inline constexpr int kRowHeight = 24;
+
+// The text a drag carries, or nothing.
+QString plainText(const QMimeData *mime);
+QToolButton *flatButton(const QString &text, QWidget *parent);
+QLabel *secondaryLabel(const QString &text, QWidget *parent);
+// Paints the widget's background and base with one grey of the dark theme.
+void fill(QWidget *widget, double whiteLevel);
+
+// Tells its callback the watched widget's width on every resize.
+class WidthWatcher : public QObject
+{
+public:
+    WidthWatcher(QWidget *watched, std::function<void(int)> onWidth);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void(int)> m_onWidth;
+};
+
+} // namespace rc::page3

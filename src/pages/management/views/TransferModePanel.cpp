@@ -1,0 +1,173 @@
+#include "pages/management/views/TransferModePanel.h"
+
+#include "core/Clock.h"
+#include "model/TransferActivityState.h"
+#include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/DestinationFolderSection.h"
+#include "pages/management/views/Page3DropRouting.h"
+#include "pages/management/views/Page3ViewKit.h"
+#include "pages/management/views/Page3ViewRules.h"
+#include "pages/management/views/TransferProgressHeaderView.h"
+#include "ui/OpenPanels.h"
+#include "ui/ShellColors.h"
+#include "ui/SymbolIcons.h"
+
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+namespace rc::page3 {
+
+TransferModePanel::TransferModePanel(Page3ViewModel &model, DropActionsSource actions, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("page3TransferPanel"));
+    setAcceptDrops(true);
+    fill(this, 0.12);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(new QLabel(textOr(QStringLiteral("transfer_options"), QStringLiteral("Options")), this));
+    const QList<std::pair<TransferMode, QString>> options{
+        {TransferMode::backup, textOr(QStringLiteral("transfer_mode_backup"), QStringLiteral("Backup copy"))},
+        {TransferMode::move, textOr(QStringLiteral("transfer_mode_move"),
+                                    QStringLiteral("Move (originals become links to the copies)"))}};
+    for (const auto &[mode, title] : options) {
+        auto *option = flatButton(title, this);
+        option->setCheckable(true);
+        connect(option, &QToolButton::clicked, this, [this, mode] {
+            m_model.setTransferMode(mode);
+            refreshOptions();
+        });
+        layout->addWidget(option);
+        m_options.append(option);
+    }
+    auto *header = new QWidget(this);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(8, 4, 8, 4);
+    headerLayout->addWidget(
+        new QLabel(textOr(QStringLiteral("transfer_destination_folders"), QStringLiteral("Destination folders")),
+                   header),
+        1);
+    headerLayout->addWidget(new TransferProgressHeaderView(model.activityState(), model.services().clock,
+                                                           [this] { m_model.cancelTransfer(); }, header));
+    m_add = flatButton({}, header);
+    m_add->setObjectName(QStringLiteral("page3AddDestination"));
+    m_add->setIcon(QIcon(symbols::pixmap(QStringLiteral("folder.badge.plus"), 16, shellcolors::secondaryText(), 2)));
+    m_add->setToolTip(textOr(QStringLiteral("transfer_add_destination_help"), QStringLiteral("Add a folder")));
+    headerLayout->addWidget(m_add);
+    layout->addWidget(header);
+    connect(m_add, &QToolButton::clicked, this, [this]() -> void {
+        QPointer<TransferModePanel> self(this);
+        [](QPointer<TransferModePanel> panel) -> QCoro::Task<> {
+            const std::optional<QStringList> folders = co_await pickFolders(
+                textOr(QStringLiteral("transfer_pick_folder_message"), QStringLiteral("Choose destination folders")),
+                true);
+            if (!panel || !folders)
+                co_return;
+            for (const QString &folder : *folders)
+                panel->m_model.addTransferDestination(folder);
+        }(self);
+    });
+
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(secondaryLabel(
+        textOr(QStringLiteral("export_empty_add_folder"), QStringLiteral("Add a destination folder")) + "\n"
+            + textOr(QStringLiteral("transfer_empty_drag_hint"),
+                     QStringLiteral("Drop folders here, then drag media rows onto them")),
+        m_stack));
+    auto *scroll = new QScrollArea(m_stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *cards = new QWidget(scroll);
+    cards->setObjectName(QStringLiteral("page3Cards"));
+    m_cards = new QVBoxLayout(cards);
+    m_cards->setContentsMargins(12, 12, 12, 12);
+    m_cards->setSpacing(8);
+    m_cards->addStretch(1);
+    scroll->setWidget(cards);
+    m_stack->addWidget(scroll);
+    layout->addWidget(m_stack, 1);
+
+    connect(&model, &Page3ViewModel::destinationsChanged, this, &TransferModePanel::rebuildCards);
+    connect(&model, &Page3ViewModel::activeTransferChanged, this, &TransferModePanel::refreshOptions);
+    connect(&model, &Page3ViewModel::transferModeChanged, this, &TransferModePanel::refreshOptions);
+    rebuildCards();
+    refreshOptions();
+}
+
+void TransferModePanel::refreshOptions()
+{
+    const bool busy = m_model.activeTransfer().kind != ActiveTransfer::Kind::none;
+    const QList<TransferMode> modes{TransferMode::backup, TransferMode::move};
+    for (int i = 0; i < m_options.size(); ++i) {
+        m_options[i]->setChecked(m_model.transferMode() == modes[i]);
+        m_options[i]->setEnabled(!busy);
+    }
+    m_add->setEnabled(!busy);
+}
+
+void TransferModePanel::rebuildCards()
+{
+    QList<QUuid> ids;
+    for (const TransferDestination &destination : m_model.destinations())
+        ids.append(destination.id);
+    QList<QUuid> shown;
+    for (DestinationFolderSection *section : std::as_const(m_sections))
+        shown.append(section->destinationId());
+    if (ids == shown) {
+        for (DestinationFolderSection *section : std::as_const(m_sections))
+            section->refresh();
+    } else {
+        qDeleteAll(m_sections);
+        m_sections.clear();
+        for (const QUuid &id : ids) {
+            auto *section = new DestinationFolderSection(m_model, id, m_actions, m_cards->parentWidget());
+            m_cards->insertWidget(m_cards->count() - 1, section);
+            m_sections.append(section);
+        }
+    }
+    m_stack->setCurrentIndex(ids.isEmpty() ? 0 : 1);
+}
+
+void TransferModePanel::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TransferModePanel::dropEvent(QDropEvent *event)
+{
+    event->acceptProposedAction();
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    // The existence and folder test touches the disk: off the GUI thread,
+    // the folders handed back in the drop's order.
+    auto *watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher] {
+        for (const QString &folder : watcher->result())
+            m_model.addTransferDestination(folder);
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run([paths] {
+        QStringList folders;
+        for (const QString &path : paths)
+            if (QFileInfo(path).isDir())
+                folders.append(path);
+        return folders;
+    }));
+}
+
+} // namespace rc::page3

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "pages/management/views/DestinationFolderSection.h"
+#include "pages/management/views/Page3DropActionsSource.h"
+
+#include <QList>
+#include <QWidget>
+
+class QDragEnterEvent;
+class QDropEvent;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace rc {
+
+class Page3DropActions;
+class Page3ViewModel;
+
+namespace page3 {
+
+class TransferModePanel : public QWidget
+{
+    Q_OBJECT
+public:
+    TransferModePanel(Page3ViewModel &model, DropActionsSource actions, QWidget *parent = nullptr);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void rebuildCards();
+    void refreshOptions();
+    Page3ViewModel &m_model;
+    DropActionsSource m_actions;
+    QList<QToolButton *> m_options;
+    QToolButton *m_add;
+    QVBoxLayout *m_cards;
+    QStackedWidget *m_stack;
+    QList<DestinationFolderSection *> m_sections;
+};
+
+} // namespace page3
+} // namespace rc
