@@ -525,8 +525,10 @@ public:
     // null asks the process's tracker.
     void setDuplicateLocationsLookup(std::function<QList<FileLocation>(const QString &name, qint64 sizeBytes)> lookup);
 
-    // Page3EmbedRun.cpp: one run of the queue.
-    void startLibraryEmbedRun(LibraryEmbedQueueState state);
+    // Page3EmbedRun.cpp: one run of the queue. `answered` is the deletion
+    // warning the user confirmed: its red files are embedded and kept, its
+    // yellow ones may go while their replacement is there.
+    void startLibraryEmbedRun(LibraryEmbedQueueState state, std::optional<EmbedDeletionWarning> answered = std::nullopt);
     void updateEmbedItemStatus(const QUuid &itemId, const TransferFileStatus &status);
     void forgetEmbeddedSelections(const QSet<QUuid> &fileIds);
     // The question asked once before files are removed for good under the
@@ -577,7 +579,8 @@ private:
     QCoro::Task<> runLibraryEmbedStateRefresh(QString libraryURL);
     std::optional<QString> embedDropRefusal() const;
     QCoro::Task<> runEmbedDeletionCheck(LibraryEmbedQueueState state);
-    QCoro::Task<> performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode, CancellationToken task);
+    QCoro::Task<> performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode,
+                                      std::optional<EmbedDeletionWarning> answered, CancellationToken task);
     QCoro::Task<> finishLibraryEmbed(LibraryEmbedQueueState state, LibrarySymlinkEmbedService::RunResult answer);
 
     std::function<bool()> m_followUpReady;

@@ -2,6 +2,7 @@
 
 #include "appservices/AppPreferences.h"
 #include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/EmbedDeletionWarningSheet.h"
 #include "pages/management/views/ModeGlyph.h"
 #include "pages/management/views/Page3ConflictResolutionView.h"
 #include "pages/management/views/Page3ViewKit.h"
@@ -51,8 +52,11 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, DropActionsSou
     connect(&model, &Page3ViewModel::transferErrorChanged, this, &DestinationPanelHost::presentError);
     connect(&model, &Page3ViewModel::transferResultChanged, this, &DestinationPanelHost::presentResult);
     connect(&model, &Page3ViewModel::showConflictSheetChanged, this, &DestinationPanelHost::presentConflicts);
+    connect(&model, &Page3ViewModel::embedDeletionWarningChanged, this,
+            &DestinationPanelHost::presentEmbedDeletionWarning);
     showMode();
     presentConflicts();
+    presentEmbedDeletionWarning();
 }
 
 void DestinationPanelHost::showMode()
@@ -131,6 +135,33 @@ void DestinationPanelHost::presentConflicts()
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_conflictSheet = sheet;
+    sheet->open();
+}
+
+void DestinationPanelHost::presentEmbedDeletionWarning()
+{
+    const std::optional<EmbedDeletionWarning> &warning = m_model.embedDeletionWarning();
+    if (m_embedWarningSheet && (!warning || m_embedWarningSheet->property("warningId").toUuid() != warning->id)) {
+        m_embedWarningSheet->dismiss(); // answered, dropped or replaced: not answered again
+        m_embedWarningSheet = nullptr;
+    }
+    if (!warning || m_embedWarningSheet)
+        return;
+    QPointer<Page3ViewModel> model(&m_model);
+    auto *sheet = new EmbedDeletionWarningSheet(
+        *warning,
+        [model] {
+            if (model)
+                model->confirmEmbedDeletionWarning();
+        },
+        [model] {
+            if (model)
+                model->cancelEmbedDeletionWarning();
+        },
+        this);
+    sheet->setProperty("warningId", warning->id);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_embedWarningSheet = sheet;
     sheet->open();
 }
 

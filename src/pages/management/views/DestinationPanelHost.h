@@ -15,6 +15,7 @@ class Page3ViewModel;
 
 namespace page3 {
 
+class EmbedDeletionWarningSheet;
 class Page3ConflictResolutionView;
 
 // The overview or the panel of the chosen mode, and the page's alerts and
@@ -30,10 +31,12 @@ private:
     void presentError();
     void presentResult();
     void presentConflicts();
+    void presentEmbedDeletionWarning();
     Page3ViewModel &m_model;
     QStackedWidget *m_stack;
     QPointer<QDialog> m_resultSheet;
     QPointer<Page3ConflictResolutionView> m_conflictSheet;
+    QPointer<EmbedDeletionWarningSheet> m_embedWarningSheet;
 };
 
 } // namespace page3
