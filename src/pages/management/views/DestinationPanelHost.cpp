@@ -3,6 +3,7 @@
 #include "appservices/AppPreferences.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/EmbedDeletionWarningSheet.h"
+#include "pages/management/views/LibraryEmbedModePanel.h"
 #include "pages/management/views/ModeGlyph.h"
 #include "pages/management/views/Page3ConflictResolutionView.h"
 #include "pages/management/views/Page3ViewKit.h"
@@ -47,6 +48,11 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, DropActionsSou
     overviewLayout->addStretch(1);
     m_stack->addWidget(overview);
     m_stack->addWidget(new TransferModePanel(model, std::move(actions), m_stack));
+    m_embedPanel = new LibraryEmbedModePanel(model, [this](const QString &libraryURL) {
+        if (m_openManageMedia)
+            m_openManageMedia(libraryURL);
+    }, m_stack);
+    m_stack->addWidget(m_embedPanel);
     connect(&model.services().preferences, &AppPreferences::page3DestinationModeChanged, this,
             &DestinationPanelHost::showMode);
     connect(&model, &Page3ViewModel::transferErrorChanged, this, &DestinationPanelHost::presentError);
@@ -59,13 +65,21 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, DropActionsSou
     presentEmbedDeletionWarning();
 }
 
+void DestinationPanelHost::setOpenManageMediaForLibrary(std::function<void(const QString &libraryURL)> open)
+{
+    m_openManageMedia = std::move(open);
+}
+
 void DestinationPanelHost::showMode()
 {
-    // The embed and external panels come with their own views; until then
-    // their modes show the overview.
-    m_stack->setCurrentIndex(m_model.services().preferences.page3DestinationMode() == Page3DestinationMode::transfer
-                                 ? 1
-                                 : 0);
+    // The external panel comes with its own view; until then its mode shows
+    // the overview.
+    const Page3DestinationMode mode = m_model.services().preferences.page3DestinationMode();
+    if (mode == Page3DestinationMode::libraryEmbed) {
+        m_stack->setCurrentWidget(m_embedPanel);
+        return;
+    }
+    m_stack->setCurrentIndex(mode == Page3DestinationMode::transfer ? 1 : 0);
 }
 
 void DestinationPanelHost::presentError()

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QStackedWidget;
 
 namespace rc {
@@ -25,6 +27,9 @@ class DestinationPanelHost : public QWidget
     Q_OBJECT
 public:
     DestinationPanelHost(Page3ViewModel &model, DropActionsSource actions, QWidget *parent = nullptr);
+    // Opens the manage-media window of a library (its path) on the
+    // externalize tab; the embed panel's notice asks for it.
+    void setOpenManageMediaForLibrary(std::function<void(const QString &libraryURL)> open);
 
 private:
     void showMode();
@@ -37,6 +42,8 @@ private:
     QPointer<QDialog> m_resultSheet;
     QPointer<Page3ConflictResolutionView> m_conflictSheet;
     QPointer<EmbedDeletionWarningSheet> m_embedWarningSheet;
+    QWidget *m_embedPanel = nullptr;
+    std::function<void(const QString &)> m_openManageMedia;
 };
 
 } // namespace page3
