@@ -138,7 +138,7 @@ private slots:
         QVERIFY(std::get<FileRow>(list->rows().rowAt(freeRow).value).isAssigned);
         QCOMPARE(rowsReset.size(), 0);
 
-        auto *header = view.findChild<TransferProgressHeaderView *>();
+        auto *header = view.findChild<QWidget *>("page3TransferPanel")->findChild<TransferProgressHeaderView *>();
         QVERIFY(header && header->isVisible());
         QCOMPARE(header->remainingText(), QStringLiteral("About 2 min 5 s left"));
         rig->clock.advance(10s);

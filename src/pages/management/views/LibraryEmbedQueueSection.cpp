@@ -139,6 +139,7 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenEx
         m_model.embedCancelRequested()->setValue(true);
         refresh();
     }, m_progressBox);
+    m_progress->setObjectName(QStringLiteral("embedQueueProgress"));
     progressRow->addWidget(m_progress);
     m_cancelled = new QLabel(header);
     m_cancelled->setObjectName(QStringLiteral("embedQueueCancelled"));
