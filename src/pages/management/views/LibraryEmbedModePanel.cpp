@@ -125,7 +125,9 @@ LibraryEmbedModePanel::LibraryEmbedModePanel(Page3ViewModel &model,
     QFont semibold = promptText->font();
     semibold.setWeight(QFont::DemiBold);
     promptText->setFont(semibold);
-    promptText->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7);"));
+    QPalette dimmed = promptText->palette();
+    dimmed.setColor(QPalette::WindowText, QColor(255, 255, 255, 178));
+    promptText->setPalette(dimmed);
     promptColumn->addWidget(promptText);
     promptColumn->addWidget(secondaryLabel(textOr(QStringLiteral("library_embed_select_caption"), QString()), prompt));
     promptColumn->addStretch(1);

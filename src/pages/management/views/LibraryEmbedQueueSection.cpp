@@ -40,8 +40,13 @@ QLabel *embedLabel(const QString &text, QWidget *parent, const QColor &color, do
         font.setPointSizeF(font.pointSizeF() * sizeFactor);
         label->setFont(font);
     }
-    if (color.isValid())
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+    if (color.isValid()) {
+        // A palette, not a style sheet: a card is built per library and a
+        // style sheet per label costs a style pass each.
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+    }
     return label;
 }
 
@@ -216,7 +221,9 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenEx
     m_list->setAcceptDrops(false);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    QPalette clear = m_list->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_list->setPalette(clear);
     m_list->setItemDelegate(new EmbedQueueRowDelegate(
         {[guarded] { return guarded && !runningEmbed(*guarded); },
          [guarded](const QUuid &id) {
