@@ -118,7 +118,9 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenEx
     headerRow->setSpacing(scaled(this, 8));
     m_chevron = flatButton({}, header);
     m_chevron->setObjectName(QStringLiteral("embedQueueChevron"));
-    m_chevron->setFixedWidth(scaled(this, 20));
+    m_chevron->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_chevron->setMinimumWidth(scaled(this, 20));
+    m_chevron->setIconSize(QSize(scaled(this, 12), scaled(this, 12)));
     m_icon = new QLabel(header);
     m_name = embedLabel({}, header, QColor(), 1.0);
     m_name->setObjectName(QStringLiteral("embedQueueLibraryName"));
@@ -302,7 +304,7 @@ void LibraryEmbedQueueSection::refresh()
     const bool embedRuns = runningEmbed(m_model);
     m_chevron->setIcon(QIcon(symbols::pixmap(state->isExpanded ? QStringLiteral("chevron.down")
                                                                  : QStringLiteral("chevron.right"),
-                                             12, shellcolors::secondaryText(), 2)));
+                                             scaled(this, 12), kindcolors::primaryText(), devicePixelRatioF())));
     if (m_iconFor != state->libraryURL) {
         m_iconFor = state->libraryURL;
         m_icon->setPixmap(fileIcon(state->libraryURL).pixmap(scaled(this, 20), scaled(this, 20)));
