@@ -14,6 +14,7 @@
 #include "pages/mediafolders/views/UnusedFilesDeleteSheet.h"
 
 #include "core/VolumeEventService.h"
+#include "model/FileSizeFormat.h"
 #include "preview/MediaPlayback.h"
 #include "page2/Page2Testing.h"
 #include "platform/MountMonitor.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -177,6 +179,8 @@ private slots:
     void removalAlert();
     void deletionSheetKeys_data();
     void deletionSheetKeys();
+    void deletionSheetRowsShowTheirSizes_data();
+    void deletionSheetRowsShowTheirSizes();
     void unmountBurstReachesTheModelOnce();
     void pageSwitchesRunNoAppearWork();
     void slowPanelLine_data();
@@ -274,6 +278,62 @@ void Page2ScreenTest::deletionSheetKeys()
     QCOMPARE(confirms, permanent || key == Qt::Key_Escape ? 1 : 2);
     sheet.dismiss();
     QVERIFY(!sheet.isVisible());
+}
+
+void Page2ScreenTest::deletionSheetRowsShowTheirSizes_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("scrollToEnd");
+    QTest::newRow("three files") << 3 << false;
+    QTest::newRow("twenty files, scrolled to the end") << 20 << true;
+}
+
+// Each row ends with its own size text, and a row whose stored text is
+// empty ends with nothing, wherever the list is scrolled and whichever row
+// repaints alone.
+void Page2ScreenTest::deletionSheetRowsShowTheirSizes()
+{
+    QFETCH(int, files);
+    QFETCH(bool, scrollToEnd);
+    QList<MediaFile> list;
+    for (int i = 0; i < files; ++i) {
+        MediaFile file = fileAt(u"/Volumes/M/clip %1.mov"_qs.arg(i));
+        file.sizeBytes = 1000 * (i + 1);
+        // Every third row has no stored size text.
+        file.size = i % 3 == 1 ? QString() : formatFileSize(file.sizeBytes);
+        list.append(file);
+    }
+    UnusedFilesDeleteSheet sheet(list, false, [] {}, [] {});
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    auto *view = sheet.findChild<QListView *>(u"deleteFileList"_qs);
+    QVERIFY(view);
+    if (scrollToEnd)
+        view->scrollToBottom();
+    // A hover repaints one row by itself, after the others were read.
+    const QModelIndex last = view->model()->index(files - 1, 0);
+    QTest::mouseMove(view->viewport(), view->visualRect(last).center());
+    QApplication::processEvents();
+    const QImage picture = view->viewport()->grab().toImage();
+    int checked = 0;
+    for (int row = 0; row < files; ++row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        if (!rect.intersects(view->viewport()->rect()) || rect.bottom() > picture.height() / picture.devicePixelRatio())
+            continue;
+        // The right end of the row, where the size text goes.
+        const qreal dpr = picture.devicePixelRatio();
+        const QRect end(int((rect.right() - 70) * dpr), int(rect.top() * dpr), int(60 * dpr), int(rect.height() * dpr));
+        int ink = 0;
+        for (int y = end.top(); y <= end.bottom(); ++y)
+            for (int x = end.left(); x <= end.right(); ++x)
+                if (qGray(picture.pixel(x, y)) > 90)
+                    ++ink;
+        const bool hasText = !list.at(row).size.isEmpty();
+        QVERIFY2(hasText ? ink > 10 : ink == 0,
+                 qPrintable(u"row %1 (%2): %3 light pixels"_qs.arg(row).arg(list.at(row).size).arg(ink)));
+        ++checked;
+    }
+    QVERIFY(checked >= 3);
 }
 
 void Page2ScreenTest::unmountBurstReachesTheModelOnce()
