@@ -64,6 +64,36 @@ QColor faded(QColor color, double opacity)
     return color;
 }
 
+// The radio mark of a mode row, painted rather than shown as a pixmap so a
+// row disabled during a run keeps its colour (dimmed), red for a move.
+class ExternalModeRadio : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    void setMark(bool selected, const QColor &color)
+    {
+        m_selected = selected;
+        m_color = color;
+        setProperty("radioColor", color);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            painter.setOpacity(0.5);
+        symbols::paint(painter, QRectF(rect()),
+                       m_selected ? QStringLiteral("circle.inset.filled") : QStringLiteral("circle"), m_color);
+    }
+
+private:
+    bool m_selected = false;
+    QColor m_color;
+};
+
 } // namespace
 
 ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, QWidget *parent)
@@ -100,12 +130,14 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, QWidget 
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 2, 0, 2);
         rowLayout->setSpacing(scaled(this, 6));
-        auto *radio = new QLabel(row);
+        auto *radio = new ExternalModeRadio(row);
+        radio->setFixedSize(scaled(this, 14), scaled(this, 14));
         auto *title = new QLabel(textOr(texts.titleKey, texts.titleFallback), row);
         title->setFont(scaledFont(this, TextStyle::callout));
         auto *description = new QLabel(textOr(texts.descriptionKey, texts.descriptionFallback), row);
         description->setFont(scaledFont(this, TextStyle::caption));
-        for (QLabel *label : {radio, title, description}) {
+        description->setWordWrap(true);
+        for (QLabel *label : {static_cast<QLabel *>(radio), title, description}) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             label->setTextFormat(Qt::PlainText);
         }
@@ -250,7 +282,6 @@ void ExternalToExternalPanel::refreshModes()
 {
     const bool idle = m_model.activeTransfer().kind == ActiveTransfer::Kind::none;
     const TransferMode chosen = m_model.externalTransferMode();
-    const int side = scaled(this, 14);
     for (const ExternalModeTexts &texts : externalModes()) {
         const bool selected = texts.mode == chosen;
         // Only a move takes the files away from their folder: the one
@@ -259,10 +290,7 @@ void ExternalToExternalPanel::refreshModes()
         const QColor radio = !selected ? shellcolors::secondaryText()
                              : destructive ? kindcolors::red()
                                            : shellcolors::accent();
-        m_radios[texts.mode]->setPixmap(symbols::pixmap(selected ? QStringLiteral("circle.inset.filled")
-                                                                 : QStringLiteral("circle"),
-                                                        side, radio, devicePixelRatioF()));
-        m_radios[texts.mode]->setProperty("radioColor", radio);
+        static_cast<ExternalModeRadio *>(m_radios[texts.mode])->setMark(selected, radio);
         textColour(m_titles[texts.mode], selected && destructive ? kindcolors::red() : kindcolors::primaryText());
         textColour(m_descriptions[texts.mode], selected ? kindcolors::primaryText() : shellcolors::secondaryText());
         m_modeRows[texts.mode]->setEnabled(idle);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Debouncer.h"
+#include "pages/management/views/AffectedLibrariesConfirmSheet.h"
 #include "model/TransferMode.h"
 
 #include <QHash>
@@ -22,7 +23,6 @@ class Page3ViewModel;
 
 namespace page3 {
 
-class AffectedLibrariesConfirmSheet;
 class Page3ExternalDestinationFolderSection;
 
 // The destination side while media move or copy between external folders:

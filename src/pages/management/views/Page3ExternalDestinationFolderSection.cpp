@@ -25,7 +25,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -95,15 +94,16 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     m_path->setFont(scaledFont(this, TextStyle::caption));
     headerLayout->addWidget(m_path, 1);
 
-    // Either the live progress of this folder's move or its controls.
-    m_trailing = new QStackedWidget(header);
-    m_trailing->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    auto *controls = new QWidget(m_trailing);
+    // Either the live progress of this folder's move or its controls; the
+    // hidden one takes no room from the path.
+    m_controls = new QWidget(header);
+    QWidget *controls = m_controls;
     auto *controlsLayout = new QHBoxLayout(controls);
     controlsLayout->setContentsMargins(0, 0, 0, 0);
     controlsLayout->setSpacing(scaled(this, 6));
     m_count = new QLabel(controls);
     m_count->setObjectName(QStringLiteral("externalCount"));
+    m_count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_count->setFont(scaledFont(this, TextStyle::caption2));
     m_count->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(152,152,157,0.15);"
                                           " border-radius: 2px; padding: %2px %3px; }")
@@ -133,17 +133,16 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
                                   textOr(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder")), controls);
     m_remove->setObjectName(QStringLiteral("externalRemove"));
     controlsLayout->addWidget(m_remove);
-    m_trailing->addWidget(controls);
+    headerLayout->addWidget(controls);
     QPointer<Page3ViewModel> guarded(&model);
     m_progress = new TransferProgressHeaderView(model.activityState(), model.services().clock, [guarded] {
         // The flag first, under its lock, then the task: the move stops at
         // its next file and the model ends the run.
         if (guarded)
             guarded->cancelExternalTransfer();
-    }, m_trailing);
+    }, header);
     m_progress->setToolTip(textOr(QStringLiteral("transfer_cancel_help"), QStringLiteral("Cancel the transfer")));
-    m_trailing->addWidget(m_progress);
-    headerLayout->addWidget(m_trailing);
+    headerLayout->addWidget(m_progress);
     layout->addWidget(header);
 
     m_body = new QWidget(this);
@@ -196,6 +195,14 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     refresh();
 }
 
+Page3ExternalDestinationFolderSection::~Page3ExternalDestinationFolderSection()
+{
+    // A folder gone by other means takes its open question along (later:
+    // this may run inside the question's own click).
+    if (m_removeAlert)
+        m_removeAlert->deleteLater();
+}
+
 bool Page3ExternalDestinationFolderSection::isActive() const
 {
     return m_model.activeExternalDestinationId() == m_destinationId;
@@ -215,7 +222,8 @@ void Page3ExternalDestinationFolderSection::refresh()
     m_expand->setIcon(QIcon(symbols::pixmap(destination->isExpanded ? QStringLiteral("chevron.down")
                                                                     : QStringLiteral("chevron.right"),
                                             scaled(this, 12), shellcolors::secondaryText(), devicePixelRatioF())));
-    m_trailing->setCurrentWidget(active ? static_cast<QWidget *>(m_progress) : m_trailing->widget(0));
+    m_controls->setVisible(!active);
+    m_progress->setVisible(active);
     m_count->setText(QString::number(count));
     m_count->setVisible(count > 0);
     m_cancelled->setVisible(destination->transferState.kind == FolderTransferState::Kind::cancelled);
@@ -252,7 +260,7 @@ void Page3ExternalDestinationFolderSection::askToRemove()
                                             QStringLiteral("‘%@’ and its list of added files leave this screen. The "
                                                            "folder on disk is not deleted."),
                                             {destination->name}),
-                                  QMessageBox::NoButton, this);
+                                  QMessageBox::NoButton, window());
     alert->setObjectName(QStringLiteral("externalRemoveAlert"));
     QPushButton *cancel = alert->addButton(textOr(QStringLiteral("cancel"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
     QPushButton *remove = alert->addButton(textOr(QStringLiteral("remove"), QStringLiteral("Remove")),
@@ -265,7 +273,9 @@ void Page3ExternalDestinationFolderSection::askToRemove()
     alert->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<Page3ViewModel> guarded(&m_model);
     const QUuid id = m_destinationId;
-    connect(alert, &QMessageBox::buttonClicked, this, [guarded, id, remove](QAbstractButton *button) {
+    // The removal takes this card with it: the question belongs to the
+    // window, so that it is not destroyed under its own click.
+    connect(alert, &QMessageBox::buttonClicked, alert, [guarded, id, remove](QAbstractButton *button) {
         // Forgets the folder and its list only; nothing on disk goes.
         if (button == remove && guarded)
             guarded->removeExternalDestination(id);

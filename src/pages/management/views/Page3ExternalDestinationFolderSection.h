@@ -11,7 +11,6 @@ class QDropEvent;
 class QLabel;
 class QListView;
 class QPaintEvent;
-class QStackedWidget;
 class QToolButton;
 
 namespace rc {
@@ -34,6 +33,7 @@ class Page3ExternalDestinationFolderSection : public QWidget
     Q_OBJECT
 public:
     Page3ExternalDestinationFolderSection(Page3ViewModel &model, QUuid destinationId, QWidget *parent = nullptr);
+    ~Page3ExternalDestinationFolderSection() override;
     QUuid destinationId() const { return m_destinationId; }
     void refresh();
 
@@ -70,7 +70,7 @@ private:
     QUuid m_destinationId;
     QToolButton *m_expand;
     ElidedLabel *m_path;
-    QStackedWidget *m_trailing;
+    QWidget *m_controls;
     TransferProgressHeaderView *m_progress;
     QLabel *m_count;
     QLabel *m_cancelled;
