@@ -1,5 +1,6 @@
 #include "../page3/Page3Testing.h"
 
+#include "pages/management/views/DestinationPanelHost.h"
 #include "pages/management/views/ElidedLabel.h"
 #include "pages/management/views/ExternalAssignedItemRow.h"
 #include "pages/management/views/ExternalItemsModel.h"
@@ -90,6 +91,20 @@ class TestExternalPanel : public QObject
 private slots:
     void init() { rig = std::make_unique<Page3Rig>(); }
     void cleanup() { rig.reset(); }
+
+    // The host shows this panel for its mode and leaves it for another.
+    void hostShowsThePanel()
+    {
+        DestinationPanelHost host(model(), []() -> Page3DropActions & { qFatal("no drop in this test"); });
+        host.show();
+        auto *panel = host.findChild<ExternalToExternalPanel *>();
+        QVERIFY(panel);
+        QVERIFY(!panel->isVisible());
+        rig->preferences.setPage3DestinationMode(Page3DestinationMode::externalToExternal);
+        QVERIFY(panel->isVisible());
+        rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+        QVERIFY(!panel->isVisible());
+    }
 
     // ---- the notice banner ----
 
