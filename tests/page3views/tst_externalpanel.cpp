@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(model().externalTransferMode(), mode);
         for (TransferMode row : {TransferMode::backup, TransferMode::relocate, TransferMode::move}) {
             const QColor radio = panel.modeRadio(row)->property("radioColor").value<QColor>();
-            const QColor title = panel.modeTitle(row)->palette().color(QPalette::WindowText);
+            const QColor title = panel.modeTitle(row)->palette().color(panel.modeTitle(row)->foregroundRole());
             if (row != mode) {
                 QCOMPARE(radio, shellcolors::secondaryText());
                 QCOMPARE(title, kindcolors::primaryText());
@@ -556,6 +556,8 @@ private slots:
         };
         QVERIFY(dominantPixels(image, onImage(panel.modeRadio(TransferMode::move)), true) > 10);
         QCOMPARE(dominantPixels(image, onImage(panel.modeRadio(TransferMode::backup)), true), 0);
+        QVERIFY(dominantPixels(image, onImage(panel.modeTitle(TransferMode::move)), true) > 10);
+        QCOMPARE(dominantPixels(image, onImage(panel.modeTitle(TransferMode::relocate)), true), 0);
         Page3ExternalDestinationFolderSection *running = panel.sections().value(0);
         Page3ExternalDestinationFolderSection *other = panel.sections().value(1);
         QVERIFY(running->progressHeader()->isVisible());

@@ -139,6 +139,9 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, QWidget 
         description->setWordWrap(true);
         for (QLabel *label : {static_cast<QLabel *>(radio), title, description}) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // Inside a button a label would take the button's text role and
+            // ignore the colours set below.
+            label->setForegroundRole(QPalette::WindowText);
             label->setTextFormat(Qt::PlainText);
         }
         rowLayout->addWidget(radio);
@@ -174,6 +177,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, QWidget 
     m_add->setObjectName(QStringLiteral("externalAddFolder"));
     m_add->setIcon(QIcon(symbols::pixmap(QStringLiteral("folder.badge.plus"), 16, shellcolors::secondaryText(),
                                          devicePixelRatioF())));
+    m_add->setIconSize(QSize(16, 16));
     m_add->setToolTip(textOr(QStringLiteral("transfer_add_destination_help"), QStringLiteral("Add a destination folder")));
     connect(m_add, &QToolButton::clicked, this, &ExternalToExternalPanel::pickFolders);
     header->addTrailing(m_add);
@@ -222,7 +226,8 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, QWidget 
     dragHint->setContentsMargins(scaled(this, 20), 0, scaled(this, 20), 0);
     empty->addWidget(dragHint);
     auto *tip = new QWidget(m_empty);
-    tip->setMaximumWidth(scaled(this, 320));
+    // A fixed width lets the tip's lines wrap to their full height.
+    tip->setFixedWidth(scaled(this, 320));
     auto *tipLayout = new QHBoxLayout(tip);
     tipLayout->setContentsMargins(0, scaled(this, 4), 0, 0);
     tipLayout->setSpacing(scaled(this, 6));
@@ -237,6 +242,8 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, QWidget 
                                tip);
     tipText->setWordWrap(true);
     tipText->setFont(caption2);
+    tipText->setMinimumHeight(tipText->heightForWidth(scaled(this, 320) - QFontMetrics(caption2).height()
+                                                      - scaled(this, 6)));
     textColour(tipText, shellcolors::secondaryText());
     tipLayout->addWidget(tipText, 1);
     empty->addWidget(tip, 0, Qt::AlignHCenter);

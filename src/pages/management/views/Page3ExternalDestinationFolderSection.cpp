@@ -45,7 +45,10 @@ QToolButton *externalIconButton(const QString &symbol, const QString &help, QWid
     dim.setAlphaF(0.3);
     icon.addPixmap(symbols::pixmap(symbol, side, dim, parent->devicePixelRatioF()), QIcon::Disabled);
     button->setIcon(icon);
-    button->setFixedSize(scaled(parent, 22), scaled(parent, 22));
+    // Icon only: the style's text padding would squeeze the symbol.
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setIconSize(QSize(side, side));
+    button->setMinimumSize(scaled(parent, 22), scaled(parent, 22));
     button->setToolTip(help);
     return button;
 }
@@ -83,7 +86,9 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     headerLayout->setContentsMargins(scaled(this, 12), scaled(this, 10), scaled(this, 12), scaled(this, 10));
     m_expand = flatButton({}, header);
     m_expand->setObjectName(QStringLiteral("externalExpand"));
-    m_expand->setFixedWidth(scaled(this, 20));
+    m_expand->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_expand->setMinimumWidth(scaled(this, 20));
+    m_expand->setIconSize(QSize(scaled(this, 12), scaled(this, 12)));
     headerLayout->addWidget(m_expand);
     auto *folder = new QLabel(header);
     folder->setPixmap(symbols::pixmap(QStringLiteral("folder"), scaled(this, 14), shellcolors::secondaryText(),
@@ -154,7 +159,9 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     m_empty->setObjectName(QStringLiteral("externalEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setFont(scaledFont(this, TextStyle::caption));
-    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(shellcolors::secondaryText().name()));
+    QPalette secondary = m_empty->palette();
+    secondary.setColor(QPalette::WindowText, shellcolors::secondaryText());
+    m_empty->setPalette(secondary);
     m_empty->setContentsMargins(0, scaled(this, 12), 0, scaled(this, 12));
     body->addWidget(m_empty);
     m_items = new ExternalItemsModel(model, destinationId, this);
@@ -231,6 +238,9 @@ void Page3ExternalDestinationFolderSection::refresh()
     m_items->refresh();
     m_body->setVisible(destination->isExpanded);
     m_empty->setVisible(count == 0);
+    // The padding as a height of its own: it holds whatever font the text
+    // scale gives the label later.
+    m_empty->setMinimumHeight(m_empty->fontMetrics().height() + 2 * scaled(this, 12));
     m_list->setVisible(count > 0);
     if (count > 0) {
         const int rowHeight = std::max(m_list->sizeHintForRow(0), 1);
