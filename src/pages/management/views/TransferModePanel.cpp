@@ -39,7 +39,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, DropActionsSource ac
     const QList<std::pair<TransferMode, QString>> options{
         {TransferMode::backup, textOr(QStringLiteral("transfer_mode_backup"), QStringLiteral("Backup copy"))},
         {TransferMode::move, textOr(QStringLiteral("transfer_mode_move"),
-                                    QStringLiteral("Move (originals become links to the copies)"))}};
+                                    QStringLiteral("Move"))}};
     for (const auto &[mode, title] : options) {
         auto *option = flatButton(title, this);
         option->setCheckable(true);
