@@ -6,8 +6,9 @@
 //     `ffmpeg -i CLIP -f null -` decode speed, with the CPU of each;
 //   - an exact seek in a 1080p H.264 clip with 2 s between key frames;
 //   - a waveform repaint of 600 buckets.
-// Run by hand: build/default/bench/bench_preview. Scratch clips live in a
-// temporary folder removed at the end.
+// Run by hand: build/default/bench/bench_preview [first|seek|prores|waveform]
+// (no word: all of them). Scratch clips live in a temporary folder removed at
+// the end.
 #include "metadata/VideoFrameDecoder.h"
 #include "preview/AudioWaveformView.h"
 #include "preview/MediaPlayback.h"
@@ -105,6 +106,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     rc::test::MediaClipBuilder clips(dir.path());
     const int rounds = 5;
+    const QStringList only = app.arguments().mid(1);
+    auto wanted = [&](const char *part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
     std::printf("load average before: %s\n", qPrintable(loadAverage()));
 
     const QString hd = clips.run("hd.mov", {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25:d=4", "-c:v", "libx264",
@@ -113,7 +116,7 @@ int main(int argc, char **argv)
         std::printf("no clip: %s\n", qPrintable(clips.lastError()));
         return 1;
     }
-    {
+    if (wanted("first")) {
         QList<double> ours, anchor;
         for (int r = 0; r < rounds; ++r) {
             ours << firstFrameMs(hd);
@@ -122,7 +125,7 @@ int main(int argc, char **argv)
         std::printf("first frame, 1080p H.264: ours %.0f ms, ffmpeg %.0f ms, ratio %.2f (%d rounds)\n", median(ours),
                     median(anchor), median(ours) / median(anchor), rounds);
     }
-    {
+    if (wanted("seek")) {
         // Exact seeks while playing, to just before the next key frame (the
         // most pictures to decode).
         QList<double> landed;
@@ -147,15 +150,16 @@ int main(int argc, char **argv)
         std::printf("exact seek, 1080p H.264, 2 s key frames: median %.0f ms (limit 200 ms, %d rounds)\n",
                     median(landed), rounds);
     }
-    const QString prores = clips.run("uhd.mov", {"-f", "lavfi", "-i", "testsrc2=s=3840x2160:r=25:d=3", "-c:v",
+    const QString prores = !wanted("prores") ? QString() : clips.run("uhd.mov", {"-f", "lavfi", "-i", "testsrc2=s=3840x2160:r=25:d=3", "-c:v",
                                                  "prores_ks", "-profile:v", "3", "-pix_fmt", "yuv422p10le"});
     if (!prores.isEmpty()) {
         QList<double> speed, anchorSpeed, cpu, anchorCpu, shown;
         for (int r = 0; r < 3; ++r) {
             auto playback = defaultPlaybackFactory()(prores, choosePlaybackRoute(prores, true));
             int frames = 0;
+            // Counted as the views take them: as an image, on the GUI thread.
             QObject::connect(playback->videoSink(), &QVideoSink::videoFrameChanged, [&](const QVideoFrame &f) {
-                if (f.isValid())
+                if (f.isValid() && !f.toImage().isNull())
                     ++frames;
             });
             bool ended = false;
@@ -181,7 +185,7 @@ int main(int argc, char **argv)
                     choosePlaybackRoute(prores, true) == PlaybackRoute::ownDecoder ? "our decoder" : "the backend",
                     median(speed), median(shown) * 100, median(cpu), median(anchorSpeed), median(anchorCpu));
     }
-    {
+    if (wanted("waveform")) {
         const QList<float> peaks(600, 0.6f);
         QImage canvas(600, 100, QImage::Format_ARGB32_Premultiplied);
         QList<double> perRepaint;

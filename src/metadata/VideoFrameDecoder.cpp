@@ -52,35 +52,38 @@ struct Coefficients {
 };
 
 template<typename Sample>
-void convertRows(const PlanarPicture &p, const Coefficients &k, QImage &out, int firstRow, int endRow)
+void convertRows(const PlanarPicture &p, const Coefficients &k, uchar *bits, qsizetype bytesPerLine, int firstRow,
+                 int endRow)
 {
     const int down = std::max(0, p.bits - 8);
+    const int span = 1 << p.chromaShiftX;
     for (int y = firstRow; y < endRow; ++y) {
         const auto *luma = reinterpret_cast<const Sample *>(p.planes[0] + qsizetype(y) * p.strides[0]);
         const int cyRow = y >> p.chromaShiftY;
         const auto *cb = reinterpret_cast<const Sample *>(p.planes[1] + qsizetype(cyRow) * p.strides[1]);
         const auto *cr = reinterpret_cast<const Sample *>(p.planes[2] + qsizetype(cyRow) * p.strides[2]);
-        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < p.width; ++x) {
-            const int cx = x >> p.chromaShiftX;
-            const int l = ((int(luma[x]) >> down) - k.yOffset) * k.cy;
+        auto *line = reinterpret_cast<QRgb *>(bits + qsizetype(y) * bytesPerLine);
+        // The colour terms are worked out once per chroma sample and shared
+        // by the pixels it spans (two across in 4:2:2 and 4:2:0).
+        for (int x0 = 0, cx = 0; x0 < p.width; x0 += span, ++cx) {
             const int u = (int(cb[cx]) >> down) - 128;
             const int v = (int(cr[cx]) >> down) - 128;
-            const int r = (l + k.crv * v + 512) >> 10;
-            const int g = (l - k.cgu * u - k.cgv * v + 512) >> 10;
-            const int b = (l + k.cbu * u + 512) >> 10;
-            line[x] = qRgb(clampByte(r), clampByte(g), clampByte(b));
+            const int rv = k.crv * v + 512;
+            const int guv = -k.cgu * u - k.cgv * v + 512;
+            const int bu = k.cbu * u + 512;
+            const int end = std::min(p.width, x0 + span);
+            for (int x = x0; x < end; ++x) {
+                const int l = ((int(luma[x]) >> down) - k.yOffset) * k.cy;
+                line[x] = qRgb(clampByte((l + rv) >> 10), clampByte((l + guv) >> 10), clampByte((l + bu) >> 10));
+            }
         }
     }
 }
 
 } // namespace
 
-QImage convertPlanarToRgb(const PlanarPicture &p)
+void convertPlanarInto(const PlanarPicture &p, uchar *bits, qsizetype bytesPerLine)
 {
-    QImage out(p.width, p.height, QImage::Format_RGB32);
-    if (out.isNull())
-        return out;
     // Coefficients in 1/1024, for 8-bit values after the range is applied.
     const double kr = p.bt709 ? 0.2126 : 0.299;
     const double kb = p.bt709 ? 0.0722 : 0.114;
@@ -100,17 +103,24 @@ QImage convertPlanarToRgb(const PlanarPicture &p)
         const int first = p.height * i / bands;
         const int end = p.height * (i + 1) / bands;
         if (p.bits > 8)
-            convertRows<quint16>(p, k, out, first, end);
+            convertRows<quint16>(p, k, bits, bytesPerLine, first, end);
         else
-            convertRows<quint8>(p, k, out, first, end);
+            convertRows<quint8>(p, k, bits, bytesPerLine, first, end);
     };
     if (bands == 1) {
         band(0);
-        return out;
+        return;
     }
     QList<int> indices(bands);
     std::iota(indices.begin(), indices.end(), 0);
     QtConcurrent::blockingMap(indices, band);
+}
+
+QImage convertPlanarToRgb(const PlanarPicture &p)
+{
+    QImage out(p.width, p.height, QImage::Format_RGB32);
+    if (!out.isNull())
+        convertPlanarInto(p, out.bits(), out.bytesPerLine());
     return out;
 }
 
@@ -164,7 +174,8 @@ std::unique_ptr<VideoFrameDecoder> VideoFrameDecoder::open(const QString &path, 
     return decoderObject;
 }
 
-std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::receive(const std::function<bool(qint64)> &convertWhen)
+std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::receive(const std::function<bool(qint64)> &convertWhen,
+                                                                   const TargetFor &target)
 {
     State &s = *m_state;
     AVFormatContext *context = s.input->context();
@@ -196,7 +207,13 @@ std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::receive(const std::fu
                                         || AVPixelFormat(s.frame->format) == AV_PIX_FMT_YUVJ420P
                                         || AVPixelFormat(s.frame->format) == AV_PIX_FMT_YUVJ422P
                                         || AVPixelFormat(s.frame->format) == AV_PIX_FMT_YUVJ444P;
-                    result.image = convertPlanarToRgb(picture);
+                    if (!target) {
+                        result.image = convertPlanarToRgb(picture);
+                        result.converted = !result.image.isNull();
+                    } else if (const auto into = target(QSize(picture.width, picture.height)); into && into->bits) {
+                        convertPlanarInto(picture, into->bits, into->bytesPerLine);
+                        result.converted = true;
+                    }
                 }
             }
             av_frame_unref(s.frame.get());
@@ -216,17 +233,18 @@ std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::receive(const std::fu
     }
 }
 
-std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::nextIf(const std::function<bool(qint64)> &convertWhen)
+std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::nextIf(const std::function<bool(qint64)> &convertWhen,
+                                                                  const TargetFor &target)
 {
-    return receive(convertWhen);
+    return receive(convertWhen, target);
 }
 
 std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::next()
 {
-    return receive([](qint64) { return true; });
+    return receive([](qint64) { return true; }, {});
 }
 
-std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::seekExact(qint64 ms)
+std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::seekExact(qint64 ms, const TargetFor &into)
 {
     State &s = *m_state;
     const qint64 start = s.stream->start_time == AV_NOPTS_VALUE ? 0 : s.stream->start_time;
@@ -239,8 +257,8 @@ std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::seekExact(qint64 ms)
     // converted.
     const qint64 interval = m_frameIntervalMs;
     for (;;) {
-        auto frame = receive([&](qint64 pts) { return pts + interval > ms; });
-        if (!frame || !frame->image.isNull())
+        auto frame = receive([&](qint64 pts) { return pts + interval > ms; }, into);
+        if (!frame || frame->converted || frame->ptsMs + interval > ms)
             return frame;
     }
 }

@@ -154,15 +154,8 @@ void DecodedPlayback::release()
     emit itemStatusChanged();
 }
 
-void DecodedPlayback::publish(const QImage &image, qint64 ptsMs)
+void DecodedPlayback::publish(QVideoFrame frame, qint64 ptsMs)
 {
-    QVideoFrame frame(QVideoFrameFormat(image.size(), QVideoFrameFormat::Format_BGRX8888));
-    if (!frame.map(QVideoFrame::WriteOnly))
-        return;
-    const qsizetype rowBytes = qsizetype(image.width()) * 4;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0), image.constScanLine(y), rowBytes);
-    frame.unmap();
     frame.setStartTime(ptsMs * 1000);
     QPointer<QVideoSink> sink = m_sink;
     QMetaObject::invokeMethod(
@@ -207,10 +200,32 @@ void DecodedPlayback::run(QString path)
             emit durationChanged(duration);
         },
         Qt::QueuedConnection);
+    // Pictures are converted straight into the frame the sink gets: a 4K
+    // picture is 33 MB, and a second copy of it costs half a frame's time.
+    QVideoFrame converting;
+    const VideoFrameDecoder::TargetFor into = [&converting](QSize size) -> std::optional<VideoFrameDecoder::PixelTarget> {
+        converting = QVideoFrame(QVideoFrameFormat(size, QVideoFrameFormat::Format_BGRX8888));
+        if (!converting.map(QVideoFrame::WriteOnly))
+            return std::nullopt;
+        return VideoFrameDecoder::PixelTarget{converting.bits(0), converting.bytesPerLine(0)};
+    };
+    struct Pending {
+        QVideoFrame frame; // invalid when the picture was not converted
+        qint64 ptsMs = 0;
+    };
+    auto decoded = [&converting](const std::optional<VideoFrameDecoder::Frame> &frame) -> std::optional<Pending> {
+        if (!frame)
+            return std::nullopt;
+        Pending result{frame->converted ? converting : QVideoFrame(), frame->ptsMs};
+        if (result.frame.isMapped())
+            result.frame.unmap();
+        converting = QVideoFrame();
+        return result;
+    };
     // The first picture shows while paused, as a player's would.
-    std::optional<VideoFrameDecoder::Frame> pending = decoder->next();
-    if (pending && !pending->image.isNull())
-        publish(pending->image, pending->ptsMs);
+    std::optional<Pending> pending = decoded(decoder->nextIf([](qint64) { return true; }, into));
+    if (pending && pending->frame.isValid())
+        publish(pending->frame, pending->ptsMs);
     pending.reset();
     m_status = int(ItemStatus::ready);
     QMetaObject::invokeMethod(this, &MediaPlayback::itemStatusChanged, Qt::QueuedConnection);
@@ -228,9 +243,9 @@ void DecodedPlayback::run(QString path)
             const qint64 to = *m_seekTo;
             m_seekTo.reset();
             lock.unlock();
-            auto shown = decoder->seekExact(to);
-            if (shown && !shown->image.isNull())
-                publish(shown->image, shown->ptsMs);
+            const auto shown = decoded(decoder->seekExact(to, into));
+            if (shown && shown->frame.isValid())
+                publish(shown->frame, shown->ptsMs);
             pending.reset();
             atEnd = false;
             basePosition = to;
@@ -260,7 +275,8 @@ void DecodedPlayback::run(QString path)
             lock.unlock();
             // A picture already more than a frame late is decoded (the
             // decoder needs it) but not converted.
-            pending = decoder->nextIf([&](qint64 pts) { return clockNow(startedAt, since) - pts <= interval; });
+            pending = decoded(decoder->nextIf(
+                [&](qint64 pts) { return clockNow(startedAt, since) - pts <= interval; }, into));
             lock.lock();
             if (!pending) {
                 atEnd = true;
@@ -278,8 +294,8 @@ void DecodedPlayback::run(QString path)
         }
         // A picture more than a frame late is skipped so that the pictures
         // keep up with the clock.
-        if (now - pending->ptsMs <= interval && !pending->image.isNull())
-            publish(pending->image, pending->ptsMs);
+        if (now - pending->ptsMs <= interval && pending->frame.isValid())
+            publish(pending->frame, pending->ptsMs);
         m_position = pending->ptsMs;
         pending.reset();
     }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QSize>
 #include <QTimer>
+#include <QVideoFrame>
 
 #include <atomic>
 #include <condition_variable>
@@ -58,7 +59,7 @@ private:
     // The time the pictures are shown against: what is heard while the
     // sound plays, else the steady clock from `base` at `since`.
     qint64 clockNow(qint64 base, std::chrono::steady_clock::time_point since) const;
-    void publish(const QImage &image, qint64 ptsMs);
+    void publish(QVideoFrame frame, qint64 ptsMs);
     void setPlayingFromWorker(bool playing, bool ended);
 
     QVideoSink *m_sink;
