@@ -43,6 +43,9 @@ struct VideoFrameDecoder::State {
     std::unique_ptr<AVFrame, FrameFree> frame{av_frame_alloc()};
     std::unique_ptr<AVPacket, PacketFree> packet{av_packet_alloc()};
     bool drained = false;
+    // While an exact seek decodes up to its picture: the stream time before
+    // which pictures no other picture refers to are not decoded at all.
+    std::optional<qint64> skipBefore;
 };
 
 namespace {
@@ -227,8 +230,14 @@ std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::receive(const std::fu
             avcodec_send_packet(s.codec.get(), nullptr);
             continue;
         }
-        if (s.packet->stream_index == s.stream->index)
+        if (s.packet->stream_index == s.stream->index) {
+            // Dropping a picture that nothing refers to changes no other
+            // picture, so the one the seek lands on is exact.
+            s.codec->skip_frame = s.skipBefore && s.packet->pts != AV_NOPTS_VALUE && s.packet->pts < *s.skipBefore
+                                      ? AVDISCARD_NONREF
+                                      : AVDISCARD_DEFAULT;
             avcodec_send_packet(s.codec.get(), s.packet.get());
+        }
         av_packet_unref(s.packet.get());
     }
 }
@@ -247,19 +256,42 @@ std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::next()
 std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::seekExact(qint64 ms, const TargetFor &into)
 {
     State &s = *m_state;
+    ms = std::max<qint64>(0, ms);
     const qint64 start = s.stream->start_time == AV_NOPTS_VALUE ? 0 : s.stream->start_time;
-    const qint64 target = start + av_rescale_q(std::max<qint64>(0, ms), AVRational{1, 1000}, s.stream->time_base);
-    if (av_seek_frame(s.input->context(), s.stream->index, target, AVSEEK_FLAG_BACKWARD) < 0)
-        return std::nullopt;
-    avcodec_flush_buffers(s.codec.get());
-    s.drained = false;
-    // The pictures before the one that holds the time are decoded but not
-    // converted.
     const qint64 interval = m_frameIntervalMs;
-    for (;;) {
-        auto frame = receive([&](qint64 pts) { return pts + interval > ms; }, into);
-        if (!frame || frame->converted || frame->ptsMs + interval > ms)
-            return frame;
+    auto toStream = [&](qint64 at) { return start + av_rescale_q(at, AVRational{1, 1000}, s.stream->time_base); };
+    // The container finds the key frame by decoding time. In an open group
+    // of pictures (HEVC's CRA) the pictures shown just before a key frame are
+    // decoded after it, from the group before, and cannot be decoded from
+    // it: when the first picture out is already past the time, the seek
+    // starts again a second earlier.
+    for (qint64 from = ms;; from = std::max<qint64>(0, from - 1000)) {
+        if (av_seek_frame(s.input->context(), s.stream->index, toStream(from), AVSEEK_FLAG_BACKWARD) < 0)
+            return std::nullopt;
+        avcodec_flush_buffers(s.codec.get());
+        s.drained = false;
+        // The pictures before the one that holds the time are decoded but
+        // not converted, and those that nothing refers to not even decoded.
+        s.skipBefore = toStream(std::max<qint64>(0, ms - interval + 1));
+        bool first = true;
+        bool overshot = false;
+        std::optional<Frame> frame;
+        for (;;) {
+            frame = receive(
+                [&](qint64 pts) {
+                    overshot = first && pts > ms && from > 0;
+                    first = false;
+                    return !overshot && pts + interval > ms;
+                },
+                into);
+            if (overshot || !frame || frame->converted || frame->ptsMs + interval > ms)
+                break;
+        }
+        if (overshot)
+            continue;
+        s.skipBefore.reset();
+        s.codec->skip_frame = AVDISCARD_DEFAULT;
+        return frame;
     }
 }
 
