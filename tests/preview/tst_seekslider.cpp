@@ -1,6 +1,8 @@
 // The previews' sliders jump to a click on their track and announce it as a
 // move, which the seek handlers listen to; Qt's own slider stepped a page
 // (10 ms of a clip) towards the click and announced nothing.
+#include "FakePlayback.h"
+#include "preview/PlayerViews.h"
 #include "preview/SeekSlider.h"
 
 #include <QApplication>
@@ -61,6 +63,27 @@ private slots:
         QTest::mouseClick(&slider, Qt::LeftButton, {}, knob.center());
         QVERIFY(std::abs(slider.value() - 3000) <= 6000 * 0.02);
         QVERIFY(moved.size() <= 1);
+    }
+
+    // The box's hover controls: a click on the track seeks the player there.
+    void boxControlsSeekOnAClick()
+    {
+        HoverControlsPlayerView view;
+        auto player = std::make_shared<test::FakePlayback>("/v/a.mov");
+        player->durationMs = 6000;
+        view.setPlayer(player);
+        view.resize(480, 270);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QEnterEvent enter(QPointF(100, 100), QPointF(100, 100), view.mapToGlobal(QPointF(100, 100)));
+        QCoreApplication::sendEvent(&view, &enter);
+        QVERIFY(view.controlsShown());
+        auto *slider = view.findChild<SeekSlider *>();
+        QVERIFY(slider);
+        QVERIFY(slider->isVisible());
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, slider->height() / 2));
+        QCOMPARE(player->seeks.size(), 1);
+        QVERIFY2(std::abs(player->seeks.first() - 4500) <= 400, qPrintable(QString::number(player->seeks.first())));
     }
 };
 
