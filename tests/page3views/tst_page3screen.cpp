@@ -66,6 +66,9 @@ class TestPage3Screen : public QObject
     QUuid two;
 
     QString libraryPath() const { return rig->env.root() + "/Trip.fcpbundle"; }
+    // Drops are applied once their card's folder was checked, in order: an
+    // empty drop back waits behind the ones before it.
+    void settleDrops() { await(rig->model->unassignFiles({})); }
 
 private slots:
     void init()
@@ -88,8 +91,8 @@ private slots:
         QCOMPARE(rig->model->destinations().size(), 2);
         one = rig->model->destinations().at(0).id;
         two = rig->model->destinations().at(1).id;
-        rig->model->assignFiles({files[0].id}, one);
-        rig->model->assignFiles({files[1].id}, two);
+        await(rig->model->assignFiles({files[0].id}, one));
+        await(rig->model->assignFiles({files[1].id}, two));
     }
     void cleanup() { rig.reset(); }
 
@@ -132,7 +135,7 @@ private slots:
         // Assigning a shown row repaints that row alone.
         QSignalSpy rowChanged(&list->rows(), &QAbstractItemModel::dataChanged);
         QSignalSpy rowsReset(&list->rows(), &QAbstractItemModel::modelReset);
-        rig->model->assignFiles({files[2].id}, one);
+        await(rig->model->assignFiles({files[2].id}, one));
         QCOMPARE(rowChanged.size(), 1);
         QCOMPARE(rowChanged.first().at(0).toModelIndex().row(), freeRow);
         QVERIFY(std::get<FileRow>(list->rows().rowAt(freeRow).value).isAssigned);
@@ -189,14 +192,17 @@ private slots:
         };
         // Nothing moves into the running card, nothing leaves it.
         sendDrop(cardTwo, encodeDragPayload({files[0].id, files[2].id}), true);
+        settleDrops();
         QCOMPARE(idsOn(two), QList<QUuid>{files[1].id});
         QCOMPARE(idsOn(one), QList<QUuid>{files[0].id});
         sendDrop(cardOne, encodeDragPayload({files[1].id, files[2].id}), true);
+        settleDrops();
         QCOMPARE(idsOn(two), QList<QUuid>{files[1].id});
         QCOMPARE(idsOn(one), (QList<QUuid>{files[0].id, files[2].id}));
         // A drop back on the media list keeps the running card's rows too.
         sendDrop(view.findChild<MediaListView *>()->viewport(),
                  encodeDragPayload({files[1].id, files[2].id}), true);
+        settleDrops();
         QCOMPARE(idsOn(two), QList<QUuid>{files[1].id});
         QCOMPARE(idsOn(one), QList<QUuid>{files[0].id});
     }
@@ -213,6 +219,7 @@ private slots:
                 cardOne = card;
         // Move before assign: beach leaves Two, wind is new, both land on One.
         sendDrop(cardOne, encodeDragPayload({files[1].id, files[2].id}), true);
+        settleDrops();
         QList<QUuid> onOne;
         for (const TransferFileItem &item : rig->model->destinations().at(0).assignedFiles)
             onOne.append(item.id);
