@@ -2,6 +2,8 @@
 
 #include "pages/management/views/Page3ContentView.h"
 #include "pages/management/views/Page3DragPayload.h"
+#include "pages/management/views/AssignedFilesListContent.h"
+#include "pages/management/views/ClearListButton.h"
 #include "pages/management/views/DestinationFolderSection.h"
 #include "pages/management/views/MediaListView.h"
 #include "pages/management/views/TransferModePanel.h"
@@ -178,10 +180,17 @@ private slots:
         for (DestinationFolderSection *card : view.findChildren<DestinationFolderSection *>())
             (card->destinationId() == one ? cardOne : cardTwo) = card;
         QVERIFY(cardOne && cardTwo);
-        // The running card offers no clear-list button and no removal.
-        QVERIFY(cardTwo->findChild<QToolButton *>(QStringLiteral("page3ClearList"))->isHidden());
-        QVERIFY(!cardOne->findChild<QToolButton *>(QStringLiteral("page3ClearList"))->isHidden());
+        // The running card offers no clear-list button and no removal, its
+        // rows no remove buttons; a card of one file needs no clear control.
+        const auto clearOf = [](DestinationFolderSection *card) { return card->findChild<ClearListButton *>(); };
+        const auto rowsOf = [](DestinationFolderSection *card) {
+            return &card->findChild<AssignedFilesListContent *>()->rows();
+        };
+        QVERIFY(clearOf(cardTwo)->isHidden());
+        QVERIFY(clearOf(cardOne)->isHidden());
         QVERIFY(!cardTwo->findChild<QToolButton *>(QStringLiteral("page3Start"))->isEnabled());
+        QVERIFY(!rowsOf(cardTwo)->rowAt(0).canRemove);
+        QVERIFY(rowsOf(cardOne)->rowAt(0).canRemove);
         const auto idsOn = [&](const QUuid &destination) {
             QList<QUuid> ids;
             for (const TransferDestination &d : rig->model->destinations())
@@ -199,6 +208,9 @@ private slots:
         settleDrops();
         QCOMPARE(idsOn(two), QList<QUuid>{files[1].id});
         QCOMPARE(idsOn(one), (QList<QUuid>{files[0].id, files[2].id}));
+        QVERIFY(!clearOf(cardOne)->isHidden());
+        QVERIFY(clearOf(cardTwo)->isHidden());
+        QCOMPARE(rowsOf(cardOne)->rowCount(), 2);
         // A drop back on the media list keeps the running card's rows too.
         sendDrop(view.findChild<MediaListView *>()->viewport(),
                  encodeDragPayload({files[1].id, files[2].id}), true);
