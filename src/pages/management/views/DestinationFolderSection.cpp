@@ -47,8 +47,11 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     m_start = flatButton(textOr(QStringLiteral("transfer_start_label"), QStringLiteral("Transfer")), header);
     m_start->setIcon(QIcon(symbols::pixmap(QStringLiteral("arrow.right"), 14, Qt::white, 2)));
     m_start->setObjectName(QStringLiteral("page3Start"));
+    m_start->setToolTip(textOr(QStringLiteral("export_start_help"), QStringLiteral("Transfer to this folder")));
+    m_remove->setToolTip(textOr(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder")));
     auto *reveal = flatButton({}, header);
     reveal->setIcon(QIcon(symbols::pixmap(QStringLiteral("folder"), 14, shellcolors::secondaryText(), 2)));
+    reveal->setToolTip(textOr(QStringLiteral("Finder에서 폴더 열기"), QStringLiteral("Open the Folder")));
     headerLayout->addWidget(m_path, 1);
     headerLayout->addWidget(m_count);
     headerLayout->addWidget(reveal);
