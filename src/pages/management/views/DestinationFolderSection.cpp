@@ -96,8 +96,9 @@ void DestinationFolderSection::refresh()
         // A running card keeps its list; a completed one has nothing to clear.
         m_clear->setVisible(destination.isExpanded && !here && destination.assignedFiles.size() >= 2
                             && destination.transferState.kind != FolderTransferState::Kind::completed);
+        // The list follows the destinations itself; the host tells it only
+        // whether this card is the one running.
         m_list->setTransferring(here);
-        m_files->reload();
         // The card grows with its list up to eight rows, then the list scrolls.
         const qsizetype shownRows = std::min<qsizetype>(destination.assignedFiles.size(), 8);
         m_list->setFixedHeight(int(shownRows) * assignedFileRowHeight(uiFontScaleOf(m_list)));
