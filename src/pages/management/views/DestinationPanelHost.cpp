@@ -2,6 +2,7 @@
 
 #include "appservices/AppPreferences.h"
 #include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/ExternalToExternalPanel.h"
 #include "pages/management/views/ModeGlyph.h"
 #include "pages/management/views/Page3ConflictResolutionView.h"
 #include "pages/management/views/Page3ViewKit.h"
@@ -46,6 +47,8 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, DropActionsSou
     overviewLayout->addStretch(1);
     m_stack->addWidget(overview);
     m_stack->addWidget(new TransferModePanel(model, std::move(actions), m_stack));
+    m_external = new ExternalToExternalPanel(model, m_stack);
+    m_stack->addWidget(m_external);
     connect(&model.services().preferences, &AppPreferences::page3DestinationModeChanged, this,
             &DestinationPanelHost::showMode);
     connect(&model, &Page3ViewModel::transferErrorChanged, this, &DestinationPanelHost::presentError);
@@ -57,11 +60,14 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, DropActionsSou
 
 void DestinationPanelHost::showMode()
 {
-    // The embed and external panels come with their own views; until then
-    // their modes show the overview.
-    m_stack->setCurrentIndex(m_model.services().preferences.page3DestinationMode() == Page3DestinationMode::transfer
-                                 ? 1
-                                 : 0);
+    // The embed panel comes with its own view; until then its mode shows
+    // the overview.
+    const Page3DestinationMode mode = m_model.services().preferences.page3DestinationMode();
+    if (mode == Page3DestinationMode::externalToExternal) {
+        m_stack->setCurrentWidget(m_external);
+        return;
+    }
+    m_stack->setCurrentIndex(mode == Page3DestinationMode::transfer ? 1 : 0);
 }
 
 void DestinationPanelHost::presentError()

@@ -15,6 +15,7 @@ class Page3ViewModel;
 
 namespace page3 {
 
+class ExternalToExternalPanel;
 class Page3ConflictResolutionView;
 
 // The overview or the panel of the chosen mode, and the page's alerts and
@@ -34,6 +35,7 @@ private:
     QStackedWidget *m_stack;
     QPointer<QDialog> m_resultSheet;
     QPointer<Page3ConflictResolutionView> m_conflictSheet;
+    ExternalToExternalPanel *m_external = nullptr;
 };
 
 } // namespace page3
