@@ -117,6 +117,14 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
         return applicationPage3Sync().syncAddedFiles(std::move(library), std::move(record), std::move(old),
                                                      std::move(added), std::move(removed));
     };
+    // Page 3's re-analysis is page 1's analysis of the library: one record,
+    // saved and announced once, seen by both pages.
+    services.analyzeLibrary = [weakPage1](QString url) -> QCoro::Task<std::optional<StoredLibraryData>> {
+        std::shared_ptr<Page1ViewModel> page = weakPage1.lock();
+        if (!page)
+            co_return std::nullopt;
+        co_return co_await page->analyzeLibraryRecord(std::move(url));
+    };
     services.openManageMedia = [weakPage1](QString url) -> QCoro::Task<> {
         if (std::shared_ptr<Page1ViewModel> page = weakPage1.lock())
             co_await page->openManageMediaForLibrary(std::move(url));
