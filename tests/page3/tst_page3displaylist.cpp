@@ -20,7 +20,7 @@ static QString describe(const QList<Page3MediaDisplayItem> &rows)
         else if (const auto *e = std::get_if<Page3MediaDisplayItem::EventHeader>(&item.row))
             parts.append(QStringLiteral("<%1 %2>").arg(e->eventName).arg(e->fileCount));
         else
-            parts.append(std::get<Page3MediaDisplayItem::File>(item.row).file.name);
+            parts.append(std::get<Page3MediaDisplayItem::File>(item.row).file->name);
     }
     return parts.join(u' ');
 }

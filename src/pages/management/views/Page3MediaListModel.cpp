@@ -54,7 +54,7 @@ QList<MediaRow> buildMediaRows(const Page3DisplaySnapshot &snapshot, const FileR
                                               snapshot.collapsedEvents.contains(event->eventName),
                                               snapshot.showVolumeGrouping}});
         } else if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row)) {
-            rows.append({file->id, buildFileRow(file->file, file->indent, sources)});
+            rows.append({file->id, buildFileRow(*file->file, file->indent, sources)});
         }
     }
     return rows;
@@ -76,7 +76,7 @@ QList<MediaRow> buildShallowMediaRows(const Page3DisplaySnapshot &snapshot)
     for (const Page3MediaDisplayItem &item : snapshot.displayItems) {
         if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row)) {
             FileRow row;
-            row.fileId = file->file.id;
+            row.fileId = file->file->id;
             row.indent = file->indent;
             row.built = false;
             rows.append({file->id, std::move(row)});
