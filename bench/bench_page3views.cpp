@@ -101,15 +101,12 @@ int main(int argc, char **argv)
         const QSet<QUuid> assigned = rig->model->assignedIdsForCurrentMode();
         const QList<MediaRow> full =
             buildMediaRows(rig->model->displaySnapshot(), fileRowSourcesOf(*rig->model, assigned));
-        const double fullBuild = split.nsecsElapsed() / 1e6;
-        split.restart();
-        const QList<MediaRow> rows = buildShallowMediaRows(rig->model->displaySnapshot());
-        const double build = split.nsecsElapsed() / 1e6;
-        std::printf("split: every row built %.2f ms; ", fullBuild);
+        std::printf("split: every row built at once %.2f ms (%lld rows); ", split.nsecsElapsed() / 1e6,
+                    qlonglong(full.size()));
         split.restart();
         MediaListModel bare;
-        bare.setRows(rows);
-        std::printf("rows left to their first read %.2f ms, applied to an empty model %.2f ms\n", build,
+        bare.setSnapshot(rig->model->displaySnapshot());
+        std::printf("the snapshot's items applied to an empty model, rows built when read %.2f ms\n",
                     split.nsecsElapsed() / 1e6);
     }
     QStringList names;

@@ -61,6 +61,7 @@ class FileTransferService;
 class GuardedFileWriter;
 class FirstPaintGate;
 class Page1EventBus;
+class Page3DisplayListIndex;
 class Page3SnapshotStorageManager;
 class SymlinkSizeLoader;
 class VolumeEventService;
@@ -355,8 +356,8 @@ public:
                                                     const QSet<QString> &collapsedVolumes,
                                                     const QSet<QString> &collapsedEvents);
     static QList<Page3MediaDisplayItem> makeDisplayItems(bool showVolumeGrouping, bool showEventGrouping,
-                                                         const QList<FCPMediaFile> &flatFiles,
-                                                         const QList<EventGroup> &groupedFiles,
+                                                         const QList<Page3FileRef> &flatFiles,
+                                                         const QList<DisplayEventGroup> &groupedFiles,
                                                          const QList<VolumeGroup> &volumeGroups,
                                                          const QList<VolumeEventGroup> &volumeEventGroups,
                                                          const QSet<QString> &collapsedVolumes,
@@ -371,6 +372,7 @@ public:
     // The snapshot of the library's lists under the settings (filters,
     // groupings, collapsed sets) of `settings`.
     Page3DisplaySnapshot displaySnapshotFor(const Page3DisplaySnapshot &settings) const;
+    const Page3DisplayListIndex &displayIndex() const;
     static SymlinkVisibilityFilter symlinkFilterFor(Page3DestinationMode mode);
     void rebuildDisplaySnapshot(const std::function<void(Page3DisplaySnapshot &)> &change);
     void setMediaTypeFilter(Page3MediaTypeFilter filter);
@@ -730,6 +732,8 @@ private:
     QList<FCPMediaFile> m_flatFiles;
     QList<EventGroup> m_groupedFiles;
     Page3DisplaySnapshot m_displaySnapshot;
+    // The lists' per-file kinds, groups and row ids that filters read.
+    mutable std::shared_ptr<const Page3DisplayListIndex> m_displayIndex;
     QSet<QUuid> m_selectedFiles;
     QSet<QUuid> m_selectedAssignedFiles;
     QSet<QUuid> m_unreachableSymlinkIds;
