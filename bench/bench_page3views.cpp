@@ -101,15 +101,12 @@ int main(int argc, char **argv)
         const QSet<QUuid> assigned = rig->model->assignedIdsForCurrentMode();
         const QList<MediaRow> full =
             buildMediaRows(rig->model->displaySnapshot(), fileRowSourcesOf(*rig->model, assigned));
-        const double fullBuild = split.nsecsElapsed() / 1e6;
-        split.restart();
-        const QList<MediaRow> rows = buildShallowMediaRows(rig->model->displaySnapshot());
-        const double build = split.nsecsElapsed() / 1e6;
-        std::printf("split: every row built %.2f ms; ", fullBuild);
+        std::printf("split: every row built at once %.2f ms (%lld rows); ", split.nsecsElapsed() / 1e6,
+                    qlonglong(full.size()));
         split.restart();
         MediaListModel bare;
-        bare.setRows(rows);
-        std::printf("rows left to their first read %.2f ms, applied to an empty model %.2f ms\n", build,
+        bare.setSnapshot(rig->model->displaySnapshot());
+        std::printf("the snapshot's items applied to an empty model, rows built when read %.2f ms\n",
                     split.nsecsElapsed() / 1e6);
     }
     QStringList names;
@@ -136,12 +133,12 @@ int main(int argc, char **argv)
             // A row on screen: its repaint is what the user waits for.
             const QUuid id = view.rows().index(3 + round).data(MediaListModel::FileIdRole).toUuid();
             timer.restart();
-            rig->model->assignFiles({id}, destination);
+            await(rig->model->assignFiles({id}, destination));
             paint(view.viewport(), target);
             oursChange.append(timer.nsecsElapsed() / 1e6);
             changedSignals = changed.size();
             resets = reset.size();
-            rig->model->unassignFiles({id});
+            await(rig->model->unassignFiles({id}));
         }
         {
             QElapsedTimer timer;
@@ -174,7 +171,7 @@ int main(int argc, char **argv)
     QList<QUuid> cardIds;
     for (int i = 0; i < 20000; ++i)
         cardIds.append(files.at(i).id);
-    rig->model->assignFiles(cardIds, destination);
+    await(rig->model->assignFiles(cardIds, destination));
     AssignedFilesModel card(*rig->model, destination);
     QListView cardView;
     cardView.setModel(&card);

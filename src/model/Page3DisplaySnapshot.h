@@ -22,8 +22,9 @@ struct Page3DisplaySnapshot {
     bool showVolumeGrouping = true;
     QSet<QString> collapsedEvents;
     QSet<QString> collapsedVolumes;
-    QList<FCPMediaFile> flatFiles;
-    QList<EventGroup> groupedFiles;
+    // Every file entry shares the library's record (Page3FileRef).
+    QList<Page3FileRef> flatFiles;
+    QList<DisplayEventGroup> groupedFiles;
     QList<VolumeGroup> volumeGroups;
     QList<VolumeEventGroup> volumeEventGroups;
     QList<Page3MediaDisplayItem> displayItems;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FCPMediaFile.h"
+#include "model/Page3FileRef.h"
 
 #include <QString>
 
@@ -35,7 +36,7 @@ struct Page3MediaDisplayItem {
         QString id;
         QString volumeName;
         QString eventName;
-        FCPMediaFile file;
+        Page3FileRef file; // the library's record, shared
         double indent = 0; // a display length
     };
 

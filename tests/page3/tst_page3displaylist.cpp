@@ -20,7 +20,7 @@ static QString describe(const QList<Page3MediaDisplayItem> &rows)
         else if (const auto *e = std::get_if<Page3MediaDisplayItem::EventHeader>(&item.row))
             parts.append(QStringLiteral("<%1 %2>").arg(e->eventName).arg(e->fileCount));
         else
-            parts.append(std::get<Page3MediaDisplayItem::File>(item.row).file.name);
+            parts.append(std::get<Page3MediaDisplayItem::File>(item.row).file->name);
     }
     return parts.join(u' ');
 }
@@ -250,6 +250,118 @@ private slots:
         rig->model->setMediaTypeFilter(Page3MediaTypeFilter::audio);
         QCOMPARE(reset.size(), 1);
         QCOMPARE(ids(), expectedIds());
+    }
+
+    // The model keeps its lists' index from one change to the next: after
+    // each change its rows are those a build from scratch gives, each file
+    // row's id is its own, and new lists of the same size (a rename) are
+    // indexed again.
+    void changesAgreeWithAFreshBuild()
+    {
+        const QString lib = rig->env.root() + "/N.fcpbundle";
+        const QString v = rig->env.volumesFolder();
+        const QString event = lib + "/Event.fcpevent/";
+        const QString event2 = lib + "/Event 2.fcpevent/";
+        const QList<FCPMediaFile> originals{mediaFile(event + "o1.mov"), mediaFile(event2 + "o2.wav", MediaKind::audio),
+                                            mediaFile(event2 + "o3.mov")};
+        const QList<FCPMediaFile> links{linkFile(event + "l1.mov", v + "/Media/l1.mov"),
+                                        linkFile(event2 + "l2.wav", v + "/media/l2.wav", MediaKind::audio),
+                                        linkFile(event + "l3.mov", v + "/Other/l3.mov")};
+        await(rig->store.loadAsync());
+        const StoredLibraryData record = libraryRecord(lib, originals, links);
+        rig->store.saveLibraryData(lib, record);
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        rig->model->setSelectedLibraryURL(lib);
+        QVERIFY(reached(applied, 1));
+        Page3ViewModel &model = *rig->model;
+
+        const auto kindOf = [](Page3MediaTypeFilter filter) -> std::optional<MediaKind> {
+            switch (filter) {
+            case Page3MediaTypeFilter::all:
+                return std::nullopt;
+            case Page3MediaTypeFilter::video:
+                return MediaKind::video;
+            case Page3MediaTypeFilter::audio:
+                return MediaKind::audio;
+            case Page3MediaTypeFilter::image:
+                return MediaKind::image;
+            }
+            return std::nullopt;
+        };
+        const auto ids = [](const QList<Page3MediaDisplayItem> &rows) {
+            QStringList out;
+            for (const Page3MediaDisplayItem &item : rows)
+                out.append(item.id());
+            return out;
+        };
+        const auto check = [&](const char *step) {
+            const Page3DisplaySnapshot &shown = model.displaySnapshot();
+            const Page3DisplaySnapshot fresh = Page3ViewModel::makeDisplaySnapshot(
+                model.flatFiles(), model.groupedFiles(), kindOf(shown.mediaTypeFilter), shown.symlinkFilter,
+                shown.showEventGrouping, shown.showVolumeGrouping, model.fileVolumeNameMap(),
+                model.fileEventNameMap(), shown.collapsedVolumes, shown.collapsedEvents);
+            if (describe(shown.displayItems) != describe(fresh.displayItems) || ids(shown.displayItems) != ids(fresh.displayItems))
+                QTest::qFail(step, __FILE__, __LINE__);
+            for (const Page3MediaDisplayItem &item : shown.displayItems)
+                if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row))
+                    if (file->id != Page3ViewModel::fileRowID(file->file->id))
+                        QTest::qFail(step, __FILE__, __LINE__);
+            return describe(shown.displayItems);
+        };
+
+        // What the tests before left set.
+        model.setMediaTypeFilter(Page3MediaTypeFilter::all);
+        model.handleDestinationModeChange(Page3DestinationMode::none);
+        for (const QString &name : QSet<QString>(model.displaySnapshot().collapsedVolumes))
+            model.toggleVolumeCollapsed(name);
+        for (const QString &name : QSet<QString>(model.displaySnapshot().collapsedEvents))
+            model.toggleEventCollapsed(name);
+        model.setShowVolumeGrouping(true);
+        model.setShowEventGrouping(false);
+        // Kind then name within each group, as the flat list.
+        QCOMPARE(check("volumes"), "[Macintosh HD 3] o1.mov o3.mov o2.wav [Media 2] l1.mov l2.wav [Other 1] l3.mov");
+        model.setMediaTypeFilter(Page3MediaTypeFilter::video);
+        QCOMPARE(check("volumes, videos"), "[Macintosh HD 2] o1.mov o3.mov [Media 1] l1.mov [Other 1] l3.mov");
+        model.setMediaTypeFilter(Page3MediaTypeFilter::image); // a kind without files
+        QCOMPARE(check("volumes, images"), QString());
+        model.setMediaTypeFilter(Page3MediaTypeFilter::audio);
+        QCOMPARE(check("volumes, audio: media spells the group"), "[Macintosh HD 1] o2.wav [media 1] l2.wav");
+        model.setShowEventGrouping(true);
+        check("both, audio");
+        model.setMediaTypeFilter(Page3MediaTypeFilter::all);
+        model.toggleEventCollapsed("Event");
+        // "Event 2" beside the collapsed "Event" keeps its files.
+        QCOMPARE(check("both, Event collapsed"),
+                 "[Macintosh HD 3] <Event 1> <Event 2 2> o3.mov o2.wav [Media 2] <Event 1> <Event 2 1> l2.wav "
+                 "[Other 1] <Event 1>");
+        model.setShowVolumeGrouping(false);
+        QCOMPARE(check("events, Event collapsed"), "<Event 3> <Event 2 3> o3.mov l2.wav o2.wav");
+        model.handleDestinationModeChange(Page3DestinationMode::transfer);
+        QCOMPARE(check("events, originals"), "<Event 1> <Event 2 2> o3.mov o2.wav");
+        model.toggleEventCollapsed("Event");
+        QCOMPARE(check("events, originals, expanded"), "<Event 1> o1.mov <Event 2 2> o3.mov o2.wav");
+        model.setShowEventGrouping(false);
+        QCOMPARE(check("flat, originals"), "o1.mov o3.mov o2.wav");
+        model.handleDestinationModeChange(Page3DestinationMode::none);
+        model.setShowVolumeGrouping(true);
+        model.toggleVolumeCollapsed("Media");
+        QCOMPARE(check("volumes, Media collapsed"), "[Macintosh HD 3] o1.mov o3.mov o2.wav [Media 2] [Other 1] l3.mov");
+
+        // The same number of files, one renamed: the rows follow.
+        StoredLibraryData renamed = record;
+        QList<FCPMediaFile> next = originals;
+        next[2].name = QStringLiteral("o3 renamed.mov");
+        next[2].url = event2 + next[2].name;
+        renamed.originalFiles = next;
+        applied.clear();
+        emit rig->bus.storageUpdated(StorageUpdateEvent{lib, renamed, StorageUpdateSource::page1Auto});
+        QVERIFY(reached(applied, 1));
+        QCOMPARE(check("after the rename"), "[Macintosh HD 3] o1.mov o3 renamed.mov o2.wav [Media 2] [Other 1] l3.mov");
+        model.toggleVolumeCollapsed("Media");
+        model.setMediaTypeFilter(Page3MediaTypeFilter::video);
+        QCOMPARE(check("after the rename, videos"), "[Macintosh HD 2] o1.mov o3 renamed.mov [Media 1] l1.mov [Other 1] l3.mov");
+        model.setSelectedLibraryURL(std::nullopt);
+        model.setMediaTypeFilter(Page3MediaTypeFilter::all);
     }
 
     // Only the first file decides a header's drive badges.

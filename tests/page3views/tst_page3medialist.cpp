@@ -65,6 +65,21 @@ struct Fixture {
             s.flatFiles.append(mediaFile(9, "hidden.mov"));
         return s;
     }
+
+    // The list as a view uses it: file rows built from the fixture's state,
+    // and every row read, as painting a tall viewport does.
+    void attach(MediaListModel &model)
+    {
+        model.setFileBuilder([this](const FCPMediaFile &file, double indent) {
+            return buildFileRow(file, indent, sources());
+        });
+    }
+    void show(MediaListModel &model, const Page3DisplaySnapshot &snapshot)
+    {
+        model.setSnapshot(snapshot);
+        for (int row = 0; row < model.rowCount(); ++row)
+            model.rowAt(row);
+    }
 };
 
 } // namespace
@@ -73,18 +88,29 @@ class TestPage3MediaList : public QObject
 {
     Q_OBJECT
 private slots:
+    void oneAssignmentIsOneRowChanged_data()
+    {
+        QTest::addColumn<bool>("republished");
+        QTest::newRow("a new snapshot") << true;
+        QTest::newRow("the ids' rows built again") << false;
+    }
     void oneAssignmentIsOneRowChanged()
     {
+        QFETCH(bool, republished);
         Fixture fixture;
         MediaListModel model;
-        model.setRows(buildMediaRows(fixture.snapshot(), fixture.sources()));
+        fixture.attach(model);
+        fixture.show(model, fixture.snapshot());
         QCOMPARE(model.rowCount(), 6);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         fixture.assigned = {idOf(2)};
-        model.setRows(buildMediaRows(fixture.snapshot(), fixture.sources()));
+        if (republished)
+            model.setSnapshot(fixture.snapshot());
+        else
+            model.refreshFiles({idOf(2), idOf(3)});
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.first().at(0).toModelIndex().row(), 3);
         QCOMPARE(changed.first().at(1).toModelIndex().row(), 3);
@@ -95,22 +121,24 @@ private slots:
     {
         Fixture fixture;
         MediaListModel model;
-        model.setRows(buildMediaRows(fixture.snapshot(), fixture.sources()));
+        fixture.attach(model);
+        fixture.show(model, fixture.snapshot());
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-        model.setRows(buildMediaRows(fixture.snapshot(), fixture.sources()));
+        model.setSnapshot(fixture.snapshot());
         QCOMPARE(changed.size() + removed.size() + inserted.size(), 0);
     }
     void collapsedEventIsOneRemovedRange()
     {
         Fixture fixture;
         MediaListModel model;
-        model.setRows(buildMediaRows(fixture.snapshot(), fixture.sources()));
+        fixture.attach(model);
+        fixture.show(model, fixture.snapshot());
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         // "Event" collapses; its neighbour "Event 2" keeps its row.
-        model.setRows(buildMediaRows(fixture.snapshot({"Event"}), fixture.sources()));
+        model.setSnapshot(fixture.snapshot({"Event"}));
         QCOMPARE(removed.size(), 1);
         QCOMPARE(removed.first().at(1).toInt(), 2);
         QCOMPARE(removed.first().at(2).toInt(), 3);
@@ -119,9 +147,67 @@ private slots:
         QCOMPARE(model.rowAt(2).id, QStringLiteral("evt_Drive_Event 2"));
         // Expanding again inserts the same range back.
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-        model.setRows(buildMediaRows(fixture.snapshot(), fixture.sources()));
+        model.setSnapshot(fixture.snapshot());
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(model.rowCount(), 6);
+    }
+
+    // Rows are built when read: a change to rows never read signals
+    // nothing, and they show the change when they are read; rows read
+    // before a collapse keep their place after it.
+    void rowsAreBuiltWhenRead()
+    {
+        Fixture fixture;
+        MediaListModel model;
+        fixture.attach(model);
+        model.setSnapshot(fixture.snapshot());
+        QCOMPARE(model.rowCount(), 6);
+        QCOMPARE(model.index(3).data(MediaListModel::FileIdRole).toUuid(), idOf(2));
+        QCOMPARE(model.index(5).data().toString(), QStringLiteral("clip3.mov")); // the name needs no build
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        fixture.assigned = {idOf(2)};
+        model.setSnapshot(fixture.snapshot());
+        model.refreshFiles({idOf(2)});
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(std::get<FileRow>(model.rowAt(3).value).isAssigned);
+
+        // clip3 (the last row, under "Event 2") is read, then "Event" collapses
+        // while clip3 is assigned too: one change, on its new row.
+        QVERIFY(!std::get<FileRow>(model.rowAt(5).value).isAssigned);
+        fixture.assigned = {idOf(2), idOf(3)};
+        model.setSnapshot(fixture.snapshot({"Event"}));
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 3);
+        const FileRow &clip3 = std::get<FileRow>(model.rowAt(3).value);
+        QCOMPARE(clip3.fileName, QStringLiteral("clip3.mov"));
+        QVERIFY(clip3.isAssigned);
+        QCOMPARE(model.rowAt(2).id, QStringLiteral("evt_Drive_Event 2"));
+    }
+
+    // While rows go and come, the view reads only rows that exist then, and
+    // each row it reads is the one in its place at that moment.
+    void rowsReadDuringAChangeAreTheRowsThen()
+    {
+        Fixture fixture;
+        MediaListModel model;
+        fixture.attach(model);
+        fixture.show(model, fixture.snapshot({"Event"}));
+        QStringList seen;
+        const auto record = [&] {
+            QStringList ids;
+            for (int row = 0; row < model.rowCount(); ++row)
+                ids.append(model.rowAt(row).id.left(12));
+            seen.append(ids.join(u','));
+        };
+        connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, this, record);
+        connect(&model, &QAbstractItemModel::rowsInserted, this, record);
+        model.setSnapshot(fixture.snapshot());
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(0), QStringLiteral("vol_Drive,evt_Drive_Ev,evt_Drive_Ev,file_0000000"));
+        QCOMPARE(seen.at(1).count(u','), 5);
+        QCOMPARE(std::get<FileRow>(model.rowAt(2).value).fileName, QStringLiteral("clip1.mov"));
+        QCOMPARE(std::get<FileRow>(model.rowAt(5).value).fileName, QStringLiteral("clip3.mov"));
     }
     void emptyFlatFilesShowNoHeaders()
     {

@@ -27,7 +27,7 @@ QVariant Page3MediaListModel::data(const QModelIndex &index, int role) const
             return v->volumeName;
         if (const auto *e = std::get_if<Page3MediaDisplayItem::EventHeader>(&item.row))
             return e->eventName;
-        return std::get<Page3MediaDisplayItem::File>(item.row).file.name;
+        return std::get<Page3MediaDisplayItem::File>(item.row).file->name;
     case IdRole:
         return item.id();
     case KindRole:

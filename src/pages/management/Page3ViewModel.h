@@ -4,6 +4,7 @@
 #include "appservices/KeyboardListNavigator.h"
 #include "appservices/KeyboardSectionRoutable.h"
 #include "appservices/Page3DestinationMode.h"
+#include "core/AsyncSemaphore.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
 #include "core/Debouncer.h"
@@ -60,6 +61,7 @@ class FileTransferService;
 class GuardedFileWriter;
 class FirstPaintGate;
 class Page1EventBus;
+class Page3DisplayListIndex;
 class Page3SnapshotStorageManager;
 class SymlinkSizeLoader;
 class VolumeEventService;
@@ -130,6 +132,10 @@ public:
         // notice posted when it is not; either may be empty (active, none).
         std::function<bool()> isApplicationActive;
         std::function<void(const TransferResultData &)> postCompletionNotice;
+        // Stands for locateDestinationFolder on the worker; empty: that one.
+        std::function<std::optional<QString>(const QString &path, const QByteArray &bookmarkData,
+                                             DestinationPathTracker &tracker, const QUuid &id)>
+            locateDestinationFolder;
     };
 
     static constexpr std::chrono::milliseconds kStorageUpdateThrottle{500};
@@ -350,8 +356,8 @@ public:
                                                     const QSet<QString> &collapsedVolumes,
                                                     const QSet<QString> &collapsedEvents);
     static QList<Page3MediaDisplayItem> makeDisplayItems(bool showVolumeGrouping, bool showEventGrouping,
-                                                         const QList<FCPMediaFile> &flatFiles,
-                                                         const QList<EventGroup> &groupedFiles,
+                                                         const QList<Page3FileRef> &flatFiles,
+                                                         const QList<DisplayEventGroup> &groupedFiles,
                                                          const QList<VolumeGroup> &volumeGroups,
                                                          const QList<VolumeEventGroup> &volumeEventGroups,
                                                          const QSet<QString> &collapsedVolumes,
@@ -366,6 +372,7 @@ public:
     // The snapshot of the library's lists under the settings (filters,
     // groupings, collapsed sets) of `settings`.
     Page3DisplaySnapshot displaySnapshotFor(const Page3DisplaySnapshot &settings) const;
+    const Page3DisplayListIndex &displayIndex() const;
     static SymlinkVisibilityFilter symlinkFilterFor(Page3DestinationMode mode);
     void rebuildDisplaySnapshot(const std::function<void(Page3DisplaySnapshot &)> &change);
     void setMediaTypeFilter(Page3MediaTypeFilter filter);
@@ -419,10 +426,20 @@ public:
     void addTransferDestination(const QString &folderURL);
     void removeTransferDestination(const QUuid &destinationId);
     void toggleDestinationExpanded(const QUuid &destinationId);
-    bool verifyDestinationFolder(const QUuid &destinationId);
-    void assignFiles(const QList<QUuid> &ids, const QUuid &destinationId);
-    void moveAssignedFiles(const QList<QUuid> &ids, const QUuid &destinationId);
-    void unassignFiles(const QList<QUuid> &ids);
+    // Whether the destination's folder is still there (following it when it
+    // moved, marking it deleted when it is gone). The look-up runs on a
+    // worker: a folder on a network drive that does not answer leaves the
+    // window free.
+    QCoro::Task<bool> verifyDestinationFolder(QUuid destinationId);
+    // Where the folder is now: its own path, the path the tracker or the
+    // bookmark found, nothing when it is gone. Blocking; a worker's.
+    static std::optional<QString> locateDestinationFolder(const QString &path, const QByteArray &bookmarkData,
+                                                          DestinationPathTracker &tracker, const QUuid &id);
+    // The drops' changes to the assigned lists are applied in the order they
+    // came, each after its destination's check; detached from the views.
+    QCoro::Task<> assignFiles(QList<QUuid> ids, QUuid destinationId);
+    QCoro::Task<> moveAssignedFiles(QList<QUuid> ids, QUuid destinationId);
+    QCoro::Task<> unassignFiles(QList<QUuid> ids);
     void removeAssignedFile(const QUuid &destinationId, const QUuid &itemId);
     void clearAssignedFiles(const QUuid &destinationId);
     void removeSelectedAssignedFiles();
@@ -565,6 +582,18 @@ private:
         QStringList movedSources;
     };
     std::optional<QString> destinationTabDisabledReason() const;
+    // The changes behind assignFiles, moveAssignedFiles and unassignFiles,
+    // once their turn came and the destination is there.
+    void applyAssignment(const QList<QUuid> &ids, const QUuid &destinationId);
+    void applyMove(const QList<QUuid> &ids, const QUuid &destinationId);
+    void applyUnassignment(const QList<QUuid> &ids);
+    // Runs `then` once the changes asked before it are applied and, when a
+    // destination is named, its folder was found.
+    QCoro::Task<> inAssignmentOrder(std::optional<QUuid> checkedDestinationId,
+                                    std::function<void(Page3ViewModel &)> then);
+    void startCheckedTransfer(const QUuid &destinationId);
+    QCoro::Task<> runConfirmedConflictResolution(PendingConflictTransfer pending,
+                                                 QHash<QUuid, ConflictResolution> resolutions, qint64 skipped);
     qsizetype externalDestinationIndex(const QUuid &id) const;
     QCoro::Task<> runExternalConflictScan(QUuid destinationId, TransferMode mode, CancellationToken task);
     QCoro::Task<> prepareAffectedLibraries(QUuid destinationId, TransferMode mode,
@@ -706,6 +735,8 @@ private:
     QList<FCPMediaFile> m_flatFiles;
     QList<EventGroup> m_groupedFiles;
     Page3DisplaySnapshot m_displaySnapshot;
+    // The lists' per-file kinds, groups and row ids that filters read.
+    mutable std::shared_ptr<const Page3DisplayListIndex> m_displayIndex;
     QSet<QUuid> m_selectedFiles;
     QSet<QUuid> m_selectedAssignedFiles;
     QSet<QUuid> m_unreachableSymlinkIds;
@@ -745,6 +776,8 @@ private:
     std::optional<CancellationToken> m_destinationMonitorTask;
     std::optional<CancellationToken> m_symlinkAccessibilityTask;
     std::unique_ptr<DestinationPathTracker> m_pathTracker;
+    // One drop's check and change at a time, first come first served.
+    std::shared_ptr<AsyncSemaphore> m_assignmentOrder = std::make_shared<AsyncSemaphore>(1);
     qint64 m_destinationRefreshRevision = 0;
     // Keeps an unreadable file aside before the first save replaces it.
     std::unique_ptr<GuardedFileWriter> m_destinationsWriter;

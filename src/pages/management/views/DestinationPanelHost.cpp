@@ -4,6 +4,7 @@
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/EmbedDeletionWarningSheet.h"
 #include "pages/management/views/LibraryEmbedModePanel.h"
+#include "pages/management/views/ExternalToExternalPanel.h"
 #include "pages/management/views/ModeGlyph.h"
 #include "pages/management/views/Page3ConflictResolutionView.h"
 #include "pages/management/views/Page3ViewKit.h"
@@ -53,6 +54,8 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, DropActionsSou
             m_openManageMedia(libraryURL);
     }, m_stack);
     m_stack->addWidget(m_embedPanel);
+    m_external = new ExternalToExternalPanel(model, m_stack);
+    m_stack->addWidget(m_external);
     connect(&model.services().preferences, &AppPreferences::page3DestinationModeChanged, this,
             &DestinationPanelHost::showMode);
     connect(&model, &Page3ViewModel::transferErrorChanged, this, &DestinationPanelHost::presentError);
@@ -72,11 +75,13 @@ void DestinationPanelHost::setOpenManageMediaForLibrary(std::function<void(const
 
 void DestinationPanelHost::showMode()
 {
-    // The external panel comes with its own view; until then its mode shows
-    // the overview.
     const Page3DestinationMode mode = m_model.services().preferences.page3DestinationMode();
     if (mode == Page3DestinationMode::libraryEmbed) {
         m_stack->setCurrentWidget(m_embedPanel);
+        return;
+    }
+    if (mode == Page3DestinationMode::externalToExternal) {
+        m_stack->setCurrentWidget(m_external);
         return;
     }
     m_stack->setCurrentIndex(mode == Page3DestinationMode::transfer ? 1 : 0);

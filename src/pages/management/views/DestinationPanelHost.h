@@ -18,6 +18,7 @@ class Page3ViewModel;
 namespace page3 {
 
 class EmbedDeletionWarningSheet;
+class ExternalToExternalPanel;
 class Page3ConflictResolutionView;
 
 // The overview or the panel of the chosen mode, and the page's alerts and
@@ -44,6 +45,7 @@ private:
     QPointer<EmbedDeletionWarningSheet> m_embedWarningSheet;
     QWidget *m_embedPanel = nullptr;
     std::function<void(const QString &)> m_openManageMedia;
+    ExternalToExternalPanel *m_external = nullptr;
 };
 
 } // namespace page3

@@ -118,16 +118,12 @@ MediaListView::MediaListView(Page3ViewModel &model, DropActionsSource actions, Q
     , m_rows(new MediaListModel(this))
 {
     setObjectName(QStringLiteral("page3MediaList"));
-    // A file row is built from the page model's state when it is first read.
-    m_rows->setFileBuilder([this](const QUuid &fileId, double indent) {
-        const auto file = m_model.fileByID().constFind(fileId);
-        if (file == m_model.fileByID().cend()) {
-            FileRow bare;
-            bare.fileId = fileId;
-            bare.indent = indent;
-            return bare;
-        }
-        return buildFileRow(*file, indent, fileRowSourcesOf(m_model, m_shown.assigned));
+    // A file row is built from the page model's state when it is first read
+    // (the stored record is the freshest; the row's own stands in for it).
+    m_rows->setFileBuilder([this](const FCPMediaFile &shown, double indent) {
+        const auto stored = m_model.fileByID().constFind(shown.id);
+        const FCPMediaFile &file = stored != m_model.fileByID().cend() ? *stored : shown;
+        return buildFileRow(file, indent, fileRowSourcesOf(m_model, m_shown.assigned));
     });
     setModel(m_rows);
     setItemDelegate(new MediaRowDelegate(this));
@@ -160,7 +156,7 @@ MediaListView::FileSets MediaListView::currentSets() const
 void MediaListView::republish()
 {
     m_shown = currentSets();
-    m_rows->setRows(buildShallowMediaRows(m_model.displaySnapshot()));
+    m_rows->setSnapshot(m_model.displaySnapshot());
 }
 
 void MediaListView::refreshChangedFiles()
@@ -185,13 +181,7 @@ void MediaListView::refreshChangedFiles()
     m_shown = std::move(now);
     if (touched.isEmpty())
         return;
-    const QSet<QUuid> assigned = m_shown.assigned;
-    const FileRowSources sources = fileRowSourcesOf(m_model, assigned);
-    const QHash<QUuid, FCPMediaFile> &byId = m_model.fileByID();
-    m_rows->refreshFiles(touched, [&](const FileRow &row) {
-        const auto file = byId.constFind(row.fileId);
-        return file == byId.cend() ? row : buildFileRow(*file, row.indent, sources);
-    });
+    m_rows->refreshFiles(touched);
 }
 
 void MediaListView::mousePressEvent(QMouseEvent *event)
@@ -247,17 +237,7 @@ void MediaListView::startDrag(Qt::DropActions)
         mime->setText(encodeDragPayload(decodeDragPayload(payload)));
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
-    QPixmap icon(28, 28);
-    icon.fill(Qt::transparent);
-    {
-        QPainter painter(&icon);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(94, 92, 230));
-        painter.drawRoundedRect(QRectF(0, 0, 28, 28), 3, 3);
-        symbols::paint(painter, QRectF(7, 7, 14, 14), QStringLiteral("doc.fill"), Qt::white);
-    }
-    drag->setPixmap(icon);
+    drag->setPixmap(mediaDragPixmap());
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
 

@@ -37,6 +37,17 @@ FileRow buildFileRow(const FCPMediaFile &file, double indent, const FileRowSourc
     return row;
 }
 
+HeaderRow buildHeaderRow(const Page3MediaDisplayItem &item, const Page3DisplaySnapshot &snapshot)
+{
+    if (const auto *volume = std::get_if<Page3MediaDisplayItem::VolumeHeader>(&item.row))
+        return HeaderRow{true, volume->volumeName, volume->videoCount, volume->audioCount, volume->imageCount,
+                         volume->isNetwork, volume->isInternal, snapshot.collapsedVolumes.contains(volume->volumeName),
+                         false};
+    const auto &event = std::get<Page3MediaDisplayItem::EventHeader>(item.row);
+    return HeaderRow{false, event.eventName, event.videoCount, event.audioCount, event.imageCount, false, false,
+                     snapshot.collapsedEvents.contains(event.eventName), snapshot.showVolumeGrouping};
+}
+
 QList<MediaRow> buildMediaRows(const Page3DisplaySnapshot &snapshot, const FileRowSources &sources)
 {
     QList<MediaRow> rows;
@@ -44,50 +55,10 @@ QList<MediaRow> buildMediaRows(const Page3DisplaySnapshot &snapshot, const FileR
         return rows; // the empty state, not the headers
     rows.reserve(snapshot.displayItems.size());
     for (const Page3MediaDisplayItem &item : snapshot.displayItems) {
-        if (const auto *volume = std::get_if<Page3MediaDisplayItem::VolumeHeader>(&item.row)) {
-            rows.append({volume->id, HeaderRow{true, volume->volumeName, volume->videoCount, volume->audioCount,
-                                               volume->imageCount, volume->isNetwork, volume->isInternal,
-                                               snapshot.collapsedVolumes.contains(volume->volumeName), false}});
-        } else if (const auto *event = std::get_if<Page3MediaDisplayItem::EventHeader>(&item.row)) {
-            rows.append({event->id, HeaderRow{false, event->eventName, event->videoCount, event->audioCount,
-                                              event->imageCount, false, false,
-                                              snapshot.collapsedEvents.contains(event->eventName),
-                                              snapshot.showVolumeGrouping}});
-        } else if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row)) {
-            rows.append({file->id, buildFileRow(file->file, file->indent, sources)});
-        }
-    }
-    return rows;
-}
-
-QList<MediaRow> buildShallowMediaRows(const Page3DisplaySnapshot &snapshot)
-{
-    static const QHash<QUuid, QString> noNames;
-    static const QHash<QUuid, FCPMediaFile> noFiles;
-    static const QSet<QUuid> noIds;
-    static const std::optional<QString> noPath;
-    QList<MediaRow> rows;
-    if (snapshot.flatFiles.isEmpty())
-        return rows;
-    // Headers are few and built at once; files wait for their first read.
-    const FileRowSources none{noNames, noNames, noFiles, noNames, noIds, noIds, noIds, noIds, noIds, noPath};
-    Page3DisplaySnapshot headersOnly;
-    rows.reserve(snapshot.displayItems.size());
-    for (const Page3MediaDisplayItem &item : snapshot.displayItems) {
-        if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row)) {
-            FileRow row;
-            row.fileId = file->file.id;
-            row.indent = file->indent;
-            row.built = false;
-            rows.append({file->id, std::move(row)});
-        } else {
-            headersOnly.displayItems = {item};
-            headersOnly.flatFiles = snapshot.flatFiles.mid(0, 1);
-            headersOnly.collapsedEvents = snapshot.collapsedEvents;
-            headersOnly.collapsedVolumes = snapshot.collapsedVolumes;
-            headersOnly.showVolumeGrouping = snapshot.showVolumeGrouping;
-            rows.append(buildMediaRows(headersOnly, none));
-        }
+        if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row))
+            rows.append({file->id, buildFileRow(*file->file, file->indent, sources)});
+        else
+            rows.append({item.id(), buildHeaderRow(item, snapshot)});
     }
     return rows;
 }
@@ -100,47 +71,64 @@ FileRowSources fileRowSourcesOf(Page3ViewModel &model, const QSet<QUuid> &assign
             model.currentLibraryPath()};
 }
 
-const MediaRow &MediaListModel::built(int row) const
+namespace {
+
+const QString &displayItemId(const Page3MediaDisplayItem &item)
 {
-    MediaRow &entry = m_rows[row];
-    if (auto *file = std::get_if<FileRow>(&entry.value); file && !file->built && m_builder)
-        *file = m_builder(file->fileId, file->indent);
-    return entry;
+    return std::visit([](const auto &row) -> const QString & { return row.id; }, item.row);
 }
 
-bool MediaListModel::sameRow(const MediaRow &old, MediaRow &incoming) const
+} // namespace
+
+const Page3MediaDisplayItem &MediaListModel::itemAt(int row) const
 {
-    auto *next = std::get_if<FileRow>(&incoming.value);
-    const auto *shown = std::get_if<FileRow>(&old.value);
-    if (!next || next->built || !shown || shown->fileId != next->fileId || shown->indent != next->indent)
-        return old == incoming;
-    if (!shown->built)
-        return true; // neither was ever read: nothing to repaint
-    // A row on screen is built again and compared, so that it repaints only
-    // when what it shows changed.
-    if (m_builder)
-        *next = m_builder(next->fileId, next->indent);
-    return !next->built || *shown == *next;
+    return m_items.at(row < m_gapAt ? row : row + m_gapSize);
+}
+
+MediaRow MediaListModel::make(const Page3MediaDisplayItem &item) const
+{
+    if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row)) {
+        FileRow row;
+        if (m_builder) {
+            row = m_builder(*file->file, file->indent);
+        } else {
+            row.fileId = file->file->id;
+            row.fileName = file->file->name;
+            row.kind = file->file->mediaType;
+            row.indent = file->indent;
+        }
+        return {file->id, std::move(row)};
+    }
+    return {displayItemId(item), buildHeaderRow(item, m_headers)};
+}
+
+const MediaRow &MediaListModel::built(int row) const
+{
+    qint32 &slot = m_slot[row];
+    if (slot < 0) {
+        slot = qint32(m_built.size());
+        m_built.append(make(itemAt(row)));
+    }
+    return m_built.at(slot);
 }
 
 int MediaListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_items.size() - m_gapSize);
 }
 
 QVariant MediaListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const MediaRow &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        if (const auto *file = std::get_if<FileRow>(&built(index.row()).value))
-            return file->fileName;
-        return std::get<HeaderRow>(row.value).name;
+        if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&itemAt(index.row()).row))
+            return file->file->name;
+        return std::get<HeaderRow>(built(index.row()).value).name;
     case FileIdRole:
-        if (const auto *file = std::get_if<FileRow>(&row.value))
-            return file->fileId;
+        if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&itemAt(index.row()).row))
+            return file->file->id;
         return {};
     case RowRole:
         return QVariant::fromValue(built(index.row()));
@@ -154,101 +142,103 @@ Qt::ItemFlags MediaListModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled;
-    if (std::holds_alternative<FileRow>(m_rows.at(index.row()).value))
+    if (std::holds_alternative<Page3MediaDisplayItem::File>(itemAt(index.row()).row))
         flags |= Qt::ItemIsDragEnabled;
     return flags;
 }
 
-void MediaListModel::setRows(QList<MediaRow> rows)
+void MediaListModel::setSnapshot(const Page3DisplaySnapshot &snapshot)
 {
-    m_fileRow.clear(); // rebuilt when a partial refresh first needs it
-    if (m_rows.isEmpty() || rows.isEmpty()) {
-        if (!m_rows.isEmpty()) {
-            beginRemoveRows({}, 0, int(m_rows.size() - 1));
-            m_rows.clear();
-            endRemoveRows();
-        }
-        if (!rows.isEmpty()) {
-            beginInsertRows({}, 0, int(rows.size() - 1));
-            m_rows = std::move(rows);
-            endInsertRows();
-        }
-        return;
-    }
+    // The empty state shows no headers either.
+    const QList<Page3MediaDisplayItem> next =
+        snapshot.flatFiles.isEmpty() ? QList<Page3MediaDisplayItem>() : snapshot.displayItems;
+    Page3DisplaySnapshot headers;
+    headers.collapsedEvents = snapshot.collapsedEvents;
+    headers.collapsedVolumes = snapshot.collapsedVolumes;
+    headers.showVolumeGrouping = snapshot.showVolumeGrouping;
+
     // The common head and tail by id; what lies between went, came or both.
+    const qsizetype oldSize = m_items.size();
+    const qsizetype newSize = next.size();
     qsizetype head = 0;
-    const qsizetype oldSize = m_rows.size();
-    const qsizetype newSize = rows.size();
-    while (head < oldSize && head < newSize && m_rows.at(head).id == rows.at(head).id)
+    while (head < oldSize && head < newSize && displayItemId(m_items.at(head)) == displayItemId(next.at(head)))
         ++head;
     qsizetype tail = 0;
     while (tail < oldSize - head && tail < newSize - head
-           && m_rows.at(oldSize - 1 - tail).id == rows.at(newSize - 1 - tail).id)
+           && displayItemId(m_items.at(oldSize - 1 - tail)) == displayItemId(next.at(newSize - 1 - tail)))
         ++tail;
-
-    // Consecutive changed rows are one range.
-    auto applyChanged = [this, &rows](qsizetype from, qsizetype to, qsizetype offset) {
-        qsizetype runStart = -1;
-        for (qsizetype i = from; i <= to; ++i) {
-            const bool changed = i < to && !sameRow(m_rows.at(i), rows[i + offset]);
-            if (changed) {
-                m_rows[i] = rows.at(i + offset);
-                if (runStart < 0)
-                    runStart = i;
-            } else if (runStart >= 0) {
-                emit dataChanged(index(int(runStart)), index(int(i - 1)));
-                runStart = -1;
-            }
-        }
-    };
-
-    applyChanged(0, head, 0);
     const qsizetype oldMiddle = oldSize - head - tail;
     const qsizetype newMiddle = newSize - head - tail;
+
+    // Between the removal and the insertion the rows are the new head and
+    // tail: the new items with the middle still to come left out.
     if (oldMiddle > 0) {
         beginRemoveRows({}, int(head), int(head + oldMiddle - 1));
-        m_rows.remove(head, oldMiddle);
+        m_slot.remove(head, oldMiddle);
+        m_items = next;
+        m_gapAt = int(head);
+        m_gapSize = int(newMiddle);
         endRemoveRows();
+    } else {
+        m_items = next;
+        m_gapAt = int(head);
+        m_gapSize = int(newMiddle);
     }
-    // The tail is compared before the middle moves in, at its new offset.
-    applyChanged(head, head + tail, newSize - tail - head);
     if (newMiddle > 0) {
         beginInsertRows({}, int(head), int(head + newMiddle - 1));
-        QList<MediaRow> joined;
-        joined.reserve(newSize);
-        joined.append(m_rows.mid(0, head));
-        joined.append(rows.mid(head, newMiddle));
-        joined.append(m_rows.mid(head));
-        m_rows = std::move(joined);
+        m_slot.insert(head, newMiddle, -1);
+        m_gapSize = 0;
         endInsertRows();
     }
-}
+    m_gapAt = 0;
+    m_gapSize = 0;
 
-void MediaListModel::indexFiles()
-{
-    m_fileRow.clear();
-    m_fileRow.reserve(m_rows.size());
-    for (int row = 0; row < m_rows.size(); ++row)
-        if (const auto *file = std::get_if<FileRow>(&m_rows.at(row).value))
-            m_fileRow.insert(file->fileId, row);
-}
-
-void MediaListModel::refreshFiles(const QSet<QUuid> &ids, const std::function<FileRow(const FileRow &)> &rebuild)
-{
-    if (m_fileRow.isEmpty())
-        indexFiles();
-    for (const QUuid &id : ids) {
-        const auto found = m_fileRow.constFind(id);
-        if (found == m_fileRow.cend())
+    // Rows already read are built again and compared, so that a row
+    // repaints only when what it shows changed; the built rows no longer
+    // shown are let go.
+    m_headers = std::move(headers);
+    QList<MediaRow> kept;
+    qsizetype runStart = -1;
+    const auto endRun = [&](qsizetype end) {
+        if (runStart >= 0)
+            emit dataChanged(index(int(runStart)), index(int(end - 1)));
+        runStart = -1;
+    };
+    for (qsizetype row = 0; row < m_slot.size(); ++row) {
+        qint32 &slot = m_slot[row];
+        if (slot < 0) {
+            endRun(row);
             continue;
-        FileRow &current = std::get<FileRow>(m_rows[*found].value);
-        if (!current.built)
+        }
+        MediaRow fresh = make(m_items.at(row));
+        const bool changed = !(fresh == m_built.at(slot));
+        slot = qint32(kept.size());
+        kept.append(std::move(fresh));
+        if (!changed)
+            endRun(row);
+        else if (runStart < 0)
+            runStart = row;
+    }
+    endRun(m_slot.size());
+    m_built = std::move(kept);
+}
+
+void MediaListModel::refreshFiles(const QSet<QUuid> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    for (qsizetype row = 0; row < m_slot.size(); ++row) {
+        const qint32 slot = m_slot.at(row);
+        if (slot < 0)
             continue; // built fresh when first read
-        FileRow next = rebuild(current);
-        if (next == current)
+        const auto *file = std::get_if<FileRow>(&m_built.at(slot).value);
+        if (!file || !ids.contains(file->fileId))
             continue;
-        current = std::move(next);
-        emit dataChanged(index(*found), index(*found));
+        MediaRow next = make(m_items.at(row));
+        if (next == m_built.at(slot))
+            continue;
+        m_built[slot] = std::move(next);
+        emit dataChanged(index(int(row)), index(int(row)));
     }
 }
 

@@ -37,9 +37,6 @@ struct FileRow {
     double indent = 0;
     QString finderRevealPath;
     QString fallbackSize;
-    // False: only fileId and indent are known; the model builds the rest
-    // when the row is first read, so a long list costs only what is shown.
-    bool built = true;
     bool operator==(const FileRow &) const = default;
 };
 
@@ -77,14 +74,18 @@ struct FileRowSources {
 };
 
 FileRow buildFileRow(const FCPMediaFile &file, double indent, const FileRowSources &sources);
+// A header item's row under the snapshot's collapsed sets and grouping.
+HeaderRow buildHeaderRow(const Page3MediaDisplayItem &item, const Page3DisplaySnapshot &snapshot);
+// Every row built at once (the model builds them as they are read).
 QList<MediaRow> buildMediaRows(const Page3DisplaySnapshot &snapshot, const FileRowSources &sources);
-// The rows with files left to be built on first read (see FileRow::built).
-QList<MediaRow> buildShallowMediaRows(const Page3DisplaySnapshot &snapshot);
 FileRowSources fileRowSourcesOf(Page3ViewModel &model, const QSet<QUuid> &assigned);
 
-// The media list's rows. Each new list of rows is applied as changes keyed
-// by the row id: equal rows stay, changed rows are one dataChanged each, a
-// run of rows that went or came is one remove or insert; never a reset.
+// The media list's rows: the display snapshot's items, shared with it, each
+// made into the row drawn when it is first read, so that a list of 100,000
+// files costs what its screen shows. A new snapshot is applied as changes
+// keyed by the row id: a run of rows that went or came is one remove or
+// insert, a row already read whose drawing changed is one dataChanged (in
+// runs), one never read is built fresh when it is; never a reset.
 class MediaListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -96,26 +97,32 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     const MediaRow &rowAt(int row) const { return built(row); }
-    const QList<MediaRow> &rows() const { return m_rows; }
 
-    // Builds a row left unbuilt (its file id and indent).
-    using FileBuilder = std::function<FileRow(const QUuid &fileId, double indent)>;
+    // Builds a file row from its record and indent.
+    using FileBuilder = std::function<FileRow(const FCPMediaFile &file, double indent)>;
     void setFileBuilder(FileBuilder builder) { m_builder = std::move(builder); }
 
-    void setRows(QList<MediaRow> rows);
-    // Builds again only the rows of `ids` (a selection or assignment
-    // change): one dataChanged per row that came out different.
-    void refreshFiles(const QSet<QUuid> &ids, const std::function<FileRow(const FileRow &)> &rebuild);
+    void setSnapshot(const Page3DisplaySnapshot &snapshot);
+    // Builds again the rows of `ids` already read (a selection or
+    // assignment change): one dataChanged per row that came out different.
+    void refreshFiles(const QSet<QUuid> &ids);
 
 private:
-    void indexFiles();
-    bool sameRow(const MediaRow &old, MediaRow &incoming) const;
+    const Page3MediaDisplayItem &itemAt(int row) const;
+    MediaRow make(const Page3MediaDisplayItem &item) const;
     const MediaRow &built(int row) const;
-    mutable QList<MediaRow> m_rows;
-    FileBuilder m_builder;
-    QHash<QUuid, int> m_fileRow;
-};
 
+    Page3DisplaySnapshot m_headers; // the collapsed sets and grouping the headers show
+    QList<Page3MediaDisplayItem> m_items;
+    // While a change is applied: the rows from m_gapAt on are m_gapSize
+    // items further on (the ones not inserted yet).
+    int m_gapAt = 0;
+    int m_gapSize = 0;
+    // Per row: its place in m_built once read, else -1.
+    mutable QList<qint32> m_slot;
+    mutable QList<MediaRow> m_built;
+    FileBuilder m_builder;
+};
 } // namespace page3
 } // namespace rc
 

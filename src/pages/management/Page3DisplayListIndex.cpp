@@ -1,0 +1,444 @@
+// One library's lists indexed for page 3's filters and groupings: a filter
+// change reads a byte per file and shares the records instead of copying
+// them, and names are looked up once per lists rather than per change.
+#include "pages/management/Page3DisplayListIndex.h"
+
+#include "core/FinderOrder.h"
+#include "core/Localizable.h"
+#include "core/PathNormalizer.h"
+#include "model/VolumeNames.h"
+#include "pages/management/Page3ViewModel.h"
+#include "platform/VolumeInfo.h"
+
+#include <algorithm>
+
+namespace rc {
+
+struct Page3DisplayListIndex::Lists {
+    QList<FCPMediaFile> flatFiles;
+    QList<EventGroup> groupedFiles;
+};
+
+namespace {
+
+quint8 kindAndLinkOf(const FCPMediaFile &file)
+{
+    return quint8(int(file.mediaType) | (file.isSymlink ? 4 : 0));
+}
+
+// Which of the eight kind-and-link bytes pass a filter.
+struct Passing {
+    bool byCode[8] = {};
+    bool all = true;
+
+    Passing(std::optional<MediaKind> kind, SymlinkVisibilityFilter links)
+    {
+        all = !kind && links == SymlinkVisibilityFilter::all;
+        for (int code = 0; code < 8; ++code) {
+            const bool isLink = code & 4;
+            const bool kindPasses = !kind || (code & 3) == int(*kind);
+            const bool linkPasses = links == SymlinkVisibilityFilter::all
+                                    || (links == SymlinkVisibilityFilter::originalsOnly ? !isLink : isLink);
+            byCode[code] = kindPasses && linkPasses;
+        }
+    }
+    bool operator()(quint8 code) const { return byCode[code & 7]; }
+    bool operator()(const FCPMediaFile &file) const { return byCode[kindAndLinkOf(file)]; }
+};
+
+// The path a file is placed by: its link's target (a relative one taken
+// against the link's folder, never against the working folder), else its own.
+QString linkPlacementPath(const FCPMediaFile &file)
+{
+    if (file.isSymlink && file.symlinkTarget)
+        return resolveSymlinkDestinationPath(*file.symlinkTarget, file.url);
+    return file.url;
+}
+
+QString eventNameFromPath(const FCPMediaFile &file, std::optional<QString> &unknown)
+{
+    const QStringList parts = file.url.split(u'/', Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (part.endsWith(QLatin1String(".fcpevent")))
+            return part.chopped(9);
+    }
+    if (!unknown)
+        unknown = localized(QStringLiteral("unknown_event"));
+    return *unknown;
+}
+
+struct KindCounts {
+    qint64 files = 0, video = 0, audio = 0, image = 0;
+    void add(const FCPMediaFile &file)
+    {
+        ++files;
+        switch (file.mediaType) {
+        case MediaKind::video:
+            ++video;
+            break;
+        case MediaKind::audio:
+            ++audio;
+            break;
+        case MediaKind::image:
+            ++image;
+            break;
+        }
+    }
+    void add(const QList<Page3FileRef> &files)
+    {
+        for (const Page3FileRef &file : files)
+            add(*file);
+    }
+    void add(const KindCounts &other)
+    {
+        files += other.files;
+        video += other.video;
+        audio += other.audio;
+        image += other.image;
+    }
+};
+
+Page3MediaDisplayItem volumeHeaderRow(const QString &name, const KindCounts &c, const FCPMediaFile *first)
+{
+    const Page3ViewModel::VolumeBadgeFlags flags =
+        first ? Page3ViewModel::volumeBadgeFlags({*first}) : Page3ViewModel::VolumeBadgeFlags{};
+    return {Page3MediaDisplayItem::VolumeHeader{Page3MediaDisplayItem::volumeHeaderID(name), name, c.files, c.video,
+                                                c.audio, c.image, flags.isNetwork, flags.isInternal}};
+}
+
+Page3MediaDisplayItem eventHeaderRow(const QString &volume, const QString &event, const KindCounts &c)
+{
+    return {Page3MediaDisplayItem::EventHeader{Page3MediaDisplayItem::eventHeaderID(volume + u'_' + event), volume,
+                                               event, c.files, c.video, c.audio, c.image}};
+}
+
+template<typename Group>
+void sortGroupsByName(QList<Group> &groups, QString Group::*name)
+{
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&](const Group &a, const Group &b) { return finderCompare(a.*name, b.*name) < 0; });
+}
+
+} // namespace
+
+QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, bool showEventGrouping,
+                                                    const QList<Page3FileRef> &flatFiles,
+                                                    const QList<DisplayEventGroup> &groupedFiles,
+                                                    const QList<VolumeGroup> &volumeGroups,
+                                                    const QList<VolumeEventGroup> &volumeEventGroups,
+                                                    const QSet<QString> &collapsedVolumes,
+                                                    const QSet<QString> &collapsedEvents,
+                                                    const Page3DisplayListIndex *index)
+{
+    QList<Page3MediaDisplayItem> rows;
+    // A row per file at most, plus the headers: growing the list would move
+    // every row made so far.
+    qsizetype eventGroups = 0;
+    for (const VolumeEventGroup &group : volumeEventGroups)
+        eventGroups += group.eventGroups.size();
+    rows.reserve(flatFiles.size() + groupedFiles.size() + volumeGroups.size() + volumeEventGroups.size()
+                 + eventGroups);
+    const auto appendFiles = [&](const QList<Page3FileRef> &files, const QString &volume, const QString &event,
+                                 double indent) {
+        for (const Page3FileRef &file : files) {
+            QString id = index ? index->rowIdOf(*file) : Page3ViewModel::fileRowID(file->id);
+            rows.append({Page3MediaDisplayItem::File{std::move(id), volume, event, file, indent}});
+        }
+    };
+    const auto countsOf = [](const QList<Page3FileRef> &files) {
+        KindCounts c;
+        c.add(files);
+        return c;
+    };
+    if (!showVolumeGrouping && !showEventGrouping) {
+        appendFiles(flatFiles, QString(), QString(), 0);
+    } else if (showEventGrouping && !showVolumeGrouping) {
+        for (const DisplayEventGroup &group : groupedFiles) {
+            rows.append(eventHeaderRow(QString(), group.eventName, countsOf(group.files)));
+            if (!collapsedEvents.contains(group.eventName))
+                appendFiles(group.files, QString(), group.eventName, 12);
+        }
+    } else if (!showEventGrouping) {
+        for (const VolumeGroup &group : volumeGroups) {
+            rows.append(volumeHeaderRow(group.volumeName, countsOf(group.files),
+                                        group.files.isEmpty() ? nullptr : group.files.first().get()));
+            if (!collapsedVolumes.contains(group.volumeName))
+                appendFiles(group.files, group.volumeName, QString(), 12);
+        }
+    } else {
+        for (const VolumeEventGroup &group : volumeEventGroups) {
+            QList<KindCounts> perEvent;
+            perEvent.reserve(group.eventGroups.size());
+            KindCounts all;
+            const FCPMediaFile *first = nullptr;
+            for (const DisplayEventGroup &events : group.eventGroups) {
+                perEvent.append(countsOf(events.files));
+                all.add(perEvent.last());
+                if (!first && !events.files.isEmpty())
+                    first = events.files.first().get();
+            }
+            rows.append(volumeHeaderRow(group.volumeName, all, first));
+            if (collapsedVolumes.contains(group.volumeName))
+                continue;
+            for (qsizetype e = 0; e < group.eventGroups.size(); ++e) {
+                const DisplayEventGroup &events = group.eventGroups.at(e);
+                rows.append(eventHeaderRow(group.volumeName, events.eventName, perEvent.at(e)));
+                if (!collapsedEvents.contains(events.eventName))
+                    appendFiles(events.files, group.volumeName, events.eventName, 28);
+            }
+        }
+    }
+    return rows;
+}
+
+Page3DisplayListIndex::Page3DisplayListIndex(const QList<FCPMediaFile> &flatFiles,
+                                             const QList<EventGroup> &groupedFiles,
+                                             const QHash<QUuid, QString> &fileVolumeNameMap,
+                                             const QHash<QUuid, QString> &fileEventNameMap)
+    : m_lists(std::make_shared<const Lists>(Lists{flatFiles, groupedFiles}))
+    , m_volumeMap(fileVolumeNameMap)
+    , m_eventMap(fileEventNameMap)
+{
+    const qsizetype count = flatFiles.size();
+    m_kindAndLink.resize(count);
+    m_rowIds.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const FCPMediaFile &file = flatFiles.at(i);
+        m_kindAndLink[i] = kindAndLinkOf(file);
+        m_rowIds.append(Page3ViewModel::fileRowID(file.id));
+    }
+}
+
+bool Page3DisplayListIndex::isOf(const QList<FCPMediaFile> &flatFiles, const QList<EventGroup> &groupedFiles,
+                                 const QHash<QUuid, QString> &fileVolumeNameMap,
+                                 const QHash<QUuid, QString> &fileEventNameMap) const
+{
+    // Empty lists and maps share nothing but are all alike.
+    const auto same = [](const auto &a, const auto &b) { return a.isSharedWith(b) || (a.isEmpty() && b.isEmpty()); };
+    return same(m_lists->flatFiles, flatFiles) && same(m_lists->groupedFiles, groupedFiles)
+           && same(m_volumeMap, fileVolumeNameMap) && same(m_eventMap, fileEventNameMap);
+}
+
+void Page3DisplayListIndex::ensureVolumes() const
+{
+    if (m_haveVolumes)
+        return;
+    m_haveVolumes = true;
+    const QList<FCPMediaFile> &files = m_lists->flatFiles;
+    m_spellingOf.resize(files.size());
+    QHash<QString, int> spellings;
+    QHash<QString, int> keys;
+    std::optional<QString> volumesFolder;
+    // Files come in runs of one drive: the last name is kept rather than
+    // hashed again per file.
+    QString last;
+    int lastSpelling = -1;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const FCPMediaFile &file = files.at(i);
+        QString volume;
+        const auto known = m_volumeMap.constFind(file.id);
+        if (known != m_volumeMap.constEnd()) {
+            volume = *known;
+        } else {
+            if (!volumesFolder)
+                volumesFolder = platform::volumeInfo().volumesFolder();
+            volume = volumeNameFromPath(linkPlacementPath(file), *volumesFolder);
+        }
+        if (lastSpelling < 0 || volume != last) {
+            auto it = spellings.constFind(volume);
+            if (it == spellings.constEnd()) {
+                it = spellings.insert(volume, int(m_spellings.size()));
+                m_spellings.append(volume);
+                const QString key = volume.toLower();
+                auto k = keys.constFind(key);
+                if (k == keys.constEnd())
+                    k = keys.insert(key, m_keyCount++);
+                m_keyOfSpelling.append(*k);
+            }
+            last = volume;
+            lastSpelling = *it;
+        }
+        m_spellingOf[i] = lastSpelling;
+    }
+}
+
+void Page3DisplayListIndex::ensureEvents() const
+{
+    if (m_haveEvents)
+        return;
+    ensureVolumes();
+    m_haveEvents = true;
+    const QList<FCPMediaFile> &files = m_lists->flatFiles;
+    m_cellOf.resize(files.size());
+    QList<QHash<QString, int>> cellsOfKey(m_keyCount);
+    std::optional<QString> unknown;
+    int lastKey = -1;
+    QString lastEvent;
+    int lastCell = -1;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const FCPMediaFile &file = files.at(i);
+        const auto known = m_eventMap.constFind(file.id);
+        const QString event = known != m_eventMap.constEnd() ? *known : eventNameFromPath(file, unknown);
+        const int key = m_keyOfSpelling.at(m_spellingOf.at(i));
+        if (lastCell < 0 || key != lastKey || event != lastEvent) {
+            QHash<QString, int> &cells = cellsOfKey[key];
+            auto it = cells.constFind(event);
+            if (it == cells.constEnd()) {
+                it = cells.insert(event, int(m_cellEvents.size()));
+                m_cellEvents.append(event);
+            }
+            lastKey = key;
+            lastEvent = event;
+            lastCell = *it;
+        }
+        m_cellOf[i] = lastCell;
+    }
+}
+
+void Page3DisplayListIndex::ensureGroupedRowIds() const
+{
+    if (m_haveGroupedRowIds)
+        return;
+    m_haveGroupedRowIds = true;
+    // Most grouped records are the flat list's too, but as copies of their
+    // own: their ids are looked up, not made again.
+    QHash<QUuid, qsizetype> flatIndex;
+    flatIndex.reserve(m_lists->flatFiles.size());
+    for (qsizetype i = 0; i < m_lists->flatFiles.size(); ++i)
+        flatIndex.insert(m_lists->flatFiles.at(i).id, i);
+    m_groupedRowIds.reserve(m_lists->groupedFiles.size());
+    for (const EventGroup &group : m_lists->groupedFiles) {
+        QList<QString> ids;
+        ids.reserve(group.files.size());
+        for (const FCPMediaFile &file : group.files) {
+            const auto at = flatIndex.constFind(file.id);
+            ids.append(at != flatIndex.constEnd() ? m_rowIds.at(*at) : Page3ViewModel::fileRowID(file.id));
+        }
+        m_groupedRowIds.append(std::move(ids));
+    }
+}
+
+QString Page3DisplayListIndex::rowIdOf(const FCPMediaFile &file) const
+{
+    const auto at = [](const FCPMediaFile &file, const QList<FCPMediaFile> &list) -> qsizetype {
+        const auto p = quintptr(&file);
+        const auto begin = quintptr(list.constData());
+        if (p < begin || p >= begin + quintptr(list.size()) * sizeof(FCPMediaFile))
+            return -1;
+        return qsizetype((p - begin) / sizeof(FCPMediaFile));
+    };
+    if (const qsizetype i = at(file, m_lists->flatFiles); i >= 0)
+        return m_rowIds.at(i);
+    const QList<EventGroup> &groups = m_lists->groupedFiles;
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        if (const qsizetype i = at(file, groups.at(g).files); i >= 0) {
+            ensureGroupedRowIds();
+            return m_groupedRowIds.at(g).at(i);
+        }
+    }
+    return Page3ViewModel::fileRowID(file.id);
+}
+
+Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> kind,
+                                                     SymlinkVisibilityFilter symlinkFilter, bool showEventGrouping,
+                                                     bool showVolumeGrouping, const QSet<QString> &collapsedVolumes,
+                                                     const QSet<QString> &collapsedEvents) const
+{
+    Page3DisplaySnapshot snapshot;
+    const Passing passes(kind, symlinkFilter);
+    const QList<FCPMediaFile> &flat = m_lists->flatFiles;
+    const FCPMediaFile *base = flat.constData();
+    const qsizetype count = flat.size();
+    const auto refTo = [this](const FCPMediaFile &file) { return Page3FileRef(m_lists, &file); };
+
+    snapshot.flatFiles.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (passes(m_kindAndLink.at(i)))
+            snapshot.flatFiles.append(refTo(base[i]));
+    }
+
+    if (!showEventGrouping && !showVolumeGrouping) {
+        if (!snapshot.flatFiles.isEmpty())
+            snapshot.groupedFiles.append(DisplayEventGroup{QString(), QString(), snapshot.flatFiles});
+    } else if (showEventGrouping && !showVolumeGrouping) {
+        for (const EventGroup &group : m_lists->groupedFiles) {
+            QList<Page3FileRef> kept;
+            kept.reserve(passes.all ? group.files.size() : 0);
+            for (const FCPMediaFile &file : group.files) {
+                if (passes(file))
+                    kept.append(refTo(file));
+            }
+            if (!kept.isEmpty())
+                snapshot.groupedFiles.append(DisplayEventGroup{group.eventName, group.eventName, std::move(kept)});
+        }
+    } else if (!showEventGrouping) {
+        ensureVolumes();
+        // Each file's group first, so each group's list is made at its size;
+        // a group is spelled as its first file that passes.
+        QList<int> groupOfKey(m_keyCount, -1);
+        QList<qsizetype> sizes;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!passes(m_kindAndLink.at(i)))
+                continue;
+            const int spelling = m_spellingOf.at(i);
+            int &group = groupOfKey[m_keyOfSpelling.at(spelling)];
+            if (group < 0) {
+                group = int(snapshot.volumeGroups.size());
+                const QString &name = m_spellings.at(spelling);
+                snapshot.volumeGroups.append(VolumeGroup{name, name, {}});
+                sizes.append(0);
+            }
+            ++sizes[group];
+        }
+        for (qsizetype g = 0; g < sizes.size(); ++g)
+            snapshot.volumeGroups[g].files.reserve(sizes.at(g));
+        for (qsizetype i = 0; i < count; ++i) {
+            if (passes(m_kindAndLink.at(i)))
+                snapshot.volumeGroups[groupOfKey.at(m_keyOfSpelling.at(m_spellingOf.at(i)))].files.append(
+                    refTo(base[i]));
+        }
+        sortGroupsByName(snapshot.volumeGroups, &VolumeGroup::volumeName);
+    } else {
+        ensureEvents();
+        QList<int> groupOfKey(m_keyCount, -1);
+        QList<int> eventGroupOfCell(m_cellEvents.size(), -1);
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!passes(m_kindAndLink.at(i)))
+                continue;
+            const int spelling = m_spellingOf.at(i);
+            int &group = groupOfKey[m_keyOfSpelling.at(spelling)];
+            if (group < 0) {
+                group = int(snapshot.volumeEventGroups.size());
+                const QString &name = m_spellings.at(spelling);
+                snapshot.volumeEventGroups.append(VolumeEventGroup{name, name, {}});
+            }
+            VolumeEventGroup &volume = snapshot.volumeEventGroups[group];
+            const int cell = m_cellOf.at(i);
+            int &events = eventGroupOfCell[cell];
+            if (events < 0) {
+                events = int(volume.eventGroups.size());
+                const QString &name = m_cellEvents.at(cell);
+                volume.eventGroups.append(DisplayEventGroup{name, name, {}});
+            }
+            volume.eventGroups[events].files.append(refTo(base[i]));
+        }
+        for (VolumeEventGroup &group : snapshot.volumeEventGroups)
+            sortGroupsByName(group.eventGroups, &DisplayEventGroup::eventName);
+        sortGroupsByName(snapshot.volumeEventGroups, &VolumeEventGroup::volumeName);
+    }
+    snapshot.displayItems =
+        displayItems(showVolumeGrouping, showEventGrouping, snapshot, collapsedVolumes, collapsedEvents);
+    return snapshot;
+}
+
+QList<Page3MediaDisplayItem> Page3DisplayListIndex::displayItems(bool showVolumeGrouping, bool showEventGrouping,
+                                                                 const Page3DisplaySnapshot &snapshot,
+                                                                 const QSet<QString> &collapsedVolumes,
+                                                                 const QSet<QString> &collapsedEvents) const
+{
+    return buildPage3DisplayItems(showVolumeGrouping, showEventGrouping, snapshot.flatFiles, snapshot.groupedFiles,
+                                  snapshot.volumeGroups, snapshot.volumeEventGroups, collapsedVolumes,
+                                  collapsedEvents, this);
+}
+
+} // namespace rc
