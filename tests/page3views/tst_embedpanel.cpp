@@ -379,6 +379,16 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center() - QPoint(60, 0));
         const QUuid secondId = model().libraryEmbedState()->queue[1].id;
         QCOMPARE(model().selectedAssignedFiles(), QSet<QUuid>{secondId});
+        // A row dragged out carries the selection it belongs to, as the model writes it.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list->visualRect(list->model()->index(2, 0)).center() - QPoint(60, 0));
+        const QUuid thirdId = model().libraryEmbedState()->queue[2].id;
+        QCOMPARE(model().selectedAssignedFiles(), (QSet<QUuid>{secondId, thirdId}));
+        std::unique_ptr<QMimeData> dragged(list->model()->mimeData({list->model()->index(2, 0)}));
+        QCOMPARE(dragged->text(), model().assignedDragPayload(thirdId));
+        const QList<QUuid> carried = decodeDragPayload(dragged->text());
+        QCOMPARE(QSet<QUuid>(carried.cbegin(), carried.cend()), (QSet<QUuid>{secondId, thirdId}));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center() - QPoint(60, 0));
         const int resets = made->queueSection()->rows()->resetCount();
         LibraryEmbedQueueState state = *model().libraryEmbedState();
         state.queue[0].status = TransferFileStatus::completed();
