@@ -415,6 +415,31 @@ private slots:
         QVERIFY(!shown->isVisible());
     }
 
+    // In the host, the notice's button of a library that keeps its media
+    // outside opens the manage-media window through the model's service,
+    // with that library's path.
+    void hostOpensManageMediaForTheLibrary()
+    {
+        QStringList asked;
+        f->rig.adjustServices = [&asked](Page3ViewModel::Services &services) {
+            services.openManageMedia = [&asked](QString url) -> QCoro::Task<> {
+                asked.append(url);
+                co_return;
+            };
+        };
+        f->rig.make();
+        f->rig.preferences.setPage3DestinationMode(Page3DestinationMode::libraryEmbed);
+        DestinationPanelHost host(model(), []() -> Page3DropActions & { qFatal("no drop in this test"); });
+        host.resize(520, 560);
+        host.show();
+        model().setLibraryEmbedState(stateWith(2, false));
+        auto *open = host.findChild<QPushButton *>(QStringLiteral("embedQueueOpenRelink"));
+        QVERIFY(open);
+        QTRY_VERIFY(open->isVisible());
+        open->click();
+        QCOMPARE(asked, QStringList{QStringLiteral("/Libraries/Main.fcpbundle")});
+    }
+
     // Offscreen: a queue with a reject summary opened, move and delete
     // chosen: the red radio and the red count are drawn.
     void grabWithQueueAndRejects()
