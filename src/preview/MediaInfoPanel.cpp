@@ -8,7 +8,7 @@
 #include "metadata/ReverseGeocodingService.h"
 #include "preview/PreviewFormatting.h"
 #include "storage/GlobalFileMetadataCache.h"
-#include "ui/MediaBadges.h"
+#include "ui/KindColors.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledStacks.h"
 #include "ui/ShellColors.h"
@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
@@ -29,6 +31,79 @@
 namespace rc {
 
 namespace {
+
+void setTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+// The lens name: on one line, shrunk down to 0.6 of its size before it is
+// cut at the tail (lens names are long and the panel is narrow).
+class LensNameLabel final : public QLabel
+{
+public:
+    LensNameLabel(QString name, QFont font, QWidget *parent) : QLabel(parent), m_name(std::move(name)), m_font(std::move(font))
+    {
+        setToolTip(m_name);
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+        fit(width());
+    }
+
+    QSize sizeHint() const override
+    {
+        return QSize(QFontMetrics(m_font).horizontalAdvance(m_name), QFontMetrics(m_font).height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fit(event->size().width());
+    }
+
+private:
+    void fit(int width)
+    {
+        QFont font = m_font;
+        const double natural = QFontMetricsF(m_font).horizontalAdvance(m_name);
+        const double scale = natural > width && natural > 0 ? std::max(0.6, width / natural) : 1.0;
+        font.setPointSizeF(m_font.pointSizeF() * scale);
+        setFont(font);
+        setText(QFontMetricsF(font).elidedText(m_name, Qt::ElideRight, width));
+    }
+
+    QString m_name;
+    QFont m_font;
+};
+
+// A label and its value on one line as the kit's InfoRow lays them out, with
+// the value a label of its own so that it can be selected and copied.
+QWidget *selectableInfoRow(const QString &label, const QString &value, bool shrinksValue, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(qRound(8 * uiFontScaleOf(parent)));
+    auto *name = new QLabel(label, row);
+    name->setFont(scaledFont(parent, TextStyle::caption));
+    setTextColour(name, shellcolors::secondaryText());
+    name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    const QFont valueFont = scaledFont(parent, TextStyle::caption, QFont::Medium);
+    QLabel *shown = shrinksValue ? new LensNameLabel(value, valueFont, row) : new QLabel(value, row);
+    if (!shrinksValue) {
+        shown->setFont(valueFont);
+        shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    setTextColour(shown, kindcolors::primaryText());
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line->addWidget(name);
+    line->addWidget(shown, 1);
+    return row;
+}
 
 QString key(const char *k)
 {
@@ -189,10 +264,7 @@ MetadataSectionView::MetadataSectionView(const QString &title, QWidget *parent) 
 void MetadataSectionView::addRow(const QString &label, const QString &value)
 {
     m_rows << std::pair(label, value);
-    auto *row = new InfoRow(label, value, this);
-    if (label == localized(QStringLiteral("lens")))
-        row->setToolTip(value);
-    m_column->addWidget(row);
+    m_column->addWidget(selectableInfoRow(label, value, label == localized(QStringLiteral("lens")), this));
 }
 
 void MetadataSectionView::addWidget(QWidget *widget)
@@ -428,7 +500,7 @@ void MediaInfoPanel::rebuild()
             auto *block = new QWidget(view);
             auto *lines = vstackOn(block, 2);
             lines->setContentsMargins(0, 0, 0, 0);
-            lines->addWidget(new InfoRow(localized(QStringLiteral("location")), *section.coordinates, block));
+            lines->addWidget(selectableInfoRow(localized(QStringLiteral("location")), *section.coordinates, false, block));
             if (section.placeName) {
                 auto *place = new QLabel(*section.placeName, block);
                 place->setFont(scaledFont(this, TextStyle::caption2));
