@@ -39,14 +39,15 @@ void setTextColour(QLabel *label, const QColor &colour)
     label->setPalette(palette);
 }
 
-// The lens name: on one line, shrunk down to 0.6 of its size before it is
-// cut at the tail (lens names are long and the panel is narrow).
-class LensNameLabel final : public QLabel
+// A value on one line that the panel's width may squeeze: shrunk down to
+// `smallest` of its size (the lens name: 0.6; the others keep theirs), then
+// cut at the tail, so the panel never scrolls sideways.
+class FittedValueLabel final : public QLabel
 {
 public:
-    LensNameLabel(QString name, QFont font, QWidget *parent) : QLabel(parent), m_name(std::move(name)), m_font(std::move(font))
+    FittedValueLabel(QString name, QFont font, double smallest, QWidget *parent)
+        : QLabel(parent), m_name(std::move(name)), m_font(std::move(font)), m_smallest(smallest)
     {
-        setToolTip(m_name);
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setMinimumWidth(0);
@@ -70,7 +71,7 @@ private:
     {
         QFont font = m_font;
         const double natural = QFontMetricsF(m_font).horizontalAdvance(m_name);
-        const double scale = natural > width && natural > 0 ? std::max(0.6, width / natural) : 1.0;
+        const double scale = natural > width && natural > 0 ? std::max(m_smallest, width / natural) : 1.0;
         font.setPointSizeF(m_font.pointSizeF() * scale);
         setFont(font);
         setText(QFontMetricsF(font).elidedText(m_name, Qt::ElideRight, width));
@@ -78,6 +79,7 @@ private:
 
     QString m_name;
     QFont m_font;
+    double m_smallest;
 };
 
 // A label and its value on one line as the kit's InfoRow lays them out, with
@@ -92,12 +94,10 @@ QWidget *selectableInfoRow(const QString &label, const QString &value, bool shri
     name->setFont(scaledFont(parent, TextStyle::caption));
     setTextColour(name, shellcolors::secondaryText());
     name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    const QFont valueFont = scaledFont(parent, TextStyle::caption, QFont::Medium);
-    QLabel *shown = shrinksValue ? new LensNameLabel(value, valueFont, row) : new QLabel(value, row);
-    if (!shrinksValue) {
-        shown->setFont(valueFont);
-        shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
+    auto *shown = new FittedValueLabel(value, scaledFont(parent, TextStyle::caption, QFont::Medium),
+                                       shrinksValue ? 0.6 : 1.0, row);
+    if (shrinksValue)
+        shown->setToolTip(value);
     setTextColour(shown, kindcolors::primaryText());
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     line->addWidget(name);
@@ -286,6 +286,8 @@ MediaInfoPanel::MediaInfoPanel(PreviewServices services, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A vertical scroll view: a narrow panel squeezes its values instead.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The panel's grey (white level 0.12) behind the rows.
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: rgb(31,31,31); border-radius: 6px; }"));
     m_scroll->viewport()->setStyleSheet(QStringLiteral("background: rgb(31,31,31);"));
@@ -507,6 +509,7 @@ void MediaInfoPanel::rebuild()
                 place->setStyleSheet(QStringLiteral("color: rgb(152,152,157);"));
                 place->setAlignment(Qt::AlignRight);
                 place->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                place->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                 lines->addWidget(place);
             }
             view->addWidget(block);

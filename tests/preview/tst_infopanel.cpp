@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace rc;
@@ -337,6 +339,22 @@ private slots:
         QCOMPARE(lensLabel->font().pointSizeF(), natural * 0.6);
         QVERIFY(lensLabel->text().endsWith(QChar(0x2026)));
         QCOMPARE(lensLabel->toolTip(), lens);
+    }
+
+    // A narrow panel squeezes its rows rather than scroll sideways.
+    void narrowPanelDoesNotScrollSideways()
+    {
+        Rig rig;
+        rig.answer = video(1920, -33.8688, 151.2093);
+        rig.panel->setPanelWidth(150);
+        const QString clip = rig.write("a.mov", 100);
+        rig.panel->setSelectedFile(mediaFile(clip, MediaKind::video));
+        QVERIFY(rig.run());
+        QTRY_VERIFY(rig.panel->locationText().has_value());
+        auto *scroll = rig.panel->findChild<QScrollArea *>();
+        QVERIFY(scroll && scroll->widget());
+        QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
     }
 };
 
