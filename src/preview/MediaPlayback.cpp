@@ -68,6 +68,16 @@ void QtMediaPlayback::pause()
 
 void QtMediaPlayback::seek(qint64 ms)
 {
+    // At the end of media the backend stands stopped and renders nothing, so
+    // a seek there moved the position under a still picture of the last
+    // frame. Stopped again (its item loaded anew) and paused, it shows the
+    // picture at the new position, as after loading.
+    const bool atEnd = hasItem() && m_player->playbackState() == QMediaPlayer::StoppedState
+                       && m_player->mediaStatus() == QMediaPlayer::EndOfMedia;
+    if (atEnd) {
+        m_player->stop();
+        m_player->pause();
+    }
     m_player->setPosition(std::max<qint64>(0, ms));
 }
 
