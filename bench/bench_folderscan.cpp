@@ -15,7 +15,10 @@
 // "Full scan" is what Phase 2 pays: the tree built (sorted, counted), its
 // stored form made and the structure file written. Then an incremental rescan
 // after 1% of the entries changed, merged over the stored tree and saved,
-// alternating with the full scan; target: under 0.20 of it. Peak memory is
+// alternating with the full scan; target: under 0.20 of it. Its save makes
+// the stored form against the structure stored before, as the registry
+// does; beside it, alternating, the same save with the whole tree converted
+// again. Peak memory is
 // the resident high-water mark of one full scan in a fresh process, set
 // beside what the trees it keeps take, per entry.
 //
@@ -386,11 +389,28 @@ int prepareAndRun(int argc, char **argv)
         (void)structurefiles::writeWholeStructure(dir.path() + QStringLiteral("/whole.json"), structure);
         const double whole = double(timer.nsecsElapsed()) / 1e6;
         QFile::remove(dir.path() + QStringLiteral("/whole.json"));
+        // The disk's own floor for the save: the same bytes, made already,
+        // written to one file and synced.
+        const QByteArray rawPath = QFile::encodeName(dir.path() + QStringLiteral("/raw.json"));
+        const int rawFd = ::open(rawPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        for (qsizetype at = 0; rawFd >= 0 && at < bytes.size();) {
+            const ssize_t put = ::write(rawFd, bytes.constData() + at, size_t(bytes.size() - at));
+            if (put <= 0)
+                break;
+            at += put;
+        }
+        if (rawFd >= 0) {
+            ::fsync(rawFd);
+            ::close(rawFd);
+        }
+        const double raw = double(timer.nsecsElapsed()) / 1e6;
+        ::unlink(rawPath.constData());
         std::printf("phases: walk and tree %.0f ms, stored form %.0f ms, JSON on one thread %.0f ms (%lld MB); "
                     "store save of a new folder (in pieces: encode, digest, write, sync) %.0f ms, the same again "
-                    "(nothing changed) %.0f ms, as one file %.0f ms\n",
+                    "(nothing changed) %.0f ms, as one file %.0f ms; its bytes written and synced as they are "
+                    "(the disk's floor) %.0f ms\n",
                     walked, converted - walked, encoded - converted, static_cast<long long>(bytes.size() >> 20),
-                    saved - cleared, savedAgain - saved, whole - savedAgain);
+                    saved - cleared, savedAgain - saved, whole - savedAgain, raw - whole);
     }
 
     if (qEnvironmentVariableIsSet("RC_BENCH_PROFILE")) {
@@ -489,12 +509,13 @@ int prepareAndRun(int argc, char **argv)
     const MediaFolder storedFolder = scan.folder;
     ::sleep(1); // the changes must be dated after the stored scan
     changeOnePercent(root);
-    std::vector<double> rescans, rescansSaved, fullAfter;
+    std::vector<double> rescans, rescansSaved, savedWhole, fullAfter;
     const QUuid otherId = QUuid::createUuid();
-    for (int round = 0; round < kRounds; ++round) {
-        const bool fullFirst = round % 2 == 0;
-        if (fullFirst)
-            fullAfter.push_back(fullScan(root, store, otherId).ms);
+    // One rescan and its save; `againstStored`: the stored form made as the
+    // registry makes it, against the structure stored before (else the
+    // whole tree converted, as before that). Gives the times to the merged
+    // tree and to the saved structure.
+    const auto rescanAndSave = [&](bool againstStored) {
         store.save(id, stored);
         store.waitForPendingWrites();
         QElapsedTimer timer;
@@ -505,19 +526,34 @@ int prepareAndRun(int argc, char **argv)
         folder.subfolders = std::move(merged.subfolders);
         folder.files = std::move(merged.files);
         folder.recalculateCachedCounts();
-        rescans.push_back(double(timer.nsecsElapsed()) / 1e6);
-        // As the registry saves it: against the structure stored before.
-        store.save(id, makeCachedStructure(folder, {}, QDateTime::currentDateTimeUtc(), &stored));
+        const double mergedMs = double(timer.nsecsElapsed()) / 1e6;
+        store.save(id, makeCachedStructure(folder, {}, QDateTime::currentDateTimeUtc(),
+                                           againstStored ? &stored : nullptr));
         store.waitForPendingWrites();
-        rescansSaved.push_back(double(timer.nsecsElapsed()) / 1e6);
+        return std::pair(mergedMs, double(timer.nsecsElapsed()) / 1e6);
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        const bool fullFirst = round % 2 == 0;
+        if (fullFirst)
+            fullAfter.push_back(fullScan(root, store, otherId).ms);
+        for (int k = 0; k < 2; ++k) {
+            if ((round + k) % 2 == 0) {
+                const auto [mergedMs, savedMs] = rescanAndSave(true);
+                rescans.push_back(mergedMs);
+                rescansSaved.push_back(savedMs);
+            } else {
+                savedWhole.push_back(rescanAndSave(false).second);
+            }
+        }
         if (!fullFirst)
             fullAfter.push_back(fullScan(root, store, otherId).ms);
     }
     const double fullThen = median(fullAfter);
     std::printf("incremental rescan of 1%% changed, merged: %.1f ms = %.2f of the full scan (%.1f ms, alternating); "
-                "with the structure saved: %.1f ms = %.2f (target < 0.20)\n",
+                "with the structure saved: %.1f ms = %.2f (target < 0.20); saved with the whole tree converted "
+                "again: %.1f ms = %.2f\n",
                 median(rescans), median(rescans) / fullThen, fullThen, median(rescansSaved),
-                median(rescansSaved) / fullThen);
+                median(rescansSaved) / fullThen, median(savedWhole), median(savedWhole) / fullThen);
     std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
     return 0;
 }
