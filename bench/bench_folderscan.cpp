@@ -271,6 +271,31 @@ qint64 entriesPrinted(const QString &program, const QStringList &arguments)
     return lines + process.readAllStandardOutput().count('\n');
 }
 
+// The disk's own time for a structure's text: the bytes, made already,
+// written to one new file, its write-back started every 8 MB (as the atomic
+// writer starts it), and synced.
+double rawWriteMs(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    QElapsedTimer timer;
+    timer.start();
+    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (qsizetype at = 0; fd >= 0 && at < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.constData() + at, size_t(std::min<qsizetype>(bytes.size() - at, 8 << 20)));
+        if (put <= 0)
+            break;
+        at += put;
+        (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    ::unlink(encoded.constData());
+    return ms;
+}
+
 constexpr int kWalkThreads = 4;
 
 double plainWalkMs(const QString &root)
@@ -363,6 +388,7 @@ int prepareAndRun(int argc, char **argv)
             std::printf("; fdfind reads %lld", static_cast<long long>(entriesPrinted(fd, fdArguments)));
         std::printf("\n");
     }
+    QByteArray structureText;
     {
         // Where a full scan's time goes (one warm round).
         QElapsedTimer timer;
@@ -389,28 +415,13 @@ int prepareAndRun(int argc, char **argv)
         (void)structurefiles::writeWholeStructure(dir.path() + QStringLiteral("/whole.json"), structure);
         const double whole = double(timer.nsecsElapsed()) / 1e6;
         QFile::remove(dir.path() + QStringLiteral("/whole.json"));
-        // The disk's own floor for the save: the same bytes, made already,
-        // written to one file and synced.
-        const QByteArray rawPath = QFile::encodeName(dir.path() + QStringLiteral("/raw.json"));
-        const int rawFd = ::open(rawPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        for (qsizetype at = 0; rawFd >= 0 && at < bytes.size();) {
-            const ssize_t put = ::write(rawFd, bytes.constData() + at, size_t(bytes.size() - at));
-            if (put <= 0)
-                break;
-            at += put;
-        }
-        if (rawFd >= 0) {
-            ::fsync(rawFd);
-            ::close(rawFd);
-        }
-        const double raw = double(timer.nsecsElapsed()) / 1e6;
-        ::unlink(rawPath.constData());
+
         std::printf("phases: walk and tree %.0f ms, stored form %.0f ms, JSON on one thread %.0f ms (%lld MB); "
                     "store save of a new folder (in pieces: encode, digest, write, sync) %.0f ms, the same again "
-                    "(nothing changed) %.0f ms, as one file %.0f ms; its bytes written and synced as they are "
-                    "(the disk's floor) %.0f ms\n",
+                    "(nothing changed) %.0f ms, as one file %.0f ms\n",
                     walked, converted - walked, encoded - converted, static_cast<long long>(bytes.size() >> 20),
-                    saved - cleared, savedAgain - saved, whole - savedAgain, raw - whole);
+                    saved - cleared, savedAgain - saved, whole - savedAgain);
+        structureText = bytes;
     }
 
     if (qEnvironmentVariableIsSet("RC_BENCH_PROFILE")) {
@@ -440,12 +451,16 @@ int prepareAndRun(int argc, char **argv)
     }
     const int kRounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 9;
     std::printf("load average before the rounds: %s\n", qPrintable(loadAverage()));
-    std::vector<double> ours, trees, walks, finds, fds;
+    std::vector<double> ours, trees, walks, finds, fds, raws;
+    const QString rawPath = dir.path() + QStringLiteral("/raw.json");
     for (int round = 0; round < kRounds; ++round) {
         // Each goes first in turn, so none always finds the caches as
         // another left them.
-        for (int k = 0; k < 5; ++k) {
-            switch ((round + k) % 5) {
+        for (int k = 0; k < 6; ++k) {
+            switch ((round + k) % 6) {
+            case 5:
+                raws.push_back(rawWriteMs(rawPath, structureText));
+                break;
             case 0:
                 scan = fullScan(root, store, id);
                 ours.push_back(scan.ms);
@@ -476,6 +491,9 @@ int prepareAndRun(int argc, char **argv)
                 "walk and trees/walk = %.2f (target <= 1.2)\n",
                 kWalkThreads, walk, full / walk, tree / walk);
     printRoundRatios("walk", ours, walks);
+    std::printf("  of the full scan, past the walk and trees: %.1f ms; the structure's %lld MB written and synced as "
+                "they are (the disk's floor for the save): %.1f ms\n",
+                full - tree, static_cast<long long>(structureText.size() >> 20), median(raws));
     if (!finds.empty())
         std::printf("find -printf '%%s %%T@': %.1f ms -> scan/find = %.2f\n", median(finds), full / median(finds));
     else
