@@ -11,6 +11,7 @@
 #include "platform/VolumeInfo.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace rc {
 
@@ -69,10 +70,11 @@ QString eventNameFromPath(const FCPMediaFile &file, std::optional<QString> &unkn
 
 struct KindCounts {
     qint64 files = 0, video = 0, audio = 0, image = 0;
-    void add(const FCPMediaFile &file)
+    void add(const FCPMediaFile &file) { add(file.mediaType); }
+    void add(MediaKind kind)
     {
         ++files;
-        switch (file.mediaType) {
+        switch (kind) {
         case MediaKind::video:
             ++video;
             break;
@@ -112,11 +114,38 @@ Page3MediaDisplayItem eventHeaderRow(const QString &volume, const QString &event
                                                event, c.files, c.video, c.audio, c.image}};
 }
 
-template<typename Group>
-void sortGroupsByName(QList<Group> &groups, QString Group::*name)
+// Each name's place in the Finder's order, names that compare equal
+// sharing one: a library's few distinct names are compared once here
+// rather than at every sort (a collator's comparison costs microseconds).
+QList<int> finderRanks(const QList<QString> &names)
 {
-    std::stable_sort(groups.begin(), groups.end(),
-                     [&](const Group &a, const Group &b) { return finderCompare(a.*name, b.*name) < 0; });
+    QList<int> order(names.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return finderCompare(names.at(a), names.at(b)) < 0; });
+    QList<int> ranks(names.size());
+    int rank = 0;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (i > 0 && finderCompare(names.at(order.at(i - 1)), names.at(order.at(i))) < 0)
+            ++rank;
+        ranks[order.at(i)] = rank;
+    }
+    return ranks;
+}
+
+// A stable sort by rank: the same order as a stable sort by the names.
+template<typename Group>
+void sortGroupsByRank(QList<Group> &groups, const QList<int> &rankOfGroup)
+{
+    QList<int> order(groups.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return rankOfGroup.at(a) < rankOfGroup.at(b); });
+    QList<Group> sorted;
+    sorted.reserve(groups.size());
+    for (int g : order)
+        sorted.append(std::move(groups[g]));
+    groups = std::move(sorted);
 }
 
 } // namespace
@@ -140,14 +169,23 @@ QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, boo
                  + eventGroups);
     const auto appendFiles = [&](const QList<Page3FileRef> &files, const QString &volume, const QString &event,
                                  double indent) {
-        for (const Page3FileRef &file : files) {
+        const qsizetype count = files.size();
+        for (qsizetype k = 0; k < count; ++k) {
+            const Page3FileRef &file = files.at(k);
+            if (index && k + 16 < count)
+                index->prefetchRowId(*files.at(k + 16));
             QString id = index ? index->rowIdOf(*file) : Page3ViewModel::fileRowID(file->id);
             rows.append({Page3MediaDisplayItem::File{std::move(id), volume, event, file, indent}});
         }
     };
-    const auto countsOf = [](const QList<Page3FileRef> &files) {
+    const auto countsOf = [index](const QList<Page3FileRef> &files) {
         KindCounts c;
-        c.add(files);
+        if (index) {
+            for (const Page3FileRef &file : files)
+                c.add(index->kindOf(*file));
+        } else {
+            c.add(files);
+        }
         return c;
     };
     if (!showVolumeGrouping && !showEventGrouping) {
@@ -202,9 +240,11 @@ Page3DisplayListIndex::Page3DisplayListIndex(const QList<FCPMediaFile> &flatFile
     const qsizetype count = flatFiles.size();
     m_kindAndLink.resize(count);
     m_rowIds.reserve(count);
+    m_ids.resize(count);
     for (qsizetype i = 0; i < count; ++i) {
         const FCPMediaFile &file = flatFiles.at(i);
         m_kindAndLink[i] = kindAndLinkOf(file);
+        m_ids[i] = file.id;
         m_rowIds.append(Page3ViewModel::fileRowID(file.id));
     }
 }
@@ -260,6 +300,7 @@ void Page3DisplayListIndex::ensureVolumes() const
         }
         m_spellingOf[i] = lastSpelling;
     }
+    m_spellingRank = finderRanks(m_spellings);
 }
 
 void Page3DisplayListIndex::ensureEvents() const
@@ -293,6 +334,7 @@ void Page3DisplayListIndex::ensureEvents() const
         }
         m_cellOf[i] = lastCell;
     }
+    m_cellRank = finderRanks(m_cellEvents);
 }
 
 void Page3DisplayListIndex::ensureGroupedRowIds() const
@@ -318,22 +360,47 @@ void Page3DisplayListIndex::ensureGroupedRowIds() const
     }
 }
 
+qsizetype Page3DisplayListIndex::flatIndexOf(const FCPMediaFile &file) const
+{
+    const auto p = quintptr(&file);
+    const auto begin = quintptr(m_lists->flatFiles.constData());
+    if (p < begin || p >= begin + quintptr(m_lists->flatFiles.size()) * sizeof(FCPMediaFile))
+        return -1;
+    return qsizetype((p - begin) / sizeof(FCPMediaFile));
+}
+
+void Page3DisplayListIndex::prefetchRowId(const FCPMediaFile &file) const
+{
+    // A grouping lists the flat list's records far apart: the id's text is
+    // asked for a few rows ahead, so that copying it does not wait on memory.
+    if (const qsizetype i = flatIndexOf(file); i >= 0)
+        __builtin_prefetch(reinterpret_cast<const char *>(m_rowIds.at(i).constData()) - 16, 1);
+}
+
+MediaKind Page3DisplayListIndex::kindOf(const FCPMediaFile &file) const
+{
+    const qsizetype i = flatIndexOf(file);
+    return i >= 0 ? MediaKind(m_kindAndLink.at(i) & 3) : file.mediaType;
+}
+
+QUuid Page3DisplayListIndex::idOf(const FCPMediaFile &file) const
+{
+    const qsizetype i = flatIndexOf(file);
+    return i >= 0 ? m_ids.at(i) : file.id;
+}
+
 QString Page3DisplayListIndex::rowIdOf(const FCPMediaFile &file) const
 {
-    const auto at = [](const FCPMediaFile &file, const QList<FCPMediaFile> &list) -> qsizetype {
-        const auto p = quintptr(&file);
-        const auto begin = quintptr(list.constData());
-        if (p < begin || p >= begin + quintptr(list.size()) * sizeof(FCPMediaFile))
-            return -1;
-        return qsizetype((p - begin) / sizeof(FCPMediaFile));
-    };
-    if (const qsizetype i = at(file, m_lists->flatFiles); i >= 0)
+    if (const qsizetype i = flatIndexOf(file); i >= 0)
         return m_rowIds.at(i);
     const QList<EventGroup> &groups = m_lists->groupedFiles;
+    const auto p = quintptr(&file);
     for (qsizetype g = 0; g < groups.size(); ++g) {
-        if (const qsizetype i = at(file, groups.at(g).files); i >= 0) {
+        const QList<FCPMediaFile> &files = groups.at(g).files;
+        const auto begin = quintptr(files.constData());
+        if (p >= begin && p < begin + quintptr(files.size()) * sizeof(FCPMediaFile)) {
             ensureGroupedRowIds();
-            return m_groupedRowIds.at(g).at(i);
+            return m_groupedRowIds.at(g).at(qsizetype((p - begin) / sizeof(FCPMediaFile)));
         }
     }
     return Page3ViewModel::fileRowID(file.id);
@@ -376,6 +443,7 @@ Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> ki
         // Each file's group first, so each group's list is made at its size;
         // a group is spelled as its first file that passes.
         QList<int> groupOfKey(m_keyCount, -1);
+        QList<int> rankOfGroup;
         QList<qsizetype> sizes;
         for (qsizetype i = 0; i < count; ++i) {
             if (!passes(m_kindAndLink.at(i)))
@@ -386,6 +454,7 @@ Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> ki
                 group = int(snapshot.volumeGroups.size());
                 const QString &name = m_spellings.at(spelling);
                 snapshot.volumeGroups.append(VolumeGroup{name, name, {}});
+                rankOfGroup.append(m_spellingRank.at(spelling));
                 sizes.append(0);
             }
             ++sizes[group];
@@ -397,11 +466,13 @@ Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> ki
                 snapshot.volumeGroups[groupOfKey.at(m_keyOfSpelling.at(m_spellingOf.at(i)))].files.append(
                     refTo(base[i]));
         }
-        sortGroupsByName(snapshot.volumeGroups, &VolumeGroup::volumeName);
+        sortGroupsByRank(snapshot.volumeGroups, rankOfGroup);
     } else {
         ensureEvents();
         QList<int> groupOfKey(m_keyCount, -1);
         QList<int> eventGroupOfCell(m_cellEvents.size(), -1);
+        QList<int> rankOfGroup;
+        QList<QList<int>> rankOfEventGroup;
         for (qsizetype i = 0; i < count; ++i) {
             if (!passes(m_kindAndLink.at(i)))
                 continue;
@@ -411,6 +482,8 @@ Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> ki
                 group = int(snapshot.volumeEventGroups.size());
                 const QString &name = m_spellings.at(spelling);
                 snapshot.volumeEventGroups.append(VolumeEventGroup{name, name, {}});
+                rankOfGroup.append(m_spellingRank.at(spelling));
+                rankOfEventGroup.append(QList<int>());
             }
             VolumeEventGroup &volume = snapshot.volumeEventGroups[group];
             const int cell = m_cellOf.at(i);
@@ -419,12 +492,13 @@ Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> ki
                 events = int(volume.eventGroups.size());
                 const QString &name = m_cellEvents.at(cell);
                 volume.eventGroups.append(DisplayEventGroup{name, name, {}});
+                rankOfEventGroup[group].append(m_cellRank.at(cell));
             }
             volume.eventGroups[events].files.append(refTo(base[i]));
         }
-        for (VolumeEventGroup &group : snapshot.volumeEventGroups)
-            sortGroupsByName(group.eventGroups, &DisplayEventGroup::eventName);
-        sortGroupsByName(snapshot.volumeEventGroups, &VolumeEventGroup::volumeName);
+        for (qsizetype g = 0; g < snapshot.volumeEventGroups.size(); ++g)
+            sortGroupsByRank(snapshot.volumeEventGroups[g].eventGroups, rankOfEventGroup.at(g));
+        sortGroupsByRank(snapshot.volumeEventGroups, rankOfGroup);
     }
     snapshot.displayItems =
         displayItems(showVolumeGrouping, showEventGrouping, snapshot, collapsedVolumes, collapsedEvents);

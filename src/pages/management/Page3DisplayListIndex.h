@@ -44,6 +44,11 @@ public:
                                               const QSet<QString> &collapsedEvents) const;
     // The row id of a record of these lists (computed for any other).
     QString rowIdOf(const FCPMediaFile &file) const;
+    void prefetchRowId(const FCPMediaFile &file) const;
+    // The record's id, read from the index for a record of the flat list
+    // (a list in another order reads its records far apart).
+    QUuid idOf(const FCPMediaFile &file) const;
+    MediaKind kindOf(const FCPMediaFile &file) const;
 
     struct Lists;
 
@@ -51,6 +56,7 @@ private:
     void ensureVolumes() const;
     void ensureEvents() const;
     void ensureGroupedRowIds() const;
+    qsizetype flatIndexOf(const FCPMediaFile &file) const;
 
     std::shared_ptr<const Lists> m_lists;
     QHash<QUuid, QString> m_volumeMap;
@@ -58,15 +64,18 @@ private:
     // Per file of the flat list, in its order.
     QList<quint8> m_kindAndLink; // MediaKind, plus 4 for a link
     QList<QString> m_rowIds;
+    QList<QUuid> m_ids;
     // Made on first use.
     mutable bool m_haveVolumes = false;
     mutable QList<int> m_spellingOf;     // per file: its volume name as written
     mutable QList<QString> m_spellings;  // a handful
     mutable QList<int> m_keyOfSpelling;  // per spelling: its lower-case form's number
     mutable int m_keyCount = 0;
+    mutable QList<int> m_spellingRank;   // per spelling: its place in the Finder's order
     mutable bool m_haveEvents = false;
     mutable QList<int> m_cellOf;         // per file: its (volume key, event name) pair
     mutable QList<QString> m_cellEvents; // per pair: the event name
+    mutable QList<int> m_cellRank;       // per pair: its event name's place in the Finder's order
     mutable bool m_haveGroupedRowIds = false;
     mutable QList<QList<QString>> m_groupedRowIds; // per event group of the grouped list, per file
 };
