@@ -134,18 +134,24 @@ QList<int> finderRanks(const QList<QString> &names)
 }
 
 // A stable sort by rank: the same order as a stable sort by the names.
-template<typename Group>
-void sortGroupsByRank(QList<Group> &groups, const QList<int> &rankOfGroup)
+// `alongside` (one entry per group) is put in the same order.
+template<typename Group, typename Side>
+void sortGroupsByRank(QList<Group> &groups, const QList<int> &rankOfGroup, QList<Side> &alongside)
 {
     QList<int> order(groups.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return rankOfGroup.at(a) < rankOfGroup.at(b); });
     QList<Group> sorted;
+    QList<Side> sortedSide;
     sorted.reserve(groups.size());
-    for (int g : order)
+    sortedSide.reserve(groups.size());
+    for (int g : order) {
         sorted.append(std::move(groups[g]));
+        sortedSide.append(std::move(alongside[g]));
+    }
     groups = std::move(sorted);
+    alongside = std::move(sortedSide);
 }
 
 } // namespace
@@ -157,7 +163,8 @@ QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, boo
                                                     const QList<VolumeEventGroup> &volumeEventGroups,
                                                     const QSet<QString> &collapsedVolumes,
                                                     const QSet<QString> &collapsedEvents,
-                                                    const Page3DisplayListIndex *index)
+                                                    const Page3DisplayListIndex *index,
+                                                    QList<QList<QString>> *gatheredRowIds)
 {
     QList<Page3MediaDisplayItem> rows;
     // A row per file at most, plus the headers: growing the list would move
@@ -167,9 +174,19 @@ QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, boo
         eventGroups += group.eventGroups.size();
     rows.reserve(flatFiles.size() + groupedFiles.size() + volumeGroups.size() + volumeEventGroups.size()
                  + eventGroups);
+    // The row ids gathered with the groups' files, a list per group in the
+    // order the groups are met below, collapsed ones included.
+    qsizetype gathered = 0;
+    const auto skipGroups = [&](qsizetype groups) { gathered += groups; };
     const auto appendFiles = [&](const QList<Page3FileRef> &files, const QString &volume, const QString &event,
                                  double indent) {
         const qsizetype count = files.size();
+        if (gatheredRowIds) {
+            QList<QString> &ids = (*gatheredRowIds)[gathered++];
+            for (qsizetype k = 0; k < count; ++k)
+                rows.append({Page3MediaDisplayItem::File{std::move(ids[k]), volume, event, files.at(k), indent}});
+            return;
+        }
         for (qsizetype k = 0; k < count; ++k) {
             const Page3FileRef &file = files.at(k);
             if (index && k + 16 < count)
@@ -195,6 +212,8 @@ QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, boo
             rows.append(eventHeaderRow(QString(), group.eventName, countsOf(group.files)));
             if (!collapsedEvents.contains(group.eventName))
                 appendFiles(group.files, QString(), group.eventName, 12);
+            else
+                skipGroups(1);
         }
     } else if (!showEventGrouping) {
         for (const VolumeGroup &group : volumeGroups) {
@@ -202,6 +221,8 @@ QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, boo
                                         group.files.isEmpty() ? nullptr : group.files.first().get()));
             if (!collapsedVolumes.contains(group.volumeName))
                 appendFiles(group.files, group.volumeName, QString(), 12);
+            else
+                skipGroups(1);
         }
     } else {
         for (const VolumeEventGroup &group : volumeEventGroups) {
@@ -216,13 +237,17 @@ QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, boo
                     first = events.files.first().get();
             }
             rows.append(volumeHeaderRow(group.volumeName, all, first));
-            if (collapsedVolumes.contains(group.volumeName))
+            if (collapsedVolumes.contains(group.volumeName)) {
+                skipGroups(group.eventGroups.size());
                 continue;
+            }
             for (qsizetype e = 0; e < group.eventGroups.size(); ++e) {
                 const DisplayEventGroup &events = group.eventGroups.at(e);
                 rows.append(eventHeaderRow(group.volumeName, events.eventName, perEvent.at(e)));
                 if (!collapsedEvents.contains(events.eventName))
                     appendFiles(events.files, group.volumeName, events.eventName, 28);
+                else
+                    skipGroups(1);
             }
         }
     }
@@ -418,6 +443,8 @@ Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> ki
     const qsizetype count = flat.size();
     const auto refTo = [this](const FCPMediaFile &file) { return Page3FileRef(m_lists, &file); };
 
+    QList<QList<QString>> gatheredRowIds;
+    bool gathering = false;
     snapshot.flatFiles.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         if (passes(m_kindAndLink.at(i)))
@@ -459,20 +486,29 @@ Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> ki
             }
             ++sizes[group];
         }
-        for (qsizetype g = 0; g < sizes.size(); ++g)
+        // The row ids are taken here, in the flat list's order, where their
+        // texts lie one after the other in memory.
+        gatheredRowIds.resize(sizes.size());
+        for (qsizetype g = 0; g < sizes.size(); ++g) {
             snapshot.volumeGroups[g].files.reserve(sizes.at(g));
-        for (qsizetype i = 0; i < count; ++i) {
-            if (passes(m_kindAndLink.at(i)))
-                snapshot.volumeGroups[groupOfKey.at(m_keyOfSpelling.at(m_spellingOf.at(i)))].files.append(
-                    refTo(base[i]));
+            gatheredRowIds[g].reserve(sizes.at(g));
         }
-        sortGroupsByRank(snapshot.volumeGroups, rankOfGroup);
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!passes(m_kindAndLink.at(i)))
+                continue;
+            const int group = groupOfKey.at(m_keyOfSpelling.at(m_spellingOf.at(i)));
+            snapshot.volumeGroups[group].files.append(refTo(base[i]));
+            gatheredRowIds[group].append(m_rowIds.at(i));
+        }
+        sortGroupsByRank(snapshot.volumeGroups, rankOfGroup, gatheredRowIds);
+        gathering = true;
     } else {
         ensureEvents();
         QList<int> groupOfKey(m_keyCount, -1);
         QList<int> eventGroupOfCell(m_cellEvents.size(), -1);
         QList<int> rankOfGroup;
         QList<QList<int>> rankOfEventGroup;
+        QList<QList<QList<QString>>> idsOfGroup; // per volume group, per event group
         for (qsizetype i = 0; i < count; ++i) {
             if (!passes(m_kindAndLink.at(i)))
                 continue;
@@ -484,6 +520,7 @@ Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> ki
                 snapshot.volumeEventGroups.append(VolumeEventGroup{name, name, {}});
                 rankOfGroup.append(m_spellingRank.at(spelling));
                 rankOfEventGroup.append(QList<int>());
+                idsOfGroup.append(QList<QList<QString>>());
             }
             VolumeEventGroup &volume = snapshot.volumeEventGroups[group];
             const int cell = m_cellOf.at(i);
@@ -493,15 +530,22 @@ Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> ki
                 const QString &name = m_cellEvents.at(cell);
                 volume.eventGroups.append(DisplayEventGroup{name, name, {}});
                 rankOfEventGroup[group].append(m_cellRank.at(cell));
+                idsOfGroup[group].append(QList<QString>());
             }
             volume.eventGroups[events].files.append(refTo(base[i]));
+            idsOfGroup[group][events].append(m_rowIds.at(i));
         }
         for (qsizetype g = 0; g < snapshot.volumeEventGroups.size(); ++g)
-            sortGroupsByRank(snapshot.volumeEventGroups[g].eventGroups, rankOfEventGroup.at(g));
-        sortGroupsByRank(snapshot.volumeEventGroups, rankOfGroup);
+            sortGroupsByRank(snapshot.volumeEventGroups[g].eventGroups, rankOfEventGroup.at(g), idsOfGroup[g]);
+        sortGroupsByRank(snapshot.volumeEventGroups, rankOfGroup, idsOfGroup);
+        for (QList<QList<QString>> &perEvent : idsOfGroup)
+            for (QList<QString> &ids : perEvent)
+                gatheredRowIds.append(std::move(ids));
+        gathering = true;
     }
-    snapshot.displayItems =
-        displayItems(showVolumeGrouping, showEventGrouping, snapshot, collapsedVolumes, collapsedEvents);
+    snapshot.displayItems = buildPage3DisplayItems(
+        showVolumeGrouping, showEventGrouping, snapshot.flatFiles, snapshot.groupedFiles, snapshot.volumeGroups,
+        snapshot.volumeEventGroups, collapsedVolumes, collapsedEvents, this, gathering ? &gatheredRowIds : nullptr);
     return snapshot;
 }
 
@@ -512,7 +556,7 @@ QList<Page3MediaDisplayItem> Page3DisplayListIndex::displayItems(bool showVolume
 {
     return buildPage3DisplayItems(showVolumeGrouping, showEventGrouping, snapshot.flatFiles, snapshot.groupedFiles,
                                   snapshot.volumeGroups, snapshot.volumeEventGroups, collapsedVolumes,
-                                  collapsedEvents, this);
+                                  collapsedEvents, this, nullptr);
 }
 
 } // namespace rc

@@ -81,7 +81,9 @@ private:
 };
 
 // The rows of a display snapshot's lists under the collapsed sets; each
-// file row's id taken from `index` when it made the lists, else computed.
+// file row's id taken from `gatheredRowIds` (a list per group, in the
+// order the rows meet the groups, collapsed ones included; taken from),
+// else from `index` when it made the lists, else computed.
 QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, bool showEventGrouping,
                                                     const QList<Page3FileRef> &flatFiles,
                                                     const QList<DisplayEventGroup> &groupedFiles,
@@ -89,6 +91,7 @@ QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, boo
                                                     const QList<VolumeEventGroup> &volumeEventGroups,
                                                     const QSet<QString> &collapsedVolumes,
                                                     const QSet<QString> &collapsedEvents,
-                                                    const Page3DisplayListIndex *index);
+                                                    const Page3DisplayListIndex *index,
+                                                    QList<QList<QString>> *gatheredRowIds = nullptr);
 
 } // namespace rc
