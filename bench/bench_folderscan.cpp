@@ -394,8 +394,13 @@ int prepareAndRun(int argc, char **argv)
     }
 
     if (qEnvironmentVariableIsSet("RC_BENCH_PROFILE")) {
-        // For a profiler: the walk and the trees, or ("rescan") the merged
-        // rescan of 1% changed, again and again.
+        // For a profiler: the walk and the trees, the full scan ("full"), or
+        // ("rescan") the merged rescan of 1% changed, again and again.
+        if (qgetenv("RC_BENCH_PROFILE") == "full") {
+            for (int i = 0; i < 8; ++i)
+                std::printf("full scan: %.0f ms\n", fullScan(root, store, id).ms);
+            return 0;
+        }
         if (qgetenv("RC_BENCH_PROFILE") != "rescan") {
             for (int i = 0; i < 5; ++i)
                 std::printf("walk and trees: %.0f ms\n", treesOnly(root));
@@ -501,7 +506,8 @@ int prepareAndRun(int argc, char **argv)
         folder.files = std::move(merged.files);
         folder.recalculateCachedCounts();
         rescans.push_back(double(timer.nsecsElapsed()) / 1e6);
-        store.save(id, makeCachedStructure(folder, {}, QDateTime::currentDateTimeUtc()));
+        // As the registry saves it: against the structure stored before.
+        store.save(id, makeCachedStructure(folder, {}, QDateTime::currentDateTimeUtc(), &stored));
         store.waitForPendingWrites();
         rescansSaved.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (!fullFirst)

@@ -5,9 +5,14 @@
 // and its list's viewport painted, against a plain QListView over a
 // QStringListModel of the same 5,000 names and the same paint. Then
 // overwrite-all: the model updates it sends and the rows' repaint, against
-// one dataChanged over the plain list and the same paint. Rounds alternate;
-// medians, ratios, the load average.
+// one dataChanged over the plain list and the same paint. Then the library
+// embed panel over a queue of 20,000 linked files, built and painted whole,
+// against a plain QListView over the same names; and one file's status
+// published by a run, against one dataChanged. Rounds alternate; medians,
+// ratios, the load average.
 
+#include "pages/management/views/EmbedQueueListModel.h"
+#include "pages/management/views/LibraryEmbedModePanel.h"
 #include "pages/management/views/Page3ConflictResolutionView.h"
 
 #include "page3/Page3Testing.h"
@@ -32,6 +37,7 @@ using namespace rc::page3;
 namespace {
 
 constexpr int kRows = 5000;
+constexpr int kQueue = 20000;
 constexpr int kRounds = 9;
 
 double medianOf(QList<double> values)
@@ -110,10 +116,71 @@ int main(int argc, char **argv)
             plainAll.append(timer.nsecsElapsed() / 1e6);
         }
     }
+
+    LibraryEmbedQueueState queue;
+    queue.libraryURL = rig.env.root() + QStringLiteral("/Main.fcpbundle");
+    queue.libraryDisplayName = QStringLiteral("Main");
+    QStringList queueNames;
+    for (int i = 0; i < kQueue; ++i) {
+        FCPMediaFile file = mediaFile(queue.libraryURL + QStringLiteral("/Day/Original Media/B%1_clip.mov")
+                                                             .arg(i, 6, 10, QChar(u'0')),
+                                      MediaKind::video, 50'000'000 + i);
+        queue.queue.append(LibraryEmbedQueueItem::queued(file));
+        queueNames.append(file.name);
+    }
+    QImage panelTarget(QSize(520, 640), QImage::Format_ARGB32_Premultiplied);
+    QList<double> oursQueue, plainQueue, oursStatus, plainStatus;
+    int statusResets = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        rig.model->setLibraryEmbedState(queue);
+        {
+            QElapsedTimer timer;
+            timer.start();
+            LibraryEmbedModePanel panel(*rig.model, [](const QString &) {});
+            panel.resize(520, 640);
+            panel.show();
+            QPainter painter(&panelTarget);
+            panel.render(&painter);
+            oursQueue.append(timer.nsecsElapsed() / 1e6);
+
+            const int resets = panel.queueSection()->rows()->resetCount();
+            LibraryEmbedQueueState running = *rig.model->libraryEmbedState();
+            running.queue[kQueue / 2].status = TransferFileStatus::transferring();
+            timer.restart();
+            rig.model->setLibraryEmbedState(std::move(running));
+            panel.render(&painter);
+            oursStatus.append(timer.nsecsElapsed() / 1e6);
+            statusResets = panel.queueSection()->rows()->resetCount() - resets;
+        }
+        {
+            QElapsedTimer timer;
+            timer.start();
+            QListView list;
+            list.resize(520, 640);
+            auto *model = new QStringListModel(queueNames, &list);
+            list.setModel(model);
+            list.setUniformItemSizes(true);
+            list.show();
+            QPainter painter(&panelTarget);
+            list.render(&painter);
+            plainQueue.append(timer.nsecsElapsed() / 1e6);
+            timer.restart();
+            emit model->dataChanged(model->index(kQueue / 2), model->index(kQueue / 2));
+            list.render(&painter);
+            plainStatus.append(timer.nsecsElapsed() / 1e6);
+        }
+    }
+
     std::printf("load average %s\n", qPrintable(currentLoad()));
     std::printf("5,000 conflict rows, open and first paint: ours %.2f ms, plain %.2f ms, ratio %.2f (%d rounds)\n",
                 medianOf(oursOpen), medianOf(plainOpen), medianOf(oursOpen) / medianOf(plainOpen), kRounds);
     std::printf("overwrite all and repaint: ours %.2f ms, plain %.2f ms, ratio %.2f; model updates %lld\n",
                 medianOf(oursAll), medianOf(plainAll), medianOf(oursAll) / medianOf(plainAll), qlonglong(updates));
+    std::printf("embed queue of 20,000 files, open and first paint: ours %.2f ms, plain %.2f ms, ratio %.2f "
+                "(%d rounds)\n",
+                medianOf(oursQueue), medianOf(plainQueue), medianOf(oursQueue) / medianOf(plainQueue), kRounds);
+    std::printf("one file's status during a run and repaint: ours %.2f ms, plain %.2f ms, ratio %.2f; resets %d\n",
+                medianOf(oursStatus), medianOf(plainStatus), medianOf(oursStatus) / medianOf(plainStatus),
+                statusResets);
     return 0;
 }

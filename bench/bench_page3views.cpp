@@ -138,12 +138,12 @@ int main(int argc, char **argv)
             // A row on screen: its repaint is what the user waits for.
             const QUuid id = view.rows().index(3 + round).data(MediaListModel::FileIdRole).toUuid();
             timer.restart();
-            rig->model->assignFiles({id}, destination);
+            await(rig->model->assignFiles({id}, destination));
             paint(view.viewport(), target);
             oursChange.append(timer.nsecsElapsed() / 1e6);
             changedSignals = changed.size();
             resets = reset.size();
-            rig->model->unassignFiles({id});
+            await(rig->model->unassignFiles({id}));
 
             // A kind filter and back, with the list on screen: the page
             // model's new rows, the list's changes and the repaint.
@@ -200,7 +200,7 @@ int main(int argc, char **argv)
     QList<QUuid> cardIds;
     for (int i = 0; i < 20000; ++i)
         cardIds.append(files.at(i).id);
-    rig->model->assignFiles(cardIds, destination);
+    await(rig->model->assignFiles(cardIds, destination));
     AssignedFilesModel card(*rig->model, destination);
     QListView cardView;
     cardView.setModel(&card);

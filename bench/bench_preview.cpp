@@ -6,8 +6,9 @@
 //     `ffmpeg -i CLIP -f null -` decode speed, with the CPU of each;
 //   - an exact seek in a 1080p H.264 clip with 2 s between key frames;
 //   - a waveform repaint of 600 buckets.
-// Run by hand: build/default/bench/bench_preview. Scratch clips live in a
-// temporary folder removed at the end.
+// Run by hand: build/default/bench/bench_preview [first|seek|prores|waveform]
+// (no word: all of them). Scratch clips live in a temporary folder removed at
+// the end.
 #include "metadata/VideoFrameDecoder.h"
 #include "preview/AudioWaveformView.h"
 #include "preview/MediaPlayback.h"
@@ -104,7 +105,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     rc::test::MediaClipBuilder clips(dir.path());
-    const int rounds = 5;
+    const int rounds = 9;
+    const QStringList only = app.arguments().mid(1);
+    auto wanted = [&](const char *part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
     std::printf("load average before: %s\n", qPrintable(loadAverage()));
 
     const QString hd = clips.run("hd.mov", {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25:d=4", "-c:v", "libx264",
@@ -113,7 +116,7 @@ int main(int argc, char **argv)
         std::printf("no clip: %s\n", qPrintable(clips.lastError()));
         return 1;
     }
-    {
+    if (wanted("first")) {
         QList<double> ours, anchor;
         for (int r = 0; r < rounds; ++r) {
             ours << firstFrameMs(hd);
@@ -122,11 +125,15 @@ int main(int argc, char **argv)
         std::printf("first frame, 1080p H.264: ours %.0f ms, ffmpeg %.0f ms, ratio %.2f (%d rounds)\n", median(ours),
                     median(anchor), median(ours) / median(anchor), rounds);
     }
-    {
-        // Exact seeks while playing, to just before the next key frame (the
-        // most pictures to decode).
-        QList<double> landed;
-        auto playback = defaultPlaybackFactory()(hd, choosePlaybackRoute(hd, true));
+    if (wanted("seek")) {
+        // Exact seeks while playing, to just before a key frame (the most
+        // pictures to decode), beside ffmpeg's own exact seek to the same
+        // picture (which includes starting the process).
+        QList<double> landed, anchor;
+        // Longer than the last target, so that playing on never reaches the end.
+        const QString seekClip = clips.run("seek.mov", {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25:d=8", "-c:v",
+                                                        "libx264", "-pix_fmt", "yuv420p", "-g", "50", "-keyint_min", "50"});
+        auto playback = defaultPlaybackFactory()(seekClip, choosePlaybackRoute(seekClip, true));
         qint64 frameAt = -1;
         QObject::connect(playback->videoSink(), &QVideoSink::videoFrameChanged, [&](const QVideoFrame &f) {
             if (f.isValid())
@@ -135,27 +142,31 @@ int main(int argc, char **argv)
         spinUntil([&] { return playback->itemStatus() == MediaPlayback::ItemStatus::ready; }, 10000);
         playback->play();
         for (int r = 0; r < rounds; ++r) {
-            const qint64 target = r % 2 ? 1960 : 3960 - 2000;
+            const qint64 target = r % 2 ? 1960 : 3960;
             frameAt = -1;
             QElapsedTimer t;
             t.start();
             playback->seek(target);
             spinUntil([&] { return frameAt >= target - 40 && frameAt <= target + 80; }, 5000);
             landed << t.elapsed();
+            anchor << ffmpegMs({"-ss", QString::number(target / 1000.0), "-i", seekClip, "-frames:v", "1", "-f",
+                                "null", "-"});
         }
         playback->release();
-        std::printf("exact seek, 1080p H.264, 2 s key frames: median %.0f ms (limit 200 ms, %d rounds)\n",
-                    median(landed), rounds);
+        std::printf("exact seek, 1080p H.264, 2 s key frames: median %.0f ms (limit 200 ms), ffmpeg -ss %.0f ms, "
+                    "ratio %.2f (%d rounds)\n",
+                    median(landed), median(anchor), median(landed) / median(anchor), rounds);
     }
-    const QString prores = clips.run("uhd.mov", {"-f", "lavfi", "-i", "testsrc2=s=3840x2160:r=25:d=3", "-c:v",
+    const QString prores = !wanted("prores") ? QString() : clips.run("uhd.mov", {"-f", "lavfi", "-i", "testsrc2=s=3840x2160:r=25:d=3", "-c:v",
                                                  "prores_ks", "-profile:v", "3", "-pix_fmt", "yuv422p10le"});
     if (!prores.isEmpty()) {
         QList<double> speed, anchorSpeed, cpu, anchorCpu, shown;
         for (int r = 0; r < 3; ++r) {
             auto playback = defaultPlaybackFactory()(prores, choosePlaybackRoute(prores, true));
             int frames = 0;
+            // Counted as the views take them: as an image, on the GUI thread.
             QObject::connect(playback->videoSink(), &QVideoSink::videoFrameChanged, [&](const QVideoFrame &f) {
-                if (f.isValid())
+                if (f.isValid() && !f.toImage().isNull())
                     ++frames;
             });
             bool ended = false;
@@ -181,7 +192,7 @@ int main(int argc, char **argv)
                     choosePlaybackRoute(prores, true) == PlaybackRoute::ownDecoder ? "our decoder" : "the backend",
                     median(speed), median(shown) * 100, median(cpu), median(anchorSpeed), median(anchorCpu));
     }
-    {
+    if (wanted("waveform")) {
         const QList<float> peaks(600, 0.6f);
         QImage canvas(600, 100, QImage::Format_ARGB32_Premultiplied);
         QList<double> perRepaint;

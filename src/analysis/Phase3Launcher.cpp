@@ -344,7 +344,10 @@ QCoro::Task<> Phase3Launcher::analyzeSubfoldersBatch(QUuid folderId, QString fol
 
     if (subfolderURLs.isEmpty()) {
         logLine(QStringLiteral("✅ [Phase 3] 하위 폴더 없음"));
-        if (!libraries.isEmpty() && !token.isCancelled() && totalFiles >= 1) {
+        // Matched even when no library exists: the stored result (every file
+        // unused) is what tells page 2 the folder was analysed, as the batch
+        // road stores one for a folder with subfolders.
+        if (!token.isCancelled() && totalFiles >= 1) {
             const FolderAnalysisResult root = matchFolderAgainstLibraries(folder, {}, libraries);
             if (root.totalFiles >= 1) {
                 QFuture<std::optional<QDateTime>> dating =

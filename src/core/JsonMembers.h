@@ -266,7 +266,9 @@ bool readJsonBuilding(PullReader &in, T &out)
 
 namespace detail {
 // Lists element by element: Qt's own list comparison cannot be named for a
-// record that holds a list of itself.
+// record that holds a list of itself. Two copies of one list (the parts of a
+// stored tree that a newer one shares) are equal without a look at an
+// element.
 template<typename T>
 bool sameValue(const T &a, const T &b)
 {
@@ -275,7 +277,7 @@ bool sameValue(const T &a, const T &b)
 template<typename T>
 bool sameValue(const QList<T> &a, const QList<T> &b)
 {
-    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin());
+    return a.size() == b.size() && (a.constData() == b.constData() || std::equal(a.cbegin(), a.cend(), b.cbegin()));
 }
 } // namespace detail
 

@@ -195,6 +195,8 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
     QHash<QString, QString> embeddedLinkByTarget; // external path -> a link now holding its copy
     Versions copiedVersions;                       // external path -> the version copied
     QSet<QString> embeddedLinks;
+    QSet<QString> keptOnRequest;                   // external paths an input asked to keep
+    QHash<QString, QString> replacementByTarget;   // external path -> the accepted copy elsewhere
 
     for (qsizetype index = 0; index < inputs.size(); ++index) {
         const FCPMediaFile &file = inputs[index].file;
@@ -226,6 +228,10 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
         if (result.success) {
             embeddedLinks.insert(file.url);
             embeddedLinkByTarget.insert(*result.externalTargetPath, file.url);
+            if (inputs[index].keepExternal)
+                keptOnRequest.insert(*result.externalTargetPath);
+            else if (inputs[index].replacementPath)
+                replacementByTarget.insert(*result.externalTargetPath, *inputs[index].replacementPath);
             if (result.externalVersion)
                 copiedVersions.insert(*result.externalTargetPath, *result.externalVersion);
             status(file.id, TransferFileStatus::completed());
@@ -250,7 +256,8 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
     const FCPLibraryStorageManager::Records records = co_await store().allLibraryDataLoaded();
     // (Named future: a temporary in a co_await expression is destroyed twice
     // by GCC 12.) The identities of every link are read off the main thread.
-    QFuture<QPair<QStringList, QStringList>> checking = QtConcurrent::run([records, embeddedLinkByTarget, embeddedLinks] {
+    QFuture<QPair<QStringList, QStringList>> checking = QtConcurrent::run([records, embeddedLinkByTarget, embeddedLinks,
+                                                                           keptOnRequest, replacementByTarget] {
         const QStringList externals = embeddedLinkByTarget.keys();
         const SameFileIndex externalFiles(externals);
         QList<bool> linkedElsewhere(externals.size(), false);
@@ -267,7 +274,13 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
             const auto embedded = platform::entryAttributes(embeddedAt);
             const bool copyWhole = !platform::isSymbolicLink(embeddedAt) && embedded && embedded->isRegularFile &&
                                    (!external || external->size == embedded->size);
-            (!copyWhole || linkedElsewhere[i] ? inUse : candidates).append(path);
+            // A file other libraries link to goes only for an accepted copy
+            // that is still there: without it their links would lead nowhere.
+            bool replaced = false;
+            if (const auto replacement = replacementByTarget.constFind(path); replacement != replacementByTarget.cend())
+                replaced = platform::existsFollowingLinks(*replacement) && !SameFileIndex::sameFile(*replacement, path);
+            const bool keep = keptOnRequest.contains(path) || !copyWhole || (linkedElsewhere[i] && !replaced);
+            (keep ? inUse : candidates).append(path);
         }
         return qMakePair(candidates, inUse);
     });

@@ -39,6 +39,15 @@ public:
 
     struct Input {
         FCPMediaFile file;
+        // moveAndDelete only. The user was told that other libraries link to
+        // this file and that no other copy of it exists: it is embedded and
+        // its external file stays, whatever the run finds.
+        bool keepExternal = false;
+        // moveAndDelete only. A copy elsewhere the user accepted as the other
+        // libraries' replacement: the external file goes although other
+        // libraries link to it, as long as that copy is still there, right
+        // before the deletion, and is not the external file itself.
+        std::optional<QString> replacementPath;
     };
 
     // How files that cannot go to the trash (network volumes, a failing
@@ -53,7 +62,8 @@ public:
         QList<FileResult> results; // one per processed input, in input order
         bool wasCancelled = false;
         QStringList deletedPaths, failedDeletionPaths, keptByPolicyPaths;
-        // External files not deleted because another library still links to them.
+        // External files not deleted because another library still links to
+        // them (also those the inputs asked to keep).
         QStringList keptInUsePaths;
         // External files not deleted because they are no longer the version
         // that was copied (saved over or replaced since).

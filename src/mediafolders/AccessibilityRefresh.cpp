@@ -338,8 +338,13 @@ QCoro::Task<> AccessibilityRefresh::refreshAccessibility(MediaFolderScanning::Fo
             snapshot[index] = folder;
             const QSet<QString> expanded = registry.expandedSubfolderPaths();
             const QDateTime now = m_clock.now();
-            QFuture<CachedMediaFolderStructure> converting =
-                QtConcurrent::run([folder, expanded, now] { return makeCachedStructure(folder, expanded, now); });
+            const QHash<QUuid, CachedMediaFolderStructure> &stored = registry.services().structures.memoryStorage();
+            const auto it = stored.constFind(folder.id);
+            const std::optional<CachedMediaFolderStructure> previous =
+                it != stored.cend() ? std::optional(*it) : std::nullopt;
+            QFuture<CachedMediaFolderStructure> converting = QtConcurrent::run([folder, expanded, now, previous] {
+                return makeCachedStructure(folder, expanded, now, previous ? &*previous : nullptr);
+            });
             const CachedMediaFolderStructure structure = co_await converting;
             if (!alive || !owner)
                 co_return;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 namespace rc {
 namespace {
@@ -27,7 +28,7 @@ std::optional<qint64> rootItemCount(const QString &path)
 } // namespace
 
 CachedMediaFolderStructure makeCachedStructure(const MediaFolder &folder, const QSet<QString> &expandedSubfolderPaths,
-                                                const QDateTime &now)
+                                                const QDateTime &now, const CachedMediaFolderStructure *previous)
 {
     CachedMediaFolderStructure structure;
     structure.folderId = folder.id;
@@ -51,9 +52,21 @@ CachedMediaFolderStructure makeCachedStructure(const MediaFolder &folder, const 
     structure.lastScanDate = now;
     // The top-level subfolders side by side: a large folder's tree is
     // hundreds of thousands of records.
-    structure.subfolders = parallelMapped(
-        folder.subfolders,
-        [&expandedSubfolderPaths](const MediaSubfolder &sub) { return makeCachedSubfolder(sub, expandedSubfolderPaths); });
+    QHash<QString, qsizetype> previousAt;
+    if (previous) {
+        previousAt.reserve(previous->subfolders.size());
+        for (qsizetype i = 0; i < previous->subfolders.size(); ++i)
+            previousAt.insert(previous->subfolders.at(i).folderPath, i);
+    }
+    structure.subfolders = parallelMapped(folder.subfolders, [&](const MediaSubfolder &sub) {
+        if (const auto it = previousAt.constFind(sub.url); it != previousAt.cend())
+            return makeCachedSubfolder(sub, expandedSubfolderPaths, previous->subfolders.at(*it));
+        return makeCachedSubfolder(sub, expandedSubfolderPaths);
+    });
+    if (previous) {
+        structure.files = makeCachedFiles(folder.files, previous->files);
+        return structure;
+    }
     structure.files.reserve(folder.files.size());
     for (const MediaFile &file : folder.files)
         structure.files.append(makeCachedFile(file));

@@ -17,8 +17,12 @@ namespace rc {
 // relative to the volume root, and how many entries the folder's own
 // directory lists (one listing, not recursive); `now` is its scan date. Every file-system failure is
 // an absent value; the in-memory tree is converted in any case.
+// With `previous` (the folder's structure stored before), the parts of the
+// tree that did not change since are that structure's parts, shared rather
+// than made again; the result is the same.
 CachedMediaFolderStructure makeCachedStructure(const MediaFolder &folder, const QSet<QString> &expandedSubfolderPaths,
-                                                const QDateTime &now);
+                                                const QDateTime &now,
+                                                const CachedMediaFolderStructure *previous = nullptr);
 
 // One stored structure of a restore batch, at the folder's position in the
 // registry's list when the batch was made.

@@ -591,9 +591,16 @@ QCoro::Task<> MediaFoldersManager::convertToCacheStatic(MediaFolder folder, quin
     QPointer<MediaFoldersManager> alive(this);
     const QSet<QString> expanded = m_expansion->expandedSubfolderPaths();
     const QDateTime now = m_services.clock.now();
+    // What is stored now (a copy shares its lists): the parts of the tree
+    // that did not change are taken from it.
+    std::optional<CachedMediaFolderStructure> previous;
+    if (const auto it = m_services.structures.memoryStorage().constFind(folder.id);
+        it != m_services.structures.memoryStorage().cend())
+        previous = *it;
     // The tree walk and the two file-system queries stay off the main thread.
-    QFuture<CachedMediaFolderStructure> converting =
-        QtConcurrent::run([folder, expanded, now] { return makeCachedStructure(folder, expanded, now); });
+    QFuture<CachedMediaFolderStructure> converting = QtConcurrent::run([folder, expanded, now, previous] {
+        return makeCachedStructure(folder, expanded, now, previous ? &*previous : nullptr);
+    });
     m_conversions.removeIf([](const QFuture<void> &f) { return f.isFinished(); });
     m_conversions.append(QFuture<void>(converting));
     const CachedMediaFolderStructure structure = co_await converting;

@@ -43,6 +43,9 @@ struct VideoFrameDecoder::State {
     std::unique_ptr<AVFrame, FrameFree> frame{av_frame_alloc()};
     std::unique_ptr<AVPacket, PacketFree> packet{av_packet_alloc()};
     bool drained = false;
+    // While an exact seek decodes up to its picture: the stream time before
+    // which pictures no other picture refers to are not decoded at all.
+    std::optional<qint64> skipBefore;
 };
 
 namespace {
@@ -52,35 +55,38 @@ struct Coefficients {
 };
 
 template<typename Sample>
-void convertRows(const PlanarPicture &p, const Coefficients &k, QImage &out, int firstRow, int endRow)
+void convertRows(const PlanarPicture &p, const Coefficients &k, uchar *bits, qsizetype bytesPerLine, int firstRow,
+                 int endRow)
 {
     const int down = std::max(0, p.bits - 8);
+    const int span = 1 << p.chromaShiftX;
     for (int y = firstRow; y < endRow; ++y) {
         const auto *luma = reinterpret_cast<const Sample *>(p.planes[0] + qsizetype(y) * p.strides[0]);
         const int cyRow = y >> p.chromaShiftY;
         const auto *cb = reinterpret_cast<const Sample *>(p.planes[1] + qsizetype(cyRow) * p.strides[1]);
         const auto *cr = reinterpret_cast<const Sample *>(p.planes[2] + qsizetype(cyRow) * p.strides[2]);
-        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < p.width; ++x) {
-            const int cx = x >> p.chromaShiftX;
-            const int l = ((int(luma[x]) >> down) - k.yOffset) * k.cy;
+        auto *line = reinterpret_cast<QRgb *>(bits + qsizetype(y) * bytesPerLine);
+        // The colour terms are worked out once per chroma sample and shared
+        // by the pixels it spans (two across in 4:2:2 and 4:2:0).
+        for (int x0 = 0, cx = 0; x0 < p.width; x0 += span, ++cx) {
             const int u = (int(cb[cx]) >> down) - 128;
             const int v = (int(cr[cx]) >> down) - 128;
-            const int r = (l + k.crv * v + 512) >> 10;
-            const int g = (l - k.cgu * u - k.cgv * v + 512) >> 10;
-            const int b = (l + k.cbu * u + 512) >> 10;
-            line[x] = qRgb(clampByte(r), clampByte(g), clampByte(b));
+            const int rv = k.crv * v + 512;
+            const int guv = -k.cgu * u - k.cgv * v + 512;
+            const int bu = k.cbu * u + 512;
+            const int end = std::min(p.width, x0 + span);
+            for (int x = x0; x < end; ++x) {
+                const int l = ((int(luma[x]) >> down) - k.yOffset) * k.cy;
+                line[x] = qRgb(clampByte((l + rv) >> 10), clampByte((l + guv) >> 10), clampByte((l + bu) >> 10));
+            }
         }
     }
 }
 
 } // namespace
 
-QImage convertPlanarToRgb(const PlanarPicture &p)
+void convertPlanarInto(const PlanarPicture &p, uchar *bits, qsizetype bytesPerLine)
 {
-    QImage out(p.width, p.height, QImage::Format_RGB32);
-    if (out.isNull())
-        return out;
     // Coefficients in 1/1024, for 8-bit values after the range is applied.
     const double kr = p.bt709 ? 0.2126 : 0.299;
     const double kb = p.bt709 ? 0.0722 : 0.114;
@@ -100,17 +106,24 @@ QImage convertPlanarToRgb(const PlanarPicture &p)
         const int first = p.height * i / bands;
         const int end = p.height * (i + 1) / bands;
         if (p.bits > 8)
-            convertRows<quint16>(p, k, out, first, end);
+            convertRows<quint16>(p, k, bits, bytesPerLine, first, end);
         else
-            convertRows<quint8>(p, k, out, first, end);
+            convertRows<quint8>(p, k, bits, bytesPerLine, first, end);
     };
     if (bands == 1) {
         band(0);
-        return out;
+        return;
     }
     QList<int> indices(bands);
     std::iota(indices.begin(), indices.end(), 0);
     QtConcurrent::blockingMap(indices, band);
+}
+
+QImage convertPlanarToRgb(const PlanarPicture &p)
+{
+    QImage out(p.width, p.height, QImage::Format_RGB32);
+    if (!out.isNull())
+        convertPlanarInto(p, out.bits(), out.bytesPerLine());
     return out;
 }
 
@@ -164,7 +177,8 @@ std::unique_ptr<VideoFrameDecoder> VideoFrameDecoder::open(const QString &path, 
     return decoderObject;
 }
 
-std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::receive(const std::function<bool(qint64)> &convertWhen)
+std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::receive(const std::function<bool(qint64)> &convertWhen,
+                                                                   const TargetFor &target)
 {
     State &s = *m_state;
     AVFormatContext *context = s.input->context();
@@ -196,7 +210,13 @@ std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::receive(const std::fu
                                         || AVPixelFormat(s.frame->format) == AV_PIX_FMT_YUVJ420P
                                         || AVPixelFormat(s.frame->format) == AV_PIX_FMT_YUVJ422P
                                         || AVPixelFormat(s.frame->format) == AV_PIX_FMT_YUVJ444P;
-                    result.image = convertPlanarToRgb(picture);
+                    if (!target) {
+                        result.image = convertPlanarToRgb(picture);
+                        result.converted = !result.image.isNull();
+                    } else if (const auto into = target(QSize(picture.width, picture.height)); into && into->bits) {
+                        convertPlanarInto(picture, into->bits, into->bytesPerLine);
+                        result.converted = true;
+                    }
                 }
             }
             av_frame_unref(s.frame.get());
@@ -210,38 +230,68 @@ std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::receive(const std::fu
             avcodec_send_packet(s.codec.get(), nullptr);
             continue;
         }
-        if (s.packet->stream_index == s.stream->index)
+        if (s.packet->stream_index == s.stream->index) {
+            // Dropping a picture that nothing refers to changes no other
+            // picture, so the one the seek lands on is exact.
+            s.codec->skip_frame = s.skipBefore && s.packet->pts != AV_NOPTS_VALUE && s.packet->pts < *s.skipBefore
+                                      ? AVDISCARD_NONREF
+                                      : AVDISCARD_DEFAULT;
             avcodec_send_packet(s.codec.get(), s.packet.get());
+        }
         av_packet_unref(s.packet.get());
     }
 }
 
-std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::nextIf(const std::function<bool(qint64)> &convertWhen)
+std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::nextIf(const std::function<bool(qint64)> &convertWhen,
+                                                                  const TargetFor &target)
 {
-    return receive(convertWhen);
+    return receive(convertWhen, target);
 }
 
 std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::next()
 {
-    return receive([](qint64) { return true; });
+    return receive([](qint64) { return true; }, {});
 }
 
-std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::seekExact(qint64 ms)
+std::optional<VideoFrameDecoder::Frame> VideoFrameDecoder::seekExact(qint64 ms, const TargetFor &into)
 {
     State &s = *m_state;
+    ms = std::max<qint64>(0, ms);
     const qint64 start = s.stream->start_time == AV_NOPTS_VALUE ? 0 : s.stream->start_time;
-    const qint64 target = start + av_rescale_q(std::max<qint64>(0, ms), AVRational{1, 1000}, s.stream->time_base);
-    if (av_seek_frame(s.input->context(), s.stream->index, target, AVSEEK_FLAG_BACKWARD) < 0)
-        return std::nullopt;
-    avcodec_flush_buffers(s.codec.get());
-    s.drained = false;
-    // The pictures before the one that holds the time are decoded but not
-    // converted.
     const qint64 interval = m_frameIntervalMs;
-    for (;;) {
-        auto frame = receive([&](qint64 pts) { return pts + interval > ms; });
-        if (!frame || !frame->image.isNull())
-            return frame;
+    auto toStream = [&](qint64 at) { return start + av_rescale_q(at, AVRational{1, 1000}, s.stream->time_base); };
+    // The container finds the key frame by decoding time. In an open group
+    // of pictures (HEVC's CRA) the pictures shown just before a key frame are
+    // decoded after it, from the group before, and cannot be decoded from
+    // it: when the first picture out is already past the time, the seek
+    // starts again a second earlier.
+    for (qint64 from = ms;; from = std::max<qint64>(0, from - 1000)) {
+        if (av_seek_frame(s.input->context(), s.stream->index, toStream(from), AVSEEK_FLAG_BACKWARD) < 0)
+            return std::nullopt;
+        avcodec_flush_buffers(s.codec.get());
+        s.drained = false;
+        // The pictures before the one that holds the time are decoded but
+        // not converted, and those that nothing refers to not even decoded.
+        s.skipBefore = toStream(std::max<qint64>(0, ms - interval + 1));
+        bool first = true;
+        bool overshot = false;
+        std::optional<Frame> frame;
+        for (;;) {
+            frame = receive(
+                [&](qint64 pts) {
+                    overshot = first && pts > ms && from > 0;
+                    first = false;
+                    return !overshot && pts + interval > ms;
+                },
+                into);
+            if (overshot || !frame || frame->converted || frame->ptsMs + interval > ms)
+                break;
+        }
+        if (overshot)
+            continue;
+        s.skipBefore.reset();
+        s.codec->skip_frame = AVDISCARD_DEFAULT;
+        return frame;
     }
 }
 

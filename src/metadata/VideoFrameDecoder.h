@@ -3,6 +3,7 @@
 #include "core/CancellationToken.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -20,9 +21,21 @@ class VideoFrameDecoder
 {
 public:
     struct Frame {
-        QImage image; // RGB32, the size as stored (no rotation)
+        QImage image; // RGB32, the size as stored (no rotation); null when converted into a target
         qint64 ptsMs = 0;
+        bool converted = false;
     };
+    // Memory of the caller's (a mapped video frame) that a picture is
+    // converted straight into: 32-bit pixels as QImage::Format_RGB32 lays
+    // them out, rows `bytesPerLine` apart. Sparing a 4K picture's extra copy
+    // is a third of its frame time.
+    struct PixelTarget {
+        uchar *bits = nullptr;
+        qsizetype bytesPerLine = 0;
+    };
+    // Asked for the picture's size (as stored) when one is to be converted;
+    // none: the picture is not converted.
+    using TargetFor = std::function<std::optional<PixelTarget>(QSize size)>;
 
     static std::unique_ptr<VideoFrameDecoder> open(const QString &path, CancellationToken token, QString *error);
     ~VideoFrameDecoder();
@@ -37,10 +50,11 @@ public:
     std::optional<Frame> next();
     // The same, converted only when `convertWhen` holds for the picture's
     // time (a player that runs late skips converting what it would drop).
-    std::optional<Frame> nextIf(const std::function<bool(qint64)> &convertWhen);
+    // With a target, the picture goes into it instead of into an image.
+    std::optional<Frame> nextIf(const std::function<bool(qint64)> &convertWhen, const TargetFor &target = {});
     // The picture shown at `ms`: from the key frame before it, decoding up to
     // the frame whose span holds the time. Later next() calls go on from there.
-    std::optional<Frame> seekExact(qint64 ms);
+    std::optional<Frame> seekExact(qint64 ms, const TargetFor &target = {});
 
     // Whether the decoder's pixel format is one that Qt's own video path shows
     // correctly (8-bit 4:2:0); the router sends the others here.
@@ -53,7 +67,7 @@ private:
     struct State;
     explicit VideoFrameDecoder(std::unique_ptr<State> state);
     // The next picture, converted only when `convertWhen` holds for its time.
-    std::optional<Frame> receive(const std::function<bool(qint64)> &convertWhen);
+    std::optional<Frame> receive(const std::function<bool(qint64)> &convertWhen, const TargetFor &target);
 
     std::unique_ptr<State> m_state;
     qint64 m_durationMs = 0;
@@ -75,5 +89,7 @@ struct PlanarPicture {
     bool fullRange = false;
 };
 QImage convertPlanarToRgb(const PlanarPicture &picture);
+// The same into memory of the caller's, `bytesPerLine` apart.
+void convertPlanarInto(const PlanarPicture &picture, uchar *bits, qsizetype bytesPerLine);
 
 } // namespace rc

@@ -25,4 +25,18 @@ CachedMediaFile makeCachedFile(const MediaFile &file);
 // `expandedPaths` marks the subfolders whose exact path text it holds.
 CachedMediaSubfolder makeCachedSubfolder(const MediaSubfolder &subfolder, const QSet<QString> &expandedPaths);
 
+// The same stored forms, made against `previous`, the stored form of an
+// earlier tree of the same folder: every part that would come out equal to
+// the part of `previous` at the same path is that part, shared. A rescan
+// changes a few folders of a large tree; the rest is not made again, and a
+// writer comparing the new form with the one it stored finds the shared
+// parts equal at once. The result equals the plain conversion member by
+// member (so its stored text is the same).
+CachedMediaSubfolder makeCachedSubfolder(const MediaSubfolder &subfolder, const QSet<QString> &expandedPaths,
+                                         const CachedMediaSubfolder &previous);
+QList<CachedMediaSubfolder> makeCachedSubfolders(const QList<MediaSubfolder> &subfolders,
+                                                 const QSet<QString> &expandedPaths,
+                                                 const QList<CachedMediaSubfolder> &previous);
+QList<CachedMediaFile> makeCachedFiles(const QList<MediaFile> &files, const QList<CachedMediaFile> &previous);
+
 } // namespace rc

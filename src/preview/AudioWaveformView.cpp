@@ -6,6 +6,7 @@
 #include "metadata/WaveformCacheStore.h"
 #include "preview/MediaPlayback.h"
 #include "preview/PreviewFormatting.h"
+#include "preview/SeekSlider.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledStacks.h"
 #include "ui/ShellColors.h"
@@ -147,7 +148,7 @@ AudioWaveformView::AudioWaveformView(PreviewServices services, QWidget *parent)
         label->setFont(scaledFont(this, TextStyle::caption2, std::nullopt, FontDesign::standard, true));
         label->setStyleSheet(QStringLiteral("color: gray;"));
     }
-    m_slider = new QSlider(Qt::Horizontal, m_controls);
+    m_slider = new SeekSlider(Qt::Horizontal, m_controls);
     connect(m_slider, &QSlider::sliderMoved, this, [this](int ms) {
         m_currentTime = ms / 1000.0;
         seekTo(m_currentTime);

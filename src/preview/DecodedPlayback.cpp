@@ -1,5 +1,6 @@
 #include "preview/DecodedPlayback.h"
 
+#include "metadata/AudioSampleDecoder.h"
 #include "metadata/VideoFrameDecoder.h"
 
 #include <QPointer>
@@ -13,10 +14,12 @@
 
 namespace rc {
 
-DecodedPlayback::DecodedPlayback(const QString &path, QObject *parent)
-    : MediaPlayback(parent), m_sink(new QVideoSink(this)), m_path(path)
+DecodedPlayback::DecodedPlayback(const QString &path, SoundPortFactory sound, QObject *parent)
+    : MediaPlayback(parent), m_sink(new QVideoSink(this)), m_path(path), m_port(sound ? sound() : nullptr)
 {
     m_thread = std::thread([this, path] { run(path); });
+    if (m_port)
+        m_soundThread = std::thread([this, path] { runSound(path); });
 }
 
 DecodedPlayback::~DecodedPlayback()
@@ -31,8 +34,62 @@ void DecodedPlayback::stopThread()
         m_quit = true;
     }
     m_wake.notify_all();
+    m_queue.abort();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_soundThread.joinable())
+        m_soundThread.join();
+    if (m_port)
+        m_port->stop();
+}
+
+void DecodedPlayback::startSound(qint64 fromMs)
+{
+    if (!m_port || !m_soundFormat.isValid())
+        return;
+    m_port->stop();
+    m_soundLatency = -1;
+    const quint64 run = m_queue.reset(fromMs);
+    {
+        std::lock_guard lock(m_mutex);
+        m_soundOrder = SoundOrder{run, fromMs};
+    }
+    m_wake.notify_all();
+    m_port->setVolume(m_volume);
+    if (m_port->start(m_soundFormat, &m_queue))
+        m_soundLatency = std::max<qint64>(0, m_port->latencyMs());
+}
+
+void DecodedPlayback::stopSound()
+{
+    if (!m_port)
+        return;
+    m_port->stop();
+    m_soundLatency = -1;
+    // The sound thread's samples for the run that stopped are dropped; it
+    // waits for the next order.
+    m_queue.reset(m_position);
+}
+
+void DecodedPlayback::setVolume(float volume)
+{
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    if (m_port)
+        m_port->setVolume(m_volume);
+}
+
+qint64 DecodedPlayback::clockNow(qint64 base, std::chrono::steady_clock::time_point since) const
+{
+    using namespace std::chrono;
+    const qint64 elapsed = duration_cast<milliseconds>(steady_clock::now() - since).count();
+    const qint64 latency = m_soundLatency;
+    if (latency < 0)
+        return base + elapsed;
+    if (auto heard = m_queue.heardMs(latency))
+        return *heard;
+    // The output has not taken its first samples yet: the picture waits for
+    // the sound, but not for one that never starts.
+    return elapsed < 500 ? base : base + elapsed;
 }
 
 void DecodedPlayback::play()
@@ -45,6 +102,7 @@ void DecodedPlayback::play()
     }
     m_wake.notify_all();
     m_playing = true;
+    startSound(m_position);
     emit playingChanged(true);
 }
 
@@ -55,6 +113,7 @@ void DecodedPlayback::pause()
         m_wantPlaying = false;
     }
     m_wake.notify_all();
+    stopSound();
     if (m_playing) {
         m_playing = false;
         emit playingChanged(false);
@@ -71,6 +130,10 @@ void DecodedPlayback::seek(qint64 ms)
     }
     m_position = std::max<qint64>(0, ms);
     m_wake.notify_all();
+    if (m_playing)
+        startSound(m_position);
+    else
+        stopSound();
 }
 
 qint64 DecodedPlayback::position() const
@@ -91,15 +154,8 @@ void DecodedPlayback::release()
     emit itemStatusChanged();
 }
 
-void DecodedPlayback::publish(const QImage &image, qint64 ptsMs)
+void DecodedPlayback::publish(QVideoFrame frame, qint64 ptsMs)
 {
-    QVideoFrame frame(QVideoFrameFormat(image.size(), QVideoFrameFormat::Format_BGRX8888));
-    if (!frame.map(QVideoFrame::WriteOnly))
-        return;
-    const qsizetype rowBytes = qsizetype(image.width()) * 4;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0), image.constScanLine(y), rowBytes);
-    frame.unmap();
     frame.setStartTime(ptsMs * 1000);
     QPointer<QVideoSink> sink = m_sink;
     QMetaObject::invokeMethod(
@@ -114,6 +170,8 @@ void DecodedPlayback::setPlayingFromWorker(bool playing, bool ended)
 {
     QMetaObject::invokeMethod(
         this, [this, playing, ended] {
+            if (!playing)
+                stopSound();
             if (m_playing != playing) {
                 m_playing = playing;
                 emit playingChanged(playing);
@@ -142,10 +200,32 @@ void DecodedPlayback::run(QString path)
             emit durationChanged(duration);
         },
         Qt::QueuedConnection);
+    // Pictures are converted straight into the frame the sink gets: a 4K
+    // picture is 33 MB, and a second copy of it costs half a frame's time.
+    QVideoFrame converting;
+    const VideoFrameDecoder::TargetFor into = [&converting](QSize size) -> std::optional<VideoFrameDecoder::PixelTarget> {
+        converting = QVideoFrame(QVideoFrameFormat(size, QVideoFrameFormat::Format_BGRX8888));
+        if (!converting.map(QVideoFrame::WriteOnly))
+            return std::nullopt;
+        return VideoFrameDecoder::PixelTarget{converting.bits(0), converting.bytesPerLine(0)};
+    };
+    struct Pending {
+        QVideoFrame frame; // invalid when the picture was not converted
+        qint64 ptsMs = 0;
+    };
+    auto decoded = [&converting](const std::optional<VideoFrameDecoder::Frame> &frame) -> std::optional<Pending> {
+        if (!frame)
+            return std::nullopt;
+        Pending result{frame->converted ? converting : QVideoFrame(), frame->ptsMs};
+        if (result.frame.isMapped())
+            result.frame.unmap();
+        converting = QVideoFrame();
+        return result;
+    };
     // The first picture shows while paused, as a player's would.
-    std::optional<VideoFrameDecoder::Frame> pending = decoder->next();
-    if (pending && !pending->image.isNull())
-        publish(pending->image, pending->ptsMs);
+    std::optional<Pending> pending = decoded(decoder->nextIf([](qint64) { return true; }, into));
+    if (pending && pending->frame.isValid())
+        publish(pending->frame, pending->ptsMs);
     pending.reset();
     m_status = int(ItemStatus::ready);
     QMetaObject::invokeMethod(this, &MediaPlayback::itemStatusChanged, Qt::QueuedConnection);
@@ -163,9 +243,9 @@ void DecodedPlayback::run(QString path)
             const qint64 to = *m_seekTo;
             m_seekTo.reset();
             lock.unlock();
-            auto shown = decoder->seekExact(to);
-            if (shown && !shown->image.isNull())
-                publish(shown->image, shown->ptsMs);
+            const auto shown = decoded(decoder->seekExact(to, into));
+            if (shown && shown->frame.isValid())
+                publish(shown->frame, shown->ptsMs);
             pending.reset();
             atEnd = false;
             basePosition = to;
@@ -195,10 +275,8 @@ void DecodedPlayback::run(QString path)
             lock.unlock();
             // A picture already more than a frame late is decoded (the
             // decoder needs it) but not converted.
-            pending = decoder->nextIf([&](qint64 pts) {
-                const qint64 now = startedAt + duration_cast<milliseconds>(steady_clock::now() - since).count();
-                return now - pts <= interval;
-            });
+            pending = decoded(decoder->nextIf(
+                [&](qint64 pts) { return clockNow(startedAt, since) - pts <= interval; }, into));
             lock.lock();
             if (!pending) {
                 atEnd = true;
@@ -209,17 +287,61 @@ void DecodedPlayback::run(QString path)
                 continue;
             }
         }
-        const qint64 now = basePosition + duration_cast<milliseconds>(steady_clock::now() - baseTime).count();
+        const qint64 now = clockNow(basePosition, baseTime);
         if (now < pending->ptsMs) {
-            m_wake.wait_for(lock, milliseconds(pending->ptsMs - now));
+            m_wake.wait_for(lock, milliseconds(std::min<qint64>(pending->ptsMs - now, interval)));
             continue;
         }
         // A picture more than a frame late is skipped so that the pictures
         // keep up with the clock.
-        if (now - pending->ptsMs <= interval && !pending->image.isNull())
-            publish(pending->image, pending->ptsMs);
+        if (now - pending->ptsMs <= interval && pending->frame.isValid())
+            publish(pending->frame, pending->ptsMs);
         m_position = pending->ptsMs;
         pending.reset();
+    }
+}
+
+void DecodedPlayback::runSound(QString path)
+{
+    CancellationToken token;
+    QString error;
+    auto decoder = AudioSampleDecoder::open(path, token, &error);
+    if (!decoder)
+        return; // a clip without sound: the pictures keep the steady clock
+    const PcmFormat format{decoder->sampleRate(), decoder->channels()};
+    m_queue.setFormat(format);
+    QMetaObject::invokeMethod(
+        this, [this, format] {
+            m_soundFormat = format;
+            if (m_playing)
+                startSound(m_position);
+        },
+        Qt::QueuedConnection);
+    quint64 run = 0;
+    bool idle = true;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_quit)
+            return;
+        if (m_soundOrder) {
+            const SoundOrder order = *m_soundOrder;
+            m_soundOrder.reset();
+            lock.unlock();
+            idle = !decoder->seek(order.fromMs);
+            run = order.run;
+            lock.lock();
+            continue;
+        }
+        if (idle) {
+            m_wake.wait(lock);
+            continue;
+        }
+        lock.unlock();
+        // Waits while the queue is full; a pause or a seek empties it and
+        // drops these samples.
+        auto chunk = decoder->next();
+        idle = !chunk || !m_queue.push(run, chunk->samples, chunk->ptsMs);
+        lock.lock();
     }
 }
 

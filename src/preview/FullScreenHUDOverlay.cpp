@@ -3,6 +3,7 @@
 
 #include "core/Clock.h"
 #include "preview/MediaPlayback.h"
+#include "preview/SeekSlider.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledStacks.h"
 #include "ui/SymbolIcons.h"
@@ -91,7 +92,7 @@ FullScreenHUDOverlay::FullScreenHUDOverlay(Clock &clock, Callbacks callbacks, QW
     m_seekSection = new QWidget(m_bottom);
     auto *seekColumn = vstackOn(m_seekSection, 4);
     seekColumn->setContentsMargins(0, 0, 0, 0);
-    m_seek = new QSlider(Qt::Horizontal, m_seekSection);
+    m_seek = new SeekSlider(Qt::Horizontal, m_seekSection);
     connect(m_seek, &QSlider::sliderPressed, this, [this] { setSliderDragging(true); });
     connect(m_seek, &QSlider::sliderReleased, this, [this] { setSliderDragging(false); });
     connect(m_seek, &QSlider::sliderMoved, this, [this](int ms) { seekFromSlider(ms / 1000.0); });
@@ -143,7 +144,7 @@ FullScreenHUDOverlay::FullScreenHUDOverlay(Clock &clock, Callbacks callbacks, QW
     m_mute = symbolButton(m_volumeGroup);
     m_mute->setFixedWidth(qRound(24 * s));
     connect(m_mute, &QToolButton::clicked, this, &FullScreenHUDOverlay::toggleMute);
-    m_volumeSlider = new QSlider(Qt::Horizontal, m_volumeGroup);
+    m_volumeSlider = new SeekSlider(Qt::Horizontal, m_volumeGroup);
     m_volumeSlider->setRange(0, 1000);
     m_volumeSlider->setFixedWidth(qRound(100 * s));
     connect(m_volumeSlider, &QSlider::valueChanged, this, [this](int v) { moveVolumeSlider(v / 1000.0f); });

@@ -3,6 +3,7 @@
 
 #include "preview/MediaPlayback.h"
 #include "preview/PreviewFormatting.h"
+#include "preview/SeekSlider.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledStacks.h"
 #include "ui/SymbolIcons.h"
@@ -105,7 +106,7 @@ HoverControlsPlayerView::HoverControlsPlayerView(QWidget *parent)
     m_playButton = new QToolButton(m_controls);
     m_playButton->setAutoRaise(true);
     connect(m_playButton, &QToolButton::clicked, this, &HoverControlsPlayerView::togglePlaybackRequested);
-    m_slider = new QSlider(Qt::Horizontal, m_controls);
+    m_slider = new SeekSlider(Qt::Horizontal, m_controls);
     connect(m_slider, &QSlider::sliderMoved, this, [this](int ms) {
         if (player())
             player()->seek(ms);

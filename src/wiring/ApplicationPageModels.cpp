@@ -13,6 +13,7 @@
 #include "library/FCPLibraryWatcher.h"
 #include "library/FCPQuickScanService.h"
 #include "analysis/FolderAnalysisOperations.h"
+#include "analysis/Phase3Launcher.h"
 #include "linkstatus/LinkStatusModel.h"
 #include "metadata/MediaMetadataPreloader.h"
 #include "mediafolders/MediaFoldersManager.h"
@@ -79,6 +80,18 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
         {},
         [] { MediaMetadataPreloader::shared().cancelAll(); }};
     services.deletion = &held->deletion;
+    // Without these a file whose folder has no stored analysis showed the
+    // empty result ("no media") instead of its libraries and duplicates.
+    services.prioritizeFolder = [](const QString &fileURL) { MediaMetadataPreloader::shared().prioritizeFolder(fileURL); };
+    services.analyzeFileUsage = [](QString fileURL) -> QCoro::Task<FolderAnalysisResult> {
+        QCoro::Task<FolderLibraryTracker::FileAnswer> analysing = applicationPhase3Launcher().tracker().analyzeFile(fileURL);
+        const FolderLibraryTracker::FileAnswer answer = co_await analysing;
+        emit Page2EventBus::shared().fileAnalysisCompleted(fileURL, answer.result);
+        co_return answer.result;
+    };
+    services.libraryUsages = [](const QString &name, qint64 sizeBytes) {
+        return CrossAnalysisService::shared().libraryUsages(name, sizeBytes);
+    };
     held->model = std::make_unique<Page2ViewModel>(std::move(services));
     Page2ViewModel *model = held->model.get();
     return std::shared_ptr<Page2ViewModel>(std::move(held), model);
@@ -103,6 +116,14 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
                                  QStringList added, QStringList removed) {
         return applicationPage3Sync().syncAddedFiles(std::move(library), std::move(record), std::move(old),
                                                      std::move(added), std::move(removed));
+    };
+    // Page 3's re-analysis is page 1's analysis of the library: one record,
+    // saved and announced once, seen by both pages.
+    services.analyzeLibrary = [weakPage1](QString url) -> QCoro::Task<std::optional<StoredLibraryData>> {
+        std::shared_ptr<Page1ViewModel> page = weakPage1.lock();
+        if (!page)
+            co_return std::nullopt;
+        co_return co_await page->analyzeLibraryRecord(std::move(url));
     };
     services.openManageMedia = [weakPage1](QString url) -> QCoro::Task<> {
         if (std::shared_ptr<Page1ViewModel> page = weakPage1.lock())

@@ -146,6 +146,49 @@ private slots:
                  SubfolderAnalysisState::completed());
     }
 
+    // A finished run stores the folder's own result whether or not any
+    // library exists: without one, page 2 would call a folder that was
+    // analysed "not analysed" for ever.
+    void theFolderEndsAnalysedWithOrWithoutLibraries_data()
+    {
+        QTest::addColumn<bool>("withSubfolders");
+        QTest::addColumn<bool>("withLibrary");
+        QTest::addColumn<int>("used");
+        QTest::newRow("subfolders, a library") << true << true << 1;
+        QTest::newRow("subfolders, no library") << true << false << 0;
+        QTest::newRow("files only, a library") << false << true << 1;
+        QTest::newRow("files only, no library") << false << false << 0;
+    }
+    void theFolderEndsAnalysedWithOrWithoutLibraries()
+    {
+        QFETCH(bool, withSubfolders);
+        QFETCH(bool, withLibrary);
+        QFETCH(int, used);
+        Phase3TestRun run;
+        MediaFolder folder;
+        if (withSubfolders) {
+            folder = makeFolder(run, run.clock.now().addDays(-1));
+        } else {
+            const QString root = run.env.makeFolder(QStringLiteral("F"), {QStringLiteral("a.mov"), QStringLiteral("b.mov")});
+            folder = folderValue(root);
+            folder.files = {mediaFile(root, QStringLiteral("a.mov")), mediaFile(root, QStringLiteral("b.mov"))};
+            folder.recalculateCachedCounts();
+        }
+        run.registry->setFolders({folder});
+        const QString usedPath = withSubfolders ? run.media(QStringLiteral("F/A/a.mov")) : run.media(QStringLiteral("F/a.mov"));
+        if (withLibrary)
+            run.setLibraries({{run.media(QStringLiteral("One.fcpbundle")), libraryRecord({libraryFile(usedPath)})}});
+        QSignalSpy announced(&run.stores.bus, &Page2EventBus::analysisCompleted);
+        run.runPhase3(folder);
+
+        QCOMPARE(run.folder(folder.id).loadState, FolderLoadState::complete);
+        const auto root = run.stores.folderAnalyses.getFromMemory(*folder.resolvedURL, true);
+        QVERIFY(root);
+        QCOMPARE(root->analysisResult.totalFiles, 2);
+        QCOMPARE(root->analysisResult.usedFiles, used);
+        QCOMPARE(announced.last().at(0).toString(), *folder.resolvedURL);
+    }
+
     void aCancelledRunLeavesNoFolderEnrichingAndStoresNothing()
     {
         Phase3TestRun run;

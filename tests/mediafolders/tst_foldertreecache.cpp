@@ -1,5 +1,7 @@
 #include "mediafolders/FolderTreeCache.h"
 
+#include "core/JsonStreamWriter.h"
+
 #include "RegistryTesting.h"
 #include "support/LogCapture.h"
 
@@ -23,7 +25,58 @@ MediaFolder treeAt(const QString &path)
     return folder;
 }
 
+// /m: top.mov, "Event" (a.mov, b.mov and Card/c.mov), "Event 2" (d.mov),
+// "Stills" (e.jpg): siblings sharing a prefix, a nested folder, top files.
+MediaFolder eventsTree()
+{
+    const QString m = QStringLiteral("/m");
+    MediaFolder folder = folderValue(m);
+    folder.files.append(mediaFile(m, QStringLiteral("top.mov")));
+    const MediaSubfolder card = subfolder(m + QStringLiteral("/Event"), QStringLiteral("Card"), {QStringLiteral("c.mov")});
+    folder.subfolders.append(subfolder(m, QStringLiteral("Event"), {QStringLiteral("a.mov"), QStringLiteral("b.mov")}, {card}));
+    folder.subfolders.append(subfolder(m, QStringLiteral("Event 2"), {QStringLiteral("d.mov")}));
+    folder.subfolders.append(subfolder(m, QStringLiteral("Stills"), {QStringLiteral("e.jpg")}));
+    folder.recalculateCachedCounts();
+    return folder;
+}
+
+QByteArray storedText(const CachedMediaFolderStructure &structure)
+{
+    QByteArray text;
+    json::StreamWriter writer(text);
+    structure.writeJson(writer);
+    writer.finish();
+    return text;
+}
+
+MediaSubfolder &named(QList<MediaSubfolder> &subfolders, QStringView name)
+{
+    for (MediaSubfolder &subfolder : subfolders)
+        if (subfolder.name == name)
+            return subfolder;
+    qFatal("no such subfolder");
+}
+
+enum class TreeChange {
+    none,
+    fileDate,
+    fileAddedFirst,
+    fileRemoved,
+    fileNameCase,
+    sizeText,
+    usage,
+    nestedFileDate,
+    folderDate,
+    folderAddedBefore,
+    folderRemoved,
+    expanded,
+    topFileDate,
+    storedWithoutSizeText,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(TreeChange)
 
 class FolderTreeCacheTest : public QObject
 {
@@ -136,6 +189,94 @@ private slots:
         const CachedMediaFolderStructure s = makeCachedStructure(treeAt(QStringLiteral("/m")), {expanded}, kNow);
         QCOMPARE(s.subfolders.at(0).isExpanded, dayExpanded);
         QCOMPARE(s.subfolders.at(0).subfolders.at(0).isExpanded, cardExpanded);
+    }
+
+    // ---- against the stored structure -----------------------------------------------------
+
+    void aStructureMadeAgainstTheStoredOneIsTheSameText_data()
+    {
+        QTest::addColumn<TreeChange>("change");
+        // The top folders whose stored form is the stored one's, shared.
+        QTest::addColumn<QStringList>("shared");
+        const QString event = QStringLiteral("Event");
+        const QString event2 = QStringLiteral("Event 2");
+        const QString stills = QStringLiteral("Stills");
+        QTest::newRow("nothing changed") << TreeChange::none << QStringList{event, event2, stills};
+        QTest::newRow("a file's date") << TreeChange::fileDate << QStringList{event, stills};
+        QTest::newRow("a file added before the others") << TreeChange::fileAddedFirst << QStringList{event, stills};
+        QTest::newRow("a file removed") << TreeChange::fileRemoved << QStringList{event, stills};
+        QTest::newRow("a file renamed in case only") << TreeChange::fileNameCase << QStringList{event, stills};
+        QTest::newRow("a size text") << TreeChange::sizeText << QStringList{event, stills};
+        QTest::newRow("a file now used") << TreeChange::usage << QStringList{event, stills};
+        QTest::newRow("a file of a nested folder") << TreeChange::nestedFileDate << QStringList{event2, stills};
+        QTest::newRow("a folder's own date") << TreeChange::folderDate << QStringList{event, stills};
+        QTest::newRow("a folder added before its siblings") << TreeChange::folderAddedBefore
+                                                            << QStringList{event, event2, stills};
+        QTest::newRow("a folder removed") << TreeChange::folderRemoved << QStringList{event, stills};
+        QTest::newRow("a folder expanded since") << TreeChange::expanded << QStringList{event, stills};
+        QTest::newRow("a top file's date") << TreeChange::topFileDate << QStringList{event, event2, stills};
+        QTest::newRow("stored without size texts") << TreeChange::storedWithoutSizeText << QStringList{};
+    }
+    void aStructureMadeAgainstTheStoredOneIsTheSameText()
+    {
+        QFETCH(TreeChange, change);
+        QFETCH(QStringList, shared);
+        const MediaFolder before = eventsTree();
+        CachedMediaFolderStructure stored = makeCachedStructure(before, {}, kNow);
+        MediaFolder after = before;
+        QSet<QString> expanded;
+        const QDateTime later = kNow.addDays(1);
+        switch (change) {
+        case TreeChange::none: break;
+        case TreeChange::fileDate: named(after.subfolders, u"Event 2").files[0].modificationDate = later; break;
+        case TreeChange::fileAddedFirst:
+            named(after.subfolders, u"Event 2").files.prepend(mediaFile(QStringLiteral("/m/Event 2"), QStringLiteral("0.mov")));
+            break;
+        case TreeChange::fileRemoved: named(after.subfolders, u"Event 2").files.clear(); break;
+        case TreeChange::fileNameCase: {
+            MediaFile &file = named(after.subfolders, u"Event 2").files[0];
+            file = mediaFile(QStringLiteral("/m/Event 2"), QStringLiteral("D.mov"));
+            break;
+        }
+        case TreeChange::sizeText: named(after.subfolders, u"Event 2").files[0].size = QStringLiteral("16 B"); break;
+        case TreeChange::usage: named(after.subfolders, u"Event 2").files[0].isUsed = true; break;
+        case TreeChange::nestedFileDate:
+            named(after.subfolders, u"Event").subfolders[0].files[0].modificationDate = later;
+            break;
+        case TreeChange::folderDate: named(after.subfolders, u"Event 2").lastModificationDate = later; break;
+        case TreeChange::folderAddedBefore:
+            after.subfolders.prepend(subfolder(QStringLiteral("/m"), QStringLiteral("A"), {QStringLiteral("x.mov")}));
+            break;
+        case TreeChange::folderRemoved: after.subfolders.removeAt(1); break;
+        case TreeChange::expanded: expanded.insert(QStringLiteral("/m/Event 2")); break;
+        case TreeChange::topFileDate: after.files[0].modificationDate = later; break;
+        case TreeChange::storedWithoutSizeText: {
+            // As an older build stored it: every size text absent.
+            const auto clear = [](auto &self, QList<CachedMediaSubfolder> &subfolders) -> void {
+                for (CachedMediaSubfolder &subfolder : subfolders) {
+                    for (CachedMediaFile &file : subfolder.files)
+                        file.sizeDisplay.reset();
+                    self(self, subfolder.subfolders);
+                }
+            };
+            clear(clear, stored.subfolders);
+            break;
+        }
+        }
+        after.recalculateCachedCounts();
+
+        const CachedMediaFolderStructure made = makeCachedStructure(after, expanded, kNow, &stored);
+        const CachedMediaFolderStructure fresh = makeCachedStructure(after, expanded, kNow);
+        QCOMPARE(storedText(made), storedText(fresh));
+        for (const CachedMediaSubfolder &top : made.subfolders) {
+            const auto earlier = std::find_if(stored.subfolders.cbegin(), stored.subfolders.cend(),
+                                              [&](const CachedMediaSubfolder &s) { return s.folderPath == top.folderPath; });
+            // The stored record itself: its lists are the stored ones.
+            const bool isShared = earlier != stored.subfolders.cend() && top == *earlier
+                                  && top.files.constData() == earlier->files.constData()
+                                  && top.subfolders.constData() == earlier->subfolders.constData();
+            QVERIFY2(isShared == shared.contains(top.name), qPrintable(top.name));
+        }
     }
 
     // ---- back into trees -----------------------------------------------------------------

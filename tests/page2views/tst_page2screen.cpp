@@ -14,14 +14,23 @@
 #include "pages/mediafolders/views/UnusedFilesDeleteSheet.h"
 
 #include "core/VolumeEventService.h"
+#include "model/FileSizeFormat.h"
 #include "preview/MediaPlayback.h"
 #include "page2/Page2Testing.h"
 #include "platform/MountMonitor.h"
 #include "support/FakeMountTable.h"
 #include "support/LogCapture.h"
+#include "pages/mediafolders/views/FolderListAccessibility.h"
+#include "platform/FileManagerActions.h"
+#include "model/VolumeNames.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QListView>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QWaitCondition>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -51,7 +60,9 @@ public:
 
 struct ScreenRig {
     Page2Rig page;
-    FileSizeLoadCoordinator sizes{[](const QString &) { return FileSizeRead{}; }};
+    // The size reads' answer; a test may swap it before the first read.
+    std::function<FileSizeRead(const QString &)> reader = [](const QString &) { return FileSizeRead{}; };
+    FileSizeLoadCoordinator sizes{[this](const QString &path) { return reader(path); }};
     FakeMountTable table;
     platform::MountMonitor monitor{table, QStringLiteral("/Volumes")};
     VolumeEventService volumes{monitor};
@@ -90,6 +101,82 @@ double luminance(QRgb pixel)
 bool isOrange(QRgb p)
 {
     return qRed(p) > qGreen(p) + 25 && qGreen(p) > qBlue(p) + 25 && qRed(p) > 90;
+}
+
+// The file manager's reveal, recorded instead of asked of the desktop.
+class RecordingFileManager final : public platform::FileManagerActions
+{
+public:
+    RecordingFileManager() { platform::FileManagerActions::setSharedForTesting(this); }
+    ~RecordingFileManager() override { platform::FileManagerActions::setSharedForTesting(nullptr); }
+    void reveal(const QStringList &paths) override { revealed.append(paths); }
+    bool open(const QString &) override { return false; }
+    QStringList revealed;
+};
+
+// A list of page 2's rows in a shown window: an expanded root with a
+// subfolder ("Event", and its sibling "Event 2", collapsed) and files, and
+// an expanded offline root with one file. What the rows' actions reached
+// is recorded.
+struct ListRig {
+    ScreenRig rig;
+    QString r;
+    QString sub;
+    QString archive;
+    MediaFolder root;
+    MediaFolder offline;
+    QStringList effects;
+    RecordingFileManager files;
+    std::unique_ptr<QWidget> window;
+    MediaFolderListView *list = nullptr;
+
+    explicit ListRig(QList<MediaFile> extraRootFiles = {})
+    {
+        r = rig.page.env.root() + u"/Media"_qs;
+        sub = r + u"/Event"_qs;
+        QList<MediaFile> rootFiles{fileAt(r + u"/r1.mov"_qs)};
+        rootFiles.append(extraRootFiles);
+        root = folderAt(r, rootFiles,
+                        {subfolderAt(sub, {fileAt(sub + u"/a1.mov"_qs)}),
+                         subfolderAt(r + u"/Event 2"_qs, {fileAt(r + u"/Event 2/b1.mov"_qs)})});
+        archive = rig.page.env.volumesFolder() + u"/Archive/Clips"_qs;
+        offline = folderAt(archive, {fileAt(archive + u"/x.mov"_qs)});
+        offline.isOffline = true;
+        offline.isAccessible = false;
+        offline.lastKnownVolumeName = u"Archive"_qs;
+        rig.page.folders.list = {root, offline};
+        rig.page.folders.expandedIds = {root.id, offline.id};
+        rig.page.folders.expandedPaths = {sub};
+        rig.page.preferences.setAskBeforeRemoveMediaFolder(false);
+    }
+
+    void show()
+    {
+        Page2ViewModel &model = rig.page.make();
+        // The restore at first appearance ends: rows are past "restoring".
+        QSignalSpy restored(&model, &Page2ViewModel::restoreOrPreloadFinished);
+        QCoro::waitFor(model.page2OnAppear());
+        QVERIFY(model.isUsageDataReady() || reached(restored, 1));
+        QVERIFY(model.restoringFolderIds().isEmpty());
+        MediaFolderListView::Actions actions;
+        actions.selectFolder = [this](const QString &url) { effects.append(u"select "_qs + url); };
+        actions.selectFile = [this](const MediaFile &file) { effects.append(u"select "_qs + file.url); };
+        window = std::make_unique<QWidget>();
+        window->resize(520, 600);
+        auto *layout = new QVBoxLayout(window.get());
+        list = new MediaFolderListView(model, services, actions, window.get());
+        layout->addWidget(list);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        drainEvents();
+    }
+    Page2ScreenServices services = rig.services();
+};
+
+QAccessibleInterface *rowInterface(QAccessibleInterface *listInterface, FolderListModel *rows, const QString &id)
+{
+    const int row = rows->rowOf(id);
+    return row >= 0 ? listInterface->child(row) : nullptr;
 }
 
 } // namespace
@@ -177,12 +264,19 @@ private slots:
     void removalAlert();
     void deletionSheetKeys_data();
     void deletionSheetKeys();
+    void deletionSheetRowsShowTheirSizes_data();
+    void deletionSheetRowsShowTheirSizes();
     void unmountBurstReachesTheModelOnce();
     void pageSwitchesRunNoAppearWork();
     void slowPanelLine_data();
     void slowPanelLine();
     void theScreenAsDrawn();
     void previewFollowsThePageAndHandsItsPlayerOn();
+    void rowActionsThroughAccessibility_data();
+    void rowActionsThroughAccessibility();
+    void accessibleRowsFollowTheirIds();
+    void spinnersTurnOnOneTimerWhileShown();
+    void chevronTurnsOverItsDuration();
 };
 
 void Page2ScreenTest::removalAlert_data()
@@ -274,6 +368,62 @@ void Page2ScreenTest::deletionSheetKeys()
     QCOMPARE(confirms, permanent || key == Qt::Key_Escape ? 1 : 2);
     sheet.dismiss();
     QVERIFY(!sheet.isVisible());
+}
+
+void Page2ScreenTest::deletionSheetRowsShowTheirSizes_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("scrollToEnd");
+    QTest::newRow("three files") << 3 << false;
+    QTest::newRow("twenty files, scrolled to the end") << 20 << true;
+}
+
+// Each row ends with its own size text, and a row whose stored text is
+// empty ends with nothing, wherever the list is scrolled and whichever row
+// repaints alone.
+void Page2ScreenTest::deletionSheetRowsShowTheirSizes()
+{
+    QFETCH(int, files);
+    QFETCH(bool, scrollToEnd);
+    QList<MediaFile> list;
+    for (int i = 0; i < files; ++i) {
+        MediaFile file = fileAt(u"/Volumes/M/clip %1.mov"_qs.arg(i));
+        file.sizeBytes = 1000 * (i + 1);
+        // Every third row has no stored size text.
+        file.size = i % 3 == 1 ? QString() : formatFileSize(file.sizeBytes);
+        list.append(file);
+    }
+    UnusedFilesDeleteSheet sheet(list, false, [] {}, [] {});
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    auto *view = sheet.findChild<QListView *>(u"deleteFileList"_qs);
+    QVERIFY(view);
+    if (scrollToEnd)
+        view->scrollToBottom();
+    // A hover repaints one row by itself, after the others were read.
+    const QModelIndex last = view->model()->index(files - 1, 0);
+    QTest::mouseMove(view->viewport(), view->visualRect(last).center());
+    QApplication::processEvents();
+    const QImage picture = view->viewport()->grab().toImage();
+    int checked = 0;
+    for (int row = 0; row < files; ++row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        if (!rect.intersects(view->viewport()->rect()) || rect.bottom() > picture.height() / picture.devicePixelRatio())
+            continue;
+        // The right end of the row, where the size text goes.
+        const qreal dpr = picture.devicePixelRatio();
+        const QRect end(int((rect.right() - 70) * dpr), int(rect.top() * dpr), int(60 * dpr), int(rect.height() * dpr));
+        int ink = 0;
+        for (int y = end.top(); y <= end.bottom(); ++y)
+            for (int x = end.left(); x <= end.right(); ++x)
+                if (qGray(picture.pixel(x, y)) > 90)
+                    ++ink;
+        const bool hasText = !list.at(row).size.isEmpty();
+        QVERIFY2(hasText ? ink > 10 : ink == 0,
+                 qPrintable(u"row %1 (%2): %3 light pixels"_qs.arg(row).arg(list.at(row).size).arg(ink)));
+        ++checked;
+    }
+    QVERIFY(checked >= 3);
 }
 
 void Page2ScreenTest::unmountBurstReachesTheModelOnce()
@@ -545,6 +695,205 @@ void Page2ScreenTest::previewFollowsThePageAndHandsItsPlayerOn()
     QTRY_VERIFY(!watched || !watched->isVisible());
     QCOMPARE(preview.closedNotices, 1);
     QCOMPARE(model.selectedFileURL(), std::optional<QString>(b.url));
+}
+
+void Page2ScreenTest::rowActionsThroughAccessibility_data()
+{
+    QTest::addColumn<QString>("row");    // relative to the rig's folders: "root", "sub", "file", ...
+    QTest::addColumn<QString>("action"); // "press", "refresh", "remove", "reveal"
+    QTest::addColumn<QString>("effect"); // what it reached, "" for nothing
+    QTest::newRow("root: press selects it") << "root" << "press" << "select root";
+    QTest::newRow("root: refresh rescans it") << "root" << "refresh" << "refresh root";
+    QTest::newRow("root: remove removes it") << "root" << "remove" << "remove root";
+    QTest::newRow("root: no reveal of its own") << "root" << "reveal" << "";
+    QTest::newRow("subfolder: press selects it") << "sub" << "press" << "select sub";
+    QTest::newRow("subfolder: reveal shows it") << "sub" << "reveal" << "reveal sub";
+    QTest::newRow("subfolder: no refresh") << "sub" << "refresh" << "";
+    QTest::newRow("file: press selects it") << "file" << "press" << "select file";
+    QTest::newRow("file: reveal shows it") << "file" << "reveal" << "reveal file";
+    QTest::newRow("offline root: refresh refused") << "offline" << "refresh" << "";
+    QTest::newRow("offline root: remove still works") << "offline" << "remove" << "remove offline";
+    QTest::newRow("offline file: reveal refused") << "offline file" << "reveal" << "";
+    QTest::newRow("offline file: press selects it") << "offline file" << "press" << "select offline file";
+}
+
+void Page2ScreenTest::rowActionsThroughAccessibility()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, action);
+    QFETCH(QString, effect);
+    ListRig t;
+    t.show();
+    const QHash<QString, QString> paths{{u"root"_qs, t.r},
+                                        {u"sub"_qs, t.sub},
+                                        {u"file"_qs, t.sub + u"/a1.mov"_qs},
+                                        {u"offline"_qs, t.archive},
+                                        {u"offline file"_qs, t.archive + u"/x.mov"_qs}};
+    FolderListModel *rows = t.list->rows();
+    QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(t.list->listView());
+    QVERIFY(listInterface);
+    QCOMPARE(listInterface->role(), QAccessible::List);
+    QCOMPARE(listInterface->childCount(), rows->rowCount());
+    QAccessibleInterface *target = rowInterface(listInterface, rows, paths.value(row));
+    QVERIFY(target);
+    QCOMPARE(target->role(), QAccessible::Button);
+    QCOMPARE(target->parent(), listInterface);
+    QCOMPARE(listInterface->indexOfChild(target), rows->rowOf(paths.value(row)));
+    QAccessibleActionInterface *actions = target->actionInterface();
+    QVERIFY(actions);
+
+    const QHash<QString, QString> names{{u"press"_qs, QAccessibleActionInterface::pressAction()},
+                                        {u"refresh"_qs, refreshActionName()},
+                                        {u"remove"_qs, removeFolderActionName()},
+                                        {u"reveal"_qs, openInFinderActionName()}};
+    // Root rows offer refresh and remove; the others offer the reveal.
+    const bool isRoot = row == u"root" || row == u"offline";
+    const QStringList offered = isRoot
+        ? QStringList{names[u"press"_qs], names[u"refresh"_qs], names[u"remove"_qs]}
+        : QStringList{names[u"press"_qs], names[u"reveal"_qs]};
+    QCOMPARE(actions->actionNames(), offered);
+
+    actions->doAction(names.value(action));
+    drainEvents();
+    QStringList reached = t.effects;
+    for (const QString &path : std::as_const(t.files.revealed))
+        reached.append(u"reveal "_qs + path);
+    for (const QUuid &id : std::as_const(t.rig.page.folders.refreshed))
+        reached.append(u"refresh "_qs + (id == t.root.id ? t.r : t.archive));
+    for (const QUuid &id : std::as_const(t.rig.page.folders.removed))
+        reached.append(u"remove "_qs + (id == t.root.id ? t.r : t.archive));
+    QString expected;
+    if (!effect.isEmpty()) {
+        const QString verb = effect.section(u' ', 0, 0);
+        expected = verb + u' ' + paths.value(effect.section(u' ', 1));
+    }
+    QCOMPARE(reached, expected.isEmpty() ? QStringList{} : QStringList{expected});
+}
+
+// A row's interface stays with its row: labels and expansion read at the
+// call, and once the row has gone it is invalid and acts on nothing, even
+// when another row now stands at its place.
+void Page2ScreenTest::accessibleRowsFollowTheirIds()
+{
+    ListRig t;
+    t.show();
+    FolderListModel *rows = t.list->rows();
+    QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(t.list->listView());
+    QAccessibleInterface *rootRow = rowInterface(listInterface, rows, t.r);
+    QAccessibleInterface *subRow = rowInterface(listInterface, rows, t.sub);
+    QAccessibleInterface *sibling = rowInterface(listInterface, rows, t.r + u"/Event 2"_qs);
+    QAccessibleInterface *fileRow = rowInterface(listInterface, rows, t.sub + u"/a1.mov"_qs);
+    QVERIFY(rootRow && subRow && sibling && fileRow);
+    QCOMPARE(rootRow->text(QAccessible::Name), volumePrefixedDisplayPath(t.root.displayPath()));
+    QCOMPARE(subRow->text(QAccessible::Name), u"Event"_qs);
+    QCOMPARE(sibling->text(QAccessible::Name), u"Event 2"_qs);
+    QCOMPARE(fileRow->text(QAccessible::Name), u"a1.mov"_qs);
+    QVERIFY(rootRow->state().expandable && rootRow->state().expanded);
+    QVERIFY(subRow->state().expanded && !subRow->state().collapsed);
+    QVERIFY(sibling->state().expandable && sibling->state().collapsed);
+    QVERIFY(!fileRow->state().expandable);
+    // The same row asked again is the same interface.
+    QCOMPARE(rowInterface(listInterface, rows, t.sub), subRow);
+
+    // The subfolder collapses: its file row goes, the interface with it.
+    const int fileAt = rows->rowOf(t.sub + u"/a1.mov"_qs);
+    t.rig.page.model->toggleSubfolderExpanded(t.sub);
+    drainEvents();
+    QTRY_VERIFY(rows->rowOf(t.sub + u"/a1.mov"_qs) < 0);
+    QVERIFY(subRow->state().collapsed);
+    QVERIFY(!fileRow->isValid());
+    QVERIFY(fileRow->actionInterface()->actionNames().isEmpty());
+    QVERIFY(rows->rowCount() > fileAt); // another row stands there now
+    fileRow->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(t.effects.isEmpty());
+    QCOMPARE(listInterface->childCount(), rows->rowCount());
+}
+
+// A file row without a size shows the spinner while its size loads, and the
+// one timer runs while it is drawn: each frame repaints it at the clock's
+// next phase; once the size is there the timer stops at the first frame
+// that drew nothing moving. The clock is the test's.
+void Page2ScreenTest::spinnersTurnOnOneTimerWhileShown()
+{
+    // Reads that wait for the test to let them finish.
+    struct Gate {
+        QMutex mutex;
+        QWaitCondition open;
+        bool released = false;
+        void release()
+        {
+            QMutexLocker lock(&mutex);
+            released = true;
+            open.wakeAll();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    ListRig t;
+    const auto releaseOnExit = qScopeGuard([gate] { gate->release(); });
+    MediaFile unsized = fileAt(t.r + u"/zz.mov"_qs);
+    unsized.sizeBytes = 0;
+    t.rig.page.folders.list.first().files.append(unsized);
+    t.rig.page.folders.list.first().recalculateCachedCounts();
+    t.rig.reader = [gate](const QString &) {
+        QMutexLocker lock(&gate->mutex);
+        while (!gate->released)
+            gate->open.wait(&gate->mutex);
+        FileSizeRead read;
+        read.sizeBytes = 4096;
+        return read;
+    };
+    t.show();
+    FolderListView *view = t.list->listView();
+    FolderListModel *rows = t.list->rows();
+    RowMotion &motion = t.list->delegate()->motion();
+    const int at = rows->rowOf(unsized.url);
+    QVERIFY(at >= 0);
+    QTRY_VERIFY(rows->observer(unsized.url) && rows->observer(unsized.url)->isLoading());
+    const QRect rect = view->visualRect(rows->index(at));
+    auto rowPicture = [&] { return view->viewport()->grab(rect).toImage(); };
+
+    const QImage first = rowPicture();
+    QVERIFY(motion.isRunning());
+    t.rig.page.clock.advance(std::chrono::milliseconds(250));
+    motion.tick();
+    const QImage quarter = rowPicture();
+    QVERIFY2(first != quarter, "the spinner did not turn");
+    t.rig.page.clock.advance(std::chrono::milliseconds(750));
+    motion.tick();
+    QCOMPARE(rowPicture(), first); // one turn per second
+
+    gate->release();
+    QTRY_VERIFY(!rows->observer(unsized.url)->isLoading());
+    rowPicture();   // drawn with its size: nothing moving
+    motion.tick();  // repaints what the last frame saw moving
+    rowPicture();
+    motion.tick();  // nothing moved since: the timer stops
+    QVERIFY(!motion.isRunning());
+}
+
+// A chevron glides from right to down over 0.2 s after its folder expands,
+// on the shared timer, and rests at the end; the first sight of a row
+// does not glide.
+void Page2ScreenTest::chevronTurnsOverItsDuration()
+{
+    ScreenRig rig;
+    Page2ScreenServices services = rig.services();
+    RowMotion motion(services.clock, {});
+    const QString id = u"/Media"_qs;
+    QCOMPARE(motion.chevronAngle(id, true, RowMotion::kRootTurnMs), 90.0);
+    QVERIFY(!motion.isRunning());
+    QCOMPARE(motion.chevronAngle(id, false, RowMotion::kRootTurnMs), 90.0); // the change starts now
+    QVERIFY(motion.isRunning());
+    rig.page.clock.advance(std::chrono::milliseconds(100));
+    const double half = motion.chevronAngle(id, false, RowMotion::kRootTurnMs);
+    QVERIFY2(half > 30 && half < 60, qPrintable(QString::number(half)));
+    rig.page.clock.advance(std::chrono::milliseconds(100));
+    QCOMPARE(motion.chevronAngle(id, false, RowMotion::kRootTurnMs), 0.0);
+    motion.tick();
+    motion.tick();
+    QVERIFY(!motion.isRunning());
+    // A sibling sharing the prefix keeps its own state.
+    QCOMPARE(motion.chevronAngle(id + u" 2"_qs, true, RowMotion::kSubfolderTurnMs), 90.0);
 }
 
 QTEST_MAIN(Page2ScreenTest)

@@ -55,6 +55,8 @@ struct Page3Rig {
     CrossAnalysisService crossAnalysis{clock, &store};
     QList<std::pair<AnalyticsEvent, QVariantMap>> events;
     QHash<QString, StoredLibraryData> analyses; // what a re-analysis yields per library
+    // A test's own seams, set before make().
+    std::function<void(Page3ViewModel::Services &)> adjustServices;
     std::unique_ptr<Page3ViewModel> model;
     int nextMountId = 100;
 
@@ -93,6 +95,8 @@ struct Page3Rig {
             store.saveLibraryData(url, analyses.value(url));
             co_return analyses.value(url);
         };
+        if (adjustServices)
+            adjustServices(services);
         model = std::make_unique<Page3ViewModel>(services);
         return *model;
     }

@@ -184,20 +184,25 @@ private slots:
     {
         QTest::addColumn<TransferMode>("mode");
         QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("asks");
         QTest::addColumn<QStringList>("affected"); // "name:count"
         const QStringList all = LinkedLibrariesFixture::names();
-        QTest::newRow("backup asks nothing") << TransferMode::backup << all << QStringList();
-        QTest::newRow("relocate, two libraries by name") << TransferMode::relocate << all
-                                                        << QStringList{"Lib2.fcpbundle:2", "Lib3.fcpbundle:1"};
-        QTest::newRow("move, a relative link counts") << TransferMode::move << QStringList{"clip2.mov"}
-                                                      << QStringList{"Lib3.fcpbundle:1"};
-        QTest::newRow("only the selected library links") << TransferMode::move << QStringList{"solo.mov"}
-                                                         << QStringList();
+        QTest::newRow("backup asks nothing") << TransferMode::backup << all << false << QStringList();
+        QTest::newRow("relocate, two libraries by name")
+            << TransferMode::relocate << all << true << QStringList{"Lib2.fcpbundle:2", "Lib3.fcpbundle:1"};
+        QTest::newRow("move, a relative link counts")
+            << TransferMode::move << QStringList{"clip2.mov"} << true << QStringList{"Lib3.fcpbundle:1"};
+        QTest::newRow("relocate, only the selected library links")
+            << TransferMode::relocate << QStringList{"solo.mov"} << false << QStringList();
+        // The sources leave their folder for good: a move is always confirmed.
+        QTest::newRow("move, only the selected library links")
+            << TransferMode::move << QStringList{"solo.mov"} << true << QStringList();
     }
     void affectedLibraries()
     {
         QFETCH(TransferMode, mode);
         QFETCH(QStringList, files);
+        QFETCH(bool, asks);
         QFETCH(QStringList, affected);
         Page3ViewModel &model = *m_rig->model;
         select(m_fixture->library("Lib1").path);
@@ -205,7 +210,7 @@ private slots:
         QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
         QSignalSpy asked(&model, &Page3ViewModel::affectedLibrariesConfirmChanged);
         model.prepareExternalTransfer(destination, mode, {});
-        if (affected.isEmpty()) {
+        if (!asks) {
             QVERIFY(reached(finished, 1));
             QVERIFY(!model.affectedLibrariesConfirm());
             return;

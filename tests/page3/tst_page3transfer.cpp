@@ -2,7 +2,12 @@
 
 #include "core/Localizable.h"
 
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 using namespace rc;
 using namespace rc::test;
@@ -39,7 +44,7 @@ class TestPage3Transfer : public QObject
         QList<QUuid> ids;
         for (const FCPMediaFile &file : rig->model->flatFiles())
             ids.append(file.id);
-        rig->model->assignFiles(ids, id);
+        await(rig->model->assignFiles(ids, id));
         return id;
     }
 
@@ -78,10 +83,14 @@ private slots:
         rows.first().resolution = ConflictResolution::skip;
         rig->model->setConflictRows(rows);
         QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
+        QList<ActiveTransfer> seen;
+        connect(rig->model.get(), &Page3ViewModel::activeTransferChanged, this,
+                [&] { seen.append(rig->model->activeTransfer()); });
         rig->model->confirmConflictResolution();
         QVERIFY(!rig->model->showConflictSheet());
-        QCOMPARE(rig->model->activeTransfer(), ActiveTransfer::libraryToExternal(id));
         QVERIFY(reached(finished, 1));
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first(), ActiveTransfer::libraryToExternal(id));
         QCOMPARE(destinationNames(), QStringList({"a.mov", "b.mov", "c.mov"}));
         QCOMPARE(QFileInfo(destinationFolder + "/b.mov").size(), 10); // skipped, not overwritten
         QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
@@ -103,7 +112,10 @@ private slots:
         QList<ConflictRow> rows = rig->model->conflictRows();
         rows.first().resolution = ConflictResolution::skip;
         rig->model->setConflictRows(rows);
+        QSignalSpy error(rig->model.get(), &Page3ViewModel::transferErrorChanged);
         rig->model->confirmConflictResolution();
+        QVERIFY(!rig->model->showConflictSheet());
+        QVERIFY(reached(error, 1));
         QCOMPARE(rig->model->transferError(), localized(QStringLiteral("no_files_to_transfer")));
         QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
         QVERIFY(!rig->model->pendingConflictTransfer());
@@ -159,6 +171,127 @@ private slots:
         QVERIFY(!rig->model->activityState().activeTransferState());
     }
 
+    // A card's folder is looked for on a worker, and what the user did
+    // meanwhile follows in the order it was done: the look-up of "Out" hangs
+    // (a network drive that does not answer) while the event loop runs; the
+    // file dropped on it is dragged back to the media list and its
+    // neighbour moved to "Out 2" meanwhile. Once the look-up answers, the
+    // drop back undoes the drop before it, and the neighbour is on "Out 2".
+    void aHangingFolderCheckLeavesTheWindowFree()
+    {
+        QSemaphore entered;
+        QSemaphore release;
+        std::atomic<bool> armed = false;
+        std::atomic<bool> onGuiThread = false;
+        QThread *gui = QThread::currentThread();
+        rig->adjustServices = [&](Page3ViewModel::Services &services) {
+            services.locateDestinationFolder = [&, gui](const QString &path, const QByteArray &bookmark,
+                                                        DestinationPathTracker &tracker, const QUuid &id) {
+                if (QThread::currentThread() == gui)
+                    onGuiThread = true;
+                else if (armed.exchange(false) && path == destinationFolder) {
+                    entered.release();
+                    release.acquire();
+                }
+                return Page3ViewModel::locateDestinationFolder(path, bookmark, tracker, id);
+            };
+        };
+        rig->make();
+        const QUuid out = setUp({"a.mov", "b.mov"});
+        const QString sibling = destinationFolder + " 2";
+        QVERIFY(QDir().mkpath(sibling));
+        rig->model->addTransferDestination(sibling);
+        const QUuid out2 = rig->model->destinations().at(1).id;
+        const QUuid a = rig->model->flatFiles().at(0).id;
+        const QUuid b = rig->model->flatFiles().at(1).id;
+        await(rig->model->unassignFiles({a}));
+        QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{b});
+
+        armed = true;
+        QCoro::Task<> assigning = rig->model->assignFiles({a}, out);
+        QVERIFY(entered.tryAcquire(1, 5000)); // the look-up runs, and hangs
+        QCoro::Task<> droppingBack = rig->model->unassignFiles({a});
+        QCoro::Task<> moving = rig->model->moveAssignedFiles({b}, out2);
+        bool ticked = false;
+        QTimer::singleShot(0, this, [&] { ticked = true; });
+        QCoreApplication::processEvents();
+        QVERIFY(ticked);
+        QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{b});
+        QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 1);
+
+        release.release();
+        await(std::move(assigning));
+        await(std::move(droppingBack));
+        await(std::move(moving));
+        QVERIFY(!onGuiThread);
+        QVERIFY(rig->model->destinations().first().assignedFiles.isEmpty());
+        QCOMPARE(rig->model->destinations().at(1).assignedFiles.size(), 1);
+        QCOMPARE(rig->model->destinations().at(1).assignedFiles.first().id, b);
+        QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{b});
+    }
+
+    // What the look-up finds, for an assignment: the folder where it was,
+    // renamed beside a neighbour sharing its name's start, or gone; and a
+    // card removed while its folder is looked for.
+    void folderCheckOutcomes_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("assigned");
+        QTest::addColumn<QString>("folderName");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("there") << "" << true << "Out" << false;
+        QTest::newRow("renamed") << "rename" << true << "Out renamed" << false;
+        QTest::newRow("gone") << "delete" << false << "Out" << true;
+        QTest::newRow("card removed meanwhile") << "remove" << false << "" << false;
+    }
+    void folderCheckOutcomes()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, assigned);
+        QFETCH(QString, folderName);
+        QFETCH(bool, deleted);
+        QSemaphore entered;
+        QSemaphore release;
+        std::atomic<bool> armed = false;
+        rig->adjustServices = [&](Page3ViewModel::Services &services) {
+            services.locateDestinationFolder = [&](const QString &path, const QByteArray &bookmark,
+                                                   DestinationPathTracker &tracker, const QUuid &id) {
+                if (armed) {
+                    entered.release();
+                    release.acquire();
+                }
+                return Page3ViewModel::locateDestinationFolder(path, bookmark, tracker, id);
+            };
+        };
+        rig->make();
+        const QUuid out = setUp({"a.mov"});
+        QVERIFY(QDir().mkpath(destinationFolder + " 2")); // the neighbour
+        const QUuid a = rig->model->flatFiles().at(0).id;
+        await(rig->model->unassignFiles({a}));
+        if (change == "rename")
+            QVERIFY(QDir().rename(destinationFolder, destinationFolder + " renamed"));
+        else if (change == "delete")
+            QVERIFY(QDir(destinationFolder).removeRecursively());
+
+        armed = true;
+        QCoro::Task<> assigning = rig->model->assignFiles({a}, out);
+        QVERIFY(entered.tryAcquire(1, 5000));
+        if (change == "remove")
+            rig->model->removeTransferDestination(out);
+        release.release();
+        await(std::move(assigning));
+
+        QCOMPARE(rig->model->transferAssignedIds().contains(a), assigned);
+        if (change == "remove") {
+            QVERIFY(rig->model->destinations().isEmpty());
+            return;
+        }
+        const TransferDestination &card = rig->model->destinations().first();
+        QCOMPARE(card.isDeleted, deleted);
+        QCOMPARE(card.isAccessible, !deleted);
+        QCOMPARE(QFileInfo(card.url).fileName(), folderName);
+    }
+
     void assignmentRules()
     {
         const QUuid id = setUp({"a.mov", "b.mov"});
@@ -166,12 +299,12 @@ private slots:
         rig->model->addTransferDestination(rig->backup);
         const QUuid other = rig->model->destinations().at(1).id;
         // Already in this destination: not added twice.
-        rig->model->assignFiles(ids, id);
+        await(rig->model->assignFiles(ids, id));
         QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 2);
-        rig->model->moveAssignedFiles({ids.at(1)}, other);
+        await(rig->model->moveAssignedFiles({ids.at(1)}, other));
         QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 1);
         QCOMPARE(rig->model->destinations().at(1).assignedFiles.first().id, ids.at(1));
-        rig->model->unassignFiles({ids.at(0), QUuid::createUuid()});
+        await(rig->model->unassignFiles({ids.at(0), QUuid::createUuid()}));
         QVERIFY(rig->model->destinations().first().assignedFiles.isEmpty());
         QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{ids.at(1)});
         rig->model->clearAssignedFiles(other);

@@ -2,6 +2,8 @@
 
 #include "pages/management/views/Page3ContentView.h"
 #include "pages/management/views/Page3DragPayload.h"
+#include "pages/management/views/AssignedFilesListContent.h"
+#include "pages/management/views/ClearListButton.h"
 #include "pages/management/views/DestinationFolderSection.h"
 #include "pages/management/views/MediaListView.h"
 #include "pages/management/views/TransferModePanel.h"
@@ -66,6 +68,9 @@ class TestPage3Screen : public QObject
     QUuid two;
 
     QString libraryPath() const { return rig->env.root() + "/Trip.fcpbundle"; }
+    // Drops are applied once their card's folder was checked, in order: an
+    // empty drop back waits behind the ones before it.
+    void settleDrops() { await(rig->model->unassignFiles({})); }
 
 private slots:
     void init()
@@ -88,8 +93,8 @@ private slots:
         QCOMPARE(rig->model->destinations().size(), 2);
         one = rig->model->destinations().at(0).id;
         two = rig->model->destinations().at(1).id;
-        rig->model->assignFiles({files[0].id}, one);
-        rig->model->assignFiles({files[1].id}, two);
+        await(rig->model->assignFiles({files[0].id}, one));
+        await(rig->model->assignFiles({files[1].id}, two));
     }
     void cleanup() { rig.reset(); }
 
@@ -132,13 +137,13 @@ private slots:
         // Assigning a shown row repaints that row alone.
         QSignalSpy rowChanged(&list->rows(), &QAbstractItemModel::dataChanged);
         QSignalSpy rowsReset(&list->rows(), &QAbstractItemModel::modelReset);
-        rig->model->assignFiles({files[2].id}, one);
+        await(rig->model->assignFiles({files[2].id}, one));
         QCOMPARE(rowChanged.size(), 1);
         QCOMPARE(rowChanged.first().at(0).toModelIndex().row(), freeRow);
         QVERIFY(std::get<FileRow>(list->rows().rowAt(freeRow).value).isAssigned);
         QCOMPARE(rowsReset.size(), 0);
 
-        auto *header = view.findChild<TransferProgressHeaderView *>();
+        auto *header = view.findChild<QWidget *>("page3TransferPanel")->findChild<TransferProgressHeaderView *>();
         QVERIFY(header && header->isVisible());
         QCOMPARE(header->remainingText(), QStringLiteral("About 2 min 5 s left"));
         rig->clock.advance(10s);
@@ -175,10 +180,17 @@ private slots:
         for (DestinationFolderSection *card : view.findChildren<DestinationFolderSection *>())
             (card->destinationId() == one ? cardOne : cardTwo) = card;
         QVERIFY(cardOne && cardTwo);
-        // The running card offers no clear-list button and no removal.
-        QVERIFY(cardTwo->findChild<QToolButton *>(QStringLiteral("page3ClearList"))->isHidden());
-        QVERIFY(!cardOne->findChild<QToolButton *>(QStringLiteral("page3ClearList"))->isHidden());
+        // The running card offers no clear-list button and no removal, its
+        // rows no remove buttons; a card of one file needs no clear control.
+        const auto clearOf = [](DestinationFolderSection *card) { return card->findChild<ClearListButton *>(); };
+        const auto rowsOf = [](DestinationFolderSection *card) {
+            return &card->findChild<AssignedFilesListContent *>()->rows();
+        };
+        QVERIFY(clearOf(cardTwo)->isHidden());
+        QVERIFY(clearOf(cardOne)->isHidden());
         QVERIFY(!cardTwo->findChild<QToolButton *>(QStringLiteral("page3Start"))->isEnabled());
+        QVERIFY(!rowsOf(cardTwo)->rowAt(0).canRemove);
+        QVERIFY(rowsOf(cardOne)->rowAt(0).canRemove);
         const auto idsOn = [&](const QUuid &destination) {
             QList<QUuid> ids;
             for (const TransferDestination &d : rig->model->destinations())
@@ -189,14 +201,20 @@ private slots:
         };
         // Nothing moves into the running card, nothing leaves it.
         sendDrop(cardTwo, encodeDragPayload({files[0].id, files[2].id}), true);
+        settleDrops();
         QCOMPARE(idsOn(two), QList<QUuid>{files[1].id});
         QCOMPARE(idsOn(one), QList<QUuid>{files[0].id});
         sendDrop(cardOne, encodeDragPayload({files[1].id, files[2].id}), true);
+        settleDrops();
         QCOMPARE(idsOn(two), QList<QUuid>{files[1].id});
         QCOMPARE(idsOn(one), (QList<QUuid>{files[0].id, files[2].id}));
+        QVERIFY(!clearOf(cardOne)->isHidden());
+        QVERIFY(clearOf(cardTwo)->isHidden());
+        QCOMPARE(rowsOf(cardOne)->rowCount(), 2);
         // A drop back on the media list keeps the running card's rows too.
         sendDrop(view.findChild<MediaListView *>()->viewport(),
                  encodeDragPayload({files[1].id, files[2].id}), true);
+        settleDrops();
         QCOMPARE(idsOn(two), QList<QUuid>{files[1].id});
         QCOMPARE(idsOn(one), QList<QUuid>{files[0].id});
     }
@@ -213,6 +231,7 @@ private slots:
                 cardOne = card;
         // Move before assign: beach leaves Two, wind is new, both land on One.
         sendDrop(cardOne, encodeDragPayload({files[1].id, files[2].id}), true);
+        settleDrops();
         QList<QUuid> onOne;
         for (const TransferFileItem &item : rig->model->destinations().at(0).assignedFiles)
             onOne.append(item.id);

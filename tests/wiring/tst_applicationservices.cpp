@@ -10,6 +10,8 @@
 #include "fileops/SymlinkSizeLoader.h"
 #include "mediafolders/FileUsageHooks.h"
 #include "mediafolders/MediaFoldersManager.h"
+#include "model/Page2EventBus.h"
+#include "pages/mediafolders/Page2ViewModel.h"
 #include "model/TransferTesting.h"
 #include "platform/SymbolicLink.h"
 #include "relink/MediaIndexCache.h"
@@ -20,6 +22,7 @@
 #include "support/TestEnvironment.h"
 #include "usage/FileDuplicationTracker.h"
 #include "usage/GlobalFileUsageManager.h"
+#include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationServices.h"
 #include "wiring/FolderAnalysisWiring.h"
 #include "wiring/RelinkAdapters.h"
@@ -310,6 +313,30 @@ private slots:
         // moved the revision on since).
         QTRY_VERIFY(cache.cachedRevision().value_or(0) > before);
         QVERIFY(*cache.cachedRevision() <= registry.stateRevision());
+    }
+
+    // The process's page 2 model answers a file whose folder has no stored
+    // analysis with the one-file analysis (announced on the bus), never
+    // with the empty result that reads as "no media".
+    void aFileWithoutAFolderRecordIsAnalysed()
+    {
+        const QString clip =
+            test::TestEnvironment::writeFile(m_env->root() + QStringLiteral("/Loose/clip.mov"), 300);
+        const ApplicationPageModels models = applicationPageModels();
+        Page2ViewModel &page2 = *models.page2;
+        QSignalSpy announced(&Page2EventBus::shared(), &Page2EventBus::fileAnalysisCompleted);
+        QSignalSpy finished(&page2, &Page2ViewModel::fileAnalysisFinished);
+        MediaFile file;
+        file.id = QUuid::createUuid();
+        file.url = clip;
+        file.name = QStringLiteral("clip.mov");
+        file.sizeBytes = 300;
+        page2.selectFile(file);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
+        QCOMPARE(page2.analysisResult().totalFiles, 1);
+        QCOMPARE(page2.analysisResult().usedFiles, 0);
+        QVERIFY(!announced.isEmpty());
+        QCOMPARE(announced.last().first().toString(), clip);
     }
 
     // The analysis's single-file record is the scanning's own: its relative

@@ -264,6 +264,27 @@ QCoro::Task<> Page1ViewModel::openManageMediaForLibrary(QString url)
     self->setShowAutoRelinkSheet(true);
 }
 
+QCoro::Task<std::optional<StoredLibraryData>> Page1ViewModel::analyzeLibraryRecord(QString libraryURL)
+{
+    if (!m_services.pipeline)
+        co_return std::nullopt;
+    QPointer<Page1ViewModel> self(this);
+    Page1LibraryPipeline *pipeline = m_services.pipeline;
+    // Named, never temporaries: GCC 12 destroys a temporary handed to a
+    // coroutine's by-value parameter twice.
+    std::function<void(double)> noProgress;
+    const CancellationToken never = CancellationToken::none();
+    std::optional<LibraryAnalysisOutcome> outcome =
+        co_await pipeline->analyzeAndEnrichLibrary(libraryURL, true, noProgress, never);
+    // The files the transfer brought are registered by the drain, which no
+    // other trigger would start for this library.
+    if (self && outcome)
+        self->startEnrichmentDrain();
+    if (!outcome)
+        co_return std::nullopt;
+    co_return std::move(outcome->record);
+}
+
 AutoRelinkViewModel *Page1ViewModel::prepareAutoRelinkViewModel(RelinkMode mode)
 {
     const QString path = m_selectedLibrary ? m_selectedLibrary->url : QString();

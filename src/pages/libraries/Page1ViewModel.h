@@ -354,6 +354,11 @@ public:
 
     // ---- manage-media window, caches ----
     QCoro::Task<> openManageMediaForLibrary(QString url);
+    // Another page's request to analyse a library again (page 3 after a
+    // transfer changed the bundle): the full analysis that saves and
+    // announces the record, then the drain of the enrichment it queued.
+    // Nothing when no record came of it.
+    QCoro::Task<std::optional<StoredLibraryData>> analyzeLibraryRecord(QString libraryURL);
     AutoRelinkViewModel *prepareAutoRelinkViewModel(RelinkMode mode);
     QCoro::Task<> preloadRelinkSnapshot(QString libraryPath);
     void purgeRemovedLibraryCaches(const QString &libraryPath, std::optional<StoredLibraryData> record);

@@ -8,6 +8,10 @@
 #include "platform/BookmarkData.h"
 
 #include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 
@@ -63,44 +67,123 @@ void Page3ViewModel::toggleDestinationExpanded(const QUuid &destinationId)
     emit destinationsChanged();
 }
 
-bool Page3ViewModel::verifyDestinationFolder(const QUuid &destinationId)
+std::optional<QString> Page3ViewModel::locateDestinationFolder(const QString &path, const QByteArray &bookmarkData,
+                                                               DestinationPathTracker &tracker, const QUuid &id)
+{
+    if (QFileInfo(path).isDir())
+        return path;
+    // Moved or renamed: the tracker saw it, or the bookmark still finds it.
+    const DestinationPathTracker::PathCheckResult check = tracker.checkPath(id);
+    if (check.kind == DestinationPathTracker::PathCheckResult::Kind::renamed && QFileInfo(check.newPath).isDir())
+        return check.newPath;
+    const BookmarkAccess access = resolveAndAccessBookmark(bookmarkData);
+    if (access.url && access.accessStarted && QFileInfo(*access.url).isDir())
+        return access.url;
+    return std::nullopt;
+}
+
+QCoro::Task<bool> Page3ViewModel::verifyDestinationFolder(QUuid destinationId)
+{
+    QPointer<Page3ViewModel> self(this);
+    // The monitor may follow the folder while the look-up runs; what was
+    // looked for is then no longer its place, and the new one is looked up.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        qsizetype index = destinationIndex(destinationId);
+        if (index < 0)
+            co_return false;
+        if (!m_destinations[index].isAccessible || m_destinations[index].isDeleted)
+            co_return false;
+        const QString path = m_destinations[index].url;
+        const QByteArray bookmark = m_destinations[index].bookmarkData;
+        DestinationPathTracker *tracker = m_pathTracker.get();
+        auto locate = m_services.locateDestinationFolder ? m_services.locateDestinationFolder
+                                                         : decltype(m_services.locateDestinationFolder)(
+                                                               &Page3ViewModel::locateDestinationFolder);
+        // The model's own pool: the model waits for it before the tracker goes.
+        QFuture<std::optional<QString>> locating =
+            QtConcurrent::run(&m_utilityPool, [locate, path, bookmark, tracker, destinationId] {
+                return locate(path, bookmark, *tracker, destinationId);
+            });
+        const std::optional<QString> found = co_await locating;
+        if (!self)
+            co_return false;
+        index = destinationIndex(destinationId);
+        if (index < 0)
+            co_return false;
+        TransferDestination &destination = m_destinations[index];
+        if (!destination.isAccessible || destination.isDeleted)
+            co_return false;
+        if (destination.url != path || destination.bookmarkData != bookmark)
+            continue;
+        if (found && *found == path)
+            co_return true;
+        if (found) {
+            applyDestinationURL(index, *found);
+            emit destinationsChanged();
+            scheduleDestinationsSave();
+            co_return true;
+        }
+        destination.isAccessible = false;
+        destination.isDeleted = true;
+        emit destinationsChanged();
+        scheduleDestinationsSave();
+        co_return false;
+    }
+    co_return false;
+}
+
+QCoro::Task<> Page3ViewModel::inAssignmentOrder(std::optional<QUuid> checkedDestinationId,
+                                                 std::function<void(Page3ViewModel &)> then)
+{
+    QPointer<Page3ViewModel> self(this);
+    const std::shared_ptr<AsyncSemaphore> order = m_assignmentOrder;
+    const bool granted = co_await order->wait();
+    (void)granted;
+    // (A wait, never inside a condition: GCC 12 miscompiles that.)
+    bool present = self != nullptr;
+    if (self && checkedDestinationId) {
+        const bool there = co_await self->verifyDestinationFolder(*checkedDestinationId);
+        present = there;
+    }
+    if (self && present)
+        then(*self);
+    order->signal();
+}
+
+// Each caller names what it hands in: GCC 12 destroys a temporary passed to
+// a coroutine's by-value parameter twice.
+QCoro::Task<> Page3ViewModel::assignFiles(QList<QUuid> ids, QUuid destinationId)
+{
+    std::function<void(Page3ViewModel &)> apply = [ids, destinationId](Page3ViewModel &model) {
+        model.applyAssignment(ids, destinationId);
+    };
+    const std::optional<QUuid> checked = destinationId;
+    return inAssignmentOrder(checked, std::move(apply));
+}
+
+QCoro::Task<> Page3ViewModel::moveAssignedFiles(QList<QUuid> ids, QUuid destinationId)
+{
+    std::function<void(Page3ViewModel &)> apply = [ids, destinationId](Page3ViewModel &model) {
+        model.applyMove(ids, destinationId);
+    };
+    const std::optional<QUuid> checked = destinationId;
+    return inAssignmentOrder(checked, std::move(apply));
+}
+
+QCoro::Task<> Page3ViewModel::unassignFiles(QList<QUuid> ids)
+{
+    // Checks nothing, but waits its turn: a drop back after a drop on a card
+    // whose check is still out must not be undone by it.
+    std::function<void(Page3ViewModel &)> apply = [ids](Page3ViewModel &model) { model.applyUnassignment(ids); };
+    const std::optional<QUuid> unchecked;
+    return inAssignmentOrder(unchecked, std::move(apply));
+}
+
+void Page3ViewModel::applyAssignment(const QList<QUuid> &ids, const QUuid &destinationId)
 {
     const qsizetype index = destinationIndex(destinationId);
     if (index < 0)
-        return false;
-    TransferDestination &destination = m_destinations[index];
-    if (!destination.isAccessible || destination.isDeleted)
-        return false;
-    if (QFileInfo(destination.url).isDir())
-        return true;
-    // Moved or renamed: the tracker saw it, or the bookmark still finds it.
-    const DestinationPathTracker::PathCheckResult check = m_pathTracker->checkPath(destinationId);
-    std::optional<QString> found;
-    if (check.kind == DestinationPathTracker::PathCheckResult::Kind::renamed && QFileInfo(check.newPath).isDir())
-        found = check.newPath;
-    if (!found) {
-        const BookmarkAccess access = resolveAndAccessBookmark(destination.bookmarkData);
-        if (access.url && access.accessStarted && QFileInfo(*access.url).isDir())
-            found = access.url;
-    }
-    if (found) {
-        applyDestinationURL(index, *found);
-        emit destinationsChanged();
-        scheduleDestinationsSave();
-        return true;
-    }
-    destination.isAccessible = false;
-    destination.isDeleted = true;
-    emit destinationsChanged();
-    scheduleDestinationsSave();
-    return false;
-}
-
-void Page3ViewModel::assignFiles(const QList<QUuid> &ids, const QUuid &destinationId)
-{
-    if (!verifyDestinationFolder(destinationId))
         return;
-    const qsizetype index = destinationIndex(destinationId);
     const QSet<QUuid> wanted(ids.cbegin(), ids.cend());
     QSet<QUuid> present;
     for (const TransferFileItem &item : std::as_const(m_destinations[index].assignedFiles))
@@ -120,9 +203,10 @@ void Page3ViewModel::assignFiles(const QList<QUuid> &ids, const QUuid &destinati
     rebuildAssignedIds();
 }
 
-void Page3ViewModel::moveAssignedFiles(const QList<QUuid> &ids, const QUuid &destinationId)
+void Page3ViewModel::applyMove(const QList<QUuid> &ids, const QUuid &destinationId)
 {
-    if (!verifyDestinationFolder(destinationId))
+    const qsizetype index = destinationIndex(destinationId);
+    if (index < 0)
         return;
     const QSet<QUuid> moving(ids.cbegin(), ids.cend());
     QList<TransferFileItem> collected;
@@ -136,7 +220,6 @@ void Page3ViewModel::moveAssignedFiles(const QList<QUuid> &ids, const QUuid &des
         }
         destination.assignedFiles = std::move(kept);
     }
-    const qsizetype index = destinationIndex(destinationId);
     QSet<QUuid> present;
     for (const TransferFileItem &item : std::as_const(m_destinations[index].assignedFiles))
         present.insert(item.id);
@@ -150,7 +233,7 @@ void Page3ViewModel::moveAssignedFiles(const QList<QUuid> &ids, const QUuid &des
     rebuildAssignedIds();
 }
 
-void Page3ViewModel::unassignFiles(const QList<QUuid> &ids)
+void Page3ViewModel::applyUnassignment(const QList<QUuid> &ids)
 {
     const QSet<QUuid> removing(ids.cbegin(), ids.cend());
     bool changed = false;

@@ -8,6 +8,7 @@
 #include "core/StandardizedPath.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/LibraryEmbedValidator.h"
+#include "fileops/SameFileIndex.h"
 #include "platform/EntryIdentity.h"
 #include "usage/FileDuplicationTracker.h"
 
@@ -273,8 +274,11 @@ QCoro::Task<EmbedDeletionWarning> Page3ViewModel::buildEmbedDeletionWarning(Libr
         for (const Candidate &candidate : candidates) {
             std::optional<QString> replacement;
             for (const FileLocation &location : candidate.locations) {
+                // The file itself under another spelling (a linked folder)
+                // is no copy: it goes with the deletion.
                 if (location.isAvailable && location.absolutePath != candidate.target &&
-                    platform::existsFollowingLinks(location.absolutePath)) {
+                    platform::existsFollowingLinks(location.absolutePath) &&
+                    !SameFileIndex::sameFile(location.absolutePath, candidate.target)) {
                     replacement = location.absolutePath;
                     break;
                 }
@@ -294,9 +298,12 @@ QCoro::Task<EmbedDeletionWarning> Page3ViewModel::buildEmbedDeletionWarning(Libr
 
 void Page3ViewModel::confirmEmbedDeletionWarning()
 {
+    std::optional<EmbedDeletionWarning> answered = m_embedDeletionWarning;
     setEmbedDeletionWarning(std::nullopt);
-    if (canExecuteLibraryEmbed() && m_libraryEmbedState->embedMode == LibraryEmbedMode::moveAndDelete)
-        startLibraryEmbedRun(*m_libraryEmbedState);
+    // Proceeding never deletes the only copy other libraries link to: the
+    // red files are embedded and stay where they are.
+    if (answered && canExecuteLibraryEmbed() && m_libraryEmbedState->embedMode == LibraryEmbedMode::moveAndDelete)
+        startLibraryEmbedRun(*m_libraryEmbedState, std::move(answered));
 }
 
 void Page3ViewModel::cancelEmbedDeletionWarning() { setEmbedDeletionWarning(std::nullopt); }

@@ -5,6 +5,7 @@
 #include "pages/management/Page3ViewModel.h"
 
 #include "appservices/AppPreferences.h"
+#include "fileops/LibraryEmbedValidator.h"
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/Page3SnapshotStorageManager.h"
@@ -41,7 +42,7 @@ void Page3ViewModel::setSyncDeletedFiles(std::function<QCoro::Task<>(QStringList
     m_syncDeletedFiles = std::move(sync);
 }
 
-void Page3ViewModel::startLibraryEmbedRun(LibraryEmbedQueueState state)
+void Page3ViewModel::startLibraryEmbedRun(LibraryEmbedQueueState state, std::optional<EmbedDeletionWarning> answered)
 {
     const LibraryEmbedMode mode = state.embedMode;
     setActiveTransfer(ActiveTransfer::externalToLibrary());
@@ -60,16 +61,33 @@ void Page3ViewModel::startLibraryEmbedRun(LibraryEmbedQueueState state)
         m_services.pauseMetadataPreloads();
     CancellationToken task;
     replaceTask(m_embedTask, task);
-    performLibraryEmbed(std::move(state), mode, task); // detached; its token is the field's
+    performLibraryEmbed(std::move(state), mode, std::move(answered), task); // detached; its token is the field's
 }
 
 QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode,
-                                                  CancellationToken task)
+                                                  std::optional<EmbedDeletionWarning> answered, CancellationToken task)
 {
     QPointer<Page3ViewModel> self(this);
+    // The warning names its files by the target path it was built from.
+    QSet<QString> onlyCopies;
+    QHash<QString, QString> replacements;
+    if (answered) {
+        for (const EmbedDeletionWarning::RedItem &item : std::as_const(answered->red))
+            onlyCopies.insert(item.externalPath);
+        for (const EmbedDeletionWarning::YellowItem &item : std::as_const(answered->yellow))
+            replacements.insert(item.externalPath, item.replacementLocation);
+    }
     QList<LibrarySymlinkEmbedService::Input> inputs;
-    for (const LibraryEmbedQueueItem &item : std::as_const(state.queue))
-        inputs.append({item.sourceFile});
+    for (const LibraryEmbedQueueItem &item : std::as_const(state.queue)) {
+        LibrarySymlinkEmbedService::Input input{item.sourceFile};
+        if (answered && mode == LibraryEmbedMode::moveAndDelete) {
+            const QString target = LibraryEmbedValidator::resolvedTargetURL(item.sourceFile).value_or(QString());
+            input.keepExternal = onlyCopies.contains(target);
+            if (const auto replacement = replacements.constFind(target); replacement != replacements.cend())
+                input.replacementPath = *replacement;
+        }
+        inputs.append(std::move(input));
+    }
     const std::shared_ptr<AtomicBool> cancel = m_embedCancelRequested;
     LibrarySymlinkEmbedService::Callbacks callbacks;
     callbacks.onFileStatus = [this, self](const QUuid &fileId, const TransferFileStatus &status) {
@@ -84,9 +102,12 @@ QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, 
         return self && m_permanentDeletionQuestion && m_permanentDeletionQuestion(paths);
     };
     LibrarySymlinkEmbedService service(&m_services.libraryStore, &m_services.clock);
-    const LibrarySymlinkEmbedService::RunResult answer =
-        co_await service.embed(inputs, mode, permanentDeletionFor(m_services.preferences.nasDeletePolicy()),
-                               [cancel, task] { return cancel->value() || task.isCancelled(); }, callbacks);
+    // Named, not a temporary of the co_await expression: GCC 12 destroys
+    // those twice (the cancel check's function was freed twice per run).
+    QCoro::Task<LibrarySymlinkEmbedService::RunResult> running =
+        service.embed(inputs, mode, permanentDeletionFor(m_services.preferences.nasDeletePolicy()),
+                      [cancel, task] { return cancel->value() || task.isCancelled(); }, callbacks);
+    const LibrarySymlinkEmbedService::RunResult answer = co_await std::move(running);
     if (!self)
         co_return;
     co_await finishLibraryEmbed(std::move(state), answer);

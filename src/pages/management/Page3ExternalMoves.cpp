@@ -332,7 +332,10 @@ QCoro::Task<> Page3ViewModel::prepareAffectedLibraries(QUuid destinationId, Tran
         co_return;
     if (externalDestinationIndex(destinationId) < 0)
         co_return;
-    if (affected.isEmpty()) {
+    // A move takes the sources out of their folder for good, and a library
+    // the store does not know keeps pointing at the old place: it is always
+    // confirmed, with the no-affected sheet when no stored library links.
+    if (affected.isEmpty() && mode != TransferMode::move) {
         startExternalTransfer(destinationId, mode, std::move(resolutions));
         co_return;
     }

@@ -61,9 +61,21 @@ std::optional<FCPMediaInfo> Page3ViewModel::mediaInfo() const
 
 void Page3ViewModel::startTransfer(const QUuid &destinationId)
 {
-    if (!verifyDestinationFolder(destinationId))
+    // After the drops that came before it, which may still be checking
+    // their card's folder.
+    std::function<void(Page3ViewModel &)> start = [destinationId](Page3ViewModel &model) {
+        model.startCheckedTransfer(destinationId);
+    };
+    const std::optional<QUuid> checked = destinationId;
+    inAssignmentOrder(checked, std::move(start)); // detached
+}
+
+void Page3ViewModel::startCheckedTransfer(const QUuid &destinationId)
+{
+    const qsizetype index = destinationIndex(destinationId);
+    if (index < 0)
         return;
-    const TransferDestination &destination = m_destinations[destinationIndex(destinationId)];
+    const TransferDestination &destination = m_destinations[index];
     if (destination.assignedFiles.isEmpty())
         return;
     logEvent(AnalyticsEvent::p3TransferStarted, {{QStringLiteral("file_count"), destination.assignedFiles.size()}});
@@ -120,15 +132,25 @@ void Page3ViewModel::confirmConflictResolution()
         if (row.resolution == ConflictResolution::skip)
             ++skipped;
     }
-    if (pending.kind == PendingConflictTransfer::Kind::libraryToExternal
-        && !verifyDestinationFolder(pending.destinationId)) {
-        cancelConflictResolution();
-        return;
-    }
+    // The sheet closes whatever the check finds: a second confirmation
+    // while it runs finds nothing pending.
     cancelConflictResolution();
+    runConfirmedConflictResolution(pending, std::move(resolutions), skipped); // detached
+}
+
+QCoro::Task<> Page3ViewModel::runConfirmedConflictResolution(PendingConflictTransfer pending,
+                                                             QHash<QUuid, ConflictResolution> resolutions,
+                                                             qint64 skipped)
+{
+    QPointer<Page3ViewModel> self(this);
+    if (pending.kind == PendingConflictTransfer::Kind::libraryToExternal) {
+        const bool present = co_await verifyDestinationFolder(pending.destinationId);
+        if (!self || !present)
+            co_return;
+    }
     if (skipped == pending.totalFileCount) {
         setTransferError(localized(QStringLiteral("no_files_to_transfer")));
-        return;
+        co_return;
     }
     if (pending.kind == PendingConflictTransfer::Kind::libraryToExternal)
         runTransfer(pending.destinationId, std::move(resolutions)); // detached

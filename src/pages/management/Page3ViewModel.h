@@ -4,6 +4,7 @@
 #include "appservices/KeyboardListNavigator.h"
 #include "appservices/KeyboardSectionRoutable.h"
 #include "appservices/Page3DestinationMode.h"
+#include "core/AsyncSemaphore.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
 #include "core/Debouncer.h"
@@ -131,6 +132,10 @@ public:
         // notice posted when it is not; either may be empty (active, none).
         std::function<bool()> isApplicationActive;
         std::function<void(const TransferResultData &)> postCompletionNotice;
+        // Stands for locateDestinationFolder on the worker; empty: that one.
+        std::function<std::optional<QString>(const QString &path, const QByteArray &bookmarkData,
+                                             DestinationPathTracker &tracker, const QUuid &id)>
+            locateDestinationFolder;
     };
 
     static constexpr std::chrono::milliseconds kStorageUpdateThrottle{500};
@@ -421,10 +426,20 @@ public:
     void addTransferDestination(const QString &folderURL);
     void removeTransferDestination(const QUuid &destinationId);
     void toggleDestinationExpanded(const QUuid &destinationId);
-    bool verifyDestinationFolder(const QUuid &destinationId);
-    void assignFiles(const QList<QUuid> &ids, const QUuid &destinationId);
-    void moveAssignedFiles(const QList<QUuid> &ids, const QUuid &destinationId);
-    void unassignFiles(const QList<QUuid> &ids);
+    // Whether the destination's folder is still there (following it when it
+    // moved, marking it deleted when it is gone). The look-up runs on a
+    // worker: a folder on a network drive that does not answer leaves the
+    // window free.
+    QCoro::Task<bool> verifyDestinationFolder(QUuid destinationId);
+    // Where the folder is now: its own path, the path the tracker or the
+    // bookmark found, nothing when it is gone. Blocking; a worker's.
+    static std::optional<QString> locateDestinationFolder(const QString &path, const QByteArray &bookmarkData,
+                                                          DestinationPathTracker &tracker, const QUuid &id);
+    // The drops' changes to the assigned lists are applied in the order they
+    // came, each after its destination's check; detached from the views.
+    QCoro::Task<> assignFiles(QList<QUuid> ids, QUuid destinationId);
+    QCoro::Task<> moveAssignedFiles(QList<QUuid> ids, QUuid destinationId);
+    QCoro::Task<> unassignFiles(QList<QUuid> ids);
     void removeAssignedFile(const QUuid &destinationId, const QUuid &itemId);
     void clearAssignedFiles(const QUuid &destinationId);
     void removeSelectedAssignedFiles();
@@ -527,8 +542,10 @@ public:
     // null asks the process's tracker.
     void setDuplicateLocationsLookup(std::function<QList<FileLocation>(const QString &name, qint64 sizeBytes)> lookup);
 
-    // Page3EmbedRun.cpp: one run of the queue.
-    void startLibraryEmbedRun(LibraryEmbedQueueState state);
+    // Page3EmbedRun.cpp: one run of the queue. `answered` is the deletion
+    // warning the user confirmed: its red files are embedded and kept, its
+    // yellow ones may go while their replacement is there.
+    void startLibraryEmbedRun(LibraryEmbedQueueState state, std::optional<EmbedDeletionWarning> answered = std::nullopt);
     void updateEmbedItemStatus(const QUuid &itemId, const TransferFileStatus &status);
     void forgetEmbeddedSelections(const QSet<QUuid> &fileIds);
     // The question asked once before files are removed for good under the
@@ -565,6 +582,18 @@ private:
         QStringList movedSources;
     };
     std::optional<QString> destinationTabDisabledReason() const;
+    // The changes behind assignFiles, moveAssignedFiles and unassignFiles,
+    // once their turn came and the destination is there.
+    void applyAssignment(const QList<QUuid> &ids, const QUuid &destinationId);
+    void applyMove(const QList<QUuid> &ids, const QUuid &destinationId);
+    void applyUnassignment(const QList<QUuid> &ids);
+    // Runs `then` once the changes asked before it are applied and, when a
+    // destination is named, its folder was found.
+    QCoro::Task<> inAssignmentOrder(std::optional<QUuid> checkedDestinationId,
+                                    std::function<void(Page3ViewModel &)> then);
+    void startCheckedTransfer(const QUuid &destinationId);
+    QCoro::Task<> runConfirmedConflictResolution(PendingConflictTransfer pending,
+                                                 QHash<QUuid, ConflictResolution> resolutions, qint64 skipped);
     qsizetype externalDestinationIndex(const QUuid &id) const;
     QCoro::Task<> runExternalConflictScan(QUuid destinationId, TransferMode mode, CancellationToken task);
     QCoro::Task<> prepareAffectedLibraries(QUuid destinationId, TransferMode mode,
@@ -579,7 +608,8 @@ private:
     QCoro::Task<> runLibraryEmbedStateRefresh(QString libraryURL);
     std::optional<QString> embedDropRefusal() const;
     QCoro::Task<> runEmbedDeletionCheck(LibraryEmbedQueueState state);
-    QCoro::Task<> performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode, CancellationToken task);
+    QCoro::Task<> performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode,
+                                      std::optional<EmbedDeletionWarning> answered, CancellationToken task);
     QCoro::Task<> finishLibraryEmbed(LibraryEmbedQueueState state, LibrarySymlinkEmbedService::RunResult answer);
 
     std::function<bool()> m_followUpReady;
@@ -746,6 +776,8 @@ private:
     std::optional<CancellationToken> m_destinationMonitorTask;
     std::optional<CancellationToken> m_symlinkAccessibilityTask;
     std::unique_ptr<DestinationPathTracker> m_pathTracker;
+    // One drop's check and change at a time, first come first served.
+    std::shared_ptr<AsyncSemaphore> m_assignmentOrder = std::make_shared<AsyncSemaphore>(1);
     qint64 m_destinationRefreshRevision = 0;
     // Keeps an unreadable file aside before the first save replaces it.
     std::unique_ptr<GuardedFileWriter> m_destinationsWriter;

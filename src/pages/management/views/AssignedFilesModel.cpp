@@ -2,7 +2,6 @@
 
 #include "model/TransferActivityState.h"
 #include "pages/management/Page3ViewModel.h"
-#include "pages/management/views/Page3ViewRules.h"
 
 namespace rc::page3 {
 
@@ -16,42 +15,24 @@ AssignedFilesModel::AssignedFilesModel(Page3ViewModel &model, QUuid destinationI
 
 int AssignedFilesModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_ids.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
-
-namespace {
-
-QString statusText(const TransferFileStatus &status)
-{
-    switch (status.kind) {
-    case TransferFileStatus::Kind::pending:
-        return {};
-    case TransferFileStatus::Kind::transferring:
-        return QStringLiteral("…");
-    case TransferFileStatus::Kind::completed:
-        return QStringLiteral("✓");
-    case TransferFileStatus::Kind::skipped:
-        return QStringLiteral("–");
-    case TransferFileStatus::Kind::failed:
-        return QStringLiteral("✕ ") + status.error;
-    }
-    return {};
-}
-
-} // namespace
 
 QVariant AssignedFilesModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid())
+    if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const QUuid id = m_ids.at(index.row());
-    if (role == Qt::DisplayRole) {
-        const QString status = m_statusShown.value(id);
-        return status.isEmpty() ? m_names.at(index.row()) : m_names.at(index.row()) + QStringLiteral("   ") + status;
+    const AssignedFileRow &row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.file.name;
+    case Qt::UserRole:
+        return row.itemId;
+    case RowRole:
+        return QVariant::fromValue(row);
+    default:
+        return {};
     }
-    if (role == Qt::UserRole)
-        return id;
-    return {};
 }
 
 Qt::ItemFlags AssignedFilesModel::flags(const QModelIndex &index) const
@@ -59,41 +40,84 @@ Qt::ItemFlags AssignedFilesModel::flags(const QModelIndex &index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsDragEnabled : Qt::ItemIsDropEnabled;
 }
 
+void AssignedFilesModel::setTransferring(bool transferring)
+{
+    if (m_transferring == transferring)
+        return;
+    m_transferring = transferring;
+    reload();
+}
+
 void AssignedFilesModel::reload()
 {
-    beginResetModel();
-    m_ids.clear();
-    m_names.clear();
-    m_rowOf.clear();
-    m_statusShown.clear();
+    QList<AssignedFileRow> rows;
     for (const TransferDestination &destination : m_model.destinations()) {
-        if (destination.id != m_destinationId)
-            continue;
-        for (const TransferFileItem &item : destination.assignedFiles) {
-            m_rowOf.insert(item.id, int(m_ids.size()));
-            m_ids.append(item.id);
-            m_names.append(item.sourceFile.name);
-            m_statusShown.insert(item.id, statusText(item.status));
+        if (destination.id == m_destinationId) {
+            rows = assignedFileRows(destination, m_model.activityState().fileStatusUpdates(),
+                                    m_model.selectedAssignedFiles(), m_transferring);
+            break;
         }
     }
-    endResetModel();
-    applyStatusUpdates();
+    announceChanged(std::move(rows));
+}
+
+void AssignedFilesModel::announceChanged(QList<AssignedFileRow> rows)
+{
+    bool sameFiles = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameFiles && i < rows.size(); ++i)
+        sameFiles = rows.at(i).itemId == m_rows.at(i).itemId;
+    if (!sameFiles) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_rowOf.clear();
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            m_rowOf.insert(m_rows.at(i).itemId, int(i));
+        endResetModel();
+        return;
+    }
+    // Runs of changed rows, each one signal.
+    qsizetype i = 0;
+    while (i < rows.size()) {
+        if (rows.at(i) == m_rows.at(i)) {
+            m_rows[i] = std::move(rows[i]); // the file's other fields may be newer
+            ++i;
+            continue;
+        }
+        const qsizetype first = i;
+        while (i < rows.size() && !(rows.at(i) == m_rows.at(i))) {
+            m_rows[i] = std::move(rows[i]);
+            ++i;
+        }
+        emit dataChanged(index(int(first)), index(int(i - 1)));
+    }
 }
 
 void AssignedFilesModel::applyStatusUpdates()
 {
-    // A live status repaints its own row and nothing else.
     const QHash<QUuid, TransferFileStatus> &updates = m_model.activityState().fileStatusUpdates();
+    // Emptied when the run's activity is reset: every row falls back to its
+    // item's own status, which only the page model holds.
+    if (updates.isEmpty()) {
+        reload();
+        return;
+    }
     for (auto it = updates.cbegin(); it != updates.cend(); ++it) {
         const auto row = m_rowOf.constFind(it.key());
         if (row == m_rowOf.cend())
             continue;
-        QString text = statusText(it.value());
-        if (m_statusShown.value(it.key()) == text)
+        AssignedFileRow &shown = m_rows[*row];
+        if (sameStatusShown(shown.status, it.value()))
             continue;
-        m_statusShown.insert(it.key(), std::move(text));
+        shown.status = it.value();
         emit dataChanged(index(*row), index(*row));
     }
+}
+
+bool AssignedFilesModel::hasTransferringRow() const
+{
+    return std::any_of(m_rows.cbegin(), m_rows.cend(), [](const AssignedFileRow &row) {
+        return row.status.kind == TransferFileStatus::Kind::transferring;
+    });
 }
 
 } // namespace rc::page3

@@ -2,7 +2,8 @@
 
 #include "model/TransferActivityState.h"
 #include "pages/management/Page3ViewModel.h"
-#include "pages/management/views/AssignedFilesModel.h"
+#include "pages/management/views/AssignedFilesListContent.h"
+#include "pages/management/views/ClearListButton.h"
 #include "pages/management/views/Page3DragPayload.h"
 #include "pages/management/views/Page3DropRouting.h"
 #include "pages/management/views/Page3ViewKit.h"
@@ -10,6 +11,7 @@
 #include "platform/FileManagerActions.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
+#include "ui/UITextSizeScaling.h"
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -45,40 +47,34 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     m_start = flatButton(textOr(QStringLiteral("transfer_start_label"), QStringLiteral("Transfer")), header);
     m_start->setIcon(QIcon(symbols::pixmap(QStringLiteral("arrow.right"), 14, Qt::white, 2)));
     m_start->setObjectName(QStringLiteral("page3Start"));
-    m_clear = flatButton({}, header);
-    m_clear->setObjectName(QStringLiteral("page3ClearList"));
-    m_clear->setIcon(QIcon(symbols::pixmap(QStringLiteral("xmark.circle"), 14, shellcolors::secondaryText(), 2)));
-    m_clear->setToolTip(textOr(QStringLiteral("transfer_clear_list_help"), QStringLiteral("Clear the list")));
+    m_start->setToolTip(textOr(QStringLiteral("export_start_help"), QStringLiteral("Transfer to this folder")));
+    m_remove->setToolTip(textOr(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder")));
     auto *reveal = flatButton({}, header);
     reveal->setIcon(QIcon(symbols::pixmap(QStringLiteral("folder"), 14, shellcolors::secondaryText(), 2)));
+    reveal->setToolTip(textOr(QStringLiteral("Finder에서 폴더 열기"), QStringLiteral("Open the Folder")));
     headerLayout->addWidget(m_path, 1);
     headerLayout->addWidget(m_count);
-    headerLayout->addWidget(m_clear);
     headerLayout->addWidget(reveal);
     headerLayout->addWidget(m_remove);
     headerLayout->addWidget(m_start);
     layout->addWidget(header);
-    m_files = new AssignedFilesModel(model, destinationId, this);
-    m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("page3AssignedList"));
-    m_list->setModel(m_files);
-    m_list->setUniformItemSizes(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setAcceptDrops(false);
-    m_list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    m_list->setMaximumHeight(8 * 22);
+    m_list = new AssignedFilesListContent(model, destinationId, this);
+    m_files = &m_list->rows();
     fill(m_list->viewport(), 0.16);
     layout->addWidget(m_list);
+    m_empty = secondaryLabel(textOr(QStringLiteral("transfer_no_assigned_files"), QStringLiteral("No files assigned")),
+                             this);
+    m_empty->setContentsMargins(0, 12, 0, 12);
+    layout->addWidget(m_empty);
+    m_clear = new ClearListButton([this] { m_model.clearAssignedFiles(m_destinationId); }, this);
+    layout->addWidget(m_clear);
     connect(m_start, &QToolButton::clicked, this, [this] { m_model.startTransfer(m_destinationId); });
     connect(m_remove, &QToolButton::clicked, this, [this] { m_model.removeTransferDestination(m_destinationId); });
-    connect(m_clear, &QToolButton::clicked, this, [this] { m_model.clearAssignedFiles(m_destinationId); });
     connect(reveal, &QToolButton::clicked, this, [this] {
         for (const TransferDestination &destination : m_model.destinations())
             if (destination.id == m_destinationId)
                 platform::FileManagerActions::shared().open(destination.url);
     });
-    connect(&model.activityState(), &TransferActivityState::fileStatusUpdatesChanged, m_files,
-            &AssignedFilesModel::applyStatusUpdates);
     connect(&model, &Page3ViewModel::activeTransferChanged, this, &DestinationFolderSection::refresh);
     refresh();
 }
@@ -98,13 +94,16 @@ void DestinationFolderSection::refresh()
                             && m_model.activeTransfer().kind == ActiveTransfer::Kind::none);
         m_remove->setEnabled(!here);
         // A running card keeps its list; a completed one has nothing to clear.
-        m_clear->setVisible(!here && !destination.assignedFiles.isEmpty()
+        m_clear->setVisible(destination.isExpanded && !here && destination.assignedFiles.size() >= 2
                             && destination.transferState.kind != FolderTransferState::Kind::completed);
-        if (m_files->rowCount() != destination.assignedFiles.size())
-            m_files->reload();
-        else
-            m_files->applyStatusUpdates();
-        m_list->setVisible(destination.isExpanded);
+        // The list follows the destinations itself; the host tells it only
+        // whether this card is the one running.
+        m_list->setTransferring(here);
+        // The card grows with its list up to eight rows, then the list scrolls.
+        const qsizetype shownRows = std::min<qsizetype>(destination.assignedFiles.size(), 8);
+        m_list->setFixedHeight(int(shownRows) * assignedFileRowHeight(uiFontScaleOf(m_list)));
+        m_list->setVisible(destination.isExpanded && !destination.assignedFiles.isEmpty());
+        m_empty->setVisible(destination.isExpanded && destination.assignedFiles.isEmpty());
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "pages/management/views/AssignedFilesModel.h"
+#include "pages/management/views/AssignedFilesListContent.h"
+#include "pages/management/views/ClearListButton.h"
 #include "pages/management/views/Page3DropActionsSource.h"
 
 #include <QListView>
@@ -45,9 +47,10 @@ private:
     QLabel *m_count;
     QToolButton *m_start;
     QToolButton *m_remove;
-    QToolButton *m_clear;
-    QListView *m_list;
+    ClearListButton *m_clear;
+    AssignedFilesListContent *m_list;
     AssignedFilesModel *m_files;
+    QLabel *m_empty;
     bool m_dropHighlight = false;
 };
 

@@ -2,6 +2,9 @@
 
 #include "appservices/AppPreferences.h"
 #include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/EmbedDeletionWarningSheet.h"
+#include "pages/management/views/LibraryEmbedModePanel.h"
+#include "pages/management/views/ExternalToExternalPanel.h"
 #include "pages/management/views/ModeGlyph.h"
 #include "pages/management/views/Page3ConflictResolutionView.h"
 #include "pages/management/views/Page3ViewKit.h"
@@ -46,22 +49,48 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, DropActionsSou
     overviewLayout->addStretch(1);
     m_stack->addWidget(overview);
     m_stack->addWidget(new TransferModePanel(model, std::move(actions), m_stack));
+    // The manage-media window is page 1's: the model's service reaches it.
+    QPointer<Page3ViewModel> owner(&model);
+    m_openManageMedia = [owner](const QString &libraryURL) {
+        if (owner && owner->services().openManageMedia)
+            owner->services().openManageMedia(libraryURL); // detached: the window outlives this call
+    };
+    m_embedPanel = new LibraryEmbedModePanel(model, [this](const QString &libraryURL) {
+        if (m_openManageMedia)
+            m_openManageMedia(libraryURL);
+    }, m_stack);
+    m_stack->addWidget(m_embedPanel);
+    m_external = new ExternalToExternalPanel(model, m_stack);
+    m_stack->addWidget(m_external);
     connect(&model.services().preferences, &AppPreferences::page3DestinationModeChanged, this,
             &DestinationPanelHost::showMode);
     connect(&model, &Page3ViewModel::transferErrorChanged, this, &DestinationPanelHost::presentError);
     connect(&model, &Page3ViewModel::transferResultChanged, this, &DestinationPanelHost::presentResult);
     connect(&model, &Page3ViewModel::showConflictSheetChanged, this, &DestinationPanelHost::presentConflicts);
+    connect(&model, &Page3ViewModel::embedDeletionWarningChanged, this,
+            &DestinationPanelHost::presentEmbedDeletionWarning);
     showMode();
     presentConflicts();
+    presentEmbedDeletionWarning();
+}
+
+void DestinationPanelHost::setOpenManageMediaForLibrary(std::function<void(const QString &libraryURL)> open)
+{
+    m_openManageMedia = std::move(open);
 }
 
 void DestinationPanelHost::showMode()
 {
-    // The embed and external panels come with their own views; until then
-    // their modes show the overview.
-    m_stack->setCurrentIndex(m_model.services().preferences.page3DestinationMode() == Page3DestinationMode::transfer
-                                 ? 1
-                                 : 0);
+    const Page3DestinationMode mode = m_model.services().preferences.page3DestinationMode();
+    if (mode == Page3DestinationMode::libraryEmbed) {
+        m_stack->setCurrentWidget(m_embedPanel);
+        return;
+    }
+    if (mode == Page3DestinationMode::externalToExternal) {
+        m_stack->setCurrentWidget(m_external);
+        return;
+    }
+    m_stack->setCurrentIndex(mode == Page3DestinationMode::transfer ? 1 : 0);
 }
 
 void DestinationPanelHost::presentError()
@@ -131,6 +160,33 @@ void DestinationPanelHost::presentConflicts()
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_conflictSheet = sheet;
+    sheet->open();
+}
+
+void DestinationPanelHost::presentEmbedDeletionWarning()
+{
+    const std::optional<EmbedDeletionWarning> &warning = m_model.embedDeletionWarning();
+    if (m_embedWarningSheet && (!warning || m_embedWarningSheet->property("warningId").toUuid() != warning->id)) {
+        m_embedWarningSheet->dismiss(); // answered, dropped or replaced: not answered again
+        m_embedWarningSheet = nullptr;
+    }
+    if (!warning || m_embedWarningSheet)
+        return;
+    QPointer<Page3ViewModel> model(&m_model);
+    auto *sheet = new EmbedDeletionWarningSheet(
+        *warning,
+        [model] {
+            if (model)
+                model->confirmEmbedDeletionWarning();
+        },
+        [model] {
+            if (model)
+                model->cancelEmbedDeletionWarning();
+        },
+        this);
+    sheet->setProperty("warningId", warning->id);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_embedWarningSheet = sheet;
     sheet->open();
 }
 

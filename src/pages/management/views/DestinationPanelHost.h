@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QStackedWidget;
 
 namespace rc {
@@ -15,6 +17,8 @@ class Page3ViewModel;
 
 namespace page3 {
 
+class EmbedDeletionWarningSheet;
+class ExternalToExternalPanel;
 class Page3ConflictResolutionView;
 
 // The overview or the panel of the chosen mode, and the page's alerts and
@@ -24,16 +28,24 @@ class DestinationPanelHost : public QWidget
     Q_OBJECT
 public:
     DestinationPanelHost(Page3ViewModel &model, DropActionsSource actions, QWidget *parent = nullptr);
+    // Opens the manage-media window of a library (its path) on the
+    // externalize tab; the embed panel's notice asks for it.
+    void setOpenManageMediaForLibrary(std::function<void(const QString &libraryURL)> open);
 
 private:
     void showMode();
     void presentError();
     void presentResult();
     void presentConflicts();
+    void presentEmbedDeletionWarning();
     Page3ViewModel &m_model;
     QStackedWidget *m_stack;
     QPointer<QDialog> m_resultSheet;
     QPointer<Page3ConflictResolutionView> m_conflictSheet;
+    QPointer<EmbedDeletionWarningSheet> m_embedWarningSheet;
+    QWidget *m_embedPanel = nullptr;
+    std::function<void(const QString &)> m_openManageMedia;
+    ExternalToExternalPanel *m_external = nullptr;
 };
 
 } // namespace page3

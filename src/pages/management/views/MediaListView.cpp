@@ -237,17 +237,7 @@ void MediaListView::startDrag(Qt::DropActions)
         mime->setText(encodeDragPayload(decodeDragPayload(payload)));
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
-    QPixmap icon(28, 28);
-    icon.fill(Qt::transparent);
-    {
-        QPainter painter(&icon);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(94, 92, 230));
-        painter.drawRoundedRect(QRectF(0, 0, 28, 28), 3, 3);
-        symbols::paint(painter, QRectF(7, 7, 14, 14), QStringLiteral("doc.fill"), Qt::white);
-    }
-    drag->setPixmap(icon);
+    drag->setPixmap(mediaDragPixmap());
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
 

@@ -118,13 +118,16 @@ public:
     }
     void assignFiles(const QList<QUuid> &ids, const QUuid &destinationId) override
     {
-        m_model.assignFiles(ids, destinationId);
+        m_model.assignFiles(ids, destinationId); // detached: applied once the card's folder is checked
     }
     void moveAssignedFiles(const QList<QUuid> &ids, const QUuid &destinationId) override
     {
-        m_model.moveAssignedFiles(ids, destinationId);
+        m_model.moveAssignedFiles(ids, destinationId); // detached, as above
     }
-    void unassignFiles(const QList<QUuid> &ids) override { m_model.unassignFiles(ids); }
+    void unassignFiles(const QList<QUuid> &ids) override
+    {
+        m_model.unassignFiles(ids); // detached: after the drops still being checked
+    }
     void removeFromEmbedQueue(const QList<QUuid> &ids) override
     {
         std::optional<LibraryEmbedQueueState> state = m_model.libraryEmbedState();

@@ -2,10 +2,13 @@
 
 #include "ui/KindColors.h"
 #include "ui/ShellColors.h"
+#include "ui/SymbolIcons.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QPalette>
 #include <QToolButton>
 #include <QWidget>
@@ -29,6 +32,19 @@ bool WidthWatcher::eventFilter(QObject *watched, QEvent *event)
 QString plainText(const QMimeData *mime)
 {
     return mime && mime->hasText() ? mime->text() : QString();
+}
+
+QPixmap mediaDragPixmap()
+{
+    QPixmap icon(28, 28);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(94, 92, 230));
+    painter.drawRoundedRect(QRectF(0, 0, 28, 28), 3, 3);
+    symbols::paint(painter, QRectF(7, 7, 14, 14), QStringLiteral("doc.fill"), Qt::white);
+    return icon;
 }
 
 QToolButton *flatButton(const QString &text, QWidget *parent)

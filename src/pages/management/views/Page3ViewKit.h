@@ -6,6 +6,7 @@
 
 class QLabel;
 class QMimeData;
+class QPixmap;
 class QToolButton;
 class QWidget;
 
@@ -16,6 +17,8 @@ inline constexpr int kRowHeight = 24;
 
 // The text a drag carries, or nothing.
 QString plainText(const QMimeData *mime);
+// The picture under the pointer while media rows are dragged.
+QPixmap mediaDragPixmap();
 QToolButton *flatButton(const QString &text, QWidget *parent);
 QLabel *secondaryLabel(const QString &text, QWidget *parent);
 // Paints the widget's background and base with one grey of the dark theme.

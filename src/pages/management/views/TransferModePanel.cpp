@@ -5,6 +5,7 @@
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/DestinationFolderSection.h"
 #include "pages/management/views/Page3DropRouting.h"
+#include "pages/management/views/Page3FolderDrop.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "pages/management/views/TransferProgressHeaderView.h"
@@ -13,16 +14,14 @@
 #include "ui/SymbolIcons.h"
 
 #include <QDragEnterEvent>
-#include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace rc::page3 {
 
@@ -41,7 +40,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, DropActionsSource ac
     const QList<std::pair<TransferMode, QString>> options{
         {TransferMode::backup, textOr(QStringLiteral("transfer_mode_backup"), QStringLiteral("Backup copy"))},
         {TransferMode::move, textOr(QStringLiteral("transfer_mode_move"),
-                                    QStringLiteral("Move (originals become links to the copies)"))}};
+                                    QStringLiteral("Move"))}};
     for (const auto &[mode, title] : options) {
         auto *option = flatButton(title, this);
         option->setCheckable(true);
@@ -149,25 +148,10 @@ void TransferModePanel::dragEnterEvent(QDragEnterEvent *event)
 void TransferModePanel::dropEvent(QDropEvent *event)
 {
     event->acceptProposedAction();
-    QStringList paths;
-    for (const QUrl &url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    // The existence and folder test touches the disk: off the GUI thread,
-    // the folders handed back in the drop's order.
-    auto *watcher = new QFutureWatcher<QStringList>(this);
-    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher] {
-        for (const QString &folder : watcher->result())
+    checkDroppedFolders(this, event->mimeData()->urls(), [this](const QStringList &folders) {
+        for (const QString &folder : folders)
             m_model.addTransferDestination(folder);
-        watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run([paths] {
-        QStringList folders;
-        for (const QString &path : paths)
-            if (QFileInfo(path).isDir())
-                folders.append(path);
-        return folders;
-    }));
 }
 
 } // namespace rc::page3

@@ -69,6 +69,16 @@ void TransferProgressHeaderView::tick()
         m_remaining->setText(remainingTimeText(*state, m_clock.now()));
 }
 
+void TransferProgressHeaderView::setCancelDisabled(bool disabled)
+{
+    m_cancel->setEnabled(!disabled);
+}
+
+void TransferProgressHeaderView::setCancelHelp(const QString &help)
+{
+    m_cancel->setToolTip(help);
+}
+
 void TransferProgressHeaderView::refresh()
 {
     const std::optional<ActiveTransferState> &state = m_activity.activeTransferState();

@@ -28,6 +28,10 @@ public:
     QString remainingText() const;
     bool isWide() const { return m_wide; }
     void tick(); // the once-a-second repaint of the remaining time
+    // For owners whose cancel is a request the run answers later.
+    void setCancelDisabled(bool disabled);
+    void setCancelHelp(const QString &help);
+    QToolButton *cancelButton() const { return m_cancel; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,6 +1,7 @@
 #include "pages/mediafolders/views/FolderRowDelegate.h"
 
 #include "core/AnalysisTaskManager.h"
+#include "core/Clock.h"
 #include "core/Localizable.h"
 #include "model/VolumeNames.h"
 #include "pages/mediafolders/Page2ViewModel.h"
@@ -18,8 +19,10 @@
 #include "ui/StatusCapsule.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
+#include "platform/ReducedMotion.h"
 
 #include <QAbstractItemView>
+#include <QEasingCurve>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,18 +69,82 @@ QRectF centredSquare(double x, const QRectF &row, double side)
     return QRectF(x, row.center().y() - side / 2, side, side);
 }
 
-void paintChevron(QPainter &p, const QRectF &box, bool turned, const QColor &color, double scale)
+void paintChevron(QPainter &p, const QRectF &box, double angle, const QColor &color, double scale)
 {
     const double side = 10 * scale;
     p.save();
     p.translate(box.center());
-    if (turned)
-        p.rotate(90);
+    if (angle != 0)
+        p.rotate(angle);
     symbols::paint(p, QRectF(-side / 2, -side / 2, side, side), QStringLiteral("chevron.right"), color);
     p.restore();
 }
 
+// The stage line's trailing dots: one to three, cycling with the motion's
+// phase; the layout keeps room for three so the path does not wobble.
+QString ellipsisDots(const RowMotion &motion)
+{
+    return QString(AnimatedEllipsis::dotCountAfter(motion.elapsedMs()), u'.');
+}
+
 } // namespace
+
+RowMotion::RowMotion(Clock &clock, std::function<void(const QSet<QString> &)> repaint, QObject *parent)
+    : QObject(parent), m_clock(clock), m_repaint(std::move(repaint))
+{
+    m_timer.setInterval(kFrameMs);
+    connect(&m_timer, &QTimer::timeout, this, &RowMotion::tick);
+}
+
+void RowMotion::noteMoving(const QString &rowId)
+{
+    m_seen.insert(rowId);
+    if (!m_timer.isActive()) {
+        m_startMs = m_clock.monotonicMs();
+        m_timer.start();
+    }
+}
+
+qint64 RowMotion::elapsedMs() const
+{
+    return m_timer.isActive() ? m_clock.monotonicMs() - m_startMs : 0;
+}
+
+double RowMotion::chevronAngle(const QString &rowId, bool expanded, qint64 durationMs)
+{
+    const double rest = expanded ? 90.0 : 0.0;
+    auto it = m_turns.find(rowId);
+    if (it == m_turns.end()) {
+        m_turns.insert(rowId, Turn{expanded, std::nullopt});
+        return rest;
+    }
+    const qint64 now = m_clock.monotonicMs();
+    if (it->expanded != expanded) {
+        it->expanded = expanded;
+        it->changedMs = platform::prefersReducedMotion() ? std::nullopt : std::optional(now);
+    }
+    if (!it->changedMs)
+        return rest;
+    const qint64 since = std::max<qint64>(now - *it->changedMs, 0);
+    if (since >= durationMs) {
+        it->changedMs.reset();
+        return rest;
+    }
+    noteMoving(rowId);
+    const double eased = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(double(since) / double(durationMs));
+    return 90.0 * (expanded ? eased : 1.0 - eased);
+}
+
+void RowMotion::tick()
+{
+    if (m_seen.isEmpty()) {
+        m_timer.stop();
+        return;
+    }
+    const QSet<QString> rows = std::exchange(m_seen, {});
+    if (m_repaint)
+        m_repaint(rows);
+}
 
 double rootRowHeight(double scale)
 {
@@ -102,6 +169,13 @@ FolderRowDelegate::FolderRowDelegate(Page2ViewModel &model, Page2ScreenServices 
     , m_rows(rows)
     , m_actions(std::move(actions))
 {
+    m_motion = std::make_unique<RowMotion>(services.clock, [this](const QSet<QString> &ids) {
+        if (!m_view)
+            return;
+        for (const QString &id : ids)
+            if (const int row = m_rows.rowOf(id); row >= 0)
+                m_view->update(m_rows.index(row));
+    });
 }
 
 QSize FolderRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -155,17 +229,14 @@ FolderRowControls FolderRowDelegate::controls(const FolderListItem &item, const 
     case FolderListItem::Kind::subfolder: {
         const double left = row.left() + item.depth * 16 + 8 * scale;
         out.chevron = QRectF(left, row.top(), 16 * scale, row.height());
-        if (!isParentOffline(item))
+        if (hasRevealButton(item))
             out.reveal = centredSquare(row.right() - 8 * scale - 16 * scale, row, 16 * scale);
         break;
     }
-    case FolderListItem::Kind::file: {
-        const MediaFile *file = item.file();
-        const bool missing = file && m_model.missingPaths().contains(file->url);
-        if (!isParentOffline(item) && !missing)
+    case FolderListItem::Kind::file:
+        if (hasRevealButton(item))
             out.reveal = centredSquare(row.right() - 8 * scale - 16 * scale, row, 16 * scale);
         break;
-    }
     }
     return out;
 }
@@ -174,6 +245,8 @@ void FolderRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 {
     if (!index.isValid() || index.row() >= m_rows.rowCount())
         return;
+    if (!m_view)
+        m_view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(option.widget));
     const double scale = scaleOf(option);
     const FolderListItem &item = m_rows.item(index.row());
     const QRectF row = rowRect(option.rect, scale);
@@ -213,7 +286,8 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
 
     const bool chevronLive = folder.isFullyLoaded && !restoring;
     const bool expanded = m_services.registry.expandedFolderIDs().contains(folder.id) && !restoring;
-    paintChevron(p, hits.chevron, expanded, chevronLive ? kindcolors::primaryText() : QColor(142, 142, 147), scale);
+    paintChevron(p, hits.chevron, m_motion->chevronAngle(item.id, expanded, RowMotion::kRootTurnMs),
+                 chevronLive ? kindcolors::primaryText() : QColor(142, 142, 147), scale);
 
     // The middle part: dimmed while the folder cannot be used.
     const double baseOpacity = p.opacity();
@@ -249,6 +323,7 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
     }
     QString percentText;
     QString stageLine;
+    bool stageDots = false;
     QColor stageColor = shellcolors::secondaryText();
     double donutProgress = 0;
     if (state.showsProgress) {
@@ -257,7 +332,8 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
             donutProgress = folder.loadingProgress;
             percentText = QStringLiteral("%1%").arg(qRound(finiteFraction(folder.loadingProgress) * 100));
             if (const auto stage = stageText(folder.loadState, folder.loadingProgress)) {
-                stageLine = *stage + QStringLiteral("…");
+                stageLine = *stage;
+                stageDots = true;
             } else if (folder.loadState == FolderLoadState::failed) {
                 stageLine = localized(QStringLiteral("분석 실패"));
                 stageColor = kindcolors::red();
@@ -268,7 +344,8 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
             break;
         case RootProgressKind::restoring:
             donutProgress = m_model.restoringProgress().value(folder.id, 0.0);
-            stageLine = localized(QStringLiteral("restoring_from_storage")) + QStringLiteral("…");
+            stageLine = localized(QStringLiteral("restoring_from_storage"));
+            stageDots = true;
             break;
         case RootProgressKind::analysing:
             donutProgress = pageProgress();
@@ -280,7 +357,7 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
         if (!percentText.isEmpty())
             trailingWidth += textWidth(caption2, percentText) + 4 * scale;
         if (!stageLine.isEmpty())
-            trailingWidth += textWidth(caption2, stageLine) + 4 * scale;
+            trailingWidth += textWidth(caption2, stageDots ? stageLine + QStringLiteral("...") : stageLine) + 4 * scale;
     }
     QSizeF counts;
     if (!state.showsProgress)
@@ -307,6 +384,10 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
         x += 16 * scale + 4 * scale;
         if (!percentText.isEmpty())
             x += drawText(p, row, x, rightEdge - x, percentText, caption2, shellcolors::secondaryText()) + 4 * scale;
+        if (stageDots) {
+            m_motion->noteMoving(item.id);
+            stageLine += ellipsisDots(*m_motion);
+        }
         if (!stageLine.isEmpty())
             drawText(p, row, x, rightEdge - x, stageLine, caption2, stageColor);
     } else if (!counts.isEmpty()) {
@@ -323,6 +404,8 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
         DonutState spinner;
         spinner.progress = std::nullopt;
         spinner.lineWidth = 1.5 * scale;
+        m_motion->noteMoving(item.id);
+        spinner.rotation = spinnerRotation(m_motion->elapsedMs());
         paintDonut(p, centredSquare(hits.refresh.center().x() - 6 * scale, row, 12 * scale), spinner);
     } else {
         const QColor color = state.canInteract ? shellcolors::secondaryText() : QColor(142, 142, 147, 128);
@@ -359,8 +442,8 @@ void FolderRowDelegate::paintSubfolder(QPainter &p, const QRectF &row, const Fol
     const QRectF cell = row.adjusted(-kFolderListPadding * scale, 0, kFolderListPadding * scale,
                                      kFolderListRowSpacing * scale);
     const FolderRowControls hits = controls(item, cell, scale);
-    paintChevron(p, hits.chevron, expanded, queuedOrAnalysing ? QColor(142, 142, 147) : kindcolors::primaryText(),
-                 scale);
+    paintChevron(p, hits.chevron, m_motion->chevronAngle(item.id, expanded, RowMotion::kSubfolderTurnMs),
+                 queuedOrAnalysing ? QColor(142, 142, 147) : kindcolors::primaryText(), scale);
 
     const double base = p.opacity();
     p.setOpacity(base * (analysingThis || queuedOrAnalysing || offline ? 0.5 : 1.0));
@@ -471,6 +554,8 @@ void FolderRowDelegate::paintFile(QPainter &p, const QRectF &row, const FolderLi
         DonutState spinner;
         spinner.progress = std::nullopt;
         spinner.lineWidth = 1.5 * scale;
+        m_motion->noteMoving(item.id);
+        spinner.rotation = spinnerRotation(m_motion->elapsedMs());
         paintDonut(p, centredSquare(rightEdge - 10 * scale, row, 10 * scale), spinner);
         rightEdge -= 10 * scale + 6 * scale;
     } else {
@@ -501,6 +586,20 @@ bool FolderRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const Q
 void FolderRowDelegate::click(const FolderListItem &item, const QRectF &rect, const QPointF &point, double scale)
 {
     const FolderRowControls hits = controls(item, rect, scale);
+    if (hits.chevron.contains(point))
+        toggleRow(item);
+    else if (!hits.refresh.isNull() && hits.refresh.contains(point))
+        refreshRow(item);
+    else if (!hits.remove.isNull() && hits.remove.contains(point))
+        removeRow(item);
+    else if (!hits.reveal.isNull() && hits.reveal.contains(point))
+        revealRow(item);
+    else
+        activateRow(item);
+}
+
+void FolderRowDelegate::activateRow(const FolderListItem &item)
+{
     switch (item.kind) {
     case FolderListItem::Kind::rootFolder: {
         const MediaFolder folder = currentFolder(item);
@@ -510,22 +609,8 @@ void FolderRowDelegate::click(const FolderListItem &item, const QRectF &rect, co
             return; // the whole row is deaf while the folder updates
         const RootRowState state = rootRowState(
             {&folder, restoring, updating, m_model.selectedFolderURL(), isPageAnalyzing()});
-        if (hits.chevron.contains(point)) {
-            if (folder.isFullyLoaded && !restoring) {
-                if (isOptionKeyHeld(m_services))
-                    m_model.toggleRootFolderTree(folder.id);
-                else
-                    m_model.toggleRootFolderExpanded(folder.id);
-            }
-        } else if (hits.refresh.contains(point)) {
-            if (state.canInteract)
-                m_model.refreshFolder(folder.id);
-        } else if (hits.remove.contains(point)) {
-            if (m_actions.removeFolder)
-                m_actions.removeFolder(folder);
-        } else if (state.canSelect && folder.resolvedURL && m_actions.selectFolder) {
+        if (state.canSelect && folder.resolvedURL && m_actions.selectFolder)
             m_actions.selectFolder(*folder.resolvedURL);
-        }
         return;
     }
     case FolderListItem::Kind::subfolder: {
@@ -535,37 +620,124 @@ void FolderRowDelegate::click(const FolderListItem &item, const QRectF &rect, co
         const bool queuedOrAnalysing = entry != states.cend()
             && (entry->state.kind == SubfolderAnalysisState::Kind::queued
                 || entry->state.kind == SubfolderAnalysisState::Kind::analyzing);
-        if (hits.chevron.contains(point)) {
-            if (queuedOrAnalysing)
-                return;
-            if (isOptionKeyHeld(m_services)) {
-                const bool expanded = m_services.registry.expandedSubfolderPaths().contains(sub.url);
-                m_services.registry.setSubfolderTreeExpanded(item.parentFolderId, sub.url, !expanded);
-                m_model.requestLocalObjectWillChange();
-                m_model.rebuildFlatDisplayItems();
-            } else {
-                m_model.toggleSubfolderExpanded(sub.url);
-            }
-        } else if (!hits.reveal.isNull() && hits.reveal.contains(point)) {
-            revealInFileManager({sub.url});
+        const bool selected = m_model.selectedFolderURL() && *m_model.selectedFolderURL() == sub.url;
+        if ((isPageAnalyzing() && selected) || queuedOrAnalysing)
+            return;
+        if (m_actions.selectFolder)
+            m_actions.selectFolder(sub.url);
+        return;
+    }
+    case FolderListItem::Kind::file:
+        if (m_actions.selectFile)
+            m_actions.selectFile(*item.file());
+        return;
+    }
+}
+
+void FolderRowDelegate::toggleRow(const FolderListItem &item)
+{
+    switch (item.kind) {
+    case FolderListItem::Kind::rootFolder: {
+        const MediaFolder folder = currentFolder(item);
+        if (m_model.updatingFolderIds().contains(folder.id))
+            return;
+        if (!folder.isFullyLoaded || m_model.restoringFolderIds().contains(folder.id))
+            return;
+        if (isOptionKeyHeld(m_services))
+            m_model.toggleRootFolderTree(folder.id);
+        else
+            m_model.toggleRootFolderExpanded(folder.id);
+        return;
+    }
+    case FolderListItem::Kind::subfolder: {
+        const MediaSubfolder &sub = *item.subfolder();
+        const auto &states = m_services.registry.subfolderAnalysisState();
+        const auto entry = states.constFind(sub.url);
+        if (entry != states.cend()
+            && (entry->state.kind == SubfolderAnalysisState::Kind::queued
+                || entry->state.kind == SubfolderAnalysisState::Kind::analyzing))
+            return;
+        if (isOptionKeyHeld(m_services)) {
+            const bool expanded = m_services.registry.expandedSubfolderPaths().contains(sub.url);
+            m_services.registry.setSubfolderTreeExpanded(item.parentFolderId, sub.url, !expanded);
+            m_model.requestLocalObjectWillChange();
+            m_model.rebuildFlatDisplayItems();
         } else {
-            const bool selected = m_model.selectedFolderURL() && *m_model.selectedFolderURL() == sub.url;
-            if ((isPageAnalyzing() && selected) || queuedOrAnalysing)
-                return;
-            if (m_actions.selectFolder)
-                m_actions.selectFolder(sub.url);
+            m_model.toggleSubfolderExpanded(sub.url);
         }
         return;
     }
-    case FolderListItem::Kind::file: {
-        const MediaFile &file = *item.file();
-        if (!hits.reveal.isNull() && hits.reveal.contains(point))
-            revealInFileManager({file.url});
-        else if (m_actions.selectFile)
-            m_actions.selectFile(file);
+    case FolderListItem::Kind::file: return;
+    }
+}
+
+void FolderRowDelegate::refreshRow(const FolderListItem &item)
+{
+    if (item.kind != FolderListItem::Kind::rootFolder)
         return;
+    const MediaFolder folder = currentFolder(item);
+    const bool restoring = m_model.restoringFolderIds().contains(folder.id);
+    const bool updating = m_model.updatingFolderIds().contains(folder.id);
+    if (updating)
+        return;
+    const RootRowState state = rootRowState(
+        {&folder, restoring, updating, m_model.selectedFolderURL(), isPageAnalyzing()});
+    if (state.canInteract)
+        m_model.refreshFolder(folder.id);
+}
+
+void FolderRowDelegate::removeRow(const FolderListItem &item)
+{
+    if (item.kind != FolderListItem::Kind::rootFolder)
+        return;
+    const MediaFolder folder = currentFolder(item);
+    if (m_model.updatingFolderIds().contains(folder.id))
+        return;
+    if (m_actions.removeFolder)
+        m_actions.removeFolder(folder);
+}
+
+void FolderRowDelegate::revealRow(const FolderListItem &item)
+{
+    if (!hasRevealButton(item))
+        return;
+    revealInFileManager({item.kind == FolderListItem::Kind::subfolder ? item.subfolder()->url : item.file()->url});
+}
+
+bool FolderRowDelegate::hasRevealButton(const FolderListItem &item) const
+{
+    switch (item.kind) {
+    case FolderListItem::Kind::rootFolder: return false;
+    case FolderListItem::Kind::subfolder: return !isParentOffline(item);
+    case FolderListItem::Kind::file: {
+        const MediaFile *file = item.file();
+        return file && !isParentOffline(item) && !m_model.missingPaths().contains(file->url);
     }
     }
+    return false;
+}
+
+QString FolderRowDelegate::rowLabel(const FolderListItem &item) const
+{
+    switch (item.kind) {
+    case FolderListItem::Kind::rootFolder: return volumePrefixedDisplayPath(currentFolder(item).displayPath());
+    case FolderListItem::Kind::subfolder: return item.subfolder()->name;
+    case FolderListItem::Kind::file: return item.file()->name;
+    }
+    return {};
+}
+
+bool FolderRowDelegate::isExpanded(const FolderListItem &item) const
+{
+    switch (item.kind) {
+    case FolderListItem::Kind::rootFolder:
+        return m_services.registry.expandedFolderIDs().contains(item.folder()->id)
+            && !m_model.restoringFolderIds().contains(item.folder()->id);
+    case FolderListItem::Kind::subfolder:
+        return m_services.registry.expandedSubfolderPaths().contains(item.subfolder()->url);
+    case FolderListItem::Kind::file: return false;
+    }
+    return false;
 }
 
 QString FolderRowDelegate::tooltipKey(const FolderListItem &item, const QRectF &rect, const QPointF &point,

@@ -4,13 +4,22 @@
 #include "model/MediaFolder.h"
 #include "pages/mediafolders/Page2Types.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractItemView;
 
 namespace rc {
 
+class Clock;
 class FolderListModel;
 class Page2ViewModel;
 struct Page2ScreenServices;
@@ -32,6 +41,50 @@ inline constexpr double kFolderListPadding = 12;
 double rootRowHeight(double scale);
 double subfolderRowHeight(double scale);
 double fileRowHeight(double scale);
+
+// The one timer behind everything that moves in the folder list: the
+// spinners, the stage lines' ellipses and the chevrons' turns. Painting a
+// moving part notes its row; each frame repaints the rows noted since the
+// last one, so the timer runs only while something moving is on screen and
+// stops at the first frame that finds none. Phases are read from the clock,
+// so a test steps the clock and calls tick() itself.
+class RowMotion final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kFrameMs = 33;
+    // The chevrons' turns: 0.2 s for a root folder, 0.15 s for a subfolder.
+    static constexpr qint64 kRootTurnMs = 200;
+    static constexpr qint64 kSubfolderTurnMs = 150;
+
+    RowMotion(Clock &clock, std::function<void(const QSet<QString> &rowIds)> repaint, QObject *parent = nullptr);
+
+    // The row `rowId` draws a moving part now.
+    void noteMoving(const QString &rowId);
+    // Milliseconds since the motion (re)started: the spinners' and the
+    // ellipses' common phase.
+    qint64 elapsedMs() const;
+    // The chevron's turn in degrees (0 pointing right, 90 down) for a row
+    // whose expansion is `expanded` now: a change glides over `durationMs`,
+    // eased in and out, unless the desktop asks for reduced motion; the
+    // first sight of a row does not glide.
+    double chevronAngle(const QString &rowId, bool expanded, qint64 durationMs);
+    bool isRunning() const { return m_timer.isActive(); }
+    // One frame.
+    void tick();
+
+private:
+    struct Turn {
+        bool expanded = false;
+        std::optional<qint64> changedMs; // none: at rest
+    };
+    Clock &m_clock;
+    std::function<void(const QSet<QString> &)> m_repaint;
+    QTimer m_timer;
+    QSet<QString> m_seen;
+    qint64 m_startMs = 0;
+    QHash<QString, Turn> m_turns; // folder rows only
+};
 
 // The one delegate of the folder list: paints the root, subfolder and file
 // rows from the row list and from what the page model, the registry and the
@@ -64,6 +117,23 @@ public:
     // The tooltip's text key at `point`, empty where there is none.
     QString tooltipKey(const FolderListItem &item, const QRectF &rect, const QPointF &point, double scale) const;
 
+    // What the row's parts do, shared by the clicks and the accessibility
+    // actions; each refuses what the click would refuse.
+    void activateRow(const FolderListItem &item);
+    void toggleRow(const FolderListItem &item);
+    void refreshRow(const FolderListItem &item);
+    void removeRow(const FolderListItem &item);
+    void revealRow(const FolderListItem &item);
+    // Subfolder and file rows show a folder button (and reveal) unless their
+    // folder is offline or the file is missing.
+    bool hasRevealButton(const FolderListItem &item) const;
+    // The text an accessibility client reads for the row: the path shown
+    // for a root folder, the name for the others.
+    QString rowLabel(const FolderListItem &item) const;
+    bool isExpanded(const FolderListItem &item) const;
+
+    RowMotion &motion() const { return *m_motion; }
+
 private:
     void paintRoot(QPainter &p, const QRectF &rect, const FolderListItem &item, double scale) const;
     void paintSubfolder(QPainter &p, const QRectF &rect, const FolderListItem &item, double scale) const;
@@ -77,6 +147,9 @@ private:
     Page2ScreenServices &m_services;
     FolderListModel &m_rows;
     Actions m_actions;
+    // The view that paints with this delegate, learnt at paint time.
+    mutable QPointer<QAbstractItemView> m_view;
+    std::unique_ptr<RowMotion> m_motion;
 };
 
 } // namespace rc

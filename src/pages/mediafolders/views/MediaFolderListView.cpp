@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "library/ICloudLibraryAlert.h"
 #include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/views/FolderListAccessibility.h"
 #include "pages/mediafolders/views/FolderListModel.h"
 #include "pages/mediafolders/views/FolderRowDelegate.h"
 #include "pages/mediafolders/views/Page2Palette.h"
@@ -99,6 +100,7 @@ QWidget *placeholder(QWidget *parent, std::optional<QString> symbol, QStringList
 
 FolderListView::FolderListView(QWidget *parent) : QListView(parent)
 {
+    installFolderListAccessibility();
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,0 +1,98 @@
+#include "pages/management/views/ExternalItemsModel.h"
+
+#include "model/FileSizeFormat.h"
+#include "model/TransferActivityState.h"
+#include "pages/management/Page3ViewModel.h"
+
+#include <cmath>
+
+namespace rc::page3 {
+
+QString externalItemSizeText(qint64 bytes)
+{
+    // No byte unit: below one kilobyte the count is given in whole KB.
+    if (bytes < 1000)
+        return adjustedByteCountText(QLocale().toString(qRound64(std::max<qint64>(bytes, 0) / 1000.0)) + QStringLiteral("KB"));
+    return formatFileSize(bytes, ByteUnit::GB);
+}
+
+ExternalItemsModel::ExternalItemsModel(Page3ViewModel &model, QUuid destinationId, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_model(model)
+    , m_destinationId(destinationId)
+    , m_rows(currentRows())
+{
+}
+
+int ExternalItemsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ExternalItemsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &row = m_rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return row.name;
+    case IdRole:
+        return row.id;
+    case SizeTextRole:
+        return row.size;
+    case StatusRole:
+        return int(row.status.kind);
+    default:
+        return {};
+    }
+}
+
+QUuid ExternalItemsModel::idAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].id : QUuid();
+}
+
+TransferFileStatus ExternalItemsModel::statusAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].status : TransferFileStatus::pending();
+}
+
+QList<ExternalItemsModel::Row> ExternalItemsModel::currentRows() const
+{
+    QList<Row> rows;
+    const QHash<QUuid, TransferFileStatus> &live = m_model.activityState().fileStatusUpdates();
+    for (const Page3ExternalDestination &destination : m_model.externalDestinations()) {
+        if (destination.id != m_destinationId)
+            continue;
+        rows.reserve(destination.assignedItems.size());
+        for (const ExternalTransferItem &item : destination.assignedItems)
+            rows.append({item.id, item.source.name, externalItemSizeText(item.source.sizeBytes),
+                         live.value(item.id, item.status)});
+    }
+    return rows;
+}
+
+void ExternalItemsModel::refresh()
+{
+    QList<Row> rows = currentRows();
+    bool sameIds = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameIds && i < rows.size(); ++i)
+        sameIds = rows[i].id == m_rows[i].id;
+    if (!sameIds) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        return;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const bool changed = rows[i].status.kind != m_rows[i].status.kind || rows[i].size != m_rows[i].size
+                             || rows[i].name != m_rows[i].name;
+        m_rows[i] = std::move(rows[i]);
+        if (changed)
+            emit dataChanged(index(int(i)), index(int(i)));
+    }
+}
+
+} // namespace rc::page3

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/Debouncer.h"
+#include "pages/management/views/AffectedLibrariesConfirmSheet.h"
+#include "model/TransferMode.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace rc {
+
+class Page3ViewModel;
+
+namespace page3 {
+
+class Page3ExternalDestinationFolderSection;
+
+// The destination side while media move or copy between external folders:
+// the transfer mode, the registered folders (added by the picker or by
+// dropping folders from the file manager), the model's notice about files it
+// did not take, which leaves after 4 s, and the affected-libraries sheet.
+class ExternalToExternalPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ExternalToExternalPanel(Page3ViewModel &model, QWidget *parent = nullptr);
+    ~ExternalToExternalPanel() override;
+
+    static constexpr std::chrono::milliseconds kNoticeLife{4000};
+
+    QToolButton *modeRow(TransferMode mode) const { return m_modeRows.value(mode); }
+    QLabel *modeRadio(TransferMode mode) const { return m_radios.value(mode); }
+    QLabel *modeTitle(TransferMode mode) const { return m_titles.value(mode); }
+    QToolButton *addButton() const { return m_add; }
+    QWidget *banner() const { return m_banner; }
+    QLabel *bannerText() const { return m_bannerText; }
+    QWidget *emptyState() const { return m_empty; }
+    QWidget *destinationsArea() const { return m_destinationsArea; }
+    bool isFinderDropTargeted() const { return m_finderDropTargeted; }
+    QList<Page3ExternalDestinationFolderSection *> sections() const { return m_sections; }
+    AffectedLibrariesConfirmSheet *confirmSheet() const { return m_sheet; }
+
+    // Folders from the file manager: the ones that exist and are folders are
+    // registered, in the drop's order, without a bookmark.
+    void dropFolders(const QList<QUrl> &urls);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuildSections();
+    void refreshModes();
+    void refreshNotice();
+    void presentConfirmation();
+    void pickFolders();
+    void setFinderDropTargeted(bool targeted);
+    Page3ViewModel &m_model;
+    QHash<TransferMode, QToolButton *> m_modeRows;
+    QHash<TransferMode, QLabel *> m_radios;
+    QHash<TransferMode, QLabel *> m_titles;
+    QHash<TransferMode, QLabel *> m_descriptions;
+    QToolButton *m_add;
+    QWidget *m_banner;
+    QLabel *m_bannerText;
+    std::optional<QString> m_noticeShown;
+    Debouncer m_noticeExpiry;
+    QWidget *m_destinationsArea;
+    QStackedWidget *m_stack;
+    QWidget *m_empty;
+    QVBoxLayout *m_sectionsLayout;
+    QList<Page3ExternalDestinationFolderSection *> m_sections;
+    QPointer<AffectedLibrariesConfirmSheet> m_sheet;
+    bool m_finderDropTargeted = false;
+};
+
+} // namespace page3
+} // namespace rc

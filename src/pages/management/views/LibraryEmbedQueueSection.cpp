@@ -1,0 +1,427 @@
+#include "pages/management/views/LibraryEmbedQueueSection.h"
+
+#include "fileops/LibraryEmbedValidator.h"
+#include "model/AtomicBool.h"
+#include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/EmbedQueueListModel.h"
+#include "pages/management/views/EmbedQueueRowDelegate.h"
+#include "pages/management/views/Page3DragPayload.h"
+#include "pages/management/views/Page3ViewKit.h"
+#include "pages/management/views/Page3ViewRules.h"
+#include "pages/management/views/TransferProgressHeaderView.h"
+#include "ui/FileIcons.h"
+#include "ui/KindColors.h"
+#include "ui/ScaledLength.h"
+#include "ui/ShellColors.h"
+#include "ui/SymbolIcons.h"
+
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace rc::page3 {
+
+namespace {
+
+QLabel *embedLabel(const QString &text, QWidget *parent, const QColor &color, double sizeFactor)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (sizeFactor != 1.0) {
+        QFont font = label->font();
+        font.setPointSizeF(font.pointSizeF() * sizeFactor);
+        label->setFont(font);
+    }
+    if (color.isValid()) {
+        // A palette, not a style sheet: a card is built per library and a
+        // style sheet per label costs a style pass each.
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+bool runningEmbed(const Page3ViewModel &model)
+{
+    return model.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary;
+}
+
+} // namespace
+
+bool LibraryEmbedQueueSection::isDropAcceptable(const Page3ViewModel &model)
+{
+    const std::optional<LibraryEmbedQueueState> &state = model.libraryEmbedState();
+    const ActiveTransfer::Kind kind = model.activeTransfer().kind;
+    return state && state->mediaLocationIsInLibrary && kind != ActiveTransfer::Kind::externalToLibrary
+           && kind != ActiveTransfer::Kind::libraryToExternal;
+}
+
+QList<QPair<LibraryEmbedRejectReason, qint64>>
+LibraryEmbedQueueSection::rejectEntries(const LibraryEmbedRejectSummary &summary)
+{
+    QList<std::tuple<qint64, QString, LibraryEmbedRejectReason>> sorted;
+    for (auto it = summary.counts.cbegin(); it != summary.counts.cend(); ++it)
+        sorted.append({it.value(), LibraryEmbedValidator::localizedMessage(it.key()), it.key()});
+    // Plain code-unit order of the messages, not a localized compare: the
+    // order is the same in every locale's sorting rules.
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+        if (std::get<0>(a) != std::get<0>(b))
+            return std::get<0>(a) > std::get<0>(b);
+        return QString::compare(std::get<1>(a), std::get<1>(b), Qt::CaseSensitive) < 0;
+    });
+    QList<QPair<LibraryEmbedRejectReason, qint64>> entries;
+    for (const auto &[count, message, reason] : sorted)
+        entries.append({reason, count});
+    return entries;
+}
+
+QString LibraryEmbedQueueSection::runHelp(const Page3ViewModel &model)
+{
+    const ActiveTransfer::Kind kind = model.activeTransfer().kind;
+    if (kind == ActiveTransfer::Kind::libraryToExternal)
+        return textOr(QStringLiteral("library_embed_busy_other_transfer"), QStringLiteral("Another transfer is running"));
+    if (kind == ActiveTransfer::Kind::externalToLibrary)
+        return textOr(QStringLiteral("library_embed_busy_self"), QStringLiteral("Embedding is in progress"));
+    if (model.libraryEmbedState() && !model.libraryEmbedState()->mediaLocationIsInLibrary)
+        return textOr(QStringLiteral("library_embed_external_unsupported"),
+                      QStringLiteral("Libraries that keep their media outside cannot embed media"));
+    return textOr(QStringLiteral("library_embed_execute"), QStringLiteral("Run embedding"));
+}
+
+LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenExternalize onOpenExternalize,
+                                                   QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_openExternalize(std::move(onOpenExternalize))
+{
+    setObjectName(QStringLiteral("libraryEmbedQueueSection"));
+    setAcceptDrops(true);
+    auto *card = new QVBoxLayout(this);
+    // The drop highlight's stroke shows in the margin around the children.
+    card->setContentsMargins(2, 2, 2, 2);
+    card->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("embedQueueHeader"));
+    fill(header, 0.22);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(scaled(this, 12), scaled(this, 10), scaled(this, 12), scaled(this, 10));
+    headerRow->setSpacing(scaled(this, 8));
+    m_chevron = flatButton({}, header);
+    m_chevron->setObjectName(QStringLiteral("embedQueueChevron"));
+    m_chevron->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_chevron->setMinimumWidth(scaled(this, 20));
+    m_chevron->setIconSize(QSize(scaled(this, 12), scaled(this, 12)));
+    m_icon = new QLabel(header);
+    m_name = embedLabel({}, header, QColor(), 1.0);
+    m_name->setObjectName(QStringLiteral("embedQueueLibraryName"));
+    QFont semibold = m_name->font();
+    semibold.setWeight(QFont::DemiBold);
+    m_name->setFont(semibold);
+    m_name->setMinimumWidth(scaled(this, 40));
+    m_title = embedLabel(textOr(QStringLiteral("library_embed_title"), QStringLiteral("Embed media inside the library")),
+                         header, shellcolors::secondaryText(), 0.9);
+    m_count = embedLabel({}, header, QColor(), 0.85);
+    m_count->setObjectName(QStringLiteral("embedQueueCount"));
+    m_count->setAlignment(Qt::AlignCenter);
+    m_count->setStyleSheet(QStringLiteral("background: %1; border-radius: 7px; padding: 0 6px;")
+                               .arg(shellcolors::grey(0.28).name()));
+    m_progressBox = new QWidget(header);
+    auto *progressRow = new QHBoxLayout(m_progressBox);
+    progressRow->setContentsMargins(0, 0, 0, 0);
+    QPointer<Page3ViewModel> guarded(&model);
+    m_progress = new TransferProgressHeaderView(model.activityState(), model.services().clock, [this, guarded] {
+        if (!guarded)
+            return;
+        // A request: the run stops after the file it is copying.
+        m_model.embedCancelRequested()->setValue(true);
+        refresh();
+    }, m_progressBox);
+    m_progress->setObjectName(QStringLiteral("embedQueueProgress"));
+    progressRow->addWidget(m_progress);
+    m_cancelled = new QLabel(header);
+    m_cancelled->setObjectName(QStringLiteral("embedQueueCancelled"));
+    m_cancelled->setPixmap(symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), scaled(this, 12),
+                                           kindcolors::orange(), devicePixelRatioF()));
+    m_run = flatButton(textOr(QStringLiteral("library_embed_run_label"), QStringLiteral("Embed")), header);
+    m_run->setObjectName(QStringLiteral("embedQueueRun"));
+    m_run->setIcon(QIcon(symbols::pixmap(QStringLiteral("tray.and.arrow.down"), 14, Qt::white, 2)));
+    headerRow->addWidget(m_chevron);
+    headerRow->addWidget(m_icon);
+    headerRow->addWidget(m_name, 0);
+    headerRow->addWidget(m_title, 0);
+    headerRow->addStretch(1);
+    headerRow->addWidget(m_count);
+    headerRow->addWidget(m_progressBox);
+    headerRow->addWidget(m_cancelled);
+    headerRow->addWidget(m_run);
+    card->addWidget(header);
+
+    m_externalNotice = new QWidget(this);
+    m_externalNotice->setObjectName(QStringLiteral("embedQueueExternalNotice"));
+    auto *noticeRow = new QHBoxLayout(m_externalNotice);
+    noticeRow->setContentsMargins(scaled(this, 12), scaled(this, 8), scaled(this, 12), scaled(this, 8));
+    noticeRow->setSpacing(scaled(this, 8));
+    auto *drive = new QLabel(m_externalNotice);
+    drive->setPixmap(symbols::pixmap(QStringLiteral("externaldrive.badge.exclamationmark"), scaled(this, 14),
+                                     kindcolors::orange(), devicePixelRatioF()));
+    noticeRow->addWidget(drive);
+    auto *noticeTexts = new QVBoxLayout;
+    noticeTexts->setSpacing(scaled(this, 2));
+    QLabel *externalTitle = embedLabel(textOr(QStringLiteral("library_embed_external_title"),
+                                              QStringLiteral("This library keeps its media outside the bundle")),
+                                       m_externalNotice, QColor(), 0.9);
+    externalTitle->setFont(semibold);
+    noticeTexts->addWidget(externalTitle);
+    QLabel *hint = embedLabel(textOr(QStringLiteral("library_embed_external_hint"), QString()), m_externalNotice,
+                              shellcolors::secondaryText(), 0.8);
+    hint->setWordWrap(true);
+    hint->setMaximumHeight(QFontMetrics(hint->font()).lineSpacing() * 2 + 2); // at most two lines
+    noticeTexts->addWidget(hint);
+    noticeRow->addLayout(noticeTexts, 1);
+    auto *open = new QPushButton(textOr(QStringLiteral("library_embed_external_open_relink"),
+                                        QStringLiteral("Open Manage Media")),
+                                 m_externalNotice);
+    open->setObjectName(QStringLiteral("embedQueueOpenRelink"));
+    open->setAutoDefault(false);
+    noticeRow->addWidget(open);
+    card->addWidget(m_externalNotice);
+    connect(open, &QPushButton::clicked, this, [this] {
+        if (m_openExternalize && m_model.libraryEmbedState())
+            m_openExternalize(m_model.libraryEmbedState()->libraryURL);
+    });
+
+    m_listArea = new QWidget(this);
+    auto *listColumn = new QVBoxLayout(m_listArea);
+    listColumn->setContentsMargins(0, scaled(this, 4), 0, scaled(this, 8));
+    listColumn->setSpacing(scaled(this, 2));
+    m_emptyHint = embedLabel(textOr(QStringLiteral("library_embed_empty_hint"),
+                                    QStringLiteral("Drop linked media with external targets from the left")),
+                             m_listArea, shellcolors::secondaryText(), 0.9);
+    m_emptyHint->setObjectName(QStringLiteral("embedQueueEmptyHint"));
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setContentsMargins(0, scaled(this, 12), 0, scaled(this, 12));
+    listColumn->addWidget(m_emptyHint);
+    m_rows = new EmbedQueueListModel(model, this);
+    m_list = new QListView(m_listArea);
+    m_list->setObjectName(QStringLiteral("embedQueueList"));
+    m_list->setModel(m_rows);
+    m_list->setUniformItemSizes(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setDragEnabled(true);
+    m_list->setDragDropMode(QAbstractItemView::DragOnly);
+    m_list->setAcceptDrops(false);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->viewport()->setAutoFillBackground(false);
+    QPalette clear = m_list->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_list->setPalette(clear);
+    m_list->setItemDelegate(new EmbedQueueRowDelegate(
+        {[guarded] { return guarded && !runningEmbed(*guarded); },
+         [guarded](const QUuid &id) {
+             if (guarded)
+                 guarded->removeEmbedItems({id});
+         },
+         [guarded](const QUuid &id, Qt::KeyboardModifiers modifiers) {
+             if (guarded)
+                 guarded->handleAssignedFileClick(id, Page3ViewModel::embedQueueDestinationId(), modifiers);
+         }},
+        m_list));
+    listColumn->addWidget(m_list, 1);
+    m_notice = embedLabel({}, m_listArea, kindcolors::red(), 0.8);
+    m_notice->setObjectName(QStringLiteral("embedQueueNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setContentsMargins(scaled(this, 12), scaled(this, 2), scaled(this, 12), 0);
+    listColumn->addWidget(m_notice);
+    m_rejectToggle = flatButton({}, m_listArea);
+    m_rejectToggle->setObjectName(QStringLiteral("embedQueueRejectToggle"));
+    m_rejectToggle->setCheckable(true);
+    m_rejectToggle->setArrowType(Qt::RightArrow);
+    m_rejectToggle->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }").arg(kindcolors::red().name()));
+    QFont caption2 = m_rejectToggle->font();
+    caption2.setPointSizeF(caption2.pointSizeF() * 0.8);
+    m_rejectToggle->setFont(caption2);
+    listColumn->addWidget(m_rejectToggle, 0, Qt::AlignLeft);
+    m_rejectLines = new QWidget(m_listArea);
+    m_rejectLines->setObjectName(QStringLiteral("embedQueueRejectLines"));
+    m_rejectLayout = new QVBoxLayout(m_rejectLines);
+    m_rejectLayout->setContentsMargins(scaled(this, 12), scaled(this, 4), scaled(this, 12), 0);
+    m_rejectLayout->setSpacing(scaled(this, 4));
+    listColumn->addWidget(m_rejectLines);
+    connect(m_rejectToggle, &QToolButton::toggled, this, [this](bool open) {
+        m_rejectToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_rejectLines->setVisible(open);
+    });
+    m_clear = flatButton(textOr(QStringLiteral("library_embed_clear_list"), QStringLiteral("Clear List")), m_listArea);
+    m_clear->setObjectName(QStringLiteral("embedQueueClear"));
+    m_clear->setIcon(QIcon(symbols::pixmap(QStringLiteral("trash"), 14, shellcolors::secondaryText(), 2)));
+    listColumn->addWidget(m_clear, 0, Qt::AlignHCenter);
+    card->addWidget(m_listArea, 1);
+
+    connect(m_chevron, &QToolButton::clicked, this, [this] {
+        if (!m_model.libraryEmbedState())
+            return;
+        LibraryEmbedQueueState state = *m_model.libraryEmbedState();
+        state.isExpanded = !state.isExpanded;
+        m_model.setLibraryEmbedState(std::move(state));
+    });
+    connect(m_run, &QToolButton::clicked, this, [this] { m_model.executeLibraryEmbed(); });
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_model.clearEmbedQueue(); });
+    for (auto signal : {&Page3ViewModel::libraryEmbedStateChanged, &Page3ViewModel::activeTransferChanged,
+                        &Page3ViewModel::libraryEmbedNoticeChanged})
+        connect(&model, signal, this, &LibraryEmbedQueueSection::refresh);
+    connect(&model, &Page3ViewModel::libraryEmbedRejectSummaryChanged, this, &LibraryEmbedQueueSection::refreshRejects);
+    m_rejectLines->setVisible(false);
+    refreshRejects();
+    refresh();
+}
+
+bool LibraryEmbedQueueSection::isListShown() const
+{
+    return m_listArea->isVisibleTo(this) && m_list->isVisibleTo(this);
+}
+
+void LibraryEmbedQueueSection::refresh()
+{
+    const std::optional<LibraryEmbedQueueState> &state = m_model.libraryEmbedState();
+    setVisible(state.has_value());
+    if (!state) {
+        setDropHighlight(false);
+        return;
+    }
+    const bool running = state->runState.kind == FolderTransferState::Kind::transferring;
+    const bool embedRuns = runningEmbed(m_model);
+    m_chevron->setIcon(QIcon(symbols::pixmap(state->isExpanded ? QStringLiteral("chevron.down")
+                                                                 : QStringLiteral("chevron.right"),
+                                             scaled(this, 12), kindcolors::primaryText(), devicePixelRatioF())));
+    if (m_iconFor != state->libraryURL) {
+        m_iconFor = state->libraryURL;
+        m_icon->setPixmap(fileIcon(state->libraryURL).pixmap(scaled(this, 20), scaled(this, 20)));
+    }
+    m_name->setText(QFontMetrics(m_name->font()).elidedText(state->libraryDisplayName, Qt::ElideMiddle,
+                                                            scaled(this, 220)));
+    m_name->setToolTip(state->libraryDisplayName);
+    m_title->setVisible(!running);
+    m_count->setText(QString::number(state->queue.size()));
+    m_count->setVisible(!state->queue.isEmpty());
+    m_progressBox->setVisible(running);
+    // Read under the flag's lock each time: the run may clear it meanwhile.
+    m_progress->setCancelDisabled(m_model.embedCancelRequested()->value());
+    m_progress->setCancelHelp(m_model.embedCancelRequested()->value()
+                                  ? textOr(QStringLiteral("library_embed_cancel_requested"),
+                                           QStringLiteral("Cancel requested: stops after the current file"))
+                                  : textOr(QStringLiteral("library_embed_cancel_caption"),
+                                           QStringLiteral("Stops after the current file")));
+    m_cancelled->setVisible(state->runState.kind == FolderTransferState::Kind::cancelled);
+    m_run->setEnabled(m_model.canExecuteLibraryEmbed());
+    m_run->setToolTip(runHelp(m_model));
+    m_externalNotice->setVisible(!state->mediaLocationIsInLibrary);
+    m_listArea->setVisible(state->isExpanded);
+    m_emptyHint->setVisible(state->queue.isEmpty() && state->mediaLocationIsInLibrary);
+    m_list->setVisible(!state->queue.isEmpty());
+    const std::optional<QString> &notice = m_model.libraryEmbedNotice();
+    m_notice->setText(notice.value_or(QString()));
+    m_notice->setVisible(notice.has_value());
+    m_clear->setVisible(!embedRuns && state->queue.size() >= 2);
+    if (!isDropAcceptable(m_model))
+        setDropHighlight(false);
+    // The list is the only part that grows; a collapsed card is its header.
+    setSizePolicy(QSizePolicy::Preferred,
+                  state->isExpanded && !state->queue.isEmpty() ? QSizePolicy::Expanding : QSizePolicy::Maximum);
+}
+
+void LibraryEmbedQueueSection::refreshRejects()
+{
+    while (QLayoutItem *item = m_rejectLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const std::optional<LibraryEmbedRejectSummary> &summary = m_model.libraryEmbedRejectSummary();
+    m_rejectToggle->setVisible(summary.has_value());
+    if (!summary) {
+        m_rejectToggle->setChecked(false);
+        m_rejectLines->setVisible(false);
+        return;
+    }
+    m_rejectToggle->setText(formatted(LibraryEmbedRejectSummary::countTextKey(), QStringLiteral("Not embedded: %lld"),
+                                      {QString::number(summary->totalCount())}));
+    for (const auto &[reason, count] : rejectEntries(*summary)) {
+        auto *line = new QWidget(m_rejectLines);
+        line->setObjectName(QStringLiteral("embedQueueRejectLine"));
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        QLabel *message = embedLabel(LibraryEmbedValidator::localizedMessage(reason), line, QColor(), 0.8);
+        message->setObjectName(QStringLiteral("embedQueueRejectMessage"));
+        row->addWidget(message);
+        row->addStretch(1);
+        QLabel *number = embedLabel(QString::number(count), line, shellcolors::secondaryText(), 0.8);
+        QFont bold = number->font();
+        bold.setBold(true);
+        number->setFont(bold);
+        row->addWidget(number);
+        m_rejectLayout->addWidget(line);
+    }
+    m_rejectLines->setVisible(m_rejectToggle->isChecked());
+}
+
+void LibraryEmbedQueueSection::setDropHighlight(bool on)
+{
+    if (m_dropHighlight == on)
+        return;
+    m_dropHighlight = on;
+    update();
+}
+
+void LibraryEmbedQueueSection::dragEnterEvent(QDragEnterEvent *event)
+{
+    // A drag that cannot land changes nothing visible.
+    if (!event->mimeData()->hasText() || !isDropAcceptable(m_model))
+        return event->ignore();
+    setDropHighlight(true);
+    event->acceptProposedAction();
+}
+
+void LibraryEmbedQueueSection::dragLeaveEvent(QDragLeaveEvent *)
+{
+    setDropHighlight(false);
+}
+
+void LibraryEmbedQueueSection::dropEvent(QDropEvent *event)
+{
+    setDropHighlight(false);
+    if (!isDropAcceptable(m_model))
+        return event->ignore();
+    const QList<QUuid> ids = decodeDragPayload(plainText(event->mimeData()));
+    event->acceptProposedAction();
+    if (ids.isEmpty())
+        return;
+    // The model checks the targets on a worker and publishes the outcome.
+    m_model.checkEmbedDrop(QSet<QUuid>(ids.cbegin(), ids.cend())); // detached
+}
+
+void LibraryEmbedQueueSection::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor background = shellcolors::grey(0.16);
+    if (m_dropHighlight) {
+        background = shellcolors::accent();
+        background.setAlphaF(0.15);
+    }
+    painter.setPen(m_dropHighlight ? QPen(shellcolors::accent(), 2) : Qt::NoPen);
+    painter.setBrush(background);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+}
+
+} // namespace rc::page3

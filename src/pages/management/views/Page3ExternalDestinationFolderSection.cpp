@@ -1,0 +1,345 @@
+#include "pages/management/views/Page3ExternalDestinationFolderSection.h"
+
+#include "model/TransferActivityState.h"
+#include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/ElidedLabel.h"
+#include "pages/management/views/ExternalAssignedItemRow.h"
+#include "pages/management/views/ExternalItemsModel.h"
+#include "pages/management/views/Page3DragPayload.h"
+#include "pages/management/views/Page3ViewKit.h"
+#include "pages/management/views/Page3ViewRules.h"
+#include "pages/management/views/TransferProgressHeaderView.h"
+#include "platform/FileManagerActions.h"
+#include "ui/KindColors.h"
+#include "ui/ScaledFont.h"
+#include "ui/ScaledLength.h"
+#include "ui/ShellColors.h"
+#include "ui/SymbolIcons.h"
+
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QSet>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace rc::page3 {
+
+namespace {
+
+constexpr int kVisibleItemRows = 10;
+
+QToolButton *externalIconButton(const QString &symbol, const QString &help, QWidget *parent)
+{
+    auto *button = flatButton({}, parent);
+    const int side = scaled(parent, 16);
+    QIcon icon;
+    icon.addPixmap(symbols::pixmap(symbol, side, shellcolors::secondaryText(), parent->devicePixelRatioF()),
+                   QIcon::Normal);
+    QColor dim = shellcolors::secondaryText();
+    dim.setAlphaF(0.3);
+    icon.addPixmap(symbols::pixmap(symbol, side, dim, parent->devicePixelRatioF()), QIcon::Disabled);
+    button->setIcon(icon);
+    // Icon only: the style's text padding would squeeze the symbol.
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setIconSize(QSize(side, side));
+    button->setMinimumSize(scaled(parent, 22), scaled(parent, 22));
+    button->setToolTip(help);
+    return button;
+}
+
+} // namespace
+
+QList<QUuid> Page3ExternalDestinationFolderSection::droppedIds(const QString &payload)
+{
+    QList<QUuid> ids;
+    QSet<QUuid> seen;
+    for (const QUuid &id : decodeDragPayload(payload))
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            ids.append(id);
+        }
+    return ids;
+}
+
+Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Page3ViewModel &model,
+                                                                             QUuid destinationId, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_destinationId(destinationId)
+{
+    setObjectName(QStringLiteral("page3ExternalCard"));
+    setAcceptDrops(true);
+    auto *layout = new QVBoxLayout(this);
+    // The drop highlight's stroke shows in the margin around the children.
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    fill(header, 0.22);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(scaled(this, 12), scaled(this, 10), scaled(this, 12), scaled(this, 10));
+    m_expand = flatButton({}, header);
+    m_expand->setObjectName(QStringLiteral("externalExpand"));
+    m_expand->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_expand->setMinimumWidth(scaled(this, 20));
+    m_expand->setIconSize(QSize(scaled(this, 12), scaled(this, 12)));
+    headerLayout->addWidget(m_expand);
+    auto *folder = new QLabel(header);
+    folder->setPixmap(symbols::pixmap(QStringLiteral("folder"), scaled(this, 14), shellcolors::secondaryText(),
+                                      devicePixelRatioF()));
+    headerLayout->addWidget(folder);
+    m_path = new ElidedLabel({}, header);
+    m_path->setObjectName(QStringLiteral("externalPath"));
+    m_path->setFont(scaledFont(this, TextStyle::caption));
+    headerLayout->addWidget(m_path, 1);
+
+    // Either the live progress of this folder's move or its controls; the
+    // hidden one takes no room from the path.
+    m_controls = new QWidget(header);
+    QWidget *controls = m_controls;
+    auto *controlsLayout = new QHBoxLayout(controls);
+    controlsLayout->setContentsMargins(0, 0, 0, 0);
+    controlsLayout->setSpacing(scaled(this, 6));
+    m_count = new QLabel(controls);
+    m_count->setObjectName(QStringLiteral("externalCount"));
+    m_count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_count->setFont(scaledFont(this, TextStyle::caption2));
+    m_count->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(152,152,157,0.15);"
+                                          " border-radius: 2px; padding: %2px %3px; }")
+                               .arg(shellcolors::secondaryText().name())
+                               .arg(scaled(this, 2))
+                               .arg(scaled(this, 6)));
+    controlsLayout->addWidget(m_count);
+    m_cancelled = new QLabel(controls);
+    m_cancelled->setObjectName(QStringLiteral("externalCancelledGlyph"));
+    m_cancelled->setPixmap(symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), scaled(this, 12),
+                                           kindcolors::orange(), devicePixelRatioF()));
+    controlsLayout->addWidget(m_cancelled);
+    m_start = flatButton(textOr(QStringLiteral("transfer_start_label"), QStringLiteral("Transfer")), controls);
+    m_start->setObjectName(QStringLiteral("externalStart"));
+    m_start->setIcon(QIcon(symbols::pixmap(QStringLiteral("arrow.right"), 14, Qt::white, devicePixelRatioF())));
+    m_start->setToolTip(textOr(QStringLiteral("ext_start_help"), QStringLiteral("Move or copy the assigned files to this folder")));
+    m_start->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border-radius: 4px;"
+                                          " padding: 2px 8px; }"
+                                          "QToolButton:disabled { background: %2; color: #8e8e93; }")
+                               .arg(shellcolors::accent().name(), shellcolors::grey(0.3).name()));
+    controlsLayout->addWidget(m_start);
+    m_open = externalIconButton(QStringLiteral("folder"),
+                                textOr(QStringLiteral("Finder에서 폴더 열기"), QStringLiteral("Show the folder")), controls);
+    m_open->setObjectName(QStringLiteral("externalOpen"));
+    controlsLayout->addWidget(m_open);
+    m_remove = externalIconButton(QStringLiteral("minus.circle"),
+                                  textOr(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder")), controls);
+    m_remove->setObjectName(QStringLiteral("externalRemove"));
+    controlsLayout->addWidget(m_remove);
+    headerLayout->addWidget(controls);
+    QPointer<Page3ViewModel> guarded(&model);
+    m_progress = new TransferProgressHeaderView(model.activityState(), model.services().clock, [guarded] {
+        // The flag first, under its lock, then the task: the move stops at
+        // its next file and the model ends the run.
+        if (guarded)
+            guarded->cancelExternalTransfer();
+    }, header);
+    m_progress->setToolTip(textOr(QStringLiteral("transfer_cancel_help"), QStringLiteral("Cancel the transfer")));
+    headerLayout->addWidget(m_progress);
+    layout->addWidget(header);
+
+    m_body = new QWidget(this);
+    auto *body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, scaled(this, 4), 0, 0);
+    body->setSpacing(scaled(this, 2));
+    m_empty = new QLabel(textOr(QStringLiteral("transfer_no_assigned_files"), QStringLiteral("Drag media rows here")),
+                         m_body);
+    m_empty->setObjectName(QStringLiteral("externalEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setFont(scaledFont(this, TextStyle::caption));
+    QPalette secondary = m_empty->palette();
+    secondary.setColor(QPalette::WindowText, shellcolors::secondaryText());
+    m_empty->setPalette(secondary);
+    m_empty->setContentsMargins(0, scaled(this, 12), 0, scaled(this, 12));
+    body->addWidget(m_empty);
+    m_items = new ExternalItemsModel(model, destinationId, this);
+    m_rows = new ExternalAssignedItemRow(
+        [this] { return !isActive(); },
+        [this](const QUuid &itemId) { m_model.removeExternalItem(m_destinationId, itemId); }, this);
+    m_list = new QListView(m_body);
+    m_list->setObjectName(QStringLiteral("externalItems"));
+    m_list->setModel(m_items);
+    m_list->setItemDelegate(m_rows);
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setAcceptDrops(false);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fill(m_list->viewport(), 0.16);
+    body->addWidget(m_list);
+    m_clear = flatButton(textOr(QStringLiteral("transfer_clear_list"), QStringLiteral("Clear list")), m_body);
+    m_clear->setObjectName(QStringLiteral("externalClear"));
+    m_clear->setIcon(QIcon(symbols::pixmap(QStringLiteral("xmark.circle"), 12, shellcolors::secondaryText(),
+                                           devicePixelRatioF())));
+    m_clear->setToolTip(textOr(QStringLiteral("transfer_clear_list_help"), QStringLiteral("Clear the list")));
+    body->addWidget(m_clear, 0, Qt::AlignHCenter);
+    layout->addWidget(m_body);
+
+    connect(m_expand, &QToolButton::clicked, this, [this] { m_model.toggleExternalDestinationExpanded(m_destinationId); });
+    connect(m_start, &QToolButton::clicked, this, [this] { m_model.requestExternalTransfer(m_destinationId); });
+    connect(m_open, &QToolButton::clicked, this, [this] {
+        for (const Page3ExternalDestination &destination : m_model.externalDestinations())
+            if (destination.id == m_destinationId)
+                platform::FileManagerActions::shared().open(destination.url);
+    });
+    connect(m_remove, &QToolButton::clicked, this, &Page3ExternalDestinationFolderSection::askToRemove);
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_model.clearExternalItems(m_destinationId); });
+    connect(&model.activityState(), &TransferActivityState::fileStatusUpdatesChanged, m_items,
+            &ExternalItemsModel::refresh);
+    refresh();
+}
+
+Page3ExternalDestinationFolderSection::~Page3ExternalDestinationFolderSection()
+{
+    // A folder gone by other means takes its open question along (later:
+    // this may run inside the question's own click).
+    if (m_removeAlert)
+        m_removeAlert->deleteLater();
+}
+
+bool Page3ExternalDestinationFolderSection::isActive() const
+{
+    return m_model.activeExternalDestinationId() == m_destinationId;
+}
+
+void Page3ExternalDestinationFolderSection::refresh()
+{
+    const Page3ExternalDestination *destination = nullptr;
+    for (const Page3ExternalDestination &candidate : m_model.externalDestinations())
+        if (candidate.id == m_destinationId)
+            destination = &candidate;
+    if (!destination)
+        return;
+    const bool active = isActive();
+    const qsizetype count = destination->assignedItems.size();
+    m_path->setFullText(destination->displayPath());
+    m_expand->setIcon(QIcon(symbols::pixmap(destination->isExpanded ? QStringLiteral("chevron.down")
+                                                                    : QStringLiteral("chevron.right"),
+                                            scaled(this, 12), shellcolors::secondaryText(), devicePixelRatioF())));
+    m_controls->setVisible(!active);
+    m_progress->setVisible(active);
+    m_count->setText(QString::number(count));
+    m_count->setVisible(count > 0);
+    m_cancelled->setVisible(destination->transferState.kind == FolderTransferState::Kind::cancelled);
+    m_start->setEnabled(count > 0 && m_model.activeTransfer().kind == ActiveTransfer::Kind::none);
+    m_items->refresh();
+    m_body->setVisible(destination->isExpanded);
+    m_empty->setVisible(count == 0);
+    // The padding as a height of its own: it holds whatever font the text
+    // scale gives the label later.
+    m_empty->setMinimumHeight(m_empty->fontMetrics().height() + 2 * scaled(this, 12));
+    m_list->setVisible(count > 0);
+    if (count > 0) {
+        const int rowHeight = std::max(m_list->sizeHintForRow(0), 1);
+        m_list->setFixedHeight(rowHeight * int(std::min<qsizetype>(count, kVisibleItemRows)));
+        m_list->viewport()->update();
+    }
+    m_clear->setVisible(!active && count >= 2
+                        && destination->transferState.kind != FolderTransferState::Kind::completed);
+}
+
+void Page3ExternalDestinationFolderSection::askToRemove()
+{
+    const Page3ExternalDestination *destination = nullptr;
+    for (const Page3ExternalDestination &candidate : m_model.externalDestinations())
+        if (candidate.id == m_destinationId)
+            destination = &candidate;
+    if (!destination)
+        return;
+    if (destination->assignedItems.isEmpty()) {
+        m_model.removeExternalDestination(m_destinationId);
+        return;
+    }
+    if (m_removeAlert)
+        return;
+    auto *alert = new QMessageBox(QMessageBox::Warning, textOr(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder")),
+                                  formatted(QStringLiteral("remove_folder_message %@"),
+                                            QStringLiteral("‘%@’ and its list of added files leave this screen. The "
+                                                           "folder on disk is not deleted."),
+                                            {destination->name}),
+                                  QMessageBox::NoButton, window());
+    alert->setObjectName(QStringLiteral("externalRemoveAlert"));
+    QPushButton *cancel = alert->addButton(textOr(QStringLiteral("cancel"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    QPushButton *remove = alert->addButton(textOr(QStringLiteral("remove"), QStringLiteral("Remove")),
+                                           QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("externalRemoveConfirm"));
+    cancel->setObjectName(QStringLiteral("externalRemoveCancel"));
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<Page3ViewModel> guarded(&m_model);
+    const QUuid id = m_destinationId;
+    // The removal takes this card with it: the question belongs to the
+    // window, so that it is not destroyed under its own click.
+    connect(alert, &QMessageBox::buttonClicked, alert, [guarded, id, remove](QAbstractButton *button) {
+        // Forgets the folder and its list only; nothing on disk goes.
+        if (button == remove && guarded)
+            guarded->removeExternalDestination(id);
+    });
+    m_removeAlert = alert;
+    alert->open();
+}
+
+void Page3ExternalDestinationFolderSection::setDropTargeted(bool targeted)
+{
+    if (m_dropTargeted == targeted)
+        return;
+    m_dropTargeted = targeted;
+    update();
+}
+
+void Page3ExternalDestinationFolderSection::dragEnterEvent(QDragEnterEvent *event)
+{
+    // File-manager drags (they may carry a text too) go on to the panel,
+    // which takes folders.
+    if (!event->mimeData()->hasText() || event->mimeData()->hasUrls())
+        return event->ignore();
+    setDropTargeted(true);
+    event->acceptProposedAction();
+}
+
+void Page3ExternalDestinationFolderSection::dragLeaveEvent(QDragLeaveEvent *)
+{
+    setDropTargeted(false);
+}
+
+void Page3ExternalDestinationFolderSection::dropEvent(QDropEvent *event)
+{
+    setDropTargeted(false);
+    // Accepted whatever it holds; a text naming no id changes nothing.
+    event->acceptProposedAction();
+    const QList<QUuid> ids = droppedIds(plainText(event->mimeData()));
+    if (ids.isEmpty())
+        return;
+    m_model.assignExternalItems(ids, m_destinationId);
+}
+
+void Page3ExternalDestinationFolderSection::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor background = shellcolors::grey(0.16);
+    if (m_dropTargeted) {
+        background = shellcolors::accent();
+        background.setAlphaF(0.15);
+    }
+    painter.setPen(m_dropTargeted ? QPen(shellcolors::accent(), 2) : Qt::NoPen);
+    painter.setBrush(background);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+}
+
+} // namespace rc::page3

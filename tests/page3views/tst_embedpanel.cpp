@@ -1,0 +1,476 @@
+// The library embed panel and its queue card over a real page 3 model:
+// which drops the card takes, the refused files' summary, the cancel
+// request, the clear-list rule, the run button's help, the mode choice, and
+// what the offscreen panel draws.
+#include "../page3/Page3EmbedFixture.h"
+
+#include "core/Localizable.h"
+#include "fileops/LibraryEmbedValidator.h"
+#include "pages/management/views/DestinationPanelHost.h"
+#include "pages/management/views/EmbedQueueListModel.h"
+#include "pages/management/views/EmbedQueueRowDelegate.h"
+#include "pages/management/views/LibraryEmbedModePanel.h"
+#include "pages/management/views/LibraryEmbedQueueSection.h"
+#include "pages/management/views/Page3DragPayload.h"
+#include "pages/management/views/TransferProgressHeaderView.h"
+#include "ui/KindColors.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace rc;
+using namespace rc::test;
+using namespace rc::page3;
+
+namespace {
+
+LibraryEmbedQueueState stateWith(int items, bool inLibrary = true)
+{
+    LibraryEmbedQueueState state;
+    state.libraryURL = QStringLiteral("/Libraries/Main.fcpbundle");
+    state.libraryDisplayName = QStringLiteral("Main");
+    state.mediaLocationIsInLibrary = inLibrary;
+    for (int i = 0; i < items; ++i)
+        state.queue.append(LibraryEmbedQueueItem::queued(
+            mediaFile(QStringLiteral("/Libraries/Main.fcpbundle/Day/Original Media/clip %1.mov").arg(i),
+                      MediaKind::video, 1'000'000 * (i + 1))));
+    return state;
+}
+
+ActiveTransfer transferOf(const QString &kind)
+{
+    if (kind == "externalToLibrary")
+        return ActiveTransfer::externalToLibrary();
+    if (kind == "libraryToExternal")
+        return ActiveTransfer::libraryToExternal(QUuid::createUuid());
+    if (kind == "externalToExternal")
+        return ActiveTransfer::externalToExternal(QUuid::createUuid());
+    return ActiveTransfer::none();
+}
+
+// Sends a drag of `text` into the widget; whether it was taken.
+bool dragEnters(QWidget *widget, const QString &text)
+{
+    QMimeData mime;
+    mime.setText(text);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    return enter.isAccepted();
+}
+
+bool drops(QWidget *widget, const QString &text)
+{
+    dragEnters(widget, text); // as a real drag arrives
+    QMimeData mime;
+    mime.setText(text);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
+    return drop.isAccepted();
+}
+
+int pixelsNear(const QImage &image, const QRect &rect, const QColor &color)
+{
+    int count = 0;
+    for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y)
+        for (int x = std::max(rect.left(), 0); x <= std::min(rect.right(), image.width() - 1); ++x) {
+            const QColor c(image.pixel(x, y));
+            count += std::abs(c.red() - color.red()) + std::abs(c.green() - color.green())
+                         + std::abs(c.blue() - color.blue())
+                     < 60;
+        }
+    return count;
+}
+
+QRect rectIn(const QWidget *child, const QWidget *top)
+{
+    return QRect(child->mapTo(top, QPoint(0, 0)), child->size());
+}
+
+} // namespace
+
+class TestEmbedPanel : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Page3EmbedFixture> f;
+    QStringList opened;
+
+    Page3ViewModel &model() { return *f->rig.model; }
+    std::unique_ptr<LibraryEmbedModePanel> panel()
+    {
+        auto made = std::make_unique<LibraryEmbedModePanel>(model(), [this](const QString &url) { opened.append(url); });
+        made->resize(520, 560);
+        made->show();
+        return made;
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<Page3EmbedFixture>();
+        opened.clear();
+    }
+    void cleanup() { f.reset(); }
+
+    // The card takes a drag only for a library that keeps its media inside
+    // and while neither an embed nor a library-to-folder transfer runs; a
+    // drag it refuses neither highlights it nor reaches the model.
+    void dropAcceptability_data()
+    {
+        QTest::addColumn<bool>("prepared");
+        QTest::addColumn<bool>("inLibrary");
+        QTest::addColumn<QString>("transfer");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("idle") << true << true << "none" << true;
+        QTest::newRow("during an external move") << true << true << "externalToExternal" << true;
+        QTest::newRow("during an embed") << true << true << "externalToLibrary" << false;
+        QTest::newRow("during a library transfer") << true << true << "libraryToExternal" << false;
+        QTest::newRow("media kept outside the bundle") << true << false << "none" << false;
+        QTest::newRow("no library prepared") << false << true << "none" << false;
+    }
+    void dropAcceptability()
+    {
+        QFETCH(bool, prepared);
+        QFETCH(bool, inLibrary);
+        QFETCH(QString, transfer);
+        QFETCH(bool, accepted);
+        QVERIFY(f->select());
+        if (!prepared)
+            model().setLibraryEmbedState(std::nullopt);
+        else if (!inLibrary) {
+            LibraryEmbedQueueState state = *model().libraryEmbedState();
+            state.mediaLocationIsInLibrary = false;
+            model().setLibraryEmbedState(state);
+        }
+        model().setActiveTransfer(transferOf(transfer));
+        auto shown = panel();
+        LibraryEmbedQueueSection *section = shown->queueSection();
+        QCOMPARE(LibraryEmbedQueueSection::isDropAcceptable(model()), accepted);
+        QCOMPARE(dragEnters(section, encodeDragPayload({f->links[0].id})), accepted);
+        QCOMPARE(section->isDropHighlighted(), accepted);
+        QSignalSpy checked(&model(), &Page3ViewModel::embedDropChecked);
+        QCOMPARE(drops(section, encodeDragPayload({f->links[0].id, f->links[1].id})), accepted);
+        QVERIFY(!section->isDropHighlighted());
+        if (!accepted) {
+            QCOMPARE(checked.size(), 0); // refused by the card, silently
+            return;
+        }
+        QVERIFY(reached(checked, 1));
+        QCOMPARE(f->queued().size(), 2);
+        QCOMPARE(section->rows()->rowCount(), 2);
+    }
+
+    // A payload written with blanks after the commas: only its first id
+    // parses; a collapsed card still takes drops.
+    void payloadWithBlanksOnACollapsedCard()
+    {
+        QVERIFY(f->select());
+        LibraryEmbedQueueState state = *model().libraryEmbedState();
+        state.isExpanded = false;
+        model().setLibraryEmbedState(state);
+        auto shown = panel();
+        QVERIFY(!shown->queueSection()->isListShown());
+        QVERIFY(LibraryEmbedQueueSection::isDropAcceptable(model()));
+        QSignalSpy checked(&model(), &Page3ViewModel::embedDropChecked);
+        const QString text = dragIdText(f->links[0].id) + ", " + dragIdText(f->links[1].id) + ", "
+                             + dragIdText(f->links[2].id);
+        QVERIFY(drops(shown->queueSection(), text));
+        QVERIFY(reached(checked, 1));
+        QCOMPARE(f->queued(), QList<QUuid>{f->links[0].id});
+    }
+
+    // Refused files of several reasons: count first, then the messages'
+    // text; the total in red on the collapsed group.
+    void rejectSummaryOrder()
+    {
+        QVERIFY(f->select());
+        LibraryEmbedRejectSummary summary;
+        summary.counts = {{LibraryEmbedRejectReason::notSymlink, 2},
+                          {LibraryEmbedRejectReason::targetAlreadyInsideLibrary, 2},
+                          {LibraryEmbedRejectReason::alreadyQueued, 2},
+                          {LibraryEmbedRejectReason::targetMissing, 7},
+                          {LibraryEmbedRejectReason::noTarget, 1}};
+        const auto entries = LibraryEmbedQueueSection::rejectEntries(summary);
+        QCOMPARE(entries.size(), 5);
+        QCOMPARE(entries.first(), qMakePair(LibraryEmbedRejectReason::targetMissing, qint64(7)));
+        QCOMPARE(entries.last(), qMakePair(LibraryEmbedRejectReason::noTarget, qint64(1)));
+        QStringList tied;
+        for (int i = 1; i <= 3; ++i) {
+            QCOMPARE(entries[i].second, 2);
+            tied.append(LibraryEmbedValidator::localizedMessage(entries[i].first));
+        }
+        QStringList sorted = tied;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(tied, sorted);
+
+        model().setLibraryEmbedRejectSummary(summary);
+        auto shown = panel();
+        LibraryEmbedQueueSection *section = shown->queueSection();
+        QVERIFY(section->rejectToggle()->isVisible());
+        QVERIFY(section->rejectToggle()->text().contains("14"));
+        QWidget *lines = section->findChild<QWidget *>("embedQueueRejectLines");
+        QVERIFY(!lines->isVisible()); // collapsed at first
+        section->rejectToggle()->click();
+        QVERIFY(lines->isVisible());
+        QStringList drawn;
+        for (QLabel *message : lines->findChildren<QLabel *>("embedQueueRejectMessage"))
+            drawn.append(message->text());
+        QStringList expected;
+        for (const auto &entry : entries)
+            expected.append(LibraryEmbedValidator::localizedMessage(entry.first));
+        QCOMPARE(drawn, expected);
+        model().setLibraryEmbedRejectSummary(std::nullopt);
+        QVERIFY(!section->rejectToggle()->isVisible());
+    }
+
+    // The cancel button of a running embed is a request: it sets the shared
+    // flag, greys out and says that it was asked, until the run ends.
+    void cancelRequest()
+    {
+        model().setLibraryEmbedState(stateWith(3));
+        LibraryEmbedQueueState running = *model().libraryEmbedState();
+        running.runState = FolderTransferState::transferring(0.2, QStringLiteral("clip 0.mov"));
+        model().setLibraryEmbedState(running);
+        model().setActiveTransfer(ActiveTransfer::externalToLibrary());
+        model().beginTransferActivity(Page3ViewModel::embedQueueDestinationId(), "Main", 3'000'000);
+        model().embedCancelRequested()->setValue(false);
+        auto shown = panel();
+        LibraryEmbedQueueSection *section = shown->queueSection();
+        QToolButton *cancel = section->progressHeader()->cancelButton();
+        QVERIFY(cancel->isVisible());
+        QVERIFY(cancel->isEnabled());
+        const QString before = cancel->toolTip();
+        cancel->click();
+        QVERIFY(model().embedCancelRequested()->value());
+        QVERIFY(!cancel->isEnabled());
+        QCOMPARE(before, localized("library_embed_cancel_caption"));
+        QCOMPARE(cancel->toolTip(), localized("library_embed_cancel_requested"));
+        // The next publication keeps it so; while it runs nothing can be removed or cleared.
+        model().setLibraryEmbedState(*model().libraryEmbedState());
+        QVERIFY(!cancel->isEnabled());
+        QVERIFY(!section->clearButton()->isVisible());
+        QVERIFY(!section->runButton()->isEnabled());
+        QVERIFY(!shown->option(LibraryEmbedMode::copy)->isEnabled());
+        QVERIFY(!shown->option(LibraryEmbedMode::moveAndDelete)->isEnabled());
+        // The run ends cancelled: the header shows the orange mark instead.
+        LibraryEmbedQueueState ended = *model().libraryEmbedState();
+        ended.runState = FolderTransferState::cancelled();
+        model().resetTransferActivity();
+        model().setActiveTransfer(ActiveTransfer::none());
+        model().setLibraryEmbedState(ended);
+        QVERIFY(!section->progressHeader()->isVisibleTo(shown.get()));
+        QVERIFY(section->findChild<QLabel *>("embedQueueCancelled")->isVisibleTo(shown.get()));
+    }
+
+    // The clear-list button: two items or more, and not while an embed runs.
+    void clearListRule_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("transfer");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("empty") << 0 << "none" << false;
+        QTest::newRow("one item") << 1 << "none" << false;
+        QTest::newRow("two items") << 2 << "none" << true;
+        QTest::newRow("three items during an external move") << 3 << "externalToExternal" << true;
+        QTest::newRow("two items during an embed") << 2 << "externalToLibrary" << false;
+    }
+    void clearListRule()
+    {
+        QFETCH(int, items);
+        QFETCH(QString, transfer);
+        QFETCH(bool, shown);
+        model().setLibraryEmbedState(stateWith(items));
+        model().setActiveTransfer(transferOf(transfer));
+        auto made = panel();
+        LibraryEmbedQueueSection *section = made->queueSection();
+        QCOMPARE(section->clearButton()->isVisible(), shown);
+        QCOMPARE(section->findChild<QLabel *>("embedQueueCount")->isVisible(), items > 0);
+        QCOMPARE(section->findChild<QLabel *>("embedQueueEmptyHint")->isVisible(), items == 0);
+        if (shown) {
+            section->clearButton()->click();
+            QVERIFY(model().libraryEmbedState()->queue.isEmpty());
+            QVERIFY(!section->clearButton()->isVisible());
+            QVERIFY(!section->findChild<QLabel *>("embedQueueCount")->isVisible());
+        }
+    }
+
+    // The run button's hover text names the first reason that applies.
+    void runHelp_data()
+    {
+        QTest::addColumn<QString>("transfer");
+        QTest::addColumn<bool>("inLibrary");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("ready") << "none" << true << "library_embed_execute" << true;
+        QTest::newRow("library transfer") << "libraryToExternal" << false << "library_embed_busy_other_transfer"
+                                          << false;
+        QTest::newRow("embed running") << "externalToLibrary" << false << "library_embed_busy_self" << false;
+        QTest::newRow("media outside") << "none" << false << "library_embed_external_unsupported" << false;
+        QTest::newRow("external move") << "externalToExternal" << true << "library_embed_execute" << false;
+    }
+    void runHelp()
+    {
+        QFETCH(QString, transfer);
+        QFETCH(bool, inLibrary);
+        QFETCH(QString, key);
+        QFETCH(bool, enabled);
+        model().setLibraryEmbedState(stateWith(2, inLibrary));
+        model().setActiveTransfer(transferOf(transfer));
+        auto made = panel();
+        QToolButton *run = made->queueSection()->runButton();
+        QCOMPARE(run->toolTip(), localized(key));
+        QCOMPARE(run->isEnabled(), enabled);
+    }
+
+    // A library that keeps its media outside: no mode card, the notice with
+    // its button (which asks for that library's manage-media window), no
+    // empty hint. Without a prepared library: only the prompt.
+    void panelLayouts()
+    {
+        auto made = panel();
+        QVERIFY(made->showsPrompt());
+        QVERIFY(!made->queueSection()->isVisible());
+        model().setLibraryEmbedState(stateWith(0, false));
+        QVERIFY(!made->showsPrompt());
+        QVERIFY(!made->showsModeCard());
+        QWidget *notice = made->findChild<QWidget *>("embedQueueExternalNotice");
+        QVERIFY(notice->isVisible());
+        QVERIFY(!made->findChild<QLabel *>("embedQueueEmptyHint")->isVisible());
+        made->findChild<QPushButton *>("embedQueueOpenRelink")->click();
+        QCOMPARE(opened, QStringList{"/Libraries/Main.fcpbundle"});
+        model().setLibraryEmbedState(stateWith(0, true));
+        QVERIFY(made->showsModeCard());
+        QVERIFY(!notice->isVisible());
+    }
+
+    // The mode options write the model's mode; a click on the chosen one
+    // keeps it chosen.
+    void modeChoice()
+    {
+        model().setLibraryEmbedState(stateWith(1));
+        auto made = panel();
+        QAbstractButton *copy = made->option(LibraryEmbedMode::copy);
+        QAbstractButton *move = made->option(LibraryEmbedMode::moveAndDelete);
+        QVERIFY(copy->isChecked());
+        QTest::mouseClick(move, Qt::LeftButton);
+        QCOMPARE(model().libraryEmbedState()->embedMode, LibraryEmbedMode::moveAndDelete);
+        QVERIFY(move->isChecked() && !copy->isChecked());
+        QTest::mouseClick(move, Qt::LeftButton);
+        QVERIFY(move->isChecked());
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QCOMPARE(model().libraryEmbedState()->embedMode, LibraryEmbedMode::copy);
+    }
+
+    // Rows: a click selects through the model, the remove button removes
+    // only its row, a status change repaints without a reset.
+    void queueRows()
+    {
+        model().setLibraryEmbedState(stateWith(3));
+        auto made = panel();
+        QListView *list = made->queueSection()->list();
+        QApplication::processEvents();
+        const QRect second = list->visualRect(list->model()->index(1, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center() - QPoint(60, 0));
+        const QUuid secondId = model().libraryEmbedState()->queue[1].id;
+        QCOMPARE(model().selectedAssignedFiles(), QSet<QUuid>{secondId});
+        // A row dragged out carries the selection it belongs to, as the model writes it.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list->visualRect(list->model()->index(2, 0)).center() - QPoint(60, 0));
+        const QUuid thirdId = model().libraryEmbedState()->queue[2].id;
+        QCOMPARE(model().selectedAssignedFiles(), (QSet<QUuid>{secondId, thirdId}));
+        std::unique_ptr<QMimeData> dragged(list->model()->mimeData({list->model()->index(2, 0)}));
+        QCOMPARE(dragged->text(), model().assignedDragPayload(thirdId));
+        const QList<QUuid> carried = decodeDragPayload(dragged->text());
+        QCOMPARE(QSet<QUuid>(carried.cbegin(), carried.cend()), (QSet<QUuid>{secondId, thirdId}));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center() - QPoint(60, 0));
+        const int resets = made->queueSection()->rows()->resetCount();
+        LibraryEmbedQueueState state = *model().libraryEmbedState();
+        state.queue[0].status = TransferFileStatus::completed();
+        model().setLibraryEmbedState(state);
+        QCOMPARE(made->queueSection()->rows()->resetCount(), resets);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          EmbedQueueRowDelegate::removeRect(second.adjusted(8, 1, -8, -1)).center());
+        QCOMPARE(model().libraryEmbedState()->queue.size(), 2);
+        QVERIFY(!model().selectedAssignedFiles().contains(secondId));
+        for (const LibraryEmbedQueueItem &item : model().libraryEmbedState()->queue)
+            QVERIFY(item.id != secondId);
+    }
+
+    // The host shows this panel in the embed mode.
+    void hostShowsThePanel()
+    {
+        f->rig.preferences.setPage3DestinationMode(Page3DestinationMode::libraryEmbed);
+        DestinationPanelHost host(model(), []() -> Page3DropActions & { qFatal("no drop in this test"); });
+        host.show();
+        auto *shown = host.findChild<LibraryEmbedModePanel *>();
+        QVERIFY(shown);
+        QVERIFY(shown->isVisible());
+        f->rig.preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
+        QVERIFY(!shown->isVisible());
+    }
+
+    // In the host, the notice's button of a library that keeps its media
+    // outside opens the manage-media window through the model's service,
+    // with that library's path.
+    void hostOpensManageMediaForTheLibrary()
+    {
+        QStringList asked;
+        f->rig.adjustServices = [&asked](Page3ViewModel::Services &services) {
+            services.openManageMedia = [&asked](QString url) -> QCoro::Task<> {
+                asked.append(url);
+                co_return;
+            };
+        };
+        f->rig.make();
+        f->rig.preferences.setPage3DestinationMode(Page3DestinationMode::libraryEmbed);
+        DestinationPanelHost host(model(), []() -> Page3DropActions & { qFatal("no drop in this test"); });
+        host.resize(520, 560);
+        host.show();
+        model().setLibraryEmbedState(stateWith(2, false));
+        auto *open = host.findChild<QPushButton *>(QStringLiteral("embedQueueOpenRelink"));
+        QVERIFY(open);
+        QTRY_VERIFY(open->isVisible());
+        open->click();
+        QCOMPARE(asked, QStringList{QStringLiteral("/Libraries/Main.fcpbundle")});
+    }
+
+    // Offscreen: a queue with a reject summary opened, move and delete
+    // chosen: the red radio and the red count are drawn.
+    void grabWithQueueAndRejects()
+    {
+        model().setLibraryEmbedState(stateWith(6));
+        LibraryEmbedQueueState state = *model().libraryEmbedState();
+        state.embedMode = LibraryEmbedMode::moveAndDelete;
+        state.queue[1].status = TransferFileStatus::completed();
+        state.queue[2].status = TransferFileStatus::failed("copy failed");
+        model().setLibraryEmbedState(state);
+        LibraryEmbedRejectSummary summary;
+        summary.counts = {{LibraryEmbedRejectReason::targetMissing, 3}, {LibraryEmbedRejectReason::notSymlink, 1}};
+        model().setLibraryEmbedRejectSummary(summary);
+        auto made = panel();
+        made->queueSection()->rejectToggle()->click();
+        QApplication::processEvents();
+        const QImage image = made->grab().toImage();
+#ifdef RC_ARTEFACT_DIR
+        QDir().mkpath(QStringLiteral(RC_ARTEFACT_DIR));
+        image.save(QStringLiteral(RC_ARTEFACT_DIR "/embed-panel-queue.png"));
+#endif
+        const QRect move = rectIn(made->option(LibraryEmbedMode::moveAndDelete), made.get());
+        const QRect copy = rectIn(made->option(LibraryEmbedMode::copy), made.get());
+        const QRect radio(move.left(), move.top(), 24, move.height());
+        QVERIFY(pixelsNear(image, radio, kindcolors::red()) > 10);
+        QCOMPARE(pixelsNear(image, QRect(copy.left(), copy.top(), 24, copy.height()), kindcolors::red()), 0);
+        const QRect count = rectIn(made->queueSection()->rejectToggle(), made.get());
+        QVERIFY(pixelsNear(image, count, kindcolors::red()) > 10);
+        QVERIFY(made->queueSection()->list()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestEmbedPanel)
+#include "tst_embedpanel.moc"

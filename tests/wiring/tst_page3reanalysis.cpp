@@ -1,0 +1,165 @@
+// Page 3's re-analysis after a transfer, through the process's page models:
+// a move relocates a library's original behind a link, and the record that
+// page 3's re-analysis brings is page 1's analysis of the changed bundle,
+// stored once and shown by both pages. One process of its own: the page
+// models sit on the process-wide stores.
+
+#include "crossindex/CrossAnalysisService.h"
+#include "fileops/SymlinkSizeLoader.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "pages/management/Page3ViewModel.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "support/BundleBuilder.h"
+#include "support/FakeVolumeInfo.h"
+#include "support/TestEnvironment.h"
+#include "usage/FileDuplicationTracker.h"
+#include "usage/GlobalFileUsageManager.h"
+#include "wiring/ApplicationPageModels.h"
+#include "wiring/ApplicationServices.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+#include <qcoro/qcorotask.h>
+
+using namespace rc;
+
+namespace {
+
+template<typename T>
+T await(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+bool reached(QSignalSpy &spy, int count)
+{
+    while (spy.size() < count) {
+        if (!spy.wait(10000))
+            return false;
+    }
+    return true;
+}
+
+const FCPMediaFile *named(const QList<FCPMediaFile> &files, const QString &name)
+{
+    for (const FCPMediaFile &file : files)
+        if (file.name == name)
+            return &file;
+    return nullptr;
+}
+
+} // namespace
+
+class TestPage3Reanalysis : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::TestEnvironment> m_env;
+    std::unique_ptr<test::FakeVolumeInfo> m_volumes;
+
+private slots:
+    void initTestCase()
+    {
+        m_env = std::make_unique<test::TestEnvironment>();
+        m_volumes = std::make_unique<test::FakeVolumeInfo>(m_env->volumesFolder());
+        m_volumes->setVolume("/", "Macintosh HD");
+        m_volumes->install();
+        QVERIFY(QDir().mkpath(m_env->storageFolder()));
+        installApplicationServices();
+    }
+    void cleanupTestCase()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QTRY_COMPARE(GlobalFileUsageManager::shared().backgroundTaskCount(), 0);
+        MediaFoldersManager::shared().waitForPendingWrites();
+        FolderAnalysisStorageManager::shared().waitForBackgroundWork();
+        FCPLibraryStorageManager::shared().waitForWrites();
+        FileDuplicationTracker::shared().waitForPendingWrites();
+    }
+
+    void aMovedOriginalComesBackAsALinkOnBothPages()
+    {
+        test::BundleBuilder bundle(m_env->root() + "/Libraries", "Trip.fcpbundle");
+        bundle.event("Day 1").original("Day 1", "clip.mov", 4096).original("Day 1", "clip 2.mov", 2048);
+        QVERIFY2(bundle.ok(), qPrintable(bundle.error()));
+        const QString library = bundle.path();
+        const QString out = m_env->root() + "/Out";
+        QVERIFY(QDir().mkpath(out));
+
+        {
+            ApplicationPageModels models = applicationPageModels();
+            Page1ViewModel &page1 = *models.page1;
+            Page3ViewModel &page3 = *models.page3;
+
+            // The library as page 1 first learns it, shown there.
+            const std::optional<StoredLibraryData> first = await(page1.analyzeLibraryRecord(library));
+            QVERIFY(first);
+            QCOMPARE(first->originalFiles.value_or(QList<FCPMediaFile>()).size(), 2);
+            page1.setSelectedFileURL(library);
+            QSignalSpy page1Links(&page1, &Page1ViewModel::symlinkedFilesChanged);
+
+            QSignalSpy applied(&page3, &Page3ViewModel::loadApplied);
+            page3.setSelectedLibraryURL(library);
+            QVERIFY(reached(applied, 1));
+            const FCPMediaFile *clip = named(page3.flatFiles(), "clip.mov");
+            QVERIFY(clip);
+            QVERIFY(!clip->isSymlink);
+
+            QSignalSpy changed(&page3, &Page3ViewModel::destinationsChanged);
+            page3.addTransferDestination(out);
+            QVERIFY(reached(changed, 1));
+            const QUuid destination = page3.destinations().first().id;
+            const QUuid clipId = clip->id;
+            await(page3.assignFiles({clipId}, destination));
+            QCOMPARE(page3.transferAssignedIds(), QSet<QUuid>{clipId});
+            page3.setTransferMode(TransferMode::move);
+
+            QSignalSpy reanalysed(&page3, &Page3ViewModel::reanalysisFinished);
+            QSignalSpy finished(&page3, &Page3ViewModel::transferFinished);
+            page3.startTransfer(destination);
+            QVERIFY(reached(finished, 1));
+            QCOMPARE(reanalysed.size(), 1);
+            QCOMPARE(reanalysed.first().first().toString(), library);
+            QVERIFY(QFileInfo(out + "/clip.mov").isFile());
+
+            // The stored record is the new analysis: the moved clip is a link
+            // to its copy, its neighbour sharing the name's start stays.
+            const std::optional<StoredLibraryData> stored = FCPLibraryStorageManager::shared().libraryData(library);
+            QVERIFY(stored);
+            const QList<FCPMediaFile> storedLinks = stored->symbolicLinkFiles.value_or(QList<FCPMediaFile>());
+            const FCPMediaFile *storedLink = named(storedLinks, "clip.mov");
+            QVERIFY(storedLink);
+            QCOMPARE(QFileInfo(storedLink->symlinkTarget.value_or(QString())).canonicalFilePath(),
+                     QFileInfo(out + "/clip.mov").canonicalFilePath());
+            QVERIFY(named(stored->originalFiles.value_or(QList<FCPMediaFile>()), "clip 2.mov"));
+            QVERIFY(!named(stored->originalFiles.value_or(QList<FCPMediaFile>()), "clip.mov"));
+
+            // Page 3 shows it...
+            QVERIFY(reached(applied, 2));
+            const FCPMediaFile *shown = named(page3.flatFiles(), "clip.mov");
+            QVERIFY(shown);
+            QVERIFY(shown->isSymlink);
+            QVERIFY(named(page3.flatFiles(), "clip 2.mov"));
+            QVERIFY(!named(page3.flatFiles(), "clip 2.mov")->isSymlink);
+            // ...and page 1, whose selected library it is, once its storage
+            // updates are delivered.
+            while (!named(page1.symlinkedFiles(), "clip.mov"))
+                QVERIFY(page1Links.wait(10000));
+            QVERIFY(named(page1.symlinkedFiles(), "clip.mov"));
+            QVERIFY(!named(page1.originalFiles(), "clip.mov"));
+            QVERIFY(named(page1.originalFiles(), "clip 2.mov"));
+
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+    }
+};
+
+QTEST_MAIN(TestPage3Reanalysis)
+#include "tst_page3reanalysis.moc"
