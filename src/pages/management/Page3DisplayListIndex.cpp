@@ -374,7 +374,10 @@ void Page3DisplayListIndex::ensureGroupedRowIds() const
     for (qsizetype i = 0; i < m_lists->flatFiles.size(); ++i)
         flatIndex.insert(m_lists->flatFiles.at(i).id, i);
     m_groupedRowIds.reserve(m_lists->groupedFiles.size());
-    for (const EventGroup &group : m_lists->groupedFiles) {
+    for (qsizetype g = 0; g < m_lists->groupedFiles.size(); ++g) {
+        const EventGroup &group = m_lists->groupedFiles.at(g);
+        if (!group.files.isEmpty())
+            m_groupsByAddress.append({quintptr(group.files.constData()), int(g)});
         QList<QString> ids;
         ids.reserve(group.files.size());
         for (const FCPMediaFile &file : group.files) {
@@ -383,6 +386,7 @@ void Page3DisplayListIndex::ensureGroupedRowIds() const
         }
         m_groupedRowIds.append(std::move(ids));
     }
+    std::sort(m_groupsByAddress.begin(), m_groupsByAddress.end());
 }
 
 qsizetype Page3DisplayListIndex::flatIndexOf(const FCPMediaFile &file) const
@@ -418,15 +422,16 @@ QString Page3DisplayListIndex::rowIdOf(const FCPMediaFile &file) const
 {
     if (const qsizetype i = flatIndexOf(file); i >= 0)
         return m_rowIds.at(i);
-    const QList<EventGroup> &groups = m_lists->groupedFiles;
+    // The grouped list's record: its group found by where its list lies.
+    ensureGroupedRowIds();
     const auto p = quintptr(&file);
-    for (qsizetype g = 0; g < groups.size(); ++g) {
-        const QList<FCPMediaFile> &files = groups.at(g).files;
-        const auto begin = quintptr(files.constData());
-        if (p >= begin && p < begin + quintptr(files.size()) * sizeof(FCPMediaFile)) {
-            ensureGroupedRowIds();
-            return m_groupedRowIds.at(g).at(qsizetype((p - begin) / sizeof(FCPMediaFile)));
-        }
+    const auto after = std::upper_bound(m_groupsByAddress.cbegin(), m_groupsByAddress.cend(), p,
+                                        [](quintptr at, const std::pair<quintptr, int> &g) { return at < g.first; });
+    if (after != m_groupsByAddress.cbegin()) {
+        const auto &[begin, g] = *(after - 1);
+        const qsizetype j = qsizetype((p - begin) / sizeof(FCPMediaFile));
+        if (j < m_groupedRowIds.at(g).size())
+            return m_groupedRowIds.at(g).at(j);
     }
     return Page3ViewModel::fileRowID(file.id);
 }
@@ -455,16 +460,26 @@ Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> ki
         if (!snapshot.flatFiles.isEmpty())
             snapshot.groupedFiles.append(DisplayEventGroup{QString(), QString(), snapshot.flatFiles});
     } else if (showEventGrouping && !showVolumeGrouping) {
-        for (const EventGroup &group : m_lists->groupedFiles) {
+        ensureGroupedRowIds();
+        const QList<EventGroup> &groups = m_lists->groupedFiles;
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            const EventGroup &group = groups.at(g);
             QList<Page3FileRef> kept;
+            QList<QString> ids;
             kept.reserve(passes.all ? group.files.size() : 0);
-            for (const FCPMediaFile &file : group.files) {
-                if (passes(file))
-                    kept.append(refTo(file));
+            ids.reserve(kept.capacity());
+            for (qsizetype j = 0; j < group.files.size(); ++j) {
+                if (passes(group.files.at(j))) {
+                    kept.append(refTo(group.files.at(j)));
+                    ids.append(m_groupedRowIds.at(g).at(j));
+                }
             }
-            if (!kept.isEmpty())
+            if (!kept.isEmpty()) {
                 snapshot.groupedFiles.append(DisplayEventGroup{group.eventName, group.eventName, std::move(kept)});
+                gatheredRowIds.append(std::move(ids));
+            }
         }
+        gathering = true;
     } else if (!showEventGrouping) {
         ensureVolumes();
         // Each file's group first, so each group's list is made at its size;

@@ -78,6 +78,7 @@ private:
     mutable QList<int> m_cellRank;       // per pair: its event name's place in the Finder's order
     mutable bool m_haveGroupedRowIds = false;
     mutable QList<QList<QString>> m_groupedRowIds; // per event group of the grouped list, per file
+    mutable QList<std::pair<quintptr, int>> m_groupsByAddress; // each group's records' start, sorted
 };
 
 // The rows of a display snapshot's lists under the collapsed sets; each
