@@ -271,9 +271,9 @@ qint64 entriesPrinted(const QString &program, const QStringList &arguments)
     return lines + process.readAllStandardOutput().count('\n');
 }
 
-// The disk's own time for a structure's text: the bytes, made already,
-// written to one new file, its write-back started every 8 MB (as the atomic
-// writer starts it), and synced.
+// What the disk takes for a structure's text written plainly: the bytes,
+// made already, written to one new file, its write-back started every 8 MB
+// (as the atomic writer starts it), and synced.
 double rawWriteMs(const QString &path, const QByteArray &bytes)
 {
     const QByteArray encoded = QFile::encodeName(path);
@@ -491,8 +491,8 @@ int prepareAndRun(int argc, char **argv)
                 "walk and trees/walk = %.2f (target <= 1.2)\n",
                 kWalkThreads, walk, full / walk, tree / walk);
     printRoundRatios("walk", ours, walks);
-    std::printf("  of the full scan, past the walk and trees: %.1f ms; the structure's %lld MB written and synced as "
-                "they are (the disk's floor for the save): %.1f ms\n",
+    std::printf("  of the full scan, past the walk and trees: %.1f ms; the structure's %lld MB, made already, written "
+                "to one file and synced: %.1f ms\n",
                 full - tree, static_cast<long long>(structureText.size() >> 20), median(raws));
     if (!finds.empty())
         std::printf("find -printf '%%s %%T@': %.1f ms -> scan/find = %.2f\n", median(finds), full / median(finds));
