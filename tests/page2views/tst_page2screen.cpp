@@ -22,6 +22,7 @@
 #include "support/LogCapture.h"
 #include "pages/mediafolders/views/FolderListAccessibility.h"
 #include "platform/FileManagerActions.h"
+#include "platform/ReducedMotion.h"
 #include "model/VolumeNames.h"
 
 #include <QAccessible>
@@ -277,6 +278,9 @@ private slots:
     void accessibleRowsFollowTheirIds();
     void spinnersTurnOnOneTimerWhileShown();
     void chevronTurnsOverItsDuration();
+    void enteringRowsFadeAndSlideIn_data();
+    void enteringRowsFadeAndSlideIn();
+    void cleanup() { platform::setPrefersReducedMotion(std::nullopt); }
 };
 
 void Page2ScreenTest::removalAlert_data()
@@ -894,6 +898,114 @@ void Page2ScreenTest::chevronTurnsOverItsDuration()
     QVERIFY(!motion.isRunning());
     // A sibling sharing the prefix keeps its own state.
     QCOMPARE(motion.chevronAngle(id + u" 2"_qs, true, RowMotion::kSubfolderTurnMs), 90.0);
+}
+
+void Page2ScreenTest::enteringRowsFadeAndSlideIn_data()
+{
+    QTest::addColumn<QString>("toggled");     // the row whose chevron is clicked, relative to the root
+    QTest::addColumn<bool>("collapseFirst");  // the root is closed first, so its rows come back
+    QTest::addColumn<bool>("throughChevron"); // false: the model is changed as a scan would
+    QTest::addColumn<bool>("reducedMotion");
+    QTest::addColumn<QString>("entering");    // a row that comes
+    QTest::addColumn<QString>("staying");     // a neighbour that was there already
+    QTest::addColumn<int>("durationMs");      // 0: no animation
+    QTest::newRow("root folder") << u""_qs << true << true << false << u"/Event/a1.mov"_qs << u"/Archive"_qs << 200;
+    QTest::newRow("subfolder") << u"/Event 2"_qs << false << true << false << u"/Event 2/b1.mov"_qs
+                               << u"/Event/a1.mov"_qs << 150;
+    QTest::newRow("reduced motion") << u""_qs << true << true << true << u"/Event/a1.mov"_qs << u"/Archive"_qs << 0;
+    QTest::newRow("outside a change") << u""_qs << true << false << false << u"/Event/a1.mov"_qs << u"/Archive"_qs
+                                      << 0;
+}
+
+// Rows that an expansion brings fade in and slide down to their place over
+// the change's duration, eased, on the shared timer; rows already there,
+// rows brought by other changes and reduced motion draw at once.
+void Page2ScreenTest::enteringRowsFadeAndSlideIn()
+{
+    QFETCH(QString, toggled);
+    QFETCH(bool, collapseFirst);
+    QFETCH(bool, throughChevron);
+    QFETCH(bool, reducedMotion);
+    QFETCH(QString, entering);
+    QFETCH(QString, staying);
+    QFETCH(int, durationMs);
+    ListRig t;
+    t.show();
+    FolderListView *view = t.list->listView();
+    FolderListModel *rows = t.list->rows();
+    FolderRowDelegate *delegate = t.list->delegate();
+    RowMotion &motion = delegate->motion();
+    const QString toggledId = t.r + toggled;
+    const QString enteringId = entering.startsWith(u"/Archive") ? t.archive + entering : t.r + entering;
+    const QString stayingId = staying == u"/Archive" ? t.archive : t.r + staying;
+    auto toggle = [&] {
+        const int at = rows->rowOf(toggledId);
+        QVERIFY(at >= 0);
+        if (throughChevron)
+            delegate->toggleRow(rows->item(at));
+        else
+            t.rig.page.model->toggleRootFolderExpanded(t.root.id);
+    };
+    auto settle = [&] {
+        t.rig.page.clock.advance(std::chrono::milliseconds(500));
+        for (int i = 0; i < 3; ++i) {
+            view->viewport()->repaint();
+            motion.tick();
+        }
+        QVERIFY(!motion.isRunning());
+    };
+    auto picture = [&] {
+        const int at = rows->rowOf(enteringId);
+        return at < 0 ? QImage() : view->viewport()->grab(view->visualRect(rows->index(at))).toImage();
+    };
+    if (collapseFirst) {
+        toggle();
+        QCOMPARE(rows->rowOf(enteringId), -1);
+    }
+    settle();
+    // Once at rest with the row shown: what every frame must end at.
+    toggle();
+    QVERIFY(rows->rowOf(enteringId) >= 0);
+    settle();
+    const QImage rest = picture();
+    toggle();
+    QCOMPARE(rows->rowOf(enteringId), -1);
+    settle();
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+
+    platform::setPrefersReducedMotion(reducedMotion);
+    toggle();
+    QVERIFY(rows->rowOf(enteringId) >= 0);
+    QCOMPARE(resets.count(), 0);
+    auto check = [&](qint64 atMs, double opacity, double lift) {
+        QVERIFY(motion.hasEntries() == (opacity < 1.0));
+        const RowMotion::Entry entry = motion.entry(enteringId);
+        QVERIFY2(qAbs(entry.opacity - opacity) < 1e-9 && qAbs(entry.lift - lift) < 1e-9,
+                 qPrintable(u"at %1 ms: opacity %2, lift %3"_qs.arg(atMs).arg(entry.opacity).arg(entry.lift)));
+        const RowMotion::Entry neighbour = motion.entry(stayingId);
+        QCOMPARE(neighbour.opacity, 1.0);
+        QCOMPARE(neighbour.lift, 0.0);
+    };
+    if (durationMs == 0) {
+        check(0, 1.0, 0.0);
+        QCOMPARE(picture(), rest);
+        return;
+    }
+    check(0, 0.0, RowMotion::kEntryLift);
+    QVERIFY(motion.isRunning());
+    QVERIFY(picture() != rest);
+    t.rig.page.clock.advance(std::chrono::milliseconds(durationMs / 2));
+    check(durationMs / 2, 0.5, RowMotion::kEntryLift / 2);
+    QVERIFY(picture() != rest);
+    t.rig.page.clock.advance(std::chrono::milliseconds(durationMs - durationMs / 2));
+    check(durationMs, 1.0, 0.0);
+    QCOMPARE(picture(), rest);
+    t.rig.page.clock.advance(std::chrono::milliseconds(50));
+    check(durationMs + 50, 1.0, 0.0);
+    motion.tick(); // repaints what the last frame saw moving
+    view->viewport()->repaint();
+    motion.tick(); // nothing moved since: the timer stops
+    QVERIFY(!motion.isRunning());
 }
 
 QTEST_MAIN(Page2ScreenTest)

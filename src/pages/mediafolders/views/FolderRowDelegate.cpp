@@ -135,6 +135,55 @@ double RowMotion::chevronAngle(const QString &rowId, bool expanded, qint64 durat
     return 90.0 * (expanded ? eased : 1.0 - eased);
 }
 
+RowMotion::Change::Change(RowMotion &motion, qint64 durationMs) : m_motion(motion)
+{
+    if (m_motion.m_changeDepth++ == 0)
+        m_motion.m_changeMs = durationMs;
+}
+
+RowMotion::Change::~Change()
+{
+    --m_motion.m_changeDepth;
+}
+
+void RowMotion::noteEntered(const QString &rowId)
+{
+    if (m_changeDepth == 0 || m_changeMs <= 0 || platform::prefersReducedMotion())
+        return;
+    const qint64 now = m_clock.monotonicMs();
+    m_entering.insert(rowId, Entering{now, m_changeMs});
+    m_enteringEndMs = std::max(m_enteringEndMs, now + m_changeMs);
+    noteMoving(rowId);
+}
+
+bool RowMotion::hasEntries()
+{
+    if (m_entering.isEmpty())
+        return false;
+    // Rows that entered off screen are never looked up: all go at once when
+    // the last one rests.
+    if (m_clock.monotonicMs() >= m_enteringEndMs) {
+        m_entering.clear();
+        return false;
+    }
+    return true;
+}
+
+RowMotion::Entry RowMotion::entry(const QString &rowId)
+{
+    const auto it = m_entering.constFind(rowId);
+    if (it == m_entering.cend())
+        return {};
+    const qint64 since = std::max<qint64>(m_clock.monotonicMs() - it->startMs, 0);
+    if (since >= it->durationMs) {
+        m_entering.erase(it);
+        return {};
+    }
+    noteMoving(rowId);
+    const double eased = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(double(since) / double(it->durationMs));
+    return Entry{eased, kEntryLift * (1.0 - eased)};
+}
+
 void RowMotion::tick()
 {
     if (m_seen.isEmpty()) {
@@ -175,6 +224,18 @@ FolderRowDelegate::FolderRowDelegate(Page2ViewModel &model, Page2ScreenServices 
         for (const QString &id : ids)
             if (const int row = m_rows.rowOf(id); row >= 0)
                 m_view->update(m_rows.index(row));
+    });
+    connect(&m_rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        if (!m_motion->isChangeOpen())
+            return;
+        // Only the rows a screen can show from the first one that came: a
+        // 5,000-file expansion must not note 5,000 ids.
+        const int viewportHeight = m_view ? m_view->viewport()->height() : 2160;
+        const double scale = m_view ? uiFontScaleOf(m_view) : 1.0;
+        const int shown = viewportHeight / std::max(1, qRound(fileRowHeight(scale))) + 2;
+        last = std::min(last, first + shown - 1);
+        for (int row = first; row <= last; ++row)
+            m_motion->noteEntered(m_rows.item(row).id);
     });
 }
 
@@ -252,6 +313,14 @@ void FolderRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QRectF row = rowRect(option.rect, scale);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    if (m_motion->hasEntries()) {
+        if (const RowMotion::Entry entry = m_motion->entry(item.id); entry.opacity < 1.0) {
+            // Kept inside its own cell: it slides in under the row above.
+            painter->setClipRect(option.rect, Qt::IntersectClip);
+            painter->setOpacity(painter->opacity() * entry.opacity);
+            painter->translate(0, -entry.lift * option.rect.height());
+        }
+    }
     switch (item.kind) {
     case FolderListItem::Kind::rootFolder: paintRoot(*painter, row, item, scale); break;
     case FolderListItem::Kind::subfolder: paintSubfolder(*painter, row, item, scale); break;
@@ -273,7 +342,7 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
                                                                kFolderListRowSpacing * scale),
                                             scale);
 
-    p.setOpacity(updating ? 0.5 : 1.0);
+    p.setOpacity(p.opacity() * (updating ? 0.5 : 1.0));
     QPainterPath shape;
     shape.addRoundedRect(row, 3, 3);
     if (state.isHighlighted) {
@@ -507,7 +576,7 @@ void FolderRowDelegate::paintFile(QPainter &p, const QRectF &row, const FolderLi
     const bool selected = m_model.selectedFileURL() && *m_model.selectedFileURL() == file.url;
     const bool sectionActive = m_model.activeSection() == Page2Section::folderList;
 
-    p.setOpacity(offline ? 0.5 : 1.0);
+    p.setOpacity(p.opacity() * (offline ? 0.5 : 1.0));
     if (selected) {
         QPainterPath shape;
         shape.addRoundedRect(row, 2, 2);
@@ -643,6 +712,7 @@ void FolderRowDelegate::toggleRow(const FolderListItem &item)
             return;
         if (!folder.isFullyLoaded || m_model.restoringFolderIds().contains(folder.id))
             return;
+        const RowMotion::Change change(*m_motion, RowMotion::kRootTurnMs);
         if (isOptionKeyHeld(m_services))
             m_model.toggleRootFolderTree(folder.id);
         else
@@ -657,6 +727,7 @@ void FolderRowDelegate::toggleRow(const FolderListItem &item)
             && (entry->state.kind == SubfolderAnalysisState::Kind::queued
                 || entry->state.kind == SubfolderAnalysisState::Kind::analyzing))
             return;
+        const RowMotion::Change change(*m_motion, RowMotion::kSubfolderTurnMs);
         if (isOptionKeyHeld(m_services)) {
             const bool expanded = m_services.registry.expandedSubfolderPaths().contains(sub.url);
             m_services.registry.setSubfolderTreeExpanded(item.parentFolderId, sub.url, !expanded);

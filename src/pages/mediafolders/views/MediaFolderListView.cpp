@@ -226,8 +226,14 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     // Up and down step the focus; Alt with left or right (which the window's
     // routing leaves to the list) opens or closes the whole tree.
     NavigableKeyActions keys;
-    keys.left = [this] { m_model.collapseFocusedRow(isOptionKeyHeld(m_services)); };
-    keys.right = [this] { m_model.expandFocusedRow(isOptionKeyHeld(m_services)); };
+    keys.left = [this] {
+        const RowMotion::Change change(m_delegate->motion(), RowMotion::kExpansionChangeMs);
+        m_model.collapseFocusedRow(isOptionKeyHeld(m_services));
+    };
+    keys.right = [this] {
+        const RowMotion::Change change(m_delegate->motion(), RowMotion::kExpansionChangeMs);
+        m_model.expandFocusedRow(isOptionKeyHeld(m_services));
+    };
     keys.deleteKey = [this] { m_model.deleteSelectedFile(); };
     KeyboardNavigableModifier::install(m_list, model.folderListNavigator(), std::move(keys));
     new NavigableScrollView(m_list, model.folderListNavigator(),
@@ -330,6 +336,7 @@ void MediaFolderListView::setSelectedFolderTreeExpanded(bool expanded)
     const auto target = m_model.selectedFolderTarget();
     if (!target)
         return;
+    const RowMotion::Change change(m_delegate->motion(), RowMotion::kExpansionChangeMs);
     if (const auto *root = std::get_if<SelectedFolderTarget::Root>(&target->target))
         m_services.registry.setFolderTreeExpanded(root->rootId, expanded);
     else {
