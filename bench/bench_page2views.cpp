@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace rc;
 using namespace rc::test;
@@ -233,21 +234,32 @@ int main(int argc, char **argv)
         view.show();
         list.apply(collapsed);
         app.processEvents();
-        QList<double> times;
+        QList<double> times, animatedTimes;
         int ranges = 0;
-        for (int round = 0; round < kRounds; ++round) {
+        auto expandOnce = [&](bool animated) {
             QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
             QElapsedTimer timer;
             timer.start();
-            list.apply(expanded);
+            {
+                std::optional<RowMotion::Change> change;
+                if (animated)
+                    change.emplace(delegate.motion(), RowMotion::kRootTurnMs);
+                list.apply(expanded);
+            }
             view.doItemsLayout();
-            times << timer.nsecsElapsed() / 1e6;
+            (animated ? animatedTimes : times) << timer.nsecsElapsed() / 1e6;
             ranges = std::max(ranges, int(inserted.size()));
             list.apply(collapsed);
             view.doItemsLayout();
+        };
+        for (int round = 0; round < kRounds; ++round) {
+            expandOnce(round % 2 == 0);
+            expandOnce(round % 2 != 0);
         }
         std::printf("expanding a subfolder of 5,000 files: %.2f ms median, %d inserted range(s) per expansion\n",
                     median(times), ranges);
+        std::printf("the same inside an animated change (its rows fading in): %.2f ms median, ratio %.2f\n",
+                    median(animatedTimes), median(animatedTimes) / median(times));
     }
 
     // Sizes of 2,000 files.
