@@ -9,7 +9,9 @@
 #include "pages/management/views/Page3ExternalDestinationFolderSection.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "pages/management/views/TransferProgressHeaderView.h"
+#include "platform/ReducedMotion.h"
 #include "ui/KindColors.h"
+#include "ui/RowMotion.h"
 #include "ui/ShellColors.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -154,8 +157,86 @@ private slots:
         QVERIFY(model().externalAssignNotice());
         step(lastShownMs + 1);
         QVERIFY(!model().externalAssignNotice());
-        QVERIFY(panel.banner()->isHidden());
         QCOMPARE(rig->clock.pendingSleepers(), 0);
+        // Then it fades out and gives its room back.
+        step(lastShownMs + 1 + int(ExternalToExternalPanel::kNoticeFadeMs));
+        panel.motion().tick();
+        QVERIFY(panel.banner()->isHidden());
+    }
+
+    // The banner fades in and out over 0.2 s, the file manager's drop
+    // highlight over 0.15 s, eased, on the panel's one motion timer, which
+    // stops once both rest; under reduced motion both change at once.
+    void bannerAndHighlightFade_data()
+    {
+        QTest::addColumn<bool>("highlight"); // false: the banner
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<bool>("reducedMotion");
+        QTest::newRow("banner in") << false << true << false;
+        QTest::newRow("banner out") << false << false << false;
+        QTest::newRow("highlight in") << true << true << false;
+        QTest::newRow("highlight out") << true << false << false;
+        QTest::newRow("banner in, reduced motion") << false << true << true;
+        QTest::newRow("highlight out, reduced motion") << true << false << true;
+    }
+    void bannerAndHighlightFade()
+    {
+        QFETCH(bool, highlight);
+        QFETCH(bool, on);
+        QFETCH(bool, reducedMotion);
+        const auto restoreMotion = qScopeGuard([] { platform::setPrefersReducedMotion(std::nullopt); });
+        ExternalToExternalPanel panel(model());
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(rig->env.root())});
+        auto set = [&](bool value) {
+            if (highlight && value) {
+                QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(panel.destinationsArea(), &enter);
+            } else if (highlight) {
+                QDragLeaveEvent leave;
+                QApplication::sendEvent(panel.destinationsArea(), &leave);
+            } else {
+                model().setExternalAssignNotice(value ? std::optional(QStringLiteral("3 files skipped")) : std::nullopt);
+            }
+            QCOMPARE(highlight ? panel.isFinderDropTargeted() : model().externalAssignNotice().has_value(), value);
+        };
+        auto frame = [&] {
+            panel.motion().tick();
+            panel.destinationsArea()->repaint();
+            return highlight ? panel.dropHighlightOpacity() : panel.bannerOpacity();
+        };
+        const qint64 duration =
+            highlight ? ExternalToExternalPanel::kDropHighlightFadeMs : ExternalToExternalPanel::kNoticeFadeMs;
+        auto advance = [&](qint64 ms) { rig->clock.advance(std::chrono::milliseconds(ms)); };
+        frame();
+        if (!on) {
+            set(true);
+            frame();
+            advance(duration);
+            QCOMPARE(frame(), 1.0);
+        }
+        platform::setPrefersReducedMotion(reducedMotion);
+        set(on);
+        const double from = on ? 0.0 : 1.0;
+        const double to = on ? 1.0 : 0.0;
+        if (reducedMotion) {
+            QCOMPARE(frame(), to);
+        } else {
+            QCOMPARE(frame(), from);
+            QVERIFY(panel.motion().isRunning());
+            advance(duration / 2);
+            QCOMPARE(frame(), 0.5);
+            advance(duration - duration / 2);
+            QCOMPARE(frame(), to);
+        }
+        if (!highlight)
+            QCOMPARE(panel.banner()->isVisible(), on);
+        advance(50);
+        QCOMPARE(frame(), to);
+        frame();
+        QVERIFY(!panel.motion().isRunning());
     }
 
     // ---- folders from the file manager ----

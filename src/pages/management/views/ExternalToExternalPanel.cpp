@@ -8,6 +8,7 @@
 #include "pages/management/views/Page3ViewRules.h"
 #include "ui/KindColors.h"
 #include "ui/OpenPanels.h"
+#include "ui/RowMotion.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledLength.h"
 #include "ui/SectionHeaderView.h"
@@ -15,6 +16,7 @@
 #include "ui/SymbolIcons.h"
 
 #include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -94,6 +96,9 @@ private:
     QColor m_color;
 };
 
+const QString kExternalBannerMotionKey = QStringLiteral("notice");
+const QString kExternalDropMotionKey = QStringLiteral("finderDrop");
+
 } // namespace
 
 ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, QWidget *parent)
@@ -101,6 +106,12 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, QWidget 
     , m_model(model)
     , m_noticeExpiry(kNoticeLife, [this] { m_model.setExternalAssignNotice(std::nullopt); }, model.services().clock)
 {
+    m_motion = std::make_unique<RowMotion>(model.services().clock, [this](const QSet<QString> &keys) {
+        if (keys.contains(kExternalBannerMotionKey))
+            applyBannerFade();
+        if (keys.contains(kExternalDropMotionKey))
+            m_destinationsArea->update();
+    });
     setObjectName(QStringLiteral("page3ExternalPanel"));
     fill(this, 0.12);
     auto *layout = new QVBoxLayout(this);
@@ -200,6 +211,11 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, QWidget 
     m_bannerText->setMaximumHeight(QFontMetrics(caption).lineSpacing() * 2 + 2); // two lines at most
     textColour(m_bannerText, shellcolors::secondaryText());
     bannerLayout->addWidget(m_bannerText, 1);
+    // Disabled while the banner is at rest: the effect draws through an
+    // off-screen picture.
+    m_bannerFade = new QGraphicsOpacityEffect(m_banner);
+    m_bannerFade->setEnabled(false);
+    m_banner->setGraphicsEffect(m_bannerFade);
     m_banner->hide();
     area->addWidget(m_banner);
 
@@ -347,7 +363,7 @@ void ExternalToExternalPanel::refreshNotice()
     if (!notice) {
         m_noticeShown.reset();
         m_noticeExpiry.cancel();
-        m_banner->hide();
+        applyBannerFade(); // the last text fades out
         return;
     }
     // A new text stays its full 4 s; the same text again keeps its clock.
@@ -355,8 +371,19 @@ void ExternalToExternalPanel::refreshNotice()
         return;
     m_noticeShown = notice;
     m_bannerText->setText(*notice);
-    m_banner->show();
     m_noticeExpiry.schedule();
+    applyBannerFade();
+}
+
+void ExternalToExternalPanel::applyBannerFade()
+{
+    const bool shown = m_noticeShown.has_value();
+    m_bannerOpacity = m_motion->level(kExternalBannerMotionKey, shown, kNoticeFadeMs);
+    // The banner takes its room while it fades in and keeps it until it has
+    // faded out.
+    m_banner->setVisible(shown || m_bannerOpacity > 0.0);
+    m_bannerFade->setOpacity(m_bannerOpacity);
+    m_bannerFade->setEnabled(m_bannerOpacity < 1.0);
 }
 
 void ExternalToExternalPanel::presentConfirmation()
@@ -452,12 +479,14 @@ bool ExternalToExternalPanel::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::Paint: {
-        if (!m_finderDropTargeted)
+        m_dropHighlightOpacity = m_motion->level(kExternalDropMotionKey, m_finderDropTargeted, kDropHighlightFadeMs);
+        if (m_dropHighlightOpacity <= 0.0)
             return false;
         // The highlight over the area's own background: accent at 0.08 and
         // a 2-point stroke at 0.6.
         QPainter painter(m_destinationsArea);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(m_dropHighlightOpacity);
         painter.setBrush(faded(shellcolors::accent(), 0.08));
         painter.setPen(QPen(faded(shellcolors::accent(), 0.6), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         painter.drawRoundedRect(QRectF(m_destinationsArea->rect()).adjusted(1, 1, -1, -1), 6, 6);

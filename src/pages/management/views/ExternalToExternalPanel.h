@@ -10,8 +10,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -20,6 +22,7 @@ class QVBoxLayout;
 namespace rc {
 
 class Page3ViewModel;
+class RowMotion;
 
 namespace page3 {
 
@@ -37,6 +40,9 @@ public:
     ~ExternalToExternalPanel() override;
 
     static constexpr std::chrono::milliseconds kNoticeLife{4000};
+    // The banner fades in and out; the drop highlight fades in and out.
+    static constexpr qint64 kNoticeFadeMs = 200;
+    static constexpr qint64 kDropHighlightFadeMs = 150;
 
     QToolButton *modeRow(TransferMode mode) const { return m_modeRows.value(mode); }
     QLabel *modeRadio(TransferMode mode) const { return m_radios.value(mode); }
@@ -47,6 +53,10 @@ public:
     QWidget *emptyState() const { return m_empty; }
     QWidget *destinationsArea() const { return m_destinationsArea; }
     bool isFinderDropTargeted() const { return m_finderDropTargeted; }
+    // How much of the banner and of the drop highlight shows now, 0 to 1.
+    double bannerOpacity() const { return m_bannerOpacity; }
+    double dropHighlightOpacity() const { return m_dropHighlightOpacity; }
+    RowMotion &motion() const { return *m_motion; }
     QList<Page3ExternalDestinationFolderSection *> sections() const { return m_sections; }
     AffectedLibrariesConfirmSheet *confirmSheet() const { return m_sheet; }
 
@@ -64,6 +74,7 @@ private:
     void presentConfirmation();
     void pickFolders();
     void setFinderDropTargeted(bool targeted);
+    void applyBannerFade();
     Page3ViewModel &m_model;
     QHash<TransferMode, QToolButton *> m_modeRows;
     QHash<TransferMode, QLabel *> m_radios;
@@ -81,6 +92,10 @@ private:
     QList<Page3ExternalDestinationFolderSection *> m_sections;
     QPointer<AffectedLibrariesConfirmSheet> m_sheet;
     bool m_finderDropTargeted = false;
+    std::unique_ptr<RowMotion> m_motion;
+    QGraphicsOpacityEffect *m_bannerFade;
+    double m_bannerOpacity = 0.0;
+    mutable double m_dropHighlightOpacity = 0.0;
 };
 
 } // namespace page3
