@@ -13,7 +13,9 @@
 #include "pages/management/views/LibraryEmbedQueueSection.h"
 #include "pages/management/views/Page3DragPayload.h"
 #include "pages/management/views/TransferProgressHeaderView.h"
+#include "platform/ReducedMotion.h"
 #include "ui/KindColors.h"
+#include "ui/RowMotion.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -164,6 +167,88 @@ private slots:
         QVERIFY(reached(checked, 1));
         QCOMPARE(f->queued().size(), 2);
         QCOMPARE(section->rows()->rowCount(), 2);
+    }
+
+    // The chevron turns and the list fades in over 0.2 s, the drop highlight
+    // fades over 0.15 s, eased, on the card's one motion timer, which stops
+    // once all rest; a collapsing list goes at once, and under reduced
+    // motion everything changes at once.
+    void cardMotion_data()
+    {
+        QTest::addColumn<QString>("change"); // expand, collapse, highlight, unhighlight
+        QTest::addColumn<bool>("reducedMotion");
+        for (const char *change : {"expand", "collapse", "highlight", "unhighlight"})
+            QTest::newRow(change) << QString::fromLatin1(change) << false;
+        QTest::newRow("expand, reduced motion") << u"expand"_qs << true;
+        QTest::newRow("highlight, reduced motion") << u"highlight"_qs << true;
+    }
+    void cardMotion()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, reducedMotion);
+        const auto restoreMotion = qScopeGuard([] { platform::setPrefersReducedMotion(std::nullopt); });
+        QVERIFY(f->select());
+        const bool expansion = change == u"expand" || change == u"collapse";
+        const bool on = change == u"expand" || change == u"highlight";
+        auto setExpanded = [&](bool expanded) {
+            LibraryEmbedQueueState state = *model().libraryEmbedState();
+            state.isExpanded = expanded;
+            model().setLibraryEmbedState(state);
+        };
+        setExpanded(change != u"expand");
+        auto shown = panel();
+        LibraryEmbedQueueSection *section = shown->queueSection();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        const QString payload = encodeDragPayload({f->links[0].id});
+        if (change == u"unhighlight")
+            QVERIFY(dragEnters(section, payload));
+        // What is measured, 0 to 1, after a frame.
+        auto frame = [&] {
+            section->motion().tick();
+            section->repaint();
+            return expansion ? section->chevronAngle() / 90.0 : section->dropHighlightOpacity();
+        };
+        auto advance = [&](qint64 ms) { f->rig.clock.advance(std::chrono::milliseconds(ms)); };
+        const qint64 duration =
+            expansion ? LibraryEmbedQueueSection::kExpansionMs : LibraryEmbedQueueSection::kDropHighlightFadeMs;
+        advance(1000);
+        QCOMPARE(frame(), on ? 0.0 : 1.0);
+
+        platform::setPrefersReducedMotion(reducedMotion);
+        if (expansion) {
+            section->findChild<QToolButton *>(u"embedQueueChevron"_qs)->click();
+            QCOMPARE(model().libraryEmbedState()->isExpanded, on);
+            if (!on)
+                QVERIFY(!section->isListShown()); // gone at once
+        } else if (on) {
+            QVERIFY(dragEnters(section, payload));
+        } else {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(section, &leave);
+        }
+        const double to = on ? 1.0 : 0.0;
+        auto listAt = [&](double level) {
+            if (expansion)
+                QCOMPARE(section->listOpacity(), on ? level : 0.0);
+        };
+        if (reducedMotion) {
+            QCOMPARE(frame(), to);
+            listAt(to);
+        } else {
+            QCOMPARE(frame(), 1.0 - to);
+            listAt(1.0 - to);
+            QVERIFY(section->motion().isRunning());
+            advance(duration / 2);
+            QCOMPARE(frame(), 0.5);
+            listAt(0.5);
+            advance(duration - duration / 2);
+            QCOMPARE(frame(), to);
+            listAt(to);
+        }
+        advance(50);
+        QCOMPARE(frame(), to);
+        frame();
+        QVERIFY(!section->motion().isRunning());
     }
 
     // A payload written with blanks after the commas: only its first id

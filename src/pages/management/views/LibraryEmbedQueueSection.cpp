@@ -11,11 +11,13 @@
 #include "pages/management/views/TransferProgressHeaderView.h"
 #include "ui/FileIcons.h"
 #include "ui/KindColors.h"
+#include "ui/RowMotion.h"
 #include "ui/ScaledLength.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
 
 #include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -30,6 +32,25 @@
 namespace rc::page3 {
 
 namespace {
+
+const QString kEmbedExpansionMotionKey = QStringLiteral("expansion");
+const QString kEmbedDropMotionKey = QStringLiteral("drop");
+
+// "chevron.right" turned by `angle` degrees about its centre.
+QIcon turnedEmbedChevron(double angle, int side, qreal ratio)
+{
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(side / 2.0, side / 2.0);
+    painter.rotate(angle);
+    symbols::paint(painter, QRectF(-side / 2.0, -side / 2.0, side, side), QStringLiteral("chevron.right"),
+                   kindcolors::primaryText());
+    painter.end();
+    return QIcon(pixmap);
+}
 
 QLabel *embedLabel(const QString &text, QWidget *parent, const QColor &color, double sizeFactor)
 {
@@ -103,6 +124,12 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenEx
     , m_model(model)
     , m_openExternalize(std::move(onOpenExternalize))
 {
+    m_motion = std::make_unique<RowMotion>(model.services().clock, [this](const QSet<QString> &keys) {
+        if (keys.contains(kEmbedExpansionMotionKey))
+            applyExpansionMotion();
+        if (keys.contains(kEmbedDropMotionKey))
+            update();
+    });
     setObjectName(QStringLiteral("libraryEmbedQueueSection"));
     setAcceptDrops(true);
     auto *card = new QVBoxLayout(this);
@@ -268,6 +295,11 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenEx
     m_clear->setIcon(QIcon(symbols::pixmap(QStringLiteral("trash"), 14, shellcolors::secondaryText(), 2)));
     listColumn->addWidget(m_clear, 0, Qt::AlignHCenter);
     card->addWidget(m_listArea, 1);
+    // Enabled only while the list fades in: the effect draws through an
+    // off-screen picture.
+    m_listFade = new QGraphicsOpacityEffect(m_listArea);
+    m_listFade->setEnabled(false);
+    m_listArea->setGraphicsEffect(m_listFade);
 
     connect(m_chevron, &QToolButton::clicked, this, [this] {
         if (!m_model.libraryEmbedState())
@@ -287,6 +319,8 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenEx
     refresh();
 }
 
+LibraryEmbedQueueSection::~LibraryEmbedQueueSection() = default;
+
 bool LibraryEmbedQueueSection::isListShown() const
 {
     return m_listArea->isVisibleTo(this) && m_list->isVisibleTo(this);
@@ -302,9 +336,7 @@ void LibraryEmbedQueueSection::refresh()
     }
     const bool running = state->runState.kind == FolderTransferState::Kind::transferring;
     const bool embedRuns = runningEmbed(m_model);
-    m_chevron->setIcon(QIcon(symbols::pixmap(state->isExpanded ? QStringLiteral("chevron.down")
-                                                                 : QStringLiteral("chevron.right"),
-                                             scaled(this, 12), kindcolors::primaryText(), devicePixelRatioF())));
+    applyExpansionMotion();
     if (m_iconFor != state->libraryURL) {
         m_iconFor = state->libraryURL;
         m_icon->setPixmap(fileIcon(state->libraryURL).pixmap(scaled(this, 20), scaled(this, 20)));
@@ -339,6 +371,21 @@ void LibraryEmbedQueueSection::refresh()
     // The list is the only part that grows; a collapsed card is its header.
     setSizePolicy(QSizePolicy::Preferred,
                   state->isExpanded && !state->queue.isEmpty() ? QSizePolicy::Expanding : QSizePolicy::Maximum);
+}
+
+void LibraryEmbedQueueSection::applyExpansionMotion()
+{
+    const std::optional<LibraryEmbedQueueState> &state = m_model.libraryEmbedState();
+    const bool expanded = state && state->isExpanded;
+    const double level = m_motion->level(kEmbedExpansionMotionKey, expanded, kExpansionMs);
+    if (const double angle = 90.0 * level; angle != m_chevronAngle || m_chevron->icon().isNull()) {
+        m_chevronAngle = angle;
+        m_chevron->setIcon(turnedEmbedChevron(angle, scaled(this, 12), devicePixelRatioF()));
+    }
+    // The list comes in fading; it leaves at once, as the card shrinks.
+    m_listOpacity = expanded ? level : 0.0;
+    m_listFade->setOpacity(m_listOpacity);
+    m_listFade->setEnabled(expanded && level < 1.0);
 }
 
 void LibraryEmbedQueueSection::refreshRejects()
@@ -414,12 +461,20 @@ void LibraryEmbedQueueSection::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor background = shellcolors::grey(0.16);
-    if (m_dropHighlight) {
-        background = shellcolors::accent();
-        background.setAlphaF(0.15);
-    }
-    painter.setPen(m_dropHighlight ? QPen(shellcolors::accent(), 2) : Qt::NoPen);
+    m_dropHighlightOpacity = m_motion->level(kEmbedDropMotionKey, m_dropHighlight, kDropHighlightFadeMs);
+    const double level = m_dropHighlightOpacity;
+    // From the panel grey to the accent at 0.15, the stroke from clear to
+    // the accent.
+    const QColor grey = shellcolors::grey(0.16);
+    QColor highlight = shellcolors::accent();
+    highlight.setAlphaF(0.15);
+    const auto mix = [level](double a, double b) { return a + (b - a) * level; };
+    QColor background;
+    background.setRgbF(float(mix(grey.redF(), highlight.redF())), float(mix(grey.greenF(), highlight.greenF())),
+                       float(mix(grey.blueF(), highlight.blueF())), float(mix(grey.alphaF(), highlight.alphaF())));
+    QColor stroke = shellcolors::accent();
+    stroke.setAlphaF(float(stroke.alphaF() * level));
+    painter.setPen(level > 0.0 ? QPen(stroke, 2) : QPen(Qt::NoPen));
     painter.setBrush(background);
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
 }

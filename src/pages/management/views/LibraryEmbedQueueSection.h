@@ -8,8 +8,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QDragEnterEvent;
+class QGraphicsOpacityEffect;
 class QDragLeaveEvent;
 class QDropEvent;
 class QLabel;
@@ -21,6 +23,7 @@ class QVBoxLayout;
 namespace rc {
 
 class Page3ViewModel;
+class RowMotion;
 
 namespace page3 {
 
@@ -40,6 +43,12 @@ public:
     using OpenExternalize = std::function<void(const QString &libraryURL)>;
 
     LibraryEmbedQueueSection(Page3ViewModel &model, OpenExternalize onOpenExternalize, QWidget *parent = nullptr);
+    ~LibraryEmbedQueueSection() override;
+
+    // The chevron turns and the list fades in over 0.2 s; the drop
+    // highlight fades over 0.15 s.
+    static constexpr qint64 kExpansionMs = 200;
+    static constexpr qint64 kDropHighlightFadeMs = 150;
 
     // Drops are taken only for a library that keeps its media inside, and
     // neither during an embed nor during a library-to-folder transfer.
@@ -50,6 +59,12 @@ public:
     static QString runHelp(const Page3ViewModel &model);
 
     bool isDropHighlighted() const { return m_dropHighlight; }
+    // Where the motions stand now: the chevron in degrees (0 right, 90
+    // down), the list's and the highlight's opacity from 0 to 1.
+    double chevronAngle() const { return m_chevronAngle; }
+    double listOpacity() const { return m_listOpacity; }
+    double dropHighlightOpacity() const { return m_dropHighlightOpacity; }
+    RowMotion &motion() const { return *m_motion; }
     QToolButton *runButton() const { return m_run; }
     QToolButton *clearButton() const { return m_clear; }
     QToolButton *rejectToggle() const { return m_rejectToggle; }
@@ -68,6 +83,7 @@ protected:
 private:
     void refreshRejects();
     void setDropHighlight(bool on);
+    void applyExpansionMotion();
     Page3ViewModel &m_model;
     OpenExternalize m_openExternalize;
     QToolButton *m_chevron;
@@ -91,6 +107,11 @@ private:
     QToolButton *m_clear;
     QString m_iconFor;
     bool m_dropHighlight = false;
+    std::unique_ptr<RowMotion> m_motion;
+    QGraphicsOpacityEffect *m_listFade = nullptr;
+    double m_chevronAngle = 0.0;
+    double m_listOpacity = 1.0;
+    double m_dropHighlightOpacity = 0.0;
 };
 
 } // namespace page3
