@@ -109,6 +109,32 @@ RowMotion::Entry RowMotion::entry(const QString &rowId)
     return Entry{eased, kEntryLift * (1.0 - eased)};
 }
 
+bool RowMotion::noteDeparted(int row, double height)
+{
+    if (m_changeDepth == 0 || m_changeMs <= 0 || height <= 0 || platform::prefersReducedMotion()) {
+        m_departure.reset();
+        return false;
+    }
+    m_departure = Leaving{row, height, m_clock.monotonicMs(), m_changeMs};
+    noteMoving(departureKey());
+    return true;
+}
+
+std::optional<RowMotion::Departure> RowMotion::departure()
+{
+    if (!m_departure)
+        return std::nullopt;
+    const qint64 since = std::max<qint64>(m_clock.monotonicMs() - m_departure->startMs, 0);
+    if (since >= m_departure->durationMs) {
+        m_departure.reset();
+        return std::nullopt;
+    }
+    noteMoving(departureKey());
+    const double eased =
+        QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(double(since) / double(m_departure->durationMs));
+    return Departure{m_departure->row, 1.0 - eased, m_departure->height * (1.0 - eased)};
+}
+
 void RowMotion::tick()
 {
     if (m_seen.isEmpty()) {

@@ -41,6 +41,15 @@ public:
         double lift = 0.0; // share of the row's height above its place
     };
 
+    // Rows that left inside an animated change: what they showed fades out
+    // while the rows that followed them, from `row` on, slide up from below
+    // it, `offset` pixels above their place now.
+    struct Departure {
+        int row = 0;
+        double opacity = 0.0;
+        double offset = 0.0;
+    };
+
     // An animated change, open for as long as it lives: the rows that enter
     // meanwhile fade and slide in over its duration. The changes run
     // synchronously, so the rows they bring enter before it closes; an inner
@@ -81,6 +90,17 @@ public:
     // it looks its row up.
     bool hasEntries();
     Entry entry(const QString &rowId);
+    // The rows from `row` on left, `height` pixels of them on screen: noted
+    // when a change is open and the desktop does not ask for reduced motion.
+    // Answers whether it will be drawn.
+    bool noteDeparted(int row, double height);
+    // A later change of the rows, a scroll or a resize: the picture would
+    // lie, so the departure ends at once.
+    void cancelDeparture() { m_departure.reset(); }
+    bool hasDeparture() const { return m_departure.has_value(); }
+    std::optional<Departure> departure();
+    // The key repainted while a departure runs: no row's id.
+    static QString departureKey() { return QStringLiteral(":departure"); }
     bool isRunning() const { return m_timer.isActive(); }
     // One frame.
     void tick();
@@ -102,6 +122,13 @@ private:
     };
     QHash<QString, Entering> m_entering;
     qint64 m_enteringEndMs = 0; // when the last one rests
+    struct Leaving {
+        int row = 0;
+        double height = 0.0;
+        qint64 startMs = 0;
+        qint64 durationMs = 0;
+    };
+    std::optional<Leaving> m_departure;
     int m_changeDepth = 0;
     qint64 m_changeMs = 0;
 };

@@ -280,6 +280,8 @@ private slots:
     void chevronTurnsOverItsDuration();
     void enteringRowsFadeAndSlideIn_data();
     void enteringRowsFadeAndSlideIn();
+    void leavingRowsFadeWhileTheNextSlideUp_data();
+    void leavingRowsFadeWhileTheNextSlideUp();
     void cleanup() { platform::setPrefersReducedMotion(std::nullopt); }
 };
 
@@ -1005,6 +1007,105 @@ void Page2ScreenTest::enteringRowsFadeAndSlideIn()
     motion.tick(); // repaints what the last frame saw moving
     view->viewport()->repaint();
     motion.tick(); // nothing moved since: the timer stops
+    QVERIFY(!motion.isRunning());
+}
+
+void Page2ScreenTest::leavingRowsFadeWhileTheNextSlideUp_data()
+{
+    QTest::addColumn<QString>("toggled");     // relative to the root
+    QTest::addColumn<bool>("throughChevron"); // false: the model is changed as a scan would
+    QTest::addColumn<bool>("reducedMotion");
+    QTest::addColumn<QString>("leaving");     // a row that goes
+    QTest::addColumn<QString>("following");   // the first row after those that go
+    QTest::addColumn<int>("durationMs");      // 0: no animation
+    // "@" stands for the offline root's path, listed before the other.
+    QTest::newRow("root folder") << u"@"_qs << true << false << u"@/x.mov"_qs << u""_qs << 200;
+    QTest::newRow("subfolder") << u"/Event"_qs << true << false << u"/Event/a1.mov"_qs << u"/Event 2"_qs << 150;
+    QTest::newRow("reduced motion") << u"/Event"_qs << true << true << u"/Event/a1.mov"_qs << u"/Event 2"_qs << 0;
+    QTest::newRow("outside a change") << u""_qs << false << false << u"/Event/a1.mov"_qs << u"/Event 2"_qs << 0;
+}
+
+// Rows that a collapse takes away fade out where they were while the rows
+// after them slide up into their place, over the change's duration, eased;
+// rows taken away by other changes and under reduced motion go at once.
+void Page2ScreenTest::leavingRowsFadeWhileTheNextSlideUp()
+{
+    QFETCH(QString, toggled);
+    QFETCH(bool, throughChevron);
+    QFETCH(bool, reducedMotion);
+    QFETCH(QString, leaving);
+    QFETCH(QString, following);
+    QFETCH(int, durationMs);
+    ListRig t;
+    t.show();
+    FolderListView *view = t.list->listView();
+    FolderListModel *rows = t.list->rows();
+    FolderRowDelegate *delegate = t.list->delegate();
+    RowMotion &motion = delegate->motion();
+    auto path = [&](const QString &relative) {
+        return relative.startsWith(u'@') ? t.archive + relative.mid(1) : t.r + relative;
+    };
+    const QString toggledId = path(toggled);
+    const QString leavingId = path(leaving);
+    const QString followingId = path(following);
+    auto toggle = [&] {
+        const int at = rows->rowOf(toggledId);
+        QVERIFY(at >= 0);
+        if (throughChevron)
+            delegate->toggleRow(rows->item(at));
+        else
+            t.rig.page.model->toggleRootFolderExpanded(t.root.id);
+    };
+    auto settle = [&] {
+        t.rig.page.clock.advance(std::chrono::milliseconds(500));
+        for (int i = 0; i < 3; ++i) {
+            view->viewport()->repaint();
+            motion.tick();
+        }
+        QVERIFY(!motion.isRunning());
+    };
+    auto picture = [&] { return view->viewport()->grab().toImage(); };
+    // The rest after the collapse: what every frame must end at.
+    toggle();
+    QCOMPARE(rows->rowOf(leavingId), -1);
+    settle();
+    const QImage rest = picture();
+    toggle();
+    QVERIFY(rows->rowOf(leavingId) >= 0);
+    settle();
+    const int leavingHeight = view->visualRect(rows->index(rows->rowOf(followingId))).top()
+        - view->visualRect(rows->index(rows->rowOf(toggledId))).bottom() - 1;
+
+    platform::setPrefersReducedMotion(reducedMotion);
+    toggle();
+    QCOMPARE(rows->rowOf(leavingId), -1);
+    if (durationMs == 0) {
+        QVERIFY(!motion.hasDeparture());
+        // Below the toggled row all is in place at once (its chevron may turn).
+        const QRect toggledRect = view->visualRect(rows->index(rows->rowOf(toggledId)));
+        const QRect below(0, toggledRect.bottom() + 1, rest.width(), rest.height());
+        QCOMPARE(picture().copy(below), rest.copy(below));
+        return;
+    }
+    auto check = [&](double opacity, double offset) {
+        const auto departure = motion.departure();
+        QVERIFY(departure);
+        QCOMPARE(departure->row, rows->rowOf(followingId));
+        QCOMPARE(departure->opacity, opacity);
+        QCOMPARE(departure->offset, offset);
+    };
+    check(1.0, leavingHeight);
+    QVERIFY(motion.isRunning());
+    QVERIFY(picture() != rest);
+    t.rig.page.clock.advance(std::chrono::milliseconds(durationMs / 2));
+    check(0.5, leavingHeight / 2.0);
+    QVERIFY(picture() != rest);
+    t.rig.page.clock.advance(std::chrono::milliseconds(durationMs - durationMs / 2));
+    QVERIFY(!motion.departure());
+    QCOMPARE(picture(), rest);
+    motion.tick();
+    view->viewport()->repaint();
+    motion.tick();
     QVERIFY(!motion.isRunning());
 }
 

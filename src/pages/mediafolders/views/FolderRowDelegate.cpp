@@ -115,6 +115,10 @@ FolderRowDelegate::FolderRowDelegate(Page2ViewModel &model, Page2ScreenServices 
     m_motion = std::make_unique<RowMotion>(services.clock, [this](const QSet<QString> &ids) {
         if (!m_view)
             return;
+        if (ids.contains(RowMotion::departureKey())) {
+            m_view->viewport()->update(); // every row below moves
+            return;
+        }
         for (const QString &id : ids)
             if (const int row = m_rows.rowOf(id); row >= 0)
                 m_view->update(m_rows.index(row));
@@ -214,6 +218,10 @@ void FolderRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             painter->setOpacity(painter->opacity() * entry.opacity);
             painter->translate(0, -entry.lift * option.rect.height());
         }
+    }
+    if (m_motion->hasDeparture()) {
+        if (const auto departure = m_motion->departure(); departure && index.row() >= departure->row)
+            painter->translate(0, departure->offset);
     }
     switch (item.kind) {
     case FolderListItem::Kind::rootFolder: paintRoot(*painter, row, item, scale); break;

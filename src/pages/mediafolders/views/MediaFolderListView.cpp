@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Localizable.h"
 #include "core/Log.h"
+#include "platform/ReducedMotion.h"
 #include "library/ICloudLibraryAlert.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FolderListAccessibility.h"
@@ -24,6 +25,7 @@
 #include "ui/ScaledFont.h"
 #include "ui/ScaledLength.h"
 #include "ui/ScaledStacks.h"
+#include "ui/RowMotion.h"
 #include "ui/SectionHeaderView.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
@@ -140,26 +142,65 @@ void FolderListView::scheduleReport()
     QTimer::singleShot(0, this, &FolderListView::reportShownRows);
 }
 
+void FolderListView::endDeparture()
+{
+    if (m_motion)
+        m_motion->cancelDeparture();
+    m_departed = QPixmap();
+}
+
+void FolderListView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (m_departed.isNull())
+        return;
+    const auto departure = m_motion ? m_motion->departure() : std::nullopt;
+    if (!departure) {
+        m_departed = QPixmap();
+        return;
+    }
+    QPainter painter(viewport());
+    painter.setOpacity(departure->opacity);
+    painter.drawPixmap(0, m_departedTop, m_departed);
+}
+
 void FolderListView::resizeEvent(QResizeEvent *event)
 {
+    endDeparture();
     QListView::resizeEvent(event);
     scheduleReport();
 }
 
 void FolderListView::scrollContentsBy(int dx, int dy)
 {
+    endDeparture();
     QListView::scrollContentsBy(dx, dy);
     scheduleReport();
 }
 
 void FolderListView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
+    if (m_motion && !m_motion->isChangeOpen())
+        endDeparture();
     QListView::rowsInserted(parent, start, end);
     scheduleReport();
 }
 
 void FolderListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
 {
+    // The picture is taken while the rows are still there; only the part
+    // on screen, so a 5,000-file collapse costs one viewport.
+    endDeparture();
+    if (m_motion && m_motion->isChangeOpen() && model()) {
+        const QRect rows = visualRect(model()->index(start, 0)).united(visualRect(model()->index(end, 0)));
+        const QRect shown = QRect(0, rows.top(), viewport()->width(), rows.height()) & viewport()->rect();
+        if (!shown.isEmpty() && !platform::prefersReducedMotion()) {
+            m_departed = viewport()->grab(shown);
+            m_departedTop = shown.top();
+            if (!m_motion->noteDeparted(start, shown.height()))
+                m_departed = QPixmap();
+        }
+    }
     QListView::rowsAboutToBeRemoved(parent, start, end);
     scheduleReport();
 }
@@ -216,6 +257,7 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     m_delegate = new FolderRowDelegate(model, services, *m_rows, std::move(rowActions), this);
     m_list->setModel(m_rows);
     m_list->setItemDelegate(m_delegate);
+    m_list->setMotion(&m_delegate->motion());
     new ScaleFollower(m_list, [this] {
         const int pad = scaled(m_list, kFolderListPadding);
         m_list->setVerticalPadding(pad);

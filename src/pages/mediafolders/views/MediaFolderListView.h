@@ -5,6 +5,7 @@
 #include "model/MediaFolder.h"
 
 #include <QListView>
+#include <QPixmap>
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
@@ -21,6 +22,7 @@ namespace rc {
 
 class FolderListModel;
 class FolderRowDelegate;
+class RowMotion;
 class Page2ViewModel;
 class SectionHeaderView;
 struct Page2ScreenServices;
@@ -34,11 +36,14 @@ class FolderListView final : public QListView
 public:
     explicit FolderListView(QWidget *parent = nullptr);
     std::pair<int, int> shownRows() const;
+    // The motion whose changes fade the rows that leave.
+    void setMotion(RowMotion *motion) { m_motion = motion; }
 
 signals:
     void shownRowsChanged(int first, int last);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
@@ -51,7 +56,12 @@ public:
 
 private:
     void scheduleReport();
+    void endDeparture();
     bool m_reportPosted = false;
+    RowMotion *m_motion = nullptr;
+    // What the rows that left showed, and where.
+    QPixmap m_departed;
+    int m_departedTop = 0;
 };
 
 // The left pane of page 2: the header (title, sort menu, expand all,
