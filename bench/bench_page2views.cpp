@@ -7,7 +7,8 @@
 // scroll step's paint of each. Rounds alternate; medians and their ratio.
 //
 // Expand: a subfolder of 5,000 files expanded under a shown list: one
-// inserted range, timed with the view's own handling of it.
+// inserted range, timed with the view's own handling of it; then collapsed;
+// each also inside an animated change, alternating with the plain one.
 //
 // Sizes: the sizes of 2,000 files through the loader (observers started
 // together, timed until the last has published) against
@@ -230,11 +231,12 @@ int main(int argc, char **argv)
         FolderRowDelegate delegate(model, services, list, {});
         view.setModel(&list);
         view.setItemDelegate(&delegate);
+        view.setMotion(&delegate.motion());
         view.resize(480, 700);
         view.show();
         list.apply(collapsed);
         app.processEvents();
-        QList<double> times, animatedTimes;
+        QList<double> times, animatedTimes, collapses, animatedCollapses;
         int ranges = 0;
         auto expandOnce = [&](bool animated) {
             QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
@@ -249,8 +251,15 @@ int main(int argc, char **argv)
             view.doItemsLayout();
             (animated ? animatedTimes : times) << timer.nsecsElapsed() / 1e6;
             ranges = std::max(ranges, int(inserted.size()));
-            list.apply(collapsed);
+            timer.restart();
+            {
+                std::optional<RowMotion::Change> change;
+                if (animated)
+                    change.emplace(delegate.motion(), RowMotion::kRootTurnMs);
+                list.apply(collapsed);
+            }
             view.doItemsLayout();
+            (animated ? animatedCollapses : collapses) << timer.nsecsElapsed() / 1e6;
         };
         for (int round = 0; round < kRounds; ++round) {
             expandOnce(round % 2 == 0);
@@ -260,6 +269,9 @@ int main(int argc, char **argv)
                     median(times), ranges);
         std::printf("the same inside an animated change (its rows fading in): %.2f ms median, ratio %.2f\n",
                     median(animatedTimes), median(animatedTimes) / median(times));
+        std::printf("collapsing it: %.2f ms median; inside an animated change (the rows on screen kept as a "
+                    "fading picture) %.2f ms, ratio %.2f\n",
+                    median(collapses), median(animatedCollapses), median(animatedCollapses) / median(collapses));
     }
 
     // Sizes of 2,000 files.
