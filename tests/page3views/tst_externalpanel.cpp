@@ -348,7 +348,7 @@ private slots:
         drainEvents();
         QCOMPARE(assigned.size(), 1);
         QVERIFY(panel.banner()->isVisible());
-        QVERIFY(panel.bannerText()->text().startsWith(QString::number(skipped)));
+        QVERIFY(panel.bannerText()->text().endsWith(QStringLiteral(": %1").arg(skipped)));
     }
 
     // Removing a folder: an empty one goes at once; one with files asks,
