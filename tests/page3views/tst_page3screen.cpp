@@ -93,8 +93,8 @@ private slots:
         rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
         QDir().mkpath(rig->backup + "/One");
         QDir().mkpath(rig->backup + "/Two");
-        rig->model->addTransferDestination(rig->backup + "/One");
-        rig->model->addTransferDestination(rig->backup + "/Two");
+        await(rig->model->addTransferDestination(rig->backup + "/One"));
+        await(rig->model->addTransferDestination(rig->backup + "/Two"));
         QCOMPARE(rig->model->destinations().size(), 2);
         one = rig->model->destinations().at(0).id;
         two = rig->model->destinations().at(1).id;
