@@ -98,6 +98,11 @@ private slots:
         QVERIFY(rig->model->transferResult());
         QCOMPARE(rig->model->transferResult()->status, TransferResultData::Status::success);
         QCOMPARE(rig->model->transferResult()->destinationName, QStringLiteral("Out"));
+        // The skipped file is no failure, and its bytes are not counted.
+        QCOMPARE(rig->model->transferResult()->successCount, 2);
+        QCOMPARE(rig->model->transferResult()->failedCount, 0);
+        QVERIFY(rig->model->transferResult()->failedItems.isEmpty());
+        QCOMPARE(rig->model->transferResult()->totalBytes, 2 * 4096);
         QCOMPARE(rig->events.at(1).first, AnalyticsEvent::p3TransferStarted);
         QCOMPARE(rig->events.at(1).second.value("file_count").toInt(), 3);
         QCOMPARE(rig->events.last().first, AnalyticsEvent::p3TransferCompleted);

@@ -11,6 +11,7 @@
 #include "pages/management/views/TransferModeOptionRow.h"
 #include "pages/management/views/TransferProgressHeaderView.h"
 #include "ui/OpenPanels.h"
+#include "ui/SectionHeaderView.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
 
@@ -36,7 +37,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, DropActionsSource ac
     fill(this, 0.12);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(0);
     // Options: the header, then one row per offered mode, as the external
     // panel draws its own.
     QVBoxLayout *optionList = addTransferOptionsHeader(layout, this);
@@ -61,20 +62,20 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, DropActionsSource ac
         optionList->addWidget(option);
         m_options.append(option);
     }
-    auto *header = new QWidget(this);
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(8, 4, 8, 4);
-    headerLayout->addWidget(
-        new QLabel(textOr(QStringLiteral("transfer_destination_folders"), QStringLiteral("Destination folders")),
-                   header),
-        1);
-    headerLayout->addWidget(new TransferProgressHeaderView(model.activityState(), model.services().clock,
-                                                           [this] { m_model.cancelTransfer(); }, header));
+    SectionHeaderView::Options destinationsHeader;
+    destinationsHeader.titleKey = QStringLiteral("transfer_destination_folders");
+    destinationsHeader.systemImage = QStringLiteral("externaldrive");
+    destinationsHeader.iconColor = shellcolors::secondaryText();
+    destinationsHeader.showsDivider = true;
+    destinationsHeader.dividerHorizontalPadding = 8;
+    auto *header = new SectionHeaderView(destinationsHeader, this);
+    header->addTrailing(new TransferProgressHeaderView(model.activityState(), model.services().clock,
+                                                       [this] { m_model.cancelTransfer(); }, header));
     m_add = flatButton({}, header);
     m_add->setObjectName(QStringLiteral("page3AddDestination"));
     m_add->setIcon(QIcon(symbols::pixmap(QStringLiteral("folder.badge.plus"), 16, shellcolors::secondaryText(), 2)));
     m_add->setToolTip(textOr(QStringLiteral("transfer_add_destination_help"), QStringLiteral("Add a folder")));
-    headerLayout->addWidget(m_add);
+    header->addTrailing(m_add);
     layout->addWidget(header);
     connect(m_add, &QToolButton::clicked, this, [this]() -> void {
         QPointer<TransferModePanel> self(this);
