@@ -15,7 +15,10 @@
 // "Full scan" is what Phase 2 pays: the tree built (sorted, counted), its
 // stored form made and the structure file written. Then an incremental rescan
 // after 1% of the entries changed, merged over the stored tree and saved,
-// alternating with the full scan; target: under 0.20 of it. Peak memory is
+// alternating with the full scan; target: under 0.20 of it. Its save makes
+// the stored form against the structure stored before, as the registry
+// does; beside it, alternating, the same save with the whole tree converted
+// again. Peak memory is
 // the resident high-water mark of one full scan in a fresh process, set
 // beside what the trees it keeps take, per entry.
 //
@@ -268,6 +271,31 @@ qint64 entriesPrinted(const QString &program, const QStringList &arguments)
     return lines + process.readAllStandardOutput().count('\n');
 }
 
+// What the disk takes for a structure's text written plainly: the bytes,
+// made already, written to one new file, its write-back started every 8 MB
+// (as the atomic writer starts it), and synced.
+double rawWriteMs(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    QElapsedTimer timer;
+    timer.start();
+    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (qsizetype at = 0; fd >= 0 && at < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.constData() + at, size_t(std::min<qsizetype>(bytes.size() - at, 8 << 20)));
+        if (put <= 0)
+            break;
+        at += put;
+        (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    ::unlink(encoded.constData());
+    return ms;
+}
+
 constexpr int kWalkThreads = 4;
 
 double plainWalkMs(const QString &root)
@@ -360,6 +388,7 @@ int prepareAndRun(int argc, char **argv)
             std::printf("; fdfind reads %lld", static_cast<long long>(entriesPrinted(fd, fdArguments)));
         std::printf("\n");
     }
+    QByteArray structureText;
     {
         // Where a full scan's time goes (one warm round).
         QElapsedTimer timer;
@@ -386,11 +415,13 @@ int prepareAndRun(int argc, char **argv)
         (void)structurefiles::writeWholeStructure(dir.path() + QStringLiteral("/whole.json"), structure);
         const double whole = double(timer.nsecsElapsed()) / 1e6;
         QFile::remove(dir.path() + QStringLiteral("/whole.json"));
+
         std::printf("phases: walk and tree %.0f ms, stored form %.0f ms, JSON on one thread %.0f ms (%lld MB); "
                     "store save of a new folder (in pieces: encode, digest, write, sync) %.0f ms, the same again "
                     "(nothing changed) %.0f ms, as one file %.0f ms\n",
                     walked, converted - walked, encoded - converted, static_cast<long long>(bytes.size() >> 20),
                     saved - cleared, savedAgain - saved, whole - savedAgain);
+        structureText = bytes;
     }
 
     if (qEnvironmentVariableIsSet("RC_BENCH_PROFILE")) {
@@ -420,12 +451,16 @@ int prepareAndRun(int argc, char **argv)
     }
     const int kRounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 9;
     std::printf("load average before the rounds: %s\n", qPrintable(loadAverage()));
-    std::vector<double> ours, trees, walks, finds, fds;
+    std::vector<double> ours, trees, walks, finds, fds, raws;
+    const QString rawPath = dir.path() + QStringLiteral("/raw.json");
     for (int round = 0; round < kRounds; ++round) {
         // Each goes first in turn, so none always finds the caches as
         // another left them.
-        for (int k = 0; k < 5; ++k) {
-            switch ((round + k) % 5) {
+        for (int k = 0; k < 6; ++k) {
+            switch ((round + k) % 6) {
+            case 5:
+                raws.push_back(rawWriteMs(rawPath, structureText));
+                break;
             case 0:
                 scan = fullScan(root, store, id);
                 ours.push_back(scan.ms);
@@ -456,6 +491,9 @@ int prepareAndRun(int argc, char **argv)
                 "walk and trees/walk = %.2f (target <= 1.2)\n",
                 kWalkThreads, walk, full / walk, tree / walk);
     printRoundRatios("walk", ours, walks);
+    std::printf("  of the full scan, past the walk and trees: %.1f ms; the structure's %lld MB, made already, written "
+                "to one file and synced: %.1f ms\n",
+                full - tree, static_cast<long long>(structureText.size() >> 20), median(raws));
     if (!finds.empty())
         std::printf("find -printf '%%s %%T@': %.1f ms -> scan/find = %.2f\n", median(finds), full / median(finds));
     else
@@ -489,12 +527,13 @@ int prepareAndRun(int argc, char **argv)
     const MediaFolder storedFolder = scan.folder;
     ::sleep(1); // the changes must be dated after the stored scan
     changeOnePercent(root);
-    std::vector<double> rescans, rescansSaved, fullAfter;
+    std::vector<double> rescans, rescansSaved, savedWhole, fullAfter;
     const QUuid otherId = QUuid::createUuid();
-    for (int round = 0; round < kRounds; ++round) {
-        const bool fullFirst = round % 2 == 0;
-        if (fullFirst)
-            fullAfter.push_back(fullScan(root, store, otherId).ms);
+    // One rescan and its save; `againstStored`: the stored form made as the
+    // registry makes it, against the structure stored before (else the
+    // whole tree converted, as before that). Gives the times to the merged
+    // tree and to the saved structure.
+    const auto rescanAndSave = [&](bool againstStored) {
         store.save(id, stored);
         store.waitForPendingWrites();
         QElapsedTimer timer;
@@ -505,19 +544,34 @@ int prepareAndRun(int argc, char **argv)
         folder.subfolders = std::move(merged.subfolders);
         folder.files = std::move(merged.files);
         folder.recalculateCachedCounts();
-        rescans.push_back(double(timer.nsecsElapsed()) / 1e6);
-        // As the registry saves it: against the structure stored before.
-        store.save(id, makeCachedStructure(folder, {}, QDateTime::currentDateTimeUtc(), &stored));
+        const double mergedMs = double(timer.nsecsElapsed()) / 1e6;
+        store.save(id, makeCachedStructure(folder, {}, QDateTime::currentDateTimeUtc(),
+                                           againstStored ? &stored : nullptr));
         store.waitForPendingWrites();
-        rescansSaved.push_back(double(timer.nsecsElapsed()) / 1e6);
+        return std::pair(mergedMs, double(timer.nsecsElapsed()) / 1e6);
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        const bool fullFirst = round % 2 == 0;
+        if (fullFirst)
+            fullAfter.push_back(fullScan(root, store, otherId).ms);
+        for (int k = 0; k < 2; ++k) {
+            if ((round + k) % 2 == 0) {
+                const auto [mergedMs, savedMs] = rescanAndSave(true);
+                rescans.push_back(mergedMs);
+                rescansSaved.push_back(savedMs);
+            } else {
+                savedWhole.push_back(rescanAndSave(false).second);
+            }
+        }
         if (!fullFirst)
             fullAfter.push_back(fullScan(root, store, otherId).ms);
     }
     const double fullThen = median(fullAfter);
     std::printf("incremental rescan of 1%% changed, merged: %.1f ms = %.2f of the full scan (%.1f ms, alternating); "
-                "with the structure saved: %.1f ms = %.2f (target < 0.20)\n",
+                "with the structure saved: %.1f ms = %.2f (target < 0.20); saved with the whole tree converted "
+                "again: %.1f ms = %.2f\n",
                 median(rescans), median(rescans) / fullThen, fullThen, median(rescansSaved),
-                median(rescansSaved) / fullThen);
+                median(rescansSaved) / fullThen, median(savedWhole), median(savedWhole) / fullThen);
     std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
     return 0;
 }

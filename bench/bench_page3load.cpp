@@ -12,7 +12,8 @@
 //   snapshot read  the snapshot file read into records against simdjson's
 //                  DOM parse of the same file (its bytes alone, no records);
 //   filter         a media kind filter over the 100,000 rows on the main
-//                  thread against a bare copy of the files of that kind;
+//                  thread, grouped by volume and by volume and event,
+//                  against a bare copy of the files of that kind;
 //   memory         the resident size with ten such snapshots cached.
 // Everything lives in a temporary folder removed at exit.
 
@@ -179,7 +180,7 @@ int main(int argc, char **argv)
     };
 
     std::vector<double> paintSnapshot, paintPreprocess, selectSnapshot, selectPreprocess, preprocess, read,
-        simdRead, filter, filterAnchor;
+        simdRead, filter, filterBoth, filterAnchor;
     double fileMB = 0;
     const QString unknown = localized(QStringLiteral("unknown_event"));
     for (int round = 0; round < kRounds; ++round) {
@@ -222,18 +223,23 @@ int main(int argc, char **argv)
             simdRead.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
 
-        const Page3MediaTypeFilter kinds[] = {Page3MediaTypeFilter::video, Page3MediaTypeFilter::all};
-        for (Page3MediaTypeFilter kind : kinds) {
-            timer.restart();
-            model.setMediaTypeFilter(kind);
-            filter.push_back(double(timer.nsecsElapsed()) / 1e6);
-            timer.restart();
-            QList<FCPMediaFile> kept;
-            for (const FCPMediaFile &f : model.flatFiles())
-                if (kind == Page3MediaTypeFilter::all || f.mediaType == MediaKind::video)
-                    kept.append(f);
-            filterAnchor.push_back(double(timer.nsecsElapsed()) / 1e6);
+        // By volume (the default), then by volume and event.
+        for (bool byEvent : {false, true}) {
+            model.setShowEventGrouping(byEvent);
+            const Page3MediaTypeFilter kinds[] = {Page3MediaTypeFilter::video, Page3MediaTypeFilter::all};
+            for (Page3MediaTypeFilter kind : kinds) {
+                timer.restart();
+                model.setMediaTypeFilter(kind);
+                (byEvent ? filterBoth : filter).push_back(double(timer.nsecsElapsed()) / 1e6);
+                timer.restart();
+                QList<FCPMediaFile> kept;
+                for (const FCPMediaFile &f : model.flatFiles())
+                    if (kind == Page3MediaTypeFilter::all || f.mediaType == MediaKind::video)
+                        kept.append(f);
+                filterAnchor.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
         }
+        model.setShowEventGrouping(false);
     }
 
     std::printf("load average %.2f, %d files, %d rounds (medians, ms)\n", loadAverage(), kFiles, kRounds);
@@ -245,8 +251,11 @@ int main(int argc, char **argv)
     std::printf("snapshot file %.1f MB read      %8.1f = %.0f MB/s; simdjson DOM %.1f = %.0f MB/s; ratio %.2f\n",
                 fileMB, median(read), fileMB / (median(read) / 1000), median(simdRead),
                 fileMB / (median(simdRead) / 1000), median(read) / median(simdRead));
-    std::printf("kind filter over the rows       %8.1f   bare copy %.1f; ratio %.2f\n", median(filter),
-                median(filterAnchor), median(filter) / median(filterAnchor));
+    std::printf("kind filter over the rows       %8.1f   (max %.1f) by volume, %.1f (max %.1f) by volume and event; "
+                "bare copy %.1f; ratio %.2f\n",
+                median(filter), *std::max_element(filter.begin(), filter.end()), median(filterBoth),
+                *std::max_element(filterBoth.begin(), filterBoth.end()), median(filterAnchor),
+                median(filter) / median(filterAnchor));
 
     // Ten such snapshots in the store's cache, each of its own files.
     model.setSelectedLibraryURL(std::nullopt);

@@ -6,7 +6,9 @@
 // painted, against a plain QListView over a QStringListModel of the same
 // 100,000 names. Then one file's assignment changes (the model republishes):
 // the list's work until its viewport is painted again, against one setData
-// on the plain list and the same paint. Rounds alternate; medians, ratios.
+// on the plain list and the same paint; and a kind filter and back, against
+// the plain list given the names of that kind. Rounds alternate; medians,
+// ratios.
 //
 // Card: 20,000 files assigned to one destination, ten status updates of
 // 1,000 files each; GUI-thread time per update (model update and viewport
@@ -109,12 +111,15 @@ int main(int argc, char **argv)
         std::printf("the snapshot's items applied to an empty model, rows built when read %.2f ms\n",
                     split.nsecsElapsed() / 1e6);
     }
-    QStringList names;
-    for (const FCPMediaFile &file : files)
+    QStringList names, videoNames;
+    for (const FCPMediaFile &file : files) {
         names.append(file.name);
+        if (file.mediaType == MediaKind::video)
+            videoNames.append(file.name);
+    }
     QImage target(480, 700, QImage::Format_ARGB32_Premultiplied);
 
-    QList<double> oursFirst, plainFirst, oursChange, plainChange;
+    QList<double> oursFirst, plainFirst, oursChange, plainChange, oursFilter, plainFilter;
     qsizetype changedSignals = 0;
     qsizetype resets = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -139,6 +144,17 @@ int main(int argc, char **argv)
             changedSignals = changed.size();
             resets = reset.size();
             await(rig->model->unassignFiles({id}));
+
+            // A kind filter and back, with the list on screen: the page
+            // model's new rows, the list's changes and the repaint.
+            timer.restart();
+            rig->model->setMediaTypeFilter(Page3MediaTypeFilter::video);
+            paint(view.viewport(), target);
+            oursFilter.append(timer.nsecsElapsed() / 1e6);
+            timer.restart();
+            rig->model->setMediaTypeFilter(Page3MediaTypeFilter::all);
+            paint(view.viewport(), target);
+            oursFilter.append(timer.nsecsElapsed() / 1e6);
         }
         {
             QElapsedTimer timer;
@@ -158,6 +174,14 @@ int main(int argc, char **argv)
             list.setData(list.index(3 + round), names.at(3 + round) + QStringLiteral(" "));
             paint(view.viewport(), target);
             plainChange.append(timer.nsecsElapsed() / 1e6);
+            timer.restart();
+            list.setStringList(videoNames);
+            paint(view.viewport(), target);
+            plainFilter.append(timer.nsecsElapsed() / 1e6);
+            timer.restart();
+            list.setStringList(names);
+            paint(view.viewport(), target);
+            plainFilter.append(timer.nsecsElapsed() / 1e6);
         }
     }
     std::printf("100,000 files, first paint: ours %.2f ms, plain %.2f ms, ratio %.2f (%d rounds)\n", median(oursFirst),
@@ -166,6 +190,11 @@ int main(int argc, char **argv)
                 "resets %lld\n",
                 median(oursChange), median(plainChange), median(oursChange) / median(plainChange),
                 qlonglong(changedSignals), qlonglong(resets));
+
+    std::printf("kind filter and back with the list shown: ours %.2f ms (max %.2f), plain setStringList %.2f ms, "
+                "ratio %.2f\n",
+                median(oursFilter), *std::max_element(oursFilter.cbegin(), oursFilter.cend()), median(plainFilter),
+                median(oursFilter) / median(plainFilter));
 
     // ---- a card of 20,000 files under live statuses ----
     QList<QUuid> cardIds;

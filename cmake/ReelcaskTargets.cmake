@@ -84,6 +84,73 @@ if(TARGET Qt6::Test)
   set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
 endif()
 
+# A test's only meta-object is its test class, declared in its own source
+# with names moc knows by itself (slots, Q_OBJECT). Automatic moc reads every
+# header the source includes, QtTest and the project's, once per program:
+# 0.7 s of the 0.75 s a test's moc step took. Run moc on the source alone,
+# with the macros of what the test program includes (for an `#if` around a
+# slot) taken once per set of Qt modules at configure time. A source that
+# leaves its moc output to the automatic collection keeps automatic moc.
+function(_rc_moc_test_source target source base key)
+  file(STRINGS ${source} _included REGEX "^#include \"${base}\\.moc\"" LIMIT_COUNT 1)
+  if(NOT _included)
+    # The generated collection file is then the moc output, which the
+    # test's precompiled header would only slow down.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    return()
+  endif()
+  set(_macros ${PROJECT_BINARY_DIR}/test-moc/macros_${key}.h)
+  get_property(_made GLOBAL PROPERTY RC_TEST_MOC_MACROS_${key})
+  if(NOT _made)
+    set(_flags "")
+    string(REPLACE "_" ";" _parts "${key}")
+    foreach(_part IN LISTS _parts)
+      if(TARGET Qt6::${_part})
+        if(_part STREQUAL "Test")
+          list(APPEND _flags -DQT_TESTLIB_LIB)
+        elseif(NOT _part STREQUAL "Platform")  # Qt's compiler settings, not a module
+          string(TOUPPER "${_part}" _upper)
+          list(APPEND _flags -DQT_${_upper}_LIB)
+        endif()
+        get_target_property(_dirs Qt6::${_part} INTERFACE_INCLUDE_DIRECTORIES)
+        list(TRANSFORM _dirs PREPEND -I)
+        list(APPEND _flags ${_dirs})
+      endif()
+    endforeach()
+    get_target_property(_dirs QCoro6::Core INTERFACE_INCLUDE_DIRECTORIES)
+    list(TRANSFORM _dirs PREPEND -I)
+    if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+      list(APPEND _flags -DQT_NO_DEBUG)
+    endif()
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/test-moc)
+    execute_process(
+      COMMAND ${CMAKE_CXX_COMPILER} -dM -E -x c++ -std=c++23 ${_flags} ${_dirs}
+              -I${PROJECT_SOURCE_DIR}/src -I${PROJECT_SOURCE_DIR}/tests
+              ${PROJECT_SOURCE_DIR}/tests/support/TestPrecompiled.h
+      OUTPUT_FILE ${_macros}.new RESULT_VARIABLE _failed)
+    if(_failed)
+      message(FATAL_ERROR "Could not take the macros of the test programs' headers for moc")
+    endif()
+    # Unchanged macros leave the tests' moc outputs as they are.
+    file(COPY_FILE ${_macros}.new ${_macros} ONLY_IF_DIFFERENT)
+    file(REMOVE ${_macros}.new)
+    set_property(GLOBAL PROPERTY RC_TEST_MOC_MACROS_${key} ON)
+  endif()
+  set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+  set(_defs "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+  add_custom_command(
+    OUTPUT ${_dir}/${base}.moc
+    COMMAND Qt6::moc "$<$<BOOL:${_defs}>:-D$<JOIN:${_defs},;-D>>"
+            --include ${_macros} ${source} -o ${_dir}/${base}.moc
+    DEPENDS ${source} ${_macros} Qt6::moc
+    COMMAND_EXPAND_LISTS VERBATIM)
+  set_source_files_properties(${_dir}/${base}.moc PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${_dir}/${base}.moc)
+  target_include_directories(${target} PRIVATE ${_dir})
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # Every tst_*.cpp in the calling folder becomes one Qt Test executable
 # registered with CTest, linked against LINKS and the shared test support.
 # Test programs are compiled without optimisation and with line tables only
@@ -107,10 +174,7 @@ function(rc_add_qtests)
       target_precompile_headers(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPrecompiled.h)
       set_property(GLOBAL PROPERTY RC_TEST_PCH_${_pch_key} ${_target})
     endif()
-    # A test's moc output is included by its own source, so the generated
-    # collection file is empty: loading the header into it only cost time.
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${_target}_autogen/mocs_compilation.cpp
-                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    _rc_moc_test_source(${_target} ${_src} ${_base} ${_pch_key})
     add_test(NAME ${_folder}/${_base} COMMAND ${_target})
     set_property(GLOBAL APPEND PROPERTY RC_TESTS_${_folder} ${_target})
     set_tests_properties(${_folder}/${_base} PROPERTIES

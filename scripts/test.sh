@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=$(nproc)
+# RC_JOBS caps the parallel jobs on a shared machine.
+jobs=${RC_JOBS:-$(nproc)}
 
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"

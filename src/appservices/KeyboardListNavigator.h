@@ -56,7 +56,7 @@ public:
     NavigatorSignals &published() { return m_signals; }
 
     const QList<Id> &items() const { return m_items; }
-    bool contains(const Id &id) const { return m_indexMap.contains(id); }
+    bool contains(const Id &id) const { return indexMap().contains(id); }
     std::optional<Id> focusedId() const { return m_focusedId; }
     std::optional<Id> scrollHintId() const { return m_scrollHintId; }
     std::optional<qsizetype> currentIndex() const { return m_currentIndex; }
@@ -72,16 +72,17 @@ public:
         // keep their positions: the map is made only for a new order.
         if (items != m_items) {
             m_items = std::move(items);
-            m_indexMap.clear();
-            m_indexMap.reserve(m_items.size());
-            for (qsizetype i = 0; i < m_items.size(); ++i)
-                m_indexMap.insert(m_items[i], i);
+            // Made when first asked: a long list's map costs milliseconds,
+            // and a filter change replaces it before any key is pressed.
+            m_indexMap.reset();
         }
         if (!m_focusedId)
             return;
-        const auto it = m_indexMap.constFind(*m_focusedId);
-        if (it != m_indexMap.constEnd()) {
-            m_currentIndex = *it;
+        // One id is found by a scan, not worth a map (the later one of a
+        // duplicate, as the map keeps).
+        const qsizetype at = m_indexMap ? m_indexMap->value(*m_focusedId, -1) : m_items.lastIndexOf(*m_focusedId);
+        if (at >= 0) {
+            m_currentIndex = at;
         } else {
             m_scrollHintId.reset();
             m_currentIndex.reset();
@@ -98,8 +99,9 @@ public:
         m_settle.cancel();
         m_isNavigating = false;
         m_scrollHintId = id;
-        const auto it = id ? m_indexMap.constFind(*id) : m_indexMap.constEnd();
-        m_currentIndex = it != m_indexMap.constEnd() ? std::optional<qsizetype>(*it) : std::nullopt;
+        const QHash<Id, qsizetype> &map = indexMap();
+        const auto it = id ? map.constFind(*id) : map.constEnd();
+        m_currentIndex = it != map.constEnd() ? std::optional<qsizetype>(*it) : std::nullopt;
         setFocused(id);
     }
 
@@ -129,8 +131,9 @@ public:
     // lists): the callbacks follow as for a step. An unlisted id is ignored.
     void syncCurrentIndex(const Id &id)
     {
-        const auto it = m_indexMap.constFind(id);
-        if (it == m_indexMap.constEnd())
+        const QHash<Id, qsizetype> &map = indexMap();
+        const auto it = map.constFind(id);
+        if (it == map.constEnd())
             return;
         const bool down = !m_currentIndex || *it >= *m_currentIndex;
         m_currentIndex = *it;
@@ -161,13 +164,26 @@ public:
     }
 
 private:
+    const QHash<Id, qsizetype> &indexMap() const
+    {
+        if (!m_indexMap) {
+            QHash<Id, qsizetype> map;
+            map.reserve(m_items.size());
+            for (qsizetype i = 0; i < m_items.size(); ++i)
+                map.insert(m_items[i], i);
+            m_indexMap = std::move(map);
+        }
+        return *m_indexMap;
+    }
+
     qsizetype startIndex(qsizetype fallback) const
     {
         if (m_currentIndex && *m_currentIndex >= 0 && *m_currentIndex < m_items.size())
             return *m_currentIndex;
         if (m_focusedId) {
-            const auto it = m_indexMap.constFind(*m_focusedId);
-            if (it != m_indexMap.constEnd())
+            const QHash<Id, qsizetype> &map = indexMap();
+            const auto it = map.constFind(*m_focusedId);
+            if (it != map.constEnd())
                 return *it;
         }
         return fallback;
@@ -226,7 +242,7 @@ private:
     }
 
     QList<Id> m_items;
-    QHash<Id, qsizetype> m_indexMap;
+    mutable std::optional<QHash<Id, qsizetype>> m_indexMap;
     std::optional<Id> m_focusedId;
     std::optional<Id> m_scrollHintId;
     std::optional<qsizetype> m_currentIndex;

@@ -8,7 +8,7 @@
 #include "metadata/ReverseGeocodingService.h"
 #include "preview/PreviewFormatting.h"
 #include "storage/GlobalFileMetadataCache.h"
-#include "ui/MediaBadges.h"
+#include "ui/KindColors.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledStacks.h"
 #include "ui/ShellColors.h"
@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
@@ -29,6 +31,79 @@
 namespace rc {
 
 namespace {
+
+void setTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+// A value on one line that the panel's width may squeeze: shrunk down to
+// `smallest` of its size (the lens name: 0.6; the others keep theirs), then
+// cut at the tail, so the panel never scrolls sideways.
+class FittedValueLabel final : public QLabel
+{
+public:
+    FittedValueLabel(QString name, QFont font, double smallest, QWidget *parent)
+        : QLabel(parent), m_name(std::move(name)), m_font(std::move(font)), m_smallest(smallest)
+    {
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+        fit(width());
+    }
+
+    QSize sizeHint() const override
+    {
+        return QSize(QFontMetrics(m_font).horizontalAdvance(m_name), QFontMetrics(m_font).height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fit(event->size().width());
+    }
+
+private:
+    void fit(int width)
+    {
+        QFont font = m_font;
+        const double natural = QFontMetricsF(m_font).horizontalAdvance(m_name);
+        const double scale = natural > width && natural > 0 ? std::max(m_smallest, width / natural) : 1.0;
+        font.setPointSizeF(m_font.pointSizeF() * scale);
+        setFont(font);
+        setText(QFontMetricsF(font).elidedText(m_name, Qt::ElideRight, width));
+    }
+
+    QString m_name;
+    QFont m_font;
+    double m_smallest;
+};
+
+// A label and its value on one line as the kit's InfoRow lays them out, with
+// the value a label of its own so that it can be selected and copied.
+QWidget *selectableInfoRow(const QString &label, const QString &value, bool shrinksValue, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(qRound(8 * uiFontScaleOf(parent)));
+    auto *name = new QLabel(label, row);
+    name->setFont(scaledFont(parent, TextStyle::caption));
+    setTextColour(name, shellcolors::secondaryText());
+    name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto *shown = new FittedValueLabel(value, scaledFont(parent, TextStyle::caption, QFont::Medium),
+                                       shrinksValue ? 0.6 : 1.0, row);
+    if (shrinksValue)
+        shown->setToolTip(value);
+    setTextColour(shown, kindcolors::primaryText());
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line->addWidget(name);
+    line->addWidget(shown, 1);
+    return row;
+}
 
 QString key(const char *k)
 {
@@ -189,10 +264,7 @@ MetadataSectionView::MetadataSectionView(const QString &title, QWidget *parent) 
 void MetadataSectionView::addRow(const QString &label, const QString &value)
 {
     m_rows << std::pair(label, value);
-    auto *row = new InfoRow(label, value, this);
-    if (label == localized(QStringLiteral("lens")))
-        row->setToolTip(value);
-    m_column->addWidget(row);
+    m_column->addWidget(selectableInfoRow(label, value, label == localized(QStringLiteral("lens")), this));
 }
 
 void MetadataSectionView::addWidget(QWidget *widget)
@@ -214,6 +286,8 @@ MediaInfoPanel::MediaInfoPanel(PreviewServices services, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A vertical scroll view: a narrow panel squeezes its values instead.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The panel's grey (white level 0.12) behind the rows.
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: rgb(31,31,31); border-radius: 6px; }"));
     m_scroll->viewport()->setStyleSheet(QStringLiteral("background: rgb(31,31,31);"));
@@ -428,13 +502,14 @@ void MediaInfoPanel::rebuild()
             auto *block = new QWidget(view);
             auto *lines = vstackOn(block, 2);
             lines->setContentsMargins(0, 0, 0, 0);
-            lines->addWidget(new InfoRow(localized(QStringLiteral("location")), *section.coordinates, block));
+            lines->addWidget(selectableInfoRow(localized(QStringLiteral("location")), *section.coordinates, false, block));
             if (section.placeName) {
                 auto *place = new QLabel(*section.placeName, block);
                 place->setFont(scaledFont(this, TextStyle::caption2));
                 place->setStyleSheet(QStringLiteral("color: rgb(152,152,157);"));
                 place->setAlignment(Qt::AlignRight);
                 place->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                place->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                 lines->addWidget(place);
             }
             view->addWidget(block);

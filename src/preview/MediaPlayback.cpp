@@ -33,7 +33,8 @@ QtMediaPlayback::QtMediaPlayback(const QString &path, QObject *parent)
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         // A paused player shows its first picture, as the previews expect;
         // the backend renders nothing while it stands stopped.
-        if (status == QMediaPlayer::LoadedMedia && m_player->playbackState() == QMediaPlayer::StoppedState)
+        if (status == QMediaPlayer::LoadedMedia && m_player->playbackState() == QMediaPlayer::StoppedState
+            && !m_leavingTheEnd)
             m_player->pause();
         emit itemStatusChanged();
         if (status == QMediaPlayer::EndOfMedia)
@@ -68,7 +69,23 @@ void QtMediaPlayback::pause()
 
 void QtMediaPlayback::seek(qint64 ms)
 {
+    // At the end of media the backend stands stopped and renders nothing, so
+    // a seek there moved the position under a still picture of the last
+    // frame. Stopped again (its item loaded anew) and paused, it shows the
+    // picture at the new position, as after loading.
+    const bool atEnd = hasItem() && m_player->playbackState() == QMediaPlayer::StoppedState
+                       && m_player->mediaStatus() == QMediaPlayer::EndOfMedia;
+    if (!atEnd) {
+        m_player->setPosition(std::max<qint64>(0, ms));
+        return;
+    }
+    // Without the pause that loading makes, which would show the first
+    // picture before the one sought.
+    m_leavingTheEnd = true;
+    m_player->stop();
+    m_leavingTheEnd = false;
     m_player->setPosition(std::max<qint64>(0, ms));
+    m_player->pause();
 }
 
 qint64 QtMediaPlayback::position() const

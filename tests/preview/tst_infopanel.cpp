@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace rc;
@@ -294,6 +296,65 @@ private slots:
         s = imageSections(ImageMetadata(i), std::nullopt);
         QCOMPARE(s[1].title, localized("capture_info"));
         QVERIFY(s[1].rows.isEmpty());
+    }
+
+    // The values can be selected and copied; the lens name shrinks to 0.6 of
+    // its size as the panel narrows, and only then is cut, its full text in
+    // the tooltip.
+    void valuesSelectableAndTheLensShrinks()
+    {
+        const QString lens = QStringLiteral("RF24-70mm F2.8 L IS USM with a long name");
+        MetadataSectionView view(localized("capture_info"));
+        view.addRow(localized("camera"), QStringLiteral("Canon EOS R5"));
+        view.addRow(localized("lens"), lens);
+        view.resize(900, 100);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QLabel *camera = nullptr;
+        QLabel *lensLabel = nullptr;
+        for (QLabel *label : view.findChildren<QLabel *>()) {
+            if (label->text() == QStringLiteral("Canon EOS R5"))
+                camera = label;
+            if (label->toolTip() == lens)
+                lensLabel = label;
+        }
+        QVERIFY(camera);
+        QVERIFY(camera->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(lensLabel);
+        QVERIFY(lensLabel->textInteractionFlags() & Qt::TextSelectableByMouse);
+        const double natural = lensLabel->font().pointSizeF();
+        QCOMPARE(lensLabel->text(), lens);
+
+        // Narrower than the name: smaller, still whole.
+        const int nameWidth = QFontMetrics(lensLabel->font()).horizontalAdvance(lens);
+        const int labelSpare = view.width() - lensLabel->width();
+        view.resize(labelSpare + int(nameWidth * 0.8), 100);
+        QTRY_VERIFY(lensLabel->font().pointSizeF() < natural * 0.95);
+        QVERIFY(lensLabel->font().pointSizeF() >= natural * 0.6 - 0.01);
+        QCOMPARE(lensLabel->text(), lens);
+
+        // Far narrower: 0.6 of the size, then cut at the tail.
+        view.resize(labelSpare + int(nameWidth * 0.3), 100);
+        QTRY_VERIFY(lensLabel->text() != lens);
+        QCOMPARE(lensLabel->font().pointSizeF(), natural * 0.6);
+        QVERIFY(lensLabel->text().endsWith(QChar(0x2026)));
+        QCOMPARE(lensLabel->toolTip(), lens);
+    }
+
+    // A narrow panel squeezes its rows rather than scroll sideways.
+    void narrowPanelDoesNotScrollSideways()
+    {
+        Rig rig;
+        rig.answer = video(1920, -33.8688, 151.2093);
+        rig.panel->setPanelWidth(150);
+        const QString clip = rig.write("a.mov", 100);
+        rig.panel->setSelectedFile(mediaFile(clip, MediaKind::video));
+        QVERIFY(rig.run());
+        QTRY_VERIFY(rig.panel->locationText().has_value());
+        auto *scroll = rig.panel->findChild<QScrollArea *>();
+        QVERIFY(scroll && scroll->widget());
+        QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
     }
 };
 

@@ -188,16 +188,26 @@ private slots:
 
         if (spec.video) {
             // An exact seek lands on the frame at the time, between key frames
-            // (2 s apart here): the first picture after it is that frame.
+            // (2 s apart here): the first picture after it is that frame. It
+            // shows at once, though the player stands at the end, not playing.
             qint64 landed = -1;
-            playback->seek(1240);
             connect(playback->videoSink(), &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame &frame) {
                 if (frame.isValid() && landed < 0)
                     landed = frame.startTime() / 1000;
             });
-            playback->play();
+            playback->seek(1240);
             QTRY_VERIFY_WITH_TIMEOUT(landed >= 0, 5000);
             QVERIFY2(std::abs(landed - 1240) <= 40, qPrintable(QString::number(landed)));
+            QVERIFY(!playback->isPlaying());
+            // Playing goes on from there.
+            qint64 next = -1;
+            connect(playback->videoSink(), &QVideoSink::videoFrameChanged, this, [&](const QVideoFrame &frame) {
+                if (frame.isValid() && frame.startTime() / 1000 > landed)
+                    next = frame.startTime() / 1000;
+            });
+            playback->play();
+            QTRY_VERIFY_WITH_TIMEOUT(next >= 0, 5000);
+            QVERIFY2(next < 1240 + 1000, qPrintable(QString::number(next)));
             playback->pause();
         }
 

@@ -233,18 +233,28 @@ void Page3ViewModel::handleDestinationModeChange(Page3DestinationMode mode)
 void Page3ViewModel::refreshVisibleFileOrder()
 {
     QList<QUuid> order;
-    QHash<QUuid, qsizetype> index;
     order.reserve(m_displaySnapshot.displayItems.size());
-    index.reserve(m_displaySnapshot.displayItems.size());
+    const Page3DisplayListIndex *index = m_displayIndex.get();
     for (const Page3MediaDisplayItem &item : std::as_const(m_displaySnapshot.displayItems)) {
-        if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row)) {
-            index.insert(file->file->id, order.size());
-            order.append(file->file->id);
-        }
+        if (const auto *file = std::get_if<Page3MediaDisplayItem::File>(&item.row))
+            order.append(index ? index->idOf(*file->file) : file->file->id);
     }
     m_visibleFileOrder = std::move(order);
-    m_visibleFileIndex = std::move(index);
+    // Made when a range selection first needs it.
+    m_visibleFileIndex.reset();
     m_mediaNavigator.setItems(m_visibleFileOrder);
+}
+
+const QHash<QUuid, qsizetype> &Page3ViewModel::visibleFileIndex() const
+{
+    if (!m_visibleFileIndex) {
+        QHash<QUuid, qsizetype> index;
+        index.reserve(m_visibleFileOrder.size());
+        for (qsizetype i = 0; i < m_visibleFileOrder.size(); ++i)
+            index.insert(m_visibleFileOrder.at(i), i);
+        m_visibleFileIndex = std::move(index);
+    }
+    return *m_visibleFileIndex;
 }
 
 } // namespace rc

@@ -11,6 +11,7 @@
 #include "platform/VolumeInfo.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace rc {
 
@@ -69,10 +70,11 @@ QString eventNameFromPath(const FCPMediaFile &file, std::optional<QString> &unkn
 
 struct KindCounts {
     qint64 files = 0, video = 0, audio = 0, image = 0;
-    void add(const FCPMediaFile &file)
+    void add(const FCPMediaFile &file) { add(file.mediaType); }
+    void add(MediaKind kind)
     {
         ++files;
-        switch (file.mediaType) {
+        switch (kind) {
         case MediaKind::video:
             ++video;
             break;
@@ -112,11 +114,44 @@ Page3MediaDisplayItem eventHeaderRow(const QString &volume, const QString &event
                                                event, c.files, c.video, c.audio, c.image}};
 }
 
-template<typename Group>
-void sortGroupsByName(QList<Group> &groups, QString Group::*name)
+// Each name's place in the Finder's order, names that compare equal
+// sharing one: a library's few distinct names are compared once here
+// rather than at every sort (a collator's comparison costs microseconds).
+QList<int> finderRanks(const QList<QString> &names)
 {
-    std::stable_sort(groups.begin(), groups.end(),
-                     [&](const Group &a, const Group &b) { return finderCompare(a.*name, b.*name) < 0; });
+    QList<int> order(names.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return finderCompare(names.at(a), names.at(b)) < 0; });
+    QList<int> ranks(names.size());
+    int rank = 0;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (i > 0 && finderCompare(names.at(order.at(i - 1)), names.at(order.at(i))) < 0)
+            ++rank;
+        ranks[order.at(i)] = rank;
+    }
+    return ranks;
+}
+
+// A stable sort by rank: the same order as a stable sort by the names.
+// `alongside` (one entry per group) is put in the same order.
+template<typename Group, typename Side>
+void sortGroupsByRank(QList<Group> &groups, const QList<int> &rankOfGroup, QList<Side> &alongside)
+{
+    QList<int> order(groups.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return rankOfGroup.at(a) < rankOfGroup.at(b); });
+    QList<Group> sorted;
+    QList<Side> sortedSide;
+    sorted.reserve(groups.size());
+    sortedSide.reserve(groups.size());
+    for (int g : order) {
+        sorted.append(std::move(groups[g]));
+        sortedSide.append(std::move(alongside[g]));
+    }
+    groups = std::move(sorted);
+    alongside = std::move(sortedSide);
 }
 
 } // namespace
@@ -128,7 +163,8 @@ QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, boo
                                                     const QList<VolumeEventGroup> &volumeEventGroups,
                                                     const QSet<QString> &collapsedVolumes,
                                                     const QSet<QString> &collapsedEvents,
-                                                    const Page3DisplayListIndex *index)
+                                                    const Page3DisplayListIndex *index,
+                                                    QList<QList<QString>> *gatheredRowIds)
 {
     QList<Page3MediaDisplayItem> rows;
     // A row per file at most, plus the headers: growing the list would move
@@ -138,16 +174,35 @@ QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, boo
         eventGroups += group.eventGroups.size();
     rows.reserve(flatFiles.size() + groupedFiles.size() + volumeGroups.size() + volumeEventGroups.size()
                  + eventGroups);
+    // The row ids gathered with the groups' files, a list per group in the
+    // order the groups are met below, collapsed ones included.
+    qsizetype gathered = 0;
+    const auto skipGroups = [&](qsizetype groups) { gathered += groups; };
     const auto appendFiles = [&](const QList<Page3FileRef> &files, const QString &volume, const QString &event,
                                  double indent) {
-        for (const Page3FileRef &file : files) {
+        const qsizetype count = files.size();
+        if (gatheredRowIds) {
+            QList<QString> &ids = (*gatheredRowIds)[gathered++];
+            for (qsizetype k = 0; k < count; ++k)
+                rows.append({Page3MediaDisplayItem::File{std::move(ids[k]), volume, event, files.at(k), indent}});
+            return;
+        }
+        for (qsizetype k = 0; k < count; ++k) {
+            const Page3FileRef &file = files.at(k);
+            if (index && k + 16 < count)
+                index->prefetchRowId(*files.at(k + 16));
             QString id = index ? index->rowIdOf(*file) : Page3ViewModel::fileRowID(file->id);
             rows.append({Page3MediaDisplayItem::File{std::move(id), volume, event, file, indent}});
         }
     };
-    const auto countsOf = [](const QList<Page3FileRef> &files) {
+    const auto countsOf = [index](const QList<Page3FileRef> &files) {
         KindCounts c;
-        c.add(files);
+        if (index) {
+            for (const Page3FileRef &file : files)
+                c.add(index->kindOf(*file));
+        } else {
+            c.add(files);
+        }
         return c;
     };
     if (!showVolumeGrouping && !showEventGrouping) {
@@ -157,6 +212,8 @@ QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, boo
             rows.append(eventHeaderRow(QString(), group.eventName, countsOf(group.files)));
             if (!collapsedEvents.contains(group.eventName))
                 appendFiles(group.files, QString(), group.eventName, 12);
+            else
+                skipGroups(1);
         }
     } else if (!showEventGrouping) {
         for (const VolumeGroup &group : volumeGroups) {
@@ -164,6 +221,8 @@ QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, boo
                                         group.files.isEmpty() ? nullptr : group.files.first().get()));
             if (!collapsedVolumes.contains(group.volumeName))
                 appendFiles(group.files, group.volumeName, QString(), 12);
+            else
+                skipGroups(1);
         }
     } else {
         for (const VolumeEventGroup &group : volumeEventGroups) {
@@ -178,13 +237,17 @@ QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, boo
                     first = events.files.first().get();
             }
             rows.append(volumeHeaderRow(group.volumeName, all, first));
-            if (collapsedVolumes.contains(group.volumeName))
+            if (collapsedVolumes.contains(group.volumeName)) {
+                skipGroups(group.eventGroups.size());
                 continue;
+            }
             for (qsizetype e = 0; e < group.eventGroups.size(); ++e) {
                 const DisplayEventGroup &events = group.eventGroups.at(e);
                 rows.append(eventHeaderRow(group.volumeName, events.eventName, perEvent.at(e)));
                 if (!collapsedEvents.contains(events.eventName))
                     appendFiles(events.files, group.volumeName, events.eventName, 28);
+                else
+                    skipGroups(1);
             }
         }
     }
@@ -202,9 +265,11 @@ Page3DisplayListIndex::Page3DisplayListIndex(const QList<FCPMediaFile> &flatFile
     const qsizetype count = flatFiles.size();
     m_kindAndLink.resize(count);
     m_rowIds.reserve(count);
+    m_ids.resize(count);
     for (qsizetype i = 0; i < count; ++i) {
         const FCPMediaFile &file = flatFiles.at(i);
         m_kindAndLink[i] = kindAndLinkOf(file);
+        m_ids[i] = file.id;
         m_rowIds.append(Page3ViewModel::fileRowID(file.id));
     }
 }
@@ -260,6 +325,7 @@ void Page3DisplayListIndex::ensureVolumes() const
         }
         m_spellingOf[i] = lastSpelling;
     }
+    m_spellingRank = finderRanks(m_spellings);
 }
 
 void Page3DisplayListIndex::ensureEvents() const
@@ -293,6 +359,7 @@ void Page3DisplayListIndex::ensureEvents() const
         }
         m_cellOf[i] = lastCell;
     }
+    m_cellRank = finderRanks(m_cellEvents);
 }
 
 void Page3DisplayListIndex::ensureGroupedRowIds() const
@@ -307,7 +374,10 @@ void Page3DisplayListIndex::ensureGroupedRowIds() const
     for (qsizetype i = 0; i < m_lists->flatFiles.size(); ++i)
         flatIndex.insert(m_lists->flatFiles.at(i).id, i);
     m_groupedRowIds.reserve(m_lists->groupedFiles.size());
-    for (const EventGroup &group : m_lists->groupedFiles) {
+    for (qsizetype g = 0; g < m_lists->groupedFiles.size(); ++g) {
+        const EventGroup &group = m_lists->groupedFiles.at(g);
+        if (!group.files.isEmpty())
+            m_groupsByAddress.append({quintptr(group.files.constData()), int(g)});
         QList<QString> ids;
         ids.reserve(group.files.size());
         for (const FCPMediaFile &file : group.files) {
@@ -316,25 +386,52 @@ void Page3DisplayListIndex::ensureGroupedRowIds() const
         }
         m_groupedRowIds.append(std::move(ids));
     }
+    std::sort(m_groupsByAddress.begin(), m_groupsByAddress.end());
+}
+
+qsizetype Page3DisplayListIndex::flatIndexOf(const FCPMediaFile &file) const
+{
+    const auto p = quintptr(&file);
+    const auto begin = quintptr(m_lists->flatFiles.constData());
+    if (p < begin || p >= begin + quintptr(m_lists->flatFiles.size()) * sizeof(FCPMediaFile))
+        return -1;
+    return qsizetype((p - begin) / sizeof(FCPMediaFile));
+}
+
+void Page3DisplayListIndex::prefetchRowId(const FCPMediaFile &file) const
+{
+    // A grouping lists the flat list's records far apart: the id's text is
+    // asked for a few rows ahead, so that copying it does not wait on memory.
+    if (const qsizetype i = flatIndexOf(file); i >= 0)
+        __builtin_prefetch(reinterpret_cast<const char *>(m_rowIds.at(i).constData()) - 16, 1);
+}
+
+MediaKind Page3DisplayListIndex::kindOf(const FCPMediaFile &file) const
+{
+    const qsizetype i = flatIndexOf(file);
+    return i >= 0 ? MediaKind(m_kindAndLink.at(i) & 3) : file.mediaType;
+}
+
+QUuid Page3DisplayListIndex::idOf(const FCPMediaFile &file) const
+{
+    const qsizetype i = flatIndexOf(file);
+    return i >= 0 ? m_ids.at(i) : file.id;
 }
 
 QString Page3DisplayListIndex::rowIdOf(const FCPMediaFile &file) const
 {
-    const auto at = [](const FCPMediaFile &file, const QList<FCPMediaFile> &list) -> qsizetype {
-        const auto p = quintptr(&file);
-        const auto begin = quintptr(list.constData());
-        if (p < begin || p >= begin + quintptr(list.size()) * sizeof(FCPMediaFile))
-            return -1;
-        return qsizetype((p - begin) / sizeof(FCPMediaFile));
-    };
-    if (const qsizetype i = at(file, m_lists->flatFiles); i >= 0)
+    if (const qsizetype i = flatIndexOf(file); i >= 0)
         return m_rowIds.at(i);
-    const QList<EventGroup> &groups = m_lists->groupedFiles;
-    for (qsizetype g = 0; g < groups.size(); ++g) {
-        if (const qsizetype i = at(file, groups.at(g).files); i >= 0) {
-            ensureGroupedRowIds();
-            return m_groupedRowIds.at(g).at(i);
-        }
+    // The grouped list's record: its group found by where its list lies.
+    ensureGroupedRowIds();
+    const auto p = quintptr(&file);
+    const auto after = std::upper_bound(m_groupsByAddress.cbegin(), m_groupsByAddress.cend(), p,
+                                        [](quintptr at, const std::pair<quintptr, int> &g) { return at < g.first; });
+    if (after != m_groupsByAddress.cbegin()) {
+        const auto &[begin, g] = *(after - 1);
+        const qsizetype j = qsizetype((p - begin) / sizeof(FCPMediaFile));
+        if (j < m_groupedRowIds.at(g).size())
+            return m_groupedRowIds.at(g).at(j);
     }
     return Page3ViewModel::fileRowID(file.id);
 }
@@ -351,6 +448,8 @@ Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> ki
     const qsizetype count = flat.size();
     const auto refTo = [this](const FCPMediaFile &file) { return Page3FileRef(m_lists, &file); };
 
+    QList<QList<QString>> gatheredRowIds;
+    bool gathering = false;
     snapshot.flatFiles.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         if (passes(m_kindAndLink.at(i)))
@@ -361,21 +460,32 @@ Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> ki
         if (!snapshot.flatFiles.isEmpty())
             snapshot.groupedFiles.append(DisplayEventGroup{QString(), QString(), snapshot.flatFiles});
     } else if (showEventGrouping && !showVolumeGrouping) {
-        for (const EventGroup &group : m_lists->groupedFiles) {
+        ensureGroupedRowIds();
+        const QList<EventGroup> &groups = m_lists->groupedFiles;
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            const EventGroup &group = groups.at(g);
             QList<Page3FileRef> kept;
+            QList<QString> ids;
             kept.reserve(passes.all ? group.files.size() : 0);
-            for (const FCPMediaFile &file : group.files) {
-                if (passes(file))
-                    kept.append(refTo(file));
+            ids.reserve(kept.capacity());
+            for (qsizetype j = 0; j < group.files.size(); ++j) {
+                if (passes(group.files.at(j))) {
+                    kept.append(refTo(group.files.at(j)));
+                    ids.append(m_groupedRowIds.at(g).at(j));
+                }
             }
-            if (!kept.isEmpty())
+            if (!kept.isEmpty()) {
                 snapshot.groupedFiles.append(DisplayEventGroup{group.eventName, group.eventName, std::move(kept)});
+                gatheredRowIds.append(std::move(ids));
+            }
         }
+        gathering = true;
     } else if (!showEventGrouping) {
         ensureVolumes();
         // Each file's group first, so each group's list is made at its size;
         // a group is spelled as its first file that passes.
         QList<int> groupOfKey(m_keyCount, -1);
+        QList<int> rankOfGroup;
         QList<qsizetype> sizes;
         for (qsizetype i = 0; i < count; ++i) {
             if (!passes(m_kindAndLink.at(i)))
@@ -386,22 +496,34 @@ Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> ki
                 group = int(snapshot.volumeGroups.size());
                 const QString &name = m_spellings.at(spelling);
                 snapshot.volumeGroups.append(VolumeGroup{name, name, {}});
+                rankOfGroup.append(m_spellingRank.at(spelling));
                 sizes.append(0);
             }
             ++sizes[group];
         }
-        for (qsizetype g = 0; g < sizes.size(); ++g)
+        // The row ids are taken here, in the flat list's order, where their
+        // texts lie one after the other in memory.
+        gatheredRowIds.resize(sizes.size());
+        for (qsizetype g = 0; g < sizes.size(); ++g) {
             snapshot.volumeGroups[g].files.reserve(sizes.at(g));
-        for (qsizetype i = 0; i < count; ++i) {
-            if (passes(m_kindAndLink.at(i)))
-                snapshot.volumeGroups[groupOfKey.at(m_keyOfSpelling.at(m_spellingOf.at(i)))].files.append(
-                    refTo(base[i]));
+            gatheredRowIds[g].reserve(sizes.at(g));
         }
-        sortGroupsByName(snapshot.volumeGroups, &VolumeGroup::volumeName);
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!passes(m_kindAndLink.at(i)))
+                continue;
+            const int group = groupOfKey.at(m_keyOfSpelling.at(m_spellingOf.at(i)));
+            snapshot.volumeGroups[group].files.append(refTo(base[i]));
+            gatheredRowIds[group].append(m_rowIds.at(i));
+        }
+        sortGroupsByRank(snapshot.volumeGroups, rankOfGroup, gatheredRowIds);
+        gathering = true;
     } else {
         ensureEvents();
         QList<int> groupOfKey(m_keyCount, -1);
         QList<int> eventGroupOfCell(m_cellEvents.size(), -1);
+        QList<int> rankOfGroup;
+        QList<QList<int>> rankOfEventGroup;
+        QList<QList<QList<QString>>> idsOfGroup; // per volume group, per event group
         for (qsizetype i = 0; i < count; ++i) {
             if (!passes(m_kindAndLink.at(i)))
                 continue;
@@ -411,6 +533,9 @@ Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> ki
                 group = int(snapshot.volumeEventGroups.size());
                 const QString &name = m_spellings.at(spelling);
                 snapshot.volumeEventGroups.append(VolumeEventGroup{name, name, {}});
+                rankOfGroup.append(m_spellingRank.at(spelling));
+                rankOfEventGroup.append(QList<int>());
+                idsOfGroup.append(QList<QList<QString>>());
             }
             VolumeEventGroup &volume = snapshot.volumeEventGroups[group];
             const int cell = m_cellOf.at(i);
@@ -419,15 +544,23 @@ Page3DisplaySnapshot Page3DisplayListIndex::snapshot(std::optional<MediaKind> ki
                 events = int(volume.eventGroups.size());
                 const QString &name = m_cellEvents.at(cell);
                 volume.eventGroups.append(DisplayEventGroup{name, name, {}});
+                rankOfEventGroup[group].append(m_cellRank.at(cell));
+                idsOfGroup[group].append(QList<QString>());
             }
             volume.eventGroups[events].files.append(refTo(base[i]));
+            idsOfGroup[group][events].append(m_rowIds.at(i));
         }
-        for (VolumeEventGroup &group : snapshot.volumeEventGroups)
-            sortGroupsByName(group.eventGroups, &DisplayEventGroup::eventName);
-        sortGroupsByName(snapshot.volumeEventGroups, &VolumeEventGroup::volumeName);
+        for (qsizetype g = 0; g < snapshot.volumeEventGroups.size(); ++g)
+            sortGroupsByRank(snapshot.volumeEventGroups[g].eventGroups, rankOfEventGroup.at(g), idsOfGroup[g]);
+        sortGroupsByRank(snapshot.volumeEventGroups, rankOfGroup, idsOfGroup);
+        for (QList<QList<QString>> &perEvent : idsOfGroup)
+            for (QList<QString> &ids : perEvent)
+                gatheredRowIds.append(std::move(ids));
+        gathering = true;
     }
-    snapshot.displayItems =
-        displayItems(showVolumeGrouping, showEventGrouping, snapshot, collapsedVolumes, collapsedEvents);
+    snapshot.displayItems = buildPage3DisplayItems(
+        showVolumeGrouping, showEventGrouping, snapshot.flatFiles, snapshot.groupedFiles, snapshot.volumeGroups,
+        snapshot.volumeEventGroups, collapsedVolumes, collapsedEvents, this, gathering ? &gatheredRowIds : nullptr);
     return snapshot;
 }
 
@@ -438,7 +571,7 @@ QList<Page3MediaDisplayItem> Page3DisplayListIndex::displayItems(bool showVolume
 {
     return buildPage3DisplayItems(showVolumeGrouping, showEventGrouping, snapshot.flatFiles, snapshot.groupedFiles,
                                   snapshot.volumeGroups, snapshot.volumeEventGroups, collapsedVolumes,
-                                  collapsedEvents, this);
+                                  collapsedEvents, this, nullptr);
 }
 
 } // namespace rc

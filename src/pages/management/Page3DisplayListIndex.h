@@ -44,6 +44,11 @@ public:
                                               const QSet<QString> &collapsedEvents) const;
     // The row id of a record of these lists (computed for any other).
     QString rowIdOf(const FCPMediaFile &file) const;
+    void prefetchRowId(const FCPMediaFile &file) const;
+    // The record's id, read from the index for a record of the flat list
+    // (a list in another order reads its records far apart).
+    QUuid idOf(const FCPMediaFile &file) const;
+    MediaKind kindOf(const FCPMediaFile &file) const;
 
     struct Lists;
 
@@ -51,6 +56,7 @@ private:
     void ensureVolumes() const;
     void ensureEvents() const;
     void ensureGroupedRowIds() const;
+    qsizetype flatIndexOf(const FCPMediaFile &file) const;
 
     std::shared_ptr<const Lists> m_lists;
     QHash<QUuid, QString> m_volumeMap;
@@ -58,21 +64,27 @@ private:
     // Per file of the flat list, in its order.
     QList<quint8> m_kindAndLink; // MediaKind, plus 4 for a link
     QList<QString> m_rowIds;
+    QList<QUuid> m_ids;
     // Made on first use.
     mutable bool m_haveVolumes = false;
     mutable QList<int> m_spellingOf;     // per file: its volume name as written
     mutable QList<QString> m_spellings;  // a handful
     mutable QList<int> m_keyOfSpelling;  // per spelling: its lower-case form's number
     mutable int m_keyCount = 0;
+    mutable QList<int> m_spellingRank;   // per spelling: its place in the Finder's order
     mutable bool m_haveEvents = false;
     mutable QList<int> m_cellOf;         // per file: its (volume key, event name) pair
     mutable QList<QString> m_cellEvents; // per pair: the event name
+    mutable QList<int> m_cellRank;       // per pair: its event name's place in the Finder's order
     mutable bool m_haveGroupedRowIds = false;
     mutable QList<QList<QString>> m_groupedRowIds; // per event group of the grouped list, per file
+    mutable QList<std::pair<quintptr, int>> m_groupsByAddress; // each group's records' start, sorted
 };
 
 // The rows of a display snapshot's lists under the collapsed sets; each
-// file row's id taken from `index` when it made the lists, else computed.
+// file row's id taken from `gatheredRowIds` (a list per group, in the
+// order the rows meet the groups, collapsed ones included; taken from),
+// else from `index` when it made the lists, else computed.
 QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, bool showEventGrouping,
                                                     const QList<Page3FileRef> &flatFiles,
                                                     const QList<DisplayEventGroup> &groupedFiles,
@@ -80,6 +92,7 @@ QList<Page3MediaDisplayItem> buildPage3DisplayItems(bool showVolumeGrouping, boo
                                                     const QList<VolumeEventGroup> &volumeEventGroups,
                                                     const QSet<QString> &collapsedVolumes,
                                                     const QSet<QString> &collapsedEvents,
-                                                    const Page3DisplayListIndex *index);
+                                                    const Page3DisplayListIndex *index,
+                                                    QList<QList<QString>> *gatheredRowIds = nullptr);
 
 } // namespace rc

@@ -74,9 +74,9 @@ void Page3ViewModel::handleMediaFileClick(const FCPMediaFile &file, Qt::Keyboard
             selection.insert(file.id);
         m_lastSelectedFileId = file.id;
     } else if ((modifiers & Qt::ShiftModifier) && m_lastSelectedFileId
-               && m_visibleFileIndex.contains(*m_lastSelectedFileId) && m_visibleFileIndex.contains(file.id)) {
-        qsizetype from = m_visibleFileIndex.value(*m_lastSelectedFileId);
-        qsizetype to = m_visibleFileIndex.value(file.id);
+               && visibleFileIndex().contains(*m_lastSelectedFileId) && visibleFileIndex().contains(file.id)) {
+        qsizetype from = visibleFileIndex().value(*m_lastSelectedFileId);
+        qsizetype to = visibleFileIndex().value(file.id);
         if (from > to)
             std::swap(from, to);
         for (qsizetype i = from; i <= to; ++i)

@@ -253,7 +253,7 @@ public:
     const std::optional<QUuid> &lastSelectedFileId() const { return m_lastSelectedFileId; }
     const QList<QUuid> &visibleFileOrder() const { return m_visibleFileOrder; }
     // The row of each id of visibleFileOrder.
-    const QHash<QUuid, qsizetype> &visibleFileIndex() const { return m_visibleFileIndex; }
+    const QHash<QUuid, qsizetype> &visibleFileIndex() const;
     const std::optional<QString> &inFlightPreprocessLibraryPath() const { return m_inFlightPreprocessLibraryPath; }
     const std::optional<qint64> &lastProcessedMediaSignature() const { return m_lastProcessedMediaSignature; }
     const std::optional<qint64> &firstPaintGateToken() const { return m_firstPaintGateToken; }
@@ -764,7 +764,7 @@ private:
     std::optional<QUuid> m_lastSelectedFileId;
     std::optional<QUuid> m_lastSelectedAssignedId;
     QList<QUuid> m_visibleFileOrder;
-    QHash<QUuid, qsizetype> m_visibleFileIndex;
+    mutable std::optional<QHash<QUuid, qsizetype>> m_visibleFileIndex;
     std::optional<QString> m_inFlightPreprocessLibraryPath;
     std::optional<qint64> m_lastProcessedMediaSignature;
     std::optional<qint64> m_firstPaintGateToken;
