@@ -93,7 +93,7 @@ int main(int argc, char **argv)
         s.showEventGrouping = true;
     });
     QDir().mkpath(rig->backup + QStringLiteral("/Out"));
-    rig->model->addTransferDestination(rig->backup + QStringLiteral("/Out"));
+    await(rig->model->addTransferDestination(rig->backup + QStringLiteral("/Out")));
     const QUuid destination = rig->model->destinations().first().id;
     std::printf("display rows: %lld\n", qlonglong(rig->model->displaySnapshot().displayItems.size()));
 

@@ -2,6 +2,7 @@
 
 #include "core/JsonMembers.h"
 #include "core/VolumePaths.h"
+#include "model/VolumeNames.h"
 
 namespace rc {
 namespace {
@@ -18,6 +19,11 @@ QString Page3ExternalDestination::displayPath() const
 {
     if (!isAccessible)
         return lastKnownPath.value_or(name);
+    // On the internal disk the whole path follows the disk's name: the
+    // root rule takes a path's first folder ("/tmp", "/home") for its
+    // volume, which the text would then leave out.
+    if (isInternalDiskPath(url))
+        return volumePrefixedDisplayPath(url);
     const std::optional<QString> volume = cachedVolumeName(url);
     if (!volume)
         return url;

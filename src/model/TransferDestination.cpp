@@ -33,6 +33,11 @@ QString TransferDestination::displayPath() const
         const QString shown = lastKnownPath.value_or(name);
         return shown.startsWith(u'/') ? volumePrefixedDisplayPath(shown) : shown;
     }
+    // On the internal disk the whole path follows the disk's name: the
+    // root rule takes a path's first folder ("/tmp", "/home") for its
+    // volume, which the text would then leave out.
+    if (isInternalDiskPath(url))
+        return volumePrefixedDisplayPath(url);
     const std::optional<QString> volume = cachedVolumeName(url);
     const std::optional<QString> root = volumeRootURL(url);
     if (!volume || !root)

@@ -106,6 +106,11 @@ QString volumeMountPathFromPath(const QString &path)
     return topFolderBelow(path, platform::volumeInfo().volumesFolder()).value_or(QStringLiteral("/"));
 }
 
+bool isInternalDiskPath(const QString &path)
+{
+    return path.startsWith(u'/') && !isSameOrInside(path, platform::volumeInfo().volumesFolder());
+}
+
 QString volumePrefixedDisplayPath(const QString &path)
 {
     return volumePrefixedDisplayPath(path, platform::volumeInfo().volumesFolder());

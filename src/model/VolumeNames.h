@@ -48,6 +48,9 @@ QString volumeMountPathFromPath(const QString &path);
 QString volumePrefixedDisplayPath(const QString &path);
 // The same against a volumes folder asked for once.
 QString volumePrefixedDisplayPath(const QString &path, const QString &volumesFolder);
+// Not the volumes folder nor below it: a path that the texts show after the
+// internal disk's name.
+bool isInternalDiskPath(const QString &path);
 
 // The second piece of a path split at "/" with empty pieces dropped, when the
 // pieces before it are exactly the volumes folder's ("/Volumes//Media/x" gives

@@ -33,7 +33,8 @@ QtMediaPlayback::QtMediaPlayback(const QString &path, QObject *parent)
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         // A paused player shows its first picture, as the previews expect;
         // the backend renders nothing while it stands stopped.
-        if (status == QMediaPlayer::LoadedMedia && m_player->playbackState() == QMediaPlayer::StoppedState)
+        if (status == QMediaPlayer::LoadedMedia && m_player->playbackState() == QMediaPlayer::StoppedState
+            && !m_leavingTheEnd)
             m_player->pause();
         emit itemStatusChanged();
         if (status == QMediaPlayer::EndOfMedia)
@@ -74,11 +75,17 @@ void QtMediaPlayback::seek(qint64 ms)
     // picture at the new position, as after loading.
     const bool atEnd = hasItem() && m_player->playbackState() == QMediaPlayer::StoppedState
                        && m_player->mediaStatus() == QMediaPlayer::EndOfMedia;
-    if (atEnd) {
-        m_player->stop();
-        m_player->pause();
+    if (!atEnd) {
+        m_player->setPosition(std::max<qint64>(0, ms));
+        return;
     }
+    // Without the pause that loading makes, which would show the first
+    // picture before the one sought.
+    m_leavingTheEnd = true;
+    m_player->stop();
+    m_leavingTheEnd = false;
     m_player->setPosition(std::max<qint64>(0, ms));
+    m_player->pause();
 }
 
 qint64 QtMediaPlayback::position() const

@@ -98,6 +98,7 @@ private:
     QAudioOutput *m_audio;
     QVideoSink *m_sink;
     QString m_path;
+    bool m_leavingTheEnd = false;
 };
 
 // The backend the previews play through. Qt 6.4 reads the choice once,

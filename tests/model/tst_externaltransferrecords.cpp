@@ -138,6 +138,8 @@ private slots:
         QTest::newRow("top-level folder") << true << "/Volumes/Media/Projects" << opt("<none>") << "Media/Projects";
         QTest::newRow("nested folder") << true << "/Volumes/Media/Projects/Clips" << opt("/x") << "Media/Projects/Clips";
         QTest::newRow("internal disk") << true << "/Users/me/Clips" << opt("<none>") << "Macintosh HD/Users/me/Clips";
+        QTest::newRow("internal disk, outside the standard folders")
+            << true << "/tmp/me/Clips" << opt("<none>") << "Macintosh HD/tmp/me/Clips";
     }
     void displayPath()
     {

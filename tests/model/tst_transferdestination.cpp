@@ -163,6 +163,8 @@ private slots:
             << true << "/Volumes/Drive/Exports" << opt("/Users/ana/Old") << opt("<none>") << "Drive/Exports";
         QTest::newRow("reachable on the internal disk")
             << true << "/Users/ana/Exports" << opt("<none>") << opt("<none>") << "Macintosh HD/Users/ana/Exports";
+        QTest::newRow("reachable on the internal disk outside the standard folders")
+            << true << "/home/ana/Exports" << opt("<none>") << opt("<none>") << "Macintosh HD/home/ana/Exports";
         QTest::newRow("reachable but the volume has no name")
             << true << "/Volumes/Gone/x" << opt("<none>") << opt("Gone") << "/Volumes/Gone/x";
     }

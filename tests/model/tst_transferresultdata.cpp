@@ -252,7 +252,7 @@ private slots:
     void textsFillTheirNumbersInOrder()
     {
         QCOMPARE(UiText::fromKey("page3_external_result_relinked %lld %lld", {4, 2}).text(),
-                 QStringLiteral("4 links re-pointed in 2 libraries"));
+                 QStringLiteral("Links re-pointed: 4, in libraries: 2"));
         // Keys without a catalog entry show as the key, numbers in place.
         QCOMPARE(UiText::fromKey("no_such_catalog_key %lld %lld", {4, 2}).text(),
                  QStringLiteral("no_such_catalog_key 4 2"));

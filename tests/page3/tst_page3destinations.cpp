@@ -56,11 +56,11 @@ private slots:
 
     void threeAddsInHalfASecondAreOneWrite()
     {
-        rig->model->addTransferDestination(folder("One"));
+        await(rig->model->addTransferDestination(folder("One")));
         rig->clock.advance(200ms);
-        rig->model->addTransferDestination(folder("Two"));
+        await(rig->model->addTransferDestination(folder("Two")));
         rig->clock.advance(200ms);
-        rig->model->addTransferDestination(folder("Three"));
+        await(rig->model->addTransferDestination(folder("Three")));
         rig->clock.advance(499ms);
         drainEvents();
         QCOMPARE(rig->model->destinationWrites(), 0);
@@ -79,18 +79,18 @@ private slots:
     void refusedAndRepeatedFolders()
     {
         const QString inside = folder("Lib.fcpbundle/Sub");
-        rig->model->addTransferDestination(inside);
+        await(rig->model->addTransferDestination(inside));
         QVERIFY(rig->model->destinations().isEmpty());
         QVERIFY(rig->model->transferError());
-        rig->model->addTransferDestination(folder("Out"));
-        rig->model->addTransferDestination(folder("Out"));
+        await(rig->model->addTransferDestination(folder("Out")));
+        await(rig->model->addTransferDestination(folder("Out")));
         QCOMPARE(rig->model->destinations().size(), 1);
     }
 
     // Leaving page 3 within the half second still writes the change.
     void leavingThePageWritesAWaitingSave()
     {
-        rig->model->addTransferDestination(folder("Quick"));
+        await(rig->model->addTransferDestination(folder("Quick")));
         rig->model->cancelBackgroundTasks();
         QCOMPARE(rig->model->destinationWrites(), 1);
         QCOMPARE(writtenFile().value("destinations").toArray().size(), 1);
@@ -101,7 +101,7 @@ private slots:
 
     void removingTheLastWritesAnEmptyList()
     {
-        rig->model->addTransferDestination(folder("Only"));
+        await(rig->model->addTransferDestination(folder("Only")));
         settleSave();
         rig->model->removeTransferDestination(rig->model->destinations().first().id);
         settleSave();
@@ -155,7 +155,7 @@ private slots:
         if (destinations > 0)
             QVERIFY(!rig->model->destinations().first().isAccessible); // its bookmark leads nowhere
         // The next change writes the file: what could not be read is kept.
-        rig->model->addTransferDestination(folder("New"));
+        await(rig->model->addTransferDestination(folder("New")));
         settleSave();
         QCOMPARE(keptAsideFiles().size(), keptAside ? 1 : 0);
         const QJsonObject written = writtenFile();
@@ -174,7 +174,7 @@ private slots:
     void restartBringsTheFoldersBack()
     {
         const QString path = folder("Kept");
-        rig->model->addTransferDestination(path);
+        await(rig->model->addTransferDestination(path));
         settleSave();
         rig->make();
         QSignalSpy loaded(rig->model.get(), &Page3ViewModel::destinationsLoaded);

@@ -127,6 +127,30 @@ private slots:
         QCOMPARE(counted, summary);
     }
 
+    // A drop is a set of rows; the queue takes them in the order of the
+    // page's list, whatever order the set holds them in.
+    void aDropQueuesInTheListsOrder()
+    {
+        Page3ViewModel &model = *m_f->rig.model;
+        const QString media = m_f->library + "/Day/Original Media/";
+        QList<FCPMediaFile> links = m_f->links;
+        for (int i = 0; i < 6; ++i) {
+            const QString target = m_f->source(m_f->names[i % 3]);
+            const QString link = media + QStringLiteral("extra %1.mov").arg(i);
+            QVERIFY(QFile::link(target, link));
+            links.append(linkFile(link, target));
+        }
+        m_f->rig.store.saveLibraryData(m_f->library, libraryRecord(m_f->library, {}, links));
+        QVERIFY(m_f->select());
+        QList<QUuid> listed;
+        for (const FCPMediaFile &file : model.flatFiles())
+            listed.append(file.id);
+        QCOMPARE(listed.size(), links.size());
+        QList<FCPMediaFile> reversed(links.crbegin(), links.crend());
+        m_f->drop(reversed);
+        QCOMPARE(m_f->queued(), listed);
+    }
+
     void theQueueBelongsToTheSelectedLibrary()
     {
         Page3ViewModel &model = *m_f->rig.model;

@@ -39,7 +39,7 @@ class TestPage3Transfer : public QObject
         QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
         rig->model->setSelectedLibraryURL(library);
         reached(applied, 1);
-        rig->model->addTransferDestination(destinationFolder);
+        await(rig->model->addTransferDestination(destinationFolder));
         const QUuid id = rig->model->destinations().first().id;
         QList<QUuid> ids;
         for (const FCPMediaFile &file : rig->model->flatFiles())
@@ -98,6 +98,11 @@ private slots:
         QVERIFY(rig->model->transferResult());
         QCOMPARE(rig->model->transferResult()->status, TransferResultData::Status::success);
         QCOMPARE(rig->model->transferResult()->destinationName, QStringLiteral("Out"));
+        // The skipped file is no failure, and its bytes are not counted.
+        QCOMPARE(rig->model->transferResult()->successCount, 2);
+        QCOMPARE(rig->model->transferResult()->failedCount, 0);
+        QVERIFY(rig->model->transferResult()->failedItems.isEmpty());
+        QCOMPARE(rig->model->transferResult()->totalBytes, 2 * 4096);
         QCOMPARE(rig->events.at(1).first, AnalyticsEvent::p3TransferStarted);
         QCOMPARE(rig->events.at(1).second.value("file_count").toInt(), 3);
         QCOMPARE(rig->events.last().first, AnalyticsEvent::p3TransferCompleted);
@@ -200,7 +205,7 @@ private slots:
         const QUuid out = setUp({"a.mov", "b.mov"});
         const QString sibling = destinationFolder + " 2";
         QVERIFY(QDir().mkpath(sibling));
-        rig->model->addTransferDestination(sibling);
+        await(rig->model->addTransferDestination(sibling));
         const QUuid out2 = rig->model->destinations().at(1).id;
         const QUuid a = rig->model->flatFiles().at(0).id;
         const QUuid b = rig->model->flatFiles().at(1).id;
@@ -228,6 +233,68 @@ private slots:
         QCOMPARE(rig->model->destinations().at(1).assignedFiles.size(), 1);
         QCOMPARE(rig->model->destinations().at(1).assignedFiles.first().id, b);
         QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{b});
+    }
+
+    // A new card's bookmark is made on the worker: while it hangs the window
+    // stays free; the cards appear in the order they were added and an
+    // assignment asked meanwhile is applied after them. A bookmark that
+    // cannot be made adds no card and holds up nothing behind it.
+    void aHangingBookmarkLeavesTheWindowFree()
+    {
+        QSemaphore entered;
+        QSemaphore release;
+        std::atomic<bool> onGuiThread = false;
+        QThread *gui = QThread::currentThread();
+        QString hanging;
+        QString failing;
+        rig->adjustServices = [&](Page3ViewModel::Services &services) {
+            services.createDestinationBookmark =
+                [&, gui](const QString &path) -> std::expected<QByteArray, platform::BookmarkError> {
+                if (QThread::currentThread() == gui)
+                    onGuiThread = true;
+                if (path == failing)
+                    return std::unexpected(platform::BookmarkError{QStringLiteral("refused")});
+                if (path == hanging && QThread::currentThread() != gui) {
+                    entered.release();
+                    release.acquire();
+                }
+                return platform::createBookmarkData(path);
+            };
+        };
+        rig->make();
+        const QUuid out = setUp({"a.mov", "b.mov"});
+        const QUuid a = rig->model->flatFiles().at(0).id;
+        await(rig->model->unassignFiles({a}));
+        hanging = destinationFolder + " 2";
+        failing = destinationFolder + " 3";
+        const QString third = destinationFolder + " 4";
+        for (const QString &folder : {hanging, failing, third})
+            QVERIFY(QDir().mkpath(folder));
+
+        QCoro::Task<> addingSlow = rig->model->addTransferDestination(hanging);
+        QVERIFY(entered.tryAcquire(1, 5000)); // the bookmark is being made, and hangs
+        QCoro::Task<> addingRefused = rig->model->addTransferDestination(failing);
+        QCoro::Task<> addingThird = rig->model->addTransferDestination(third);
+        QCoro::Task<> assigning = rig->model->assignFiles({a}, out);
+        bool ticked = false;
+        QTimer::singleShot(0, this, [&] { ticked = true; });
+        QCoreApplication::processEvents();
+        QVERIFY(ticked);
+        QCOMPARE(rig->model->destinations().size(), 1);
+        QVERIFY(!rig->model->transferAssignedIds().contains(a));
+
+        release.release();
+        await(std::move(addingSlow));
+        await(std::move(addingRefused));
+        await(std::move(addingThird));
+        await(std::move(assigning));
+        QVERIFY(!onGuiThread);
+        QStringList names;
+        for (const TransferDestination &destination : rig->model->destinations())
+            names.append(destination.name);
+        QCOMPARE(names, (QStringList{"Out", "Out 2", "Out 4"}));
+        QVERIFY(!rig->model->destinations().at(1).bookmarkData.isEmpty());
+        QVERIFY(rig->model->transferAssignedIds().contains(a));
     }
 
     // What the look-up finds, for an assignment: the folder where it was,
@@ -296,7 +363,7 @@ private slots:
     {
         const QUuid id = setUp({"a.mov", "b.mov"});
         const QList<QUuid> ids{rig->model->flatFiles().at(0).id, rig->model->flatFiles().at(1).id};
-        rig->model->addTransferDestination(rig->backup);
+        await(rig->model->addTransferDestination(rig->backup));
         const QUuid other = rig->model->destinations().at(1).id;
         // Already in this destination: not added twice.
         await(rig->model->assignFiles(ids, id));

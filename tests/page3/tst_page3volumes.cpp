@@ -68,7 +68,7 @@ private slots:
     void renameDeleteAndRecreate()
     {
         const QString path = folder(rig->media, "Dest");
-        rig->model->addTransferDestination(path);
+        await(rig->model->addTransferDestination(path));
         const QString renamed = rig->media + "/Renamed";
         QVERIFY(QDir().rename(path, renamed));
         recheck();
@@ -95,7 +95,7 @@ private slots:
 
     void overlappingRechecksApplyOnlyTheNewer()
     {
-        rig->model->addTransferDestination(folder(rig->media, "Dest"));
+        await(rig->model->addTransferDestination(folder(rig->media, "Dest")));
         QSignalSpy applied(rig->model.get(), &Page3ViewModel::pollActionsApplied);
         // The pool is held until both have asked: a first check that ended
         // before the second began would rightly apply too.
@@ -124,7 +124,7 @@ private slots:
     {
         const QString gone = rig->mount("Gone");
         const QString path = folder(gone, "Dest");
-        rig->model->addTransferDestination(path);
+        await(rig->model->addTransferDestination(path));
         rig->clock.advance(500ms);
         drainEvents();
         rig->model->waitForDestinationWrites();
@@ -158,7 +158,7 @@ private slots:
     void mountAndUnmountMatchNamesInAnyCase()
     {
         QFETCH(QString, eventName);
-        rig->model->addTransferDestination(folder(rig->backup, "Dest"));
+        await(rig->model->addTransferDestination(folder(rig->backup, "Dest")));
         rig->model->handleVolumeUnmounted(rig->env.volumesFolder() + u'/' + eventName);
         QVERIFY(!only().isAccessible);
         QVERIFY(!rig->model->pathTracker().isTracked(only().id));
@@ -169,7 +169,7 @@ private slots:
 
     void unmountLeavesDeletedAndUnrelatedAlone()
     {
-        rig->model->addTransferDestination(folder(rig->backup, "Dest"));
+        await(rig->model->addTransferDestination(folder(rig->backup, "Dest")));
         rig->clock.advance(500ms);
         drainEvents();
         const qint64 writes = rig->model->destinationWrites();
@@ -186,7 +186,7 @@ private slots:
     void failedBookmarkAfterMountTurnsBack()
     {
         const QString path = folder(rig->backup, "Dest");
-        rig->model->addTransferDestination(path);
+        await(rig->model->addTransferDestination(path));
         rig->model->handleVolumeUnmounted(rig->backup);
         QVERIFY(QDir(path).removeRecursively());
         await(rig->model->handleVolumeMounted(rig->backup));

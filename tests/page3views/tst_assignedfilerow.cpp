@@ -111,7 +111,7 @@ class TestAssignedFileRow : public QObject
         QVERIFY(reached(applied, 1));
         rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
         QDir().mkpath(rig->backup + "/Out");
-        rig->model->addTransferDestination(rig->backup + "/Out");
+        await(rig->model->addTransferDestination(rig->backup + "/Out"));
         destination = rig->model->destinations().first().id;
         await(rig->model->assignFiles({files[0].id, files[1].id, files[2].id}, destination));
         QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 3);

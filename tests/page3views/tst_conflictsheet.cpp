@@ -142,13 +142,13 @@ private slots:
         QTest::addColumn<QString>("overwriteText");
         QTest::addColumn<QString>("skipText");
         QTest::addColumn<QString>("newText");
-        QTest::newRow("all skip, nothing new") << "sss" << qint64(0) << false << false << true << "" << "3 skip" << "";
-        QTest::newRow("all skip, 3 new") << "sss" << qint64(3) << true << false << true << "" << "3 skip" << "3 new";
+        QTest::newRow("all skip, nothing new") << "sss" << qint64(0) << false << false << true << "" << "Skip: 3" << "";
+        QTest::newRow("all skip, 3 new") << "sss" << qint64(3) << true << false << true << "" << "Skip: 3" << "New: 3";
         QTest::newRow("one overwrite, nothing new")
-            << "sos" << qint64(0) << true << false << false << "1 overwrite" << "2 skip" << "";
-        QTest::newRow("all overwrite") << "oo" << qint64(1) << true << true << false << "2 overwrite" << "" << "1 new";
+            << "sos" << qint64(0) << true << false << false << "Overwrite: 1" << "Skip: 2" << "";
+        QTest::newRow("all overwrite") << "oo" << qint64(1) << true << true << false << "Overwrite: 2" << "" << "New: 1";
         QTest::newRow("empty, nothing new") << "" << qint64(0) << false << true << true << "" << "" << "";
-        QTest::newRow("empty, 1 new") << "" << qint64(1) << true << true << true << "" << "" << "1 new";
+        QTest::newRow("empty, 1 new") << "" << qint64(1) << true << true << true << "" << "" << "New: 1";
     }
     void conflictState()
     {
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(visibleText(sheet.get(), "conflictSummarySkip"), skipText);
         QCOMPARE(visibleText(sheet.get(), "conflictSummaryNew"), newText);
         // The title counts the conflicting rows only.
-        QCOMPARE(sheet->scaffold()->titleLabel()->text(), QStringLiteral("%1 files already exist").arg(resolutions.size()));
+        QCOMPARE(sheet->scaffold()->titleLabel()->text(), QStringLiteral("Files already there by the same name: %1").arg(resolutions.size()));
         QCOMPARE(sheet->list()->model()->rowCount(), resolutions.size());
     }
 

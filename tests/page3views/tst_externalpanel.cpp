@@ -429,7 +429,7 @@ private slots:
         drainEvents();
         QCOMPARE(assigned.size(), 1);
         QVERIFY(panel.banner()->isVisible());
-        QVERIFY(panel.bannerText()->text().startsWith(QString::number(skipped)));
+        QVERIFY(panel.bannerText()->text().endsWith(QStringLiteral(": %1").arg(skipped)));
     }
 
     // Removing a folder: an empty one goes at once; one with files asks,
@@ -644,6 +644,11 @@ private slots:
         QVERIFY(running->progressHeader()->isVisible());
         QVERIFY(!running->startButton()->isVisible());
         QVERIFY(other->startButton()->isVisible());
+        // Progress reported while the cards are up shows on the running
+        // card alone, not on every card of the panel.
+        model().reportTransferProgress(1'800'000, 3'600'000, "clip 2.mov");
+        QVERIFY(running->progressHeader()->isVisible());
+        QVERIFY(!other->progressHeader()->isVisibleTo(&panel));
         QVERIFY(!other->startButton()->isEnabled());
         // The progress bar's blue fill is drawn in the running card's header,
         // and not in the waiting one's.

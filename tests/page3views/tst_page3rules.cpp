@@ -2,6 +2,10 @@
 #include "pages/management/views/Page3DropRouting.h"
 #include "pages/management/views/Page3ViewRules.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
@@ -361,9 +365,9 @@ private slots:
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("body");
-        QTest::newRow("no bytes") << qint64(0) << QStringLiteral("3 files") << QStringLiteral("3 files · Backup");
-        QTest::newRow("bytes") << qint64(1500000) << QStringLiteral("3 files · 1.5 MB in total")
-                               << QStringLiteral("3 files · 1.5 MB · Backup");
+        QTest::newRow("no bytes") << qint64(0) << QStringLiteral("Files: 3") << QStringLiteral("Files: 3 · Backup");
+        QTest::newRow("bytes") << qint64(1500000) << QStringLiteral("Files: 3 · 1.5 MB in total")
+                               << QStringLiteral("Files: 3 · 1.5 MB · Backup");
     }
     void resultTexts()
     {
@@ -387,6 +391,34 @@ private slots:
         QCOMPARE(revealActionFor(result), RevealAction::openFolder);
         result.destinationIcon = TransferResultData::DestinationIcon::libraryFile(QStringLiteral("/tmp/x.fcpbundle"));
         QCOMPARE(revealActionFor(result), RevealAction::selectInFileManager);
+    }
+
+    // English has no plural forms in the catalog: a counted text of page 3
+    // names its count as a value ("Files: 1"), so neither 1 nor 2 misreads.
+    void countedTextsReadForOneAndMany_data()
+    {
+        QTest::addColumn<QString>("key");
+        QFile file(QStringLiteral(":/i18n/Localizable.en.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject catalog = QJsonDocument::fromJson(file.readAll()).object();
+        static const QRegularExpression page3Key(
+            QStringLiteral("^(page3_|conflict_|transfer_|library_embed_|export_)"));
+        for (auto it = catalog.begin(); it != catalog.end(); ++it)
+            if (page3Key.match(it.key()).hasMatch() && it.value().toString().contains(QStringLiteral("%lld")))
+                QTest::newRow(qPrintable(it.key())) << it.key();
+    }
+
+    void countedTextsReadForOneAndMany()
+    {
+        QFETCH(QString, key);
+        static const QRegularExpression countedNoun(
+            QStringLiteral("\\b[12] (\\w+ )?(files?|items?|librar(y|ies)|links?|sources?|folders?|originals?)\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        for (const QString &count : {QStringLiteral("1"), QStringLiteral("2")}) {
+            const QString text = formatted(key, key, {count, count, QStringLiteral("Out")});
+            QVERIFY2(!countedNoun.match(text).hasMatch(), qPrintable(text));
+            QVERIFY2(text.contains(count), qPrintable(text));
+        }
     }
 
     void glyph_data()

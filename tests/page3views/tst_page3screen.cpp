@@ -6,10 +6,15 @@
 #include "pages/management/views/ClearListButton.h"
 #include "pages/management/views/DestinationFolderSection.h"
 #include "pages/management/views/MediaListView.h"
+#include "core/Localizable.h"
+#include "pages/management/views/TransferModeOptionRow.h"
+#include "ui/KindColors.h"
+#include "ui/ShellColors.h"
 #include "pages/management/views/TransferModePanel.h"
 #include "pages/management/views/TransferProgressHeaderView.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QMimeData>
 #include <QTest>
@@ -88,8 +93,8 @@ private slots:
         rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
         QDir().mkpath(rig->backup + "/One");
         QDir().mkpath(rig->backup + "/Two");
-        rig->model->addTransferDestination(rig->backup + "/One");
-        rig->model->addTransferDestination(rig->backup + "/Two");
+        await(rig->model->addTransferDestination(rig->backup + "/One"));
+        await(rig->model->addTransferDestination(rig->backup + "/Two"));
         QCOMPARE(rig->model->destinations().size(), 2);
         one = rig->model->destinations().at(0).id;
         two = rig->model->destinations().at(1).id;
@@ -97,6 +102,54 @@ private slots:
         await(rig->model->assignFiles({files[1].id}, two));
     }
     void cleanup() { rig.reset(); }
+
+    // The transfer panel offers backup and move with their descriptions, on
+    // the same rows as the external panel: the chosen move reads red, and a
+    // run disables the choice.
+    void transferOptions_data()
+    {
+        QTest::addColumn<TransferMode>("chosen");
+        QTest::newRow("backup") << TransferMode::backup;
+        QTest::newRow("move") << TransferMode::move;
+    }
+    void transferOptions()
+    {
+        QFETCH(TransferMode, chosen);
+        setLocalizationLanguage(QLocale::English);
+        Page3ContentView view(*rig->model, nullptr);
+        view.resize(1280, 800);
+        view.show();
+        auto *panel = view.findChild<TransferModePanel *>();
+        QVERIFY(panel);
+        const QList<TransferModeOptionRow *> rows = panel->options();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0]->mode(), TransferMode::backup);
+        QCOMPARE(rows[1]->mode(), TransferMode::move);
+        QCOMPARE(rows[0]->description()->text(), localized(QStringLiteral("export_mode_backup_desc")));
+        QCOMPARE(rows[1]->description()->text(), localized(QStringLiteral("export_mode_move_desc")));
+        for (TransferModeOptionRow *row : rows)
+            QVERIFY(!row->description()->text().startsWith(QStringLiteral("export_")));
+        QTest::mouseClick(rows[chosen == TransferMode::move ? 1 : 0], Qt::LeftButton);
+        QCOMPARE(rig->model->transferMode(), chosen);
+        for (TransferModeOptionRow *row : rows) {
+            const QColor radio = row->radio()->property("radioColor").value<QColor>();
+            const QColor title = row->title()->palette().color(row->title()->foregroundRole());
+            const QColor description = row->description()->palette().color(row->description()->foregroundRole());
+            const bool selected = row->mode() == chosen;
+            QCOMPARE(radio, !selected                          ? shellcolors::secondaryText()
+                            : row->mode() == TransferMode::move ? kindcolors::red()
+                                                                : shellcolors::accent());
+            QCOMPARE(title, selected && row->mode() == TransferMode::move ? kindcolors::red() : kindcolors::primaryText());
+            QCOMPARE(description, selected ? kindcolors::primaryText() : shellcolors::secondaryText());
+        }
+        rig->model->setActiveTransfer(ActiveTransfer::libraryToExternal(two));
+        for (TransferModeOptionRow *row : rows)
+            QVERIFY(!row->isEnabled());
+        const TransferMode other = chosen == TransferMode::move ? TransferMode::backup : TransferMode::move;
+        QTest::mouseClick(rows[other == TransferMode::move ? 1 : 0], Qt::LeftButton);
+        QCOMPARE(rig->model->transferMode(), chosen);
+        setLocalizationLanguage(std::nullopt);
+    }
 
     void pageDuringATransfer()
     {

@@ -15,34 +15,63 @@
 
 namespace rc {
 
-void Page3ViewModel::addTransferDestination(const QString &folderURL)
+QCoro::Task<> Page3ViewModel::addTransferDestination(const QString &folderURL)
 {
     logEvent(AnalyticsEvent::p3DestinationAdded);
-    if (isInsideLibraryBundle(folderURL)) {
-        setTransferError(localized(QStringLiteral("transfer_dest_inside_bundle_message")));
-        return;
-    }
+    // Named before it reaches the coroutine: GCC 12 destroys a temporary
+    // passed to a coroutine's by-value parameter twice.
     const QString path = QFileInfo(folderURL).absoluteFilePath();
-    for (const TransferDestination &destination : std::as_const(m_destinations)) {
-        if (destination.url == path)
-            return;
+    return addTransferDestinationInOrder(path);
+}
+
+QCoro::Task<> Page3ViewModel::addTransferDestinationInOrder(QString path)
+{
+    if (isInsideLibraryBundle(path)) {
+        setTransferError(localized(QStringLiteral("transfer_dest_inside_bundle_message")));
+        co_return;
     }
-    const auto bookmark = platform::createBookmarkData(path);
+    QPointer<Page3ViewModel> self(this);
+    // A new card takes its turn with the assignments: one asked after the
+    // add finds the card, and cards appear in the order they were added.
+    const std::shared_ptr<AsyncSemaphore> order = m_assignmentOrder;
+    const bool granted = co_await order->wait();
+    (void)granted;
+    const auto known = [this](const QString &url) {
+        return std::any_of(m_destinations.cbegin(), m_destinations.cend(),
+                           [&url](const TransferDestination &destination) { return destination.url == url; });
+    };
+    if (!self || known(path)) {
+        order->signal();
+        co_return;
+    }
+    auto create = m_services.createDestinationBookmark
+                      ? m_services.createDestinationBookmark
+                      : decltype(m_services.createDestinationBookmark)(&platform::createBookmarkData);
+    // The bookmark reads the folder, which on a slow or sleeping drive can
+    // take long: on the model's pool, which the model waits for.
+    QFuture<std::expected<QByteArray, platform::BookmarkError>> creating =
+        QtConcurrent::run(&m_utilityPool, [create, path] { return create(path); });
+    const std::expected<QByteArray, platform::BookmarkError> bookmark = co_await creating;
+    if (!self) {
+        order->signal();
+        co_return;
+    }
     if (!bookmark) {
         logLine(QStringLiteral("⚠️ [Page3] 북마크 생성 실패: ") + bookmark.error().description);
-        return;
+    } else if (!known(path)) {
+        TransferDestination destination;
+        destination.id = QUuid::createUuid();
+        destination.bookmarkData = *bookmark;
+        destination.name = QFileInfo(path).fileName();
+        destination.lastKnownPath = path;
+        destination.url = path;
+        destination.isAccessible = true;
+        m_destinations.append(destination);
+        emit destinationsChanged();
+        m_pathTracker->track(destination.id, path);
+        scheduleDestinationsSave();
     }
-    TransferDestination destination;
-    destination.id = QUuid::createUuid();
-    destination.bookmarkData = *bookmark;
-    destination.name = QFileInfo(path).fileName();
-    destination.lastKnownPath = path;
-    destination.url = path;
-    destination.isAccessible = true;
-    m_destinations.append(destination);
-    emit destinationsChanged();
-    m_pathTracker->track(destination.id, path);
-    scheduleDestinationsSave();
+    order->signal();
 }
 
 void Page3ViewModel::removeTransferDestination(const QUuid &destinationId)

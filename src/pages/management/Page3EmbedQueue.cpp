@@ -14,11 +14,13 @@
 
 #include <QFileInfo>
 #include <QPointer>
+
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace rc {
 namespace {
@@ -100,10 +102,21 @@ QCoro::Task<> Page3ViewModel::checkEmbedDrop(QSet<QUuid> fileIds)
     }
     const QString libraryURL = m_libraryEmbedState->libraryURL;
     const QSet<QUuid> excluded = libraryDestinationAssignedIds();
+    // In the order of the page's list, not the set's hash order, so that a
+    // drop of several rows queues them as the user saw them.
+    QHash<QUuid, qsizetype> listed;
+    for (qsizetype i = 0; i < m_flatFiles.size(); ++i)
+        if (fileIds.contains(m_flatFiles[i].id))
+            listed.insert(m_flatFiles[i].id, i);
     QList<FCPMediaFile> files;
+    files.reserve(fileIds.size());
     for (const QUuid &id : std::as_const(fileIds))
         if (const auto found = m_fileByID.constFind(id); found != m_fileByID.cend())
             files.append(*found);
+    std::stable_sort(files.begin(), files.end(), [&listed](const FCPMediaFile &a, const FCPMediaFile &b) {
+        return listed.value(a.id, std::numeric_limits<qsizetype>::max())
+             < listed.value(b.id, std::numeric_limits<qsizetype>::max());
+    });
     // Whether each target is there (and where it leads) asks the disk: a
     // large drop from a network drive would hold the window.
     QFuture<QList<std::optional<LibraryEmbedValidator::RejectReason>>> checking =

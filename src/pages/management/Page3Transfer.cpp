@@ -192,7 +192,12 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     CancellationToken task;
     replaceTask(m_transferTask, task);
 
-    QFuture<qint64> measuring = QtConcurrent::run(&totalBytesOf, files);
+    // A file the user chose to skip is neither moved nor counted.
+    QList<TransferFileItem> moving;
+    for (const TransferFileItem &item : files)
+        if (resolutions.value(item.id, ConflictResolution::overwrite) != ConflictResolution::skip)
+            moving.append(item);
+    QFuture<qint64> measuring = QtConcurrent::run(&totalBytesOf, moving);
     const qint64 totalBytes = co_await measuring;
     if (!self)
         co_return;
@@ -270,7 +275,8 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     }
     for (const TransferFileItem &item : files) {
         const auto it = run.outcomes.constFind(item.id);
-        if (it != run.outcomes.constEnd() && *it != FileJobOutcome::succeeded) {
+        // Skipped by the user's choice or found done already: no failure.
+        if (it != run.outcomes.constEnd() && *it != FileJobOutcome::succeeded && *it != FileJobOutcome::skipped) {
             const TransferFileStatus status = m_activityState.fileStatusUpdates().value(item.id);
             result.failedItems.append({item.id, item.sourceFile.name, item.sourceFile.url,
                                        status.error.isEmpty() ? std::nullopt : std::optional<QString>(status.error)});

@@ -33,6 +33,7 @@
 #include "model/TransferResultData.h"
 #include "pages/management/Page3FileSizeStore.h"
 #include "pages/management/Page3Types.h"
+#include "platform/BookmarkData.h"
 #include "storage/FileExistenceState.h"
 #include "storage/StorageUpdateEvent.h"
 #include "storage/StoredLibraryData.h"
@@ -136,6 +137,10 @@ public:
         std::function<std::optional<QString>(const QString &path, const QByteArray &bookmarkData,
                                              DestinationPathTracker &tracker, const QUuid &id)>
             locateDestinationFolder;
+        // Stands for platform::createBookmarkData of a new destination on
+        // the worker; empty: that one.
+        std::function<std::expected<QByteArray, platform::BookmarkError>(const QString &path)>
+            createDestinationBookmark;
     };
 
     static constexpr std::chrono::milliseconds kStorageUpdateThrottle{500};
@@ -423,7 +428,9 @@ public:
     void refreshSymlinkAccessibility();
 
     // ---- destinations and assignment ----
-    void addTransferDestination(const QString &folderURL);
+    // The folder's bookmark is made on the model's pool; the card appears
+    // when it is, in its turn among the assignments asked before and after.
+    QCoro::Task<> addTransferDestination(const QString &folderURL);
     void removeTransferDestination(const QUuid &destinationId);
     void toggleDestinationExpanded(const QUuid &destinationId);
     // Whether the destination's folder is still there (following it when it
@@ -591,6 +598,7 @@ private:
     // destination is named, its folder was found.
     QCoro::Task<> inAssignmentOrder(std::optional<QUuid> checkedDestinationId,
                                     std::function<void(Page3ViewModel &)> then);
+    QCoro::Task<> addTransferDestinationInOrder(QString path);
     void startCheckedTransfer(const QUuid &destinationId);
     QCoro::Task<> runConfirmedConflictResolution(PendingConflictTransfer pending,
                                                  QHash<QUuid, ConflictResolution> resolutions, qint64 skipped);

@@ -36,9 +36,9 @@ QString confirmSubtitle(TransferMode mode, const AffectedLibrariesConfirmData &d
 {
     const QStringList values{QString::number(data.totalItemCount), data.destinationName};
     return movesFiles(mode) ? formatted(QStringLiteral("page3_external_confirm_subtitle %lld %@"),
-                                        QStringLiteral("%lld items will be moved to “%@”."), values)
+                                        QStringLiteral("Items to move: %lld. Destination: “%@”."), values)
                             : formatted(QStringLiteral("page3_external_confirm_subtitle_copy %lld %@"),
-                                        QStringLiteral("%lld items will be copied to “%@”."), values);
+                                        QStringLiteral("Items to copy: %lld. Destination: “%@”."), values);
 }
 
 QString iconName(TransferMode mode)
@@ -77,7 +77,7 @@ QWidget *libraryRow(const AffectedLibrariesConfirmData::AffectedLibrary &library
     name->setObjectName(QStringLiteral("affectedLibraryName"));
     name->setFont(scaledFont(parent, TextStyle::callout));
     layout->addWidget(name, 1);
-    auto *count = new QLabel(formatted(QStringLiteral("page3_external_affected_count %lld"), QStringLiteral("%lld links"),
+    auto *count = new QLabel(formatted(QStringLiteral("page3_external_affected_count %lld"), QStringLiteral("Links: %lld"),
                                        {QString::number(library.affectedSymlinkCount)}),
                              row);
     count->setObjectName(QStringLiteral("affectedLibraryCount"));
@@ -124,7 +124,7 @@ AffectedLibrariesConfirmSheet::AffectedLibrariesConfirmSheet(AffectedLibrariesCo
         column->addWidget(m_noAffected);
     } else {
         m_countLine = new QLabel(formatted(QStringLiteral("page3_external_confirm_affected %lld"),
-                                           QStringLiteral("%lld libraries link to these files and will be re-pointed"),
+                                           QStringLiteral("Libraries that link to these files and will be re-pointed: %lld"),
                                            {QString::number(m_data.affected.size())}),
                                  content);
         m_countLine->setObjectName(QStringLiteral("affectedCount"));

@@ -6,6 +6,7 @@
 #include "pages/management/views/Page3FolderDrop.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
+#include "pages/management/views/TransferModeOptionRow.h"
 #include "ui/KindColors.h"
 #include "ui/OpenPanels.h"
 #include "ui/RowMotion.h"
@@ -66,36 +67,6 @@ QColor faded(QColor color, double opacity)
     return color;
 }
 
-// The radio mark of a mode row, painted rather than shown as a pixmap so a
-// row disabled during a run keeps its colour (dimmed), red for a move.
-class ExternalModeRadio : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    void setMark(bool selected, const QColor &color)
-    {
-        m_selected = selected;
-        m_color = color;
-        setProperty("radioColor", color);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (!isEnabled())
-            painter.setOpacity(0.5);
-        symbols::paint(painter, QRectF(rect()),
-                       m_selected ? QStringLiteral("circle.inset.filled") : QStringLiteral("circle"), m_color);
-    }
-
-private:
-    bool m_selected = false;
-    QColor m_color;
-};
-
 const QString kExternalBannerMotionKey = QStringLiteral("notice");
 const QString kExternalDropMotionKey = QStringLiteral("finderDrop");
 
@@ -124,50 +95,16 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, QWidget 
     auto *optionsLayout = new QVBoxLayout(options);
     optionsLayout->setContentsMargins(0, 0, 0, 0);
     optionsLayout->setSpacing(0);
-    SectionHeaderView::Options optionsHeader;
-    optionsHeader.titleKey = QStringLiteral("transfer_options");
-    optionsHeader.systemImage = QStringLiteral("slider.horizontal.3");
-    optionsHeader.iconColor = shellcolors::secondaryText();
-    optionsHeader.dividerHorizontalPadding = 8;
-    optionsLayout->addWidget(new SectionHeaderView(optionsHeader, options));
-    auto *modeList = new QVBoxLayout;
-    modeList->setContentsMargins(scaled(this, 12), scaled(this, 4), scaled(this, 12), scaled(this, 4));
-    modeList->setSpacing(scaled(this, 8));
+    QVBoxLayout *modeList = addTransferOptionsHeader(optionsLayout, options);
     for (const ExternalModeTexts &texts : externalModes()) {
-        auto *row = new QToolButton(options);
+        auto *row = new TransferModeOptionRow(texts.mode, textOr(texts.titleKey, texts.titleFallback),
+                                              textOr(texts.descriptionKey, texts.descriptionFallback), options);
         row->setObjectName(QStringLiteral("externalMode_%1").arg(int(texts.mode)));
-        row->setAutoRaise(true);
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 2, 0, 2);
-        rowLayout->setSpacing(scaled(this, 6));
-        auto *radio = new ExternalModeRadio(row);
-        radio->setFixedSize(scaled(this, 14), scaled(this, 14));
-        auto *title = new QLabel(textOr(texts.titleKey, texts.titleFallback), row);
-        title->setFont(scaledFont(this, TextStyle::callout));
-        auto *description = new QLabel(textOr(texts.descriptionKey, texts.descriptionFallback), row);
-        description->setFont(scaledFont(this, TextStyle::caption));
-        description->setWordWrap(true);
-        for (QLabel *label : {static_cast<QLabel *>(radio), title, description}) {
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            // Inside a button a label would take the button's text role and
-            // ignore the colours set below.
-            label->setForegroundRole(QPalette::WindowText);
-            label->setTextFormat(Qt::PlainText);
-        }
-        rowLayout->addWidget(radio);
-        rowLayout->addWidget(title);
-        rowLayout->addWidget(description, 1);
-        row->setMinimumHeight(rowLayout->sizeHint().height());
         const TransferMode mode = texts.mode;
         connect(row, &QToolButton::clicked, this, [this, mode] { m_model.setExternalTransferMode(mode); });
         modeList->addWidget(row);
         m_modeRows.insert(mode, row);
-        m_radios.insert(mode, radio);
-        m_titles.insert(mode, title);
-        m_descriptions.insert(mode, description);
     }
-    optionsLayout->addLayout(modeList);
     layout->addWidget(options);
 
     m_destinationsArea = new QWidget(this);
@@ -305,18 +242,11 @@ void ExternalToExternalPanel::refreshModes()
 {
     const bool idle = m_model.activeTransfer().kind == ActiveTransfer::Kind::none;
     const TransferMode chosen = m_model.externalTransferMode();
-    for (const ExternalModeTexts &texts : externalModes()) {
-        const bool selected = texts.mode == chosen;
+    for (TransferModeOptionRow *row : std::as_const(m_modeRows)) {
         // Only a move takes the files away from their folder: the one
         // choice drawn in red.
-        const bool destructive = texts.mode == TransferMode::move;
-        const QColor radio = !selected ? shellcolors::secondaryText()
-                             : destructive ? kindcolors::red()
-                                           : shellcolors::accent();
-        static_cast<ExternalModeRadio *>(m_radios[texts.mode])->setMark(selected, radio);
-        textColour(m_titles[texts.mode], selected && destructive ? kindcolors::red() : kindcolors::primaryText());
-        textColour(m_descriptions[texts.mode], selected ? kindcolors::primaryText() : shellcolors::secondaryText());
-        m_modeRows[texts.mode]->setEnabled(idle);
+        row->setChoice(row->mode() == chosen, row->mode() == TransferMode::move);
+        row->setEnabled(idle);
     }
     m_add->setEnabled(idle);
 }

@@ -3,6 +3,7 @@
 #include "core/Debouncer.h"
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
 #include "model/TransferMode.h"
+#include "pages/management/views/TransferModeOptionRow.h"
 
 #include <QHash>
 #include <QList>
@@ -44,9 +45,9 @@ public:
     static constexpr qint64 kNoticeFadeMs = 200;
     static constexpr qint64 kDropHighlightFadeMs = 150;
 
-    QToolButton *modeRow(TransferMode mode) const { return m_modeRows.value(mode); }
-    QLabel *modeRadio(TransferMode mode) const { return m_radios.value(mode); }
-    QLabel *modeTitle(TransferMode mode) const { return m_titles.value(mode); }
+    TransferModeOptionRow *modeRow(TransferMode mode) const { return m_modeRows.value(mode); }
+    QLabel *modeRadio(TransferMode mode) const { return m_modeRows.value(mode)->radio(); }
+    QLabel *modeTitle(TransferMode mode) const { return m_modeRows.value(mode)->title(); }
     QToolButton *addButton() const { return m_add; }
     QWidget *banner() const { return m_banner; }
     QLabel *bannerText() const { return m_bannerText; }
@@ -76,10 +77,7 @@ private:
     void setFinderDropTargeted(bool targeted);
     void applyBannerFade();
     Page3ViewModel &m_model;
-    QHash<TransferMode, QToolButton *> m_modeRows;
-    QHash<TransferMode, QLabel *> m_radios;
-    QHash<TransferMode, QLabel *> m_titles;
-    QHash<TransferMode, QLabel *> m_descriptions;
+    QHash<TransferMode, TransferModeOptionRow *> m_modeRows;
     QToolButton *m_add;
     QWidget *m_banner;
     QLabel *m_bannerText;

@@ -354,7 +354,7 @@ void Page3ConflictResolutionView::refresh()
         m_overwriteCount += row.resolution == ConflictResolution::overwrite;
     m_skipCount = rows.size() - m_overwriteCount;
     const qint64 newCount = m_model.conflictNonConflictCount();
-    scaffold()->setTitle(formatted(QStringLiteral("conflict_title %lld"), QStringLiteral("%lld files already exist"),
+    scaffold()->setTitle(formatted(QStringLiteral("conflict_title %lld"), QStringLiteral("Files already there by the same name: %lld"),
                                    {QString::number(rows.size())}));
     // An empty list counts as every row matching: both highlights show.
     const bool allOverwrite = m_skipCount == 0;
@@ -375,10 +375,10 @@ void Page3ConflictResolutionView::refresh()
         label->setText(formatted(key, fallback, {QString::number(count)}));
         label->parentWidget()->setVisible(count > 0);
     };
-    summaryLine(m_summaryOverwrite, QStringLiteral("conflict_summary_overwrite %lld"), QStringLiteral("%lld overwrite"),
+    summaryLine(m_summaryOverwrite, QStringLiteral("conflict_summary_overwrite %lld"), QStringLiteral("Overwrite: %lld"),
                 m_overwriteCount);
-    summaryLine(m_summarySkip, QStringLiteral("conflict_summary_skip %lld"), QStringLiteral("%lld skip"), m_skipCount);
-    summaryLine(m_summaryNew, QStringLiteral("conflict_summary_new %lld"), QStringLiteral("%lld new"), newCount);
+    summaryLine(m_summarySkip, QStringLiteral("conflict_summary_skip %lld"), QStringLiteral("Skip: %lld"), m_skipCount);
+    summaryLine(m_summaryNew, QStringLiteral("conflict_summary_new %lld"), QStringLiteral("New: %lld"), newCount);
     buttonBar()->setPrimaryDisabled(m_overwriteCount == 0 && newCount == 0);
     // Starting replaces files while any row overwrites: a click, never Return.
     buttonBar()->setReturnKey(m_overwriteCount > 0 ? SheetReturnKey::triggersCancel : SheetReturnKey::triggersPrimary);

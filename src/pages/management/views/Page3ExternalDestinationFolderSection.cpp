@@ -147,6 +147,7 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
             guarded->cancelExternalTransfer();
     }, header);
     m_progress->setToolTip(textOr(QStringLiteral("transfer_cancel_help"), QStringLiteral("Cancel the transfer")));
+    m_progress->setDestinationId(m_destinationId);
     headerLayout->addWidget(m_progress);
     layout->addWidget(header);
 

@@ -213,7 +213,7 @@ QString progressStatusLine(const ActiveTransferState &state, const QDateTime &no
 
 QString resultSummaryLine(const TransferResultData &result)
 {
-    const QString count = formatted(QStringLiteral("transfer_result_file_count %lld"), QStringLiteral("%lld files"),
+    const QString count = formatted(QStringLiteral("transfer_result_file_count %lld"), QStringLiteral("Files: %lld"),
                                     {QString::number(result.successCount)});
     if (result.totalBytes < 1)
         return count;
@@ -233,7 +233,7 @@ RevealAction revealActionFor(const TransferResultData &result)
 
 QString notificationBody(const TransferResultData &result)
 {
-    QStringList parts{formatted(QStringLiteral("transfer_result_file_count %lld"), QStringLiteral("%lld files"),
+    QStringList parts{formatted(QStringLiteral("transfer_result_file_count %lld"), QStringLiteral("Files: %lld"),
                                 {QString::number(result.successCount)})};
     if (result.totalBytes >= 1)
         parts.append(formatFileSize(result.totalBytes));

@@ -8,8 +8,10 @@
 #include "pages/management/views/Page3FolderDrop.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
+#include "pages/management/views/TransferModeOptionRow.h"
 #include "pages/management/views/TransferProgressHeaderView.h"
 #include "ui/OpenPanels.h"
+#include "ui/SectionHeaderView.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
 
@@ -35,36 +37,45 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, DropActionsSource ac
     fill(this, 0.12);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(new QLabel(textOr(QStringLiteral("transfer_options"), QStringLiteral("Options")), this));
-    const QList<std::pair<TransferMode, QString>> options{
-        {TransferMode::backup, textOr(QStringLiteral("transfer_mode_backup"), QStringLiteral("Backup copy"))},
-        {TransferMode::move, textOr(QStringLiteral("transfer_mode_move"),
-                                    QStringLiteral("Move"))}};
-    for (const auto &[mode, title] : options) {
-        auto *option = flatButton(title, this);
-        option->setCheckable(true);
+    layout->setSpacing(0);
+    // Options: the header, then one row per offered mode, as the external
+    // panel draws its own.
+    QVBoxLayout *optionList = addTransferOptionsHeader(layout, this);
+    const QList<TransferModeOptionRow *> rows{
+        new TransferModeOptionRow(
+            TransferMode::backup, textOr(QStringLiteral("transfer_mode_backup"), QStringLiteral("Backup copy")),
+            textOr(QStringLiteral("export_mode_backup_desc"),
+                   QStringLiteral("Copies go to the folder; the library keeps its files")),
+            this),
+        new TransferModeOptionRow(
+            TransferMode::move, textOr(QStringLiteral("transfer_mode_move"), QStringLiteral("Move")),
+            textOr(QStringLiteral("export_mode_move_desc"),
+                   QStringLiteral("The files move to the folder; the library links to them there")),
+            this)};
+    for (TransferModeOptionRow *option : rows) {
+        option->setObjectName(QStringLiteral("transferMode_%1").arg(int(option->mode())));
+        const TransferMode mode = option->mode();
         connect(option, &QToolButton::clicked, this, [this, mode] {
             m_model.setTransferMode(mode);
             refreshOptions();
         });
-        layout->addWidget(option);
+        optionList->addWidget(option);
         m_options.append(option);
     }
-    auto *header = new QWidget(this);
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(8, 4, 8, 4);
-    headerLayout->addWidget(
-        new QLabel(textOr(QStringLiteral("transfer_destination_folders"), QStringLiteral("Destination folders")),
-                   header),
-        1);
-    headerLayout->addWidget(new TransferProgressHeaderView(model.activityState(), model.services().clock,
-                                                           [this] { m_model.cancelTransfer(); }, header));
+    SectionHeaderView::Options destinationsHeader;
+    destinationsHeader.titleKey = QStringLiteral("transfer_destination_folders");
+    destinationsHeader.systemImage = QStringLiteral("externaldrive");
+    destinationsHeader.iconColor = shellcolors::secondaryText();
+    destinationsHeader.showsDivider = true;
+    destinationsHeader.dividerHorizontalPadding = 8;
+    auto *header = new SectionHeaderView(destinationsHeader, this);
+    header->addTrailing(new TransferProgressHeaderView(model.activityState(), model.services().clock,
+                                                       [this] { m_model.cancelTransfer(); }, header));
     m_add = flatButton({}, header);
     m_add->setObjectName(QStringLiteral("page3AddDestination"));
     m_add->setIcon(QIcon(symbols::pixmap(QStringLiteral("folder.badge.plus"), 16, shellcolors::secondaryText(), 2)));
     m_add->setToolTip(textOr(QStringLiteral("transfer_add_destination_help"), QStringLiteral("Add a folder")));
-    headerLayout->addWidget(m_add);
+    header->addTrailing(m_add);
     layout->addWidget(header);
     connect(m_add, &QToolButton::clicked, this, [this]() -> void {
         QPointer<TransferModePanel> self(this);
@@ -108,10 +119,9 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, DropActionsSource ac
 void TransferModePanel::refreshOptions()
 {
     const bool busy = m_model.activeTransfer().kind != ActiveTransfer::Kind::none;
-    const QList<TransferMode> modes{TransferMode::backup, TransferMode::move};
-    for (int i = 0; i < m_options.size(); ++i) {
-        m_options[i]->setChecked(m_model.transferMode() == modes[i]);
-        m_options[i]->setEnabled(!busy);
+    for (TransferModeOptionRow *option : std::as_const(m_options)) {
+        option->setChoice(m_model.transferMode() == option->mode(), option->mode() == TransferMode::move);
+        option->setEnabled(!busy);
     }
     m_add->setEnabled(!busy);
 }

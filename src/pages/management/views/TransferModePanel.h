@@ -19,11 +19,15 @@ class Page3ViewModel;
 
 namespace page3 {
 
+class TransferModeOptionRow;
+
 class TransferModePanel : public QWidget
 {
     Q_OBJECT
 public:
     TransferModePanel(Page3ViewModel &model, DropActionsSource actions, QWidget *parent = nullptr);
+
+    QList<TransferModeOptionRow *> options() const { return m_options; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -34,7 +38,7 @@ private:
     void refreshOptions();
     Page3ViewModel &m_model;
     DropActionsSource m_actions;
-    QList<QToolButton *> m_options;
+    QList<TransferModeOptionRow *> m_options;
     QToolButton *m_add;
     QVBoxLayout *m_cards;
     QStackedWidget *m_stack;

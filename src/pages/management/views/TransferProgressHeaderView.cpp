@@ -74,6 +74,12 @@ void TransferProgressHeaderView::setCancelDisabled(bool disabled)
     m_cancel->setEnabled(!disabled);
 }
 
+void TransferProgressHeaderView::setDestinationId(const QUuid &destinationId)
+{
+    m_destinationId = destinationId;
+    refresh();
+}
+
 void TransferProgressHeaderView::setCancelHelp(const QString &help)
 {
     m_cancel->setToolTip(help);
@@ -82,8 +88,9 @@ void TransferProgressHeaderView::setCancelHelp(const QString &help)
 void TransferProgressHeaderView::refresh()
 {
     const std::optional<ActiveTransferState> &state = m_activity.activeTransferState();
-    setVisible(state.has_value());
-    if (!state)
+    const bool ours = state && (!m_destinationId || state->destinationId == *m_destinationId);
+    setVisible(ours);
+    if (!ours)
         return;
     const double progress = std::isfinite(state->progress) ? std::clamp(state->progress, 0.0, 1.0) : 0.0;
     m_bar->setValue(int(progress * 1000));

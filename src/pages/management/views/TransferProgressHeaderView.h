@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -32,6 +34,9 @@ public:
     void setCancelDisabled(bool disabled);
     void setCancelHelp(const QString &help);
     QToolButton *cancelButton() const { return m_cancel; }
+    // For a header drawn on one folder's card: shown only while the running
+    // transfer is that folder's, never for another card's run.
+    void setDestinationId(const QUuid &destinationId);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -47,6 +52,7 @@ private:
     QLabel *m_remaining;
     QToolButton *m_cancel;
     bool m_wide = true;
+    std::optional<QUuid> m_destinationId;
 };
 
 } // namespace page3

@@ -61,8 +61,8 @@ TransferResultSheet::TransferResultSheet(const TransferResultData &data, std::fu
         list->setMaximumHeight(160);
         layout->addWidget(list);
     };
-    addList(data.failedItems, QStringLiteral("transfer_failed_files %lld"), QStringLiteral("%lld failed"));
-    addList(data.successItems, QStringLiteral("transfer_success_files %lld"), QStringLiteral("%lld transferred"));
+    addList(data.failedItems, QStringLiteral("transfer_failed_files %lld"), QStringLiteral("Failed: %lld"));
+    addList(data.successItems, QStringLiteral("transfer_success_files %lld"), QStringLiteral("Transferred: %lld"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     if (revealActionFor(data) != RevealAction::none) {
