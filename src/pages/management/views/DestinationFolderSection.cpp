@@ -139,15 +139,7 @@ void DestinationFolderSection::dropEvent(QDropEvent *event)
 void DestinationFolderSection::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor background = shellcolors::grey(0.16);
-    if (m_dropHighlight) {
-        background = shellcolors::accent();
-        background.setAlphaF(0.15);
-    }
-    painter.setPen(m_dropHighlight ? QPen(shellcolors::accent(), 2) : Qt::NoPen);
-    painter.setBrush(background);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    paintDestinationCard(painter, rect(), m_dropHighlight ? 1.0 : 0.0);
 }
 
 } // namespace rc::page3

@@ -460,23 +460,8 @@ void LibraryEmbedQueueSection::dropEvent(QDropEvent *event)
 void LibraryEmbedQueueSection::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     m_dropHighlightOpacity = m_motion->level(kEmbedDropMotionKey, m_dropHighlight, kDropHighlightFadeMs);
-    const double level = m_dropHighlightOpacity;
-    // From the panel grey to the accent at 0.15, the stroke from clear to
-    // the accent.
-    const QColor grey = shellcolors::grey(0.16);
-    QColor highlight = shellcolors::accent();
-    highlight.setAlphaF(0.15);
-    const auto mix = [level](double a, double b) { return a + (b - a) * level; };
-    QColor background;
-    background.setRgbF(float(mix(grey.redF(), highlight.redF())), float(mix(grey.greenF(), highlight.greenF())),
-                       float(mix(grey.blueF(), highlight.blueF())), float(mix(grey.alphaF(), highlight.alphaF())));
-    QColor stroke = shellcolors::accent();
-    stroke.setAlphaF(float(stroke.alphaF() * level));
-    painter.setPen(level > 0.0 ? QPen(stroke, 2) : QPen(Qt::NoPen));
-    painter.setBrush(background);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    paintDestinationCard(painter, rect(), m_dropHighlightOpacity);
 }
 
 } // namespace rc::page3

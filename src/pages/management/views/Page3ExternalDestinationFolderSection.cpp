@@ -332,15 +332,7 @@ void Page3ExternalDestinationFolderSection::dropEvent(QDropEvent *event)
 void Page3ExternalDestinationFolderSection::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor background = shellcolors::grey(0.16);
-    if (m_dropTargeted) {
-        background = shellcolors::accent();
-        background.setAlphaF(0.15);
-    }
-    painter.setPen(m_dropTargeted ? QPen(shellcolors::accent(), 2) : Qt::NoPen);
-    painter.setBrush(background);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    paintDestinationCard(painter, rect(), m_dropTargeted ? 1.0 : 0.0);
 }
 
 } // namespace rc::page3

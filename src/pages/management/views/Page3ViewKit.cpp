@@ -77,4 +77,23 @@ void fill(QWidget *widget, double whiteLevel)
     widget->setPalette(palette);
 }
 
+void paintDestinationCard(QPainter &painter, const QRect &rect, double highlight)
+{
+    const QColor grey = shellcolors::grey(0.16);
+    QColor accent = shellcolors::accent();
+    accent.setAlphaF(0.15);
+    const auto mix = [highlight](double a, double b) { return a + (b - a) * highlight; };
+    QColor background;
+    background.setRgbF(float(mix(grey.redF(), accent.redF())), float(mix(grey.greenF(), accent.greenF())),
+                       float(mix(grey.blueF(), accent.blueF())), float(mix(grey.alphaF(), accent.alphaF())));
+    QColor stroke = shellcolors::accent();
+    stroke.setAlphaF(float(stroke.alphaF() * highlight));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(highlight > 0.0 ? QPen(stroke, 2) : QPen(Qt::NoPen));
+    painter.setBrush(background);
+    painter.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), 3, 3);
+    painter.restore();
+}
+
 } // namespace rc::page3

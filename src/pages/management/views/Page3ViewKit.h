@@ -5,6 +5,8 @@
 #include <functional>
 
 class QLabel;
+class QPainter;
+class QRect;
 class QMimeData;
 class QPixmap;
 class QToolButton;
@@ -23,6 +25,9 @@ QToolButton *flatButton(const QString &text, QWidget *parent);
 QLabel *secondaryLabel(const QString &text, QWidget *parent);
 // Paints the widget's background and base with one grey of the dark theme.
 void fill(QWidget *widget, double whiteLevel);
+// A destination card's rounded background: the panel grey, turning to the
+// accent's drop highlight as `highlight` goes from 0 to 1.
+void paintDestinationCard(QPainter &painter, const QRect &rect, double highlight);
 
 // Tells its callback the watched widget's width on every resize.
 class WidthWatcher : public QObject
