@@ -2,8 +2,10 @@
 
 #include "platform/BookmarkData.h"
 
+#include <QMutex>
 #include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 using namespace rc;
@@ -91,6 +93,35 @@ private slots:
         rig->clock.advance(500ms);
         drainEvents();
         QVERIFY(rig->model->destinationWrites() >= 1);
+    }
+
+    // A folder followed to its new name gets its bookmark on the pool: the
+    // bookmark reads the folder and its volume, which can hang on a
+    // sleeping drive.
+    void aFollowedFolderIsBookmarkedOffTheGuiThread()
+    {
+        QList<std::pair<QString, bool>> made; // path, on the GUI thread
+        QMutex lock;
+        rig->adjustServices = [&](Page3ViewModel::Services &services) {
+            services.createDestinationBookmark = [&](const QString &path) {
+                QMutexLocker locked(&lock);
+                made.append({path, QThread::currentThread() == qApp->thread()});
+                return platform::createBookmarkData(path);
+            };
+        };
+        rig->make();
+        const QString path = folder(rig->media, "Dest");
+        await(rig->model->addTransferDestination(path));
+        const QString renamed = rig->media + "/Dest 2";
+        QVERIFY(QDir().rename(path, renamed));
+        recheck();
+        QCOMPARE(only().url, renamed);
+        QCOMPARE(platform::bookmarkRecordedPath(only().bookmarkData).value_or(QString()), renamed);
+        QMutexLocker locked(&lock);
+        QCOMPARE(made.size(), 2);
+        QCOMPARE(made.at(1).first, renamed);
+        for (const auto &[madeFor, onGui] : made)
+            QVERIFY2(!onGui, qPrintable(madeFor));
     }
 
     void overlappingRechecksApplyOnlyTheNewer()

@@ -44,9 +44,7 @@ QCoro::Task<> Page3ViewModel::addTransferDestinationInOrder(QString path)
         order->signal();
         co_return;
     }
-    auto create = m_services.createDestinationBookmark
-                      ? m_services.createDestinationBookmark
-                      : decltype(m_services.createDestinationBookmark)(&platform::createBookmarkData);
+    BookmarkMaker create = destinationBookmarkMaker();
     // The bookmark reads the folder, which on a slow or sleeping drive can
     // take long: on the model's pool, which the model waits for.
     QFuture<std::expected<QByteArray, platform::BookmarkError>> creating =
@@ -129,11 +127,22 @@ QCoro::Task<bool> Page3ViewModel::verifyDestinationFolder(QUuid destinationId)
                                                          : decltype(m_services.locateDestinationFolder)(
                                                                &Page3ViewModel::locateDestinationFolder);
         // The model's own pool: the model waits for it before the tracker goes.
-        QFuture<std::optional<QString>> locating =
-            QtConcurrent::run(&m_utilityPool, [locate, path, bookmark, tracker, destinationId] {
-                return locate(path, bookmark, *tracker, destinationId);
+        // A folder found elsewhere gets its new bookmark there too.
+        struct Located {
+            std::optional<QString> found;
+            QByteArray bookmark;
+        };
+        QFuture<Located> locating = QtConcurrent::run(
+            &m_utilityPool, [locate, path, bookmark, tracker, destinationId, makeBookmark = destinationBookmarkMaker()] {
+                Located located{locate(path, bookmark, *tracker, destinationId), {}};
+                if (located.found && *located.found != path) {
+                    if (auto made = makeBookmark(*located.found))
+                        located.bookmark = *made;
+                }
+                return located;
             });
-        const std::optional<QString> found = co_await locating;
+        const Located located = co_await locating;
+        const std::optional<QString> &found = located.found;
         if (!self)
             co_return false;
         index = destinationIndex(destinationId);
@@ -147,7 +156,7 @@ QCoro::Task<bool> Page3ViewModel::verifyDestinationFolder(QUuid destinationId)
         if (found && *found == path)
             co_return true;
         if (found) {
-            applyDestinationURL(index, *found);
+            applyDestinationURL(index, *found, located.bookmark);
             emit destinationsChanged();
             scheduleDestinationsSave();
             co_return true;

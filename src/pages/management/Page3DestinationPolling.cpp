@@ -153,12 +153,14 @@ QCoro::Task<> Page3ViewModel::recheckDestinations()
         co_return;
     QPointer<Page3ViewModel> self(this);
     const qint64 revision = ++m_destinationRefreshRevision;
-    const QHash<QUuid, DestinationPathTracker::PathCheckResult> results = m_pathTracker->checkAllPaths();
     DestinationPathTracker *tracker = m_pathTracker.get(); // outlives the pool's work (the destructor waits)
+    // The tracker's checks read the folders too: on the pool, under its lock.
     // Named, not a temporary of the co_await expression: GCC 12 destroys
     // those twice.
-    QFuture<QList<std::pair<QUuid, PollAction>>> computing =
-        QtConcurrent::run(&m_utilityPool, &computePollActions, m_destinations, results, tracker);
+    QFuture<QList<std::pair<QUuid, PollAction>>> computing = QtConcurrent::run(
+        &m_utilityPool, [destinations = m_destinations, tracker, makeBookmark = destinationBookmarkMaker()] {
+            return computePollActions(destinations, tracker->checkAllPaths(), tracker, makeBookmark);
+        });
     const QList<std::pair<QUuid, PollAction>> actions = co_await computing;
     if (!self)
         co_return;
@@ -167,7 +169,8 @@ QCoro::Task<> Page3ViewModel::recheckDestinations()
 
 QList<std::pair<QUuid, Page3ViewModel::PollAction>> Page3ViewModel::computePollActions(
     const QList<TransferDestination> &destinations,
-    const QHash<QUuid, DestinationPathTracker::PathCheckResult> &trackerResults, DestinationPathTracker *tracker)
+    const QHash<QUuid, DestinationPathTracker::PathCheckResult> &trackerResults, DestinationPathTracker *tracker,
+    const BookmarkMaker &makeBookmark)
 {
     using Check = DestinationPathTracker::PathCheckResult;
     const QSet<QString> mounted = LibrarySymlinkResolution::mountedVolumeNames();
@@ -212,6 +215,10 @@ QList<std::pair<QUuid, Page3ViewModel::PollAction>> Page3ViewModel::computePollA
                 action = resolveOrDeleted();
             }
         }
+        if (action.kind == PollAction::Kind::renamed || action.kind == PollAction::Kind::volumeRestored) {
+            if (auto made = makeBookmark(action.url))
+                action.bookmark = *made;
+        }
         actions.append({destination.id, action});
     }
     return actions;
@@ -230,13 +237,13 @@ void Page3ViewModel::applyPollActions(const QList<std::pair<QUuid, PollAction>> 
         TransferDestination &destination = m_destinations[index];
         switch (action.kind) {
         case PollAction::Kind::renamed:
-            applyDestinationURL(index, action.url);
+            applyDestinationURL(index, action.url, action.bookmark);
             changed = restart = true;
             break;
         case PollAction::Kind::volumeRestored:
             destination.isAccessible = true;
             destination.isDeleted = false;
-            applyDestinationURL(index, action.url);
+            applyDestinationURL(index, action.url, action.bookmark);
             changed = restart = true;
             break;
         case PollAction::Kind::deleted:
@@ -265,15 +272,21 @@ void Page3ViewModel::applyPollActions(const QList<std::pair<QUuid, PollAction>> 
     emit pollActionsApplied(revision);
 }
 
-void Page3ViewModel::applyDestinationURL(qsizetype index, const QString &url)
+Page3ViewModel::BookmarkMaker Page3ViewModel::destinationBookmarkMaker() const
+{
+    // Bookmarks here have no security scope to refuse: one kind serves both.
+    return m_services.createDestinationBookmark ? m_services.createDestinationBookmark
+                                                : BookmarkMaker(&platform::createBookmarkData);
+}
+
+void Page3ViewModel::applyDestinationURL(qsizetype index, const QString &url, const QByteArray &bookmark)
 {
     TransferDestination &destination = m_destinations[index];
     destination.url = url;
     destination.lastKnownPath = url;
     destination.name = QFileInfo(url).fileName();
-    // Bookmarks here have no security scope to refuse: one kind serves both.
-    if (auto bookmark = platform::createBookmarkData(url))
-        destination.bookmarkData = *bookmark;
+    if (!bookmark.isEmpty())
+        destination.bookmarkData = bookmark;
     m_pathTracker->track(destination.id, url);
 }
 

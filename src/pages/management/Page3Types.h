@@ -23,6 +23,7 @@ struct Page3PollAction {
     Kind kind = Kind::noChange;
     QString url;  // renamed, volumeRestored: the folder's new place
     QString path; // the same, as the path recorded in the destination
+    QByteArray bookmark; // renamed, volumeRestored: made for `url` on the worker; empty when it could not be
 
     static Page3PollAction renamed(QString url, QString path) { return {Kind::renamed, url, path}; }
     static Page3PollAction volumeRestored(QString url, QString path) { return {Kind::volumeRestored, url, path}; }

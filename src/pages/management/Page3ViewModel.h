@@ -406,11 +406,17 @@ public:
     QCoro::Task<> recheckDestinations();
     // On a worker: the tracker is asked again (under its lock) only for a
     // destination whose folder is not at its path any more.
+    using BookmarkMaker = std::function<std::expected<QByteArray, platform::BookmarkError>(const QString &path)>;
     static QList<std::pair<QUuid, PollAction>> computePollActions(
         const QList<TransferDestination> &destinations,
-        const QHash<QUuid, DestinationPathTracker::PathCheckResult> &trackerResults, DestinationPathTracker *tracker);
+        const QHash<QUuid, DestinationPathTracker::PathCheckResult> &trackerResults, DestinationPathTracker *tracker,
+        const BookmarkMaker &makeBookmark);
     void applyPollActions(const QList<std::pair<QUuid, PollAction>> &actions, qint64 revision);
-    void applyDestinationURL(qsizetype index, const QString &url);
+    // The seam's bookmark maker, or the platform's: called on a worker, as a
+    // bookmark reads the folder and its volume.
+    BookmarkMaker destinationBookmarkMaker() const;
+    // `bookmark` was made for `url` on a worker; empty keeps the old one.
+    void applyDestinationURL(qsizetype index, const QString &url, const QByteArray &bookmark);
     struct BookmarkAccess {
         std::optional<QString> url;
         bool accessStarted = false;

@@ -46,8 +46,19 @@ QCoro::Task<> Page3ViewModel::handleVolumeMounted(QString volumeURL)
         const QByteArray bookmark = m_destinations[before].bookmarkData;
         // Named, not a temporary of the co_await expression: GCC 12 destroys
         // those twice.
-        QFuture<BookmarkAccess> resolving = QtConcurrent::run(&resolveAndAccessBookmark, bookmark);
-        const BookmarkAccess access = co_await resolving;
+        // A bookmark for the folder's place on the volume now is made there
+        // too: it reads the folder and its volume.
+        QFuture<std::pair<BookmarkAccess, QByteArray>> resolving =
+            QtConcurrent::run([bookmark, makeBookmark = destinationBookmarkMaker()] {
+                std::pair<BookmarkAccess, QByteArray> resolved{resolveAndAccessBookmark(bookmark), {}};
+                if (resolved.first.url && resolved.first.accessStarted) {
+                    if (auto made = makeBookmark(*resolved.first.url))
+                        resolved.second = *made;
+                }
+                return resolved;
+            });
+        const std::pair<BookmarkAccess, QByteArray> resolved = co_await resolving;
+        const BookmarkAccess &access = resolved.first;
         if (!self)
             co_return;
         // Looked up again: the list may have changed while it resolved.
@@ -55,7 +66,7 @@ QCoro::Task<> Page3ViewModel::handleVolumeMounted(QString volumeURL)
         if (index < 0)
             continue;
         if (access.url && access.accessStarted)
-            applyDestinationURL(index, *access.url);
+            applyDestinationURL(index, *access.url, resolved.second);
         else
             m_destinations[index].isAccessible = false;
         emit destinationsChanged();
