@@ -17,6 +17,7 @@
 // The scratch folder is made and removed again, the image unmounted and
 // deleted; it needs about files x MB x 3 + large MB x 2 free.
 
+#include "BenchFigures.h"
 #include "fileops/FileTransferService.h"
 #include "storage/FCPLibraryStorageManager.h"
 
@@ -39,17 +40,8 @@ using namespace rc;
 
 namespace {
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 2) : QString();
-}
+using rc::bench::median;
+using rc::bench::loadAverage;
 
 bool writeData(const QString &path, qint64 bytes)
 {

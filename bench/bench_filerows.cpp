@@ -10,6 +10,7 @@
 // Navigation: updateItems with 100,000 ids, and one arrow step over lists of
 // 1,000 and 100,000 ids (the step must not depend on the length).
 
+#include "BenchFigures.h"
 #include "appservices/KeyboardListNavigator.h"
 #include "ui/FileListRow.h"
 #include "ui/SymbolIcons.h"
@@ -29,6 +30,9 @@
 using namespace rc;
 
 namespace {
+
+using rc::bench::median;
+using rc::bench::loadAverage;
 
 constexpr int kRows = 100000;
 constexpr int kRounds = 41;
@@ -61,18 +65,6 @@ public:
 private:
     QList<FileRowData> m_rows;
 };
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2) : QString("?");
-}
 
 double paintOnce(SLazyVStack &view, QImage &target, int scrollTo)
 {

@@ -29,6 +29,7 @@
 //
 // Not part of the test suite: run by hand from build/default/bench.
 
+#include "BenchFigures.h"
 #include "BenchProcess.h"
 #include "PlainWalk.h"
 
@@ -63,6 +64,8 @@
 using namespace rc;
 
 namespace {
+
+using rc::bench::loadAverage;
 
 // RC_BENCH_ENTRIES sets another size (a profiler's run takes a smaller tree).
 const qint64 kEntries = [] {
@@ -140,14 +143,6 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
 }
 
 // Best (lowest) and median of the per-round ratios.

@@ -10,6 +10,7 @@
 // their ratio; the load average is printed. The rows' path standardizations
 // are counted around the paints: there must be none.
 
+#include "BenchFigures.h"
 #include "../tests/linkstatus/LinkStatusTesting.h"
 
 #include "managemedia/AutoRelinkView.h"
@@ -30,6 +31,8 @@ using namespace rc::test;
 
 namespace {
 
+using rc::bench::median;
+
 constexpr int kLinks = 20000;
 constexpr int kOriginals = 5000;
 constexpr int kRounds = 9;
@@ -40,12 +43,6 @@ double loadAverage()
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     return file.readLine().split(' ').value(0).toDouble();
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
 QList<LinkStatusEntry> library(const QString &volumes)

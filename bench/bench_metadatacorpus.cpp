@@ -15,6 +15,7 @@
 //
 //   bench_metadatacorpus [rounds=3]
 
+#include "BenchFigures.h"
 #include "metadata/MediaMetadataExtractor.h"
 
 #include "support/media/ExifImageWriter.h"
@@ -39,6 +40,9 @@ using namespace rc;
 using rc::test::MediaClipBuilder;
 
 namespace {
+
+using rc::bench::median;
+using rc::bench::loadAverage;
 
 struct CorpusFile {
     QString path;
@@ -190,20 +194,6 @@ double probeInProcess(const QList<CorpusFile> &corpus, int &failed)
     if (tags < 0)
         std::printf("(no tags)\n"); // keeps the reads from being optimised away
     return seconds;
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
 } // namespace

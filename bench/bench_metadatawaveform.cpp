@@ -5,6 +5,7 @@
 //
 //   bench_metadatawaveform [rounds=3]
 
+#include "BenchFigures.h"
 #include "metadata/WaveformExtractor.h"
 
 #include "support/media/MediaClipBuilder.h"
@@ -23,18 +24,14 @@ using rc::test::MediaClipBuilder;
 
 namespace {
 
+using rc::bench::median;
+
 double seconds(const std::function<void()> &work)
 {
     QElapsedTimer timer;
     timer.start();
     work();
     return timer.nsecsElapsed() / 1e9;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
 void measure(const QString &label, const QString &path, int rounds)

@@ -11,6 +11,7 @@
 // The sections get no size loader: a bench must not stat 50,000 targets
 // of the machine; the valid-link count runs on its worker as in the page.
 
+#include "BenchFigures.h"
 #include "pages/libraries/views/MediaFileListSection.h"
 
 #include <QApplication>
@@ -30,20 +31,11 @@ using namespace rc;
 
 namespace {
 
+using rc::bench::median;
+using rc::bench::loadAverage;
+
 constexpr int kFiles = 100000;
 constexpr int kRounds = 15;
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2) : QString("?");
-}
 
 QList<FCPMediaFile> mediaFiles(int count, bool links, const QString &salt)
 {

@@ -7,6 +7,7 @@
 // afterwards). The state sync that finds nothing changed and the light sync
 // of the twenty folders are timed alone. Medians; the load average is printed.
 
+#include "BenchFigures.h"
 #include "appservices/AppPreferences.h"
 #include "appservices/UserDefaults.h"
 #include "core/AnalysisTaskManager.h"
@@ -31,6 +32,8 @@
 using namespace rc;
 
 namespace {
+
+using rc::bench::median;
 
 constexpr int kFolders = 20;
 constexpr int kSubfoldersEach = 100;
@@ -220,12 +223,6 @@ qsizetype preorderWalk(const QList<MediaFolder> &folders)
             rows.append({file.url, 1});
     }
     return rows.size();
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 double loadAverage()

@@ -14,6 +14,7 @@
 // together, timed until the last has published) against
 // `find DIR -type f -printf '%s\n'` over the same files, alternating.
 
+#include "BenchFigures.h"
 #include "pages/mediafolders/views/FileSizeLoading.h"
 #include "pages/mediafolders/views/FolderListModel.h"
 #include "pages/mediafolders/views/FolderRowDelegate.h"
@@ -42,20 +43,11 @@ using namespace rc::test;
 
 namespace {
 
+using rc::bench::median;
+using rc::bench::loadAverage;
+
 constexpr int kRows = 100000;
 constexpr int kRounds = 15;
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2) : QString("?");
-}
 
 QList<FolderListItem> flatRows(const QUuid &rootId, int files, const QString &folder)
 {

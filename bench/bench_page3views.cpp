@@ -14,6 +14,7 @@
 // 1,000 files each; GUI-thread time per update (model update and viewport
 // paint), against the same dataChanged stream on a plain list.
 
+#include "BenchFigures.h"
 #include "pages/management/views/Page3ContentView.h"
 #include "pages/management/views/AssignedFilesModel.h"
 #include "pages/management/views/MediaListView.h"
@@ -37,20 +38,11 @@ using namespace rc::page3;
 
 namespace {
 
+using rc::bench::median;
+using rc::bench::loadAverage;
+
 constexpr int kFiles = 100000;
 constexpr int kRounds = 9;
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2) : QString("?");
-}
 
 void paint(QWidget *viewport, QImage &target)
 {

@@ -9,6 +9,7 @@
 // Run by hand: build/default/bench/bench_preview [first|seek|prores|waveform]
 // (no word: all of them). Scratch clips live in a temporary folder removed at
 // the end.
+#include "BenchFigures.h"
 #include "metadata/VideoFrameDecoder.h"
 #include "preview/AudioWaveformView.h"
 #include "preview/MediaPlayback.h"
@@ -33,6 +34,8 @@ using namespace rc;
 
 namespace {
 
+using rc::bench::loadAverage;
+
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -49,12 +52,6 @@ double cpuMs()
         return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
     };
     return ms(self) + ms(children);
-}
-
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QString();
 }
 
 // Runs the event loop until `done` holds or `timeoutMs` passes.

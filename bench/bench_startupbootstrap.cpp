@@ -11,6 +11,7 @@
 // do. The child reports the time from startIfNeeded to the main UI's release
 // (partiallyReady: the window's first paint of real content) and to ready.
 
+#include "BenchFigures.h"
 #include "BenchProcess.h"
 #include "bootstrap/StartupBootstrapManager.h"
 #include "mediafolders/FolderTreeCache.h"
@@ -34,6 +35,8 @@
 using namespace rc;
 
 namespace {
+
+using rc::bench::median;
 
 constexpr int kLibraries = 50;
 constexpr int kFilesPerLibrary = 2000;
@@ -178,12 +181,6 @@ int measure()
                 qlonglong(MediaFoldersManager::shared().folders().size()));
     std::fflush(stdout);
     std::_Exit(code); // the background work (structures, index file) is not waited for
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
 } // namespace
