@@ -11,6 +11,7 @@
 // published by a run, against one dataChanged. Rounds alternate; medians,
 // ratios, the load average.
 
+#include "BenchFigures.h"
 #include "pages/management/views/EmbedQueueListModel.h"
 #include "pages/management/views/LibraryEmbedModePanel.h"
 #include "pages/management/views/Page3ConflictResolutionView.h"
@@ -36,21 +37,12 @@ using namespace rc::page3;
 
 namespace {
 
+using rc::bench::loadAverage;
+using rc::bench::median;
+
 constexpr int kRows = 5000;
 constexpr int kQueue = 20000;
 constexpr int kRounds = 9;
-
-double medianOf(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-QString currentLoad()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(' ', 0, 2) : QString("?");
-}
 
 void paintInto(QWidget *viewport, QImage &target)
 {
@@ -171,16 +163,16 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("load average %s\n", qPrintable(currentLoad()));
+    std::printf("load average %s\n", qPrintable(loadAverage()));
     std::printf("5,000 conflict rows, open and first paint: ours %.2f ms, plain %.2f ms, ratio %.2f (%d rounds)\n",
-                medianOf(oursOpen), medianOf(plainOpen), medianOf(oursOpen) / medianOf(plainOpen), kRounds);
+                median(oursOpen), median(plainOpen), median(oursOpen) / median(plainOpen), kRounds);
     std::printf("overwrite all and repaint: ours %.2f ms, plain %.2f ms, ratio %.2f; model updates %lld\n",
-                medianOf(oursAll), medianOf(plainAll), medianOf(oursAll) / medianOf(plainAll), qlonglong(updates));
+                median(oursAll), median(plainAll), median(oursAll) / median(plainAll), qlonglong(updates));
     std::printf("embed queue of 20,000 files, open and first paint: ours %.2f ms, plain %.2f ms, ratio %.2f "
                 "(%d rounds)\n",
-                medianOf(oursQueue), medianOf(plainQueue), medianOf(oursQueue) / medianOf(plainQueue), kRounds);
+                median(oursQueue), median(plainQueue), median(oursQueue) / median(plainQueue), kRounds);
     std::printf("one file's status during a run and repaint: ours %.2f ms, plain %.2f ms, ratio %.2f; resets %d\n",
-                medianOf(oursStatus), medianOf(plainStatus), medianOf(oursStatus) / medianOf(plainStatus),
+                median(oursStatus), median(plainStatus), median(oursStatus) / median(plainStatus),
                 statusResets);
     return 0;
 }
