@@ -39,6 +39,8 @@
 #include "mediafolders/FolderStructureFiles.h"
 #include "mediafolders/FolderTreeCache.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
+#include "mediafolders/StructurePiecesAhead.h"
+#include "model/CachedTreeConversion.h"
 #include "core/JsonStreamWriter.h"
 #include "model/MediaFolder.h"
 
@@ -173,14 +175,25 @@ struct FullScan {
     double ms = 0;
     MediaFolder folder;
     CachedMediaFolderStructure structure;
+    // With the pieces written ahead: when the walk ended, when the writes
+    // ahead were finished, and how many pieces they wrote.
+    double walkedMs = 0;
+    double finishedMs = 0;
+    qsizetype piecesAhead = 0;
 };
 
 // The walk and the trees: the folder as the page shows it, nothing saved.
-MediaFolder scannedFolder(const QString &root, const QUuid &id)
+// `ahead`, when given, follows the walk.
+MediaFolder scannedFolder(const QString &root, const QUuid &id,
+                          const std::shared_ptr<StructurePiecesAhead> &ahead = nullptr)
 {
     ChunkedScanRequest request;
     request.directory = root;
     request.root = root;
+    if (ahead)
+        request.onTopSubfolder = [ahead](qsizetype index, qsizetype count, const MediaSubfolder &subfolder) {
+            ahead->topSubfolderWalked(index, count, subfolder);
+        };
     ScanResult tree = QCoro::waitFor(scanDirectoryChunked(request));
     MediaFolder folder;
     folder.id = id;
@@ -193,16 +206,34 @@ MediaFolder scannedFolder(const QString &root, const QUuid &id)
 
 // Phase 2's disk work: the tree on a worker, its stored form, the file.
 // Every round saves as the first scan of a folder does: nothing stored yet.
-FullScan fullScan(const QString &root, MediaFolderStructureStorageManager &store, const QUuid &id)
+// `piecesAhead`: as Phase 2 saves a local folder, the pieces written while
+// the walk runs (else the whole save after the walk, as before).
+FullScan fullScan(const QString &root, MediaFolderStructureStorageManager &store, const QUuid &id,
+                  bool piecesAhead = true)
 {
     store.deleteStructure(id);
     store.waitForPendingWrites();
     QElapsedTimer timer;
     timer.start();
     FullScan scan;
-    scan.folder = scannedFolder(root, id);
-    scan.structure = makeCachedStructure(scan.folder, {}, QDateTime::currentDateTimeUtc());
-    store.save(id, scan.structure);
+    std::shared_ptr<StructurePiecesAhead> ahead;
+    if (piecesAhead)
+        ahead = std::make_shared<StructurePiecesAhead>(store.structureFilePath(id), [](const MediaSubfolder &subfolder) {
+            return makeCachedSubfolder(subfolder, {});
+        });
+    scan.folder = scannedFolder(root, id, ahead);
+    scan.walkedMs = double(timer.nsecsElapsed()) / 1e6;
+    if (ahead) {
+        // What the registry's conversion does with them (convertToCacheStatic).
+        scan.piecesAhead = ahead->finish().pieces.names.size();
+        scan.finishedMs = double(timer.nsecsElapsed()) / 1e6;
+        CachedMediaFolderStructure early;
+        early.subfolders = ahead->converted();
+        scan.structure = makeCachedStructure(scan.folder, {}, QDateTime::currentDateTimeUtc(), &early);
+    } else {
+        scan.structure = makeCachedStructure(scan.folder, {}, QDateTime::currentDateTimeUtc());
+    }
+    store.save(id, scan.structure, std::move(ahead));
     store.waitForPendingWrites();
     scan.ms = double(timer.nsecsElapsed()) / 1e6;
     return scan;
@@ -423,8 +454,13 @@ int prepareAndRun(int argc, char **argv)
         // For a profiler: the walk and the trees, the full scan ("full"), or
         // ("rescan") the merged rescan of 1% changed, again and again.
         if (qgetenv("RC_BENCH_PROFILE") == "full") {
-            for (int i = 0; i < 8; ++i)
-                std::printf("full scan: %.0f ms\n", fullScan(root, store, id).ms);
+            for (int i = 0; i < 8; ++i) {
+                const bool ahead = i % 2 == 0;
+                const FullScan one = fullScan(root, store, id, ahead);
+                std::printf("full scan%s: %.0f ms (walked %.0f ms, writes ahead finished %.0f ms, %lld pieces ahead)\n",
+                            ahead ? "" : " saved after the walk", one.ms, one.walkedMs, one.finishedMs,
+                            static_cast<long long>(one.piecesAhead));
+            }
             return 0;
         }
         if (qgetenv("RC_BENCH_PROFILE") != "rescan") {
@@ -446,19 +482,26 @@ int prepareAndRun(int argc, char **argv)
     }
     const int kRounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 9;
     std::printf("load average before the rounds: %s\n", qPrintable(loadAverage()));
-    std::vector<double> ours, trees, walks, finds, fds, raws;
+    std::vector<double> ours, trees, walks, finds, fds, raws, savedAfter, walkedAhead, finishedAhead;
+    std::vector<double> piecesAheadCounts;
     const QString rawPath = dir.path() + QStringLiteral("/raw.json");
     for (int round = 0; round < kRounds; ++round) {
         // Each goes first in turn, so none always finds the caches as
         // another left them.
-        for (int k = 0; k < 6; ++k) {
-            switch ((round + k) % 6) {
+        for (int k = 0; k < 7; ++k) {
+            switch ((round + k) % 7) {
+            case 6:
+                savedAfter.push_back(fullScan(root, store, id, false).ms);
+                break;
             case 5:
                 raws.push_back(rawWriteMs(rawPath, structureText));
                 break;
             case 0:
                 scan = fullScan(root, store, id);
                 ours.push_back(scan.ms);
+                walkedAhead.push_back(scan.walkedMs);
+                finishedAhead.push_back(scan.finishedMs);
+                piecesAheadCounts.push_back(double(scan.piecesAhead));
                 break;
             case 1:
                 if (!find.isEmpty())
@@ -486,6 +529,12 @@ int prepareAndRun(int argc, char **argv)
                 "walk and trees/walk = %.2f (target <= 1.2)\n",
                 kWalkThreads, walk, full / walk, tree / walk);
     printRoundRatios("walk", ours, walks);
+    std::printf("  with its pieces written during the walk: walk ended at %.1f ms, the writes ahead finished at "
+                "%.1f ms, %.0f pieces written ahead; the same scan saved after the walk (as before, alternating): "
+                "%.1f ms -> /walk = %.2f, written ahead/after = %.2f\n",
+                median(walkedAhead), median(finishedAhead), median(piecesAheadCounts), median(savedAfter),
+                median(savedAfter) / walk, full / median(savedAfter));
+    printRoundRatios("walk (saved after the walk)", savedAfter, walks);
     std::printf("  of the full scan, past the walk and trees: %.1f ms; the structure's %lld MB, made already, written "
                 "to one file and synced: %.1f ms\n",
                 full - tree, static_cast<long long>(structureText.size() >> 20), median(raws));

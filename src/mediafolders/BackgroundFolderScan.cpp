@@ -14,8 +14,11 @@
 #include "mediafolders/FileUsageHooks.h"
 #include "mediafolders/FolderExpansionState.h"
 #include "mediafolders/FolderLookups.h"
+#include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "mediafolders/ScanProgressGates.h"
+#include "mediafolders/StructurePiecesAhead.h"
+#include "model/CachedTreeConversion.h"
 #include "platform/VolumeInfo.h"
 
 #include <QFileInfo>
@@ -36,13 +39,39 @@ void collectFilePathsRecursively(const QList<MediaSubfolder> &subfolders, QStrin
     }
 }
 
+bool isUsedPath(const QString &path, const FileUsageHooks::UsageSnapshot &usage)
+{
+    return usage.usedFilePaths.contains(path) || usage.usedFilePaths.contains(usagePathKey(path))
+           || usage.normalizedPathCache.contains(canonicalText(path));
+}
+
 void markUsed(QList<MediaFile> &files, const FileUsageHooks::UsageSnapshot &usage)
 {
     for (MediaFile &file : files)
-        file.isUsed = usage.usedFilePaths.contains(file.url)
-                      || usage.usedFilePaths.contains(usagePathKey(file.url))
-                      || usage.normalizedPathCache.contains(canonicalText(file.url));
+        file.isUsed = isUsedPath(file.url, usage);
 }
+
+// The same flags on a subfolder's stored form, as the flagged tree converts.
+void markUsed(CachedMediaSubfolder &subfolder, const FileUsageHooks::UsageSnapshot &usage)
+{
+    for (CachedMediaFile &file : subfolder.files)
+        file.isUsed = isUsedPath(file.filePath, usage);
+    for (CachedMediaSubfolder &child : subfolder.subfolders)
+        markUsed(child, usage);
+}
+
+// The pieces written ahead, discarded when the scan ends without handing
+// them to a save.
+struct PiecesAheadGuard {
+    std::shared_ptr<StructurePiecesAhead> ahead;
+    QPointer<MediaFolderStructureStorageManager> store;
+    QUuid folderId;
+    ~PiecesAheadGuard()
+    {
+        if (ahead && store)
+            store->discardPiecesAhead(folderId, std::move(ahead));
+    }
+};
 
 void markUsed(QList<MediaSubfolder> &subfolders, const FileUsageHooks::UsageSnapshot &usage)
 {
@@ -265,6 +294,30 @@ QCoro::Task<ScanOutcome> BackgroundFolderScan::run(FolderScanJob job)
         if (found && alive->publishScanProgress(path, ratio))
             tasks.updateProgress(qint64(progress * 100), 100, AnalysisOwner::page2);
     };
+    // A local folder's pieces are written while it is walked, converted as
+    // its save will convert them: by the expansion and the usage known now
+    // (a run that comes out otherwise after the walk is written again).
+    PiecesAheadGuard piecesAhead;
+    if (job.isLocalVolume) {
+        MediaFolderStructureStorageManager &structures = registry.services().structures;
+        QSet<QString> expanded = registry.expansion().expandedSubfolderPaths();
+        FileUsageHooks::UsageSnapshot usage = registry.usage().usageSnapshot();
+        piecesAhead.store = &structures;
+        piecesAhead.folderId = folderId;
+        piecesAhead.ahead = std::make_shared<StructurePiecesAhead>(
+            structures.structureFilePath(folderId),
+            [expanded = std::move(expanded), usage = std::move(usage)](const MediaSubfolder &subfolder) {
+                CachedMediaSubfolder cached = makeCachedSubfolder(subfolder, expanded);
+                if (!usage.isEmpty())
+                    markUsed(cached, usage);
+                return cached;
+            },
+            token);
+        request.onTopSubfolder = [ahead = piecesAhead.ahead](qsizetype index, qsizetype count,
+                                                             const MediaSubfolder &subfolder) {
+            ahead->topSubfolderWalked(index, count, subfolder);
+        };
+    }
     ScanResult tree = co_await scanDirectoryChunked(request);
     tickerToken.cancel();
     if (gone())
@@ -352,7 +405,8 @@ QCoro::Task<ScanOutcome> BackgroundFolderScan::run(FolderScanJob job)
     }
 
     if (const MediaFolder *folder = firstFolderWithId(registry.folderList(), folderId)) {
-        registry.convertToCacheStatic(*folder, registry.folderSaveGeneration(folderId), false);
+        registry.convertToCacheStatic(*folder, registry.folderSaveGeneration(folderId), false,
+                                      std::move(piecesAhead.ahead));
         registry.updateFolder(folderId, [&plan](MediaFolder &f) { f.loadingProgress = plan[1]; });
         tasks.updateProgress(qint64(plan[1] * 100), 100, AnalysisOwner::page2);
         QList<FileCandidate> candidates;

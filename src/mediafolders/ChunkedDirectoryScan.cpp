@@ -99,6 +99,7 @@ QCoro::Task<ScanResult> scanDirectoryChunked(ChunkedScanRequest request)
         controls.counter = request.counter.get();
         controls.token = request.token;
         controls.onThousand = onThousand;
+        controls.onTopSubfolder = request.onTopSubfolder;
         const QString directory = request.directory;
         const QString root = request.root;
         auto failed = std::make_shared<bool>(false);

@@ -35,6 +35,9 @@ struct ChunkedScanRequest {
     // going away ends the reports.
     QPointer<QObject> context;
     std::function<void(qint64 count)> onProgress;
+    // A local volume's walk: DirectoryScanControls::onTopSubfolder (on the
+    // walk's workers). The network scan gives none.
+    std::function<void(qsizetype index, qsizetype count, const MediaSubfolder &subfolder)> onTopSubfolder;
 };
 
 // The whole tree of `directory`. A cancelled scan returns what it has.

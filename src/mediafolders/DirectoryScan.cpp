@@ -270,6 +270,24 @@ ScanResult walkFolderTree(const QString &directory, const QString &root, const D
     return builder.finish();
 }
 
+namespace {
+
+void sortPendingByName(QList<ListedLevel::Pending> &pending)
+{
+    QStringList names;
+    names.reserve(pending.size());
+    for (const ListedLevel::Pending &one : std::as_const(pending))
+        names.append(one.name);
+    const std::vector<qsizetype> order = nameOrder(names);
+    QList<ListedLevel::Pending> sorted;
+    sorted.reserve(pending.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(pending[i]));
+    pending = std::move(sorted);
+}
+
+} // namespace
+
 ScanResult walkFolderTreeInParallel(const QString &directory, const QString &root,
                                     const DirectoryScanControls &controls)
 {
@@ -291,24 +309,36 @@ ScanResult walkFolderTreeInParallel(const QString &directory, const QString &roo
     DirectoryScanControls below = controls;
     below.topListingFailed = nullptr;
     below.identity.reset();
+    below.onTopSubfolder = nullptr;
     if (level.identity)
         below.enclosing.append(*level.identity);
-    const QList<ScanResult> subtrees = parallelMapped(
-        level.pending, [root, below](const ListedLevel::Pending &pending) {
+    // In tree order, so that the first folders are done first (a writer of
+    // the stored form follows the walk in that order); the sort below then
+    // finds them in place.
+    sortPendingByName(level.pending);
+    const auto &onTop = controls.onTopSubfolder;
+    const qsizetype count = level.pending.size();
+    std::vector<std::optional<MediaSubfolder>> made(static_cast<size_t>(count));
+    parallelFor(
+        count,
+        [&](qsizetype i) {
+            const ListedLevel::Pending &pending = level.pending.at(i);
             DirectoryScanControls controls = below;
             if (pending.identity.inode != 0)
                 controls.identity = pending.identity;
-            return walkFolderTree(pending.path, root, controls);
+            MediaSubfolder &subfolder = made[size_t(i)].emplace(makeScannedSubfolder(
+                pending.path, pending.name, pending.modified, pending.created, walkFolderTree(pending.path, root, controls)));
+            if (onTop)
+                onTop(i, count, subfolder);
         },
         pool);
+    QList<MediaSubfolder> subfolders;
+    subfolders.reserve(count);
+    for (std::optional<MediaSubfolder> &subfolder : made)
+        subfolders.append(std::move(*subfolder));
     ScanResult result;
     result.files = std::move(level.files);
-    result.subfolders.reserve(level.pending.size());
-    for (qsizetype i = 0; i < level.pending.size(); ++i) {
-        const ListedLevel::Pending &pending = level.pending.at(i);
-        result.subfolders.append(
-            makeScannedSubfolder(pending.path, pending.name, pending.modified, pending.created, subtrees.at(i)));
-    }
+    result.subfolders = std::move(subfolders);
     sortScanResult(result);
     return result;
 }

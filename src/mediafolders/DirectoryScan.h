@@ -45,6 +45,12 @@ struct DirectoryScanControls {
     // The identity of `directory` itself when the caller has it from the
     // listing above (saves a stat per folder); else it is read.
     std::optional<FolderIdentity> identity;
+    // walkFolderTreeInParallel only: each top-level subfolder, with its
+    // whole subtree, as soon as it is walked, on the worker that walked it,
+    // in any order; `index` is its place among the `count` of them in tree
+    // order (the workers take them in that order). Its value is the one the
+    // result holds.
+    std::function<void(qsizetype index, qsizetype count, const MediaSubfolder &subfolder)> onTopSubfolder;
 };
 
 // One directory's own entries, read without descending: its media files and

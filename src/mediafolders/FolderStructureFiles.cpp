@@ -96,10 +96,10 @@ std::optional<QByteArray> encodeStructure(const CachedMediaFolderStructure &stru
 }
 
 std::expected<void, QString> writeStructure(const QString &path, const CachedMediaFolderStructure &structure,
-                                            StoredPieces *stored)
+                                            StoredPieces *stored, const StoredPieces *ahead)
 {
     if (belongsInPieces(structure))
-        return writeStructurePieces(path, structure, stored);
+        return writeStructurePieces(path, structure, stored, ahead);
     auto written = writeWholeStructure(path, structure);
     if (written) {
         removeStructurePieces(path); // of an earlier, larger tree: no longer named

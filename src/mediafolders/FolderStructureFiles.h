@@ -34,9 +34,10 @@ std::expected<std::optional<QList<CachedMediaFolderStructure>>, QString> readLeg
 std::optional<QByteArray> encodeStructure(const CachedMediaFolderStructure &structure);
 // A large structure in pieces (FolderStructurePieces.h), any other as one
 // file of the record's keyed form.
-// `stored` as writeStructurePieces takes it.
+// `stored` and `ahead` as writeStructurePieces takes them; pieces written
+// ahead of a structure written whole go with its pieces' folder.
 std::expected<void, QString> writeStructure(const QString &path, const CachedMediaFolderStructure &structure,
-                                            StoredPieces *stored = nullptr);
+                                            StoredPieces *stored = nullptr, const StoredPieces *ahead = nullptr);
 std::expected<void, QString> writeWholeStructure(const QString &path, const CachedMediaFolderStructure &structure);
 std::expected<void, QString> writeIndex(const QString &path, const QList<FolderStructureIndexEntry> &entries);
 

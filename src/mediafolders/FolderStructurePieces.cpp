@@ -50,6 +50,51 @@ bool endsRun(const CachedMediaSubfolder &subfolder)
     return qHash(subfolder.name, 0) % 4 == 0;
 }
 
+} // namespace
+
+// The cut of one level into runs, one subfolder at a time in tree order.
+// Both the save and the pieces written ahead of it while the walk runs
+// (PieceRunsAhead) cut through this, so that they cut alike.
+class LevelCutter
+{
+public:
+    // `opened`: a subfolder too large for a piece, to be cut up inside.
+    // `completed`: a run, final.
+    template<typename Opened, typename Completed>
+    void add(const CachedMediaSubfolder &subfolder, Opened &&opened, Completed &&completed)
+    {
+        const qsizetype records = recordsOf(subfolder);
+        if (records > kPieceRecords) {
+            end(completed);
+            opened(subfolder);
+            return;
+        }
+        if (m_runRecords + records > kPieceRecords)
+            end(completed);
+        m_run.append(subfolder);
+        m_runRecords += records;
+        if (m_runRecords >= kPieceRecordsBeforeCut && endsRun(subfolder))
+            end(completed);
+    }
+
+    template<typename Completed>
+    void end(Completed &&completed)
+    {
+        if (m_run.isEmpty())
+            return;
+        QList<CachedMediaSubfolder> run = std::move(m_run);
+        m_run = {};
+        m_runRecords = 0;
+        completed(std::move(run));
+    }
+
+private:
+    QList<CachedMediaSubfolder> m_run;
+    qsizetype m_runRecords = 0;
+};
+
+namespace {
+
 // The record with every run of small sibling subfolders moved into `runs`
 // and a stand-in (storedIn: the run's index) in its place; subfolders too
 // large for a piece stay, with their own files, and are cut up inside.
@@ -61,35 +106,21 @@ public:
     QList<CachedMediaSubfolder> plan(const QList<CachedMediaSubfolder> &subfolders)
     {
         QList<CachedMediaSubfolder> out;
-        QList<CachedMediaSubfolder> run;
-        qsizetype runRecords = 0;
-        const auto endRun = [&] {
-            if (run.isEmpty())
-                return;
+        LevelCutter cutter;
+        const auto opened = [&](const CachedMediaSubfolder &subfolder) {
+            CachedMediaSubfolder kept = subfolder;
+            kept.subfolders = plan(subfolder.subfolders);
+            out.append(std::move(kept));
+        };
+        const auto completed = [&](QList<CachedMediaSubfolder> run) {
             CachedMediaSubfolder standIn;
             standIn.storedIn = QString::number(runs.size());
             out.append(std::move(standIn));
             runs.append(std::move(run));
-            run = {};
-            runRecords = 0;
         };
-        for (const CachedMediaSubfolder &subfolder : subfolders) {
-            const qsizetype records = recordsOf(subfolder);
-            if (records > kPieceRecords) {
-                endRun();
-                CachedMediaSubfolder opened = subfolder;
-                opened.subfolders = plan(subfolder.subfolders);
-                out.append(std::move(opened));
-                continue;
-            }
-            if (runRecords + records > kPieceRecords)
-                endRun();
-            run.append(subfolder);
-            runRecords += records;
-            if (runRecords >= kPieceRecordsBeforeCut && endsRun(subfolder))
-                endRun();
-        }
-        endRun();
+        for (const CachedMediaSubfolder &subfolder : subfolders)
+            cutter.add(subfolder, opened, completed);
+        cutter.end(completed);
         return out;
     }
 };
@@ -190,8 +221,73 @@ bool belongsInPieces(const CachedMediaFolderStructure &structure)
     return false;
 }
 
+std::expected<QString, QString> writePiece(const QString &directory, const QList<CachedMediaSubfolder> &run,
+                                           const QSet<QString> *present, bool *created)
+{
+    if (created)
+        *created = false;
+    const std::optional<QByteArray> text = encodeRun(run);
+    if (!text)
+        return std::unexpected(QStringLiteral("a value cannot be written"));
+    QString name = pieceFileName(*text);
+    const QString path = directory + u'/' + name;
+    if (present ? present->contains(name) : QFileInfo::exists(path))
+        return name;
+    if (auto done = writeFileAtomically(path, *text, platform::FolderSync::byCaller); !done)
+        return std::unexpected(done.error());
+    if (created)
+        *created = true;
+    return name;
+}
+
+struct RunsAhead::State {
+    std::function<void(QList<CachedMediaSubfolder>)> completed;
+    LevelCutter cutter;
+    // Runs held back until the structure is known to go in pieces: a
+    // small one is written whole, and pieces of it would only be removed.
+    qsizetype budget = 2 * kPieceRecords;
+    QList<QList<CachedMediaSubfolder>> held;
+};
+
+RunsAhead::RunsAhead(std::function<void(QList<CachedMediaSubfolder>)> completed) : m_state(std::make_unique<State>())
+{
+    m_state->completed = std::move(completed);
+}
+
+RunsAhead::~RunsAhead() = default;
+
+void RunsAhead::add(const CachedMediaSubfolder &topLevel)
+{
+    State &state = *m_state;
+    const auto release = [&state](QList<CachedMediaSubfolder> run) {
+        if (state.budget >= 0)
+            state.held.append(std::move(run));
+        else
+            state.completed(std::move(run));
+    };
+    // A subfolder too large for a piece is cut inside as the save cuts it:
+    // all of its runs are final with it.
+    const auto opened = [&release](const CachedMediaSubfolder &subfolder) {
+        Planner planner;
+        (void)planner.plan(subfolder.subfolders);
+        for (QList<CachedMediaSubfolder> &run : planner.runs)
+            release(std::move(run));
+    };
+    if (state.budget >= 0) {
+        state.budget -= recordsOf(topLevel);
+        if (state.budget < 0) {
+            QList<QList<CachedMediaSubfolder>> held = std::move(state.held);
+            state.held = {};
+            for (QList<CachedMediaSubfolder> &run : held)
+                state.completed(std::move(run));
+        }
+    }
+    state.cutter.add(topLevel, opened, release);
+}
+
 std::expected<void, QString> writeStructurePieces(const QString &structurePath,
-                                                  const CachedMediaFolderStructure &structure, StoredPieces *stored)
+                                                  const CachedMediaFolderStructure &structure, StoredPieces *stored,
+                                                  const StoredPieces *ahead)
 {
     Planner planner;
     CachedMediaFolderStructure record = structure;
@@ -213,13 +309,20 @@ std::expected<void, QString> writeStructurePieces(const QString &structurePath,
     const QStringList present = QDir(directory).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
     const QSet<QString> written(present.cbegin(), present.cend());
 
-    // A run equal to one the record on disk names is that piece, as long as
-    // its file is there: no text is made for it.
-    QHash<QString, qsizetype> storedByFirstPath;
-    if (stored) {
-        for (qsizetype i = 0; i < stored->runs.size() && i < stored->names.size(); ++i)
-            if (!stored->runs.at(i).isEmpty() && written.contains(stored->names.at(i)))
-                storedByFirstPath.insert(stored->runs.at(i).first().folderPath, i);
+    // A run equal to one the record on disk names, or to one written ahead
+    // of this save, is that piece, as long as its file is there: no text is
+    // made for it.
+    struct Known {
+        const StoredPieces *pieces;
+        qsizetype index;
+    };
+    QMultiHash<QString, Known> knownByFirstPath;
+    for (const StoredPieces *source : {static_cast<const StoredPieces *>(stored), ahead}) {
+        if (!source)
+            continue;
+        for (qsizetype i = 0; i < source->runs.size() && i < source->names.size(); ++i)
+            if (!source->runs.at(i).isEmpty() && written.contains(source->names.at(i)))
+                knownByFirstPath.insert(source->runs.at(i).first().folderPath, {source, i});
     }
 
     // Each other piece is encoded, named and (when new) written on its own
@@ -230,32 +333,26 @@ std::expected<void, QString> writeStructurePieces(const QString &structurePath,
     std::optional<QString> failure;
     parallelFor(planner.runs.size(), [&](qsizetype i) {
         const QList<CachedMediaSubfolder> &run = planner.runs.at(i);
-        if (const auto it = storedByFirstPath.constFind(run.first().folderPath); it != storedByFirstPath.cend()) {
-            const QList<CachedMediaSubfolder> &before = stored->runs.at(*it);
+        for (auto it = knownByFirstPath.constFind(run.first().folderPath);
+             it != knownByFirstPath.cend() && it.key() == run.first().folderPath; ++it) {
+            const QList<CachedMediaSubfolder> &before = it->pieces->runs.at(it->index);
             if (before.size() == run.size() && std::equal(before.cbegin(), before.cend(), run.cbegin())) {
-                names[size_t(i)] = stored->names.at(*it);
+                names[size_t(i)] = it->pieces->names.at(it->index);
                 return;
             }
         }
-        const std::optional<QByteArray> text = encodeRun(run);
-        if (!text) {
+        auto name = writePiece(directory, run, &written, nullptr);
+        if (!name) {
             std::lock_guard lock(failureLock);
-            failure = QStringLiteral("a value cannot be written");
+            failure = name.error();
             return;
         }
-        QString &name = names[size_t(i)];
-        name = pieceFileName(*text);
-        if (written.contains(name))
-            return;
-        if (auto done = writeFileAtomically(directory + u'/' + name, *text, platform::FolderSync::byCaller); !done) {
-            std::lock_guard lock(failureLock);
-            failure = done.error();
-        }
+        names[size_t(i)] = std::move(*name);
     });
     if (failure)
         return std::unexpected(*failure);
     // Also when every piece was there: one left by a save that failed
-    // before its folder sync is named from now on.
+    // before its folder sync, or written ahead, is named from now on.
     if (!platform::syncFolder(directory))
         return std::unexpected(QStringLiteral("could not sync ") + directory + QStringLiteral(": ")
                                + QString::fromLocal8Bit(std::strerror(errno)));
@@ -273,7 +370,7 @@ std::expected<void, QString> writeStructurePieces(const QString &structurePath,
     if (auto done = writeFileAtomically(structurePath, text); !done)
         return done;
     // The record in place names only these; the rest (former pieces, pieces
-    // of a write that failed) can go.
+    // of a write that failed or written ahead and not taken) can go.
     (void)platform::removeFolderContents(directory, pieceNames);
     if (stored)
         *stored = {pieceNames, planner.runs};

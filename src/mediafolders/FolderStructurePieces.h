@@ -22,7 +22,11 @@
 
 #include <QString>
 
+#include <QSet>
+
 #include <expected>
+#include <functional>
+#include <memory>
 
 namespace rc::structurefiles {
 
@@ -47,9 +51,39 @@ bool belongsInPieces(const CachedMediaFolderStructure &structure);
 // former record, and every piece it names, as they were. `stored`, when
 // given, says what the record on disk names and then what the new one names
 // (nothing when it was written whole); a failure leaves it as it was.
+// `ahead`: pieces written ahead of this save (RunsAhead), taken like
+// the stored ones where their runs are equal and their files there; the
+// rest of them go with the other pieces no longer named.
 std::expected<void, QString> writeStructurePieces(const QString &structurePath,
                                                   const CachedMediaFolderStructure &structure,
-                                                  StoredPieces *stored = nullptr);
+                                                  StoredPieces *stored = nullptr,
+                                                  const StoredPieces *ahead = nullptr);
+
+// The runs the save of a structure cuts, found while the structure's
+// top-level subfolders come one at a time in tree order: the save of a
+// structure that begins with them cuts these same runs (and names their
+// pieces alike, by their text). Each run is given once it is final, and
+// only once the subfolders given are too many for one file; the last one,
+// open until the structure ends, is never given. One thread at a time.
+class RunsAhead
+{
+public:
+    explicit RunsAhead(std::function<void(QList<CachedMediaSubfolder> run)> completed);
+    ~RunsAhead();
+    Q_DISABLE_COPY_MOVE(RunsAhead)
+
+    void add(const CachedMediaSubfolder &topLevel);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// One piece in `directory`: its text made and named, and written (synced,
+// the folder not) unless a file of that name is there, in `present` when
+// given. Gives the name; `created` tells whether this call wrote the file.
+std::expected<QString, QString> writePiece(const QString &directory, const QList<CachedMediaSubfolder> &run,
+                                           const QSet<QString> *present, bool *created);
 
 // Puts the runs of the pieces named in `structure` (read from
 // `structurePath`) back in their places. A piece that is missing or cannot

@@ -4,6 +4,7 @@
 #include "mediafolders/AppStorageDirectory.h"
 #include "mediafolders/FolderStructureFiles.h"
 #include "mediafolders/FolderStructurePieces.h"
+#include "mediafolders/StructurePiecesAhead.h"
 #include "platform/EntryRemoval.h"
 #include "storage/StorageFacade.h"
 
@@ -182,33 +183,71 @@ QCoro::Task<> MediaFolderStructureStorageManager::migrateLegacyStorage()
 
 // ---- saving and removing ------------------------------------------------------------
 
-void MediaFolderStructureStorageManager::save(const QUuid &folderId, const CachedMediaFolderStructure &structure)
+void MediaFolderStructureStorageManager::save(const QUuid &folderId, const CachedMediaFolderStructure &structure,
+                                              std::shared_ptr<StructurePiecesAhead> ahead)
 {
-    if (m_factoryResetInProgress)
+    if (m_factoryResetInProgress) {
+        if (ahead)
+            discardPiecesAhead(folderId, std::move(ahead));
         return;
+    }
     m_memoryStorage.insert(folderId, structure);
     noteChange(folderId);
-    writeStructureFile(folderId, structure);
+    writeStructureFile(folderId, structure, std::move(ahead));
     saveIndex();
     logLine(QStringLiteral("💾 ") + kMediaFolderStructureStorageManagerTag + QStringLiteral("저장소 저장: ") + json::uuidText(folderId));
 }
 
 void MediaFolderStructureStorageManager::writeStructureFile(const QUuid &folderId,
-                                                            const CachedMediaFolderStructure &structure)
+                                                            const CachedMediaFolderStructure &structure,
+                                                            std::shared_ptr<StructurePiecesAhead> ahead)
 {
-    if (m_factoryResetInProgress)
+    if (m_factoryResetInProgress) {
+        if (ahead)
+            discardPiecesAhead(folderId, std::move(ahead));
         return;
+    }
     const QString path = structureFilePath(folderId);
-    m_fileJobs.runAsync([path, folderId, structure, pieces = m_storedPieces](const QString &) -> SerialFileWriter::Result {
+    m_fileJobs.runAsync([path, folderId, structure, pieces = m_storedPieces,
+                         ahead = std::move(ahead)](const QString &) mutable -> SerialFileWriter::Result {
+        // Finished here, after every job asked for before: the listing of
+        // the pieces' folder below sees what those jobs left.
+        std::optional<StructurePiecesAhead::Written> early;
+        if (ahead) {
+            early = ahead->finish();
+            ahead.reset();
+        }
         if (globalFactoryResetInProgress())
             return {};
         structurefiles::StoredPieces &stored = (*pieces)[folderId];
-        auto written = structurefiles::writeStructure(path, structure, &stored);
+        auto written = structurefiles::writeStructure(path, structure, &stored, early ? &early->pieces : nullptr);
         if (stored.names.isEmpty())
             pieces->remove(folderId);
         if (!written)
             logLine(kFailTag + QStringLiteral("개별 저장 실패 ") + json::uuidText(folderId) + QStringLiteral(": ")
                     + written.error());
+        return {};
+    });
+}
+
+void MediaFolderStructureStorageManager::discardPiecesAhead(const QUuid &folderId,
+                                                            std::shared_ptr<StructurePiecesAhead> ahead)
+{
+    if (!ahead)
+        return;
+    const QString directory = structurefiles::piecesDirectory(structureFilePath(folderId));
+    m_fileJobs.runAsync([directory, folderId, pieces = m_storedPieces,
+                         ahead = std::move(ahead)](const QString &) mutable -> SerialFileWriter::Result {
+        const StructurePiecesAhead::Written early = ahead->finish();
+        ahead.reset();
+        // A record written since may name a piece these wrote (its text
+        // was the same): that one stays.
+        const auto it = pieces->constFind(folderId);
+        const QStringList named = it != pieces->cend() ? it->names : QStringList();
+        for (const QString &name : early.created)
+            if (!named.contains(name))
+                (void)platform::removeEntry(directory + u'/' + name);
+        QDir().rmdir(directory); // only when nothing else is in it
         return {};
     });
 }

@@ -17,6 +17,8 @@
 
 namespace rc {
 
+class StructurePiecesAhead;
+
 // The tree each registered media folder's last scan produced, one
 // CachedMediaFolderStructure per folder in "folder_structures/<ID>.json" (a
 // large one with its pieces in "<ID>.pieces/", so that a save rewrites only
@@ -59,7 +61,14 @@ public:
     QCoro::Task<> loadAllInBackground(std::optional<QList<QUuid>> folderIds = std::nullopt);
     // Caches the structure and writes its file and the index in the
     // background. Nothing at all once the factory reset has begun.
-    void save(const QUuid &folderId, const CachedMediaFolderStructure &structure);
+    // `ahead`: the pieces written while the folder's walk ran, finished in
+    // the write and taken where they fit (StructurePiecesAhead.h).
+    void save(const QUuid &folderId, const CachedMediaFolderStructure &structure,
+              std::shared_ptr<StructurePiecesAhead> ahead = nullptr);
+    // The pieces written ahead of a save that does not come: once they are
+    // finished, those files they wrote that no record of the folder names
+    // go, after the jobs asked for so far.
+    void discardPiecesAhead(const QUuid &folderId, std::shared_ptr<StructurePiecesAhead> ahead);
     // From memory, else from the folder's own file (then cached); loads
     // everything synchronously first when nothing was loaded yet.
     std::optional<CachedMediaFolderStructure> loadStructure(const QUuid &folderId);
@@ -73,7 +82,8 @@ public:
     // From memory only, after a synchronous load when nothing was loaded yet.
     std::optional<QDateTime> lastScanDate(const QUuid &folderId);
 
-    void writeStructureFile(const QUuid &folderId, const CachedMediaFolderStructure &structure);
+    void writeStructureFile(const QUuid &folderId, const CachedMediaFolderStructure &structure,
+                            std::shared_ptr<StructurePiecesAhead> ahead = nullptr);
     void saveIndex();
     // Reads every structure file (without the directory, the legacy file)
     // into the cache, on this thread; the first unreadable file ends the pass.

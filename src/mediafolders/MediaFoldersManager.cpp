@@ -1,4 +1,5 @@
 #include "mediafolders/MediaFoldersManager.h"
+#include "mediafolders/StructurePiecesAhead.h"
 
 #include "core/AnalysisTaskManager.h"
 #include "core/Log.h"
@@ -586,7 +587,8 @@ bool MediaFoldersManager::didLoadSubfolderAnalysisCacheIndex() const
 
 // ---- folder trees in the structure store ---------------------------------------------
 
-QCoro::Task<> MediaFoldersManager::convertToCacheStatic(MediaFolder folder, quint64 generation, bool force)
+QCoro::Task<> MediaFoldersManager::convertToCacheStatic(MediaFolder folder, quint64 generation, bool force,
+                                                        std::shared_ptr<StructurePiecesAhead> ahead)
 {
     QPointer<MediaFoldersManager> alive(this);
     const QSet<QString> expanded = m_expansion->expandedSubfolderPaths();
@@ -598,7 +600,17 @@ QCoro::Task<> MediaFoldersManager::convertToCacheStatic(MediaFolder folder, quin
         it != m_services.structures.memoryStorage().cend())
         previous = *it;
     // The tree walk and the two file-system queries stay off the main thread.
-    QFuture<CachedMediaFolderStructure> converting = QtConcurrent::run([folder, expanded, now, previous] {
+    QFuture<CachedMediaFolderStructure> converting = QtConcurrent::run([folder, expanded, now, previous, ahead] {
+        // The folders converted while the walk ran are newer than any
+        // stored form, and the pieces written ahead hold them: shared,
+        // their runs compare equal at once.
+        if (ahead) {
+            (void)ahead->finish(); // the last conversions and writes, then no more
+            CachedMediaFolderStructure early;
+            early.subfolders = ahead->converted();
+            if (!early.subfolders.isEmpty())
+                return makeCachedStructure(folder, expanded, now, &early);
+        }
         return makeCachedStructure(folder, expanded, now, previous ? &*previous : nullptr);
     });
     m_conversions.removeIf([](const QFuture<void> &f) { return f.isFinished(); });
@@ -606,9 +618,12 @@ QCoro::Task<> MediaFoldersManager::convertToCacheStatic(MediaFolder folder, quin
     const CachedMediaFolderStructure structure = co_await converting;
     if (!alive)
         co_return;
-    if (!force && folderSaveGeneration(folder.id) != generation)
+    if (!force && folderSaveGeneration(folder.id) != generation) {
+        if (ahead)
+            m_services.structures.discardPiecesAhead(folder.id, std::move(ahead));
         co_return; // the folder was removed or saved again meanwhile
-    m_services.structures.save(folder.id, structure);
+    }
+    m_services.structures.save(folder.id, structure, std::move(ahead));
     m_services.metadataCache.flush();
     usage().flushDuplicateTracker();
 }

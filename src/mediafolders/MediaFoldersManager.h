@@ -44,6 +44,7 @@ class P2RestartProfiler;
 class Page2EventBus;
 class RegistryRestore;
 class StateRevisionThrottle;
+class StructurePiecesAhead;
 class SubfolderAnalysisCache;
 class VolumeEventService;
 struct FolderAnalysisCheckpoint;
@@ -252,7 +253,11 @@ public:
     // the folder's save generation moved on from `generation` meanwhile
     // (`force` saves whatever the generation). A conversion never outlives
     // the registry: its destruction waits for those still running.
-    QCoro::Task<> convertToCacheStatic(MediaFolder folder, quint64 generation, bool force);
+    // `ahead`: the pieces written while the folder was walked; the
+    // conversion shares their stored form, the save takes them, and a save
+    // that does not come discards them.
+    QCoro::Task<> convertToCacheStatic(MediaFolder folder, quint64 generation, bool force,
+                                       std::shared_ptr<StructurePiecesAhead> ahead = nullptr);
     std::optional<CachedMediaFolderStructure> loadFromCache(const QUuid &folderId);
 
     // ---- termination ----------------------------------------------------------------

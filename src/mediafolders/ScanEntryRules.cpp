@@ -290,4 +290,22 @@ void sortScanResult(ScanResult &result)
     sortByName(result.files);
 }
 
+std::vector<qsizetype> nameOrder(const QStringList &names)
+{
+    struct Named {
+        QString name;
+        qsizetype index = 0;
+    };
+    QList<Named> items;
+    items.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        items.append({names.at(i), i});
+    sortByCollation(items);
+    std::vector<qsizetype> order;
+    order.reserve(size_t(items.size()));
+    for (const Named &item : std::as_const(items))
+        order.push_back(item.index);
+    return order;
+}
+
 } // namespace rc

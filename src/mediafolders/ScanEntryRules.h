@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace rc {
 
@@ -70,5 +71,7 @@ std::optional<QDateTime> dateFromMs(const std::optional<qint64> &ms);
 void sortByName(QList<MediaSubfolder> &subfolders);
 void sortByName(QList<MediaFile> &files);
 void sortScanResult(ScanResult &result);
+// The order sortByName gives items of these names (their indices).
+std::vector<qsizetype> nameOrder(const QStringList &names);
 
 } // namespace rc
