@@ -142,6 +142,12 @@ QList<CachedMediaSubfolder> StructurePiecesAhead::converted() const
     return m_state->converted;
 }
 
+void StructurePiecesAhead::settle()
+{
+    std::unique_lock lock(m_state->lock);
+    m_state->idle.wait(lock, [this] { return !m_state->busy(); });
+}
+
 StructurePiecesAhead::Written StructurePiecesAhead::finish()
 {
     std::unique_lock lock(m_state->lock);

@@ -58,6 +58,10 @@ public:
     // order), for the save's conversion to share.
     QList<CachedMediaSubfolder> converted() const;
 
+    // Waits until the subfolders handed in so far are converted and their
+    // runs written (or given up). Blocks, as finish() does.
+    void settle();
+
     struct Written {
         // Every piece written ahead or found there, with its run.
         structurefiles::StoredPieces pieces;

@@ -1,6 +1,7 @@
 #include "mediafolders/FolderStructureFiles.h"
 #include "mediafolders/FolderStructurePieces.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
+#include "mediafolders/StructurePiecesAhead.h"
 #include "platform/AtomicFile.h"
 
 #include "RegistryTesting.h"
@@ -103,6 +104,66 @@ CachedMediaSubfolder *folderNamed(CachedMediaFolderStructure &s, const QString &
         if (sub.name == name)
             return &sub;
     return nullptr;
+}
+
+// Every file a structure is stored in: the record's bytes under "", each
+// piece's under its name.
+QMap<QString, QByteArray> storedFiles(const QString &recordPath)
+{
+    QMap<QString, QByteArray> files;
+    files.insert(QString(), readBytes(recordPath));
+    const QDir dir(structurefiles::piecesDirectory(recordPath));
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, readBytes(dir.filePath(name)));
+    return files;
+}
+
+// The files a save after the walk stores for `s` (written plainly, in a
+// folder of their own).
+QMap<QString, QByteArray> filesSavedAfterTheWalk(const CachedMediaFolderStructure &s)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + u'/' + structurefiles::structureFileName(s.folderId);
+    if (!structurefiles::writeStructure(path, s))
+        return {};
+    return storedFiles(path);
+}
+
+// Pieces written ahead of `s`'s save: its top-level subfolders come from a
+// walk (only their paths), converted to their stored form in `s`.
+std::shared_ptr<StructurePiecesAhead> aheadOf(const QString &recordPath, const CachedMediaFolderStructure &s,
+                                              CancellationToken token = CancellationToken::none())
+{
+    QHash<QString, CachedMediaSubfolder> byPath;
+    for (const CachedMediaSubfolder &sub : s.subfolders)
+        byPath.insert(sub.folderPath, sub);
+    return std::make_shared<StructurePiecesAhead>(
+        recordPath, [byPath](const MediaSubfolder &walked) { return byPath.value(walked.url); }, token);
+}
+
+// The walk's ends of `s`'s top-level subfolders [from, to) in `order`:
+// "tree" order, "pairs" swapped (each second one ends first), or "last"
+// first (nothing can go before the walk's end).
+void walkInto(StructurePiecesAhead &ahead, const CachedMediaFolderStructure &s, const QString &order,
+              qsizetype from = 0, qsizetype to = -1)
+{
+    const qsizetype count = s.subfolders.size();
+    if (to < 0)
+        to = count;
+    std::vector<qsizetype> indices;
+    for (qsizetype i = from; i < to; ++i)
+        indices.push_back(i);
+    if (order == QLatin1String("pairs"))
+        for (size_t i = 0; i + 1 < indices.size(); i += 2)
+            std::swap(indices[i], indices[i + 1]);
+    else if (order == QLatin1String("last"))
+        std::reverse(indices.begin(), indices.end());
+    for (const qsizetype i : indices) {
+        MediaSubfolder walked;
+        walked.url = s.subfolders.at(i).folderPath;
+        walked.name = s.subfolders.at(i).name;
+        ahead.topSubfolderWalked(i, count, walked);
+    }
 }
 
 } // namespace
@@ -364,6 +425,227 @@ private slots:
         MediaFolderStructureStorageManager again;
         QVERIFY(encoded(*again.loadStructure(a)) == encoded(second));
         QCOMPARE(piecesOnDisk(*m_env, a).size(), before.size());
+    }
+
+    // Pieces written while the walk runs store exactly the files the save
+    // after the walk stores, whatever order the folders' walks end in; the
+    // save finds them there and writes no piece again.
+    void piecesWrittenAheadStoreWhatTheSaveAfterTheWalkStores_data()
+    {
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<int>("filesEach");
+        QTest::addColumn<bool>("nested");
+        QTest::addColumn<int>("wide");
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("ahead"); // any piece written ahead
+        // 2 x 8192 records below the top: 1024 folders of 15 files.
+        QTest::newRow("at the bound: one file, nothing ahead") << 1024 << 15 << false << 0 << 0 << QStringLiteral("tree") << false;
+        QTest::newRow("one record more: pieces") << 1024 << 15 << false << 0 << 1 << QStringLiteral("tree") << true;
+        QTest::newRow("many small folders, in tree order") << 1600 << 20 << false << 0 << 0 << QStringLiteral("tree") << true;
+        QTest::newRow("many small folders, pairs ending swapped") << 1600 << 20 << false << 0 << 0 << QStringLiteral("pairs") << true;
+        QTest::newRow("many small folders, the last ending first") << 1600 << 20 << false << 0 << 0 << QStringLiteral("last") << true;
+        QTest::newRow("small folders inside one large one") << 1200 << 20 << true << 0 << 0 << QStringLiteral("tree") << true;
+        QTest::newRow("a folder of many files with small folders") << 10 << 20 << false << 20000 << 0 << QStringLiteral("pairs") << true;
+        QTest::newRow("folders each too large for a piece") << 3 << 9000 << false << 0 << 0 << QStringLiteral("tree") << false;
+    }
+    void piecesWrittenAheadStoreWhatTheSaveAfterTheWalkStores()
+    {
+        QFETCH(int, folders);
+        QFETCH(int, filesEach);
+        QFETCH(bool, nested);
+        QFETCH(int, wide);
+        QFETCH(int, extra);
+        QFETCH(QString, order);
+        QFETCH(bool, ahead);
+        const CachedMediaFolderStructure s = structureOf(a, folders, filesEach, nested, wide, extra);
+        MediaFolderStructureStorageManager store;
+        const std::shared_ptr<StructurePiecesAhead> pieces = aheadOf(store.structureFilePath(a), s);
+        walkInto(*pieces, s, order);
+        pieces->settle();
+        const StructurePiecesAhead::Written early = pieces->finish();
+        QCOMPARE(!early.created.isEmpty(), ahead);
+        QVERIFY(!early.failure);
+        const QHash<QString, quint64> aheadOnDisk = piecesOnDisk(*m_env, a);
+        QCOMPARE(aheadOnDisk.size(), early.created.size());
+
+        store.save(a, s, pieces);
+        store.waitForPendingWrites();
+        QVERIFY(storedFiles(fileOf(*m_env, a)) == filesSavedAfterTheWalk(s));
+        // The save took every piece written ahead as it was: the last run
+        // at most was left to it.
+        const QHash<QString, quint64> after = piecesOnDisk(*m_env, a);
+        for (auto it = aheadOnDisk.cbegin(); it != aheadOnDisk.cend(); ++it)
+            QCOMPARE(after.value(it.key()), it.value());
+        QVERIFY2(after.size() - aheadOnDisk.size() <= 1, qPrintable(QString::number(after.size() - aheadOnDisk.size())));
+        MediaFolderStructureStorageManager restarted;
+        QVERIFY(encoded(*restarted.loadStructure(a)) == encoded(s));
+    }
+
+    // A rescan whose runs equal stored pieces writes none of them again
+    // (ahead or in the save), and its other pieces replace the changed ones.
+    void piecesAheadThatAreStoredAlreadyAreNotWrittenAgain_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("nothing changed") << false;
+        QTest::newRow("a folder in the middle changed") << true;
+    }
+    void piecesAheadThatAreStoredAlreadyAreNotWrittenAgain()
+    {
+        QFETCH(bool, changed);
+        CachedMediaFolderStructure s = structureOf(a, 1600, 20);
+        MediaFolderStructureStorageManager store;
+        store.save(a, s);
+        store.waitForPendingWrites();
+        const QHash<QString, quint64> before = piecesOnDisk(*m_env, a);
+        if (changed)
+            folderNamed(s, QStringLiteral("Day 800"))->files[3].sizeBytes += 1;
+        s.lastScanDate = kScanned.addDays(1);
+
+        const std::shared_ptr<StructurePiecesAhead> pieces = aheadOf(store.structureFilePath(a), s);
+        walkInto(*pieces, s, QStringLiteral("tree"));
+        pieces->settle();
+        const StructurePiecesAhead::Written early = pieces->finish();
+        QVERIFY(early.created.size() <= (changed ? 1 : 0));
+        QVERIFY(early.pieces.names.size() >= before.size() - 1); // found there, not written
+        store.save(a, s, pieces);
+        store.waitForPendingWrites();
+
+        const QHash<QString, quint64> after = piecesOnDisk(*m_env, a);
+        qsizetype kept = 0;
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (before.contains(it.key())) {
+                QCOMPARE(it.value(), before.value(it.key()));
+                ++kept;
+            }
+        QCOMPARE(after.size() - kept, changed ? 1 : 0);
+        QVERIFY(storedFiles(fileOf(*m_env, a)) == filesSavedAfterTheWalk(s));
+    }
+
+    // A scan that ends without a save (cancelled, not committed) removes
+    // the pieces it wrote ahead, and no piece a record names: neither the
+    // former record's nor one a save since has named.
+    void piecesAheadOfASaveThatDoesNotComeAreRemoved_data()
+    {
+        QTest::addColumn<bool>("stored"); // a former record
+        QTest::addColumn<bool>("namedSince"); // a save since names a piece written ahead
+        QTest::newRow("the first scan of a folder") << false << false;
+        QTest::newRow("a rescan: the former record stays whole") << true << false;
+        QTest::newRow("a piece a save named meanwhile stays") << true << true;
+    }
+    void piecesAheadOfASaveThatDoesNotComeAreRemoved()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, namedSince);
+        const CachedMediaFolderStructure former = structureOf(a, 1600, 20);
+        MediaFolderStructureStorageManager store;
+        if (stored) {
+            store.save(a, former);
+            store.waitForPendingWrites();
+        }
+        const QHash<QString, quint64> before = piecesOnDisk(*m_env, a);
+        const QMap<QString, QByteArray> formerFiles = stored ? storedFiles(fileOf(*m_env, a)) : QMap<QString, QByteArray>();
+        // Every folder of the first half changed: new pieces.
+        CachedMediaFolderStructure s = former;
+        for (qsizetype i = 0; i < 800; ++i)
+            s.subfolders[i].files[0].sizeBytes += 7;
+
+        CancellationToken token;
+        const std::shared_ptr<StructurePiecesAhead> pieces = aheadOf(store.structureFilePath(a), s, token);
+        walkInto(*pieces, s, QStringLiteral("tree"), 0, 800);
+        QTRY_VERIFY(piecesOnDisk(*m_env, a).size() >= before.size() + 3);
+        token.cancel();
+        walkInto(*pieces, s, QStringLiteral("tree"), 800);
+        const StructurePiecesAhead::Written early = pieces->finish();
+        QVERIFY(early.created.size() >= 3);
+        QCOMPARE(piecesOnDisk(*m_env, a).size(), before.size() + early.created.size()); // none after the cancel
+        CachedMediaFolderStructure since = former;
+        if (namedSince) {
+            // The same change in the first folders, saved meanwhile: its
+            // first piece is the first one written ahead.
+            for (qsizetype i = 0; i < 800; ++i)
+                since.subfolders[i].files[0].sizeBytes += 7;
+            store.save(a, since);
+        }
+        store.discardPiecesAhead(a, pieces);
+        store.waitForPendingWrites();
+
+        if (!stored) {
+            QVERIFY(!QFileInfo::exists(piecesOf(*m_env, a)));
+            return;
+        }
+        const QHash<QString, quint64> after = piecesOnDisk(*m_env, a);
+        if (namedSince) {
+            QVERIFY(storedFiles(fileOf(*m_env, a)) == filesSavedAfterTheWalk(since));
+            return;
+        }
+        QCOMPARE(after, before);
+        QVERIFY(storedFiles(fileOf(*m_env, a)) == formerFiles);
+    }
+
+    // The disk refuses a piece written ahead: the writing ahead stops, the
+    // save writes what is left itself and fails as any save does when the
+    // disk still refuses, the former structure whole; once it takes writes
+    // again the save succeeds.
+    void aPieceAheadThatFailsLeavesItToTheSave_data()
+    {
+        QTest::addColumn<bool>("stillRefused"); // when the save comes
+        QTest::newRow("the disk still refuses: the save fails") << true;
+        QTest::newRow("the disk takes writes again: the save succeeds") << false;
+    }
+    void aPieceAheadThatFailsLeavesItToTheSave()
+    {
+        QFETCH(bool, stillRefused);
+        const CachedMediaFolderStructure former = structureOf(a, 1600, 20);
+        MediaFolderStructureStorageManager store;
+        store.save(a, former);
+        store.waitForPendingWrites();
+        const QHash<QString, quint64> before = piecesOnDisk(*m_env, a);
+        const QMap<QString, QByteArray> formerFiles = storedFiles(fileOf(*m_env, a));
+        CachedMediaFolderStructure s = former;
+        for (CachedMediaSubfolder &sub : s.subfolders)
+            sub.files[0].sizeBytes += 7;
+
+        // The third piece's sync fails, and every one after it while refused.
+        auto synced = std::make_shared<std::atomic<int>>(0);
+        auto refused = std::make_shared<std::atomic<bool>>(true);
+        platform::FileWriteCalls calls;
+        calls.fsync = [synced, refused](int fd) {
+            if (synced->fetch_add(1) >= 2 && refused->load()) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::fsync(fd);
+        };
+        platform::setFileWriteCallsForTesting(calls);
+        const std::shared_ptr<StructurePiecesAhead> pieces = aheadOf(store.structureFilePath(a), s);
+        LogCapture log;
+        walkInto(*pieces, s, QStringLiteral("tree"));
+        pieces->settle();
+        const StructurePiecesAhead::Written early = pieces->finish();
+        QVERIFY(early.failure);
+        QCOMPARE(log.linesContaining(QStringLiteral("구조 조각 미리 저장 실패")).size(), 1);
+        QVERIFY(early.created.size() < qsizetype(before.size())); // stopped at the failure
+        refused->store(stillRefused);
+        store.save(a, s, pieces);
+        store.waitForPendingWrites();
+        platform::setFileWriteCallsForTesting({});
+
+        MediaFolderStructureStorageManager restarted;
+        if (stillRefused) {
+            QCOMPARE(log.linesContaining(QStringLiteral("개별 저장 실패 ") + json::uuidText(a)).size(), 1);
+            QVERIFY(encoded(*restarted.loadStructure(a)) == encoded(former));
+            const QHash<QString, quint64> after = piecesOnDisk(*m_env, a);
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                QCOMPARE(after.value(it.key()), it.value());
+            QCOMPARE(storedFiles(fileOf(*m_env, a)).value(QString()), formerFiles.value(QString()));
+            // The next save that succeeds clears what was left.
+            store.save(a, s);
+            store.waitForPendingWrites();
+        } else {
+            QCOMPARE(log.linesContaining(QStringLiteral("개별 저장 실패 ")).size(), 0);
+        }
+        QVERIFY(storedFiles(fileOf(*m_env, a)) == filesSavedAfterTheWalk(s));
     }
 };
 
