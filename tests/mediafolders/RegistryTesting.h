@@ -11,6 +11,7 @@
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "mediafolders/FileUsageHooks.h"
 #include "mediafolders/FolderAnalysisLaunching.h"
+#include "mediafolders/FolderStructureFiles.h"
 #include "mediafolders/MediaFolderScanning.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
@@ -31,6 +32,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
@@ -372,6 +375,29 @@ T await(QCoro::Task<T> task)
 inline QJsonDocument readJsonDocument(const QString &path)
 {
     return QJsonDocument::fromJson(readBytes(path));
+}
+
+// Every file a structure is stored in: the record's bytes under "", each
+// piece's under its name.
+inline QMap<QString, QByteArray> storedFiles(const QString &recordPath)
+{
+    QMap<QString, QByteArray> files;
+    files.insert(QString(), readBytes(recordPath));
+    const QDir dir(structurefiles::piecesDirectory(recordPath));
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, readBytes(dir.filePath(name)));
+    return files;
+}
+
+// The files a save after the walk stores for `s`: written plainly, in a
+// folder of their own.
+inline QMap<QString, QByteArray> filesSavedAfterTheWalk(const CachedMediaFolderStructure &s)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + u'/' + structurefiles::structureFileName(s.folderId);
+    if (!structurefiles::writeStructure(path, s))
+        return {};
+    return storedFiles(path);
 }
 
 } // namespace rc::test

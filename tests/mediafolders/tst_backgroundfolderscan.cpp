@@ -21,6 +21,7 @@ private slots:
     void aRegisteredFolderIsScannedCommittedSavedAndAnalysed_data();
     void aRegisteredFolderIsScannedCommittedSavedAndAnalysed();
     void usedFilesAreFlaggedAndLocationsRecorded();
+    void aLargeFolderIsStoredAsTheSaveAfterItsWalkStoresIt();
     void theWarmUpGivesWayToEachPagesFirstPaint_data();
     void theWarmUpGivesWayToEachPagesFirstPaint();
     void aScanPastItsTimeLimitIsNotAnalysed_data();
@@ -92,6 +93,48 @@ void TestBackgroundFolderScan::usedFilesAreFlaggedAndLocationsRecorded()
     QCOMPARE(location.location.absolutePath, root + QStringLiteral("/a.mov"));
     QVERIFY(location.location.isAvailable);
     QCOMPARE(location.sizeBytes, 16);
+}
+
+// A local folder too large for one structure file: its pieces are written
+// while it is walked, and what is stored is what the save after the walk
+// stores, used files flagged, folders whose names sort side by side
+// ("Event", "Event 2", "event") in their places.
+void TestBackgroundFolderScan::aLargeFolderIsStoredAsTheSaveAfterItsWalkStoresIt()
+{
+    const QString root = run().env.makeFolder(QStringLiteral("Large"));
+    QStringList folders{QStringLiteral("Event"), QStringLiteral("Event 2"), QStringLiteral("event"),
+                        QStringLiteral("Events")};
+    for (int i = 0; i < 30; ++i)
+        folders.append(QStringLiteral("Day %1").arg(i, 2, 10, QLatin1Char('0')));
+    for (const QString &folder : folders) {
+        const int files = folder.startsWith(u'D') ? 400 : 2500;
+        QDir().mkpath(root + u'/' + folder);
+        for (int i = 0; i < files; ++i)
+            QFile(root + u'/' + folder + QStringLiteral("/C%1.mov").arg(i, 4, 10, QLatin1Char('0')))
+                .open(QIODevice::WriteOnly);
+    }
+    const QString used = root + QStringLiteral("/Event 2/C0100.mov");
+    run().rig.usage.usage.usedFilePaths.insert(used);
+    const MediaFolder added = run().add(root);
+    QTRY_VERIFY(run().rig.analysis.launched.contains(added.id));
+    run().rig.settle();
+    MediaFolderStructureStorageManager &structures = run().rig.stores().structures;
+    structures.waitForPendingWrites();
+
+    const CachedMediaFolderStructure saved = structures.memoryStorage().value(added.id);
+    QCOMPARE(saved.subfolders.size(), folders.size());
+    const QString recordPath = structures.structureFilePath(added.id);
+    QVERIFY(QFileInfo::exists(structurefiles::piecesDirectory(recordPath)));
+    QVERIFY(storedFiles(recordPath) == filesSavedAfterTheWalk(saved));
+    MediaFolderStructureStorageManager restarted;
+    const std::optional<CachedMediaFolderStructure> read = restarted.loadStructure(added.id);
+    QVERIFY(read);
+    QVERIFY(*json::sharedJSONEncoder().encode(*read) == *json::sharedJSONEncoder().encode(saved));
+    qsizetype flagged = 0;
+    for (const CachedMediaSubfolder &sub : read->subfolders)
+        for (const CachedMediaFile &file : sub.files)
+            flagged += file.isUsed ? (file.filePath == used ? 1 : 100) : 0;
+    QCOMPARE(flagged, 1);
 }
 
 namespace {

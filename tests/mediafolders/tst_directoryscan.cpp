@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <mutex>
 #include <random>
 
 #include <sys/mount.h>
@@ -84,6 +85,8 @@ private slots:
     void levelsAreInTheCollatorsStableOrder_data();
     void levelsAreInTheCollatorsStableOrder();
     void everyScanFormGivesTheSameTree();
+    void eachTopFolderIsHandedOnAtItsPlaceInTheTree_data();
+    void eachTopFolderIsHandedOnAtItsPlaceInTheTree();
     void theTreeAndItsStoredFormMatchTheGolden_data();
     void theTreeAndItsStoredFormMatchTheGolden();
     void aFolderSeenAgainThroughABindMountIsNotEnteredTwice_data();
@@ -313,6 +316,52 @@ void TestDirectoryScan::everyScanFormGivesTheSameTree()
     QCOMPARE(nas.availablePermits(), 12);
     AsyncSemaphore narrow(1); // one listing at a time still gets the whole tree
     QCOMPARE(describeTree(chunked(dir.path(), false, &narrow)), synchronous);
+}
+
+void TestDirectoryScan::eachTopFolderIsHandedOnAtItsPlaceInTheTree_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::newRow("neighbours by prefix and case")
+        << QStringList{"Event 2", "event", "Event", "Event 10", "EVENT", "Events", "Event 1"};
+    QTest::newRow("non-ASCII and left-out names among them")
+        << QStringList{"Zeta", "éclair", "Eclair", "eclair", "촬영", "node_modules", ".hidden", "a", "B"};
+    QTest::newRow("one folder") << QStringList{"Only"};
+}
+
+void TestDirectoryScan::eachTopFolderIsHandedOnAtItsPlaceInTheTree()
+{
+    QFETCH(QStringList, folders);
+    QTemporaryDir dir;
+    for (const QString &folder : folders) {
+        writeTreeFile(dir.path(), folder + QStringLiteral("/clip.mov"), 10);
+        writeTreeFile(dir.path(), folder + QStringLiteral("/Inner/take.wav"), 20);
+    }
+    writeTreeFile(dir.path(), QStringLiteral("top.mov"), 5);
+    std::mutex lock;
+    QHash<qsizetype, MediaSubfolder> handed;
+    QList<qsizetype> counts;
+    ChunkedScanRequest request;
+    request.directory = dir.path();
+    request.root = dir.path();
+    request.onTopSubfolder = [&](qsizetype index, qsizetype count, const MediaSubfolder &subfolder) {
+        std::lock_guard guard(lock);
+        QVERIFY(!handed.contains(index));
+        handed.insert(index, subfolder);
+        counts.append(count);
+    };
+    const ScanResult tree = QCoro::waitFor(scanDirectoryChunked(request));
+    // The order of the walk that hands nothing on, case twins in their
+    // listing order included.
+    QCOMPARE(describeTree(tree), describeTree(scanDirectory(dir.path(), dir.path())));
+    QCOMPARE(handed.size(), tree.subfolders.size());
+    for (qsizetype i = 0; i < tree.subfolders.size(); ++i) {
+        QCOMPARE(counts.at(i), tree.subfolders.size());
+        const MediaSubfolder &at = handed.value(i);
+        QCOMPARE(at.url, tree.subfolders.at(i).url);
+        QCOMPARE(at.id, tree.subfolders.at(i).id); // the very value the tree holds
+        QCOMPARE(at.cachedTotalFileCount, tree.subfolders.at(i).cachedTotalFileCount);
+        QCOMPARE(at.subfolders.size(), tree.subfolders.at(i).subfolders.size());
+    }
 }
 
 namespace {

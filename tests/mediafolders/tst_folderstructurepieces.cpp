@@ -106,29 +106,6 @@ CachedMediaSubfolder *folderNamed(CachedMediaFolderStructure &s, const QString &
     return nullptr;
 }
 
-// Every file a structure is stored in: the record's bytes under "", each
-// piece's under its name.
-QMap<QString, QByteArray> storedFiles(const QString &recordPath)
-{
-    QMap<QString, QByteArray> files;
-    files.insert(QString(), readBytes(recordPath));
-    const QDir dir(structurefiles::piecesDirectory(recordPath));
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
-        files.insert(name, readBytes(dir.filePath(name)));
-    return files;
-}
-
-// The files a save after the walk stores for `s` (written plainly, in a
-// folder of their own).
-QMap<QString, QByteArray> filesSavedAfterTheWalk(const CachedMediaFolderStructure &s)
-{
-    QTemporaryDir dir;
-    const QString path = dir.path() + u'/' + structurefiles::structureFileName(s.folderId);
-    if (!structurefiles::writeStructure(path, s))
-        return {};
-    return storedFiles(path);
-}
-
 // Pieces written ahead of `s`'s save: its top-level subfolders come from a
 // walk (only their paths), converted to their stored form in `s`.
 std::shared_ptr<StructurePiecesAhead> aheadOf(const QString &recordPath, const CachedMediaFolderStructure &s,
