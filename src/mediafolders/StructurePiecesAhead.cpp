@@ -36,14 +36,28 @@ struct StructurePiecesAhead::State {
 
 namespace {
 
+// Threads of their own: two writers keep up with the walk (a piece's sync is
+// most of its time), a third converts, and the cores are left to the walk
+// and the shared pool to the rest of the application. Nothing on them ever
+// waits for the shared pool, so a caller of finish() on it cannot stall them.
+QThreadPool &aheadPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(3);
+        return p;
+    }();
+    return *pool;
+}
+
 void writeRun(const std::shared_ptr<StructurePiecesAhead::State> &state, QList<CachedMediaSubfolder> run)
 {
     // Called with the lock held (from the cut): the write itself runs on
-    // the pool.
+    // a writer.
     if (state->stopped())
         return;
     ++state->writing;
-    QThreadPool::globalInstance()->start([state, run = std::move(run)] {
+    aheadPool().start([state, run = std::move(run)] {
         bool created = false;
         std::optional<QString> failure;
         std::optional<QString> name;
@@ -131,9 +145,9 @@ void StructurePiecesAhead::topSubfolderWalked(qsizetype index, qsizetype count, 
     m_state->walked[size_t(index)] = subfolder;
     if (m_state->converting || index != m_state->nextToConvert)
         return;
-    // Converted on the pool: the walk's own workers go on walking.
+    // Converted elsewhere: the walk's own workers go on walking.
     m_state->converting = true;
-    QThreadPool::globalInstance()->start([state = m_state] { convertInOrder(state); });
+    aheadPool().start([state = m_state] { convertInOrder(state); });
 }
 
 QList<CachedMediaSubfolder> StructurePiecesAhead::converted() const

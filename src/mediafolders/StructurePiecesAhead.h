@@ -19,8 +19,8 @@
 // A piece that cannot be written stops the writing ahead: the save writes
 // what is left and fails, as it always did, if the disk still refuses.
 //
-// Thread-safe: the walk's workers hand in the subfolders, the conversion and
-// the writes run on the shared pool.
+// Thread-safe: the walk's workers hand in the subfolders; the conversion and
+// the writes run on three threads of their own.
 
 #include "core/CancellationToken.h"
 #include "mediafolders/FolderStructurePieces.h"
