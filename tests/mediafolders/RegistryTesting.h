@@ -124,7 +124,15 @@ public:
     // What the scans see of the usage, and the locations they recorded.
     UsageSnapshot usage;
     QList<ScannedLocation> recordedLocations;
-    UsageSnapshot usageSnapshot() const override { return usage; }
+    // Called with each look at the usage (a scan looks before its walk and
+    // after it).
+    std::function<void()> onSnapshot;
+    UsageSnapshot usageSnapshot() const override
+    {
+        if (onSnapshot)
+            onSnapshot();
+        return usage;
+    }
     QCoro::Task<> recordLocations(QList<ScannedLocation> locations) override
     {
         recordedLocations.append(locations);

@@ -22,6 +22,7 @@ private slots:
     void aRegisteredFolderIsScannedCommittedSavedAndAnalysed();
     void usedFilesAreFlaggedAndLocationsRecorded();
     void aLargeFolderIsStoredAsTheSaveAfterItsWalkStoresIt();
+    void aScanEndingBeforeItsSaveLeavesNoPieces();
     void theWarmUpGivesWayToEachPagesFirstPaint_data();
     void theWarmUpGivesWayToEachPagesFirstPaint();
     void aScanPastItsTimeLimitIsNotAnalysed_data();
@@ -95,13 +96,12 @@ void TestBackgroundFolderScan::usedFilesAreFlaggedAndLocationsRecorded()
     QCOMPARE(location.sizeBytes, 16);
 }
 
-// A local folder too large for one structure file: its pieces are written
-// while it is walked, and what is stored is what the save after the walk
-// stores, used files flagged, folders whose names sort side by side
-// ("Event", "Event 2", "event") in their places.
-void TestBackgroundFolderScan::aLargeFolderIsStoredAsTheSaveAfterItsWalkStoresIt()
+namespace {
+
+// A local folder too large for one structure file: folders whose names
+// sort side by side ("Event", "Event 2", "event") and thirty more.
+QStringList makeLargeFolder(const QString &root)
 {
-    const QString root = run().env.makeFolder(QStringLiteral("Large"));
     QStringList folders{QStringLiteral("Event"), QStringLiteral("Event 2"), QStringLiteral("event"),
                         QStringLiteral("Events")};
     for (int i = 0; i < 30; ++i)
@@ -113,6 +113,50 @@ void TestBackgroundFolderScan::aLargeFolderIsStoredAsTheSaveAfterItsWalkStoresIt
             QFile(root + u'/' + folder + QStringLiteral("/C%1.mov").arg(i, 4, 10, QLatin1Char('0')))
                 .open(QIODevice::WriteOnly);
     }
+    return folders;
+}
+
+} // namespace
+
+// A scan stopped after its walk, with its tree committed but not saved:
+// the pieces it wrote while walking were there, and go; no record came.
+void TestBackgroundFolderScan::aScanEndingBeforeItsSaveLeavesNoPieces()
+{
+    const QString root = run().env.makeFolder(QStringLiteral("Large"));
+    makeLargeFolder(root);
+    // The second look at the usage comes after the walk: the folder is
+    // paused there, and stays at the check after its commit.
+    int looks = 0;
+    run().rig.usage.onSnapshot = [&] {
+        if (++looks == 2)
+            run().registry().addPauseReason(run().registry().folderAtPath(root)->id, QStringLiteral("test"));
+    };
+    const MediaFolder added = run().add(root);
+    MediaFolderStructureStorageManager &structures = run().rig.stores().structures;
+    const QString recordPath = structures.structureFilePath(added.id);
+    const QString pieces = structurefiles::piecesDirectory(recordPath);
+    QTRY_VERIFY(run().registry().folderAtPath(root)->isScanComplete);
+    QVERIFY(!QDir(pieces).entryList(QDir::Files).isEmpty()); // written during the walk
+    structures.waitForPendingWrites();
+    QVERIFY(!QFileInfo::exists(recordPath));
+
+    run().queue().cancelFolderScanTask(added.id);
+    QTRY_VERIFY(run().ended.contains(added.id));
+    run().rig.settle();
+    structures.waitForPendingWrites();
+    QVERIFY(!QFileInfo::exists(pieces));
+    QVERIFY(!QFileInfo::exists(recordPath));
+    QVERIFY(!run().rig.analysis.launched.contains(added.id));
+}
+
+// A local folder too large for one structure file: its pieces are written
+// while it is walked, and what is stored is what the save after the walk
+// stores, used files flagged, folders whose names sort side by side
+// ("Event", "Event 2", "event") in their places.
+void TestBackgroundFolderScan::aLargeFolderIsStoredAsTheSaveAfterItsWalkStoresIt()
+{
+    const QString root = run().env.makeFolder(QStringLiteral("Large"));
+    const QStringList folders = makeLargeFolder(root);
     const QString used = root + QStringLiteral("/Event 2/C0100.mov");
     run().rig.usage.usage.usedFilePaths.insert(used);
     const MediaFolder added = run().add(root);
