@@ -616,6 +616,10 @@ int prepareAndRun(int argc, char **argv)
                 "again: %.1f ms = %.2f\n",
                 median(rescans), median(rescans) / fullThen, fullThen, median(rescansSaved),
                 median(rescansSaved) / fullThen, median(savedWhole), median(savedWhole) / fullThen);
+    if (!savedAfter.empty())
+        std::printf("  the same rescan with the structure saved / the full scan saved after the walk (as before, "
+                    "%.1f ms): %.2f\n",
+                    median(savedAfter), median(rescansSaved) / median(savedAfter));
     std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
     return 0;
 }
