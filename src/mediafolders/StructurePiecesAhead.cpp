@@ -4,8 +4,10 @@
 #include "storage/StorageFacade.h"
 
 #include <QDir>
+#include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -36,15 +38,16 @@ struct StructurePiecesAhead::State {
 
 namespace {
 
-// Threads of their own: two writers keep up with the walk (a piece's sync is
-// most of its time), a third converts, and the cores are left to the walk
-// and the shared pool to the rest of the application. Nothing on them ever
-// waits for the shared pool, so a caller of finish() on it cannot stall them.
+// Threads of their own, up to half the cores (at most 6, measured beside 2
+// and 3 on 16: a piece's text and digest are most of its time, and the
+// sooner they are done the less is left after the walk); the shared pool
+// stays free for the rest of the application. Nothing on them ever waits
+// for the shared pool, so a caller of finish() on it cannot stall them.
 QThreadPool &aheadPool()
 {
     static QThreadPool *const pool = [] {
         auto *p = new QThreadPool;
-        p->setMaxThreadCount(3);
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 6));
         return p;
     }();
     return *pool;
@@ -53,7 +56,7 @@ QThreadPool &aheadPool()
 void writeRun(const std::shared_ptr<StructurePiecesAhead::State> &state, QList<CachedMediaSubfolder> run)
 {
     // Called with the lock held (from the cut): the write itself runs on
-    // a writer.
+    // one of the threads of its own.
     if (state->stopped())
         return;
     ++state->writing;
@@ -106,7 +109,7 @@ void convertInOrder(const std::shared_ptr<StructurePiecesAhead::State> &state)
         CachedMediaSubfolder cached = state->convert(subfolder);
         lock.lock();
         state->converted.append(cached);
-        state->runs->add(cached); // a run it completes goes to the pool (writeRun)
+        state->runs->add(cached); // a run it completes is written (writeRun)
     }
     state->converting = false;
     state->idle.notify_all();

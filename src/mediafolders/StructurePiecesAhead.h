@@ -20,7 +20,7 @@
 // what is left and fails, as it always did, if the disk still refuses.
 //
 // Thread-safe: the walk's workers hand in the subfolders; the conversion and
-// the writes run on three threads of their own.
+// the writes run on a few threads of their own.
 
 #include "core/CancellationToken.h"
 #include "mediafolders/FolderStructurePieces.h"
