@@ -4,10 +4,8 @@
 #include "storage/StorageFacade.h"
 
 #include <QDir>
-#include <QThread>
 #include <QThreadPool>
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -38,16 +36,17 @@ struct StructurePiecesAhead::State {
 
 namespace {
 
-// Threads of their own, up to half the cores (at most 6, measured beside 2
-// and 3 on 16: a piece's text and digest are most of its time, and the
-// sooner they are done the less is left after the walk); the shared pool
-// stays free for the rest of the application. Nothing on them ever waits
-// for the shared pool, so a caller of finish() on it cannot stall them.
+// Three threads of their own keep up with the walk of 500,000 entries (two
+// and six, alternating on 16 busy cores, made no scan shorter: more slow the
+// walk as much as they gain) and leave the shared pool to the rest of the
+// application.
+// Nothing on them ever waits for the shared pool, so a caller of finish()
+// on it cannot stall them.
 QThreadPool &aheadPool()
 {
     static QThreadPool *const pool = [] {
         auto *p = new QThreadPool;
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 6));
+        p->setMaxThreadCount(3);
         return p;
     }();
     return *pool;
