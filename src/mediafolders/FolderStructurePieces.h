@@ -16,7 +16,9 @@
 // folder added or removed moves no boundary beyond the next such name.
 //
 // A structure small enough is one file as before, and any structure file
-// without pieces reads as it always did.
+// without pieces reads as it always did. A new folder's pieces are mostly
+// written while it is still walked (StructurePiecesAhead.h), the record
+// after the walk as ever.
 
 #include "model/CachedMediaFolderStructure.h"
 
