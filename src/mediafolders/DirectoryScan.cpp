@@ -11,12 +11,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace rc {
 namespace {
 
-// One folder of the walk whose entries are still being read.
+// One folder of the walk whose entries are still being read. Its records
+// gather in the builder's scratch lists of its depth.
 struct OpenFolder {
     QString path;
     QString name;
@@ -25,7 +27,15 @@ struct OpenFolder {
     quint64 device = 0;
     quint64 inode = 0;
     bool failed = false;
-    ScanResult contents;
+};
+
+// A level's records while it is read: kept from folder to folder at that
+// depth, so that the records of a folder are made in memory that is already
+// the thread's, and land in the tree's memory only once, each in its place
+// in tree order and in a list of the folder's own size.
+struct LevelScratch {
+    std::vector<MediaSubfolder> subfolders;
+    std::vector<MediaFile> files;
 };
 
 class TreeBuilder
@@ -42,6 +52,7 @@ public:
             top.inode = identity->inode;
         }
         m_stack.push_back(std::move(top));
+        m_scratch.resize(1);
     }
 
     platform::WalkAction visit(const platform::DirEntry &entry)
@@ -73,14 +84,14 @@ public:
 
     ScanResult finish()
     {
+        addUncounted();
         closeFoldersAbove(1);
         OpenFolder &top = m_stack.front();
         if (top.failed && m_controls.topListingFailed)
             *m_controls.topListingFailed = true;
         if (top.failed)
             return m_controls.changedSince ? scanDirectory(top.path, m_root) : ScanResult{};
-        sortScanResult(top.contents);
-        return std::move(top.contents);
+        return takeLevel(0);
     }
 
 private:
@@ -104,6 +115,8 @@ private:
         folder.device = entry.device;
         folder.inode = entry.inode;
         m_stack.push_back(std::move(folder));
+        if (m_scratch.size() < m_stack.size())
+            m_scratch.resize(m_stack.size());
         return count();
     }
 
@@ -111,24 +124,48 @@ private:
     {
         if (m_controls.changedSince && isOlderThanLastScan(entry))
             return;
-        if (std::optional<MediaFile> file = makeMediaFile(entry, m_root))
-            m_stack.back().contents.files.append(std::move(*file));
+        appendMediaFile(m_scratch[m_stack.size() - 1].files, entry, m_root);
     }
 
     bool isOlderThanLastScan(const platform::DirEntry &entry) const;
 
+    // Entries are added to the shared counter a few dozen at a time: one
+    // counter written by every worker for every entry kept its memory moving
+    // between their cores.
+    static constexpr qint64 kCountedTogether = 64;
+
     platform::WalkAction count()
     {
-        if (!m_controls.counter)
+        if (!m_controls.counter || ++m_uncounted < kCountedTogether)
             return platform::WalkAction::proceed;
-        const qint64 n = m_controls.counter->addEntry();
-        if (n % 1000 == 0) {
+        return addUncounted();
+    }
+
+    // Adds the entries not counted yet and reports each thousandth count
+    // they pass.
+    platform::WalkAction addUncounted()
+    {
+        const qint64 added = std::exchange(m_uncounted, 0);
+        if (!m_controls.counter || added == 0)
+            return platform::WalkAction::proceed;
+        const qint64 n = m_controls.counter->addEntries(added);
+        for (qint64 thousand = (n - added) / 1000 + 1; thousand * 1000 <= n; ++thousand) {
             if (m_controls.token.isCancelled())
                 return platform::WalkAction::stop;
             if (m_controls.onThousand)
-                m_controls.onThousand(n);
+                m_controls.onThousand(thousand * 1000);
         }
         return platform::WalkAction::proceed;
+    }
+
+    // The contents gathered at `depth`, sorted; the scratch is left empty.
+    ScanResult takeLevel(size_t depth)
+    {
+        LevelScratch &scratch = m_scratch[depth];
+        ScanResult contents;
+        contents.subfolders = takeInTreeOrder(scratch.subfolders);
+        contents.files = takeInTreeOrder(scratch.files);
+        return contents;
     }
 
     // Finishes every folder deeper than `depth` (its entries are all read
@@ -136,15 +173,21 @@ private:
     void closeFoldersAbove(size_t depth)
     {
         while (m_stack.size() > depth) {
+            const size_t level = m_stack.size() - 1;
             OpenFolder folder = std::move(m_stack.back());
             m_stack.pop_back();
             ScanResult contents;
-            if (folder.failed && m_controls.changedSince)
-                contents = scanDirectory(folder.path, m_root);
-            else if (!folder.failed)
-                contents = std::move(folder.contents);
-            sortScanResult(contents);
-            m_stack.back().contents.subfolders.append(
+            if (folder.failed) {
+                m_scratch[level].subfolders.clear();
+                m_scratch[level].files.clear();
+                if (m_controls.changedSince) {
+                    contents = scanDirectory(folder.path, m_root);
+                    sortScanResult(contents);
+                }
+            } else {
+                contents = takeLevel(level);
+            }
+            m_scratch[level - 1].subfolders.push_back(
                 makeScannedSubfolder(folder.path, folder.name, folder.modified, folder.created, std::move(contents)));
         }
     }
@@ -152,6 +195,8 @@ private:
     const QString m_root;
     const DirectoryScanControls &m_controls;
     std::vector<OpenFolder> m_stack;
+    std::vector<LevelScratch> m_scratch; // one per depth of m_stack
+    qint64 m_uncounted = 0;
 };
 
 // The shared filter of the walk and the level listing: the stat data the

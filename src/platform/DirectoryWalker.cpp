@@ -1,5 +1,7 @@
 #include "platform/DirectoryWalker.h"
 
+#include "platform/SharedText.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -56,6 +58,34 @@ std::optional<quint64> deviceOfOpenFd(int fd)
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &sx) != 0)
         return std::nullopt;
     return deviceId(sx.stx_dev_major, sx.stx_dev_minor);
+}
+
+// `parent` + "/" + the UTF-8 `name`, made in one allocation: the name is
+// decoded once, into the path itself (the entry's name is then the path's
+// tail). An ASCII name, nearly every name, is widened in place.
+QString listedEntryPath(const QString &parent, const char *name)
+{
+    const size_t length = std::strlen(name);
+    bool ascii = true;
+    for (size_t i = 0; i < length && ascii; ++i)
+        ascii = static_cast<unsigned char>(name[i]) < 0x80;
+    if (!ascii) {
+        const QString decoded = QString::fromUtf8(name, qsizetype(length));
+        QString path(parent.size() + 1 + decoded.size(), Qt::Uninitialized);
+        QChar *out = path.data();
+        std::copy_n(parent.constData(), parent.size(), out);
+        out[parent.size()] = QLatin1Char('/');
+        std::copy_n(decoded.constData(), decoded.size(), out + parent.size() + 1);
+        return path;
+    }
+    QString path(parent.size() + 1 + qsizetype(length), Qt::Uninitialized);
+    QChar *out = path.data();
+    std::copy_n(parent.constData(), parent.size(), out);
+    out += parent.size();
+    *out++ = QLatin1Char('/');
+    for (size_t i = 0; i < length; ++i)
+        out[i] = QLatin1Char(name[i]);
+    return path;
 }
 
 class ParallelPool;
@@ -202,9 +232,8 @@ void Walker::walkOpen(int fd, const QString &path, int depth)
             DirEntry entry;
             if (!fill(fd, name, dType, entry))
                 continue;
-            entry.name = QString::fromUtf8(name, qsizetype(std::strlen(name)));
-            entry.path.reserve(path.size() + 1 + entry.name.size());
-            entry.path.append(path).append(QLatin1Char('/')).append(entry.name);
+            entry.path = listedEntryPath(path, name);
+            entry.name = sharedTail(entry.path, path.size() + 1);
             entry.depth = depth;
             if (entry.isDirectory())
                 entry.isPackage = isPackageName(entry.name);

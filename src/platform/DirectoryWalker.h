@@ -15,7 +15,7 @@ struct DirEntry {
     enum class Type { file, directory, symlink, other };
 
     QString path;   // root + "/" + relative path, never canonicalized
-    QString name;
+    QString name;   // the end of `path`, sharing its characters
     Type type = Type::other;
     int depth = 0;  // 1 for the root's own children
     bool isPackage = false;          // a directory whose extension is a package's

@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +156,42 @@ private slots:
             // The link's own size (its target text), not its target's.
             QCOMPARE(got.byRelative.value("outside").size, qint64((m_dir.path() + "/outside").toUtf8().size()));
         }
+    }
+
+    // A name is decoded from the listing's bytes as QString::fromUtf8 does,
+    // into the path itself, and the name is the path's last component.
+    void namesAreDecodedIntoThePath_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("ASCII") << QByteArray("IMG_0001.JPG");
+        QTest::newRow("one character") << QByteArray("x");
+        QTest::newRow("accented, composed") << QByteArray("Caf\xc3\xa9.mov");
+        QTest::newRow("accented, decomposed") << QByteArray("Cafe\xcc\x81.mov");
+        QTest::newRow("CJK") << QByteArray("\xe6\x92\xae\xe5\xbd\xb1.mov");
+        QTest::newRow("outside the BMP") << QByteArray("\xf0\x9f\x8e\xac.mov");
+        QTest::newRow("a byte order mark first") << QByteArray("\xef\xbb\xbf" "clip.mov");
+        QTest::newRow("not UTF-8") << QByteArray("clip\xff\xfe.mov");
+    }
+
+    void namesAreDecodedIntoThePath()
+    {
+        QFETCH(QByteArray, name);
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/sub";
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QStringList names;
+        QStringList paths;
+        QVERIFY(walkDirectory(dir.path(), WalkOptions{}, [&](const DirEntry &entry) {
+            names.append(entry.name);
+            paths.append(entry.path);
+            return WalkAction::proceed;
+        }));
+        const QString decoded = QString::fromUtf8(name);
+        QCOMPARE(names, (QStringList{QStringLiteral("sub"), decoded}));
+        QCOMPARE(paths, (QStringList{dir.path() + QStringLiteral("/sub"), dir.path() + QStringLiteral("/sub/") + decoded}));
     }
 
     // A walked entry names its file by the same (device, inode) pair that
