@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,51 @@ struct LevelScratch {
     std::vector<MediaFile> files;
 };
 
+// A thread's scratch lists, lent to one builder at a time and kept for the
+// next (the walk of one folder of the top level after another): a builder
+// that falls back to a nested scan borrows a second set. Lists that grew
+// for a very large folder give their room back.
+class LentScratch
+{
+public:
+    LentScratch()
+    {
+        std::vector<std::unique_ptr<std::vector<LevelScratch>>> &spare = spares();
+        if (spare.empty()) {
+            m_levels = std::make_unique<std::vector<LevelScratch>>();
+        } else {
+            m_levels = std::move(spare.back());
+            spare.pop_back();
+        }
+    }
+    ~LentScratch()
+    {
+        constexpr size_t kKeptRecords = 4096;
+        for (LevelScratch &level : *m_levels) {
+            level.subfolders.clear();
+            level.files.clear();
+            if (level.files.capacity() > kKeptRecords)
+                std::vector<MediaFile>().swap(level.files);
+            if (level.subfolders.capacity() > kKeptRecords)
+                std::vector<MediaSubfolder>().swap(level.subfolders);
+        }
+        spares().push_back(std::move(m_levels));
+    }
+    LentScratch(const LentScratch &) = delete;
+    LentScratch &operator=(const LentScratch &) = delete;
+
+    std::vector<LevelScratch> &levels() { return *m_levels; }
+
+private:
+    static std::vector<std::unique_ptr<std::vector<LevelScratch>>> &spares()
+    {
+        thread_local std::vector<std::unique_ptr<std::vector<LevelScratch>>> lists;
+        return lists;
+    }
+
+    std::unique_ptr<std::vector<LevelScratch>> m_levels;
+};
+
 class TreeBuilder
 {
 public:
@@ -52,7 +98,8 @@ public:
             top.inode = identity->inode;
         }
         m_stack.push_back(std::move(top));
-        m_scratch.resize(1);
+        if (m_scratch.empty())
+            m_scratch.resize(1);
     }
 
     platform::WalkAction visit(const platform::DirEntry &entry)
@@ -195,7 +242,8 @@ private:
     const QString m_root;
     const DirectoryScanControls &m_controls;
     std::vector<OpenFolder> m_stack;
-    std::vector<LevelScratch> m_scratch; // one per depth of m_stack
+    LentScratch m_lent;
+    std::vector<LevelScratch> &m_scratch = m_lent.levels(); // one per depth of m_stack, or more
     qint64 m_uncounted = 0;
 };
 

@@ -14,6 +14,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <vector>
 
@@ -231,52 +232,56 @@ const AsciiRanks &asciiRanks()
     return ranks;
 }
 
-// A name's first eight characters as their places in the collator's
-// order, one per byte, the first in the highest (a name that ends sooner
-// fills with 0, below every place): comparing two keys compares those
-// characters as the places do. False when the name is not printable ASCII.
-bool asciiRankKey(QStringView name, const AsciiRanks &ranks, quint64 &key)
+// A name's first sixteen characters as their places in the collator's
+// order, one per byte, eight to a number and the first in the highest (a
+// name that ends sooner fills with 0, below every place): comparing the
+// numbers compares those characters as the places do. False when the name
+// is not printable ASCII.
+bool asciiRankKey(QStringView name, const AsciiRanks &ranks, std::array<quint64, 2> &key)
 {
-    quint64 out = 0;
-    for (qsizetype i = 0; i < 8; ++i) {
-        quint8 rank = 0;
-        if (i < name.size()) {
-            const char16_t c = name[i].unicode();
-            if (c < 0x20 || c >= 0x7F)
-                return false;
-            rank = ranks[c];
+    for (size_t word = 0; word < key.size(); ++word) {
+        quint64 out = 0;
+        for (qsizetype i = qsizetype(word) * 8; i < qsizetype(word + 1) * 8; ++i) {
+            quint8 rank = 0;
+            if (i < name.size()) {
+                const char16_t c = name[i].unicode();
+                if (c < 0x20 || c >= 0x7F)
+                    return false;
+                rank = ranks[c];
+            }
+            out = (out << 8) | rank;
         }
-        out = (out << 8) | rank;
+        key[word] = out;
     }
-    for (qsizetype i = 8; i < name.size(); ++i) {
+    for (qsizetype i = 16; i < name.size(); ++i) {
         const char16_t c = name[i].unicode();
         if (c < 0x20 || c >= 0x7F)
             return false;
     }
-    key = out;
     return true;
 }
 
 // Two printable-ASCII names by their characters' places from character
-// `from` on; a name that is a prefix of the other comes first.
-bool asciiRankLess(QStringView x, QStringView y, qsizetype from, const AsciiRanks &ranks)
+// `from` on (below 0: the first comes first); a name that is a prefix of the
+// other comes first.
+int asciiRankCompare(QStringView x, QStringView y, qsizetype from, const AsciiRanks &ranks)
 {
     const qsizetype common = std::min(x.size(), y.size());
     for (qsizetype i = from; i < common; ++i) {
         const quint8 rx = ranks[x[i].unicode()];
         const quint8 ry = ranks[y[i].unicode()];
         if (rx != ry)
-            return rx < ry;
+            return rx < ry ? -1 : 1;
     }
-    return x.size() < y.size();
+    return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
 }
 
 // Sorting a level: a sort key per name costs the whole name at every level
 // of the collation, and a collator comparison per step of the sort costs as
 // much; together they were a third of a scan. Names of printable ASCII are
 // sorted first by their characters' places in the collator's order (what
-// the collator itself does for such names in most locales; the first eight
-// places packed into one number, so that most steps compare two numbers),
+// the collator itself does for such names in most locales; the first sixteen
+// places packed into two numbers, so that most steps compare numbers),
 // and the result is then checked against the collator, neighbour by
 // neighbour: every pair in order, equal ones in listing order. Only that
 // makes it the collator's stable order; when a pair fails (a locale that
@@ -295,10 +300,11 @@ bool collationOrder(const T *items, qsizetype count, std::vector<qsizetype> &ord
     const QCollator &collator = scanCollator();
     const AsciiRanks &ranks = asciiRanks();
     struct Keyed {
-        quint64 key;
+        std::array<quint64, 2> key;
         qsizetype index;
     };
-    std::vector<Keyed> keyed(static_cast<size_t>(count));
+    thread_local std::vector<Keyed> keyed;
+    keyed.resize(size_t(count));
     bool ascii = true;
     for (qsizetype i = 0; i < count && ascii; ++i) {
         keyed[size_t(i)].index = i;
@@ -306,10 +312,18 @@ bool collationOrder(const T *items, qsizetype count, std::vector<qsizetype> &ord
     }
     bool checked = false;
     if (ascii) {
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+        // Names of equal places keep their listing order: the index decides
+        // last, so the order is total and needs no stable sort.
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
             if (a.key != b.key)
                 return a.key < b.key;
-            return asciiRankLess(items[a.index].name, items[b.index].name, 8, ranks);
+            const QString &x = items[a.index].name;
+            const QString &y = items[b.index].name;
+            if (x.size() > 16 || y.size() > 16) {
+                if (const int c = asciiRankCompare(x, y, 16, ranks); c != 0)
+                    return c < 0;
+            }
+            return a.index < b.index;
         });
         for (qsizetype i = 0; i < count; ++i)
             order[size_t(i)] = keyed[size_t(i)].index;
@@ -353,12 +367,30 @@ QList<T> takeByCollation(std::vector<T> &scratch)
 {
     thread_local std::vector<qsizetype> order;
     collationOrder(scratch.data(), qsizetype(scratch.size()), order);
-    QList<T> out;
-    out.reserve(qsizetype(scratch.size()));
-    for (const qsizetype i : order)
-        out.append(std::move(scratch[size_t(i)]));
-    scratch.clear();
-    return out;
+    const qsizetype count = qsizetype(scratch.size());
+    if constexpr (QTypeInfo<T>::isRelocatable) {
+        // A record that moves by its bytes (as QList moves it) is copied
+        // across as bytes, and a blank record takes its place in the
+        // scratch list: a move and the moved-from record's destruction
+        // cost several calls per record, for every file of the tree.
+        QArrayDataPointer<T> out(QTypedArrayData<T>::allocate(count));
+        T *const target = out.data();
+        for (qsizetype i = 0; i < count; ++i) {
+            T *const source = &scratch[size_t(order[size_t(i)])];
+            std::memcpy(static_cast<void *>(target + i), static_cast<const void *>(source), sizeof(T));
+            new (source) T();
+        }
+        out.size = count;
+        scratch.clear();
+        return QList<T>(std::move(out));
+    } else {
+        QList<T> out;
+        out.reserve(count);
+        for (const qsizetype i : order)
+            out.append(std::move(scratch[size_t(i)]));
+        scratch.clear();
+        return out;
+    }
 }
 
 } // namespace

@@ -270,19 +270,22 @@ void TestDirectoryScan::levelsAreInTheCollatorsStableOrder_data()
         random.append(name);
     }
     QTest::newRow("random printable ASCII, many equal") << random;
-    // The quick path compares a name's first eight characters at once and
-    // the rest one by one: names that differ only past the eighth, or end
-    // right at it.
+    // The quick path compares a name's first sixteen characters eight at a
+    // time and the rest one by one: names that differ only past the eighth or
+    // the sixteenth, or end right at them.
     QTest::newRow("names that share their first eight characters")
         << QStringList{"IMG_0001.JPG", "IMG_0001.CR3", "IMG_0001", "IMG_000", "IMG_0001.jpg", "IMG_00010.JPG",
                        "IMG_0001 .JPG", "img_0001.cr3", "IMG_0001.CR3"};
     QTest::newRow("exactly eight characters and one more")
         << QStringList{"ABCDEFGH", "ABCDEFGHI", "abcdefgh", "ABCDEFG", "ABCDEFGh!", "ABCDEFGH ", "ABCDEFGI"};
+    QTest::newRow("exactly sixteen characters and one more")
+        << QStringList{"C0001M01_ABCDEFG", "C0001M01_ABCDEFGH", "c0001m01_abcdefg", "C0001M01_ABCDEF",
+                       "C0001M01_ABCDEFG.", "C0001M01_ABCDEFG ", "C0001M01_ABCDEFH", "C0001M01_ABCDEFG"};
     QTest::newRow("a non-ASCII name beside ASCII ones sharing its prefix")
         << QStringList{"Cafe_0001.mov", "Café_0001.mov", "Cafe_0001.MOV", "Cafd_0001.mov", "Cafe_0001.mo"};
     QStringList longer;
     const QString alphabet = QStringLiteral("aAb_1 .");
-    std::uniform_int_distribution<int> longLength(6, 14);
+    std::uniform_int_distribution<int> longLength(2, 18);
     std::uniform_int_distribution<int> letter(0, int(alphabet.size()) - 1);
     for (int i = 0; i < 3000; ++i) {
         QString name = QStringLiteral("IMG_");
