@@ -315,8 +315,10 @@ bool collationOrder(const T *items, qsizetype count, std::vector<qsizetype> &ord
         // Names of equal places keep their listing order: the index decides
         // last, so the order is total and needs no stable sort.
         std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
-            if (a.key != b.key)
-                return a.key < b.key;
+            if (a.key[0] != b.key[0])
+                return a.key[0] < b.key[0];
+            if (a.key[1] != b.key[1])
+                return a.key[1] < b.key[1];
             const QString &x = items[a.index].name;
             const QString &y = items[b.index].name;
             if (x.size() > 16 || y.size() > 16) {
