@@ -349,6 +349,9 @@ ScanResult walkFolderTree(const QString &directory, const QString &root, const D
     QString top = QDir::cleanPath(directory);
     TreeBuilder builder(top, root, controls);
     platform::WalkOptions options = scanWalkOptions();
+    // A full walk keeps the path of nearly every entry it stats (its media
+    // files and folders); a rescan keeps few of them.
+    options.packStatedPaths = !controls.changedSince;
     options.onListingError = [&builder](const QString &path, int error) { builder.listingFailed(path, error); };
     const bool opened =
         platform::walkDirectory(top, options, [&builder](const platform::DirEntry &entry) { return builder.visit(entry); });

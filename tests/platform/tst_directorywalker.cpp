@@ -194,6 +194,73 @@ private slots:
         QCOMPARE(paths, (QStringList{dir.path() + QStringLiteral("/sub"), dir.path() + QStringLiteral("/sub/") + decoded}));
     }
 
+    // Packed paths read as the paths of an ordinary walk, over more entries
+    // than one block holds, and live on as ordinary strings: kept after the
+    // walk and the other paths of their block are gone, changed without
+    // touching their neighbours.
+    void packedPathsAreOrdinaryStrings_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::newRow("sequential") << Mode::sequential;
+        QTest::newRow("parallel") << Mode::parallel;
+    }
+
+    void packedPathsAreOrdinaryStrings()
+    {
+        QFETCH(Mode, mode);
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/cards");
+        for (int i = 0; i < 600; ++i) {
+            const QString folder = root + QStringLiteral("/folder %1").arg(i % 3);
+            const QString name = i % 50 == 7 ? QStringLiteral("촬영 장면 %1.mov").arg(i)
+                                             : QStringLiteral("a rather long clip name, take %1.mov").arg(i, 4, 10, QLatin1Char('0'));
+            writeFile(folder + u'/' + name);
+            writeFile(folder + QStringLiteral("/notes %1.txt").arg(i)); // not given a stat: not packed
+        }
+        WalkOptions options;
+        options.statFilter = [](std::string_view name, DirEntry::Type type) {
+            return type == DirEntry::Type::directory || name.ends_with(".mov");
+        };
+        const Collected plain = collect(root, options, mode);
+        options.packStatedPaths = true;
+        QList<DirEntry> kept;
+        {
+            QMutex mutex;
+            const auto visit = [&](const DirEntry &entry) {
+                QMutexLocker lock(&mutex);
+                kept.append(entry);
+                return WalkAction::proceed;
+            };
+            QVERIFY(mode == Mode::parallel ? walkDirectoryParallel(root, options, visit, 3)
+                                           : walkDirectory(root, options, visit));
+        }
+        QCOMPARE(kept.size(), qsizetype(1203));
+        std::sort(kept.begin(), kept.end(), [](const DirEntry &a, const DirEntry &b) { return a.path < b.path; });
+        // Every third kept, the rest let go.
+        QList<DirEntry> few;
+        for (qsizetype i = 0; i < kept.size(); i += 3)
+            few.append(kept.at(i));
+        kept.clear();
+        for (const DirEntry &entry : std::as_const(few)) {
+            const QString relative = entry.path.sliced(root.size() + 1);
+            QVERIFY2(plain.byRelative.contains(relative), qPrintable(relative));
+            QCOMPARE(entry.name, plain.byRelative.value(relative).name);
+            QVERIFY(entry.path.endsWith(u'/' + entry.name));
+            QCOMPARE(entry.path.utf16()[entry.path.size()], u'\0');
+        }
+        const QList<DirEntry> before = few;
+        few[10].path.append(QStringLiteral(" changed"));
+        few[10].name.append(QStringLiteral(" too"));
+        for (qsizetype i = 0; i < few.size(); ++i) {
+            if (i == 10)
+                continue;
+            QCOMPARE(few.at(i).path, before.at(i).path);
+            QCOMPARE(few.at(i).name, before.at(i).name);
+        }
+        QCOMPARE(few.at(10).path, before.at(10).path + QStringLiteral(" changed"));
+        QCOMPARE(few.at(10).name, before.at(10).name + QStringLiteral(" too"));
+    }
+
     // A walked entry names its file by the same (device, inode) pair that
     // entryIdentity reads of the entry itself: a loop guard or a hard-link
     // test may hold one from either side. The temporary folder's device has
