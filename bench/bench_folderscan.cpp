@@ -421,8 +421,8 @@ int prepareAndRun(int argc, char **argv)
 
     if (qEnvironmentVariableIsSet("RC_BENCH_PROFILE")) {
         // For a profiler: the walk and the trees, the full scan ("full"), the
-        // plain walk ("plain"), or
-        // ("rescan") the merged rescan of 1% changed, again and again.
+        // plain walk ("plain"), or ("rescan") the merged rescan of 1%
+        // changed, again and again.
         if (qgetenv("RC_BENCH_PROFILE") == "full") {
             for (int i = 0; i < 8; ++i)
                 std::printf("full scan: %.0f ms\n", fullScan(root, store, id).ms);
