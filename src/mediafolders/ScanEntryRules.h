@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace rc {
 
@@ -56,6 +57,9 @@ QString relativePathBelow(const QString &path, const QString &root);
 // bytes and the text "-". The entry's stat data must be filled for media
 // files (the scans stat exactly those).
 std::optional<MediaFile> makeMediaFile(const platform::DirEntry &entry, const QString &root);
+// The same value made in place at the end of `files`; false, and nothing
+// added, for an entry that makeMediaFile declines.
+bool appendMediaFile(std::vector<MediaFile> &files, const platform::DirEntry &entry, const QString &root);
 
 // The subfolder value of a listed folder with its scanned contents; its
 // counts those of its own files plus those its subfolders hold (as every
@@ -70,5 +74,9 @@ std::optional<QDateTime> dateFromMs(const std::optional<qint64> &ms);
 void sortByName(QList<MediaSubfolder> &subfolders);
 void sortByName(QList<MediaFile> &files);
 void sortScanResult(ScanResult &result);
+// The records a scan collected for one level, as one list in tree order;
+// `scratch` is left empty (its room kept for the next level).
+QList<MediaSubfolder> takeInTreeOrder(std::vector<MediaSubfolder> &scratch);
+QList<MediaFile> takeInTreeOrder(std::vector<MediaFile> &scratch);
 
 } // namespace rc
