@@ -451,8 +451,9 @@ int prepareAndRun(int argc, char **argv)
     }
 
     if (qEnvironmentVariableIsSet("RC_BENCH_PROFILE")) {
-        // For a profiler: the walk and the trees, the full scan ("full"), or
-        // ("rescan") the merged rescan of 1% changed, again and again.
+        // For a profiler: the walk and the trees, the full scan ("full"), the
+        // plain walk ("plain"), or ("rescan") the merged rescan of 1%
+        // changed, again and again.
         if (qgetenv("RC_BENCH_PROFILE") == "full") {
             for (int i = 0; i < 8; ++i) {
                 const bool ahead = i % 2 == 0;
@@ -463,8 +464,16 @@ int prepareAndRun(int argc, char **argv)
             }
             return 0;
         }
+        if (qgetenv("RC_BENCH_PROFILE") == "plain") {
+            // The anchor alone, to set its profile beside the scan's.
+            for (int i = 0; i < std::max(5, qEnvironmentVariableIntValue("RC_BENCH_PROFILE_ROUNDS")); ++i)
+                std::printf("plain walk: %.0f ms\n", plainWalkMs(root));
+            return 0;
+        }
         if (qgetenv("RC_BENCH_PROFILE") != "rescan") {
-            for (int i = 0; i < 5; ++i)
+            // RC_BENCH_PROFILE_ROUNDS: more rounds, so that the walk outweighs making the tree.
+            const int rounds = std::max(5, qEnvironmentVariableIntValue("RC_BENCH_PROFILE_ROUNDS"));
+            for (int i = 0; i < rounds; ++i)
                 std::printf("walk and trees: %.0f ms\n", treesOnly(root));
             return 0;
         }

@@ -18,11 +18,16 @@ function(rc_add_library name)
   # CMake would add per library makes each reject a shared precompiled header.
   set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
   # A library's sources share most of their headers: compiled in batches
-  # they are parsed once per batch instead of once per file.
+  # they are parsed once per batch instead of once per file. Batches of 16
+  # take a tenth less than batches of 8; a file-local name must then be
+  # unique among the files of its library.
   # A record's JSON description names itself the same way in every file
   # (`kMembers` over a one-letter alias), so such files compile alone.
   if(RC_UNITY_BUILD)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RC_UNITY_BATCH_SIZE})
+    # A batch includes its sources, so GCC takes each one's file-local types
+    # for a header's and warns that a coroutine frame uses them.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     foreach(_source IN LISTS _sources)
       if(_source MATCHES "\\.cpp$")
         file(STRINGS ${_source} _description REGEX "constexpr auto kMembers|^using [A-Z] = " LIMIT_COUNT 1)

@@ -2,6 +2,7 @@
 
 #include "core/Localizable.h"
 #include "core/Log.h"
+#include "core/PathComponents.h"
 #include "core/PathNormalizer.h"
 #include "fileops/OverwriteSetAside.h"
 #include "platform/EntryIdentity.h"
@@ -32,10 +33,6 @@ namespace {
 
 const QString kExternalToExternalTransferServiceTag = QStringLiteral("[ExternalToExternalTransfer]");
 
-QString joined(const QString &folder, const QString &name)
-{
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
 
 // An item's failure: our own check's text or the platform's.
 struct ItemFailure {
@@ -59,7 +56,7 @@ QList<ExternalConflictItem> detectConflicts(const QList<ExternalTransferItem> &i
 {
     QList<ExternalConflictItem> conflicts;
     for (const ExternalTransferItem &item : items) {
-        const QString destinationFile = joined(destination, item.source.name);
+        const QString destinationFile = pathInFolder(destination, item.source.name);
         if (!platform::existsFollowingLinks(destinationFile) || isTheSource(destinationFile, item.source.url))
             continue;
         ExternalConflictItem conflict;
@@ -161,7 +158,7 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
         const bool overwrite = choices.value(item.id, ConflictResolution::skip) == ConflictResolution::overwrite;
         const QString source = item.source.url;
         const QString name = item.source.name;
-        const QString destinationFile = joined(destination, name);
+        const QString destinationFile = pathInFolder(destination, name);
         QFuture<bool> comparing = QtConcurrent::run([destinationFile, source] { return isTheSource(destinationFile, source); });
         if (co_await comparing) {
             logLine(QStringLiteral("⏭️ ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 이미 목적지에 있는 파일: ") + name);

@@ -2,6 +2,7 @@
 
 #include "core/Localizable.h"
 #include "core/Log.h"
+#include "core/PathComponents.h"
 #include "core/PathContainment.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
@@ -47,25 +48,13 @@ BodyFailure changedDuringTransfer(const QString &name, const QString &copy)
             FileJobOutcome::changedDuringTransfer, false};
 }
 
-QString folderOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QString nameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
-
-QString joined(const QString &folder, const QString &name)
-{
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
 
 QString resolvedTarget(const FCPMediaFile &file)
 {
     const QString target = *file.symlinkTarget;
     if (target.startsWith(u'/'))
         return target;
-    return standardizedPath(joined(folderOf(file.url), target));
+    return standardizedPath(pathInFolder(parentFolderPath(file.url), target));
 }
 
 // The copy at the destination is only trusted when it holds as many bytes as
@@ -94,7 +83,7 @@ std::optional<BodyFailure> probeLinks(const QString &source, const QString &dest
 {
     const QString probe = source + QStringLiteral(".symlink_test");
     if (auto probed = platform::createSymbolicLink(probe, destinationFile); !probed) {
-        logLine(QStringLiteral("⚠️ ") + kFileTransferServiceTag + QStringLiteral(" 심링크 생성 불가 환경 — 원본 유지: ") + nameOf(source));
+        logLine(QStringLiteral("⚠️ ") + kFileTransferServiceTag + QStringLiteral(" 심링크 생성 불가 환경 — 원본 유지: ") + lastPathComponent(source));
         return failureOf(probed.error());
     }
     (void)platform::removeEntry(probe);
@@ -125,10 +114,10 @@ Body transferOriginalInto(const QString &destinationFile, TransferMode mode, con
         return std::unexpected(*mismatch);
     }
     if (platform::fileVersion(source, false) != copied)
-        return std::unexpected(changedDuringTransfer(nameOf(source), destinationFile));
+        return std::unexpected(changedDuringTransfer(lastPathComponent(source), destinationFile));
     if (auto linked = platform::replaceFileWithSymbolicLink(source, destinationFile, &copied); !linked) {
         if (linked.error().sourceChanged)
-            return std::unexpected(changedDuringTransfer(nameOf(source), destinationFile));
+            return std::unexpected(changedDuringTransfer(lastPathComponent(source), destinationFile));
         // The original never left; the copy goes again, so the item is as before.
         (void)platform::removeEntry(destinationFile);
         return std::unexpected(BodyFailure{linked.error().description(), FileJobOutcome::rolledBack, false});
@@ -240,7 +229,7 @@ bool FileTransferService::isAlreadyInDestination(const QString &path, const QStr
     const auto destinationIdentity = platform::entryIdentity(folder);
     if (!destinationIdentity)
         return false;
-    for (QString above = folderOf(target);; above = folderOf(above)) {
+    for (QString above = parentFolderPath(target);; above = parentFolderPath(above)) {
         if (platform::entryIdentity(above) == destinationIdentity)
             return true;
         if (above == QStringLiteral("/"))
@@ -254,7 +243,7 @@ QList<ConflictItem> FileTransferService::detectConflicts(const QList<TransferFil
     QList<ConflictItem> conflicts;
     for (const TransferFileItem &item : files) {
         const FCPMediaFile &file = item.sourceFile;
-        const QString destinationFile = joined(destination, file.name);
+        const QString destinationFile = pathInFolder(destination, file.name);
         if (!platform::existsFollowingLinks(destinationFile))
             continue;
         ConflictItem conflict;
@@ -278,7 +267,7 @@ FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMe
                                                                      bool overwrite)
 {
     Prepared prepared;
-    prepared.destinationFile = joined(destination, file.name);
+    prepared.destinationFile = pathInFolder(destination, file.name);
     const TransferResult record = recordFor(file);
     if (file.isSymlink) {
         if (!file.symlinkTarget || file.symlinkTarget->isEmpty()) {
@@ -566,7 +555,7 @@ bool FileTransferService::repointLibrarySymlink(const FCPMediaFile &file, const 
         return false;
     if (!platform::existsFollowingLinks(newTargetPath))
         return false;
-    if (!QDir().mkpath(folderOf(file.url)))
+    if (!QDir().mkpath(parentFolderPath(file.url)))
         return false;
     if (platform::entryExists(file.url)) {
         if (!platform::isSymbolicLink(file.url))

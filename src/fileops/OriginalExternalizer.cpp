@@ -1,6 +1,7 @@
 #include "fileops/OriginalExternalizer.h"
 
 #include "core/Log.h"
+#include "core/PathComponents.h"
 #include "core/PathNormalizer.h"
 #include "model/ContentFingerprint.h"
 #include "platform/EntryIdentity.h"
@@ -33,7 +34,6 @@ void log(const QString &marker, const QString &tag, const QString &text)
     logLine(marker + u' ' + tag + text);
 }
 
-QString nameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
 // The same file in the same state. The status-change time is left out: a
 // move to the trash or aside sets it.
@@ -47,7 +47,7 @@ bool isVersion(const std::optional<platform::FileVersion> &seen, const std::opti
 
 bool extensionMatchesMediaType(MediaKind kind, const QString &path)
 {
-    const QString name = nameOf(path);
+    const QString name = lastPathComponent(path);
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot <= 0 || dot == name.size() - 1)
         return false;
@@ -95,7 +95,7 @@ ExternalizeResult externalizeOriginal(const QString &originalPath, const QString
             QStringLiteral(" 동일 파일 검증 실패(contentMismatch): ") + originalPath + QStringLiteral(" vs ") + candidatePath);
         return result(Kind::fingerprintMismatch);
     }
-    if (nameOf(originalPath).compare(nameOf(candidatePath), Qt::CaseInsensitive) != 0) {
+    if (lastPathComponent(originalPath).compare(lastPathComponent(candidatePath), Qt::CaseInsensitive) != 0) {
         log(QStringLiteral("⚠️"), tag,
             QStringLiteral(" 동일 파일 검증 실패(nameMismatch): ") + originalPath + QStringLiteral(" vs ") + candidatePath);
         return result(Kind::fingerprintMismatch);

@@ -1,5 +1,6 @@
 #include "fileops/SameFileIndex.h"
 
+#include "core/PathComponents.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
 #include "core/UsageKeys.h"
@@ -18,17 +19,11 @@ struct Whereabouts {
     std::optional<SameFileIndex::Place> place;
 };
 
-QString folderOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 Whereabouts whereabouts(const QString &path, SameFileIndex::FolderIdentities *folders = nullptr)
 {
     QString current = standardizedPath(path);
     // Nothing stands in a folder that is not there, not even a link.
-    if (folders && !folders->of(folderOf(current)))
+    if (folders && !folders->of(parentFolderPath(current)))
         return {};
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         const auto destination = platform::symbolicLinkDestination(current);

@@ -1,5 +1,6 @@
 #include "library/CacheFolders.h"
 
+#include "core/PathComponents.h"
 #include "library/FCPLibraryFacts.h"
 #include "library/FolderSize.h"
 #include "library/LibraryBundleLayout.h"
@@ -43,13 +44,6 @@ QStringList mediaRootFolder(const QString &mediaRoot, QStringView folderName)
     if (info.isSymLink() || !info.exists())
         return {};
     return {path};
-}
-
-QString withoutTrailingSlashes(QString path)
-{
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
 }
 
 QList<CacheFolder> keeping(const QString &root, const QStringList &paths, const QStringList &keptNames = {})

@@ -1,5 +1,6 @@
 #include "library/FCPLibraryAnalyzer.h"
 
+#include "core/PathComponents.h"
 #include "library/BundleWalkTally.h"
 #include "library/FCPLibraryFacts.h"
 #include "library/FCPLibraryLinks.h"
@@ -231,13 +232,6 @@ struct Walk {
         result.symbolicLinkFiles.append(rewritten);
     }
 };
-
-QString withoutTrailingSlashes(QString path)
-{
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
-}
 
 } // namespace
 

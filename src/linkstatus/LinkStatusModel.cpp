@@ -46,11 +46,6 @@ constexpr qsizetype kVerifiedBatch = 8;
 const QString kExternalizeTag = QStringLiteral("[AutoRelink.externalize]");
 const QString kLinkStatusTag = QStringLiteral("[AutoRelink.linkStatus]");
 
-bool validIndex(int index, qsizetype size)
-{
-    return index >= 0 && index < size;
-}
-
 qint64 expectedSizeOf(const LinkStatusEntry &row)
 {
     return row.resolvedSizeBytes >= 1 ? row.resolvedSizeBytes : row.file.sizeBytes;
@@ -678,7 +673,7 @@ void LinkStatusModel::recordOutcome(const QUuid &id, const Outcome &outcome)
             row.status = RelinkEntryStatus::of(RelinkEntryStatus::Kind::completed);
             row.currentLocationIndex = row.selectedLocationIndex;
             row.currentTargetPath = outcome.path;
-            if (validIndex(row.selectedLocationIndex, row.allLocations.size())) {
+            if (row.hasSelectedLocation()) {
                 FileLocation &chosen = row.allLocations[row.selectedLocationIndex];
                 row.currentVolumeName = chosen.volumeName;
                 // A renamed copy is known by its new path from now on.
@@ -871,7 +866,7 @@ QCoro::Task<> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, 
 
     QList<ExecutableProbe> probes;
     for (const LinkStatusEntry &row : std::as_const(changed)) {
-        if (validIndex(row.selectedLocationIndex, row.allLocations.size()))
+        if (row.hasSelectedLocation())
             probes.append({row.id, row.file, row.allLocations[row.selectedLocationIndex].absolutePath,
                            expectedSizeOf(row)});
     }
@@ -881,7 +876,7 @@ QCoro::Task<> LinkStatusModel::executeLinkStatusChanges(bool allowDirectDelete, 
         co_return;
 
     for (const LinkStatusEntry &row : std::as_const(changed)) {
-        if (!validIndex(row.selectedLocationIndex, row.allLocations.size()))
+        if (!row.hasSelectedLocation())
             continue;
         const QString candidate = row.allLocations[row.selectedLocationIndex].absolutePath;
         const qint64 expectedSize = expectedSizeOf(row);
@@ -930,7 +925,7 @@ RelinkResult LinkStatusModel::makeLinkStatusRelinkResult() const
     for (const LinkStatusEntry &row : state().linkStatusEntries) {
         if (!row.status.is(RelinkEntryStatus::Kind::completed))
             continue;
-        if (validIndex(row.selectedLocationIndex, row.allLocations.size()))
+        if (row.hasSelectedLocation())
             result.newTargetPaths.insert(row.id, row.allLocations[row.selectedLocationIndex].absolutePath);
         (row.isOriginal ? result.externalizedFileIds : result.relinkedFileIds).insert(row.id);
     }

@@ -38,11 +38,6 @@ private:
     QHash<QString, QString> m_paths;
 };
 
-bool validIndex(int index, qsizetype size)
-{
-    return index >= 0 && index < size;
-}
-
 void setNet(VolumeDistributionItem &item)
 {
     item.leavingCount = std::max(item.currentCount - item.projectedCount, 0);
@@ -103,7 +98,7 @@ QList<VolumeDistributionItem> linkStatusVolumeDistribution(const AutoRelinkViewS
             if (!visible)
                 continue;
             ++originals;
-            if (mode == RelinkMode::externalize && validIndex(row.selectedLocationIndex, row.allLocations.size())) {
+            if (mode == RelinkMode::externalize && row.hasSelectedLocation()) {
                 const FileLocation &chosen = row.allLocations[row.selectedLocationIndex];
                 if (chosen.volumeName.isEmpty()) {
                     ++projectedUnknown;
@@ -126,7 +121,7 @@ QList<VolumeDistributionItem> linkStatusVolumeDistribution(const AutoRelinkViewS
             continue;
         QString projectedVolume = row.currentVolumeName;
         QString projectedPath;
-        if (movable.contains(row.id) && validIndex(row.selectedLocationIndex, row.allLocations.size())) {
+        if (movable.contains(row.id) && row.hasSelectedLocation()) {
             projectedVolume = row.allLocations[row.selectedLocationIndex].volumeName;
             projectedPath = row.allLocations[row.selectedLocationIndex].absolutePath;
         }

@@ -102,12 +102,18 @@ QCoro::Task<ScanResult> scanDirectoryChunked(ChunkedScanRequest request)
         controls.onTopSubfolder = request.onTopSubfolder;
         const QString directory = request.directory;
         const QString root = request.root;
+        // The tree comes back through `walked`, not as the future's result:
+        // the future's store would keep a second hold on it, given up on the
+        // pool's thread whenever the task lets go (a half-million-record free
+        // that can land in the middle of the next scan).
         auto failed = std::make_shared<bool>(false);
-        QFuture<ScanResult> walking = QtConcurrent::run([directory, root, controls, failed]() mutable {
+        auto walked = std::make_shared<ScanResult>();
+        QFuture<void> walking = QtConcurrent::run([directory, root, controls, failed, walked]() mutable {
             controls.topListingFailed = failed.get();
-            return walkFolderTreeInParallel(directory, root, controls);
+            *walked = walkFolderTreeInParallel(directory, root, controls);
         });
-        result = co_await walking;
+        co_await walking;
+        result = std::move(*walked);
         topFailed = *failed;
     } else {
         LevelScan scan{request.root, request.counter, request.semaphore, request.token, onThousand, std::nullopt, {}, std::nullopt};

@@ -11,12 +11,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace rc {
 namespace {
 
-// One folder of the walk whose entries are still being read.
+// One folder of the walk whose entries are still being read. Its records
+// gather in the builder's scratch lists of its depth.
 struct OpenFolder {
     QString path;
     QString name;
@@ -25,7 +28,60 @@ struct OpenFolder {
     quint64 device = 0;
     quint64 inode = 0;
     bool failed = false;
-    ScanResult contents;
+};
+
+// A level's records while it is read: kept from folder to folder at that
+// depth, so that the records of a folder are made in memory that is already
+// the thread's, and land in the tree's memory only once, each in its place
+// in tree order and in a list of the folder's own size.
+struct LevelScratch {
+    std::vector<MediaSubfolder> subfolders;
+    std::vector<MediaFile> files;
+};
+
+// A thread's scratch lists, lent to one builder at a time and kept for the
+// next (the walk of one folder of the top level after another): a builder
+// that falls back to a nested scan borrows a second set. Lists that grew
+// for a very large folder give their room back.
+class LentScratch
+{
+public:
+    LentScratch()
+    {
+        std::vector<std::unique_ptr<std::vector<LevelScratch>>> &spare = spares();
+        if (spare.empty()) {
+            m_levels = std::make_unique<std::vector<LevelScratch>>();
+        } else {
+            m_levels = std::move(spare.back());
+            spare.pop_back();
+        }
+    }
+    ~LentScratch()
+    {
+        constexpr size_t kKeptRecords = 4096;
+        for (LevelScratch &level : *m_levels) {
+            level.subfolders.clear();
+            level.files.clear();
+            if (level.files.capacity() > kKeptRecords)
+                std::vector<MediaFile>().swap(level.files);
+            if (level.subfolders.capacity() > kKeptRecords)
+                std::vector<MediaSubfolder>().swap(level.subfolders);
+        }
+        spares().push_back(std::move(m_levels));
+    }
+    LentScratch(const LentScratch &) = delete;
+    LentScratch &operator=(const LentScratch &) = delete;
+
+    std::vector<LevelScratch> &levels() { return *m_levels; }
+
+private:
+    static std::vector<std::unique_ptr<std::vector<LevelScratch>>> &spares()
+    {
+        thread_local std::vector<std::unique_ptr<std::vector<LevelScratch>>> lists;
+        return lists;
+    }
+
+    std::unique_ptr<std::vector<LevelScratch>> m_levels;
 };
 
 class TreeBuilder
@@ -42,6 +98,8 @@ public:
             top.inode = identity->inode;
         }
         m_stack.push_back(std::move(top));
+        if (m_scratch.empty())
+            m_scratch.resize(1);
     }
 
     platform::WalkAction visit(const platform::DirEntry &entry)
@@ -73,14 +131,14 @@ public:
 
     ScanResult finish()
     {
+        addUncounted();
         closeFoldersAbove(1);
         OpenFolder &top = m_stack.front();
         if (top.failed && m_controls.topListingFailed)
             *m_controls.topListingFailed = true;
         if (top.failed)
             return m_controls.changedSince ? scanDirectory(top.path, m_root) : ScanResult{};
-        sortScanResult(top.contents);
-        return std::move(top.contents);
+        return takeLevel(0);
     }
 
 private:
@@ -104,6 +162,8 @@ private:
         folder.device = entry.device;
         folder.inode = entry.inode;
         m_stack.push_back(std::move(folder));
+        if (m_scratch.size() < m_stack.size())
+            m_scratch.resize(m_stack.size());
         return count();
     }
 
@@ -111,24 +171,48 @@ private:
     {
         if (m_controls.changedSince && isOlderThanLastScan(entry))
             return;
-        if (std::optional<MediaFile> file = makeMediaFile(entry, m_root))
-            m_stack.back().contents.files.append(std::move(*file));
+        appendMediaFile(m_scratch[m_stack.size() - 1].files, entry, m_root);
     }
 
     bool isOlderThanLastScan(const platform::DirEntry &entry) const;
 
+    // Entries are added to the shared counter a few dozen at a time: one
+    // counter written by every worker for every entry kept its memory moving
+    // between their cores.
+    static constexpr qint64 kCountedTogether = 64;
+
     platform::WalkAction count()
     {
-        if (!m_controls.counter)
+        if (!m_controls.counter || ++m_uncounted < kCountedTogether)
             return platform::WalkAction::proceed;
-        const qint64 n = m_controls.counter->addEntry();
-        if (n % 1000 == 0) {
+        return addUncounted();
+    }
+
+    // Adds the entries not counted yet and reports each thousandth count
+    // they pass.
+    platform::WalkAction addUncounted()
+    {
+        const qint64 added = std::exchange(m_uncounted, 0);
+        if (!m_controls.counter || added == 0)
+            return platform::WalkAction::proceed;
+        const qint64 n = m_controls.counter->addEntries(added);
+        for (qint64 thousand = (n - added) / 1000 + 1; thousand * 1000 <= n; ++thousand) {
             if (m_controls.token.isCancelled())
                 return platform::WalkAction::stop;
             if (m_controls.onThousand)
-                m_controls.onThousand(n);
+                m_controls.onThousand(thousand * 1000);
         }
         return platform::WalkAction::proceed;
+    }
+
+    // The contents gathered at `depth`, sorted; the scratch is left empty.
+    ScanResult takeLevel(size_t depth)
+    {
+        LevelScratch &scratch = m_scratch[depth];
+        ScanResult contents;
+        contents.subfolders = takeInTreeOrder(scratch.subfolders);
+        contents.files = takeInTreeOrder(scratch.files);
+        return contents;
     }
 
     // Finishes every folder deeper than `depth` (its entries are all read
@@ -136,15 +220,21 @@ private:
     void closeFoldersAbove(size_t depth)
     {
         while (m_stack.size() > depth) {
+            const size_t level = m_stack.size() - 1;
             OpenFolder folder = std::move(m_stack.back());
             m_stack.pop_back();
             ScanResult contents;
-            if (folder.failed && m_controls.changedSince)
-                contents = scanDirectory(folder.path, m_root);
-            else if (!folder.failed)
-                contents = std::move(folder.contents);
-            sortScanResult(contents);
-            m_stack.back().contents.subfolders.append(
+            if (folder.failed) {
+                m_scratch[level].subfolders.clear();
+                m_scratch[level].files.clear();
+                if (m_controls.changedSince) {
+                    contents = scanDirectory(folder.path, m_root);
+                    sortScanResult(contents);
+                }
+            } else {
+                contents = takeLevel(level);
+            }
+            m_scratch[level - 1].subfolders.push_back(
                 makeScannedSubfolder(folder.path, folder.name, folder.modified, folder.created, std::move(contents)));
         }
     }
@@ -152,6 +242,9 @@ private:
     const QString m_root;
     const DirectoryScanControls &m_controls;
     std::vector<OpenFolder> m_stack;
+    LentScratch m_lent;
+    std::vector<LevelScratch> &m_scratch = m_lent.levels(); // one per depth of m_stack, or more
+    qint64 m_uncounted = 0;
 };
 
 // The shared filter of the walk and the level listing: the stat data the
@@ -256,6 +349,9 @@ ScanResult walkFolderTree(const QString &directory, const QString &root, const D
     QString top = QDir::cleanPath(directory);
     TreeBuilder builder(top, root, controls);
     platform::WalkOptions options = scanWalkOptions();
+    // A full walk keeps the path of nearly every entry it stats (its media
+    // files and folders); a rescan keeps few of them.
+    options.packStatedPaths = !controls.changedSince;
     options.onListingError = [&builder](const QString &path, int error) { builder.listingFailed(path, error); };
     const bool opened =
         platform::walkDirectory(top, options, [&builder](const platform::DirEntry &entry) { return builder.visit(entry); });

@@ -3,7 +3,7 @@
 #include "core/FinderOrder.h"
 #include "core/MediaExtensions.h"
 #include "core/PathContainment.h"
-#include "core/SharedText.h"
+#include "platform/SharedText.h"
 #include "model/FileSizeFormat.h"
 #include "model/MediaKind.h"
 #include "model/MediaTreeCounting.h"
@@ -14,6 +14,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <vector>
 
@@ -115,32 +116,61 @@ std::optional<QDateTime> dateFromMs(const std::optional<qint64> &ms)
     return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
 }
 
-std::optional<MediaFile> makeMediaFile(const platform::DirEntry &entry, const QString &root)
+namespace {
+
+// The kind of a listed file that is a media file; none for any other entry
+// and for a symbolic link.
+std::optional<MediaKind> scannedMediaKind(const platform::DirEntry &entry)
 {
     if (entry.isSymlink())
         return std::nullopt;
-    const std::optional<MediaKind> kind = mediaKindForFileName(entry.name);
-    if (!kind)
-        return std::nullopt;
+    return mediaKindForFileName(entry.name);
+}
+
+void fillMediaFile(MediaFile &file, const platform::DirEntry &entry, const QString &root, MediaKind kind)
+{
     // One locale for the whole scan: building one per file costs more than
     // formatting the size.
     thread_local const QLocale locale;
-    MediaFile file;
     file.id = newTreeNodeId();
     file.url = entry.path;
     // The name and the path below the root are the path's ends: they share
-    // its buffer.
+    // its buffer (the walker's name does already).
     const qsizetype nameAt = entry.path.size() - entry.name.size();
-    const bool nameEndsPath = nameAt > 0 && entry.path.at(nameAt - 1) == u'/'
-                              && QStringView(entry.path).sliced(nameAt) == entry.name;
-    file.name = nameEndsPath ? sharedTail(file.url, nameAt) : entry.name;
+    if (entry.name.constData() == entry.path.constData() + nameAt) {
+        file.name = entry.name;
+    } else {
+        const bool nameEndsPath = nameAt > 0 && entry.path.at(nameAt - 1) == u'/'
+                                  && QStringView(entry.path).sliced(nameAt) == entry.name;
+        file.name = nameEndsPath ? sharedTail(file.url, nameAt) : entry.name;
+    }
     file.sizeBytes = entry.size >= 1 ? entry.size : 0;
     file.size = file.sizeBytes >= 1 ? formatFileSize(file.sizeBytes, locale) : QStringLiteral("-");
-    file.mediaType = *kind;
+    file.mediaType = kind;
     file.relativePath = relativePathBelow(entry.path, root);
     file.creationDate = dateFromMs(entry.createdMs);
     file.modificationDate = dateFromMs(entry.modifiedMs);
+}
+
+} // namespace
+
+std::optional<MediaFile> makeMediaFile(const platform::DirEntry &entry, const QString &root)
+{
+    const std::optional<MediaKind> kind = scannedMediaKind(entry);
+    if (!kind)
+        return std::nullopt;
+    MediaFile file;
+    fillMediaFile(file, entry, root, *kind);
     return file;
+}
+
+bool appendMediaFile(std::vector<MediaFile> &files, const platform::DirEntry &entry, const QString &root)
+{
+    const std::optional<MediaKind> kind = scannedMediaKind(entry);
+    if (!kind)
+        return false;
+    fillMediaFile(files.emplace_back(), entry, root, *kind);
+    return true;
 }
 
 MediaSubfolder makeScannedSubfolder(const QString &path, const QString &name,
@@ -202,74 +232,167 @@ const AsciiRanks &asciiRanks()
     return ranks;
 }
 
-bool isPrintableAscii(QStringView text)
+// A name's first sixteen characters as their places in the collator's
+// order, one per byte, eight to a number and the first in the highest (a
+// name that ends sooner fills with 0, below every place): comparing the
+// numbers compares those characters as the places do. False when the name
+// is not printable ASCII.
+bool asciiRankKey(QStringView name, const AsciiRanks &ranks, std::array<quint64, 2> &key)
 {
-    for (const QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() >= 0x7F)
+    for (size_t word = 0; word < key.size(); ++word) {
+        quint64 out = 0;
+        for (qsizetype i = qsizetype(word) * 8; i < qsizetype(word + 1) * 8; ++i) {
+            quint8 rank = 0;
+            if (i < name.size()) {
+                const char16_t c = name[i].unicode();
+                if (c < 0x20 || c >= 0x7F)
+                    return false;
+                rank = ranks[c];
+            }
+            out = (out << 8) | rank;
+        }
+        key[word] = out;
+    }
+    for (qsizetype i = 16; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c < 0x20 || c >= 0x7F)
             return false;
+    }
     return true;
+}
+
+// Two printable-ASCII names by their characters' places from character
+// `from` on (below 0: the first comes first); a name that is a prefix of the
+// other comes first.
+int asciiRankCompare(QStringView x, QStringView y, qsizetype from, const AsciiRanks &ranks)
+{
+    const qsizetype common = std::min(x.size(), y.size());
+    for (qsizetype i = from; i < common; ++i) {
+        const quint8 rx = ranks[x[i].unicode()];
+        const quint8 ry = ranks[y[i].unicode()];
+        if (rx != ry)
+            return rx < ry ? -1 : 1;
+    }
+    return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
 }
 
 // Sorting a level: a sort key per name costs the whole name at every level
 // of the collation, and a collator comparison per step of the sort costs as
 // much; together they were a third of a scan. Names of printable ASCII are
 // sorted first by their characters' places in the collator's order (what
-// the collator itself does for such names in most locales), and the result
-// is then checked against the collator, neighbour by neighbour: every pair
-// in order, equal ones in listing order. Only that makes it the collator's
-// stable order; when a pair fails (a locale that joins letters, say "ch"),
-// the level is sorted by the collator alone.
+// the collator itself does for such names in most locales; the first sixteen
+// places packed into two numbers, so that most steps compare numbers),
+// and the result is then checked against the collator, neighbour by
+// neighbour: every pair in order, equal ones in listing order. Only that
+// makes it the collator's stable order; when a pair fails (a locale that
+// joins letters, say "ch"), the level is sorted by the collator alone.
+//
+// Gives the items' indices in tree order in `order`; false when that is the
+// order they have.
 template<typename T>
-void sortByCollation(QList<T> &items)
+bool collationOrder(const T *items, qsizetype count, std::vector<qsizetype> &order)
 {
-    if (items.size() < 2)
-        return;
-    const QCollator &collator = scanCollator();
-    std::vector<qsizetype> order(size_t(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i)
+    order.resize(size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
         order[size_t(i)] = i;
-    const auto collated = [&](qsizetype a, qsizetype b) {
-        return collator.compare(items.at(a).name, items.at(b).name) < 0;
+    if (count < 2)
+        return false;
+    const QCollator &collator = scanCollator();
+    const AsciiRanks &ranks = asciiRanks();
+    struct Keyed {
+        std::array<quint64, 2> key;
+        qsizetype index;
     };
+    thread_local std::vector<Keyed> keyed;
+    keyed.resize(size_t(count));
     bool ascii = true;
-    for (const T &item : std::as_const(items))
-        ascii = ascii && isPrintableAscii(item.name);
+    for (qsizetype i = 0; i < count && ascii; ++i) {
+        keyed[size_t(i)].index = i;
+        ascii = asciiRankKey(items[i].name, ranks, keyed[size_t(i)].key);
+    }
     bool checked = false;
     if (ascii) {
-        const AsciiRanks &ranks = asciiRanks();
-        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-            const QString &x = items.at(a).name;
-            const QString &y = items.at(b).name;
-            const qsizetype common = std::min(x.size(), y.size());
-            for (qsizetype i = 0; i < common; ++i) {
-                const quint8 rx = ranks[x.at(i).unicode()];
-                const quint8 ry = ranks[y.at(i).unicode()];
-                if (rx != ry)
-                    return rx < ry;
+        // Names of equal places keep their listing order: the index decides
+        // last, so the order is total and needs no stable sort.
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+            if (a.key[0] != b.key[0])
+                return a.key[0] < b.key[0];
+            if (a.key[1] != b.key[1])
+                return a.key[1] < b.key[1];
+            const QString &x = items[a.index].name;
+            const QString &y = items[b.index].name;
+            if (x.size() > 16 || y.size() > 16) {
+                if (const int c = asciiRankCompare(x, y, 16, ranks); c != 0)
+                    return c < 0;
             }
-            return x.size() < y.size();
+            return a.index < b.index;
         });
+        for (qsizetype i = 0; i < count; ++i)
+            order[size_t(i)] = keyed[size_t(i)].index;
         checked = true;
         for (size_t i = 1; i < order.size() && checked; ++i) {
-            const int c = collator.compare(items.at(order[i - 1]).name, items.at(order[i]).name);
+            const int c = collator.compare(items[order[i - 1]].name, items[order[i]].name);
             checked = c < 0 || (c == 0 && order[i - 1] < order[i]);
         }
     }
     if (!checked) {
-        for (qsizetype i = 0; i < items.size(); ++i)
+        for (qsizetype i = 0; i < count; ++i)
             order[size_t(i)] = i;
-        std::stable_sort(order.begin(), order.end(), collated);
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            return collator.compare(items[a].name, items[b].name) < 0;
+        });
     }
-    bool unchanged = true;
-    for (size_t i = 0; i < order.size() && unchanged; ++i)
-        unchanged = order[i] == qsizetype(i);
-    if (unchanged)
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] != qsizetype(i))
+            return true;
+    return false;
+}
+
+template<typename T>
+void sortByCollation(QList<T> &items)
+{
+    std::vector<qsizetype> order;
+    if (!collationOrder(items.constData(), items.size(), order))
         return;
     QList<T> out;
     out.reserve(items.size());
     for (const qsizetype i : order)
         out.append(std::move(items[i]));
     items = std::move(out);
+}
+
+// The records of `scratch` moved into a list of their own in tree order,
+// each moved once; `scratch` is left empty, its room kept for the next
+// level.
+template<typename T>
+QList<T> takeByCollation(std::vector<T> &scratch)
+{
+    thread_local std::vector<qsizetype> order;
+    collationOrder(scratch.data(), qsizetype(scratch.size()), order);
+    const qsizetype count = qsizetype(scratch.size());
+    if constexpr (QTypeInfo<T>::isRelocatable) {
+        // A record that moves by its bytes (as QList moves it) is copied
+        // across as bytes, and a blank record takes its place in the
+        // scratch list: a move and the moved-from record's destruction
+        // cost several calls per record, for every file of the tree.
+        QArrayDataPointer<T> out(QTypedArrayData<T>::allocate(count));
+        T *const target = out.data();
+        for (qsizetype i = 0; i < count; ++i) {
+            T *const source = &scratch[size_t(order[size_t(i)])];
+            std::memcpy(static_cast<void *>(target + i), static_cast<const void *>(source), sizeof(T));
+            new (source) T();
+        }
+        out.size = count;
+        scratch.clear();
+        return QList<T>(std::move(out));
+    } else {
+        QList<T> out;
+        out.reserve(count);
+        for (const qsizetype i : order)
+            out.append(std::move(scratch[size_t(i)]));
+        scratch.clear();
+        return out;
+    }
 }
 
 } // namespace
@@ -294,18 +417,24 @@ std::vector<qsizetype> nameOrder(const QStringList &names)
 {
     struct Named {
         QString name;
-        qsizetype index = 0;
     };
-    QList<Named> items;
-    items.reserve(names.size());
-    for (qsizetype i = 0; i < names.size(); ++i)
-        items.append({names.at(i), i});
-    sortByCollation(items);
+    std::vector<Named> items;
+    items.reserve(size_t(names.size()));
+    for (const QString &name : names)
+        items.push_back({name});
     std::vector<qsizetype> order;
-    order.reserve(size_t(items.size()));
-    for (const Named &item : std::as_const(items))
-        order.push_back(item.index);
+    collationOrder(items.data(), qsizetype(items.size()), order);
     return order;
+}
+
+QList<MediaSubfolder> takeInTreeOrder(std::vector<MediaSubfolder> &scratch)
+{
+    return takeByCollation(scratch);
+}
+
+QList<MediaFile> takeInTreeOrder(std::vector<MediaFile> &scratch)
+{
+    return takeByCollation(scratch);
 }
 
 } // namespace rc

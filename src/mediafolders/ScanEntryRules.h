@@ -57,6 +57,9 @@ QString relativePathBelow(const QString &path, const QString &root);
 // bytes and the text "-". The entry's stat data must be filled for media
 // files (the scans stat exactly those).
 std::optional<MediaFile> makeMediaFile(const platform::DirEntry &entry, const QString &root);
+// The same value made in place at the end of `files`; false, and nothing
+// added, for an entry that makeMediaFile declines.
+bool appendMediaFile(std::vector<MediaFile> &files, const platform::DirEntry &entry, const QString &root);
 
 // The subfolder value of a listed folder with its scanned contents; its
 // counts those of its own files plus those its subfolders hold (as every
@@ -73,5 +76,9 @@ void sortByName(QList<MediaFile> &files);
 void sortScanResult(ScanResult &result);
 // The order sortByName gives items of these names (their indices).
 std::vector<qsizetype> nameOrder(const QStringList &names);
+// The records a scan collected for one level, as one list in tree order;
+// `scratch` is left empty (its room kept for the next level).
+QList<MediaSubfolder> takeInTreeOrder(std::vector<MediaSubfolder> &scratch);
+QList<MediaFile> takeInTreeOrder(std::vector<MediaFile> &scratch);
 
 } // namespace rc

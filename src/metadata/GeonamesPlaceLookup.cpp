@@ -9,6 +9,8 @@
 // GLib's headers use "signals" as a member name, which Qt defines as a macro.
 #undef signals
 #include <geonames.h>
+// Qt's own definition again, for the sources compiled after this one in a batch.
+#define signals Q_SIGNALS
 
 namespace rc {
 

@@ -2,7 +2,7 @@
 
 #include "core/JsonMembers.h"
 #include "core/JsonStreamWriter.h"
-#include "core/SharedText.h"
+#include "platform/SharedText.h"
 #include "model/FileSizeFormat.h"
 
 namespace rc {

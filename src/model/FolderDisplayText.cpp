@@ -1,21 +1,14 @@
 #include "model/FolderDisplayText.h"
 
 #include "core/Localizable.h"
+#include "core/PathComponents.h"
 
 namespace rc {
 namespace {
 
-QString withoutTrailingSlashes(const QString &path)
-{
-    qsizetype end = path.size();
-    while (end > 1 && path.at(end - 1) == u'/')
-        --end;
-    return path.left(end);
-}
-
 // The last component, as a file URL gives it: "/Volumes/Media/Shoot1/" is
 // "Shoot1", the root itself is "/".
-QString lastPathComponent(const QString &path)
+QString displayedComponent(const QString &path)
 {
     const QString trimmed = withoutTrailingSlashes(path);
     if (trimmed == QLatin1String("/"))
@@ -33,9 +26,9 @@ QString unknownFolderText()
 QString folderDisplayName(const std::optional<QString> &resolvedPath, const std::optional<QString> &lastKnownPath)
 {
     if (resolvedPath)
-        return lastPathComponent(*resolvedPath);
+        return displayedComponent(*resolvedPath);
     if (lastKnownPath)
-        return lastPathComponent(*lastKnownPath);
+        return displayedComponent(*lastKnownPath);
     return unknownFolderText();
 }
 

@@ -4,7 +4,9 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <utility>
 
 namespace rc {
@@ -21,39 +23,79 @@ std::optional<MediaKind> mediaKindForExtension(const QString &extension)
     return std::nullopt;
 }
 
-std::optional<MediaKind> mediaKindForFileName(QStringView name)
+namespace {
+
+// An extension's characters, lower-cased, seven bits each from the lowest
+// on, and its length above them: every member of the sets is ASCII of at
+// most eight characters, so each has a number of its own, and a file's
+// extension is looked up without a string or a hash of one. None for an
+// extension that is longer or not ASCII.
+std::optional<quint64> packedLowerCaseExtension(QStringView extension)
 {
-    const qsizetype slash = name.lastIndexOf(u'/');
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= slash + 1 || dot == name.size() - 1)
+    if (extension.size() > 8)
         return std::nullopt;
-    const QStringView extension = name.sliced(dot + 1);
-    // Every member of the sets is short ASCII. An ASCII extension is
-    // lower-cased into a buffer the lookup reads in place; any other goes
-    // the general way (a non-ASCII letter may lower-case to an ASCII one).
-    constexpr qsizetype kLongest = 8;
-    std::array<char16_t, kLongest> lower{};
-    if (extension.size() > kLongest)
-        return std::nullopt;
+    quint64 packed = 0;
     for (qsizetype i = 0; i < extension.size(); ++i) {
-        const char16_t c = extension[i].unicode();
+        char16_t c = extension[i].unicode();
         if (c >= 0x80)
-            return mediaKindForExtension(extension.toString());
-        lower[size_t(i)] = (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
+            return std::nullopt;
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        packed |= quint64(c) << (7 * i);
     }
-    // One lookup instead of one per set, in the sets' order of precedence.
-    static const QHash<QString, MediaKind> kinds = [] {
-        QHash<QString, MediaKind> byExtension;
+    return packed | (quint64(extension.size()) << 56);
+}
+
+struct PackedKind {
+    quint64 extension;
+    MediaKind kind;
+};
+
+// The sets as one table in one order of precedence (video over audio over
+// image), sorted by the packed extension.
+const std::vector<PackedKind> &packedKinds()
+{
+    static const std::vector<PackedKind> table = [] {
+        QHash<quint64, MediaKind> byExtension;
         for (const auto &[set, kind] : {std::pair{&imageExtensions(), MediaKind::image},
                                         std::pair{&audioExtensions(), MediaKind::audio},
                                         std::pair{&videoExtensions(), MediaKind::video}})
             for (const QString &extension : *set)
-                byExtension.insert(extension, kind); // video over audio over image
-        return byExtension;
+                if (const std::optional<quint64> packed = packedLowerCaseExtension(extension))
+                    byExtension.insert(*packed, kind); // video over audio over image
+        std::vector<PackedKind> out;
+        for (auto it = byExtension.cbegin(); it != byExtension.cend(); ++it)
+            out.push_back({it.key(), it.value()});
+        std::sort(out.begin(), out.end(), [](const PackedKind &a, const PackedKind &b) { return a.extension < b.extension; });
+        return out;
     }();
-    const QString key = QString::fromRawData(reinterpret_cast<const QChar *>(lower.data()), extension.size());
-    if (const auto it = kinds.constFind(key); it != kinds.cend())
-        return *it;
+    return table;
+}
+
+} // namespace
+
+std::optional<MediaKind> mediaKindForFileName(QStringView name)
+{
+    // The last "." of the last path component, read from the end; a name
+    // that begins with it (a hidden file) or ends with it has no extension.
+    qsizetype dot = name.size() - 1;
+    while (dot >= 0 && name[dot] != u'.' && name[dot] != u'/')
+        --dot;
+    if (dot <= 0 || name[dot] == u'/' || name[dot - 1] == u'/' || dot == name.size() - 1)
+        return std::nullopt;
+    const QStringView extension = name.sliced(dot + 1);
+    const std::optional<quint64> packed = packedLowerCaseExtension(extension);
+    if (!packed) {
+        // A non-ASCII letter may lower-case to an ASCII one: the general way.
+        if (extension.size() <= 8)
+            return mediaKindForExtension(extension.toString());
+        return std::nullopt;
+    }
+    const std::vector<PackedKind> &table = packedKinds();
+    const auto it = std::lower_bound(table.begin(), table.end(), *packed,
+                                     [](const PackedKind &entry, quint64 key) { return entry.extension < key; });
+    if (it != table.end() && it->extension == *packed)
+        return it->kind;
     return std::nullopt;
 }
 

@@ -3,18 +3,49 @@
 #include <QRandomGenerator>
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace rc {
+namespace {
+
+// xoshiro256**: 128 random bits in a few operations, inline. The Mersenne
+// twister behind QRandomGenerator64 costs two library calls per id, and a
+// scan draws one id for every file. Its numbers only tell nodes apart.
+class NodeIdBits
+{
+public:
+    NodeIdBits()
+    {
+        // Seeded from the system's generator, which never gives all zeros
+        // in practice; one fixed word keeps the state valid even then.
+        QRandomGenerator::system()->fillRange(m_state.data(), qsizetype(m_state.size()));
+        m_state[3] |= 1;
+    }
+
+    quint64 next()
+    {
+        const quint64 result = std::rotl(m_state[1] * 5, 7) * 9;
+        const quint64 t = m_state[1] << 17;
+        m_state[2] ^= m_state[0];
+        m_state[3] ^= m_state[1];
+        m_state[1] ^= m_state[2];
+        m_state[0] ^= m_state[3];
+        m_state[2] ^= t;
+        m_state[3] = std::rotl(m_state[3], 45);
+        return result;
+    }
+
+private:
+    std::array<quint64, 4> m_state{};
+};
+
+} // namespace
 
 QUuid newTreeNodeId()
 {
-    thread_local QRandomGenerator64 generator = [] {
-        std::array<quint32, 16> seed;
-        QRandomGenerator::system()->fillRange(seed.data(), seed.size());
-        return QRandomGenerator64(seed.data(), qsizetype(seed.size()));
-    }();
-    const quint64 bits[2] = {generator.generate(), generator.generate()};
+    thread_local NodeIdBits generator;
+    const quint64 bits[2] = {generator.next(), generator.next()};
     QUuid id;
     std::memcpy(&id.data1, &bits[0], sizeof id.data1);
     std::memcpy(&id.data2, reinterpret_cast<const char *>(&bits[0]) + 4, sizeof id.data2);

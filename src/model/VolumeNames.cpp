@@ -1,5 +1,6 @@
 #include "model/VolumeNames.h"
 
+#include "core/PathComponents.h"
 #include "core/PathContainment.h"
 #include "platform/VolumeInfo.h"
 
@@ -20,12 +21,6 @@ std::optional<QString> volumeFolderName(const QString &path, const QString &fold
     return root->mid(folder.size() + 1);
 }
 
-QString withoutTrailingSlashes(QString text)
-{
-    while (text.size() >= 2 && text.endsWith(u'/'))
-        text.chop(1);
-    return text;
-}
 
 } // namespace
 

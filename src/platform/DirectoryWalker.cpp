@@ -1,5 +1,7 @@
 #include "platform/DirectoryWalker.h"
 
+#include "platform/SharedText.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -58,6 +60,34 @@ std::optional<quint64> deviceOfOpenFd(int fd)
     return deviceId(sx.stx_dev_major, sx.stx_dev_minor);
 }
 
+// `parent` + "/" + the UTF-8 `name`, made in one allocation: the name is
+// decoded once, into the path itself (the entry's name is then the path's
+// tail). An ASCII name, nearly every name, is widened in place.
+QString listedEntryPath(const QString &parent, const char *name)
+{
+    const size_t length = std::strlen(name);
+    bool ascii = true;
+    for (size_t i = 0; i < length && ascii; ++i)
+        ascii = static_cast<unsigned char>(name[i]) < 0x80;
+    if (!ascii) {
+        const QString decoded = QString::fromUtf8(name, qsizetype(length));
+        QString path(parent.size() + 1 + decoded.size(), Qt::Uninitialized);
+        QChar *out = path.data();
+        std::copy_n(parent.constData(), parent.size(), out);
+        out[parent.size()] = QLatin1Char('/');
+        std::copy_n(decoded.constData(), decoded.size(), out + parent.size() + 1);
+        return path;
+    }
+    QString path(parent.size() + 1 + qsizetype(length), Qt::Uninitialized);
+    QChar *out = path.data();
+    std::copy_n(parent.constData(), parent.size(), out);
+    out += parent.size();
+    *out++ = QLatin1Char('/');
+    for (size_t i = 0; i < length; ++i)
+        out[i] = QLatin1Char(name[i]);
+    return path;
+}
+
 class ParallelPool;
 
 // Reads one directory after another from open descriptors. One Walker per
@@ -87,6 +117,9 @@ private:
     }
 
     bool fill(int dirFd, const char *name, unsigned char dType, DirEntry &entry);
+    // `parent` + "/" + `name` as a slice of the current block of packed
+    // paths, NUL-terminated as every string is.
+    QString packedEntryPath(const QString &parent, const char *name);
     bool wantsStat(const char *name, unsigned char dType) const;
     bool fillLink(int dirFd, const char *name, DirEntry &entry);
     // Opens the directory `name` of `dirFd` for the next level: the open
@@ -106,6 +139,11 @@ private:
     std::vector<std::unique_ptr<char[]>> m_buffers;
     // A link's destination, read into this while the link is visited.
     std::array<char, PATH_MAX> m_linkBuffer{};
+    // Whether the last entry filled was given a stat.
+    bool m_stated = false;
+    // The block packed paths are written into, and how much of it is used.
+    QString::DataPointer m_block;
+    qsizetype m_blockUsed = 0;
 };
 
 // The shared queue of directories that the parallel walk's threads take work
@@ -202,9 +240,9 @@ void Walker::walkOpen(int fd, const QString &path, int depth)
             DirEntry entry;
             if (!fill(fd, name, dType, entry))
                 continue;
-            entry.name = QString::fromUtf8(name, qsizetype(std::strlen(name)));
-            entry.path.reserve(path.size() + 1 + entry.name.size());
-            entry.path.append(path).append(QLatin1Char('/')).append(entry.name);
+            entry.path = m_options.packStatedPaths && m_stated ? packedEntryPath(path, name)
+                                                               : listedEntryPath(path, name);
+            entry.name = sharedTail(entry.path, path.size() + 1);
             entry.depth = depth;
             if (entry.isDirectory())
                 entry.isPackage = isPackageName(entry.name);
@@ -267,8 +305,42 @@ bool Walker::wantsStat(const char *name, unsigned char dType) const
     return m_options.statFilter(std::string_view(name), type);
 }
 
+QString Walker::packedEntryPath(const QString &parent, const char *name)
+{
+    // A few hundred paths a block: the allocator's work and headers once for
+    // them all, and the block stays below the size the allocator maps on
+    // its own.
+    constexpr qsizetype kBlockCharacters = 16 * 1024;
+    const size_t length = std::strlen(name);
+    // UTF-8 never takes fewer bytes than UTF-16 takes characters.
+    const qsizetype most = parent.size() + 1 + qsizetype(length) + 1;
+    if (!m_block.d_ptr() || m_blockUsed + most > m_block.constAllocatedCapacity()) {
+        m_block = QString::DataPointer(QTypedArrayData<char16_t>::allocate(std::max(kBlockCharacters, most)));
+        m_blockUsed = 0;
+    }
+    char16_t *const start = m_block.data() + m_blockUsed;
+    char16_t *out = std::copy_n(reinterpret_cast<const char16_t *>(parent.constData()), parent.size(), start);
+    *out++ = u'/';
+    bool ascii = true;
+    for (size_t i = 0; i < length && ascii; ++i)
+        ascii = static_cast<unsigned char>(name[i]) < 0x80;
+    if (ascii) {
+        for (size_t i = 0; i < length; ++i)
+            *out++ = char16_t(static_cast<unsigned char>(name[i]));
+    } else {
+        const QString decoded = QString::fromUtf8(name, qsizetype(length));
+        out = std::copy_n(reinterpret_cast<const char16_t *>(decoded.constData()), decoded.size(), out);
+    }
+    const qsizetype size = qsizetype(out - start);
+    *out = 0;
+    m_blockUsed += size + 1;
+    m_block.d_ptr()->ref();
+    return QString(QString::DataPointer(m_block.d_ptr(), start, size));
+}
+
 bool Walker::fill(int dirFd, const char *name, unsigned char dType, DirEntry &entry)
 {
+    m_stated = false;
     if (dType == DT_LNK && m_options.readLinks)
         return fillLink(dirFd, name, entry);
     if (dType == DT_DIR && !m_options.statDirectories) {
@@ -288,6 +360,7 @@ bool Walker::fill(int dirFd, const char *name, unsigned char dType, DirEntry &en
     const unsigned mask = m_options.wantStat ? (STATX_BASIC_STATS | STATX_BTIME) : STATX_TYPE;
     if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &sx) != 0)
         return false;
+    m_stated = m_options.wantStat;
     const mode_t mode = sx.stx_mode;
     if (S_ISLNK(mode) && m_options.readLinks)
         return fillLink(dirFd, name, entry);

@@ -15,7 +15,7 @@ struct DirEntry {
     enum class Type { file, directory, symlink, other };
 
     QString path;   // root + "/" + relative path, never canonicalized
-    QString name;
+    QString name;   // the end of `path`, sharing its characters
     Type type = Type::other;
     int depth = 0;  // 1 for the root's own children
     bool isPackage = false;          // a directory whose extension is a package's
@@ -41,6 +41,12 @@ struct WalkOptions {
     bool wantStat = true;             // size, dates, device and inode of each entry
     bool statDirectories = true;      // with wantStat: of folders too (false: their type alone)
     bool stayOnDevice = false;        // do not descend into other mounts
+    // With wantStat: the paths (and names) of the entries given a stat are
+    // written side by side into shared blocks of text, one allocation for a
+    // few hundred of them; a block is freed with the last path into it. For
+    // a caller that keeps nearly every such path (a full scan's tree): one
+    // that keeps a few would hold whole blocks.
+    bool packStatedPaths = false;
     int maxDepth = -1;                // -1: unlimited; 1: the root's children only
     // For each symbolic link: its destination text, from one readlinkat and
     // no lstat. The link's size is then its destination's length, which is

@@ -92,6 +92,11 @@ struct LinkStatusEntry {
     std::optional<QString> originalFingerprint;
     QString cachedRelativePath; // the target's folder below its volume, ending in "/"
     QString cachedSizeString;   // empty below 1 byte
+
+    bool hasSelectedLocation() const
+    {
+        return selectedLocationIndex >= 0 && selectedLocationIndex < allLocations.size();
+    }
 };
 
 } // namespace rc

@@ -4,17 +4,17 @@
 
 namespace rc {
 namespace {
-std::atomic<MediaFolderRegistryView *> g_view{nullptr};
+std::atomic<MediaFolderRegistryView *> g_registryView{nullptr};
 }
 
 MediaFolderRegistryView *mediaFolderRegistryView()
 {
-    return g_view.load(std::memory_order_acquire);
+    return g_registryView.load(std::memory_order_acquire);
 }
 
 void installMediaFolderRegistryView(MediaFolderRegistryView *view)
 {
-    g_view.store(view, std::memory_order_release);
+    g_registryView.store(view, std::memory_order_release);
 }
 
 } // namespace rc

@@ -4,17 +4,17 @@
 
 namespace rc {
 namespace {
-std::atomic<ReverseIndexView *> g_view{nullptr};
+std::atomic<ReverseIndexView *> g_reverseIndexView{nullptr};
 }
 
 ReverseIndexView *reverseIndexView()
 {
-    return g_view.load(std::memory_order_acquire);
+    return g_reverseIndexView.load(std::memory_order_acquire);
 }
 
 void installReverseIndexView(ReverseIndexView *view)
 {
-    g_view.store(view, std::memory_order_release);
+    g_reverseIndexView.store(view, std::memory_order_release);
 }
 
 LibrarySnapshotID currentLibrarySnapshotID()

@@ -273,6 +273,30 @@ void TestDirectoryScan::levelsAreInTheCollatorsStableOrder_data()
         random.append(name);
     }
     QTest::newRow("random printable ASCII, many equal") << random;
+    // The quick path compares a name's first sixteen characters eight at a
+    // time and the rest one by one: names that differ only past the eighth or
+    // the sixteenth, or end right at them.
+    QTest::newRow("names that share their first eight characters")
+        << QStringList{"IMG_0001.JPG", "IMG_0001.CR3", "IMG_0001", "IMG_000", "IMG_0001.jpg", "IMG_00010.JPG",
+                       "IMG_0001 .JPG", "img_0001.cr3", "IMG_0001.CR3"};
+    QTest::newRow("exactly eight characters and one more")
+        << QStringList{"ABCDEFGH", "ABCDEFGHI", "abcdefgh", "ABCDEFG", "ABCDEFGh!", "ABCDEFGH ", "ABCDEFGI"};
+    QTest::newRow("exactly sixteen characters and one more")
+        << QStringList{"C0001M01_ABCDEFG", "C0001M01_ABCDEFGH", "c0001m01_abcdefg", "C0001M01_ABCDEF",
+                       "C0001M01_ABCDEFG.", "C0001M01_ABCDEFG ", "C0001M01_ABCDEFH", "C0001M01_ABCDEFG"};
+    QTest::newRow("a non-ASCII name beside ASCII ones sharing its prefix")
+        << QStringList{"Cafe_0001.mov", "Café_0001.mov", "Cafe_0001.MOV", "Cafd_0001.mov", "Cafe_0001.mo"};
+    QStringList longer;
+    const QString alphabet = QStringLiteral("aAb_1 .");
+    std::uniform_int_distribution<int> longLength(2, 18);
+    std::uniform_int_distribution<int> letter(0, int(alphabet.size()) - 1);
+    for (int i = 0; i < 3000; ++i) {
+        QString name = QStringLiteral("IMG_");
+        for (int n = longLength(generator); n > 0; --n)
+            name.append(alphabet.at(letter(generator)));
+        longer.append(name);
+    }
+    QTest::newRow("random long names, long shared prefixes") << longer;
 }
 
 void TestDirectoryScan::levelsAreInTheCollatorsStableOrder()
@@ -293,14 +317,20 @@ void TestDirectoryScan::levelsAreInTheCollatorsStableOrder()
     QList<MediaFile> expected = files;
     std::stable_sort(expected.begin(), expected.end(),
                      [&](const MediaFile &a, const MediaFile &b) { return collator.compare(a.name, b.name) < 0; });
+    // A scanned level's records are taken from the walk's scratch list in
+    // tree order; a list already made is sorted in place.
+    std::vector<MediaFile> scratch(files.cbegin(), files.cend());
+    const QList<MediaFile> taken = takeInTreeOrder(scratch);
+    QVERIFY(scratch.empty());
     sortByName(files);
-    QStringList got;
-    QStringList want;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        got.append(files.at(i).name + u'#' + QString::number(files.at(i).sizeBytes));
-        want.append(expected.at(i).name + u'#' + QString::number(expected.at(i).sizeBytes));
-    }
-    QCOMPARE(got, want);
+    const auto described = [](const QList<MediaFile> &list) {
+        QStringList out;
+        for (const MediaFile &file : list)
+            out.append(file.name + u'#' + QString::number(file.sizeBytes));
+        return out;
+    };
+    QCOMPARE(described(files), described(expected));
+    QCOMPARE(described(taken), described(expected));
 }
 
 void TestDirectoryScan::everyScanFormGivesTheSameTree()

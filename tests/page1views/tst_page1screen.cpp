@@ -128,8 +128,8 @@ private slots:
         const auto added = await(m_rig->manager->addFolder(m_root, true));
         QVERIFY(added);
         m_folder = *added;
-        for (const QString &name : {"Day", "Day 2", "Interviews", "Archive 2019"})
-            QDir().mkpath(library(name));
+        for (const char *name : {"Day", "Day 2", "Interviews", "Archive 2019"})
+            QDir().mkpath(library(QString::fromUtf8(name)));
         m_picks = 0;
         m_revealed.clear();
     }

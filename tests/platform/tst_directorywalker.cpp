@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +156,109 @@ private slots:
             // The link's own size (its target text), not its target's.
             QCOMPARE(got.byRelative.value("outside").size, qint64((m_dir.path() + "/outside").toUtf8().size()));
         }
+    }
+
+    // A name is decoded from the listing's bytes as QString::fromUtf8 does,
+    // into the path itself, and the name is the path's last component.
+    void namesAreDecodedIntoThePath_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("ASCII") << QByteArray("IMG_0001.JPG");
+        QTest::newRow("one character") << QByteArray("x");
+        QTest::newRow("accented, composed") << QByteArray("Caf\xc3\xa9.mov");
+        QTest::newRow("accented, decomposed") << QByteArray("Cafe\xcc\x81.mov");
+        QTest::newRow("CJK") << QByteArray("\xe6\x92\xae\xe5\xbd\xb1.mov");
+        QTest::newRow("outside the BMP") << QByteArray("\xf0\x9f\x8e\xac.mov");
+        QTest::newRow("a byte order mark first") << QByteArray("\xef\xbb\xbf" "clip.mov");
+        QTest::newRow("not UTF-8") << QByteArray("clip\xff\xfe.mov");
+    }
+
+    void namesAreDecodedIntoThePath()
+    {
+        QFETCH(QByteArray, name);
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/sub";
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QStringList names;
+        QStringList paths;
+        QVERIFY(walkDirectory(dir.path(), WalkOptions{}, [&](const DirEntry &entry) {
+            names.append(entry.name);
+            paths.append(entry.path);
+            return WalkAction::proceed;
+        }));
+        const QString decoded = QString::fromUtf8(name);
+        QCOMPARE(names, (QStringList{QStringLiteral("sub"), decoded}));
+        QCOMPARE(paths, (QStringList{dir.path() + QStringLiteral("/sub"), dir.path() + QStringLiteral("/sub/") + decoded}));
+    }
+
+    // Packed paths read as the paths of an ordinary walk, over more entries
+    // than one block holds, and live on as ordinary strings: kept after the
+    // walk and the other paths of their block are gone, changed without
+    // touching their neighbours.
+    void packedPathsAreOrdinaryStrings_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::newRow("sequential") << Mode::sequential;
+        QTest::newRow("parallel") << Mode::parallel;
+    }
+
+    void packedPathsAreOrdinaryStrings()
+    {
+        QFETCH(Mode, mode);
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/cards");
+        for (int i = 0; i < 600; ++i) {
+            const QString folder = root + QStringLiteral("/folder %1").arg(i % 3);
+            const QString name = i % 50 == 7 ? QStringLiteral("촬영 장면 %1.mov").arg(i)
+                                             : QStringLiteral("a rather long clip name, take %1.mov").arg(i, 4, 10, QLatin1Char('0'));
+            writeFile(folder + u'/' + name);
+            writeFile(folder + QStringLiteral("/notes %1.txt").arg(i)); // not given a stat: not packed
+        }
+        WalkOptions options;
+        options.statFilter = [](std::string_view name, DirEntry::Type type) {
+            return type == DirEntry::Type::directory || name.ends_with(".mov");
+        };
+        const Collected plain = collect(root, options, mode);
+        options.packStatedPaths = true;
+        QList<DirEntry> kept;
+        {
+            QMutex mutex;
+            const auto visit = [&](const DirEntry &entry) {
+                QMutexLocker lock(&mutex);
+                kept.append(entry);
+                return WalkAction::proceed;
+            };
+            QVERIFY(mode == Mode::parallel ? walkDirectoryParallel(root, options, visit, 3)
+                                           : walkDirectory(root, options, visit));
+        }
+        QCOMPARE(kept.size(), qsizetype(1203));
+        std::sort(kept.begin(), kept.end(), [](const DirEntry &a, const DirEntry &b) { return a.path < b.path; });
+        // Every third kept, the rest let go.
+        QList<DirEntry> few;
+        for (qsizetype i = 0; i < kept.size(); i += 3)
+            few.append(kept.at(i));
+        kept.clear();
+        for (const DirEntry &entry : std::as_const(few)) {
+            const QString relative = entry.path.sliced(root.size() + 1);
+            QVERIFY2(plain.byRelative.contains(relative), qPrintable(relative));
+            QCOMPARE(entry.name, plain.byRelative.value(relative).name);
+            QVERIFY(entry.path.endsWith(u'/' + entry.name));
+            QCOMPARE(entry.path.utf16()[entry.path.size()], u'\0');
+        }
+        const QList<DirEntry> before = few;
+        few[10].path.append(QStringLiteral(" changed"));
+        few[10].name.append(QStringLiteral(" too"));
+        for (qsizetype i = 0; i < few.size(); ++i) {
+            if (i == 10)
+                continue;
+            QCOMPARE(few.at(i).path, before.at(i).path);
+            QCOMPARE(few.at(i).name, before.at(i).name);
+        }
+        QCOMPARE(few.at(10).path, before.at(10).path + QStringLiteral(" changed"));
+        QCOMPARE(few.at(10).name, before.at(10).name + QStringLiteral(" too"));
     }
 
     // A walked entry names its file by the same (device, inode) pair that

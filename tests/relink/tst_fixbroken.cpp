@@ -43,14 +43,6 @@ RelinkEntry rowNamed(const QString &name, QList<AlternativeCandidate> alternativ
     return row;
 }
 
-QSet<QUuid> idsOf(const QList<FCPMediaFile> &files)
-{
-    QSet<QUuid> ids;
-    for (const FCPMediaFile &f : files)
-        ids.insert(f.id);
-    return ids;
-}
-
 // Renames that wait until the test lets them fail.
 class GatedRenames final : public RelinkFileOperations
 {

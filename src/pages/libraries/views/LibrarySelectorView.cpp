@@ -38,7 +38,7 @@ namespace rc {
 namespace {
 
 constexpr double kRowSpacing = 2;
-constexpr double kTrailingSpacing = 4;
+constexpr double kLibraryRowTrailingSpacing = 4;
 
 QString libraryName(const QString &url)
 {
@@ -220,7 +220,7 @@ void LibraryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QList<RowPart> parts = partsOf(inputs);
     paintFileRow(*painter, option.rect, data, scale,
                  [&parts](QPainter &p, const QRectF &rect, double s) {
-                     return paintRowParts(p, parts, rect, s, kTrailingSpacing);
+                     return paintRowParts(p, parts, rect, s, kLibraryRowTrailingSpacing);
                  });
     painter->restore();
 }
@@ -241,7 +241,7 @@ bool LibraryRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const 
     const QRectF trailing(option.rect.left(), option.rect.top(),
                           option.rect.width() - metrics.horizontalPadding, option.rect.height());
     const int action =
-        rowPartActionAt(partsOf(row.section->rowInputs(row.url)), trailing, scale, kTrailingSpacing, mouse->position());
+        rowPartActionAt(partsOf(row.section->rowInputs(row.url)), trailing, scale, kLibraryRowTrailingSpacing, mouse->position());
     if (action >= 0) {
         if (event->type() == QEvent::MouseButtonRelease)
             runAction(row.url, action);

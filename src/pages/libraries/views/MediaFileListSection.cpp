@@ -25,7 +25,7 @@
 namespace rc {
 
 namespace {
-constexpr double kTrailingSpacing = 6;
+constexpr double kFileRowTrailingSpacing = 6;
 constexpr double kRowHeight = 24;
 } // namespace
 
@@ -174,7 +174,7 @@ void MediaRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     row.isMissing = inputs.marks.missingFileIds.contains(file.id);
     const QList<RowPart> parts = partsOf(file);
     paintFileRow(*painter, option.rect, row, scale, [&parts](QPainter &p, const QRectF &rect, double s) {
-        return paintRowParts(p, parts, rect, s, kTrailingSpacing);
+        return paintRowParts(p, parts, rect, s, kFileRowTrailingSpacing);
     });
 }
 
@@ -191,7 +191,7 @@ bool MediaRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QS
     const FileRowMetrics metrics = fileRowMetrics(FileRowSize::compact, false, scale);
     const QRectF trailing(option.rect.left(), option.rect.top(), option.rect.width() - metrics.horizontalPadding,
                           option.rect.height());
-    if (rowPartActionAt(partsOf(file), trailing, scale, kTrailingSpacing, mouse->position()) == reveal) {
+    if (rowPartActionAt(partsOf(file), trailing, scale, kFileRowTrailingSpacing, mouse->position()) == reveal) {
         emit revealRequested(file);
         return true;
     }

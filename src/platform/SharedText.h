@@ -12,6 +12,16 @@ namespace rc {
 // text's terminating null, so it is an ordinary string in every use; a
 // change to either string detaches it as a copy's change does. Text without
 // a shared buffer (a literal, raw data) gives a copy.
-QString sharedTail(const QString &text, qsizetype from);
+// Inline: the walker and the scans call it for nearly every entry.
+inline QString sharedTail(const QString &text, qsizetype from)
+{
+    Q_ASSERT(from >= 0 && from <= text.size());
+    QString::DataPointer shared = text.data_ptr(); // takes a reference to the buffer
+    if (!shared.isMutable() || from == text.size())
+        return text.sliced(from);
+    shared.ptr += from;
+    shared.size -= from;
+    return QString(std::move(shared));
+}
 
 } // namespace rc

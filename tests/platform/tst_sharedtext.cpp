@@ -1,4 +1,4 @@
-#include "core/SharedText.h"
+#include "platform/SharedText.h"
 
 #include <QTest>
 
