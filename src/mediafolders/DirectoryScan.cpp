@@ -389,6 +389,13 @@ ScanResult walkFolderTreeInParallel(const QString &directory, const QString &roo
 {
     const QString top = QDir::cleanPath(directory);
     ListedLevel level = listFolderLevel(top, root, controls);
+    if (level.failed && controls.changedSince) {
+        // The one-worker walk logs the rescan's own line and falls back to
+        // the full scan; the error is counted already.
+        DirectoryScanControls again = controls;
+        again.counter = nullptr;
+        return walkFolderTree(directory, root, again);
+    }
     if (level.failed) {
         logLine(QStringLiteral("디렉토리 스캔 실패: ") + scanErrorText(level.error));
         if (controls.topListingFailed)
@@ -448,7 +455,9 @@ ScanResult incrementalScanWithFallback(const QString &directory, const QString &
 {
     DirectoryScanControls controls;
     controls.changedSince = lastScanDate;
-    return walkFolderTree(directory, root, controls);
+    // The changed folders of the top level side by side, as the full walk
+    // takes them: a rescan of a large folder stats thousands of entries.
+    return walkFolderTreeInParallel(directory, root, controls);
 }
 
 } // namespace rc

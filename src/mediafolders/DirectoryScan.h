@@ -82,10 +82,11 @@ ListedLevel listFolderLevel(const QString &directory, const QString &root, const
 // are not entered twice.
 ScanResult walkFolderTree(const QString &directory, const QString &root, const DirectoryScanControls &controls);
 
-// The full walk with the folders of the top level walked side by side by a
-// few workers (at most 4), each folder's subtree by one of them: the same
-// tree as walkFolderTree, in a fraction of the time on a disk that serves
-// several readers at once. Blocks the calling worker until all are done.
+// The walk with the folders of the top level walked side by side by a few
+// workers (at most 4) and the calling one, each folder's subtree by one of
+// them: the same tree as walkFolderTree with the same controls (a full walk
+// or a rescan's), in a fraction of the time on a disk that serves several
+// readers at once. Blocks the calling worker until all are done.
 ScanResult walkFolderTreeInParallel(const QString &directory, const QString &root,
                                     const DirectoryScanControls &controls);
 
@@ -96,8 +97,10 @@ ScanResult scanDirectory(const QString &directory, const QString &root);
 
 // Only what changed since `lastScanDate` (entries dated at it included), with
 // the changed parts below changed folders; the caller lays it over the tree
-// restored from the folder's stored structure. When the folder cannot be
-// listed: "⚠️ 증분 스캔 실패 (Fallback 진행): ..." and the full scan.
+// restored from the folder's stored structure. The folders of the top level
+// are walked side by side (walkFolderTreeInParallel), each as walkFolderTree
+// walks it. When the folder cannot be listed: "⚠️ 증분 스캔 실패 (Fallback
+// 진행): ..." and the full scan. Blocks the calling worker.
 ScanResult incrementalScanWithFallback(const QString &directory, const QString &root, const QDateTime &lastScanDate);
 
 // The text of an errno as the scans log it.

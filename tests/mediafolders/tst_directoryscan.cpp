@@ -85,6 +85,8 @@ private slots:
     void levelsAreInTheCollatorsStableOrder_data();
     void levelsAreInTheCollatorsStableOrder();
     void everyScanFormGivesTheSameTree();
+    void theRescanSideBySideFindsWhatOneWorkerFinds_data();
+    void theRescanSideBySideFindsWhatOneWorkerFinds();
     void eachTopFolderIsHandedOnAtItsPlaceInTheTree_data();
     void eachTopFolderIsHandedOnAtItsPlaceInTheTree();
     void theTreeAndItsStoredFormMatchTheGolden_data();
@@ -346,6 +348,65 @@ void TestDirectoryScan::everyScanFormGivesTheSameTree()
     QCOMPARE(nas.availablePermits(), 12);
     AsyncSemaphore narrow(1); // one listing at a time still gets the whole tree
     QCOMPARE(describeTree(chunked(dir.path(), false, &narrow)), synchronous);
+}
+
+void TestDirectoryScan::theRescanSideBySideFindsWhatOneWorkerFinds_data()
+{
+    // What is dated after the last scan, on a tree dated before it.
+    QTest::addColumn<QStringList>("changed");
+    QTest::addColumn<bool>("topUnreadable");
+    QTest::newRow("nothing") << QStringList() << false;
+    QTest::newRow("a file of the top level") << QStringList{QStringLiteral("A.mov")} << false;
+    QTest::newRow("a file deep in a dated folder")
+        << QStringList{QStringLiteral("DCIM"), QStringLiteral("DCIM/100CANON"), QStringLiteral("DCIM/100CANON/IMG_0001.JPG")}
+        << false;
+    QTest::newRow("a file in an undated folder (not looked for)")
+        << QStringList{QStringLiteral("DCIM/101CANON/IMG_0101.CR3")} << false;
+    QTest::newRow("one of two siblings sharing a prefix")
+        << QStringList{QStringLiteral("Wide"), QStringLiteral("Wide/S1"), QStringLiteral("Wide/S1/clip1.mov")} << false;
+    QTest::newRow("the other sibling")
+        << QStringList{QStringLiteral("Wide"), QStringLiteral("Wide/S10"), QStringLiteral("Wide/S10/clip10.mov")} << false;
+    QTest::newRow("several folders of the top level")
+        << QStringList{QStringLiteral("Audio"), QStringLiteral("Audio/take.WAV"), QStringLiteral("PRIVATE"),
+                       QStringLiteral("PRIVATE/M4ROOT"), QStringLiteral("PRIVATE/M4ROOT/CLIP"),
+                       QStringLiteral("PRIVATE/M4ROOT/CLIP/C0001.MP4"), QStringLiteral("Wide")}
+        << false;
+    QTest::newRow("the folder cannot be listed: the full scan") << QStringList() << true;
+}
+
+void TestDirectoryScan::theRescanSideBySideFindsWhatOneWorkerFinds()
+{
+    QFETCH(QStringList, changed);
+    QFETCH(bool, topUnreadable);
+    QTemporaryDir dir;
+    buildMixedTree(dir.path());
+    const QDateTime lastScan(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+    setTreeModified(dir.path(), lastScan.addDays(-3));
+    for (const QString &entry : std::as_const(changed))
+        setModified(dir.path() + u'/' + entry, lastScan.addSecs(60));
+    QString scanned = dir.path();
+    QTemporaryDir other;
+    if (topUnreadable) {
+        // A folder that is gone by the time it is listed: both walks fall
+        // back to the full scan, which finds nothing either.
+        scanned = other.path() + QStringLiteral("/gone");
+    }
+    DirectoryScanControls oneWorker;
+    oneWorker.changedSince = lastScan;
+    LogCapture serialLog;
+    const QStringList expected = describeTree(walkFolderTree(scanned, dir.path(), oneWorker));
+    const QStringList serialLines = serialLog.lines();
+    LogCapture log;
+    const QStringList sideBySide = describeTree(incrementalScanWithFallback(scanned, dir.path(), lastScan));
+    QCOMPARE(sideBySide, expected);
+    QCOMPARE(log.lines(), serialLines);
+    if (topUnreadable)
+        QCOMPARE(log.lines().filter(QStringLiteral("⚠️ 증분 스캔 실패 (Fallback 진행): ")).size(), 1);
+    // Each dated file is in the rescan, unless its folder is not dated.
+    for (const QString &entry : std::as_const(changed))
+        if (entry.endsWith(QLatin1String(".mov")) || entry.endsWith(QLatin1String(".MP4"))
+            || entry.endsWith(QLatin1String(".JPG")) || entry.endsWith(QLatin1String(".WAV")))
+            QCOMPARE(sideBySide.filter(entry.section(u'/', -1)).isEmpty(), entry.contains(QLatin1String("101CANON")));
 }
 
 void TestDirectoryScan::eachTopFolderIsHandedOnAtItsPlaceInTheTree_data()
