@@ -14,7 +14,9 @@
 // ratio to find or fdfind compares unequal work.
 // "Full scan" is what Phase 2 pays: the tree built (sorted, counted), its
 // stored form made and the structure file written. Then an incremental rescan
-// after 1% of the entries changed, merged over the stored tree and saved,
+// after 1% of the entries changed (a local folder's, as the registry's
+// refresh makes it: top-level folders side by side), merged over the stored
+// tree and saved,
 // alternating with the full scan; target: under 0.20 of it. Its save makes
 // the stored form against the structure stored before, as the registry
 // does; beside it, alternating, the same save with the whole tree converted
@@ -482,7 +484,7 @@ int prepareAndRun(int argc, char **argv)
         for (int i = 0; i < 8; ++i) {
             QElapsedTimer timer;
             timer.start();
-            const ScanResult changed = incrementalScanWithFallback(root, root, scan.structure.lastScanDate);
+            const ScanResult changed = incrementalScanSideBySide(root, root, scan.structure.lastScanDate);
             const double walked = double(timer.nsecsElapsed()) / 1e6;
             ScanResult merged = mergeRescanIntoCachedTree(scan.structure, changed);
             std::printf("rescan: walk %.0f ms, merged %.0f ms\n", walked, double(timer.nsecsElapsed()) / 1e6);
@@ -591,7 +593,7 @@ int prepareAndRun(int argc, char **argv)
         store.waitForPendingWrites();
         QElapsedTimer timer;
         timer.start();
-        const ScanResult changed = incrementalScanWithFallback(root, root, stored.lastScanDate);
+        const ScanResult changed = incrementalScanSideBySide(root, root, stored.lastScanDate);
         ScanResult merged = mergeRescanIntoCachedTree(stored, changed);
         MediaFolder folder = storedFolder;
         folder.subfolders = std::move(merged.subfolders);

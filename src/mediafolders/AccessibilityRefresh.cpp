@@ -191,7 +191,7 @@ QCoro::Task<MediaFolder> AccessibilityRefresh::restoreOrRescanFolder(MediaFolder
         QFuture<ScanResult> rebuilding = QtConcurrent::run([cached, url] {
             if (!cached)
                 return scanDirectory(url, url);
-            return mergeRescanIntoCachedTree(cached->second, incrementalScanWithFallback(url, url, cached->first));
+            return mergeRescanIntoCachedTree(cached->second, incrementalScanSideBySide(url, url, cached->first));
         });
         tree = co_await rebuilding;
     } else if (cached) {

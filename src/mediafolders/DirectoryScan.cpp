@@ -455,8 +455,13 @@ ScanResult incrementalScanWithFallback(const QString &directory, const QString &
 {
     DirectoryScanControls controls;
     controls.changedSince = lastScanDate;
-    // The changed folders of the top level side by side, as the full walk
-    // takes them: a rescan of a large folder stats thousands of entries.
+    return walkFolderTree(directory, root, controls);
+}
+
+ScanResult incrementalScanSideBySide(const QString &directory, const QString &root, const QDateTime &lastScanDate)
+{
+    DirectoryScanControls controls;
+    controls.changedSince = lastScanDate;
     return walkFolderTreeInParallel(directory, root, controls);
 }
 

@@ -97,11 +97,16 @@ ScanResult scanDirectory(const QString &directory, const QString &root);
 
 // Only what changed since `lastScanDate` (entries dated at it included), with
 // the changed parts below changed folders; the caller lays it over the tree
-// restored from the folder's stored structure. The folders of the top level
-// are walked side by side (walkFolderTreeInParallel), each as walkFolderTree
-// walks it. When the folder cannot be listed: "⚠️ 증분 스캔 실패 (Fallback
-// 진행): ..." and the full scan. Blocks the calling worker.
+// restored from the folder's stored structure. When the folder cannot be
+// listed: "⚠️ 증분 스캔 실패 (Fallback 진행): ..." and the full scan.
 ScanResult incrementalScanWithFallback(const QString &directory, const QString &root, const QDateTime &lastScanDate);
+
+// The same rescan of a folder on a local volume, its changed folders of the
+// top level walked side by side (walkFolderTreeInParallel): the same result,
+// lines and fallback, a fraction of the time for a large folder. A network
+// volume's rescan keeps to one listing at a time outside the NAS permits.
+// Blocks the calling worker.
+ScanResult incrementalScanSideBySide(const QString &directory, const QString &root, const QDateTime &lastScanDate);
 
 // The text of an errno as the scans log it.
 QString scanErrorText(int error);

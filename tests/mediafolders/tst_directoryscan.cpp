@@ -391,13 +391,11 @@ void TestDirectoryScan::theRescanSideBySideFindsWhatOneWorkerFinds()
         // back to the full scan, which finds nothing either.
         scanned = other.path() + QStringLiteral("/gone");
     }
-    DirectoryScanControls oneWorker;
-    oneWorker.changedSince = lastScan;
     LogCapture serialLog;
-    const QStringList expected = describeTree(walkFolderTree(scanned, dir.path(), oneWorker));
+    const QStringList expected = describeTree(incrementalScanWithFallback(scanned, dir.path(), lastScan));
     const QStringList serialLines = serialLog.lines();
     LogCapture log;
-    const QStringList sideBySide = describeTree(incrementalScanWithFallback(scanned, dir.path(), lastScan));
+    const QStringList sideBySide = describeTree(incrementalScanSideBySide(scanned, dir.path(), lastScan));
     QCOMPARE(sideBySide, expected);
     QCOMPARE(log.lines(), serialLines);
     if (topUnreadable)
