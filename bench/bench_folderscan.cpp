@@ -202,7 +202,8 @@ MediaFolder scannedFolder(const QString &root, const QUuid &id,
     folder.resolvedURL = root;
     folder.subfolders = std::move(tree.subfolders);
     folder.files = std::move(tree.files);
-    folder.recalculateCachedCounts();
+    // As the folder's scan commits it: the walk counted its subfolders.
+    folder.updateCachedCountsFromSubfolders();
     return folder;
 }
 

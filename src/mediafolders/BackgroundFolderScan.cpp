@@ -371,7 +371,9 @@ QCoro::Task<ScanOutcome> BackgroundFolderScan::run(FolderScanJob job)
     const bool committed = registry.updateFolder(folderId, [&](MediaFolder &folder) {
         folder.subfolders = tree.subfolders;
         folder.files = tree.files;
-        folder.recalculateCachedCounts();
+        // The walk counted every subfolder as it closed it; recounting the
+        // whole tree here would take milliseconds of the main thread.
+        folder.updateCachedCountsFromSubfolders();
         folder.isScanComplete = true;
         folder.scannedFileCount = folder.cachedTotalFileCount;
         folder.estimatedFileCount = folder.cachedTotalFileCount;
