@@ -176,6 +176,17 @@ public:
     // ---- published: destinations ----
     const QList<TransferDestination> &destinations() const { return m_destinations; }
     const QList<Page3ExternalDestination> &externalDestinations() const { return m_externalDestinations; }
+    // The destination of that id in the lists above; null when there is none.
+    const TransferDestination *destination(const QUuid &id) const
+    {
+        const qsizetype i = destinationIndex(id);
+        return i < 0 ? nullptr : &m_destinations.at(i);
+    }
+    const Page3ExternalDestination *externalDestination(const QUuid &id) const
+    {
+        const qsizetype i = externalDestinationIndex(id);
+        return i < 0 ? nullptr : &m_externalDestinations.at(i);
+    }
     // ---- published: transfers ----
     const ActiveTransfer &activeTransfer() const { return m_activeTransfer; }
     const std::optional<QString> &transferError() const { return m_transferError; }

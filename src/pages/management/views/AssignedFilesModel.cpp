@@ -51,13 +51,9 @@ void AssignedFilesModel::setTransferring(bool transferring)
 void AssignedFilesModel::reload()
 {
     QList<AssignedFileRow> rows;
-    for (const TransferDestination &destination : m_model.destinations()) {
-        if (destination.id == m_destinationId) {
-            rows = assignedFileRows(destination, m_model.activityState().fileStatusUpdates(),
-                                    m_model.selectedAssignedFiles(), m_transferring);
-            break;
-        }
-    }
+    if (const TransferDestination *destination = m_model.destination(m_destinationId))
+        rows = assignedFileRows(*destination, m_model.activityState().fileStatusUpdates(),
+                                m_model.selectedAssignedFiles(), m_transferring);
     announceChanged(std::move(rows));
 }
 

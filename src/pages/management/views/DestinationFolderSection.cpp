@@ -71,9 +71,8 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     connect(m_start, &QToolButton::clicked, this, [this] { m_model.startTransfer(m_destinationId); });
     connect(m_remove, &QToolButton::clicked, this, [this] { m_model.removeTransferDestination(m_destinationId); });
     connect(reveal, &QToolButton::clicked, this, [this] {
-        for (const TransferDestination &destination : m_model.destinations())
-            if (destination.id == m_destinationId)
-                platform::FileManagerActions::shared().open(destination.url);
+        if (const TransferDestination *destination = m_model.destination(m_destinationId))
+            platform::FileManagerActions::shared().open(destination->url);
     });
     connect(&model, &Page3ViewModel::activeTransferChanged, this, &DestinationFolderSection::refresh);
     refresh();
@@ -81,30 +80,30 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
 
 void DestinationFolderSection::refresh()
 {
-    for (const TransferDestination &destination : m_model.destinations()) {
-        if (destination.id != m_destinationId)
-            continue;
-        const bool usable = destination.isAccessible && !destination.isDeleted;
-        const bool here = m_model.activeTransferDestinationId() == m_destinationId;
-        m_path->setText(destination.displayPath());
-        m_path->setEnabled(usable);
-        m_count->setText(destination.assignedFiles.isEmpty() ? QString()
-                                                             : QString::number(destination.assignedFiles.size()));
-        m_start->setEnabled(usable && !destination.assignedFiles.isEmpty()
-                            && m_model.activeTransfer().kind == ActiveTransfer::Kind::none);
-        m_remove->setEnabled(!here);
-        // A running card keeps its list; a completed one has nothing to clear.
-        m_clear->setVisible(destination.isExpanded && !here && destination.assignedFiles.size() >= 2
-                            && destination.transferState.kind != FolderTransferState::Kind::completed);
-        // The list follows the destinations itself; the host tells it only
-        // whether this card is the one running.
-        m_list->setTransferring(here);
-        // The card grows with its list up to eight rows, then the list scrolls.
-        const qsizetype shownRows = std::min<qsizetype>(destination.assignedFiles.size(), 8);
-        m_list->setFixedHeight(int(shownRows) * assignedFileRowHeight(uiFontScaleOf(m_list)));
-        m_list->setVisible(destination.isExpanded && !destination.assignedFiles.isEmpty());
-        m_empty->setVisible(destination.isExpanded && destination.assignedFiles.isEmpty());
-    }
+    const TransferDestination *found = m_model.destination(m_destinationId);
+    if (!found)
+        return;
+    const TransferDestination &destination = *found;
+    const bool usable = destination.isAccessible && !destination.isDeleted;
+    const bool here = m_model.activeTransferDestinationId() == m_destinationId;
+    m_path->setText(destination.displayPath());
+    m_path->setEnabled(usable);
+    m_count->setText(destination.assignedFiles.isEmpty() ? QString()
+                                                         : QString::number(destination.assignedFiles.size()));
+    m_start->setEnabled(usable && !destination.assignedFiles.isEmpty()
+                        && m_model.activeTransfer().kind == ActiveTransfer::Kind::none);
+    m_remove->setEnabled(!here);
+    // A running card keeps its list; a completed one has nothing to clear.
+    m_clear->setVisible(destination.isExpanded && !here && destination.assignedFiles.size() >= 2
+                        && destination.transferState.kind != FolderTransferState::Kind::completed);
+    // The list follows the destinations itself; the host tells it only
+    // whether this card is the one running.
+    m_list->setTransferring(here);
+    // The card grows with its list up to eight rows, then the list scrolls.
+    const qsizetype shownRows = std::min<qsizetype>(destination.assignedFiles.size(), 8);
+    m_list->setFixedHeight(int(shownRows) * assignedFileRowHeight(uiFontScaleOf(m_list)));
+    m_list->setVisible(destination.isExpanded && !destination.assignedFiles.isEmpty());
+    m_empty->setVisible(destination.isExpanded && destination.assignedFiles.isEmpty());
 }
 
 void DestinationFolderSection::dragEnterEvent(QDragEnterEvent *event)
@@ -127,9 +126,8 @@ void DestinationFolderSection::dropEvent(QDropEvent *event)
     m_dropHighlight = false;
     update();
     CardDropTarget card{m_destinationId, false, false};
-    for (const TransferDestination &destination : m_model.destinations())
-        if (destination.id == m_destinationId)
-            card = {m_destinationId, destination.isAccessible, destination.isDeleted};
+    if (const TransferDestination *destination = m_model.destination(m_destinationId))
+        card = {m_destinationId, destination->isAccessible, destination->isDeleted};
     if (dropOnCard(m_actions(), card, decodeDragPayload(plainText(event->mimeData()))))
         event->acceptProposedAction();
     else

@@ -63,14 +63,13 @@ QList<ExternalItemsModel::Row> ExternalItemsModel::currentRows() const
 {
     QList<Row> rows;
     const QHash<QUuid, TransferFileStatus> &live = m_model.activityState().fileStatusUpdates();
-    for (const Page3ExternalDestination &destination : m_model.externalDestinations()) {
-        if (destination.id != m_destinationId)
-            continue;
-        rows.reserve(destination.assignedItems.size());
-        for (const ExternalTransferItem &item : destination.assignedItems)
-            rows.append({item.id, item.source.name, externalItemSizeText(item.source.sizeBytes),
-                         live.value(item.id, item.status)});
-    }
+    const Page3ExternalDestination *destination = m_model.externalDestination(m_destinationId);
+    if (!destination)
+        return rows;
+    rows.reserve(destination->assignedItems.size());
+    for (const ExternalTransferItem &item : destination->assignedItems)
+        rows.append({item.id, item.source.name, externalItemSizeText(item.source.sizeBytes),
+                     live.value(item.id, item.status)});
     return rows;
 }
 

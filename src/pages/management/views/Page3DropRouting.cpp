@@ -106,14 +106,12 @@ public:
     QSet<QUuid> idsOnDestination(const QUuid &destinationId) const override
     {
         QSet<QUuid> ids;
-        for (const TransferDestination &destination : m_model.destinations())
-            if (destination.id == destinationId)
-                for (const TransferFileItem &item : destination.assignedFiles)
-                    ids.insert(item.id);
-        for (const Page3ExternalDestination &destination : m_model.externalDestinations())
-            if (destination.id == destinationId)
-                for (const ExternalTransferItem &item : destination.assignedItems)
-                    ids.insert(item.id);
+        if (const TransferDestination *destination = m_model.destination(destinationId))
+            for (const TransferFileItem &item : destination->assignedFiles)
+                ids.insert(item.id);
+        if (const Page3ExternalDestination *destination = m_model.externalDestination(destinationId))
+            for (const ExternalTransferItem &item : destination->assignedItems)
+                ids.insert(item.id);
         return ids;
     }
     void assignFiles(const QList<QUuid> &ids, const QUuid &destinationId) override

@@ -192,9 +192,8 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     connect(m_expand, &QToolButton::clicked, this, [this] { m_model.toggleExternalDestinationExpanded(m_destinationId); });
     connect(m_start, &QToolButton::clicked, this, [this] { m_model.requestExternalTransfer(m_destinationId); });
     connect(m_open, &QToolButton::clicked, this, [this] {
-        for (const Page3ExternalDestination &destination : m_model.externalDestinations())
-            if (destination.id == m_destinationId)
-                platform::FileManagerActions::shared().open(destination.url);
+        if (const Page3ExternalDestination *destination = m_model.externalDestination(m_destinationId))
+            platform::FileManagerActions::shared().open(destination->url);
     });
     connect(m_remove, &QToolButton::clicked, this, &Page3ExternalDestinationFolderSection::askToRemove);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_model.clearExternalItems(m_destinationId); });
@@ -218,10 +217,7 @@ bool Page3ExternalDestinationFolderSection::isActive() const
 
 void Page3ExternalDestinationFolderSection::refresh()
 {
-    const Page3ExternalDestination *destination = nullptr;
-    for (const Page3ExternalDestination &candidate : m_model.externalDestinations())
-        if (candidate.id == m_destinationId)
-            destination = &candidate;
+    const Page3ExternalDestination *destination = m_model.externalDestination(m_destinationId);
     if (!destination)
         return;
     const bool active = isActive();
@@ -254,10 +250,7 @@ void Page3ExternalDestinationFolderSection::refresh()
 
 void Page3ExternalDestinationFolderSection::askToRemove()
 {
-    const Page3ExternalDestination *destination = nullptr;
-    for (const Page3ExternalDestination &candidate : m_model.externalDestinations())
-        if (candidate.id == m_destinationId)
-            destination = &candidate;
+    const Page3ExternalDestination *destination = m_model.externalDestination(m_destinationId);
     if (!destination)
         return;
     if (destination->assignedItems.isEmpty()) {
