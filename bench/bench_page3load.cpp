@@ -3,7 +3,7 @@
 // drives).
 //
 // Side by side in one run, alternating rounds, medians:
-//   first paint    the Part's own measure (the display snapshot published
+//   first paint    the page's own measure (the display snapshot published
 //                  until the main queue runs its next block), with the lists
 //                  from the stored snapshot and from preprocessing, and the
 //                  whole selection (click to lists applied) for each;

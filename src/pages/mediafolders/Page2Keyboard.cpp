@@ -28,7 +28,7 @@ const MediaFolder *rootAt(const QList<MediaFolder> &folders, const QString &url)
 
 } // namespace
 
-// ---- targets (19.116) --------------------------------------------------------------------------
+// ---- targets -----------------------------------------------------------------------------------
 
 std::optional<SelectedFolderTarget> Page2ViewModel::selectedFolderTarget() const
 {
@@ -164,7 +164,7 @@ void Page2ViewModel::collapseFocusedRow(bool wholeTree)
     toParent();
 }
 
-// ---- routing (19.123) ---------------------------------------------------------------------------
+// ---- routing ------------------------------------------------------------------------------------
 
 bool Page2ViewModel::routeArrowKey(ArrowDirection direction, bool shift)
 {

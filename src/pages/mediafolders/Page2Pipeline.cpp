@@ -1,4 +1,4 @@
-// The folder analysis pipeline and the adding of folders (19.106, 19.107).
+// The folder analysis pipeline and the adding of folders.
 #include "pages/mediafolders/Page2ViewModel.h"
 
 #include "core/AnalysisTaskManager.h"

@@ -147,7 +147,7 @@ QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> 
     finish();
 }
 
-// ---- the interaction gate (19.115) ----------------------------------------------------------
+// ---- the interaction gate -------------------------------------------------------------------
 
 void Page2ViewModel::beginHighPriorityInteraction()
 {

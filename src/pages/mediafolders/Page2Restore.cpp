@@ -1,5 +1,5 @@
-// The appearance of page 2: restore, usage preload and pipeline reconnection
-// (19.103, 19.104, 19.112).
+// The appearance of page 2: restore, usage preload and pipeline
+// reconnection.
 #include "pages/mediafolders/Page2ViewModel.h"
 
 #include "core/Log.h"
@@ -209,7 +209,7 @@ QCoro::Task<> Page2ViewModel::reconnectRunningPipelines(QList<MediaFolder> folde
         self->m_addFoldersPipelineTask.reset();
 }
 
-// ---- usage preload (19.104, 19.112) -------------------------------------------------------------
+// ---- usage preload ------------------------------------------------------------------------------
 
 QCoro::Task<> Page2ViewModel::preloadAllFolderUsageData()
 {

@@ -1,4 +1,4 @@
-// The folder list rows (19.110) and the orders behind them (19.111).
+// The folder list rows and the orders behind them.
 #include "pages/mediafolders/Page2ViewModel.h"
 
 #include "appservices/AppPreferences.h"
@@ -388,7 +388,7 @@ void Page2ViewModel::restoreHiddenSelection()
     m_collapsedHiddenFileSelection.reset();
 }
 
-// ---- orders (19.111) -------------------------------------------------------------------------
+// ---- orders ----------------------------------------------------------------------------------
 
 QList<MediaFolder> Page2ViewModel::sortedRootFolders(const QList<MediaFolder> &folders)
 {

@@ -204,7 +204,7 @@ QList<SettlingNavigator *> Page2ViewModel::settlingNavigators() const
     return {&self->m_folderListNavigator, &self->m_analysisNavigator};
 }
 
-// ---- subscriptions (19.102) ------------------------------------------------------------------
+// ---- subscriptions ---------------------------------------------------------------------------
 
 void Page2ViewModel::subscribePage2Events()
 {
@@ -384,7 +384,7 @@ void Page2ViewModel::flushPendingInvalidations(bool wasAnalyzing)
         Qt::QueuedConnection);
 }
 
-// ---- handlers (19.121) ---------------------------------------------------------------------
+// ---- handlers ------------------------------------------------------------------------------
 
 void Page2ViewModel::onAnalysisCompleted(const QString &url, const FolderAnalysisResult &result)
 {
@@ -416,7 +416,7 @@ void Page2ViewModel::applyUsageState()
     rebuildFlatDisplayItems();
 }
 
-// ---- analysis pane maps (19.105) ---------------------------------------------------------------
+// ---- analysis pane maps ------------------------------------------------------------------------
 
 void Page2ViewModel::rebuildLibraryMatchMaps()
 {
@@ -472,7 +472,7 @@ bool Page2ViewModel::isSelectedFileConnectable() const
     return usage().reusableFilePaths().contains(*m_selectedFileURL);
 }
 
-// ---- state sync (19.108) ----------------------------------------------------------------------
+// ---- state sync -------------------------------------------------------------------------------
 
 void Page2ViewModel::syncStateFromRegistry()
 {
@@ -526,7 +526,7 @@ void Page2ViewModel::requestLocalObjectWillChange()
     send(QPointer<Page2ViewModel>(this), &clock, interval, token);
 }
 
-// ---- light and coalesced syncs (19.122) ----------------------------------------------------------
+// ---- light and coalesced syncs -------------------------------------------------------------------
 
 void Page2ViewModel::requestStateSync(bool immediate)
 {
@@ -760,7 +760,7 @@ void Page2ViewModel::seedRestoringStateIfNeeded()
     assign(m_restoringProgress, std::move(progress), &Page2ViewModel::restoringProgressChanged);
 }
 
-// ---- removal, toggle, teardown (19.109) ------------------------------------------------------------
+// ---- removal, toggle, teardown ---------------------------------------------------------------------
 
 void Page2ViewModel::removeFolder(const QUuid &folderId)
 {

@@ -216,7 +216,7 @@ public:
     // Tests the selection for existence (empty: checkSelectionExists).
     std::function<void(std::optional<QString> fileURL, std::optional<QString> folderURL)> checkSelectionExistsHook;
 
-    // ---- selected folder and its stored analysis (19.113, 19.119) ----
+    // ---- selected folder and its stored analysis ---------------------
     void selectFolder(const QString &folderURL);
     void analyzeFolder(const QString &folderURL);
     void applyStoredFolderAnalysis(const FolderAnalysisResult &result, const QString &folderURL,
@@ -229,7 +229,7 @@ public:
     bool isPhase3InProgress(const QString &folderURL) const;
     std::optional<qint64> cachedTotalFileCount(const QString &url) const;
 
-    // ---- targets, expansion and the folder list's arrows (19.116) ----
+    // ---- targets, expansion and the folder list's arrows -------------
     std::optional<SelectedFolderTarget> selectedFolderTarget() const;
     std::optional<SelectedFolderTarget> folderTarget(const QString &url) const;
     bool isSelectedFolderTreeExpanded() const;
@@ -240,14 +240,14 @@ public:
     void expandFocusedRow(bool wholeTree);
     void collapseFocusedRow(bool wholeTree);
 
-    // ---- keyboard routing and the match pane (19.123) ----
+    // ---- keyboard routing and the match pane -------------
     bool routeArrowKey(ArrowDirection direction, bool shift);
     void jumpLibraryGroup(ArrowDirection direction);
     void moveInLibraryGroup(ArrowDirection direction);
     void toggleLibraryExpansion(const QUuid &libraryId);
     std::optional<FCPMediaFile> previewMediaFile() const;
 
-    // ---- files (19.117, 19.118, 19.120) ----
+    // ---- files -----------------------------
     void selectFile(const MediaFile &file);
     void leaveLibraryMatchSection();
     void analyzeFile(const QString &fileURL);
@@ -264,26 +264,26 @@ public:
     static FCPMediaFile provisionalPreview(const MediaFile &file);
     static FCPMediaFile provisionalPreview(const MatchedFile &file);
 
-    // ---- deletion (19.124) ----
+    // ---- deletion -------------
     bool canDeleteUnusedFiles() const;
     QList<MediaFile> collectUnusedFiles() const;
     void requestUnusedDeletion();
     QCoro::Task<> performUnusedDeletion();
     QCoro::Task<> deleteSelectedFile();
 
-    // ---- refresh and the interaction gate (19.114, 19.115) ----
+    // ---- refresh and the interaction gate ---------------------
     void refreshFolder(const QUuid &folderId);
     void beginHighPriorityInteraction();
     void endHighPriorityInteraction();
 
-    // ---- state (19.101) ----
+    // ---- state -------------
     void rebuildFoldersById();
 
-    // ---- subscriptions and invalidation (19.102) ----
+    // ---- subscriptions and invalidation -------------
     void handleFolderInvalidation(const QStringList &urls);
     void flushPendingInvalidations(bool wasAnalyzing);
 
-    // ---- appearance, restore and preload (19.103, 19.104, 19.112) ----
+    // ---- appearance, restore and preload -----------------------------
     QCoro::Task<> page2OnAppear();
     void reportRestoreProgress(const QUuid &folderId, double progress);
     void recordRestoreProgress(const QUuid &folderId, double progress);
@@ -296,11 +296,11 @@ public:
                                       QList<FolderPreloadTarget> &targets);
     QCoro::Task<FolderPreloadResult> preloadFolderPlan(FolderPreloadPlan plan);
 
-    // ---- analysis pane maps (19.105) ----
+    // ---- analysis pane maps -------------
     void rebuildLibraryMatchMaps();
     bool isSelectedFileConnectable() const;
 
-    // ---- pipeline and adding (19.106, 19.107) ----
+    // ---- pipeline and adding ---------------------
     QCoro::Task<> startFolderAnalysisPipeline(QUuid folderID);
     QCoro::Task<> waitForFolderScan(QUuid folderID, bool isLocal);
     QCoro::Task<> waitForFolderLoading(QUuid folderID, bool isLocal);
@@ -308,18 +308,18 @@ public:
     static QStringList normalizeSelectedFolderURLs(const QStringList &urls);
     QCoro::Task<> waitForUsageInitialization();
 
-    // ---- state sync (19.108) ----
+    // ---- state sync -------------
     void syncStateFromRegistry();
     void requestLocalObjectWillChange();
 
-    // ---- removal, toggle, teardown (19.109) ----
+    // ---- removal, toggle, teardown -------------
     void removeFolder(const QUuid &folderId);
     void revalidateSelection();
     void toggleRootFolderExpanded(const QUuid &folderId);
     void cancelAllTasks();
     bool isInsideOfflineFolder(const QString &path) const;
 
-    // ---- rows and orders (19.110, 19.111) ----
+    // ---- rows and orders ---------------------
     void rebuildFlatDisplayItems();
     QList<MediaFolder> sortedRootFolders(const QList<MediaFolder> &folders);
     bool compareRootFolders(const MediaFolder &a, const MediaFolder &b, LibrarySortField field, bool ascending);
@@ -331,7 +331,7 @@ public:
     static void collectFilesRecursively(const QList<MediaSubfolder> &subfolders, QList<MediaFile> &files);
     void rescanFolderOfMissingFile(const QString &fileURL);
 
-    // ---- handlers and syncs (19.121, 19.122) ----
+    // ---- handlers and syncs ---------------------
     void applyUsageState();
     void requestStateSync(bool immediate = false);
     void requestUsageSync(bool immediate = false);
