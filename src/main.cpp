@@ -6,16 +6,10 @@
 #include "core/Log.h"
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
-#include "pages/libraries/Page1ViewModel.h"
-#include "pages/libraries/views/Page1ContentView.h"
-#include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/MediaDeletionAlerts.h"
-#include "pages/mediafolders/views/Page2Screen.h"
-#include "pages/management/Page3ViewModel.h"
-#include "pages/management/views/Page3ContentView.h"
-#include "monitored/MonitoredFoldersManager.h"
 #include "shell/ShellPageServices.h"
 #include "wiring/ApplicationPageModels.h"
+#include "wiring/ApplicationScreens.h"
 #include "wiring/ApplicationServices.h"
 #include "preview/MediaPlayback.h"
 
@@ -55,14 +49,6 @@ void exitAfterFirstPaintIfAsked(rc::ReelcaskApp &app)
     }, Qt::QueuedConnection);
 }
 
-// The menu's add-media-folder command through page 2's model, which holds
-// the folders for as long as it follows them.
-QCoro::Task<> addMediaFoldersThroughPage2(std::shared_ptr<rc::Page2ViewModel> model, QStringList folders)
-{
-    if (model)
-        co_await model->addFolders(folders);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -87,35 +73,10 @@ int main(int argc, char *argv[])
         // services as they are when it is made.
         rc::MediaDeletionAlerts::installForProcess();
         rc::BootstrapScreenSource bootstrap(rc::StartupBootstrapManager::shared());
-        // The window routes keys to the real page models; their screens stay
-        // placeholders until the page views are built.
-        rc::ShellPageServices pages = rc::defaultShellPageServices();
+        // The window routes keys to the real page models and shows their
+        // screens as the wiring made them.
         const rc::ApplicationPageModels models = rc::applicationPageModels();
-        pages.models[std::size_t(rc::PageTab::page1)] = models.page1;
-        pages.models[std::size_t(rc::PageTab::page2)] = models.page2;
-        pages.models[std::size_t(rc::PageTab::page3)] = models.page3;
-        // Pages 1 and 2 show their screens over their models as the wiring
-        // made them, captured with their types; page 3 keeps its placeholder.
-        std::weak_ptr<rc::Page1ViewModel> page1 = models.page1;
-        pages.makeScreen = [page1, page2Model = models.page2, page3Model = models.page3,
-                            otherPages = pages.makeScreen](
-                               rc::PageTab page, rc::KeyboardSectionRoutable &model) -> QWidget * {
-            if (page == rc::PageTab::page1)
-                if (std::shared_ptr<rc::Page1ViewModel> libraries = page1.lock())
-                    return new rc::Page1ContentView(*libraries, rc::Page1ScreenServices::forProcess(*libraries));
-            if (page == rc::PageTab::page2 && page2Model)
-                return rc::makePage2Screen(*page2Model);
-            if (page == rc::PageTab::page3 && page3Model)
-                return new rc::Page3ContentView(*page3Model, &rc::MonitoredFoldersManager::shared());
-            return otherPages(page, model);
-        };
-        // The menu's folders take page 2's way in: normalised, followed
-        // through the analysis pipeline.
-        std::weak_ptr<rc::Page2ViewModel> page2 = models.page2;
-        pages.addMediaFolders = [page2](QStringList folders) {
-            std::shared_ptr<rc::Page2ViewModel> model = page2.lock();
-            return addMediaFoldersThroughPage2(model, folders);
-        };
+        rc::ShellPageServices pages = rc::applicationShellPages(models);
         app.showMainWindow(bootstrap, std::move(pages));
         exitAfterFirstPaintIfAsked(app);
         status = QApplication::exec();

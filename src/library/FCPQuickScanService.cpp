@@ -21,12 +21,15 @@
 #include <algorithm>
 
 namespace rc {
+
+const QString FCPQuickScanService::spotlightStatusKey = QStringLiteral("Spotlight 검색 중...");
+const QString FCPQuickScanService::volumesStatusKey = QStringLiteral("연결된 볼륨 스캔 중...");
+const QString FCPQuickScanService::doneStatusKey = QStringLiteral("검색 완료");
+const QString FCPQuickScanService::volumeStatusSuffix = QStringLiteral(" 스캔 중...");
+const QString FCPQuickScanService::volumeStatusFormatKey = QStringLiteral("%@ 스캔 중...");
+
 namespace {
 
-const QString kSpotlightStatus = QStringLiteral("Spotlight 검색 중...");
-const QString kVolumesStatus = QStringLiteral("연결된 볼륨 스캔 중...");
-const QString kVolumeScanningSuffix = QStringLiteral(" 스캔 중...");
-const QString kDoneStatus = QStringLiteral("검색 완료");
 
 constexpr QLatin1StringView kCloudMarker{"/Library/Mobile Documents/"};
 constexpr QStringView kBackupsLocalized = u"Final Cut Backups.localized";
@@ -112,7 +115,7 @@ QCoro::Task<QuickScanResult> FCPQuickScanService::scanForLibraries(std::optional
         cancelScan();
     setIsScanning(true);
     setProgress(0);
-    setStatusText(kSpotlightStatus);
+    setStatusText(spotlightStatusKey);
     m_selectedVolumes = selectedVolumes;
     auto pending = std::make_shared<PendingScan>();
     // The callback captures by reference only: GCC 12 may destroy the
@@ -151,7 +154,7 @@ void FCPQuickScanService::startSpotlightQuery(std::shared_ptr<PendingScan> pendi
                     if (!m_isScanning || m_query.get() != raw)
                         return;
                     setProgress(std::min(m_progress + 0.02, 0.25));
-                    setStatusText(kSpotlightStatus);
+                    setStatusText(spotlightStatusKey);
                 },
                 Qt::QueuedConnection),
     };
@@ -202,7 +205,7 @@ void FCPQuickScanService::startVolumeScan()
     stopQuery();
     if (m_progress <= 0.25)
         setProgress(0.25);
-    setStatusText(kVolumesStatus);
+    setStatusText(volumesStatusKey);
     if (m_volumeScan)
         m_volumeScan->cancel();
     m_volumeScan = CancellationToken();
@@ -250,7 +253,7 @@ QCoro::Task<> FCPQuickScanService::runVolumeScan(CancellationToken token, std::o
     std::stable_sort(parentFolders.begin(), parentFolders.end(), finderLess);
 
     setProgress(1);
-    setStatusText(kDoneStatus);
+    setStatusText(doneStatusKey);
     finishScan(parentFolders, libraries);
 }
 
@@ -317,7 +320,7 @@ void FCPQuickScanService::reportVolumeProgress(int done, int count, const QStrin
     if (!m_isScanning)
         return;
     setProgress(std::min(0.25 + double(done) / double(count) * 0.75, 1.0));
-    setStatusText(volumeName + kVolumeScanningSuffix);
+    setStatusText(volumeName + volumeStatusSuffix);
 }
 
 void FCPQuickScanService::finishScan(QStringList parentFolders, QHash<QString, QStringList> libraries)

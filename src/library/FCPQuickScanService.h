@@ -97,6 +97,15 @@ public:
     // returns what it found so far. Any thread; blocks while it walks.
     static ScanRawResult walkVolume(const QString &volumeRoot, const CancellationToken &token);
 
+    // The steps' status texts are catalog keys, looked up where they are
+    // shown; a volume's step is its name followed by the volume suffix,
+    // shown through the volume format key with the name in its place.
+    static const QString spotlightStatusKey;     // "Spotlight 검색 중..."
+    static const QString volumesStatusKey;       // "연결된 볼륨 스캔 중..."
+    static const QString doneStatusKey;          // "검색 완료"
+    static const QString volumeStatusSuffix;     // " 스캔 중..."
+    static const QString volumeStatusFormatKey;  // "%@ 스캔 중..."
+
     bool isScanning() const { return m_isScanning; }
     double progress() const { return m_progress; }
     QString statusText() const { return m_statusText; }

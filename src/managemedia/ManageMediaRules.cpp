@@ -2,6 +2,7 @@
 
 #include "core/Localizable.h"
 #include "linkstatus/LinkStatusPaths.h"
+#include "model/UiText.h"
 #include "model/VolumeNames.h"
 #include "platform/MountedVolumes.h"
 #include "relink/LinkStatusLists.h"
@@ -14,7 +15,7 @@ namespace rc::managemedia {
 
 QString keyedCount(const QString &key, qint64 number)
 {
-    return localized(key).replace(QStringLiteral("%lld"), QString::number(number));
+    return UiText::fromKey(key, {number}).text();
 }
 
 

@@ -9,6 +9,14 @@ QString UiText::text() const
     if (verbatim)
         return *verbatim;
     QString out = localized(key);
+    // A count of one takes the catalog's singular form, kept under the key
+    // with "|one" appended, where the language has one.
+    if (arguments.size() == 1 && arguments.first() == 1) {
+        const QString singularKey = key + QStringLiteral("|one");
+        const QString singular = localized(singularKey);
+        if (singular != singularKey)
+            out = singular;
+    }
     // One argument per "%lld", in order, as a printf-style format takes them;
     // a catalog text with fewer specifiers simply leaves the rest unused.
     qsizetype from = 0;

@@ -23,7 +23,8 @@ struct UiText {
     static UiText plain(QString text) { return {{}, {}, std::move(text)}; }
 
     bool isVerbatim() const { return verbatim.has_value(); }
-    // The text in the user's language, each "%lld" replaced by its argument.
+    // The text in the user's language, each "%lld" replaced by its argument;
+    // a single argument of 1 takes the key's "|one" form where there is one.
     QString text() const;
     bool operator==(const UiText &other) const = default;
 };

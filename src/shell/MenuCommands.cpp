@@ -81,6 +81,12 @@ MenuCommands::MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, Updat
 
 MenuCommands::~MenuCommands() = default;
 
+void MenuCommands::followPage(PageTab page)
+{
+    if (QAction *manage = action(QStringLiteral("menu_open_media_management")))
+        manage->setEnabled(page != PageTab::page2);
+}
+
 QList<QKeySequence> MenuCommands::settingsShortcuts()
 {
     // Ctrl+, everywhere, as the Mac's Command-, for its settings scene; the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/PageTab.h"
+
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
@@ -40,6 +42,10 @@ public:
     MenuCommands(QMenuBar &menuBar, AppPreferences &preferences, UpdateChecker *updater, Actions actions,
                  QObject *parent = nullptr);
     ~MenuCommands() override;
+
+    // The page shown: "menu_open_media_management" acts on the library that
+    // pages 1 and 3 show; page 2 shows media folders, so there it is off.
+    void followPage(PageTab page);
 
     // Looked up by the item's catalog key ("menu_view_page2"), for tests.
     QAction *action(const QString &key) const;

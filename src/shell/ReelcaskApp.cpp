@@ -10,6 +10,7 @@
 #include "shell/ContentView.h"
 #include "shell/DarkAppearance.h"
 #include "shell/MaintenanceTargets.h"
+#include "shell/AuthenticatedContentView.h"
 #include "shell/MenuCommands.h"
 #include "shell/SettingsActions.h"
 #include "shell/SettingsView.h"
@@ -96,6 +97,8 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
     actions.showSettings = [] { SettingsWindowPresenter::shared().show(); };
     actions.quit = [] { QApplication::closeAllWindows(); QCoreApplication::quit(); };
     m_menus = new MenuCommands(*m_window->menuBar(), preferences, m_updater.get(), std::move(actions), m_window);
+    m_menus->followPage(m_window->content()->selectedPage());
+    connect(m_window->content(), &AuthenticatedContentView::pageChanged, m_menus, &MenuCommands::followPage);
     connect(m_window, &ContentView::firstPainted, this, [this] {
         logLine(QStringLiteral("⏱️ [Startup] 첫 화면 그리기: %1ms").arg(m_sinceStart.elapsed()));
     });

@@ -1,6 +1,7 @@
 #include "wiring/ApplicationServices.h"
 
 #include "analysis/FolderAnalysisOperations.h"
+#include "appservices/AppPreferences.h"
 #include "analysis/Phase3Launcher.h"
 #include "bootstrap/FirstPaintGates.h"
 #include "bootstrap/SharedStartupRestoreServices.h"
@@ -42,6 +43,14 @@ void installUsageNeighbours(GlobalFileUsageManager &usage)
 {
     usage.setNeighbours([] { return qint64(MonitoredFoldersManager::shared().folders().size()); },
                         [] { return Page2FirstPaintGate::shared().activeUntilMs(); });
+}
+
+// The library list's order is the user's choice in the preferences, read
+// afresh on every sort; without it the sort menu stored a choice nothing read.
+void installLibrarySortOrder(MonitoredFoldersManager &folders)
+{
+    folders.setSortPreferences({[] { return AppPreferences::shared().librarySortField(); },
+                                [] { return AppPreferences::shared().librarySortDirection(); }});
 }
 
 void installRegistryHooks(MediaFoldersManager &registry, GlobalFileUsageManager &usage,
@@ -118,6 +127,7 @@ void installApplicationServices()
     MediaFoldersManager &registry = MediaFoldersManager::shared();
 
     installUsageNeighbours(usage);
+    installLibrarySortOrder(MonitoredFoldersManager::shared());
     installRegistryHooks(registry, usage, tracker);
     installSelfHealNeighbours(registry, tracker);
     applicationFolderAnalysis();

@@ -1,7 +1,9 @@
 #include "core/Localizable.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -13,6 +15,51 @@ QJsonObject catalogObject(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+QString unescaped(const QString &literal)
+{
+    QString out;
+    for (qsizetype i = 0; i < literal.size(); ++i) {
+        if (literal[i] == u'\\' && i + 1 < literal.size()) {
+            const QChar next = literal[++i];
+            out += next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t') : next;
+        } else {
+            out += literal[i];
+        }
+    }
+    return out;
+}
+
+// Every key the sources hand to the catalog as one whole literal, with the
+// first file that uses it: lookups, screen texts, counts, formats. A key
+// built from pieces ("text_size_" + name) is not one of them.
+QMap<QString, QString> keysTheSourcesUse()
+{
+    static const QRegularExpression call(QStringLiteral(
+        R"re((?:localized|fromKey|textOr|keyedCount|formatted)\(\s*(?:QStringLiteral\(\s*u?"((?:[^"\\]|\\.)*)"\s*\)|u?"((?:[^"\\]|\\.)*)")\s*[,)])re"));
+    QMap<QString, QString> keys;
+    QDirIterator files(QStringLiteral(RC_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpressionMatch &match : call.globalMatch(text)) {
+            const QString literal = match.captured(1).isNull() ? match.captured(2) : match.captured(1);
+            if (!literal.isEmpty() && !keys.contains(unescaped(literal)))
+                keys.insert(unescaped(literal), path.mid(qsizetype(sizeof(RC_SOURCE_DIR))));
+        }
+    }
+    return keys;
+}
+
+const QRegularExpression &hangul()
+{
+    static const QRegularExpression pattern(QStringLiteral("[\\x{1100}-\\x{11FF}\\x{3130}-\\x{318F}\\x{AC00}-\\x{D7AF}]"));
+    return pattern;
 }
 
 } // namespace
@@ -124,6 +171,52 @@ private slots:
         // catalog lacks.
         static const QJsonObject korean = catalogObject(QStringLiteral(":/i18n/Localizable.ko.json"));
         QVERIFY2(korean.contains(key), "the Korean catalog has no entry");
+    }
+
+    // A key only one catalog has shows as itself, or in Korean as English.
+    // The scan must find the keys it is meant to: some the page draws
+    // every time, the stop question with its line break among them.
+    void everyKeyTheSourcesUseIsInBothCatalogs()
+    {
+        const QMap<QString, QString> keys = keysTheSourcesUse();
+        for (const QString &known : {QStringLiteral("manage_media_button"), QStringLiteral("계속 검색"),
+                                     QStringLiteral("진행 중인 자동 검색을 중단하시겠습니까?\n자동 검색으로 추가된 폴더가 모두 제거됩니다.")})
+            QVERIFY2(keys.contains(known), qPrintable(known));
+        static const QJsonObject english = catalogObject(QStringLiteral(":/i18n/Localizable.en.json"));
+        static const QJsonObject korean = catalogObject(QStringLiteral(":/i18n/Localizable.ko.json"));
+        QStringList missing;
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+            if (!english.contains(it.key()) || !korean.contains(it.key()))
+                missing.append(it.key() + QStringLiteral(" (") + it.value() + u')');
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("; "))));
+    }
+
+    void noEnglishTextContainsHangul()
+    {
+        const QJsonObject english = catalogObject(QStringLiteral(":/i18n/Localizable.en.json"));
+        QStringList korean;
+        for (auto it = english.begin(); it != english.end(); ++it)
+            if (it.value().toString().contains(hangul()))
+                korean.append(it.key());
+        QVERIFY2(korean.isEmpty(), qPrintable(korean.join(QStringLiteral("; "))));
+    }
+
+    // A singular form stands beside its key, in both catalogs, with the same
+    // number in it.
+    void everySingularFormHasItsKey()
+    {
+        for (const QString &path : {QStringLiteral(":/i18n/Localizable.en.json"), QStringLiteral(":/i18n/Localizable.ko.json")}) {
+            const QJsonObject catalog = catalogObject(path);
+            for (auto it = catalog.begin(); it != catalog.end(); ++it) {
+                if (!it.key().endsWith(QStringLiteral("|one")))
+                    continue;
+                const QString key = it.key().chopped(4);
+                QVERIFY2(catalog.contains(key), qPrintable(path + u' ' + key));
+                QCOMPARE(it.value().toString().count(QStringLiteral("%lld")), 1);
+                QCOMPARE(catalog.value(key).toString().count(QStringLiteral("%lld")), 1);
+            }
+        }
     }
 
     // A catalog that does not parse reads as empty and every screen shows keys.

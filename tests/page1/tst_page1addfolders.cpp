@@ -38,6 +38,7 @@ class Page1AddFoldersTest : public QObject
     bool waitUntil(const std::function<bool()> &done) { return QTest::qWaitFor(done, 5000); }
 
 private slots:
+    void initTestCase() { setLocalizationLanguage(QLocale::English); }
     void init()
     {
         m_rig = std::make_unique<Page1Rig>();
@@ -306,7 +307,7 @@ private slots:
         QCOMPARE(m_rig->manager->folders().size(), 1);
         QCOMPARE(m_rig->manager->folderLibraries().value(m_rig->manager->folders().first().id), QStringList{a});
         QVERIFY(!model().isQuickScanActive());
-        QCOMPARE(*model().quickScanMessage(), localized("quick_scan_libraries_added").arg(1));
+        QCOMPARE(*model().quickScanMessage(), QStringLiteral("1 library added"));
         const int added = int(m_rig->events.indexOf(AnalyticsEvent::p1FolderAdded));
         QCOMPARE(m_rig->eventParameters.at(added).value("folder_count").toInt(), 1);
         QCOMPARE(m_rig->eventParameters.at(added).value("source").toString(), QStringLiteral("quick_scan"));
@@ -322,7 +323,7 @@ private slots:
         model().startQuickScan(std::nullopt); // every volume: the rig lists "Media"
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->manager->folders().size(), 1);
-        QCOMPARE(*model().quickScanMessage(), localized("quick_scan_libraries_added").arg(0));
+        QCOMPARE(*model().quickScanMessage(), QStringLiteral("0 libraries added"));
         QVERIFY(!model().isQuickScanActive());
         QCOMPARE(m_rig->eventParameters.first().value("selected_volumes").toInt(), 0);
     }
@@ -388,21 +389,28 @@ private slots:
     void removingTheEntryOfTheShownLibraryClearsTheSelection_data()
     {
         QTest::addColumn<bool>("holdsShown");
-        QTest::newRow("entry of the shown library") << true;
-        QTest::newRow("another entry") << false;
+        QTest::addColumn<bool>("lastEntry");
+        QTest::addColumn<bool>("keepsSelection");
+        QTest::newRow("entry of the shown library") << true << false << false;
+        QTest::newRow("another entry") << false << false << true;
+        // The page is empty afterwards, whatever the entry listed.
+        QTest::newRow("the last entry, listing another library") << false << true << false;
     }
     void removingTheEntryOfTheShownLibraryClearsTheSelection()
     {
         QFETCH(bool, holdsShown);
+        QFETCH(bool, lastEntry);
+        QFETCH(bool, keepsSelection);
         const QString shown = bundle("Shown.fcpbundle");
         const QString other = bundle("Other.fcpbundle");
-        m_rig->add(shown);
+        if (!lastEntry)
+            m_rig->add(shown);
         const MonitoredFolder folder = m_rig->add(other);
         model().setFolderFileLists({{folder.id, {other}}});
         model().setSelectedFileURL(shown);
         model().setSelectedLibrary(named(shown, "s").info);
         model().removeMonitoredFolder(folder.id, holdsShown ? QList<QString>{shown} : QList<QString>{other});
-        QCOMPARE(model().selectedFileURL().has_value(), !holdsShown);
+        QCOMPARE(model().selectedFileURL().has_value(), keepsSelection);
         QVERIFY(!model().folderFileLists().contains(folder.id));
         QCOMPARE(m_rig->events.count(AnalyticsEvent::p1FolderRemoved), 1);
     }

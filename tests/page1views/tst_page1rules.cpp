@@ -5,6 +5,7 @@
 #include "pages/libraries/views/AddLibraryFlow.h"
 #include "pages/libraries/views/DriveSelectionSheet.h"
 #include "pages/libraries/views/LibraryRowRules.h"
+#include "pages/libraries/views/LibrarySelectorView.h"
 #include "pages/libraries/views/ManageMediaPresenter.h"
 #include "core/Localizable.h"
 #include "model/UiText.h"
@@ -354,7 +355,8 @@ private slots:
             << QList<qint64>{};
         QTest::newRow("no result") << QStringLiteral("스캔 결과가 없습니다. 다른 드라이브를 선택하거나 수동 추가를 사용해 주세요.")
                                    << QList<qint64>{};
-        QTest::newRow("found count") << QStringLiteral("%lld개의 라이브러리를 찾았습니다.") << QList<qint64>{3};
+        QTest::newRow("libraries added") << QStringLiteral("quick_scan_libraries_added %lld") << QList<qint64>{3};
+        QTest::newRow("one library added") << QStringLiteral("quick_scan_libraries_added %lld") << QList<qint64>{1};
     }
     void englishTextsOfThePageKeys()
     {
@@ -371,6 +373,36 @@ private slots:
 
     // Reveal and open go through the platform's file-manager actions, so
     // the fake a test installs takes them and nothing is launched.
+    // The scan's status as the scanning label and its tooltip show it, in
+    // English: the fixed steps are catalog texts, never the raw key, and
+    // only a volume's own name stands before "Searching".
+    void scanningStatusTexts_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("index search") << FCPQuickScanService::spotlightStatusKey << "" << "Searching the index…";
+        QTest::newRow("the volumes' step") << FCPQuickScanService::volumesStatusKey << ""
+                                           << "Searching connected volumes…";
+        QTest::newRow("done") << FCPQuickScanService::doneStatusKey << "" << "Search complete";
+        QTest::newRow("a volume") << QStringLiteral("Media 스캔 중...") << "Media" << "Searching Media…";
+        QTest::newRow("a Korean volume name stays the name") << QStringLiteral("작업 스캔 중...") << "작업"
+                                                             << "Searching 작업…";
+        QTest::newRow("the suffix alone") << FCPQuickScanService::volumeStatusSuffix << "" << "";
+        QTest::newRow("nothing yet") << QString() << "" << "";
+    }
+    void scanningStatusTexts()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, prefix);
+        QFETCH(QString, tooltip);
+        setLocalizationLanguage(QLocale::English);
+        const ScanningStatusTexts texts = rc::scanningStatusTexts(status);
+        setLocalizationLanguage(std::nullopt);
+        QCOMPARE(texts.prefix, prefix);
+        QCOMPARE(texts.tooltip, tooltip);
+    }
+
     void fileActionsReachThePlatform()
     {
         struct Recording final : platform::FileManagerActions {

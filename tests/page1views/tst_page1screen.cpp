@@ -59,10 +59,7 @@ class TestPage1Screen : public QObject
             co_return std::nullopt;
         };
         Page1ScreenServices s{m_rig->preferences, *m_rig->manager, m_rig->clock, nullptr, nullptr, &m_rig->sizeLoader,
-                              sections, files, add, true, {}, {}, {}, {}, {}, {}, {}, {}};
-        s.removeFolder = [](const MonitoredFolder &, const QList<QString> &) {};
-        s.startQuickScan = [](std::optional<QStringList>) {};
-        s.cancelQuickScan = [] {};
+                              sections, files, add, true, {}, {}, {}, {}, {}};
         s.mountedVolumes = [] { return QList<FCPQuickScanService::VolumeInfo>{}; };
         s.presentDriveSelection = [] {};
         s.alert = [](const QString &, const QString &) {};

@@ -11,6 +11,7 @@
 #include "fileops/LibraryForgetting.h"
 #include "monitored/MonitoredFolderError.h"
 #include "monitored/MonitoredFolderStates.h"
+#include "model/UiText.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -157,7 +158,7 @@ QCoro::Task<> Page1ViewModel::addMonitoringFolders(QStringList urls, bool fromQu
     if (!stopped) {
         if (fromQuickScan && self->m_isQuickScanActive) {
             self->setQuickScanMessage(
-                localized(QStringLiteral("quick_scan_libraries_added")).arg(newFolders.size()));
+                UiText::fromKey(QStringLiteral("quick_scan_libraries_added %lld"), {qint64(newFolders.size())}).text());
             self->setIsQuickScanActive(false);
             self->quickScanAddedFolderIds.clear();
         }
@@ -349,7 +350,10 @@ void Page1ViewModel::removeMonitoredFolder(const QUuid &folderId, const QList<QS
         emit folderAnalysisStatesChanged();
     if (m_folderStorageData.remove(folderId))
         emit folderStorageDataChanged();
-    if (m_services.monitoredFolders.folders().isEmpty()) {
+    // The entry itself leaves the manager only after this: the list counts
+    // as empty when no other entry is left.
+    const QList<MonitoredFolder> &folders = m_services.monitoredFolders.folders();
+    if (std::none_of(folders.cbegin(), folders.cend(), [&](const MonitoredFolder &f) { return f.id != folderId; })) {
         setSelectedLibrary(std::nullopt);
         setSelectedFileURL(std::nullopt);
     }

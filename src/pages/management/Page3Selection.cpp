@@ -243,4 +243,12 @@ bool Page3ViewModel::handleSpaceKey()
     return true;
 }
 
+bool Page3ViewModel::openManageMediaForSelectedLibrary()
+{
+    if (!m_selectedLibraryURL || m_selectedLibraryURL->isEmpty() || !m_services.openManageMedia)
+        return false;
+    m_services.openManageMedia(*m_selectedLibraryURL); // detached: the window outlives this call
+    return true;
+}
+
 } // namespace rc

@@ -310,6 +310,9 @@ public:
 
     // ---- selection ----
     void selectLibrary(std::optional<QString> libraryURL);
+    // The manage-media window for the library the page shows; false, and
+    // nothing opens, without one.
+    bool openManageMediaForSelectedLibrary();
     void handleStorageUpdate(const StorageUpdateEvent &event);
     void handleMediaFileClick(const FCPMediaFile &file, Qt::KeyboardModifiers modifiers);
     void handleAssignedFileClick(const QUuid &itemId, const QUuid &destinationId, Qt::KeyboardModifiers modifiers);

@@ -3,6 +3,7 @@
 #include "appservices/AppPreferences.h"
 #include "core/Clock.h"
 #include "core/Localizable.h"
+#include "library/FCPQuickScanService.h"
 #include "model/VolumeNames.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
@@ -47,16 +48,19 @@ QString libraryName(const QString &url)
 
 } // namespace
 
-QString scanningLabelPrefix(const QString &statusText)
+ScanningStatusTexts scanningStatusTexts(const QString &statusText)
 {
-    static const QString ending = QStringLiteral(" 스캔 중...");
-    if (!statusText.endsWith(ending))
-        return {};
-    QString prefix = statusText;
-    prefix.remove(ending);
-    if (prefix.isEmpty() || prefix == statusText)
-        return {};
-    return prefix;
+    using Scan = FCPQuickScanService;
+    if (statusText == Scan::spotlightStatusKey || statusText == Scan::volumesStatusKey
+        || statusText == Scan::doneStatusKey)
+        return {QString(), localized(statusText)};
+    if (statusText.endsWith(Scan::volumeStatusSuffix)) {
+        const QString volume = statusText.chopped(Scan::volumeStatusSuffix.size());
+        if (volume.isEmpty())
+            return {};
+        return {volume, localized(Scan::volumeStatusFormatKey).replace(QStringLiteral("%@"), volume)};
+    }
+    return {QString(), statusText};
 }
 
 // ---- the list model ----
@@ -491,9 +495,10 @@ void LibrarySelectorView::setQuickScan(bool isScanning, double progress, const Q
     m_idleControls->setVisible(!isScanning);
     m_scanControls->setVisible(isScanning);
     m_scanRing->setProgress(std::clamp(progress, 0.0, 1.0));
-    const QString prefix = scanningLabelPrefix(statusText);
-    m_scanningPrefix->setText((prefix.isEmpty() ? QString() : prefix + u' ') + localized(QStringLiteral("검색 중")));
-    m_scanGroup->setToolTip(statusText);
+    const ScanningStatusTexts texts = scanningStatusTexts(statusText);
+    m_scanningPrefix->setText((texts.prefix.isEmpty() ? QString() : texts.prefix + u' ')
+                              + localized(QStringLiteral("검색 중")));
+    m_scanGroup->setToolTip(texts.tooltip);
 }
 
 bool LibrarySelectorView::showsEmptyState() const

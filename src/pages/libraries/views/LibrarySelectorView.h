@@ -27,9 +27,15 @@ class DonutProgressView;
 class MonitoredFoldersManager;
 class Page1ViewModel;
 
-// The prefix of the scanning label: the status without its " 스캔 중..."
-// endings, when that leaves a text that is not empty and not the status.
-QString scanningLabelPrefix(const QString &statusText);
+// What the scanning label shows before "Searching", and its tooltip, for the
+// scan's status: a volume's step gives the volume's name; the fixed steps
+// give no prefix and their catalog text as the tooltip.
+struct ScanningStatusTexts {
+    QString prefix;
+    QString tooltip;
+    bool operator==(const ScanningStatusTexts &) const = default;
+};
+ScanningStatusTexts scanningStatusTexts(const QString &statusText);
 
 // The libraries of every monitored folder in one list, folder after folder,
 // keyed by bundle path; an inaccessible folder contributes one notice row.

@@ -72,33 +72,19 @@ void setDimmed(QWidget *widget, bool dimmed)
     widget->setEnabled(!dimmed);
 }
 
-QCoro::Task<> addLibrariesThroughFolders(QPointer<MonitoredFoldersManager> folders, QStringList libraries)
+// The sheet hands back volume roots; the scan takes the volumes themselves.
+std::optional<QList<FCPQuickScanService::VolumeInfo>> chosenVolumes(const QList<FCPQuickScanService::VolumeInfo> &offered,
+                                                                   const std::optional<QStringList> &chosen)
 {
-    for (const QString &library : libraries) {
-        if (!folders)
-            co_return;
-        const auto added = co_await folders->addFolder(library, false);
-        if (!added)
-            logLine(QStringLiteral("⚠️ [P1-UI] 라이브러리 추가 실패: ") + library);
+    if (!chosen)
+        return std::nullopt;
+    QList<FCPQuickScanService::VolumeInfo> volumes;
+    for (const QString &url : *chosen) {
+        const auto it = std::find_if(offered.cbegin(), offered.cend(),
+                                     [&](const FCPQuickScanService::VolumeInfo &volume) { return volume.url == url; });
+        volumes.append(it != offered.cend() ? *it : FCPQuickScanService::VolumeInfo{url, QString(), false, false});
     }
-}
-
-QCoro::Task<> runQuickScan(QPointer<Page1ViewModel> model, QPointer<MonitoredFoldersManager> folders,
-                           std::optional<QStringList> volumes)
-{
-    if (!model)
-        co_return;
-    model->setIsQuickScanActive(true);
-    const QuickScanResult result = co_await FCPQuickScanService::shared().scanForLibraries(volumes);
-    QStringList libraries;
-    for (const QStringList &found : result.discoveredLibraries)
-        libraries += found;
-    co_await addLibrariesThroughFolders(folders, libraries);
-    if (!model)
-        co_return;
-    model->setIsQuickScanActive(false);
-    model->setQuickScanMessage(
-        UiText::fromKey(QStringLiteral("%lld개의 라이브러리를 찾았습니다."), {qint64(libraries.size())}).text());
+    return volumes;
 }
 
 bool confirmInBox(const QString &title, const QString &message, const QString &destructive)
@@ -115,72 +101,6 @@ bool confirmInBox(const QString &title, const QString &message, const QString &d
 
 } // namespace
 
-Page1ScreenServices Page1ScreenServices::forProcess(Page1ViewModel &model)
-{
-    Page1ScreenServices services{AppPreferences::shared(),
-                                 MonitoredFoldersManager::shared(),
-                                 Clock::system(),
-                                 &FCPQuickScanService::shared(),
-                                 &FCPLibraryWatcher::shared(),
-                                 &SymlinkSizeLoader::shared(),
-                                 FolderSectionServices::forModel(model),
-                                 Page1FileActions::system(),
-                                 {},
-                                 true,
-                                 {},
-                                 {},
-                                 {},
-                                 {},
-                                 {},
-                                 {},
-                                 {},
-                                 {}};
-    QPointer<Page1ViewModel> page(&model);
-    QPointer<MonitoredFoldersManager> folders(&MonitoredFoldersManager::shared());
-    services.removeFolder = [page, folders](const MonitoredFolder &folder, const QList<QString> &libraries) {
-        if (page) {
-            auto lists = page->folderFileLists();
-            auto states = page->folderAnalysisStates();
-            auto records = page->folderStorageData();
-            lists.remove(folder.id);
-            states.remove(folder.id);
-            records.remove(folder.id);
-            page->setFolderFileLists(lists);
-            page->setFolderAnalysisStates(states);
-            page->setFolderStorageData(records);
-            const bool selectedGone = page->selectedFileURL() && libraries.contains(*page->selectedFileURL());
-            if (selectedGone || (folders && folders->folders().size() <= 1)) {
-                page->setSelectedLibrary(std::nullopt);
-                page->setSelectedFileURL(std::nullopt);
-            }
-        }
-        if (folders)
-            folders->removeFolder(folder.id);
-    };
-    services.startQuickScan = [page, folders](std::optional<QStringList> volumes) {
-        runQuickScan(page, folders, std::move(volumes)); // detached
-    };
-    services.cancelQuickScan = [page] {
-        FCPQuickScanService::shared().cancelScan();
-        if (page)
-            page->setIsQuickScanActive(false);
-    };
-    services.mountedVolumes = [] { return FCPQuickScanService::mountedVolumes(); };
-    services.addLibrary.beginInteraction = [] { MediaFoldersManager::shared().beginHighPriorityUIInteraction(); };
-    services.addLibrary.endInteraction = [] { MediaFoldersManager::shared().setHighPriorityUIInteraction(); };
-    services.addLibrary.pickBundles = [](QString message) { return pickLibraryBundles(message, true); };
-    services.addLibrary.filterICloud = [](QStringList libraries) { return filterICloudLibrariesWithWarning(libraries); };
-    services.addLibrary.logAdded = [](qint64 count) {
-        AnalyticsManager::shared().logEvent(AnalyticsEvent::p1FolderAdded,
-                                            {{QStringLiteral("folder_count"), count},
-                                             {QStringLiteral("source"), QStringLiteral("manual")}});
-    };
-    services.addLibrary.addLibraries = [folders](QStringList libraries) {
-        addLibrariesThroughFolders(folders, std::move(libraries)); // detached
-    };
-    return services;
-}
-
 Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices services, QWidget *parent)
     : QWidget(parent), m_model(model), m_services(std::move(services))
 {
@@ -196,7 +116,10 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
     };
     selectorInputs.onQuickScan = [this] { requestQuickScan(); };
     selectorInputs.onCancelQuickScan = [this] { m_model.setShowQuickScanCancelAlert(true); };
-    selectorInputs.removeFolder = m_services.removeFolder;
+    selectorInputs.removeFolder = [this](const MonitoredFolder &folder, const QList<QString> &libraries) {
+        m_model.removeMonitoredFolder(folder.id, libraries);
+        m_services.folders.removeFolder(folder.id);
+    };
     m_selector = new LibrarySelectorView(m_model, m_services.folders, prefs, m_services.sections, m_services.files,
                                          std::move(selectorInputs), this);
 
@@ -580,12 +503,11 @@ void Page1ContentView::requestQuickScan()
     QPointer<Page1ContentView> self(this);
     auto *sheet = new DriveSelectionSheet(
         volumes,
-        [self](std::optional<QStringList> chosen) {
+        [self, volumes](std::optional<QStringList> chosen) {
             if (!self)
                 return;
             self->m_showDriveSelection = false;
-            if (self->m_services.startQuickScan)
-                self->m_services.startQuickScan(std::move(chosen));
+            self->m_model.startQuickScan(chosenVolumes(volumes, chosen));
         },
         [self] {
             if (self)
@@ -626,8 +548,8 @@ void Page1ContentView::presentQuickScanAlerts()
                     return;
                 self->m_presentingQuickScanAlert = false;
                 self->m_model.setShowQuickScanCancelAlert(false);
-                if (box.clickedButton() == stop && self->m_services.cancelQuickScan)
-                    self->m_services.cancelQuickScan();
+                if (box.clickedButton() == stop)
+                    self->m_model.cancelQuickScan();
             },
             Qt::QueuedConnection);
         return;

@@ -32,8 +32,8 @@ class Page1ViewModel;
 class SymlinkSizeLoader;
 class VerticalDraggableDivider;
 
-// What the page 1 screen reaches besides its model. forProcess() wires the
-// process's own; tests replace what they watch.
+// What the page 1 screen reaches besides its model. The application's wiring
+// gives the process's own; tests replace what they watch.
 struct Page1ScreenServices {
     AppPreferences &preferences;
     MonitoredFoldersManager &folders;
@@ -46,18 +46,12 @@ struct Page1ScreenServices {
     AddLibraryServices addLibrary;
     // The menu's commands reach the screen only while it is shown.
     bool followMenuCommands = true;
-    // Removes a monitored folder and everything the page keeps of it.
-    std::function<void(const MonitoredFolder &, const QList<QString> &)> removeFolder;
-    std::function<void(std::optional<QStringList> volumes)> startQuickScan;
-    std::function<void()> cancelQuickScan;
     std::function<QList<FCPQuickScanService::VolumeInfo>()> mountedVolumes;
     // Shows the drive selection; empty: the real sheet.
     std::function<void()> presentDriveSelection;
     RenderCardController::DeleteCache deleteCache;
     std::function<bool(const QString &, const QString &, const QString &)> confirmCacheDeletion;
     std::function<void(const QString &title, const QString &message)> alert;
-
-    static Page1ScreenServices forProcess(Page1ViewModel &model);
 };
 
 // The libraries page: the library selector over the selected library's

@@ -1,5 +1,6 @@
 #include "pages/management/views/Page3ContentView.h"
 
+#include "appservices/AppMenuCommandBus.h"
 #include "appservices/AppPreferences.h"
 #include "model/FileSizeFormat.h"
 #include "monitored/MonitoredFoldersManager.h"
@@ -202,6 +203,21 @@ void Page3ContentView::openFullScreen(std::shared_ptr<MediaPlayback> player, QIm
     panel->presentOn(screen);
     content->setFocus();
     m_fullScreenWindow = panel;
+}
+
+void Page3ContentView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_manageMediaCommand)
+        m_manageMediaCommand = connect(&AppMenuCommandBus::shared(), &AppMenuCommandBus::openMediaManagement, this,
+                                       [this] { m_model.openManageMediaForSelectedLibrary(); });
+}
+
+void Page3ContentView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    disconnect(m_manageMediaCommand);
+    m_manageMediaCommand = {};
 }
 
 void Page3ContentView::setDropActions(std::unique_ptr<Page3DropActions> actions)

@@ -33,6 +33,11 @@ public:
     void setDropActions(std::unique_ptr<Page3DropActions> actions);
     Page3DropActions &dropActions() const { return *m_dropActions; }
 
+protected:
+    // The menu's manage-media command reaches the page only while it is shown.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void openFullScreen(std::shared_ptr<MediaPlayback> player, QImage image, std::optional<FCPMediaFile> file,
                         std::function<void()> dismiss);
@@ -40,6 +45,7 @@ private:
     Page3ViewModel &m_model;
     std::unique_ptr<Page3DropActions> m_dropActions;
     QPointer<QWidget> m_fullScreenWindow;
+    QMetaObject::Connection m_manageMediaCommand;
 };
 
 } // namespace rc

@@ -1,0 +1,101 @@
+#include "wiring/ApplicationScreens.h"
+
+#include "appservices/AnalyticsManager.h"
+#include "appservices/AppPreferences.h"
+#include "core/Clock.h"
+#include "fileops/SymlinkSizeLoader.h"
+#include "library/FCPLibraryWatcher.h"
+#include "library/FCPQuickScanService.h"
+#include "library/ICloudLibraryAlert.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/views/Page1ContentView.h"
+#include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/Page3ContentView.h"
+#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/views/Page2Screen.h"
+#include "ui/OpenPanels.h"
+#include "wiring/ApplicationPageModels.h"
+
+#include <QPointer>
+
+namespace rc {
+namespace {
+
+// The menu's folders take page 2's way in: normalised, followed through the
+// analysis pipeline.
+QCoro::Task<> addMediaFoldersThroughPage2(std::shared_ptr<Page2ViewModel> model, QStringList folders)
+{
+    if (model)
+        co_await model->addFolders(folders);
+}
+
+} // namespace
+
+Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model)
+{
+    Page1ScreenServices services{AppPreferences::shared(),
+                                 MonitoredFoldersManager::shared(),
+                                 Clock::system(),
+                                 &FCPQuickScanService::shared(),
+                                 &FCPLibraryWatcher::shared(),
+                                 &SymlinkSizeLoader::shared(),
+                                 FolderSectionServices::forModel(model),
+                                 Page1FileActions::system(),
+                                 {},
+                                 true,
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {}};
+    QPointer<Page1ViewModel> page(&model);
+    services.mountedVolumes = [] { return FCPQuickScanService::mountedVolumes(); };
+    services.addLibrary.beginInteraction = [] { MediaFoldersManager::shared().beginHighPriorityUIInteraction(); };
+    services.addLibrary.endInteraction = [] { MediaFoldersManager::shared().setHighPriorityUIInteraction(); };
+    services.addLibrary.pickBundles = [](QString message) { return pickLibraryBundles(message, true); };
+    services.addLibrary.filterICloud = [](QStringList libraries) { return filterICloudLibrariesWithWarning(libraries); };
+    services.addLibrary.logAdded = [](qint64 count) {
+        AnalyticsManager::shared().logEvent(AnalyticsEvent::p1FolderAdded,
+                                            {{QStringLiteral("folder_count"), count},
+                                             {QStringLiteral("source"), QStringLiteral("manual")}});
+    };
+    // The page's add operation registers and analyses them; registering them
+    // one by one here left them unanalysed.
+    services.addLibrary.addLibraries = [page](QStringList libraries) {
+        if (page)
+            page->startAddMonitoringFolders(std::move(libraries), false, std::nullopt);
+    };
+    return services;
+}
+
+ShellPageServices applicationShellPages(const ApplicationPageModels &models)
+{
+    ShellPageServices pages = defaultShellPageServices();
+    pages.models[std::size_t(PageTab::page1)] = models.page1;
+    pages.models[std::size_t(PageTab::page2)] = models.page2;
+    pages.models[std::size_t(PageTab::page3)] = models.page3;
+    std::weak_ptr<Page1ViewModel> page1 = models.page1;
+    std::weak_ptr<Page2ViewModel> page2 = models.page2;
+    std::weak_ptr<Page3ViewModel> page3 = models.page3;
+    pages.makeScreen = [page1, page2, page3, otherPages = pages.makeScreen](PageTab page,
+                                                                           KeyboardSectionRoutable &model) -> QWidget * {
+        if (page == PageTab::page1)
+            if (std::shared_ptr<Page1ViewModel> libraries = page1.lock())
+                return new Page1ContentView(*libraries, applicationPage1ScreenServices(*libraries));
+        if (page == PageTab::page2)
+            if (std::shared_ptr<Page2ViewModel> folders = page2.lock())
+                return makePage2Screen(*folders);
+        if (page == PageTab::page3)
+            if (std::shared_ptr<Page3ViewModel> management = page3.lock())
+                return new Page3ContentView(*management, &MonitoredFoldersManager::shared());
+        return otherPages(page, model);
+    };
+    pages.addMediaFolders = [page2](QStringList folders) {
+        return addMediaFoldersThroughPage2(page2.lock(), std::move(folders));
+    };
+    return pages;
+}
+
+} // namespace rc

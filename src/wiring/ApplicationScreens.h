@@ -1,0 +1,18 @@
+#pragma once
+
+#include "shell/ShellPageServices.h"
+
+namespace rc {
+
+struct ApplicationPageModels;
+class Page1ViewModel;
+struct Page1ScreenServices;
+
+// The pages' screens over the process's page models, each with the
+// process's own collaborators: what the main window is given.
+ShellPageServices applicationShellPages(const ApplicationPageModels &models);
+
+// Page 1's screen collaborators in the process.
+Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model);
+
+} // namespace rc
