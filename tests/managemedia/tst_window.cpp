@@ -414,7 +414,7 @@ private slots:
         QVERIFY(after.rowNamed("Media")->isTinted());
         QVERIFY(after.rowNamed("Media")->plainText().endsWith(" 1"));
         QCOMPARE(after.receiptRuns().size(), 3);
-        QVERIFY(view.executeFooterText().contains(localized("externalize_change_count %lld").replace("%lld", "1")));
+        QVERIFY(view.executeFooterText().contains(localized("externalize_change_count %lld|one").replace("%lld", "1")));
         after.rowNamed("keep")->click();
         QVERIFY(view.externalizeTarget()->receiptRuns().isEmpty());
     }

@@ -1,0 +1,336 @@
+// The window's flows the way a click goes, through the process's own wiring:
+// page 1's drive search to its result and its stop, the library sort menu,
+// a library's removal, and the menu's Manage Media from each page. Only the
+// list of mounted drives is the test's own (a folder of fixture libraries);
+// the walk, the page models and the screens are the application's. One
+// process of its own: the page models sit on the process-wide stores.
+
+#include "appservices/AppMenuCommandBus.h"
+#include "appservices/AppPreferences.h"
+#include "core/Localizable.h"
+#include "crossindex/CrossAnalysisService.h"
+#include "library/FCPQuickScanService.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/views/DriveSelectionSheet.h"
+#include "pages/libraries/views/LibrarySelectorView.h"
+#include "pages/libraries/views/Page1ContentView.h"
+#include "pages/management/Page3ViewModel.h"
+#include "shell/AuthenticatedContentView.h"
+#include "shell/ContentView.h"
+#include "shell/MenuCommands.h"
+#include "shell/ShellFakes.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "support/BundleBuilder.h"
+#include "support/FakeVolumeInfo.h"
+#include "support/TestEnvironment.h"
+#include "ui/LibraryLabels.h"
+#include "usage/FileDuplicationTracker.h"
+#include "usage/GlobalFileUsageManager.h"
+#include "wiring/ApplicationPageModels.h"
+#include "wiring/ApplicationScreens.h"
+#include "wiring/ApplicationServices.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+using namespace rc;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done)
+{
+    return QTest::qWaitFor(done, 20000);
+}
+
+// Answers the next message box with the button of that text once it is
+// shown, and keeps what it said.
+struct BoxAnswer {
+    QString text;
+    QString informativeText;
+    bool answered = false;
+};
+
+std::shared_ptr<BoxAnswer> answerNextBox(const QString &buttonText)
+{
+    auto answer = std::make_shared<BoxAnswer>();
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, buttonText] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() != buttonText)
+                continue;
+            answer->text = box->text();
+            answer->informativeText = box->informativeText();
+            answer->answered = true;
+            poll->stop();
+            poll->deleteLater();
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    });
+    poll->start();
+    return answer;
+}
+
+QStringList rowsShown(LibrarySelectorView &selector)
+{
+    QStringList urls;
+    const LibraryListModel &rows = selector.listModel();
+    for (int i = 0; i < rows.rowCount(); ++i)
+        urls.append(rows.rowAt(i).url);
+    return urls;
+}
+
+} // namespace
+
+class TestWindowFlows : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::TestEnvironment> m_env;
+    std::unique_ptr<test::FakeVolumeInfo> m_volumes;
+    ApplicationPageModels m_models;
+    QWidget *m_screen = nullptr;
+
+    Page1ContentView &screen() { return *static_cast<Page1ContentView *>(m_screen); }
+    LibrarySelectorView &selector() { return *screen().selector(); }
+    Page1ViewModel &page1() { return *m_models.page1; }
+
+    // A drive folder with the given libraries, each a small bundle.
+    QString makeDrive(const QString &name, const QStringList &libraries)
+    {
+        const QString drive = m_env->root() + u'/' + name;
+        for (const QString &library : libraries) {
+            test::BundleBuilder bundle(drive + "/Films", library + ".fcpbundle");
+            bundle.event("Day 1").original("Day 1", "clip.mov", 4096);
+            if (!bundle.ok())
+                qWarning() << bundle.error();
+        }
+        return drive;
+    }
+
+    // The page 1 screen as the process makes it; its list of drives is the
+    // test's: the drive and an empty one beside it. Only the first is ever
+    // chosen, so that the search walks exactly it: a choice of every drive
+    // listed would search every drive of the machine.
+    void showPage1(const QString &drive)
+    {
+        Page1ScreenServices services = applicationPage1ScreenServices(page1());
+        const QString spare = m_env->root() + "/Spare";
+        QVERIFY(QDir().mkpath(spare));
+        services.mountedVolumes = [drive, spare] {
+            return QList<FCPQuickScanService::VolumeInfo>{{drive, QStringLiteral("Drive"), true, false},
+                                                          {spare, QStringLiteral("Spare"), true, false}};
+        };
+        m_screen = new Page1ContentView(page1(), std::move(services));
+        m_screen->resize(1400, 900);
+        m_screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_screen));
+    }
+
+    // Clicks the search button, the drive's row and Start.
+    void searchTheDrive()
+    {
+        QTest::mouseClick(selector().quickScanButton(), Qt::LeftButton);
+        auto *sheet = m_screen->window()->findChild<DriveSelectionSheet *>();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QTest::mouseClick(sheet->rowButton(0), Qt::LeftButton);
+        QVERIFY(sheet->startButton()->isEnabled());
+        QVERIFY(sheet->choice().scanArgument().has_value());
+        QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
+    }
+
+    void removeEveryFolder()
+    {
+        const QList<MonitoredFolder> folders = MonitoredFoldersManager::shared().folders();
+        for (const MonitoredFolder &folder : folders) {
+            page1().removeMonitoredFolder(folder.id, {});
+            MonitoredFoldersManager::shared().removeFolder(folder.id);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setLocalizationLanguage(QLocale::English);
+        m_env = std::make_unique<test::TestEnvironment>();
+        m_volumes = std::make_unique<test::FakeVolumeInfo>(m_env->volumesFolder());
+        m_volumes->setVolume("/", "Macintosh HD");
+        m_volumes->install();
+        QVERIFY(QDir().mkpath(m_env->storageFolder()));
+        installApplicationServices();
+        AppPreferences::shared().setAskBeforeRemoveLibrary(false);
+        m_models = applicationPageModels();
+    }
+
+    void cleanup()
+    {
+        delete m_screen;
+        m_screen = nullptr;
+        removeEveryFolder();
+        AppPreferences::shared().setLibrarySortDirection(LibrarySortDirection::ascending);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    void cleanupTestCase()
+    {
+        m_models = {};
+        QThreadPool::globalInstance()->waitForDone();
+        QTRY_COMPARE(GlobalFileUsageManager::shared().backgroundTaskCount(), 0);
+        MediaFoldersManager::shared().waitForPendingWrites();
+        FolderAnalysisStorageManager::shared().waitForBackgroundWork();
+        FCPLibraryStorageManager::shared().waitForWrites();
+        FileDuplicationTracker::shared().waitForPendingWrites();
+    }
+
+    // The search lists what it found, once each, says how many it added;
+    // the sort menu turns the list round, and a removed library leaves it.
+    void aSearchListsItsLibrariesWhichSortAndLeave()
+    {
+        const QString drive = makeDrive("Drive", {"Alpha", "Alpha 2"});
+        const QString alpha = drive + "/Films/Alpha.fcpbundle";
+        const QString alpha2 = drive + "/Films/Alpha 2.fcpbundle";
+        showPage1(drive);
+        const std::shared_ptr<BoxAnswer> outcome = answerNextBox(localized(QStringLiteral("확인")));
+        searchTheDrive();
+        QVERIFY(waitFor([&] { return outcome->answered; }));
+        QCOMPARE(outcome->informativeText, QStringLiteral("2 libraries added"));
+        QVERIFY(!page1().isQuickScanActive());
+        QTRY_COMPARE(rowsShown(selector()), (QStringList{alpha, alpha2}));
+
+        auto *sort = selector().findChild<LibrarySortMenu *>();
+        QVERIFY(sort);
+        sort->orderAction(LibrarySortDirection::descending)->trigger();
+        QCOMPARE(rowsShown(selector()), (QStringList{alpha2, alpha}));
+        sort->orderAction(LibrarySortDirection::ascending)->trigger();
+        QCOMPARE(rowsShown(selector()), (QStringList{alpha, alpha2}));
+
+        // The remove button of the row sharing the other's prefix.
+        selector().rowDelegate()->runAction(alpha2, LibraryRowDelegate::remove);
+        QCOMPARE(rowsShown(selector()), QStringList{alpha});
+        QCOMPARE(MonitoredFoldersManager::shared().folders().size(), 1);
+        QCOMPARE(page1().folderFileLists().size(), 1);
+    }
+
+    void aSearchThatFindsNothingSaysSo()
+    {
+        const QString drive = makeDrive("Empty", {});
+        QVERIFY(QDir().mkpath(drive));
+        showPage1(drive);
+        const std::shared_ptr<BoxAnswer> outcome = answerNextBox(localized(QStringLiteral("확인")));
+        searchTheDrive();
+        QVERIFY(waitFor([&] { return outcome->answered; }));
+        QCOMPARE(outcome->informativeText,
+                 QStringLiteral("No libraries were found. Choose other drives, or add libraries yourself."));
+        QVERIFY(selector().showsEmptyState());
+    }
+
+    // The stop alert promises that every folder the search added leaves the
+    // list. The first stop is answered "Keep Searching"; the next click on
+    // stop asks again, and "Stop" takes back what was added meanwhile.
+    void aStopTakesBackEveryLibraryTheSearchAdded()
+    {
+        QStringList names;
+        for (int i = 1; i <= 40; ++i)
+            names.append(QStringLiteral("Reel %1").arg(i));
+        const QString drive = makeDrive("Big", names);
+        showPage1(drive);
+        MonitoredFoldersManager &folders = MonitoredFoldersManager::shared();
+        std::shared_ptr<BoxAnswer> keep;
+        std::shared_ptr<BoxAnswer> stop;
+        QMetaObject::Connection first = connect(&folders, &MonitoredFoldersManager::foldersChanged, this, [&] {
+            if (keep || folders.folders().isEmpty())
+                return;
+            keep = answerNextBox(QStringLiteral("Keep Searching"));
+            QTimer::singleShot(0, this, [this] { QTest::mouseClick(selector().stopButton(), Qt::LeftButton); });
+        });
+        searchTheDrive();
+        QVERIFY(waitFor([&] { return keep && keep->answered; }));
+        disconnect(first);
+        QCOMPARE(keep->informativeText, QStringLiteral("Stop the search in progress?\nEvery folder it added leaves the list."));
+        QVERIFY2(page1().isQuickScanActive(), "the search goes on after Keep Searching");
+        QVERIFY(selector().stopButton()->isVisible());
+        stop = answerNextBox(QStringLiteral("Stop"));
+        QTest::mouseClick(selector().stopButton(), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return stop->answered; }));
+        QVERIFY(!page1().isQuickScanActive());
+        QVERIFY(waitFor([&] { return !page1().addFolderPipelineTask(); }));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(folders.folders().size(), 0);
+        QCOMPARE(rowsShown(selector()), QStringList());
+        QVERIFY(selector().showsEmptyState());
+        QVERIFY(page1().prewarmingProgressByFolder().isEmpty());
+        QVERIFY(selector().quickScanButton()->isVisible());
+    }
+
+    // The menu's Manage Media opens the window for the library page 1 or
+    // page 3 shows; on page 2, which shows media folders, it is off.
+    void manageMediaFromEachPage()
+    {
+        test::BundleBuilder bundle(m_env->root() + "/Libraries", "Trip.fcpbundle");
+        bundle.event("Day 1").original("Day 1", "clip.mov", 4096);
+        QVERIFY2(bundle.ok(), qPrintable(bundle.error()));
+        const QString library = bundle.path();
+        QVERIFY(QCoro::waitFor(page1().analyzeLibraryRecord(library)));
+
+        test::ManualStartupSource source;
+        auto *window = new ContentView(source, AppPreferences::shared(), applicationShellPages(m_models));
+        QScopedPointer<ContentView> owner(window);
+        window->resize(1400, 900);
+        window->show();
+        source.setPhase(StartupScreenSource::Phase::ready);
+        MenuCommands menus(*window->menuBar(), AppPreferences::shared(), nullptr, {});
+        connect(window->content(), &AuthenticatedContentView::pageChanged, &menus, &MenuCommands::followPage);
+        menus.followPage(window->content()->selectedPage());
+        QAction *manage = menus.action(QStringLiteral("menu_open_media_management"));
+        auto *libraries = qobject_cast<Page1ContentView *>(window->content()->pageScreen(PageTab::page1));
+        QVERIFY(libraries);
+
+        // Page 2: nothing to act on.
+        window->content()->selectPageIfReady(PageTab::page2);
+        QCOMPARE(window->content()->selectedPage(), PageTab::page2);
+        QVERIFY(!manage->isEnabled());
+
+        // Page 3: the window opens for the library it shows.
+        window->content()->selectPageIfReady(PageTab::page3);
+        QVERIFY(manage->isEnabled());
+        page1().setSelectedFileURL(std::nullopt);
+        page1().setSelectedLibrary(std::nullopt);
+        manage->trigger();
+        QVERIFY(!libraries->manageMediaWindow()); // page 3 shows no library yet
+        m_models.page3->setSelectedLibraryURL(library);
+        manage->trigger();
+        QVERIFY(waitFor([&] { return libraries->manageMediaWindow() != nullptr; }));
+        QCOMPARE(page1().selectedFileURL().value_or(QString()), library);
+        libraries->manageMediaWindow()->close();
+        QVERIFY(waitFor([&] { return !libraries->manageMediaWindow() && !page1().showAutoRelinkSheet(); }));
+
+        // Page 1: for its selected library.
+        window->content()->selectPageIfReady(PageTab::page1);
+        QVERIFY(manage->isEnabled());
+        manage->trigger();
+        QVERIFY(waitFor([&] { return libraries->manageMediaWindow() != nullptr; }));
+        libraries->manageMediaWindow()->close();
+        QVERIFY(waitFor([&] { return !libraries->manageMediaWindow(); }));
+    }
+};
+
+QTEST_MAIN(TestWindowFlows)
+#include "tst_windowflows.moc"
