@@ -45,6 +45,7 @@ private slots:
         QTest::addColumn<bool>("busy");
         QTest::addColumn<QString>("reason");
         QTest::newRow("no library") << "none" << false << "라이브러리를 먼저 선택하세요";
+        QTest::newRow("an empty library URL") << "" << false << "라이브러리를 먼저 선택하세요";
         QTest::newRow("a library without media") << "empty" << false << "라이브러리에 미디어가 없습니다";
         QTest::newRow("busy wins over no library") << "none" << true << "작업이 끝날 때까지 탭을 전환할 수 없습니다";
         QTest::newRow("busy wins over no media") << "empty" << true << "작업이 끝날 때까지 탭을 전환할 수 없습니다";
@@ -62,13 +63,12 @@ private slots:
             select(path);
         } else if (library == "media") {
             select(m_fixture->library("Lib1").path);
+        } else if (library.isEmpty()) {
+            model.setSelectedLibraryURL(QString());
         }
         if (busy)
             model.setActiveTransfer(ActiveTransfer::externalToLibrary());
-        QCOMPARE(reason.isEmpty(), model.isLibraryModeTabEnabled());
-        QCOMPARE(reason.isEmpty(), model.isExternalTabEnabled());
-        QCOMPARE(::reason(model.libraryModeTabDisabledReason()), reason);
-        QCOMPARE(::reason(model.externalTabDisabledReason()), reason);
+        QCOMPARE(::reason(model.destinationTabDisabledReason()), reason);
     }
 
     void destinations_data()

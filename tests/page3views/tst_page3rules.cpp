@@ -295,32 +295,6 @@ private slots:
         QVERIFY(!rightColumnLayout(400, 418, true, 0.45, 0.78, std::nullopt).snapRatio);
     }
 
-    void tabs_data()
-    {
-        QTest::addColumn<bool>("busy");
-        QTest::addColumn<bool>("selected");
-        QTest::addColumn<bool>("media");
-        QTest::addColumn<bool>("enabled");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("busy wins") << true << false << false << false
-                                   << textOr("page3_tab_disabled_busy", "Tabs can be switched when the task ends");
-        QTest::newRow("no library") << false << false << true << false
-                                    << textOr("page3_tab_disabled_no_library", "Select a library first");
-        QTest::newRow("no media") << false << true << false << false
-                                  << textOr("page3_tab_disabled_no_media", "The library has no media");
-        QTest::newRow("enabled") << false << true << true << true << QString();
-    }
-    void tabs()
-    {
-        QFETCH(bool, busy);
-        QFETCH(bool, selected);
-        QFETCH(bool, media);
-        QFETCH(bool, enabled);
-        QFETCH(QString, reason);
-        const TabState state = libraryTabState(busy, selected, media);
-        QCOMPARE(state.enabled, enabled);
-        QCOMPARE(state.reason.value_or(QString()), reason);
-    }
     void tabClicks()
     {
         using M = Page3DestinationMode;

@@ -254,7 +254,6 @@ public:
     void setQuickScanMessage(std::optional<QString> value);
 
     // ---- plain state ----
-    bool needsRelinkRefresh = false;
     const std::optional<QString> &autoRelinkCachedLibraryPath() const { return m_autoRelinkCachedLibraryPath; }
     void clearAutoRelinkCachedLibraryPath() { m_autoRelinkCachedLibraryPath.reset(); }
     const MediaFilter &autoRelinkCachedMediaFilter() const { return m_autoRelinkCachedMediaFilter; }

@@ -66,11 +66,6 @@ std::optional<QString> Page3ViewModel::destinationTabDisabledReason() const
     return std::nullopt;
 }
 
-bool Page3ViewModel::isLibraryModeTabEnabled() const { return !destinationTabDisabledReason(); }
-std::optional<QString> Page3ViewModel::libraryModeTabDisabledReason() const { return destinationTabDisabledReason(); }
-bool Page3ViewModel::isExternalTabEnabled() const { return !destinationTabDisabledReason(); }
-std::optional<QString> Page3ViewModel::externalTabDisabledReason() const { return destinationTabDisabledReason(); }
-
 std::optional<QUuid> Page3ViewModel::activeExternalDestinationId() const
 {
     if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToExternal)

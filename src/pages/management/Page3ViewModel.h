@@ -492,10 +492,10 @@ public:
     // ---- external moves and embed queue (defined in their own files) ----
     // Page3ExternalMoves.cpp: the tab gate, external destinations and their
     // items, the start request and the run.
-    bool isLibraryModeTabEnabled() const;
-    std::optional<QString> libraryModeTabDisabledReason() const;
-    bool isExternalTabEnabled() const;
-    std::optional<QString> externalTabDisabledReason() const;
+    // Why the destination tabs are off, one rule for all three: a running
+    // transfer first, then no library (an empty URL is none), then a library
+    // without media. None: they are on.
+    std::optional<QString> destinationTabDisabledReason() const;
     std::optional<QUuid> activeExternalDestinationId() const;
     // The folder is checked (and its bookmark made) on a worker; a folder
     // inside a library bundle, in any spelling, sets transferError.
@@ -608,7 +608,6 @@ private:
         AutoRelinkOutcome::LibraryUpdate update;
         QStringList movedSources;
     };
-    std::optional<QString> destinationTabDisabledReason() const;
     // The changes behind assignFiles, moveAssignedFiles and unassignFiles,
     // once their turn came and the destination is there.
     void applyAssignment(const QList<QUuid> &ids, const QUuid &destinationId);

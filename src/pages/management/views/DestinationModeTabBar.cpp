@@ -49,12 +49,11 @@ DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, QWidget *par
 
 void DestinationModeTabBar::refresh()
 {
-    const TabState state = libraryTabState(m_model.activeTransfer().kind != ActiveTransfer::Kind::none,
-                                           m_model.selectedLibraryURL().has_value(), !m_model.flatFiles().isEmpty());
+    const std::optional<QString> disabledReason = m_model.destinationTabDisabledReason();
     const Page3DestinationMode mode = m_model.services().preferences.page3DestinationMode();
     for (int i = 0; i < m_tabs.size(); ++i) {
-        m_tabs[i]->setEnabled(state.enabled);
-        m_tabs[i]->setToolTip(state.reason.value_or(QString()));
+        m_tabs[i]->setEnabled(!disabledReason);
+        m_tabs[i]->setToolTip(disabledReason.value_or(QString()));
         m_tabs[i]->setChecked(int(mode) == i + 1);
     }
 }

@@ -51,11 +51,9 @@ MediaPanel::MediaPanel(Page3ViewModel &model, DropActionsSource actions, QWidget
         connect(button, &QToolButton::clicked, this, [this, i] {
             const Page3DisplaySnapshot &snapshot = m_model.displaySnapshot();
             if (i == 0) {
-                const bool value = !snapshot.showVolumeGrouping;
-                m_model.rebuildDisplaySnapshot([value](Page3DisplaySnapshot &s) { s.showVolumeGrouping = value; });
+                m_model.setShowVolumeGrouping(!snapshot.showVolumeGrouping);
             } else if (i == 1) {
-                const bool value = !snapshot.showEventGrouping;
-                m_model.rebuildDisplaySnapshot([value](Page3DisplaySnapshot &s) { s.showEventGrouping = value; });
+                m_model.setShowEventGrouping(!snapshot.showEventGrouping);
             } else {
                 const auto type = Page3MediaTypeFilter(i - 1);
                 m_model.setMediaTypeFilter(filterAfterTypeClick(snapshot.mediaTypeFilter, type));

@@ -60,20 +60,6 @@ RightColumnLayout rightColumnLayout(double width, double height, bool previewHid
     return layout;
 }
 
-TabState libraryTabState(bool anyRunActive, bool librarySelected, bool hasMedia)
-{
-    if (anyRunActive)
-        return {false, textOr(QStringLiteral("page3_tab_disabled_busy"),
-                              QStringLiteral("Tabs can be switched when the task ends"))};
-    if (!librarySelected)
-        return {false, textOr(QStringLiteral("page3_tab_disabled_no_library"),
-                              QStringLiteral("Select a library first"))};
-    if (!hasMedia)
-        return {false, textOr(QStringLiteral("page3_tab_disabled_no_media"),
-                              QStringLiteral("The library has no media"))};
-    return {true, std::nullopt};
-}
-
 Page3DestinationMode modeAfterTabClick(Page3DestinationMode current, Page3DestinationMode tab, bool enabled)
 {
     if (!enabled)

@@ -40,11 +40,6 @@ constexpr double kWideLayoutMinWidth = 546;
 double clampedRatio(double ratio, double minimum, double maximum);
 
 // ---- tab bar ----
-struct TabState {
-    bool enabled = false;
-    std::optional<QString> reason;
-};
-TabState libraryTabState(bool anyRunActive, bool librarySelected, bool hasMedia);
 // The mode after a click on the tab of `tab` (unchanged when disabled).
 Page3DestinationMode modeAfterTabClick(Page3DestinationMode current, Page3DestinationMode tab, bool enabled);
 QString tabTitle(Page3DestinationMode mode);
