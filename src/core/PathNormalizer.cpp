@@ -23,6 +23,13 @@ QStringList pathComponents(const QString &path)
 
 } // namespace
 
+QString absoluteLinkDestination(const QString &destination, const QString &linkPath)
+{
+    if (destination.isEmpty() || destination.startsWith(u'/'))
+        return destination;
+    return resolveSymlinkDestinationPath(destination, linkPath);
+}
+
 QString resolveSymlinkDestinationPath(const QString &destination, const std::optional<QString> &linkPath)
 {
     if (destination.startsWith(u'/'))

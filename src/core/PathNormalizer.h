@@ -19,6 +19,11 @@ enum class ExtensionClass { video, audio, image, sidecar, other };
 // result are not followed.
 QString resolveSymlinkDestinationPath(const QString &destination, const std::optional<QString> &linkPath = std::nullopt);
 
+// A link's destination as the link lists show and judge it: an absolute
+// destination exactly as written, a relative one resolved against the folder
+// holding the link at `linkPath` (never against the current folder).
+QString absoluteLinkDestination(const QString &destination, const QString &linkPath);
+
 // Whether any piece of the standardized path ends in ".fcpbundle" (in any
 // case); the bundle folder itself counts.
 bool isInsideLibraryBundle(const QString &path);

@@ -3,6 +3,7 @@
 #include "core/Localizable.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
+#include "crossindex/CrossAnalysisService.h"
 #include "fileops/SameFileIndex.h"
 #include "fileops/SymlinkTargetSwap.h"
 #include "platform/EntryIdentity.h"
@@ -49,7 +50,8 @@ QList<LibraryMigration> collectMigrations(const FCPLibraryStorageManager::Record
 
 QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString newName, qint64 sizeBytes,
                                                      FCPLibraryStorageManager *storeOrNull,
-                                                     DuplicateTrackerHooks *trackerOrNull)
+                                                     DuplicateTrackerHooks *trackerOrNull,
+                                                     CrossAnalysisService *index)
 {
     FCPLibraryStorageManager &store = storeOrNull ? *storeOrNull : FCPLibraryStorageManager::shared();
     DuplicateTrackerHooks &tracker = trackerOrNull ? *trackerOrNull : DuplicateTrackerHooks::shared();
@@ -156,6 +158,9 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
             event.data = record;
             event.source = StorageUpdateSource::page1Auto;
             emit Page1EventBus::shared().storageUpdated(event);
+            // The index's rows name the old place until it learns the record.
+            if (index)
+                co_await index->updateIndex(migration.libraryURL, record);
         }
         result.migrations.append(migration);
     }

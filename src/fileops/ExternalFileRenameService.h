@@ -15,6 +15,7 @@
 
 namespace rc {
 
+class CrossAnalysisService;
 class FCPLibraryStorageManager;
 
 // One library touched by a rename, as it was before.
@@ -47,12 +48,15 @@ struct ExternalRenameResult {
 // are rewritten in the stored record, so the record never claims a link the
 // disk does not have. When a link still naming the old path cannot follow,
 // the rename is undone (the file and the links that moved go back) and
-// reported as a failure, so that no link is left leading nowhere.
+// reported as a failure, so that no link is left leading nowhere. Each
+// migrated record is saved, announced and, with an `index`, indexed anew
+// (null: no index to follow).
 namespace ExternalFileRenameService {
 
 QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString newName, qint64 sizeBytes,
                                                      FCPLibraryStorageManager *store = nullptr,
-                                                     DuplicateTrackerHooks *tracker = nullptr);
+                                                     DuplicateTrackerHooks *tracker = nullptr,
+                                                     CrossAnalysisService *index = nullptr);
 
 } // namespace ExternalFileRenameService
 } // namespace rc

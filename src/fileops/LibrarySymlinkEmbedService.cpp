@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
 #include "fileops/LibraryEmbedValidator.h"
+#include "fileops/LinkingLibraries.h"
 #include "fileops/SameFileIndex.h"
 #include "platform/EntryIdentity.h"
 #include "platform/EntryRemoval.h"
@@ -259,13 +260,9 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
     QFuture<QPair<QStringList, QStringList>> checking = QtConcurrent::run([records, embeddedLinkByTarget, embeddedLinks,
                                                                            keptOnRequest, replacementByTarget] {
         const QStringList externals = embeddedLinkByTarget.keys();
-        const SameFileIndex externalFiles(externals);
-        QList<bool> linkedElsewhere(externals.size(), false);
-        for (const StoredLibraryData &record : records)
-            for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
-                if (!embeddedLinks.contains(link.url))
-                    for (const qsizetype at : externalFiles.positionsOfLinkTarget(link))
-                        linkedElsewhere[at] = true;
+        // As the links stand on disk: a record may not have caught up with a
+        // link re-pointed since its analysis.
+        const LinkingLibraries linking = LinkingLibraries::find(records, externals, embeddedLinks);
         QStringList candidates, inUse;
         for (qsizetype i = 0; i < externals.size(); ++i) {
             const QString &path = externals[i];
@@ -279,7 +276,11 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
             bool replaced = false;
             if (const auto replacement = replacementByTarget.constFind(path); replacement != replacementByTarget.cend())
                 replaced = platform::existsFollowingLinks(*replacement) && !SameFileIndex::sameFile(*replacement, path);
-            const bool keep = keptOnRequest.contains(path) || !copyWhole || (linkedElsewhere[i] && !replaced);
+            const bool linkedElsewhere = !linking.byFile[i].isEmpty();
+            const bool keep = keptOnRequest.contains(path) || !copyWhole || (linkedElsewhere && !replaced);
+            if (linkedElsewhere && linking.judgedByRecord[i] && !keptOnRequest.contains(path))
+                logLine(QStringLiteral("⚠️ ") + kLibrarySymlinkEmbedServiceTag +
+                        QStringLiteral(" kept: a library's link to it could not be read on disk: ") + path);
             (keep ? inUse : candidates).append(path);
         }
         return qMakePair(candidates, inUse);

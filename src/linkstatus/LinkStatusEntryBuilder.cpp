@@ -153,7 +153,8 @@ LinkStatusEntry linkRow(const LinkStatusBuildInputs &inputs, const FCPMediaFile 
         row.cachedSizeString = sizeText(link.sizeBytes);
         return row;
     }
-    const QString target = *link.symlinkTarget;
+    // A relative destination counts from the link's own folder.
+    const QString target = absoluteLinkDestination(*link.symlinkTarget, link.url);
     const QString standardized = standardizedPath(target);
     const auto measured = inputs.measuredSizes.constFind(link.id);
     const qint64 size = measured != inputs.measuredSizes.cend() ? *measured : link.sizeBytes;

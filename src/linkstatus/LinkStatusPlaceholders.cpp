@@ -1,5 +1,6 @@
 #include "linkstatus/LinkStatusPlaceholders.h"
 
+#include "core/PathNormalizer.h"
 #include "linkstatus/LinkStatusPaths.h"
 #include "model/FileSizeFormat.h"
 #include "model/VolumeNames.h"
@@ -44,12 +45,19 @@ LinkStatusEntry makePlaceholderEntry(const FCPMediaFile &link, const QHash<QStri
         row.resolvedSizeBytes = placeholder->resolvedSizeBytes;
         row.cachedRelativePath = placeholder->cachedRelativePath;
         row.cachedSizeString = placeholder->cachedSizeString;
+        // A snapshot written before targets were resolved holds the link's
+        // relative text.
+        if (!row.currentTargetPath.isEmpty() && !row.currentTargetPath.startsWith(u'/')) {
+            row.currentTargetPath = absoluteLinkDestination(row.currentTargetPath, link.url);
+            row.currentVolumeName = volumeNameFromPath(row.currentTargetPath);
+            row.cachedRelativePath = relativeFolderPath(row.currentTargetPath);
+        }
         return row;
     }
-    if (link.symlinkTarget) {
-        row.currentTargetPath = *link.symlinkTarget;
-        row.currentVolumeName = volumeNameFromPath(*link.symlinkTarget);
-        row.cachedRelativePath = relativeFolderPath(*link.symlinkTarget);
+    if (link.symlinkTarget && !link.symlinkTarget->isEmpty()) {
+        row.currentTargetPath = absoluteLinkDestination(*link.symlinkTarget, link.url);
+        row.currentVolumeName = volumeNameFromPath(row.currentTargetPath);
+        row.cachedRelativePath = relativeFolderPath(row.currentTargetPath);
     }
     row.resolvedSizeBytes = link.sizeBytes;
     row.cachedSizeString = placeholderSizeText(link.sizeBytes);

@@ -1,5 +1,6 @@
 #include "linkstatus/PreprocessSnapshotBuilder.h"
 
+#include "core/PathNormalizer.h"
 #include "linkstatus/LinkStatusPaths.h"
 #include "model/FileSizeFormat.h"
 #include "model/VolumeNames.h"
@@ -16,7 +17,7 @@ AutoRelinkPreprocessSnapshot buildPreprocessSnapshot(const QList<FCPMediaFile> &
     for (const FCPMediaFile &file : files) {
         PlaceholderData row;
         row.fileID = file.id.toString(QUuid::WithoutBraces).toUpper();
-        row.currentTargetPath = file.symlinkTarget.value_or(QString());
+        row.currentTargetPath = absoluteLinkDestination(file.symlinkTarget.value_or(QString()), file.url);
         if (!row.currentTargetPath.isEmpty()) {
             row.currentVolumeName = volumeNameFromPath(row.currentTargetPath);
             row.cachedRelativePath = relativeFolderPath(row.currentTargetPath);

@@ -128,7 +128,11 @@ QString volumePrefixedDisplayPath(const QString &path, const QString &volumes)
     }
     // Computed outside the lock: the first call may ask the platform for the
     // internal disk's name, and readers must not wait for that.
-    const QString display = path == QLatin1String("/") ? internalVolumeName() : internalVolumeName() + path;
+    // A path given relative still reads as a place on the disk, not glued
+    // to its name ("Macintosh HD/x", never "Macintosh HDx").
+    const QString display = path == QLatin1String("/") ? internalVolumeName()
+                            : path.startsWith(u'/')    ? internalVolumeName() + path
+                                                       : internalVolumeName() + u'/' + path;
     QMutexLocker locker(&lock);
     cache.insert(path, display);
     return display;

@@ -1,5 +1,6 @@
 #include "relink/AutoRelinkPreprocessSnapshot.h"
 
+#include "core/PathNormalizer.h"
 #include "core/JsonMembers.h"
 #include "core/StandardizedPath.h"
 #include "model/FileSizeFormat.h"
@@ -70,7 +71,9 @@ AutoRelinkPreprocessSnapshot makePreprocessSnapshot(const QList<FCPMediaFile> &f
     for (const FCPMediaFile &file : files) {
         PlaceholderData row;
         row.fileID = uuidText(file.id);
-        row.currentTargetPath = file.symlinkTarget.value_or(QString());
+        // Where the link leads: a relative destination counts from the
+        // link's own folder, never from the process's.
+        row.currentTargetPath = absoluteLinkDestination(file.symlinkTarget.value_or(QString()), file.url);
         // volumeNameFromPath names the internal disk for "/Volumes//x" too.
         row.currentVolumeName = row.currentTargetPath.isEmpty() ? QString() : volumeNameFromPath(row.currentTargetPath);
         const qint64 mapped = sizes.value(file.id, 0);

@@ -1,5 +1,6 @@
 #include "wiring/RelinkAdapters.h"
 
+#include "crossindex/CrossAnalysisService.h"
 #include "fileops/DuplicateTrackerHooks.h"
 #include "fileops/ExternalFileRenameService.h"
 #include "fileops/FileTransferService.h"
@@ -15,7 +16,7 @@ FileOpsRelinkOperations::renameExternalFile(QString path, QString newName, qint6
     // Named, not a temporary of the co_await expression: GCC 12 destroys
     // those twice.
     QCoro::Task<ExternalRenameResult> renaming = ExternalFileRenameService::renameExternalFile(
-        path, newName, sizeBytes, nullptr, &DuplicateTrackerHooks::shared());
+        path, newName, sizeBytes, nullptr, &DuplicateTrackerHooks::shared(), &CrossAnalysisService::shared());
     const ExternalRenameResult result = co_await std::move(renaming);
     co_return RenameOutcome{result.success, result.path};
 }

@@ -1,6 +1,9 @@
 #include "LinkStatusTesting.h"
 
+#include "linkstatus/LinkStatusPlaceholders.h"
 #include "linkstatus/LocationExistence.h"
+#include "linkstatus/PreprocessSnapshotBuilder.h"
+#include "relink/AutoRelinkPreprocessSnapshot.h"
 #include "linkstatus/TargetVolumeSelection.h"
 #include "relink/RelinkVolumes.h"
 
@@ -71,6 +74,65 @@ private slots:
         QCOMPARE(rig.state().linkStatusEntries[0].resolutionState,
                  missing ? LinkResolutionState::missing : LinkResolutionState::healthy);
         QCOMPARE(rig.state().linkStatusEntries[1].resolutionState, LinkResolutionState::healthy);
+    }
+
+    // A link whose destination is relative counts from its own folder: the
+    // rows made from a library's links, and the snapshot behind them, judge
+    // and name the place the link leads to, on its volume, another volume
+    // or the startup disk.
+    void relativeLinkTargets_data()
+    {
+        QTest::addColumn<QString>("target"); // relative to <Media>/Lib.fcpbundle/Day/Original Media
+        QTest::addColumn<QString>("write");  // the file made for it, relative to the temporary root; none: broken
+        QTest::addColumn<bool>("missing");
+        QTest::addColumn<QString>("volume");
+        QTest::addColumn<QString>("folder"); // the snapshot's folder text, "{root}" the temporary root
+        QTest::newRow("healthy") << "../../../Clips/a.mov" << "Volumes/Media/Clips/a.mov" << false << "Media"
+                                 << "Media/Clips/";
+        QTest::newRow("broken") << "../../../Clips/gone.mov" << "" << true << "Media" << "Media/Clips/";
+        QTest::newRow("leaving for another volume") << "../../../../Other/a.mov" << "Volumes/Other/a.mov" << false
+                                                    << "Other" << "Other/";
+        QTest::newRow("leaving for the startup disk") << "../../../../../Outside/a.mov" << "Outside/a.mov" << false
+                                                      << "Macintosh HD" << "Macintosh HD{root}/Outside/";
+        QTest::newRow("leaving for the startup disk, broken") << "../../../../../Outside/gone.mov" << "" << true
+                                                              << "Macintosh HD" << "Macintosh HD{root}/Outside/";
+    }
+    void relativeLinkTargets()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, write);
+        QFETCH(bool, missing);
+        QFETCH(QString, volume);
+        QFETCH(QString, folder);
+        LinkStatusRig rig;
+        const QString root = rig.relink.env.root();
+        const QString other = rig.relink.env.makeVolume("Other");
+        rig.relink.volumes.setVolume(other, "Other");
+        if (!write.isEmpty())
+            writePattern(root + u'/' + write, 10);
+        FCPMediaFile link;
+        link.id = QUuid::createUuid();
+        link.name = QFileInfo(target).fileName();
+        link.url = rig.media() + "/Lib.fcpbundle/Day/Original Media/" + link.name;
+        link.isSymlink = true;
+        link.symlinkTarget = target;
+        const QString leadsTo = QDir::cleanPath(QFileInfo(link.url).absolutePath() + u'/' + target);
+
+        const AutoRelinkPreprocessSnapshot snapshot = makePreprocessSnapshot({link}, {});
+        QCOMPARE(snapshot.placeholders[0].currentTargetPath, leadsTo);
+        QCOMPARE(snapshot.placeholders[0].currentVolumeName, volume);
+        QCOMPARE(snapshot.placeholders[0].cachedRelativePath, QString(folder).replace("{root}", root));
+        QCOMPARE(buildPreprocessSnapshot({link}, {}, QDateTime()).placeholders[0].currentTargetPath, leadsTo);
+
+        // The rows as the window first shows them, from the record's links.
+        const QList<LinkStatusEntry> rows =
+            buildPlaceholderEntries({link}, {}, {}, {}, LibrarySortField::name, LibrarySortDirection::ascending);
+        QCOMPARE(rows[0].currentTargetPath, leadsTo);
+        QCOMPARE(rows[0].currentVolumeName, volume);
+        rig.model->setLinkStatusEntries(rows);
+        QVERIFY(waitForTargets(rig));
+        QCOMPARE(rig.state().linkStatusEntries[0].resolutionState,
+                 missing ? LinkResolutionState::missing : LinkResolutionState::healthy);
     }
 
     void aSecondCheckOfAMissingTargetChangesNothing()

@@ -100,6 +100,8 @@ private slots:
         QTest::newRow("volumes folder with slash") << "$V/" << "";
         QTest::newRow("internal root") << "/" << "Internal SSD";
         QTest::newRow("internal folder") << "/Users/me/Movies" << "Internal SSD/Users/me/Movies";
+        // A relative text (a link's destination) never glues to the name.
+        QTest::newRow("relative folder") << "../../.." << "Internal SSD/../../..";
     }
     void volumePrefixedDisplayPath()
     {

@@ -6,6 +6,8 @@
 #include "appservices/AppPreferences.h"
 #include "core/JsonCoding.h"
 #include "page3/Page3EmbedFixture.h"
+#include "platform/EntryRemoval.h"
+#include "platform/SymbolicLinkWriting.h"
 #include "support/FaultPlan.h"
 
 #include <QTest>
@@ -167,6 +169,51 @@ private slots:
         QVERIFY(platform::existsFollowingLinks(m_f->otherLink.url));
         QCOMPARE(model.lastEmbedSummary()->keptInUseCount, 1);
         QCOMPARE(model.lastEmbedSummary()->deletedCount, 0);
+    }
+
+    // The deletion decides by itself, without the warning before it (the
+    // run started directly): another library reaching the source by any
+    // spelling of its link on disk keeps it, and that library's record stays
+    // valid; a library linking to another file keeps nothing.
+    void theDeletionFindsEveryLinkOnDisk_data()
+    {
+        QTest::addColumn<QString>("onDisk");   // the other library's link as written on disk
+        QTest::addColumn<QString>("recorded"); // as its record names it
+        QTest::addColumn<bool>("kept");
+        const QString relative = "../../../../Volumes/Media/Clips/a.mov";
+        QTest::newRow("relative link") << relative << relative << true;
+        QTest::newRow("through a linked folder") << "{media}/Linked/a.mov" << "{media}/Linked/a.mov" << true;
+        // The record has not caught up with a link re-pointed since.
+        QTest::newRow("record behind the disk") << "{media}/Clips/a.mov" << "{media}/Old/a.mov" << true;
+        QTest::newRow("links to another file") << "{media}/Clips/b.mov" << "{media}/Clips/b.mov" << false;
+    }
+    void theDeletionFindsEveryLinkOnDisk()
+    {
+        QFETCH(QString, onDisk);
+        QFETCH(QString, recorded);
+        QFETCH(bool, kept);
+        Page3ViewModel &model = *m_f->rig.model;
+        onDisk.replace("{media}", m_f->rig.media);
+        recorded.replace("{media}", m_f->rig.media);
+        QVERIFY(QFile::link(m_f->rig.media + "/Clips", m_f->rig.media + "/Linked"));
+        QVERIFY(platform::removeEntry(m_f->otherLink.url));
+        QVERIFY(platform::createSymbolicLink(m_f->otherLink.url, onDisk));
+        QVERIFY(platform::existsFollowingLinks(m_f->otherLink.url));
+        m_f->otherLink.symlinkTarget = recorded;
+        m_f->storeOther();
+        m_f->drop({m_f->links[0]});
+        m_f->setMode(LibraryEmbedMode::moveAndDelete);
+        QSignalSpy finished(&model, &Page3ViewModel::embedRunFinished);
+        model.startLibraryEmbedRun(*model.libraryEmbedState());
+        QVERIFY(reached(finished, 1));
+        QVERIFY(!QFileInfo(m_f->links[0].url).isSymLink()); // embedded either way
+        QCOMPARE(QFile::exists(m_f->source("a.mov")), kept);
+        QCOMPARE(model.lastEmbedSummary()->keptInUseCount, kept ? 1 : 0);
+        QCOMPARE(model.lastEmbedSummary()->deletedCount, kept ? 0 : 1);
+        QVERIFY(platform::existsFollowingLinks(m_f->otherLink.url));
+        const StoredLibraryData record = *m_f->rig.store.libraryData(m_f->other);
+        QVERIFY(!record.brokenSymlinkIds.value_or(QSet<QString>()).contains(json::uuidText(m_f->otherLink.id)));
+        QCOMPARE(record.validSymlinkCount, 1);
     }
 
     // A library whose link to a source appeared after the run's check (its

@@ -1,6 +1,9 @@
 #include "Page3Testing.h"
 
 #include "core/Localizable.h"
+#include "core/PathNormalizer.h"
+#include "platform/SymbolicLink.h"
+#include "support/SharedMediaLibraries.h"
 
 #include <QSemaphore>
 #include <QTest>
@@ -357,6 +360,56 @@ private slots:
         QCOMPARE(card.isDeleted, deleted);
         QCOMPARE(card.isAccessible, !deleted);
         QCOMPARE(QFileInfo(card.url).fileName(), folderName);
+    }
+
+    // A library's link whose target a second library links to as well: a
+    // move takes the file away, and the second library's link, its record
+    // and its index row follow to the new place; a relocate leaves the file,
+    // and the second library keeps leading to it.
+    void aSecondLibrarysLink_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("move") << TransferMode::move << true;
+        QTest::newRow("relocate") << TransferMode::relocate << false;
+    }
+    void aSecondLibrarysLink()
+    {
+        QFETCH(TransferMode, mode);
+        QFETCH(bool, follows);
+        const SharedMediaLibraries shared(rig->env.root() + "/Libraries", rig->media,
+                                          SharedMediaLibraries::Spelling::relative);
+        for (const SharedMediaLibraries::Library &library : shared.libraries) {
+            rig->store.saveLibraryData(library.path, library.record);
+            await(rig->crossAnalysis.updateIndex(library.path, library.record));
+        }
+        rig->model->setLibraryFollowUpReadiness([] { return true; });
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        rig->model->setSelectedLibraryURL(shared.mover().path);
+        QVERIFY(reached(applied, 1));
+        destinationFolder = rig->backup + "/Out";
+        QDir().mkpath(destinationFolder);
+        await(rig->model->addTransferDestination(destinationFolder));
+        const QUuid id = rig->model->destinations().first().id;
+        await(rig->model->assignFiles({shared.mover().link.id}, id));
+        rig->model->setTransferMode(mode);
+        QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
+        rig->model->startTransfer(id);
+        QVERIFY(reached(finished, 1));
+
+        const QString place = follows ? destinationFolder + u'/' + shared.name : shared.clip;
+        QCOMPARE(QFile::exists(shared.clip), !follows);
+        const FCPMediaFile &second = shared.second().link;
+        const auto onDisk = platform::symbolicLinkDestination(second.url);
+        QVERIFY(onDisk);
+        QCOMPARE(resolveSymlinkDestinationPath(*onDisk, second.url), place);
+        const StoredLibraryData record = *rig->store.libraryData(shared.second().path);
+        const FCPMediaFile &stored = record.symbolicLinkFiles->first();
+        QCOMPARE(resolveSymlinkDestinationPath(*stored.symlinkTarget, stored.url), place);
+        const QList<MediaSourceReference> indexed = rig->crossAnalysis.references(place).value_or(QList<MediaSourceReference>());
+        QVERIFY(std::any_of(indexed.begin(), indexed.end(), [&](const MediaSourceReference &reference) {
+            return reference.libraryPath == shared.second().path;
+        }));
     }
 
     void assignmentRules()

@@ -8,6 +8,7 @@
 #include "core/StandardizedPath.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/LibraryEmbedValidator.h"
+#include "fileops/LinkingLibraries.h"
 #include "fileops/SameFileIndex.h"
 #include "platform/EntryIdentity.h"
 #include "usage/FileDuplicationTracker.h"
@@ -249,42 +250,56 @@ QCoro::Task<EmbedDeletionWarning> Page3ViewModel::buildEmbedDeletionWarning(Libr
     const QString libraryPath = state.libraryURL;
     struct Candidate {
         QString fileName, target;
-        QStringList libraries;
+        QSet<QString> indexedLibraries; // names the cross-library index gives
         QList<FileLocation> locations;
     };
     QList<Candidate> candidates;
     QSet<QString> targets;
     for (const LibraryEmbedQueueItem &item : std::as_const(state.queue)) {
-        if (!item.sourceFile.symlinkTarget || item.sourceFile.symlinkTarget->isEmpty())
-            continue;
-        targets.insert(embedTargetPath(item.sourceFile));
-    }
-    for (const LibraryEmbedQueueItem &item : std::as_const(state.queue)) {
         const FCPMediaFile &file = item.sourceFile;
         if (!file.symlinkTarget || file.symlinkTarget->isEmpty())
             continue;
         const QString target = embedTargetPath(file);
-        QSet<QString> names;
+        targets.insert(target);
+        // A library the index knows and the store does not (yet) still
+        // counts.
+        QSet<QString> indexed;
         for (const MediaSourceReference &reference :
              m_services.crossAnalysis.references(target).value_or(QList<MediaSourceReference>()))
             if (reference.matchType == MatchType::symlink && reference.libraryPath != libraryPath)
-                names.insert(reference.libraryName);
-        if (names.isEmpty())
-            continue;
-        QStringList libraries = names.values();
-        std::sort(libraries.begin(), libraries.end());
+                indexed.insert(reference.libraryName);
         const QList<FileLocation> locations =
             m_duplicateLocations ? m_duplicateLocations(file.name, file.sizeBytes)
                                  : FileDuplicationTracker::shared().locationsForKey(file.name, file.sizeBytes);
-        candidates.append({file.name, target, libraries, locations});
+        candidates.append({file.name, target, indexed, locations});
     }
-    // Whether the first other copy is still there asks the disk.
-    QFuture<EmbedDeletionWarning> judging = QtConcurrent::run([candidates, targets, state] {
+    // The libraries that link to a file are found as the deletion itself
+    // finds them: every stored library's links as they stand on disk, in
+    // any spelling, beside the one text the cross-library index keeps.
+    FCPLibraryStorageManager::Records records = co_await m_services.libraryStore.allLibraryDataLoaded();
+    if (!self)
+        co_return EmbedDeletionWarning{};
+    records.remove(libraryPath);
+    // Which libraries link, and whether the first other copy is still
+    // there, ask the disk.
+    QFuture<EmbedDeletionWarning> judging = QtConcurrent::run([candidates, targets, state, records] {
+        QStringList files;
+        for (const Candidate &candidate : candidates)
+            files.append(candidate.target);
+        const LinkingLibraries linking = LinkingLibraries::find(records, files);
         EmbedDeletionWarning warning;
         warning.id = QUuid::createUuid();
         warning.libraryURL = state.libraryURL;
         warning.libraryDisplayName = state.libraryDisplayName;
-        for (const Candidate &candidate : candidates) {
+        for (qsizetype i = 0; i < candidates.size(); ++i) {
+            const Candidate &candidate = candidates[i];
+            QSet<QString> names = candidate.indexedLibraries;
+            for (const QString &key : linking.byFile[i])
+                names.insert(records.value(key).info.name);
+            if (names.isEmpty())
+                continue;
+            QStringList libraries = names.values();
+            std::sort(libraries.begin(), libraries.end());
             std::optional<QString> replacement;
             for (const FileLocation &location : candidate.locations) {
                 // The file itself under another spelling (a linked folder)
@@ -299,10 +314,10 @@ QCoro::Task<EmbedDeletionWarning> Page3ViewModel::buildEmbedDeletionWarning(Libr
             const bool lost = !replacement || targets.contains(*replacement) ||
                               replacement->contains(QStringLiteral(".fcpbundle/"), Qt::CaseInsensitive);
             if (lost)
-                warning.red.append({QUuid::createUuid(), candidate.fileName, candidate.target, candidate.libraries});
+                warning.red.append({QUuid::createUuid(), candidate.fileName, candidate.target, libraries});
             else
                 warning.yellow.append(
-                    {QUuid::createUuid(), candidate.fileName, candidate.target, candidate.libraries, *replacement});
+                    {QUuid::createUuid(), candidate.fileName, candidate.target, libraries, *replacement});
         }
         return warning;
     });

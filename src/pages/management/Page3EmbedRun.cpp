@@ -183,10 +183,9 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
     setActiveTransfer(ActiveTransfer::none());
 
     if (!answer.deletedPaths.isEmpty()) {
-        // The other libraries are found through the cross-library index,
-        // which the sync below makes forget the deleted files: they are
-        // marked first.
-        markEmbeddedSourcesBrokenInOtherLibraries(answer.deletedPaths, state.libraryURL);
+        co_await markEmbeddedSourcesBrokenInOtherLibraries(answer.deletedPaths, state.libraryURL);
+        if (!self)
+            co_return;
         if (m_syncDeletedFiles)
             co_await m_syncDeletedFiles(answer.deletedPaths);
         if (!self)

@@ -78,19 +78,31 @@ QCoro::Task<> Page3ViewModel::followUpExternalTransfer(ExternalRun run, QList<Ex
     }
     AutoRelinkOutcome outcome;
     if (run.mode != TransferMode::backup && !mapping.isEmpty()) {
-        outcome = co_await autoRelink(mapping);
-        if (!self)
-            co_return;
-    }
-    for (const AutoRelinkOutcome::LibraryUpdate &update : std::as_const(outcome.libraryUpdates)) {
-        co_await propagateLibraryUpdate(update, movedSources);
+        outcome = co_await relinkOtherLibraries(mapping, QString(), movedSources);
         if (!self)
             co_return;
     }
     finishExternalTransfer(run, results, outcome, cancelled);
 }
 
-QCoro::Task<Page3ViewModel::AutoRelinkOutcome> Page3ViewModel::autoRelink(QList<QPair<QString, QString>> mapping)
+QCoro::Task<Page3ViewModel::AutoRelinkOutcome>
+Page3ViewModel::relinkOtherLibraries(QList<QPair<QString, QString>> mapping, QString excludedLibraryPath,
+                                     QStringList movedSources, QString logTag)
+{
+    QPointer<Page3ViewModel> self(this);
+    AutoRelinkOutcome outcome = co_await autoRelink(std::move(mapping), std::move(excludedLibraryPath), std::move(logTag));
+    if (!self)
+        co_return outcome;
+    for (const AutoRelinkOutcome::LibraryUpdate &update : std::as_const(outcome.libraryUpdates)) {
+        co_await propagateLibraryUpdate(update, movedSources);
+        if (!self)
+            co_return outcome;
+    }
+    co_return outcome;
+}
+
+QCoro::Task<Page3ViewModel::AutoRelinkOutcome> Page3ViewModel::autoRelink(QList<QPair<QString, QString>> mapping,
+                                                                          QString excludedLibraryPath, QString logTag)
 {
     QPointer<Page3ViewModel> self(this);
     // Keys as the links are compared: standardized, no link resolved, the
@@ -109,8 +121,8 @@ QCoro::Task<Page3ViewModel::AutoRelinkOutcome> Page3ViewModel::autoRelink(QList<
     // The scan reads the whole store (waiting for its file when needed) and
     // swaps the links on a worker; every stored library counts, the selected
     // one too, since its links reach the moved files as well.
-    const FileTransferService::OtherLibrarySymlinkUpdateResult swapped =
-        co_await transferService().updateOtherLibrarySymlinks(moves, QString(), CancellationToken::none(), kRelinkTag);
+    const FileTransferService::OtherLibrarySymlinkUpdateResult swapped = co_await transferService().updateOtherLibrarySymlinks(
+        moves, excludedLibraryPath, CancellationToken::none(), logTag.isEmpty() ? kRelinkTag : logTag);
     AutoRelinkOutcome outcome;
     if (!self)
         co_return outcome;

@@ -7,6 +7,7 @@
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/FileJob.h"
 #include "fileops/FileTransferService.h"
+#include "fileops/LinkingLibraries.h"
 #include "core/StandardizedPath.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
@@ -290,12 +291,19 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     presentTransferResult(result);
 
     if (libraryChanged) {
-        // Other libraries' links to a moved original follow it.
         const QString transferred = *libraryURL;
-        const CancellationToken always = CancellationToken::none();
-        co_await transferService().updateOtherLibrarySymlinks(moves, transferred, always);
-        if (!self)
-            co_return;
+        // Other libraries' links to a file that moved away follow it, and so
+        // do their records. A relocate leaves the file where it was: they
+        // keep leading to it, and only the library's own entry changed.
+        if (mode == TransferMode::move) {
+            QStringList movedAway;
+            for (const auto &move : std::as_const(moves))
+                movedAway.append(move.first);
+            co_await relinkOtherLibraries(moves, transferred, movedAway,
+                                          QStringLiteral("[FileTransfer.updateOther]"));
+            if (!self)
+                co_return;
+        }
         co_await reanalyzeLibraries(transferred);
         if (!self)
             co_return;
@@ -378,34 +386,32 @@ QCoro::Task<> Page3ViewModel::reanalyzeTransferredLibrary(QString libraryURL, QS
     emit reanalysisFinished(libraryURL);
 }
 
-void Page3ViewModel::markEmbeddedSourcesBrokenInOtherLibraries(const QStringList &deletedSourcePaths,
-                                                               const QString &embeddedLibraryPath)
+QCoro::Task<> Page3ViewModel::markEmbeddedSourcesBrokenInOtherLibraries(QStringList deletedSourcePaths,
+                                                                        QString embeddedLibraryPath)
 {
-    QSet<QString> deleted;
-    QSet<QString> libraries;
-    for (const QString &path : deletedSourcePaths) {
-        deleted.insert(standardizedPath(path));
-        const std::optional<QList<MediaSourceReference>> references = m_services.crossAnalysis.references(path);
-        if (!references)
-            continue;
-        for (const MediaSourceReference &reference : *references) {
-            if (reference.matchType == MatchType::symlink
-                && reference.libraryPath != embeddedLibraryPath)
-                libraries.insert(reference.libraryPath);
-        }
-    }
-    for (const QString &libraryPath : std::as_const(libraries)) {
+    QPointer<Page3ViewModel> self(this);
+    FCPLibraryStorageManager::Records records = co_await m_services.libraryStore.allLibraryDataLoaded();
+    if (!self)
+        co_return;
+    records.remove(embeddedLibraryPath);
+    // However a library's link spells the source (relative, through a
+    // linked folder, decomposed): the index knows only one spelling.
+    QFuture<LinkingLibraries> finding = QtConcurrent::run(
+        [records, deletedSourcePaths] { return LinkingLibraries::find(records, deletedSourcePaths); });
+    const LinkingLibraries linking = co_await finding;
+    if (!self)
+        co_return;
+    for (auto it = linking.linkIdsByLibrary.cbegin(); it != linking.linkIdsByLibrary.cend(); ++it) {
+        const QString &libraryPath = it.key();
+        // The record as it is now: one saved meanwhile keeps its changes.
         std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(libraryPath);
         if (!record || !record->symbolicLinkFiles)
             continue;
         QSet<QString> broken = record->brokenSymlinkIds.value_or(QSet<QString>());
         qint64 newlyBroken = 0;
         for (const FCPMediaFile &link : std::as_const(*record->symbolicLinkFiles)) {
-            if (!link.symlinkTarget)
-                continue;
-            const QString target = resolveSymlinkDestinationPath(*link.symlinkTarget, link.url);
             const QString text = json::uuidText(link.id);
-            if (deleted.contains(target) && !broken.contains(text)) {
+            if (it->contains(link.id) && !broken.contains(text)) {
                 broken.insert(text);
                 ++newlyBroken;
             }

@@ -480,8 +480,11 @@ public:
     QCoro::Task<> reanalyzeLibraries(QString libraryURL);
     QCoro::Task<> reanalyzeTransferredLibrary(QString libraryURL, QStringList movedFromLibraries,
                                               QStringList furtherLibraries, std::optional<TransferMode> mode);
-    void markEmbeddedSourcesBrokenInOtherLibraries(const QStringList &deletedSourcePaths,
-                                                   const QString &embeddedLibraryPath);
+    // The other libraries' links that lead to a deleted source, as they
+    // stand on disk, are marked broken in their records (asks the disk on a
+    // worker).
+    QCoro::Task<> markEmbeddedSourcesBrokenInOtherLibraries(QStringList deletedSourcePaths,
+                                                            QString embeddedLibraryPath);
 
     // ---- the shared transfer activity ----
     void beginTransferActivity(const QUuid &destinationId, const QString &folderName, qint64 totalBytes);
@@ -539,7 +542,19 @@ public:
                                         const QString &currentFileName);
     void handleExternalItemStatus(const QUuid &destinationId, const QUuid &itemId, const TransferFileStatus &status);
     // Old path -> new path, a later entry of the same old path winning.
-    QCoro::Task<AutoRelinkOutcome> autoRelink(QList<QPair<QString, QString>> mapping);
+    // `excludedLibraryPath` (none when empty) is a library whose own links
+    // its operation turned already; `logTag` (empty: the external move's)
+    // names the caller in the swaps' log lines.
+    QCoro::Task<AutoRelinkOutcome> autoRelink(QList<QPair<QString, QString>> mapping,
+                                              QString excludedLibraryPath = QString(), QString logTag = QString());
+    // Every operation that moved files away ends here: the links of every
+    // stored library (but `excludedLibraryPath`) that led to a moved file are
+    // turned to its new place, and each changed library's record, index rows,
+    // media folders and snapshots follow in the same step. `movedSources`:
+    // the places the files left (none for a copy).
+    QCoro::Task<AutoRelinkOutcome> relinkOtherLibraries(QList<QPair<QString, QString>> mapping,
+                                                        QString excludedLibraryPath, QStringList movedSources,
+                                                        QString logTag = QString());
     QCoro::Task<> propagateLibraryUpdate(AutoRelinkOutcome::LibraryUpdate update, QStringList movedSources);
     // Whether the start-up restore, the cross-library index and the folder
     // analyses are ready for a library's follow-up; `isReady` null: the

@@ -1,0 +1,254 @@
+// Page 3's operations on one of three libraries that share a clip, the
+// second library spelling the clip another way in each row: afterwards every
+// library's stored record, the cross-library index and the links on disk
+// agree, and the file every link leads to is still there (none went to the
+// trash).
+
+#include "core/PathNormalizer.h"
+#include "core/UsageKeys.h"
+#include "fileops/ExternalFileRenameService.h"
+#include "fileops/SameFileIndex.h"
+#include "page3/Page3Testing.h"
+#include "platform/SymbolicLink.h"
+#include "support/SharedMediaLibraries.h"
+
+#include <QTest>
+
+using namespace rc;
+using namespace rc::test;
+
+using Spelling = SharedMediaLibraries::Spelling;
+Q_DECLARE_METATYPE(SharedMediaLibraries::Spelling)
+
+namespace {
+
+// Where the link at `linkPath` leads as the disk has it, resolved; empty
+// when no link stands there.
+QString onDisk(const QString &linkPath)
+{
+    const auto destination = platform::symbolicLinkDestination(linkPath);
+    return destination ? resolveSymlinkDestinationPath(*destination, linkPath) : QString();
+}
+
+bool leadsTo(const QString &path, const QString &file)
+{
+    return !path.isEmpty() && (usagePathKey(path) == usagePathKey(file) || SameFileIndex::sameFile(path, file));
+}
+
+} // namespace
+
+class TestPage3SharedMedia : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Page3Rig> rig;
+    std::unique_ptr<SharedMediaLibraries> shared;
+    QStringList warned; // the libraries the last deletion warning named
+
+    void setUp(Spelling spelling)
+    {
+        rig = std::make_unique<Page3Rig>();
+        shared = std::make_unique<SharedMediaLibraries>(rig->env.root() + "/Libraries", rig->media, spelling);
+        FCPLibraryStorageManager::Records records;
+        for (const SharedMediaLibraries::Library &library : shared->libraries)
+            records.insert(library.path, library.record);
+        rig->store.replaceAllLibraryData(records);
+        for (const SharedMediaLibraries::Library &library : shared->libraries)
+            await(rig->crossAnalysis.updateIndex(library.path, library.record));
+        rig->model->setLibraryFollowUpReadiness([] { return true; });
+        rig->model->setDuplicateLocationsLookup([](const QString &, qint64) { return QList<FileLocation>(); });
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        QSignalSpy refreshed(rig->model.get(), &Page3ViewModel::libraryEmbedStateRefreshed);
+        rig->model->setSelectedLibraryURL(shared->mover().path);
+        QVERIFY(reached(applied, 1));
+        rig->clock.advance(Page3ViewModel::kPostFirstPaintDelay);
+        QVERIFY(reached(refreshed, 1));
+    }
+
+    // What the analysis of the moving library finds after its link was
+    // turned to `target` (the rig's stand-in for the analysis).
+    void analysedAs(const QString &target)
+    {
+        StoredLibraryData record = shared->mover().record;
+        FCPMediaFile link = shared->mover().link;
+        link.symlinkTarget = target;
+        record.symbolicLinkFiles = QList<FCPMediaFile>{link};
+        rig->analyses.insert(shared->mover().path, record);
+    }
+
+    void pageTransfer(TransferMode mode, const QString &folder)
+    {
+        Page3ViewModel &model = *rig->model;
+        QDir().mkpath(folder);
+        await(model.addTransferDestination(folder));
+        const QUuid id = model.destinations().first().id;
+        await(model.assignFiles({shared->mover().link.id}, id));
+        QVERIFY(model.transferAssignedIds().contains(shared->mover().link.id));
+        model.setTransferMode(mode);
+        QSignalSpy finished(&model, &Page3ViewModel::transferFinished);
+        model.startTransfer(id);
+        QVERIFY(reached(finished, 1));
+        model.clearAssignedFiles(id); // as the user would, to queue the file for an embed
+    }
+
+    void externalMove(const QString &folder)
+    {
+        Page3ViewModel &model = *rig->model;
+        QDir().mkpath(folder);
+        Page3ExternalDestination destination;
+        destination.id = QUuid::createUuid();
+        destination.name = QFileInfo(folder).fileName();
+        destination.url = folder;
+        destination.isAccessible = true;
+        destination.assignedItems.append(
+            ExternalTransferItem::queued(*Page3ViewModel::makeExternalSourceFile(shared->mover().link)));
+        model.setExternalDestinations({destination});
+        model.setExternalTransferMode(TransferMode::move);
+        QSignalSpy asked(&model, &Page3ViewModel::affectedLibrariesConfirmChanged);
+        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
+        model.prepareExternalTransfer(destination.id, TransferMode::move, {});
+        QVERIFY(reached(asked, 1));
+        model.confirmAffectedLibraries();
+        QVERIFY(reached(finished, 1));
+    }
+
+    void embed(LibraryEmbedMode mode)
+    {
+        Page3ViewModel &model = *rig->model;
+        await(model.checkEmbedDrop({shared->mover().link.id}));
+        QVERIFY2(model.libraryEmbedState()->queue.size() == 1, qPrintable(model.libraryEmbedNotice().value_or("?")));
+        LibraryEmbedQueueState state = *model.libraryEmbedState();
+        state.embedMode = mode;
+        model.setLibraryEmbedState(state);
+        QSignalSpy checked(&model, &Page3ViewModel::embedDeletionChecked);
+        QSignalSpy finished(&model, &Page3ViewModel::embedRunFinished);
+        model.executeLibraryEmbed();
+        if (mode == LibraryEmbedMode::moveAndDelete) {
+            QVERIFY(reached(checked, 1));
+            if (model.embedDeletionWarning()) {
+                for (const auto &item : model.embedDeletionWarning()->red)
+                    warned += item.referencingLibraries;
+                model.confirmEmbedDeletionWarning();
+            }
+        }
+        QVERIFY(reached(finished, 1));
+    }
+
+    // The other libraries lead to `place` on disk, in their records and in
+    // the index, and no longer to `left` (the place a file moved away from);
+    // `place` holds the clip's bytes.
+    void everyoneAgrees(const QString &place, const std::optional<QString> &left)
+    {
+        QCOMPARE(SharedMediaLibraries::read(place), SharedMediaLibraries::content());
+        for (const SharedMediaLibraries::Library &library : shared->others()) {
+            const QString disk = onDisk(library.link.url);
+            QVERIFY2(leadsTo(disk, place), qPrintable(library.name + ": " + disk));
+            const std::optional<StoredLibraryData> record = rig->store.libraryData(library.path);
+            QVERIFY(record && record->symbolicLinkFiles && record->symbolicLinkFiles->size() == 1);
+            const FCPMediaFile &stored = record->symbolicLinkFiles->first();
+            QCOMPARE(stored.id, library.link.id);
+            const QString recorded = resolveSymlinkDestinationPath(*stored.symlinkTarget, stored.url);
+            QVERIFY2(usagePathKey(recorded) == usagePathKey(disk), qPrintable(library.name + ": " + recorded));
+            QVERIFY(!record->brokenSymlinkIds.value_or(QSet<QString>()).contains(json::uuidText(library.link.id)));
+            QCOMPARE(record->validSymlinkCount.value_or(-1), 1);
+            const auto isThisLibrary = [&](const MediaSourceReference &reference) {
+                return reference.libraryPath == library.path && reference.matchType == MatchType::symlink;
+            };
+            const QList<MediaSourceReference> now = rig->crossAnalysis.references(recorded).value_or(QList<MediaSourceReference>());
+            QVERIFY2(std::any_of(now.begin(), now.end(), isThisLibrary), qPrintable(library.name + " not indexed"));
+            if (left) {
+                const QList<MediaSourceReference> before = rig->crossAnalysis.references(*left).value_or(QList<MediaSourceReference>());
+                QVERIFY2(std::none_of(before.begin(), before.end(), isThisLibrary), qPrintable(library.name + " stale"));
+            }
+        }
+    }
+
+private slots:
+    void cleanup()
+    {
+        shared.reset();
+        rig.reset();
+        warned.clear();
+    }
+
+    void everyLibraryFollows_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<Spelling>("spelling");
+        const QList<std::pair<const char *, Spelling>> spellings{{"absolute", Spelling::absolute},
+                                                                 {"relative", Spelling::relative},
+                                                                 {"linked folder", Spelling::linkedFolder},
+                                                                 {"decomposed", Spelling::decomposed}};
+        for (const char *operation : {"move", "relocate", "backup", "external move", "rename", "embed copy",
+                                      "embed move and delete", "move then embed move and delete",
+                                      "relocate then embed move and delete"})
+            for (const auto &[name, spelling] : spellings)
+                QTest::addRow("%s, %s", operation, name) << QString(operation) << spelling;
+    }
+    void everyLibraryFollows()
+    {
+        QFETCH(QString, operation);
+        QFETCH(Spelling, spelling);
+        setUp(spelling);
+        const QString out = rig->backup + "/Out";
+        const QString moved = out + u'/' + shared->name;
+        if (operation == "move") {
+            analysedAs(moved);
+            pageTransfer(TransferMode::move, out);
+            QVERIFY(leadsTo(onDisk(shared->mover().link.url), moved));
+            QVERIFY(!QFile::exists(shared->clip));
+            everyoneAgrees(moved, shared->clip);
+        } else if (operation == "relocate") {
+            analysedAs(moved);
+            pageTransfer(TransferMode::relocate, out);
+            // Only the relocating library's own entry turns to the copy.
+            QVERIFY(leadsTo(onDisk(shared->mover().link.url), moved));
+            everyoneAgrees(shared->clip, std::nullopt);
+        } else if (operation == "backup") {
+            pageTransfer(TransferMode::backup, out);
+            QCOMPARE(SharedMediaLibraries::read(moved), SharedMediaLibraries::content());
+            everyoneAgrees(shared->clip, std::nullopt);
+        } else if (operation == "external move") {
+            externalMove(out);
+            everyoneAgrees(moved, shared->clip);
+        } else if (operation == "rename") {
+            const QString renamed = shared->clips + "/renamed.mov";
+            const ExternalRenameResult result = await(ExternalFileRenameService::renameExternalFile(
+                shared->clip, "renamed.mov", SharedMediaLibraries::content().size(), &rig->store, nullptr,
+                &rig->crossAnalysis));
+            QVERIFY(result.success);
+            everyoneAgrees(renamed, shared->clip);
+        } else if (operation == "embed copy") {
+            embed(LibraryEmbedMode::copy);
+            QVERIFY(QFileInfo(shared->mover().link.url).isFile() && !QFileInfo(shared->mover().link.url).isSymLink());
+            everyoneAgrees(shared->clip, std::nullopt);
+        } else if (operation == "embed move and delete") {
+            embed(LibraryEmbedMode::moveAndDelete);
+            QCOMPARE(SharedMediaLibraries::read(shared->mover().link.url), SharedMediaLibraries::content());
+            warned.sort();
+            QCOMPARE(warned, (QStringList{"Second", "Third"}));
+            everyoneAgrees(shared->clip, std::nullopt);
+        } else if (operation == "move then embed move and delete") {
+            analysedAs(moved);
+            QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+            pageTransfer(TransferMode::move, out);
+            QVERIFY(reached(applied, 1)); // the library as analysed after its move
+            embed(LibraryEmbedMode::moveAndDelete);
+            QCOMPARE(SharedMediaLibraries::read(shared->mover().link.url), SharedMediaLibraries::content());
+            everyoneAgrees(moved, shared->clip);
+        } else if (operation == "relocate then embed move and delete") {
+            analysedAs(moved);
+            QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+            pageTransfer(TransferMode::relocate, out);
+            QVERIFY(reached(applied, 1));
+            embed(LibraryEmbedMode::moveAndDelete);
+            QCOMPARE(SharedMediaLibraries::read(shared->mover().link.url), SharedMediaLibraries::content());
+            // The copy only the relocating library reached may go; the
+            // original the others link to stays.
+            everyoneAgrees(shared->clip, std::nullopt);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPage3SharedMedia)
+#include "tst_page3sharedmedia.moc"
