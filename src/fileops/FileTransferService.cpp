@@ -6,6 +6,7 @@
 #include "core/PathContainment.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
+#include "fileops/DestinationRefusal.h"
 #include "fileops/OverwriteSetAside.h"
 #include "fileops/SameFileIndex.h"
 #include "fileops/SymlinkTargetSwap.h"
@@ -353,9 +354,20 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         if (callbacks.onFileStatus)
             callbacks.onFileStatus(id, s);
     };
-    if (isInsideLibraryBundle(destination)) {
-        logLine(QStringLiteral("🚫 [FileTransfer] 목적지가 .fcpbundle 내부 — 전송 거부: ") + destination);
-        const QString text = localized(QStringLiteral("transfer_dest_inside_bundle_message"));
+    // Judged by what the folder really is (links and ".." resolved), with
+    // the files being carried: nothing is written into a refused folder.
+    QStringList sources;
+    for (const TransferFileItem &item : std::as_const(files)) {
+        const FCPMediaFile &file = item.sourceFile;
+        sources.append(file.isSymlink && file.symlinkTarget ? resolveSymlinkDestinationPath(*file.symlinkTarget, file.url)
+                                                            : file.url);
+    }
+    QFuture<std::optional<DestinationRefusal>> judging =
+        QtConcurrent::run([destination, sources] { return refusedDestination(destination, sources); });
+    if (const std::optional<DestinationRefusal> refusal = co_await judging) {
+        logLine(QStringLiteral("🚫 [FileTransfer] 목적지 거부 — 전송 거부: ") + destination);
+        const QString text = refusal->message();
+        run.refusal = refusal;
         for (const TransferFileItem &item : files) {
             status(item.sourceFile.id, TransferFileStatus::failed(text));
             run.results.append(recordFor(item.sourceFile));

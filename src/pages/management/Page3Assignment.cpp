@@ -5,6 +5,7 @@
 #include "core/Localizable.h"
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
+#include "fileops/DestinationRefusal.h"
 #include "platform/BookmarkData.h"
 
 #include <QFileInfo>
@@ -26,11 +27,19 @@ QCoro::Task<> Page3ViewModel::addTransferDestination(const QString &folderURL)
 
 QCoro::Task<> Page3ViewModel::addTransferDestinationInOrder(QString path)
 {
-    if (isInsideLibraryBundle(path)) {
-        setTransferError(localized(QStringLiteral("transfer_dest_inside_bundle_message")));
+    QPointer<Page3ViewModel> self(this);
+    // Judged by what the folder really is (links and ".." resolved), which
+    // reads the disk: on the model's pool.
+    QFuture<std::optional<DestinationRefusal>> judging =
+        QtConcurrent::run(&m_utilityPool, [path] { return refusedDestination(path); });
+    const std::optional<DestinationRefusal> refusal = co_await judging;
+    if (!self)
+        co_return;
+    if (refusal) {
+        logLine(QStringLiteral("🚫 [Page3] 목적지 거부: ") + path);
+        setTransferError(refusal->message());
         co_return;
     }
-    QPointer<Page3ViewModel> self(this);
     // A new card takes its turn with the assignments: one asked after the
     // add finds the card, and cards appear in the order they were added.
     const std::shared_ptr<AsyncSemaphore> order = m_assignmentOrder;
