@@ -74,6 +74,9 @@ public:
             QString linkPath;
             QString newTarget;
             bool leadsNowhere = false;
+            // Another program re-pointed the link after the record was
+            // made; it keeps that program's text.
+            bool changedMeanwhile = false;
         };
         QHash<QString, QList<FailedSwap>> failedSwapsByLibrary;
     };
