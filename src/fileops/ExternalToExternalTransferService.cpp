@@ -111,21 +111,20 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
         if (onItemStatus)
             onItemStatus(item, s);
     };
-    // As written and once links and ".." are resolved: a link to a folder
-    // inside a bundle is inside it too.
-    QFuture<bool> checking = QtConcurrent::run([destination] {
-        if (isInsideLibraryBundle(destination))
-            return true;
-        const QString canonical = QFileInfo(destination).canonicalFilePath();
-        return !canonical.isEmpty() && isInsideLibraryBundle(canonical);
-    });
-    if (co_await checking) {
-        logLine(QStringLiteral("🚫 ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 목적지가 .fcpbundle 내부 — 전송 거부: ") + destination);
-        const QString text = localized(QStringLiteral("transfer_dest_inside_bundle_message"));
+    // Judged by what the folder really is (links and ".." resolved), with
+    // the files being moved: nothing is written into a refused folder.
+    QStringList sources;
+    for (const ExternalTransferItem &item : std::as_const(items))
+        sources.append(item.source.url);
+    QFuture<std::optional<DestinationRefusal>> checking =
+        QtConcurrent::run([destination, sources] { return refusedDestination(destination, sources); });
+    if (const std::optional<DestinationRefusal> refusal = co_await checking) {
+        logLine(QStringLiteral("🚫 ") + kExternalToExternalTransferServiceTag + QStringLiteral(" 목적지 거부 — 전송 거부: ") + destination);
+        const QString text = refusal->message();
+        run.refusal = refusal;
         for (const ExternalTransferItem &item : items) {
             status(item, TransferFileStatus::failed(text));
-            run.results.append({QUuid::createUuid(), item.source.name, item.source.url, std::nullopt, false,
-                                QStringLiteral("destination inside .fcpbundle")});
+            run.results.append({QUuid::createUuid(), item.source.name, item.source.url, std::nullopt, false, text});
             run.outcomes.insert(item.id, FileJobOutcome::failed);
         }
         co_return run;

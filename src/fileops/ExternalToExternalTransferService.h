@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "fileops/DestinationRefusal.h"
 #include "fileops/FileCopyEngine.h"
 #include "fileops/FileJob.h"
 #include "model/AtomicBool.h"
@@ -50,6 +51,9 @@ struct Run {
     QList<ExternalTransferResult> results; // one per attempted item, in item order
     QHash<QUuid, FileJobOutcome> outcomes; // by item id
     bool cancelled = false;
+    // The destination was refused before anything was written; every item
+    // failed with its message.
+    std::optional<DestinationRefusal> refusal;
 };
 
 QList<ExternalConflictItem> detectConflicts(const QList<ExternalTransferItem> &items, const QString &destination);

@@ -6,6 +6,7 @@
 #include "core/PathContainment.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
+#include "fileops/DestinationRefusal.h"
 #include "fileops/OverwriteSetAside.h"
 #include "fileops/SameFileIndex.h"
 #include "fileops/SymlinkTargetSwap.h"
@@ -145,7 +146,14 @@ Body transferSymlinkTargetInto(const QString &destinationFile, TransferMode mode
     if (mode == TransferMode::backup)
         return destinationFile;
 
-    if (StorageFacade::swapSymlinkTarget(linkPath, destinationFile, QStringLiteral("[FileTransfer.transferSymlink]")))
+    // Only the link as the run found it: one re-pointed meanwhile keeps its
+    // new text, and the file goes back as for any other failed swap.
+    const QString swapTag = QStringLiteral("[FileTransfer.transferSymlink]");
+    const bool swapped = file.symlinkTarget
+                             ? StorageFacade::swapSymlinkTargetIfUnchanged(linkPath, *file.symlinkTarget, destinationFile,
+                                                                           swapTag) == StorageFacade::SymlinkSwapOutcome::swapped
+                             : StorageFacade::swapSymlinkTarget(linkPath, destinationFile, swapTag);
+    if (swapped)
         return destinationFile;
     const TransferError updateFailed{TransferError::Kind::symlinkUpdateFailed, file.name, {}};
     if (!moving) {
@@ -353,9 +361,20 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         if (callbacks.onFileStatus)
             callbacks.onFileStatus(id, s);
     };
-    if (isInsideLibraryBundle(destination)) {
-        logLine(QStringLiteral("🚫 [FileTransfer] 목적지가 .fcpbundle 내부 — 전송 거부: ") + destination);
-        const QString text = localized(QStringLiteral("transfer_dest_inside_bundle_message"));
+    // Judged by what the folder really is (links and ".." resolved), with
+    // the files being carried: nothing is written into a refused folder.
+    QStringList sources;
+    for (const TransferFileItem &item : std::as_const(files)) {
+        const FCPMediaFile &file = item.sourceFile;
+        sources.append(file.isSymlink && file.symlinkTarget ? resolveSymlinkDestinationPath(*file.symlinkTarget, file.url)
+                                                            : file.url);
+    }
+    QFuture<std::optional<DestinationRefusal>> judging =
+        QtConcurrent::run([destination, sources] { return refusedDestination(destination, sources); });
+    if (const std::optional<DestinationRefusal> refusal = co_await judging) {
+        logLine(QStringLiteral("🚫 [FileTransfer] 목적지 거부 — 전송 거부: ") + destination);
+        const QString text = refusal->message();
+        run.refusal = refusal;
         for (const TransferFileItem &item : files) {
             status(item.sourceFile.id, TransferFileStatus::failed(text));
             run.results.append(recordFor(item.sourceFile));
@@ -489,10 +508,10 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
 
     QFuture<OtherLibrarySymlinkUpdateResult> updating = QtConcurrent::run([records, oldPaths, newPaths, token, logTag] {
         const auto failedSwap = [](OtherLibrarySymlinkUpdateResult &result, const QString &library,
-                                   const FCPMediaFile &file, const QString &newPath) {
+                                   const FCPMediaFile &file, const QString &newPath, bool changedMeanwhile = false) {
             result.failedByLibrary[library].append(file.id);
             result.failedSwapsByLibrary[library].append(
-                {file.id, file.url, newPath, !platform::existsFollowingLinks(file.url)});
+                {file.id, file.url, newPath, !platform::existsFollowingLinks(file.url), changedMeanwhile});
         };
         // Made now that the files have moved: a link leads to a moved file
         // by its text, by the file's identity (a relocated file still
@@ -535,12 +554,16 @@ QCoro::Task<FileTransferService::OtherLibrarySymlinkUpdateResult> FileTransferSe
                         failedSwap(result, library, file, newPath);
                     continue;
                 }
-                if (StorageFacade::swapSymlinkTarget(file.url, newPath, logTag)) {
+                // The record's text is what led the link to the moved file:
+                // a link another program re-pointed since is left as it is.
+                const StorageFacade::SymlinkSwapOutcome swap =
+                    StorageFacade::swapSymlinkTargetIfUnchanged(file.url, *file.symlinkTarget, newPath, logTag);
+                if (swap == StorageFacade::SymlinkSwapOutcome::swapped) {
                     ++result.updatedCount;
                     result.updatedByLibrary[library].append({file.id, newPath});
                 } else {
                     logLine(QStringLiteral("⚠️ ") + kFileTransferServiceTag + QStringLiteral(" 심링크 업데이트 실패: ") + file.name);
-                    failedSwap(result, library, file, newPath);
+                    failedSwap(result, library, file, newPath, swap == StorageFacade::SymlinkSwapOutcome::changedMeanwhile);
                 }
             }
         }

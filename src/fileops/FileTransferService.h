@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CancellationToken.h"
+#include "fileops/DestinationRefusal.h"
 #include "fileops/FileCopyEngine.h"
 #include "fileops/FileJob.h"
 #include "model/ConflictItem.h"
@@ -52,6 +53,9 @@ public:
         // destination (see its status text).
         QSet<QUuid> brokenLinks;
         bool cancelled = false;
+        // The destination was refused before anything was written; every
+        // file failed with its message.
+        std::optional<DestinationRefusal> refusal;
     };
 
     struct OtherLibrarySymlinkUpdateResult {
@@ -70,6 +74,9 @@ public:
             QString linkPath;
             QString newTarget;
             bool leadsNowhere = false;
+            // Another program re-pointed the link after the record was
+            // made; it keeps that program's text.
+            bool changedMeanwhile = false;
         };
         QHash<QString, QList<FailedSwap>> failedSwapsByLibrary;
     };

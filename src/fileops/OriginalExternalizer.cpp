@@ -110,6 +110,11 @@ ExternalizeResult externalizeOriginal(const QString &originalPath, const QString
     // What was checked: the version read before the fingerprints. Only that
     // version leaves the library; one saved over it meanwhile stays.
     const auto checked = platform::fileVersion(originalPath, false);
+    // The candidate as it was compared: the link may lead only to that file.
+    // Another program can put another file at its path (a rename over it)
+    // while the original goes to the trash; the link would then lead to it.
+    const auto candidateChecked = platform::fileVersion(candidatePath);
+    const auto candidateUnchanged = [&] { return isVersion(platform::fileVersion(candidatePath), candidateChecked); };
     const auto mismatch = [&] {
         log(QStringLiteral("⚠️"), tag,
             QStringLiteral(" 동일 파일 검증 실패(contentMismatch): ") + originalPath + QStringLiteral(" vs ") + candidatePath);
@@ -120,7 +125,7 @@ ExternalizeResult externalizeOriginal(const QString &originalPath, const QString
         const auto theirs = ContentFingerprintCalculator::fingerprint(candidatePath);
         if (!ours || !theirs || ours->digest != theirs->digest || ours->size != theirs->size)
             return mismatch();
-        if (!isVersion(platform::fileVersion(originalPath, false), checked))
+        if (!isVersion(platform::fileVersion(originalPath, false), checked) || !candidateUnchanged())
             return mismatch();
     }
 
@@ -160,7 +165,7 @@ ExternalizeResult externalizeOriginal(const QString &originalPath, const QString
         const auto aside = platform::moveEntryAside(originalPath);
         if (!aside)
             return directFailure(aside.error());
-        if (checked && !isVersion(platform::fileVersion(*aside, false), checked)) {
+        if ((checked && !isVersion(platform::fileVersion(*aside, false), checked)) || !candidateUnchanged()) {
             (void)platform::renameNoReplaceUnchecked(*aside, originalPath);
             return mismatch();
         }
@@ -176,6 +181,7 @@ ExternalizeResult externalizeOriginal(const QString &originalPath, const QString
     // meanwhile is never overwritten, and the place never holds a wrong link.
     std::optional<platform::FileOperationError> failure;
     bool creationFailed = false;
+    bool candidateChanged = false;
     const auto creationFailure = [&](const platform::FileOperationError &error) {
         log(QStringLiteral("⚠️"), tag,
             QStringLiteral(" 심링크 생성 실패: ") + originalPath + QStringLiteral(" -> ") + candidatePath +
@@ -197,6 +203,12 @@ ExternalizeResult externalizeOriginal(const QString &originalPath, const QString
                 QStringLiteral(" 사후 검증 실패: destination 미스매치 expected=") + candidatePath +
                     QStringLiteral(" actual=") + *destination);
             failure = platform::fileOperationError(EIO, originalPath, QStringLiteral("destination mismatch: ") + *destination);
+        } else if (!candidateUnchanged()) {
+            log(QStringLiteral("⚠️"), tag,
+                QStringLiteral(" 동일 파일 검증 실패(candidateChanged): ") + originalPath + QStringLiteral(" vs ") +
+                    candidatePath);
+            failure = platform::fileOperationError(EIO, candidatePath, QStringLiteral("candidate changed"));
+            candidateChanged = true;
         } else if (auto placed = platform::moveEntryNoReplace(*beside, originalPath); !placed) {
             creationFailure(placed.error());
         }
@@ -229,7 +241,7 @@ ExternalizeResult externalizeOriginal(const QString &originalPath, const QString
     }
     if (creationFailed)
         log(QStringLiteral("ℹ️"), tag, QStringLiteral(" 휴지통에서 원본 복원 성공"));
-    ExternalizeResult out = result(Kind::symlinkCreateFailed);
+    ExternalizeResult out = result(candidateChanged ? Kind::fingerprintMismatch : Kind::symlinkCreateFailed);
     out.restoredFromTrash = true;
     out.error = failure;
     return out;

@@ -43,7 +43,11 @@ bool extensionMatchesMediaType(MediaKind kind, const QString &path);
 // checked (exists, kind, same name ignoring case, size when above 4096 bytes,
 // same content), the original goes to the trash (or, when the trash fails and
 // `allowDirectRemoval`, for good), the link is made and read back; any
-// failure after the original left brings it back from the trash. Blocks the
+// failure after the original left brings it back from the trash. The
+// candidate must still be the file that was compared (identity, size,
+// modification time) after the original left and before the link is placed:
+// one replaced meanwhile brings the original back (fingerprintMismatch,
+// restoredFromTrash). Blocks the
 // calling thread (it reads both files); any thread.
 ExternalizeResult externalizeOriginal(const QString &originalPath, const QString &candidatePath, qint64 expectedSize,
                                       MediaKind kind, bool allowDirectRemoval, const QString &tag);

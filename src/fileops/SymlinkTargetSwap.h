@@ -15,4 +15,14 @@ namespace rc::StorageFacade {
 // the caller's `tag`. Any thread; two swaps of one link must not overlap.
 bool swapSymlinkTarget(const QString &linkPath, const QString &newTargetPath, const QString &tag);
 
+enum class SymlinkSwapOutcome { swapped, changedMeanwhile, failed };
+
+// The same, for a link the caller found holding `expectedTarget`: while it
+// still reads that text (or another spelling of the place it names, resolved
+// against the link's folder) it is turned; one that another program
+// re-pointed elsewhere meanwhile keeps its new text and gives
+// changedMeanwhile.
+SymlinkSwapOutcome swapSymlinkTargetIfUnchanged(const QString &linkPath, const QString &expectedTarget,
+                                                const QString &newTargetPath, const QString &tag);
+
 } // namespace rc::StorageFacade

@@ -33,6 +33,7 @@ struct ExternalRelinkFailure {
     QString linkPath;
     QString newTarget;
     bool markedBroken = false;
+    bool changedMeanwhile = false; // another program re-pointed it; left as it is
 };
 
 // The summary of one finished, failed or cancelled external move, from which

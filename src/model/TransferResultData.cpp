@@ -1,5 +1,6 @@
 #include "model/TransferResultData.h"
 
+#include "core/Localizable.h"
 #include "core/UnicodeText.h"
 
 
@@ -149,7 +150,9 @@ TransferResultData TransferResultData::fromPage3External(const ExternalCopySumma
     for (const ExternalRelinkFailure &f : s.relinkFailures)
         d.failedItems.append({QUuid::createUuid(), lastComponent(f.libraryPath) + QStringLiteral(" — ") +
                                                        lastComponent(f.linkPath),
-                              f.linkPath, QStringLiteral("→ ") + f.newTarget});
+                              f.linkPath,
+                              f.changedMeanwhile ? localized(QStringLiteral("page3_external_result_link_changed"))
+                                                 : QStringLiteral("→ ") + f.newTarget});
 
     d.sourceName = sourceNameOf(oldPaths);
     d.sourceIcon = DestinationIcon::folder(FolderTint::indigo);

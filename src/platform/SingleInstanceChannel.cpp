@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -46,7 +49,52 @@ SingleInstanceChannel::SingleInstanceChannel(QString serverName, QObject *parent
 
 SingleInstanceChannel::~SingleInstanceChannel() = default;
 
-QString SingleInstanceChannel::serverNameFor(const QString &bundleIdentifier, const QString &temporaryFolder,
+namespace {
+
+// A folder in which no other user can make, rename or remove a name: one
+// of this user's, not open to writes by the group or others. Followed
+// when it is a link (a cache folder linked to another disk is common).
+std::optional<QString> whyNotClosed(const QString &base, uid_t self)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(base).constData(), &status) != 0)
+        return QStringLiteral("%1: %2").arg(base, qt_error_string(errno));
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(base);
+    if (status.st_uid != self)
+        return QStringLiteral("%1 belongs to another user").arg(base);
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return QStringLiteral("%1 is open to other users").arg(base);
+    return std::nullopt;
+}
+
+// `folder`, a folder of this user's own: made with mode 0700, or, when it
+// exists, used only if it is a real folder (not a link) owned by this user,
+// and then closed to others. The reason when it cannot be had.
+std::optional<QString> whyNotOwnFolder(const QString &folder, uid_t self)
+{
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("%1: %2").arg(folder, qt_error_string(errno));
+    // Opened without following a link, so that what is checked is what is used.
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("%1 is not a folder of its own: %2").arg(folder, qt_error_string(errno));
+    struct stat status {};
+    const bool ours = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == self;
+    // Ours, but left open by hand: closed again.
+    const bool closed = ours && ((status.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+    ::close(fd);
+    if (!ours)
+        return QStringLiteral("%1 belongs to another user").arg(folder);
+    if (!closed)
+        return QStringLiteral("%1 cannot be closed to other users: %2").arg(folder, qt_error_string(errno));
+    return std::nullopt;
+}
+
+} // namespace
+
+QString SingleInstanceChannel::serverNameFor(const QString &bundleIdentifier, const QStringList &privateBases,
                                              QString *why)
 {
     // Per user: two people logged in on one machine each run their own copy.
@@ -58,30 +106,43 @@ QString SingleInstanceChannel::serverNameFor(const QString &bundleIdentifier, co
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).ownerId() == self)
         return QDir(runtime).filePath(name);
 
-    const auto refuse = [why](const QString &reason) {
-        if (why)
-            *why = reason;
-        return QString();
-    };
-    const QString base = temporaryFolder.isEmpty() ? QDir::tempPath() : temporaryFolder;
-    const QString folder = QDir(base).filePath(bundleIdentifier + QLatin1Char('-') + QString::number(self));
-    const QByteArray encoded = QFile::encodeName(folder);
-    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
-        return refuse(QStringLiteral("%1: %2").arg(folder, qt_error_string(errno)));
-    // Opened without following a link, so that what is checked is what is used.
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return refuse(QStringLiteral("%1 is not a folder of its own: %2").arg(folder, qt_error_string(errno)));
-    struct stat status {};
-    const bool ours = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == self;
-    // Ours, but left open by hand: closed again.
-    const bool closed = ours && ((status.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
-    ::close(fd);
-    if (!ours)
-        return refuse(QStringLiteral("%1 belongs to another user").arg(folder));
-    if (!closed)
-        return refuse(QStringLiteral("%1 cannot be closed to other users: %2").arg(folder, qt_error_string(errno)));
-    return QDir(folder).filePath(name);
+    // Else in a folder of the user's own inside the user's cache folder, then
+    // inside the home folder: folders where no other user can take the name
+    // first, as anybody can in the shared temporary folder.
+    QStringList bases = privateBases;
+    if (bases.isEmpty())
+        bases = {QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), QDir::homePath()};
+    const QString folderName = bundleIdentifier + QLatin1Char('-') + QString::number(self);
+    QStringList reasons;
+    for (qsizetype i = 0; i < bases.size(); ++i) {
+        const QString &base = bases[i];
+        if (base.isEmpty())
+            continue;
+        // The cache folder, made on first use as every program does, closed.
+        if (i == 0 && !QFileInfo::exists(base) && QDir().mkpath(base))
+            ::chmod(QFile::encodeName(base).constData(), 0700);
+        if (const auto refused = whyNotClosed(base, self)) {
+            reasons.append(*refused);
+            continue;
+        }
+        // Hidden in the home folder; the cache folder is hidden itself.
+        const QString folder = QDir(base).filePath(i == 0 ? folderName : QLatin1Char('.') + folderName);
+        const QString socket = QDir(folder).filePath(name);
+        // A socket's path has room for 107 bytes: a deep cache folder gives
+        // way to the home folder.
+        if (QFile::encodeName(socket).size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
+            reasons.append(QStringLiteral("%1 is too long for a socket").arg(socket));
+            continue;
+        }
+        if (const auto refused = whyNotOwnFolder(folder, self)) {
+            reasons.append(*refused);
+            continue;
+        }
+        return socket;
+    }
+    if (why)
+        *why = reasons.join(QStringLiteral("; "));
+    return QString();
 }
 
 bool SingleInstanceChannel::connectToPrimary(int timeoutMs)

@@ -12,8 +12,9 @@ namespace rc::platform {
 
 // The line between a running copy of the application and a second one started
 // while it runs: a local socket named after the bundle identifier and the
-// user ("<identifier>.<uid>", in the session's runtime folder, else in the
-// temporary folder), open to this user only. Both ends check that the other
+// user ("<identifier>.<uid>", in the session's runtime folder, else in a
+// folder of the user's own in the cache or home folder), open to this user
+// only. Both ends check that the other
 // process runs as this user (its credentials on the socket), so a socket
 // another user planted under the name is never handed a URL. The first copy listens; a later copy connects, learns the first
 // copy's process id, asks it to come forward and hands it the URLs it was
@@ -35,13 +36,16 @@ public:
     Q_DISABLE_COPY_MOVE(SingleInstanceChannel)
 
     // "<bundleIdentifier>.<uid of this process>", in $XDG_RUNTIME_DIR when
-    // it is this user's folder. Without one, in "<bundleIdentifier>-<uid>"
-    // inside `temporaryFolder`, a folder of this user's own: made with mode
-    // 0700, or, when it exists, used only if it is a real folder (not a link)
-    // owned by this user, and then closed to others. The shared temporary
-    // folder itself is never used: anybody can take a name there. Empty, with
-    // the reason in `why`, when no such folder can be had.
-    static QString serverNameFor(const QString &bundleIdentifier, const QString &temporaryFolder = QString(),
+    // it is this user's folder. Without one, in a folder of this user's own,
+    // "<bundleIdentifier>-<uid>", in the first of `privateBases` (by default
+    // the cache folder, $XDG_CACHE_HOME, made when missing, then the home
+    // folder, where the name starts with a dot) that is this user's and
+    // closed to writes by others. That folder is made with mode 0700, or,
+    // when it exists, used only if it is a real folder (not a link) owned by
+    // this user, and then closed to others. The shared temporary folder is
+    // never used: anybody can take a name there. Empty, with the reasons in
+    // `why`, when no such folder can be had.
+    static QString serverNameFor(const QString &bundleIdentifier, const QStringList &privateBases = {},
                                  QString *why = nullptr);
 
     // Looks for a running copy. True when one answers within `timeoutMs`: the

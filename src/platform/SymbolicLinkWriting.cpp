@@ -139,6 +139,24 @@ Result replaceSymbolicLink(const QString &path, const QString &destination)
     return swapInLink(path, destination, requiring(isLinkEntry, path, kNotALink));
 }
 
+Result replaceSymbolicLinkHolding(const QString &path, const std::function<bool(const QString &)> &expected,
+                                  const QString &destination)
+{
+    return swapInLink(path, destination, [&](const QByteArray &entry, bool) -> std::optional<FileOperationError> {
+        if (!isLinkEntry(entry))
+            return fileOperationError(EEXIST, path, kNotALink);
+        const std::optional<QString> text = symbolicLinkDestination(QFile::decodeName(entry));
+        if (!text || !expected(*text))
+            return fileOperationError(EEXIST, path, kLinkChanged);
+        return std::nullopt;
+    });
+}
+
+bool isLinkChangedError(const FileOperationError &error)
+{
+    return error.code == EEXIST && error.reason == kLinkChanged;
+}
+
 Result replaceFileWithSymbolicLink(const QString &path, const QString &destination, const FileVersion *expected)
 {
     const EntryCheck isRegular = requiring(isRegularEntry, path, QStringLiteral("not a regular file"));

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <expected>
+#include <functional>
 
 namespace rc::platform {
 
@@ -30,6 +31,19 @@ std::expected<QString, FileOperationError> createSymbolicLinkBeside(const QStrin
 // `path`. On failure the old link is in place. Asks the fault seam as a link
 // before making the new link and before swapping it in.
 std::expected<void, FileOperationError> replaceSymbolicLink(const QString &path, const QString &destination);
+
+// The same, only while the link still holds a text `expected` accepts:
+// checked before the exchange and on the entry that came out of it, so a link
+// that another program re-pointed meanwhile is swapped back and keeps its
+// text; the call then fails with EEXIST and the reason "symbolic link
+// changed".
+std::expected<void, FileOperationError> replaceSymbolicLinkHolding(const QString &path,
+                                                                   const std::function<bool(const QString &)> &expected,
+                                                                   const QString &destination);
+
+// Whether an error of the calls above says that the link no longer held the
+// text the caller expected.
+bool isLinkChangedError(const FileOperationError &error);
 
 // Puts a symbolic link to `destination` in the place of the regular file at
 // `path` in one step (the link is made under a temporary name and exchanged

@@ -207,9 +207,7 @@ public:
 
     ApplicationFolders applicationFolders() const override
     {
-        return {storageFolderPath(),
-                QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                    QStringLiteral("/com.Quillmoor.reelcask"),
+        return {storageFolderPath(), cacheFolderPath(),
                 QDir::tempPath() + QStringLiteral("/rk_perf_timing.log"), QDir::homePath()};
     }
 

@@ -28,6 +28,12 @@ QString storageFolderPath()
            QStringLiteral("/com.Quillmoor.reelcask");
 }
 
+QString cacheFolderPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/com.Quillmoor.reelcask");
+}
+
 QString storageFileURL(const QString &fileName)
 {
     return storageFolderPath() + u'/' + fileName;

@@ -11,6 +11,10 @@ namespace rc {
 // and the database live in it.
 QString storageFolderPath();
 
+// The program's cache folder: the user's cache folder (XDG_CACHE_HOME) +
+// "com.Quillmoor.reelcask". Only composes it.
+QString cacheFolderPath();
+
 // The path of a file in the storage folder. Only composes it: creates and
 // checks nothing.
 QString storageFileURL(const QString &fileName);

@@ -178,6 +178,76 @@ private slots:
         }
     }
 
+    // Another program (the editor) re-points a library's link after the
+    // record was made: before the follow-up, or between the follow-up's
+    // check and its swap. The link keeps that program's text and is named
+    // as changed; a link written again with the same text is still turned.
+    void aLinkRePointedByAnotherProgramIsLeftAsItIs_data()
+    {
+        QTest::addColumn<QString>("when");  // before, atSwap
+        QTest::addColumn<QString>("text");  // other: another file; same: the record's own text again
+        QTest::addColumn<bool>("turned");
+        QTest::newRow("re-pointed before the follow-up") << "before" << "other" << false;
+        QTest::newRow("re-pointed as the new link is swapped in") << "atSwap" << "other" << false;
+        QTest::newRow("written again with the same text") << "before" << "same" << true;
+        QTest::newRow("written again with the same text at the swap") << "atSwap" << "same" << true;
+    }
+    void aLinkRePointedByAnotherProgramIsLeftAsItIs()
+    {
+        QFETCH(QString, when);
+        QFETCH(QString, text);
+        QFETCH(bool, turned);
+        const QString old = m_env->root() + "/Media/clip.mov", moved = m_env->root() + "/Dest/clip.mov";
+        const QString other = m_env->root() + "/Other/clip.mov";
+        LinkedLibrariesFixture::write(moved, "clip");
+        LinkedLibrariesFixture::write(other, "the editor's choice");
+        const QString link = m_env->root() + "/B.fcpbundle/Day/Original Media/clip.mov";
+        QDir().mkpath(QFileInfo(link).absolutePath());
+        QVERIFY(QFile::link(old, link));
+        StoredLibraryData record;
+        FCPMediaFile file;
+        file.id = QUuid::createUuid();
+        file.url = link;
+        file.name = "clip.mov";
+        file.isSymlink = true;
+        file.symlinkTarget = old;
+        record.symbolicLinkFiles = QList<FCPMediaFile>{file};
+        m_store->replaceAllLibraryData({{m_env->root() + "/B.fcpbundle", record}});
+
+        const QString editorText = text == "other" ? other : old;
+        const auto rePoint = [&] {
+            QFile::remove(link);
+            QFile::link(editorText, link);
+        };
+        int linkSteps = 0;
+        if (when == "before")
+            rePoint();
+        else
+            platform::setFaultInjectorForTesting([&](platform::FileOperation op) {
+                // The second link step: the new link is made, its exchange comes next.
+                if (op == platform::FileOperation::link && ++linkSteps == 2)
+                    rePoint();
+                return 0;
+            });
+        FileTransferService service(m_store.get(), &m_clock);
+        const auto result = QCoro::waitFor(service.updateOtherLibrarySymlinks({{old, moved}}, {}));
+        platform::setFaultInjectorForTesting({});
+        if (when == "atSwap")
+            QVERIFY(linkSteps >= 2);
+        QCOMPARE(platform::symbolicLinkDestination(link), turned ? moved : editorText);
+        QCOMPARE(result.updatedCount, turned ? 1 : 0);
+        const auto swaps = result.failedSwapsByLibrary.value(m_env->root() + "/B.fcpbundle");
+        QCOMPARE(swaps.size(), turned ? 0 : 1);
+        if (!turned) {
+            QVERIFY(swaps[0].changedMeanwhile);
+            QVERIFY(!swaps[0].leadsNowhere);
+        }
+        // Nothing but the link in its folder: no temporary link left behind.
+        QCOMPARE(QDir(QFileInfo(link).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                 QDir::NoDotAndDotDot),
+                 QStringList{"clip.mov"});
+    }
+
     // Two libraries on one file and one library on two files, absolute and
     // relative links, all re-pointed; the selected library too when it is not
     // excluded.

@@ -2,6 +2,7 @@
 // every step failing in turn without a byte lost.
 
 #include "fileops/ExternalToExternalTransferService.h"
+#include "core/Localizable.h"
 #include "support/FakeClock.h"
 #include "support/FaultPlan.h"
 #include "support/TestEnvironment.h"
@@ -85,8 +86,9 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("destination exists without a choice") << "exists" << "도착지에 동일 이름의 파일이 이미 존재합니다: a.mov";
         QTest::newRow("source gone") << "missing" << "외부 소스 파일을 찾을 수 없습니다: a.mov";
-        QTest::newRow("destination inside a bundle") << "bundle" << "destination inside .fcpbundle";
-        QTest::newRow("destination reaching a bundle through a link") << "bundleLink" << "destination inside .fcpbundle";
+        const QString insideBundle = localized(QStringLiteral("transfer_dest_inside_bundle_message"));
+        QTest::newRow("destination inside a bundle") << "bundle" << insideBundle;
+        QTest::newRow("destination reaching a bundle through a link") << "bundleLink" << insideBundle;
     }
     void refusals()
     {

@@ -13,6 +13,7 @@
 #include "support/FaultPlan.h"
 #include "support/TestEnvironment.h"
 
+#include <QScopeGuard>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -418,6 +419,11 @@ private slots:
         QTemporaryDir other(QStringLiteral("/dev/shm/rc-transfer-XXXXXX"));
         if (!other.isValid() || isSameVolume(other.filePath("x"), m_env->root() + "/x"))
             QSKIP("no second file system here");
+        // /dev/shm stands in for a drive here; a real run refuses it.
+        DestinationRules rules = DestinationRules::forThisProcess();
+        rules.systemFolders.removeAll(QStringLiteral("/dev"));
+        DestinationRules::setForTesting(rules);
+        const auto restoreRules = qScopeGuard([] { DestinationRules::setForTesting(std::nullopt); });
         const QString destination = other.path();
         const FCPMediaFile a = makeItem(link, "a.mov");
         const FCPMediaFile b = makeItem(link, "b.mov");

@@ -324,6 +324,63 @@ private slots:
                  QStringList{"clip.mov"});
     }
 
+    // Another program puts another file at the candidate's path while the
+    // original goes to the trash: no link is placed to the newcomer, and the
+    // original comes back whole to its place.
+    void externalizeWithTheCandidateSwappedAtTheTrashStep_data()
+    {
+        QTest::addColumn<bool>("direct");     // the trash refuses; direct removal allowed
+        QTest::addColumn<bool>("renamedOver"); // a rename over the candidate (else: rewritten in place)
+        QTest::newRow("renamed over at the trash step") << false << true;
+        QTest::newRow("rewritten in place at the trash step") << false << false;
+        QTest::newRow("renamed over as the trash refuses, before the direct removal") << true << true;
+    }
+    void externalizeWithTheCandidateSwappedAtTheTrashStep()
+    {
+        QFETCH(bool, direct);
+        QFETCH(bool, renamedOver);
+        const QString originalPath = m_lib + "/clip.mov", candidate = m_ext + "/clip.mov";
+        writeFile(originalPath, kMedia);
+        writeFile(candidate, kMedia);
+        {
+            // Written long ago, so that a rewrite now is seen by its time.
+            QFile file(candidate);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC), QFileDevice::FileModificationTime));
+        }
+        QByteArray newcomer = kMedia;
+        newcomer[0] = 'F';
+        bool swapped = false;
+        platform::setFaultInjectorForTesting([&](platform::FileOperation op) {
+            if (op != platform::FileOperation::trash || swapped)
+                return 0;
+            swapped = true;
+            if (renamedOver) {
+                writeFile(m_ext + "/.clip.mov.saving", newcomer);
+                ::rename(qPrintable(m_ext + "/.clip.mov.saving"), qPrintable(candidate));
+            } else {
+                QFile file(candidate);
+                if (file.open(QIODevice::ReadWrite)) {
+                    file.write(newcomer.left(1));
+                    file.close();
+                }
+            }
+            return direct ? EXDEV : 0;
+        });
+        const ExternalizeResult result =
+            StorageFacade::externalizeOriginal(originalPath, candidate, kMedia.size(), MediaKind::video, direct, "[Test]");
+        platform::setFaultInjectorForTesting({});
+        QVERIFY(swapped);
+        QCOMPARE(int(result.kind), int(Kind::fingerprintMismatch));
+        QVERIFY(!platform::isSymbolicLink(originalPath));
+        QCOMPARE(read(originalPath), kMedia);
+        QCOMPARE(read(candidate), newcomer);
+        QVERIFY(QDir(platform::homeTrashFolder() + "/files").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        QVERIFY(QDir(platform::homeTrashFolder() + "/info").entryList(QDir::Files).isEmpty());
+        QCOMPARE(QDir(m_lib).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"clip.mov"});
+    }
+
     void restoreFromTrashAfterAFailedLink()
     {
         const QString originalPath = m_lib + "/clip.mov";

@@ -1,5 +1,7 @@
 #include "Page3Testing.h"
 
+#include "core/Localizable.h"
+
 #include "model/TransferDestinationsData.h"
 #include "platform/BookmarkData.h"
 
@@ -85,6 +87,42 @@ private slots:
         await(rig->model->addTransferDestination(folder("Out")));
         await(rig->model->addTransferDestination(folder("Out")));
         QCOMPARE(rig->model->destinations().size(), 1);
+    }
+
+    // Both kinds of destination refuse the system's and the program's own
+    // folders, however they are reached, with the reason in the alert; a
+    // folder beside them is added.
+    void refusedFoldersSayWhy_data()
+    {
+        QTest::addColumn<QString>("folder"); // "{storage}", "{links}" below the test root
+        QTest::addColumn<QString>("reasonKey");
+        QTest::newRow("the root") << "/" << "transfer_dest_root_message";
+        QTest::newRow("/proc/self") << "/proc/self" << "transfer_dest_system_folder_message";
+        QTest::newRow("the storage folder through a link") << "{links}/storage" << "transfer_dest_app_folder_message";
+        QTest::newRow("inside the storage folder") << "{storage}/page3_snapshots" << "transfer_dest_app_folder_message";
+        QTest::newRow("inside a bundle through a link and ..") << "{links}/library/Event/.." << "transfer_dest_inside_bundle_message";
+        QTest::newRow("a folder on a drive") << "{media}/Out" << "";
+    }
+    void refusedFoldersSayWhy()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, reasonKey);
+        const QString links = rig->env.root() + "/links";
+        QDir().mkpath(links);
+        QDir().mkpath(rig->env.storageFolder() + "/page3_snapshots");
+        QDir().mkpath(rig->media + "/Lib.fcpbundle/Event");
+        QDir().mkpath(rig->media + "/Out");
+        QFile::link(rig->env.storageFolder(), links + "/storage");
+        QFile::link(rig->media + "/Lib.fcpbundle", links + "/library");
+        folder.replace("{links}", links).replace("{storage}", rig->env.storageFolder()).replace("{media}", rig->media);
+        const bool refused = !reasonKey.isEmpty();
+        await(rig->model->addTransferDestination(folder));
+        QCOMPARE(rig->model->destinations().size(), refused ? 0 : 1);
+        QCOMPARE(rig->model->transferError(), refused ? std::optional(localized(reasonKey)) : std::nullopt);
+        rig->model->setTransferError(std::nullopt);
+        await(rig->model->addExternalDestination(folder));
+        QCOMPARE(rig->model->externalDestinations().size(), refused ? 0 : 1);
+        QCOMPARE(rig->model->transferError(), refused ? std::optional(localized(reasonKey)) : std::nullopt);
     }
 
     // Leaving page 3 within the half second still writes the change.

@@ -31,75 +31,123 @@ class TestSingleInstanceChannel : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { qunsetenv("XDG_RUNTIME_DIR"); }
+    void cleanup()
+    {
+        qunsetenv("XDG_RUNTIME_DIR");
+        qunsetenv("TMPDIR");
+    }
 
     void theSocketLivesInAFolderOfTheUsersOwn_data()
     {
-        QTest::addColumn<QString>("runtime");  // XDG_RUNTIME_DIR: "none", "ours", "another user's"
-        QTest::addColumn<QString>("existing"); // what stands at the private folder's name beforehand
-        QTest::addColumn<QString>("expected"); // "runtime", "private" or "refused"
-        QTest::newRow("runtime folder of ours") << "ours" << "nothing" << "runtime";
-        QTest::newRow("no runtime folder, nothing there yet") << "none" << "nothing" << "private";
-        QTest::newRow("a runtime folder of another user") << "another user's" << "nothing" << "private";
-        QTest::newRow("our folder from an earlier run") << "none" << "ours, closed" << "private";
-        QTest::newRow("our folder, left open to others") << "none" << "ours, open" << "private";
-        QTest::newRow("a link named like it") << "none" << "link" << "refused";
-        QTest::newRow("a file named like it") << "none" << "file" << "refused";
-        QTest::newRow("another user's folder") << "none" << "another user's" << "refused";
+        QTest::addColumn<QString>("runtime");   // XDG_RUNTIME_DIR: "none", "ours", "another user's"
+        QTest::addColumn<QString>("cacheBase"); // the cache folder: "ours", "missing", "open to others"
+        QTest::addColumn<QString>("existing");  // what stands at the private folder's name in the cache folder
+        QTest::addColumn<QString>("atHome");    // what stands at the hidden name in the home folder
+        QTest::addColumn<QString>("expected");  // "runtime", "cache", "home" or "refused"
+        QTest::newRow("runtime folder of ours") << "ours" << "ours" << "nothing" << "nothing" << "runtime";
+        QTest::newRow("no runtime folder, nothing there yet") << "none" << "ours" << "nothing" << "nothing" << "cache";
+        QTest::newRow("a runtime folder of another user") << "another user's" << "ours" << "nothing" << "nothing" << "cache";
+        QTest::newRow("the name squatted in the shared temporary folder") << "none" << "ours" << "nothing" << "nothing" << "cache";
+        QTest::newRow("no cache folder yet") << "none" << "missing" << "nothing" << "nothing" << "cache";
+        QTest::newRow("our folder from an earlier run") << "none" << "ours" << "ours, closed" << "nothing" << "cache";
+        QTest::newRow("our folder, left open to others") << "none" << "ours" << "ours, open" << "nothing" << "cache";
+        QTest::newRow("a link named like it") << "none" << "ours" << "link" << "nothing" << "home";
+        QTest::newRow("a file named like it") << "none" << "ours" << "file" << "nothing" << "home";
+        QTest::newRow("another user's folder") << "none" << "ours" << "another user's" << "nothing" << "home";
+        QTest::newRow("a cache folder open to others") << "none" << "open to others" << "nothing" << "nothing" << "home";
+        QTest::newRow("a cache folder too deep for a socket's name") << "none" << "too deep" << "nothing" << "nothing" << "home";
+        QTest::newRow("taken in the cache and at home by links") << "none" << "ours" << "link" << "link" << "refused";
+        QTest::newRow("taken in the cache, another user's at home") << "none" << "ours" << "file" << "another user's" << "refused";
     }
 
     void theSocketLivesInAFolderOfTheUsersOwn()
     {
         QFETCH(QString, runtime);
+        QFETCH(QString, cacheBase);
         QFETCH(QString, existing);
+        QFETCH(QString, atHome);
         QFETCH(QString, expected);
-        const bool needsRoot = runtime == QLatin1String("another user's") || existing == QLatin1String("another user's");
+        const QString other = QStringLiteral("another user's");
+        const bool needsRoot = runtime == other || existing == other || atHome == other;
         if (needsRoot && ::getuid() != 0)
             QSKIP("making a folder of another user needs root");
-        QTemporaryDir root;
+        QTemporaryDir root(QStringLiteral("/tmp/rc-XXXXXX")); // short: a socket's path has room for 107 bytes
         const QString temporary = root.filePath(QStringLiteral("tmp"));
         QVERIFY(QDir().mkpath(temporary));
+        qputenv("TMPDIR", QFile::encodeName(temporary));
         const QString runtimeFolder = root.filePath(QStringLiteral("run"));
         QVERIFY(QDir().mkpath(runtimeFolder));
-        if (runtime == QLatin1String("another user's"))
+        if (runtime == other)
             QCOMPARE(::chown(QFile::encodeName(runtimeFolder).constData(), kOtherUser, kOtherUser), 0);
         if (runtime != QLatin1String("none"))
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder));
+        const QString cache = cacheBase == QLatin1String("too deep")
+                                  ? root.filePath(QString(70, u'd') + QStringLiteral("/.cache"))
+                                  : root.filePath(QStringLiteral("home/.cache"));
+        const QString home = root.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home));
+        ::chmod(QFile::encodeName(home).constData(), 0700);
+        if (cacheBase != QLatin1String("missing")) {
+            QVERIFY(QDir().mkpath(cache));
+            ::chmod(QFile::encodeName(cache).constData(), cacheBase == QLatin1String("open to others") ? 0777 : 0700);
+        }
 
         const QString uid = QString::number(::getuid());
-        const QString privateFolder = temporary + QStringLiteral("/com.Quillmoor.reelcask-") + uid;
+        const QString folderName = QStringLiteral("com.Quillmoor.reelcask-") + uid;
+        const QString cacheFolder = cache + u'/' + folderName;
+        const QString homeFolder = home + QStringLiteral("/.") + folderName;
+        // Whatever another user leaves in the shared temporary folder no
+        // longer matters.
+        const QString squatted = temporary + u'/' + folderName;
+        QVERIFY(QDir().mkpath(squatted));
+        ::chmod(QFile::encodeName(squatted).constData(), 0777);
+        if (::getuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(squatted).constData(), kOtherUser, kOtherUser), 0);
+
         const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
         QVERIFY(QDir().mkpath(elsewhere));
         const mode_t elsewhereBefore = modeOf(elsewhere);
-        if (existing.startsWith(QLatin1String("ours")) || existing == QLatin1String("another user's")) {
-            QVERIFY(QDir().mkpath(privateFolder));
-            ::chmod(QFile::encodeName(privateFolder).constData(), existing == QLatin1String("ours, open") ? 0777 : 0700);
-            if (existing == QLatin1String("another user's"))
-                QCOMPARE(::chown(QFile::encodeName(privateFolder).constData(), kOtherUser, kOtherUser), 0);
-        } else if (existing == QLatin1String("link")) {
-            QVERIFY(QFile::link(elsewhere, privateFolder));
-        } else if (existing == QLatin1String("file")) {
-            QFile file(privateFolder);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
+        const auto put = [&](const QString &what, const QString &path) {
+            if (what.startsWith(QLatin1String("ours")) || what == other) {
+                QVERIFY(QDir().mkpath(path));
+                ::chmod(QFile::encodeName(path).constData(), what == QLatin1String("ours, open") ? 0777 : 0700);
+                if (what == other)
+                    QCOMPARE(::chown(QFile::encodeName(path).constData(), kOtherUser, kOtherUser), 0);
+            } else if (what == QLatin1String("link")) {
+                QVERIFY(QFile::link(elsewhere, path));
+            } else if (what == QLatin1String("file")) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        };
+        put(existing, cacheFolder);
+        put(atHome, homeFolder);
 
         QString why;
-        const QString name = SingleInstanceChannel::serverNameFor(QString::fromLatin1(kIdentifier), temporary, &why);
+        const QString name =
+            SingleInstanceChannel::serverNameFor(QString::fromLatin1(kIdentifier), {cache, home}, &why);
         const QString socket = QStringLiteral("com.Quillmoor.reelcask.") + uid;
+        const auto isPrivate = [&](const QString &folder) {
+            QCOMPARE(name, folder + u'/' + socket);
+            QVERIFY(QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink());
+            QCOMPARE(modeOf(folder), mode_t(0700));
+            QCOMPARE(QFileInfo(folder).ownerId(), ::getuid());
+        };
         if (expected == QLatin1String("runtime")) {
             QCOMPARE(name, runtimeFolder + u'/' + socket);
-        } else if (expected == QLatin1String("private")) {
-            QCOMPARE(name, privateFolder + u'/' + socket);
-            QVERIFY(QFileInfo(privateFolder).isDir() && !QFileInfo(privateFolder).isSymLink());
-            QCOMPARE(modeOf(privateFolder), mode_t(0700));
-            QCOMPARE(QFileInfo(privateFolder).ownerId(), ::getuid());
+        } else if (expected == QLatin1String("cache")) {
+            isPrivate(cacheFolder);
+            QCOMPARE(modeOf(cache) & 077, mode_t(0));
+        } else if (expected == QLatin1String("home")) {
+            isPrivate(homeFolder);
         } else {
             QVERIFY2(name.isEmpty(), qPrintable(name));
             QVERIFY(!why.isEmpty());
-            // Nothing was changed where a link leads.
-            QCOMPARE(modeOf(elsewhere), elsewhereBefore);
         }
-        QVERIFY(!QFileInfo::exists(temporary + u'/' + socket)); // never in the shared folder itself
+        // Nothing was changed where a link leads, nor in the shared folder.
+        QCOMPARE(modeOf(elsewhere), elsewhereBefore);
+        QVERIFY(!QFileInfo::exists(temporary + u'/' + socket));
+        QVERIFY(!QFileInfo::exists(squatted + u'/' + socket));
 
         // The name is one a copy can listen on and a second copy reach.
         if (!name.isEmpty()) {

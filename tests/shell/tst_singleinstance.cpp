@@ -174,34 +174,40 @@ private slots:
     }
 
     // Without a runtime folder the socket goes in a folder of the user's own
-    // in the temporary folder; when that name is taken by a link or by
-    // another user's folder, the copy says so and quits instead of running
+    // in the cache folder, whatever another user left in the shared
+    // temporary folder; only when that name and the one in the home folder
+    // are both taken does the copy say so and quit instead of running
     // unguarded.
     void withoutARuntimeFolderACopyIsGuardedOrQuits_data()
     {
-        QTest::addColumn<QString>("taken"); // what stands at the folder's name: "nothing", "link", "another user's"
+        QTest::addColumn<QString>("taken"); // "nothing", "the temporary folder's name", "cache and home"
         QTest::newRow("a folder of its own") << "nothing";
-        QTest::newRow("a link in its place") << "link";
-        QTest::newRow("another user's folder") << "another user's";
+        QTest::newRow("another user's folder squatting the temporary folder's name") << "the temporary folder's name";
+        QTest::newRow("links in its place in the cache and home folders") << "cache and home";
     }
 
     void withoutARuntimeFolderACopyIsGuardedOrQuits()
     {
         QFETCH(QString, taken);
-        if (taken == QLatin1String("another user's") && ::getuid() != 0)
+        if (taken == QLatin1String("the temporary folder's name") && ::getuid() != 0)
             QSKIP("making a folder of another user needs root");
         m_withRuntimeFolder = false;
-        const QString folder = m_tmp + QStringLiteral("/com.Quillmoor.reelcask-") + QString::number(::getuid());
+        const QString name = QStringLiteral("com.Quillmoor.reelcask-") + QString::number(::getuid());
+        const QString cache = m_env->root() + QStringLiteral("/cache");
+        const QString folder = cache + u'/' + name;
         const QString elsewhere = m_env->root() + QStringLiteral("/elsewhere");
         QVERIFY(QDir().mkpath(elsewhere));
-        if (taken == QLatin1String("link")) {
+        if (taken == QLatin1String("the temporary folder's name")) {
+            const QString squatted = m_tmp + u'/' + name;
+            QVERIFY(QDir().mkpath(squatted));
+            QCOMPARE(::chown(QFile::encodeName(squatted).constData(), 65534, 65534), 0);
+        } else if (taken == QLatin1String("cache and home")) {
+            QVERIFY(QDir().mkpath(cache));
             QVERIFY(QFile::link(elsewhere, folder));
-        } else if (taken == QLatin1String("another user's")) {
-            QVERIFY(QDir().mkpath(folder));
-            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+            QVERIFY(QFile::link(elsewhere, m_env->root() + QStringLiteral("/home/.") + name));
         }
 
-        if (taken == QLatin1String("nothing")) {
+        if (taken != QLatin1String("cache and home")) {
             startPrimary();
             QVERIFY(QFileInfo::exists(folder + QStringLiteral("/com.Quillmoor.reelcask.") + QString::number(::getuid())));
             QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),

@@ -5,6 +5,7 @@
 #include "core/Localizable.h"
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
+#include "fileops/DestinationRefusal.h"
 #include "platform/BookmarkData.h"
 
 #include <QFileInfo>
@@ -26,10 +27,6 @@ QCoro::Task<> Page3ViewModel::addTransferDestination(const QString &folderURL)
 
 QCoro::Task<> Page3ViewModel::addTransferDestinationInOrder(QString path)
 {
-    if (isInsideLibraryBundle(path)) {
-        setTransferError(localized(QStringLiteral("transfer_dest_inside_bundle_message")));
-        co_return;
-    }
     QPointer<Page3ViewModel> self(this);
     // A new card takes its turn with the assignments: one asked after the
     // add finds the card, and cards appear in the order they were added.
@@ -45,16 +42,30 @@ QCoro::Task<> Page3ViewModel::addTransferDestinationInOrder(QString path)
         co_return;
     }
     BookmarkMaker create = destinationBookmarkMaker();
-    // The bookmark reads the folder, which on a slow or sleeping drive can
-    // take long: on the model's pool, which the model waits for.
-    QFuture<std::expected<QByteArray, platform::BookmarkError>> creating =
-        QtConcurrent::run(&m_utilityPool, [create, path] { return create(path); });
-    const std::expected<QByteArray, platform::BookmarkError> bookmark = co_await creating;
+    // The folder is judged by what it really is (links and ".." resolved),
+    // then bookmarked; both read the disk, which on a slow or sleeping drive
+    // can take long: on the model's pool, which the model waits for.
+    struct Judged {
+        std::optional<DestinationRefusal> refusal;
+        std::expected<QByteArray, platform::BookmarkError> bookmark = std::unexpected(platform::BookmarkError{});
+    };
+    QFuture<Judged> creating = QtConcurrent::run(&m_utilityPool, [create, path] {
+        Judged judged;
+        judged.refusal = refusedDestination(path);
+        if (!judged.refusal)
+            judged.bookmark = create(path);
+        return judged;
+    });
+    const Judged judged = co_await creating;
+    const std::expected<QByteArray, platform::BookmarkError> &bookmark = judged.bookmark;
     if (!self) {
         order->signal();
         co_return;
     }
-    if (!bookmark) {
+    if (judged.refusal) {
+        logLine(QStringLiteral("🚫 [Page3] 목적지 거부: ") + path);
+        setTransferError(judged.refusal->message());
+    } else if (!bookmark) {
         logLine(QStringLiteral("⚠️ [Page3] 북마크 생성 실패: ") + bookmark.error().description);
     } else if (!known(path)) {
         TransferDestination destination;

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
+#include "fileops/DestinationRefusal.h"
 #include "fileops/ExternalToExternalTransferService.h"
 #include "fileops/SameFileIndex.h"
 #include "model/MediaKind.h"
@@ -24,16 +25,6 @@
 
 namespace rc {
 namespace {
-
-// Inside a bundle as written, or once links and ".." are resolved (a link
-// into a bundle, "Media/../Lib.fcpbundle/x"). Reads the disk: any thread.
-bool isInsideBundleAnySpelling(const QString &path)
-{
-    if (isInsideLibraryBundle(path))
-        return true;
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return !canonical.isEmpty() && isInsideLibraryBundle(canonical);
-}
 
 MediaKind conflictKindOf(const QString &url)
 {
@@ -88,13 +79,13 @@ QCoro::Task<> Page3ViewModel::addExternalDestination(QString folderURL, std::opt
     QPointer<Page3ViewModel> self(this);
     const QString path = standardizedPath(QFileInfo(folderURL).absoluteFilePath());
     struct Checked {
-        bool insideBundle = false;
+        std::optional<DestinationRefusal> refusal;
         std::optional<QByteArray> bookmark;
     };
     QFuture<Checked> checking = QtConcurrent::run([path, bookmarkData] {
         Checked checked;
-        checked.insideBundle = isInsideBundleAnySpelling(path);
-        if (checked.insideBundle)
+        checked.refusal = refusedDestination(path);
+        if (checked.refusal)
             return checked;
         checked.bookmark = bookmarkData;
         if (!checked.bookmark) {
@@ -108,8 +99,9 @@ QCoro::Task<> Page3ViewModel::addExternalDestination(QString folderURL, std::opt
     const Checked checked = co_await checking;
     if (!self)
         co_return;
-    if (checked.insideBundle) {
-        setTransferError(localized(QStringLiteral("transfer_dest_inside_bundle_message")));
+    if (checked.refusal) {
+        logLine(QStringLiteral("🚫 [Page3] 목적지 거부: ") + path);
+        setTransferError(checked.refusal->message());
         co_return;
     }
     for (const Page3ExternalDestination &destination : std::as_const(m_externalDestinations))
@@ -422,6 +414,8 @@ QCoro::Task<> Page3ViewModel::runExternalTransfer(ExternalRun run, CancellationT
     if (!self) {
         co_return;
     }
+    if (results.refusal)
+        setTransferError(results.refusal->message());
     co_await followUpExternalTransfer(std::move(run), results.results, results.cancelled || task.isCancelled());
 }
 

@@ -149,7 +149,8 @@ QCoro::Task<Page3ViewModel::AutoRelinkOutcome> Page3ViewModel::autoRelink(QList<
         const QList<QPair<QUuid, QString>> updates = swapped.updatedByLibrary.value(libraryPath);
         const auto failed = swapped.failedSwapsByLibrary.value(libraryPath);
         for (const auto &failure : failed)
-            outcome.failures.append({libraryPath, failure.linkPath, failure.newTarget, failure.leadsNowhere && current});
+            outcome.failures.append({libraryPath, failure.linkPath, failure.newTarget, failure.leadsNowhere && current,
+                                     failure.changedMeanwhile});
         if (!current || !current->symbolicLinkFiles)
             continue;
         QHash<QUuid, QString> newTargets;

@@ -230,6 +230,8 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
                                                                             std::move(callbacks), isCancelled, task);
     if (!self)
         co_return;
+    if (run.refusal)
+        setTransferError(run.refusal->message());
 
     const bool cancelled = run.cancelled || task.isCancelled();
     index = destinationIndex(destinationId);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace rc {
+
+// Why a folder may not receive media: writing there would hand the files to
+// the system (the root, /proc, /sys, /dev, /run), to the program's own
+// folders (removed whole by a factory reset, overwritten by its stores), to a
+// library bundle, or into the very folder being moved.
+enum class DestinationRefusalReason { fileSystemRoot, systemFolder, programFolder, insideLibraryBundle, insideSource };
+
+struct DestinationRefusal {
+    DestinationRefusalReason reason = DestinationRefusalReason::systemFolder;
+    QString folder; // the refused folder the destination is, or lies in
+
+    // The alert's text (the catalog's, in the current language).
+    QString message() const;
+};
+
+// The folders refused, as this process sees them. Each is compared by
+// identity (device and inode) along the destination's real path, so a link
+// to one, a spelling with "..", the folder itself and any folder inside it
+// are all refused; the file-system root is refused only as itself.
+struct DestinationRules {
+    QString fileSystemRoot = QStringLiteral("/");
+    QStringList systemFolders;  // refused with everything inside
+    QStringList programFolders; // refused with everything inside
+    // Inside a system folder, but where the desktop mounts removable drives
+    // (udisks2's "/run/media"): a folder on a volume mounted below it is a
+    // drive, not the system's.
+    QString removableMediaFolder;
+
+    // "/proc", "/sys", "/dev", "/run"; the storage folder, the cache folder
+    // and the folder of the preferences file (only as itself when it holds
+    // the home folder, as "$XDG_CONFIG_HOME=$HOME" would).
+    static DestinationRules forThisProcess();
+    // Tests only: what forThisProcess() gives from now on (nothing: the
+    // process's own again), for a test that needs /dev/shm as a second file
+    // system.
+    static void setForTesting(std::optional<DestinationRules> rules);
+};
+
+// The first rule that refuses `destination` (standardized or not, existing
+// or not: a folder not made yet is judged by the nearest one that exists),
+// with the folders being moved in `sources` (files or folders). Reads the
+// disk: call it on a worker, never on the GUI thread.
+std::optional<DestinationRefusal> refusedDestination(const QString &destination, const QStringList &sources = {},
+                                                     const DestinationRules &rules = DestinationRules::forThisProcess());
+
+} // namespace rc
