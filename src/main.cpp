@@ -1,5 +1,6 @@
 #include "shell/BootstrapScreenSource.h"
 #include "shell/ContentView.h"
+#include "shell/FileManagerFailureAlert.h"
 #include "shell/ReelcaskApp.h"
 #include "shell/SettingsActions.h"
 #include "bootstrap/StartupBootstrapManager.h"
@@ -72,6 +73,8 @@ int main(int argc, char *argv[])
         // Before the page models, whose deletion service takes the process's
         // services as they are when it is made.
         rc::MediaDeletionAlerts::installForProcess();
+        // A reveal or an open the desktop cannot carry out says so.
+        rc::installFileManagerFailureAlert();
         rc::BootstrapScreenSource bootstrap(rc::StartupBootstrapManager::shared());
         // The window routes keys to the real page models and shows their
         // screens as the wiring made them.

@@ -1,23 +1,63 @@
 #include "platform/FileManagerActions.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
 
 namespace rc::platform {
 
 namespace {
 
 FileManagerActions *g_testActions = nullptr;
+FileManagerActions::FailureHandler g_failureHandler;
 
 QUrl enclosingFolderUrl(const QString &path)
 {
     // A folder written with its trailing "/" (a bundle often is) is still
     // the entry to show, so its parent is what opens.
     return QUrl::fromLocalFile(QFileInfo(QDir::cleanPath(path)).absolutePath());
+}
+
+// "xdg-open" on its own process; its failure (it cannot start, or it ends
+// with an error) is reported from the event loop with its last words.
+bool openWithXdgOpen(const QUrl &url, std::function<void(QString)> failedLater)
+{
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setProgram(QStringLiteral("xdg-open"));
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    auto failed = std::make_shared<std::function<void(QString)>>(std::move(failedLater));
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        (*failed)(process->errorString());
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed](int exitCode, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             (*failed)(QString::fromLocal8Bit(process->readAll()).trimmed());
+                         process->deleteLater();
+                     });
+    process->start();
+    return true;
+}
+
+// The reveal's fallback: the entry's folder opened, or the reveal reported
+// as failed.
+void openFolderOf(const DesktopFileManagerActions::Launcher &launcher, const QString &path)
+{
+    FileManagerFailure failure{FileManagerFailure::Action::reveal, path, {}};
+    if (!launcher(enclosingFolderUrl(path), [failure](QString detail) mutable {
+            failure.detail = std::move(detail);
+            FileManagerActions::reportFailure(failure);
+        }))
+        FileManagerActions::reportFailure(failure);
 }
 
 } // namespace
@@ -37,14 +77,32 @@ void FileManagerActions::setSharedForTesting(FileManagerActions *actions)
     g_testActions = actions;
 }
 
+void FileManagerActions::setFailureHandler(FailureHandler handler)
+{
+    g_failureHandler = std::move(handler);
+}
+
+void FileManagerActions::reportFailure(const FileManagerFailure &failure)
+{
+    if (g_failureHandler)
+        g_failureHandler(failure);
+}
+
 DesktopFileManagerActions::DesktopFileManagerActions()
-    : DesktopFileManagerActions(QDBusConnection::sessionBus(),
-                                [](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    : DesktopFileManagerActions(QDBusConnection::sessionBus(), Launcher(openWithXdgOpen))
 {
 }
 
 DesktopFileManagerActions::DesktopFileManagerActions(QDBusConnection bus, Opener opener)
-    : m_bus(std::move(bus)), m_opener(std::move(opener))
+    : DesktopFileManagerActions(std::move(bus), Launcher([opener = std::move(opener)](const QUrl &url,
+                                                                                      std::function<void(QString)>) {
+          return opener(url);
+      }))
+{
+}
+
+DesktopFileManagerActions::DesktopFileManagerActions(QDBusConnection bus, Launcher launcher)
+    : m_bus(std::move(bus)), m_launcher(std::move(launcher))
 {
 }
 
@@ -69,22 +127,30 @@ void DesktopFileManagerActions::reveal(const QStringList &paths)
     // only known from the call's answer: fall back when it fails.
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message));
     const QString first = paths.first();
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [opener = m_opener, watcher, first] {
-                         if (QDBusPendingReply<> reply = *watcher; reply.isError())
-                             opener(enclosingFolderUrl(first));
-                         watcher->deleteLater();
-                     });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [launcher = m_launcher, watcher, first] {
+        if (QDBusPendingReply<> reply = *watcher; reply.isError())
+            openFolderOf(launcher, first);
+        watcher->deleteLater();
+    });
 }
 
 bool DesktopFileManagerActions::open(const QString &path)
 {
-    return m_opener(QUrl::fromLocalFile(path));
+    const QUrl url = QUrl::fromLocalFile(path);
+    FileManagerFailure failure{FileManagerFailure::Action::open, path, {}};
+    if (!m_launcher(url, [failure](QString detail) mutable {
+            failure.detail = std::move(detail);
+            reportFailure(failure);
+        })) {
+        reportFailure(failure);
+        return false;
+    }
+    return true;
 }
 
 void DesktopFileManagerActions::openEnclosingFolder(const QString &path)
 {
-    m_opener(enclosingFolderUrl(path));
+    openFolderOf(m_launcher, path);
 }
 
 } // namespace rc::platform

@@ -1,4 +1,6 @@
 #include "preview/MediaInfoPanel.h"
+
+#include "model/DateTimeFormat.h"
 #include "preview/PreviewLayout.h"
 
 #include "core/Clock.h"
@@ -112,7 +114,7 @@ QString key(const char *k)
 
 QString captured(const QDateTime &date)
 {
-    return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
+    return formatDateTimeShort(date);
 }
 
 MetadataSection captureSection(const std::optional<QDateTime> &date, const std::optional<QString> &make,

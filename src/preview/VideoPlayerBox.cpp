@@ -105,8 +105,12 @@ VideoPlayerBox::VideoPlayerBox(PreviewServices services, QWidget *parent)
         column->addWidget(text, 0, Qt::AlignCenter);
     }
     m_idlePage = placeholder(this, QStringLiteral("video"), 48, QStringLiteral("select_file_to_preview"));
+    m_unplayablePage = placeholder(this, QStringLiteral("exclamationmark.triangle"), 36,
+                                   QStringLiteral("preview_cannot_be_played"));
+    m_unplayableText = m_unplayablePage->findChildren<QLabel *>().last();
+    m_unplayableText->setWordWrap(true);
     for (QWidget *page : {m_fullScreenPage, static_cast<QWidget *>(m_waveform), m_videoPage,
-                          static_cast<QWidget *>(m_imageView), m_loadingPage, m_idlePage})
+                          static_cast<QWidget *>(m_imageView), m_loadingPage, m_unplayablePage, m_idlePage})
         m_stack->addWidget(page);
     connect(m_services.volumes, &VolumeEventService::volumeWillUnmount, this,
             &VideoPlayerBox::handleVolumeWillUnmount);
@@ -165,8 +169,14 @@ void VideoPlayerBox::clearShown()
     m_player.reset();
     m_loadedMediaURL.reset();
     m_previewImage = QImage();
+    m_imageUnreadable = false;
     m_videoAspect.reset();
     m_videoRotation = 0;
+}
+
+QString VideoPlayerBox::unplayableText() const
+{
+    return m_content == Content::unplayable ? m_unplayableText->text() : QString();
 }
 
 void VideoPlayerBox::startLoad()
@@ -240,6 +250,8 @@ void VideoPlayerBox::loadMedia(FCPMediaFile file, CancellationToken token)
                 self->m_previewImage = image;
                 self->aspectChanged(image.height() > 0 ? std::optional(double(image.width()) / image.height())
                                                        : std::nullopt);
+            } else {
+                self->m_imageUnreadable = true;
             }
             self->m_isLoadingPreview = false;
             self->refreshContent();
@@ -252,6 +264,12 @@ void VideoPlayerBox::loadMedia(FCPMediaFile file, CancellationToken token)
             co_return;
         }
         self->m_player = player;
+        // A file the player cannot decode says so in the player's place
+        // instead of leaving it blank.
+        connect(player.get(), &MediaPlayback::itemStatusChanged, self.data(), [self, weak = std::weak_ptr(player)] {
+            if (self && self->m_player == weak.lock())
+                self->refreshContent();
+        });
         self->m_loadedMediaURL = probe.target;
         self->m_isLoadingPreview = false;
         self->refreshContent();
@@ -388,6 +406,8 @@ void VideoPlayerBox::refreshContent()
     Content content = Content::idle;
     if (m_showingFullScreen)
         content = Content::fullScreen;
+    else if ((m_player && m_player->itemStatus() == MediaPlayback::ItemStatus::failed) || m_imageUnreadable)
+        content = Content::unplayable;
     else if (m_player && m_selectedFile && m_selectedFile->mediaType == MediaKind::audio)
         content = Content::waveform;
     else if (m_player)
@@ -418,6 +438,7 @@ void VideoPlayerBox::refreshContent()
     case Content::video: page = m_videoPage; break;
     case Content::image: page = m_imageView; break;
     case Content::loading: page = m_loadingPage; break;
+    case Content::unplayable: page = m_unplayablePage; break;
     case Content::idle: page = m_idlePage; break;
     }
     m_stack->setCurrentWidget(page);

@@ -23,7 +23,8 @@ class MediaPlayback;
 
 // The inline preview of the file selected on a page: a video under hover
 // controls, an audio file as its waveform with controls, an image fitted,
-// a loading indicator or the idle placeholder. It loads 100 ms after the
+// a loading indicator, why a file that opened cannot be played or shown
+// (in the player's place), or the idle placeholder. It loads 100 ms after the
 // selection settles, tells its host the display aspect, hands its player to
 // the full-screen viewer without reopening the file, and lets go of its
 // player when the file's volume is about to unmount.
@@ -32,7 +33,7 @@ class VideoPlayerBox : public QWidget
     Q_OBJECT
 
 public:
-    enum class Content { fullScreen, waveform, video, image, loading, idle };
+    enum class Content { fullScreen, waveform, video, image, loading, unplayable, idle };
 
     using FullScreenRequest = std::function<void(std::shared_ptr<MediaPlayback> player, QImage image,
                                                  std::optional<FCPMediaFile> file, std::function<void()> dismiss)>;
@@ -63,6 +64,8 @@ public:
     std::optional<double> videoAspect() const { return m_videoAspect; }
     std::optional<QString> loadedMediaURL() const { return m_loadedMediaURL; }
     Content content() const { return m_content; }
+    // The text shown in the player's place for a file that cannot be played.
+    QString unplayableText() const;
     HoverControlsPlayerView *playerView() const { return m_playerView; }
     AudioWaveformView *waveformView() const { return m_waveform; }
 
@@ -92,6 +95,7 @@ private:
     std::shared_ptr<MediaPlayback> m_player;
     QImage m_previewImage;
     bool m_isLoadingPreview = false;
+    bool m_imageUnreadable = false; // the file's picture could not be decoded
     bool m_isMissing = false;
     bool m_showingFullScreen = false;
     std::optional<CancellationToken> m_mediaLoadTask;
@@ -110,6 +114,8 @@ private:
     FittedImageView *m_imageView;
     QWidget *m_loadingPage;
     QWidget *m_idlePage;
+    QWidget *m_unplayablePage;
+    QLabel *m_unplayableText;
 };
 
 } // namespace rc

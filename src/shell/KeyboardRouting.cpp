@@ -3,6 +3,7 @@
 #include "appservices/AppPreferences.h"
 #include "shell/AuthenticatedContentView.h"
 #include "ui/FullScreenPanel.h"
+#include "ui/KeyboardNavigableList.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -116,7 +117,7 @@ bool KeyboardRouting::handleKeyDown(const QKeyEvent &event)
     if (const auto direction = arrowOf(key)) {
         const QWidget *focus = QApplication::focusWidget();
         const bool focusOwnsArrows =
-            focus && QByteArray(focus->metaObject()->className()).contains("Focus");
+            focus && (QByteArray(focus->metaObject()->className()).contains("Focus") || keepsArrowKeys(focus));
         if (!onlyAllowed(modifiers, Qt::ShiftModifier | Qt::KeypadModifier) || focusOwnsArrows)
             return false;
         return router.handleArrowKey(*direction, modifiers.testFlag(Qt::ShiftModifier));

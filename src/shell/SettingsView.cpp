@@ -1,5 +1,7 @@
 #include "shell/SettingsView.h"
 
+#include "ui/WindowPlacement.h"
+
 #include "appservices/AppPreferences.h"
 #include "appservices/AppVersionInfo.h"
 #include "appservices/UpdateChecker.h"
@@ -343,6 +345,9 @@ void SettingsWindowPresenter::show()
         m_window->resize(m_window->minimumSize());
     }
     m_window->show();
+    // The window manager may place it so that its lower part is past the
+    // screen's edge, where its buttons cannot be reached.
+    placeInsideAvailableScreen(m_window);
     m_window->raise();
     m_window->activateWindow();
 }

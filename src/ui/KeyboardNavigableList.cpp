@@ -4,9 +4,25 @@
 
 namespace rc {
 
+namespace {
+constexpr const char *kKeepsArrowKeys = "rcKeepsArrowKeys";
+}
+
+void keepArrowKeys(QWidget *view)
+{
+    view->setProperty(kKeepsArrowKeys, true);
+}
+
+bool keepsArrowKeys(const QWidget *widget)
+{
+    return widget && widget->property(kKeepsArrowKeys).toBool();
+}
+
 KeyboardNavigableModifier::KeyboardNavigableModifier(QAbstractItemView *view, std::function<void()> up,
-                                                     std::function<void()> down, NavigableKeyActions actions)
-    : QObject(view), m_up(std::move(up)), m_down(std::move(down)), m_actions(std::move(actions))
+                                                     std::function<void()> down, NavigableKeyActions actions,
+                                                     std::function<void()> released)
+    : QObject(view), m_up(std::move(up)), m_down(std::move(down)), m_actions(std::move(actions)),
+      m_released(std::move(released))
 {
     view->setFocusPolicy(Qt::StrongFocus);
     view->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -15,6 +31,12 @@ KeyboardNavigableModifier::KeyboardNavigableModifier(QAbstractItemView *view, st
 
 bool KeyboardNavigableModifier::eventFilter(QObject *, QEvent *event)
 {
+    if (event->type() == QEvent::KeyRelease) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && !key->isAutoRepeat() && m_released)
+            m_released();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);

@@ -20,7 +20,10 @@ struct NavigableKeyActions {
 };
 
 // An event filter on a list view: up and down step the navigator (always
-// handled), the other keys run their actions when given. The view takes
+// handled), the other keys run their actions when given. Releasing up or
+// down ends the navigation, so the focus settles also where the window's
+// key routing is not active (no window manager gives the window the focus)
+// and the list got the keys itself; an X11 auto-repeat release ends nothing. The view takes
 // the keyboard by click or Tab, without the focus frame.
 class KeyboardNavigableModifier final : public QObject
 {
@@ -28,7 +31,7 @@ class KeyboardNavigableModifier final : public QObject
 
 public:
     KeyboardNavigableModifier(QAbstractItemView *view, std::function<void()> up, std::function<void()> down,
-                              NavigableKeyActions actions);
+                              NavigableKeyActions actions, std::function<void()> released = {});
 
     template<typename Id>
     static KeyboardNavigableModifier *install(QAbstractItemView *view, KeyboardListNavigator<Id> &navigator,
@@ -36,7 +39,7 @@ public:
     {
         return new KeyboardNavigableModifier(
             view, [&navigator] { navigator.selectPrevious(); }, [&navigator] { navigator.selectNext(); },
-            std::move(actions));
+            std::move(actions), [&navigator] { navigator.endNavigation(); });
     }
 
 protected:
@@ -46,7 +49,15 @@ private:
     std::function<void()> m_up;
     std::function<void()> m_down;
     NavigableKeyActions m_actions;
+    std::function<void()> m_released;
 };
+
+// A list whose arrow keys are its own rather than the page's (a list outside
+// the sections the page model routes between, such as page 1's events):
+// while it has the focus, the main window's key routing leaves the arrows to
+// it.
+void keepArrowKeys(QWidget *view);
+bool keepsArrowKeys(const QWidget *widget);
 
 // Scrolls a list to the navigator's scroll hint on each focus change (not
 // when first shown), with the least scrolling that brings the row into view

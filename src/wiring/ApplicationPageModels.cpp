@@ -92,6 +92,9 @@ std::shared_ptr<Page2ViewModel> makePage2Model()
     services.libraryUsages = [](const QString &name, qint64 sizeBytes) {
         return CrossAnalysisService::shared().libraryUsages(name, sizeBytes);
     };
+    services.duplicateLocations = [](const QList<FileIdentityEntry> &files) {
+        return FileDuplicationTracker::shared().locationsForFiles(files);
+    };
     held->model = std::make_unique<Page2ViewModel>(std::move(services));
     Page2ViewModel *model = held->model.get();
     return std::shared_ptr<Page2ViewModel>(std::move(held), model);

@@ -15,6 +15,7 @@
 #include "pages/libraries/views/MediaFileListSection.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/libraries/views/RenderStatsCard.h"
+#include "ui/KeyboardNavigableList.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -256,6 +257,58 @@ private slots:
         for (const FCPMediaFile &file : page.symlinksList()->listModel().files())
             linked.append(file.id);
         QTRY_COMPARE(model.symlinkMediaNavigator().items(), linked);
+    }
+
+    // The event list walked by keys: a tap on the first event filters the
+    // media lists to it, each arrow step moves the filter to the event now
+    // focused (never back to everything), and the ends stay where they are.
+    // The list keeps its arrows from the window's routing while it has the
+    // focus, which otherwise hands them to the library list.
+    void eventFilterFollowsTheArrowKeys()
+    {
+        Page1ViewModel &model = *m_rig->model;
+        const QString day = library("Day");
+        const StoredLibraryData dayData = dayRecord(day, 2);
+        m_rig->store.saveLibraryData(day, dayData);
+        await(m_rig->store.loadAsync());
+        model.setFolderFileLists({{m_folder.id, {day}}});
+        model.setFolderAnalysisStates({{m_folder.id, {{day, LibraryAnalysisState::completed}}}});
+        model.setFolderStorageData({{m_folder.id, {{day, dayData}}}});
+
+        Page1ContentView page(model, services());
+        page.resize(1440, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        drainEvents();
+        QTRY_COMPARE(page.selector()->listModel().rowCount(), 1);
+        page.selector()->rowDelegate()->clickRow(day);
+        QTRY_VERIFY(page.infoView()->library().has_value());
+        QListView *events = page.infoView()->eventList();
+        QTRY_COMPARE(events->model()->rowCount(), 2);
+        QVERIFY(keepsArrowKeys(events));
+
+        const QUuid shoot = dayData.info.events.at(0).id, broll = dayData.info.events.at(1).id;
+        const auto filtered = [&]() -> std::optional<QUuid> {
+            const FCPEvent *event = model.mediaFilter().eventData();
+            return event ? std::optional(event->id) : std::nullopt;
+        };
+        QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualRect(events->model()->index(0, 0)).center());
+        QTRY_COMPARE(filtered(), std::optional(shoot));
+        QCOMPARE(QApplication::focusWidget(), events);
+
+        const struct {
+            Qt::Key key;
+            QUuid expected;
+        } steps[] = {{Qt::Key_Down, broll}, {Qt::Key_Down, broll}, {Qt::Key_Up, shoot}, {Qt::Key_Up, shoot},
+                     {Qt::Key_Down, broll}};
+        for (const auto &step : steps) {
+            QTest::keyClick(events, step.key);
+            drainEvents();
+            QCOMPARE(filtered(), std::optional(step.expected));
+            QCOMPARE(page.infoView()->eventNavigator().focusedId(), std::optional(step.expected));
+        }
+        // The library list kept its selection throughout.
+        QCOMPARE(model.selectedFileURL(), std::optional<QString>(day));
     }
 
     // The button opens the window over the page's own models; Escape

@@ -294,6 +294,8 @@ struct Page2Rig {
     QList<MediaSourceReference> usagesAnswer;
     MediaDeletionService *deletion = nullptr;
     std::optional<bool> localVolume = true; // none: the volume's own answer
+    // The duplicate tracker's places of each identity (empty: none asked).
+    std::function<QHash<QString, QList<FileLocation>>(const QList<FileIdentityEntry> &)> duplicateLocations;
     std::unique_ptr<Page2ViewModel> model;
 
     ~Page2Rig()
@@ -325,6 +327,7 @@ struct Page2Rig {
         };
         services.libraryUsages = [this](const QString &, qint64) { return usagesAnswer; };
         services.deletion = deletion;
+        services.duplicateLocations = duplicateLocations;
         if (localVolume)
             services.isPathOnLocalVolume = [local = *localVolume](const QString &) { return local; };
         model = std::make_unique<Page2ViewModel>(services);

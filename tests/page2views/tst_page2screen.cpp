@@ -13,6 +13,7 @@
 #include "pages/mediafolders/views/Page2ContentView.h"
 #include "pages/mediafolders/views/UnusedFilesDeleteSheet.h"
 
+#include "core/JsonCoding.h"
 #include "core/VolumeEventService.h"
 #include "model/FileSizeFormat.h"
 #include "preview/MediaPlayback.h"
@@ -174,6 +175,94 @@ struct ListRig {
     Page2ScreenServices services = rig.services();
 };
 
+// Page 2's whole screen over a root "Footage" (expanded) with the
+// neighbours "Day 1" and "Day 10" and a file of its own. Each folder has a
+// stored analysis of its own size; "a.mov" lies in both days (the duplicate
+// tracker knows both places), "c.mov" only in Day 10.
+struct FootageRig {
+    ScreenRig rig;
+    QString root;
+    QString day1;
+    QString day10;
+    QHash<QString, qint64> totals;
+    std::unique_ptr<QWidget> window;
+    Page2ContentView *screen = nullptr;
+
+    FootageRig()
+    {
+        root = rig.page.env.root() + u"/Footage"_qs;
+        day1 = root + u"/Day 1"_qs;
+        day10 = root + u"/Day 10"_qs;
+        MediaFolder footage = folderAt(root, {fileAt(root + u"/x.wav"_qs, MediaKind::audio)},
+                                       {subfolderAt(day1, {fileAt(day1 + u"/a.mov"_qs), fileAt(day1 + u"/b.mov"_qs)}),
+                                        subfolderAt(day10, {fileAt(day10 + u"/a.mov"_qs), fileAt(day10 + u"/c.mov"_qs),
+                                                            fileAt(day10 + u"/e.mov"_qs)})});
+        rig.page.folders.list = {footage};
+        rig.page.folders.expandedIds = {footage.id};
+        // On disk too: a selected folder that is not there is shown missing.
+        for (const QString &folder : {day1, day10})
+            QDir().mkpath(folder);
+        totals = {{root, 6}, {day1, 2}, {day10, 3}};
+        for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
+            FolderAnalysisResult stored;
+            stored.totalFiles = it.value();
+            rig.page.analyses.saveAnalysis(it.key(), rig.page.clock.now(), stored);
+        }
+        const QString a1 = day1 + u"/a.mov"_qs, a10 = day10 + u"/a.mov"_qs, c = day10 + u"/c.mov"_qs;
+        rig.page.duplicateLocations = [a1, a10, c](const QList<FileIdentityEntry> &files) {
+            QHash<QString, QList<FileLocation>> out;
+            for (const FileIdentityEntry &file : files) {
+                QStringList places;
+                if (file.identity.name == u"a.mov"_qs)
+                    places = {a1, a10};
+                else if (file.identity.name == u"c.mov"_qs)
+                    places = {c};
+                QList<FileLocation> locations;
+                for (const QString &place : places)
+                    locations.append(FileLocation{u"Drive"_qs, u"Drive"_qs, place, true, {}, {}});
+                if (!locations.isEmpty())
+                    out.insert(json::uuidText(file.fileId), locations);
+            }
+            return out;
+        };
+    }
+
+    void show()
+    {
+        Page2ViewModel &model = rig.page.make();
+        QCoro::waitFor(model.page2OnAppear());
+        window = std::make_unique<QWidget>();
+        window->resize(1280, 760);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen = new Page2ContentView(model, rig.services(), window.get());
+        layout->addWidget(screen);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        drainEvents();
+    }
+
+    Page2ViewModel &model() { return *rig.page.model; }
+    QListView *list() { return screen->folderList()->listView(); }
+    void click(const QString &id)
+    {
+        FolderListModel *rows = screen->folderList()->rows();
+        const int row = rows->rowOf(id);
+        QVERIFY2(row >= 0, qPrintable(id));
+        const QRect rect = list()->visualRect(rows->index(row));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + rect.width() / 2, rect.center().y()));
+        drainEvents();
+    }
+    // Press and release, as a user taps the key; the focus then settles.
+    void tap(Qt::Key key)
+    {
+        QTest::keyClick(list(), key);
+        drainEvents();
+        rig.page.clock.advance(std::chrono::milliseconds(60));
+        drainEvents();
+    }
+};
+
 QAccessibleInterface *rowInterface(QAccessibleInterface *listInterface, FolderListModel *rows, const QString &id)
 {
     const int row = rows->rowOf(id);
@@ -282,6 +371,11 @@ private slots:
     void enteringRowsFadeAndSlideIn();
     void leavingRowsFadeWhileTheNextSlideUp_data();
     void leavingRowsFadeWhileTheNextSlideUp();
+    void arrowKeysAnalyseTheFocusedFolder_data();
+    void arrowKeysAnalyseTheFocusedFolder();
+    void folderDuplicatesCard_data();
+    void folderDuplicatesCard();
+    void folderWithoutDuplicatesShowsNoCard();
     void cleanup() { platform::setPrefersReducedMotion(std::nullopt); }
 };
 
@@ -1111,3 +1205,93 @@ void Page2ScreenTest::leavingRowsFadeWhileTheNextSlideUp()
 
 QTEST_MAIN(Page2ScreenTest)
 #include "tst_page2screen.moc"
+
+void Page2ScreenTest::arrowKeysAnalyseTheFocusedFolder_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("landed");
+    QTest::newRow("down from Day 1 to its neighbour Day 10") << u"Day 1"_qs << QList<int>{Qt::Key_Down} << u"Day 10"_qs;
+    QTest::newRow("up from Day 10 to Day 1") << u"Day 10"_qs << QList<int>{Qt::Key_Up} << u"Day 1"_qs;
+    QTest::newRow("up from Day 1 to the root") << u"Day 1"_qs << QList<int>{Qt::Key_Up} << QString();
+    QTest::newRow("down and back up") << u"Day 1"_qs << QList<int>{Qt::Key_Down, Qt::Key_Up} << u"Day 1"_qs;
+}
+
+// The arrow keys on the folder rows select the focused folder and show its
+// own analysis, not the previous folder's under the new highlight.
+void Page2ScreenTest::arrowKeysAnalyseTheFocusedFolder()
+{
+    QFETCH(QString, start);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, landed);
+    FootageRig f;
+    f.show();
+    const auto urlOf = [&](const QString &name) { return name.isEmpty() ? f.root : f.root + u'/' + name; };
+    f.click(urlOf(start));
+    QTRY_COMPARE(f.model().selectedFolderURL(), std::optional(urlOf(start)));
+    QTRY_COMPARE(f.model().analysisResult().totalFiles, f.totals.value(urlOf(start)));
+    QCOMPARE(QApplication::focusWidget(), f.list());
+
+    for (int key : keys)
+        f.tap(Qt::Key(key));
+    const QString target = urlOf(landed);
+    QCOMPARE(f.model().folderListNavigator().focusedId(), std::optional(target));
+    QTRY_COMPARE(f.model().selectedFolderURL(), std::optional(target));
+    QTRY_COMPARE(f.model().analysisResult().totalFiles, f.totals.value(target));
+    QCOMPARE(f.screen->analysisPanel()->figureTexts().value(0), u"total_files=%1"_qs.arg(f.totals.value(target)));
+}
+
+void Page2ScreenTest::folderDuplicatesCard_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("copies");
+    QTest::newRow("Day 1: its file's copy in Day 10") << u"Day 1"_qs << QStringList{u"Day 10/a.mov"_qs};
+    QTest::newRow("Day 10: its file's copy in Day 1") << u"Day 10"_qs << QStringList{u"Day 1/a.mov"_qs};
+    QTest::newRow("the root: both copies") << QString() << QStringList{u"Day 1/a.mov"_qs, u"Day 10/a.mov"_qs};
+}
+
+// A selected folder's result carries the copies the duplicate tracker knows
+// of its files, and the duplicates card lists them; a file known only at its
+// own place is no duplicate.
+void Page2ScreenTest::folderDuplicatesCard()
+{
+    QFETCH(QString, folder);
+    QFETCH(QStringList, copies);
+    FootageRig f;
+    f.show();
+    const QString url = folder.isEmpty() ? f.root : f.root + u'/' + folder;
+    QSignalSpy looked(&f.model(), &Page2ViewModel::folderDuplicatesLookedUp);
+    f.click(url);
+    QVERIFY(reached(looked, 1));
+    QCOMPARE(looked.last().at(0).toString(), url);
+    drainEvents();
+
+    QStringList shown;
+    for (const DuplicateFileInfo &copy : f.model().analysisResult().duplicateFiles.value_or(QList<DuplicateFileInfo>{}))
+        shown.append(copy.url.mid(f.root.size() + 1));
+    QCOMPARE(shown, copies);
+    QWidget *card = f.screen->analysisPanel()->duplicatesCard();
+    QVERIFY(card && card->isVisible());
+    QCOMPARE(card->findChildren<DuplicateFileRow *>().size(), copies.size());
+    QCOMPARE(f.model().analysisResult().totalFiles, f.totals.value(url));
+}
+
+// A folder none of whose files has another place shows no duplicates card.
+void Page2ScreenTest::folderWithoutDuplicatesShowsNoCard()
+{
+    FootageRig f;
+    f.rig.page.duplicateLocations = [day10 = f.day10](const QList<FileIdentityEntry> &files) {
+        QHash<QString, QList<FileLocation>> out; // each file only where it is
+        for (const FileIdentityEntry &file : files)
+            out.insert(json::uuidText(file.fileId),
+                       {FileLocation{u"Drive"_qs, u"Drive"_qs, day10 + u'/' + file.identity.name, true, {}, {}}});
+        return out;
+    };
+    f.show();
+    QSignalSpy looked(&f.model(), &Page2ViewModel::folderDuplicatesLookedUp);
+    f.click(f.day10);
+    QVERIFY(reached(looked, 1));
+    drainEvents();
+    QVERIFY(!f.model().analysisResult().duplicateFiles);
+    QVERIFY(!f.screen->analysisPanel()->duplicatesCard());
+}

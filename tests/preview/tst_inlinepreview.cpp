@@ -1,5 +1,6 @@
 #include "FakePlayback.h"
 
+#include "core/Localizable.h"
 #include "core/VolumeEventService.h"
 #include "metadata/WaveformCacheStore.h"
 #include "platform/MountMonitor.h"
@@ -155,6 +156,52 @@ private slots:
         QCOMPARE(rig.aspects.last(), std::optional<double>(2.0));
         QVERIFY(!rig.box->loadedMediaURL());
         QVERIFY(rig.made.isEmpty());
+    }
+
+    // A file that exists but cannot be played or decoded says so in the
+    // player's place, whether the player fails after opening it (a video, a
+    // sound) or the picture cannot be read; a player that comes up ready
+    // shows no message.
+    void unreadableFileSaysWhy_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("video the player cannot decode") << int(MediaKind::video) << true;
+        QTest::newRow("sound the player cannot decode") << int(MediaKind::audio) << true;
+        QTest::newRow("picture that cannot be read") << int(MediaKind::image) << true;
+        QTest::newRow("video that plays") << int(MediaKind::video) << false;
+    }
+    void unreadableFileSaysWhy()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, fails);
+        setLocalizationLanguage(QLocale::English);
+        Rig rig;
+        const QString path = rig.path(kind == int(MediaKind::image) ? "broken.png" : "broken.mov");
+        touch(path); // one byte: no picture, no stream
+        rig.box->show();
+        rig.box->setSelectedFile(mediaFile(path, MediaKind(kind)));
+        rig.settle();
+        QTRY_VERIFY(!rig.box->isLoadingPreview());
+        if (kind != int(MediaKind::image)) {
+            QCOMPARE(rig.made.size(), 1);
+            rig.made[0]->status = fails ? MediaPlayback::ItemStatus::failed : MediaPlayback::ItemStatus::ready;
+            emit rig.made[0]->itemStatusChanged();
+        }
+        test::drainEvents();
+        if (!fails) {
+            QCOMPARE(rig.box->content(), VideoPlayerBox::Content::video);
+            QVERIFY(rig.box->unplayableText().isEmpty());
+            return;
+        }
+        QCOMPARE(rig.box->content(), VideoPlayerBox::Content::unplayable);
+        QCOMPARE(rig.box->unplayableText(), QStringLiteral("This file cannot be played."));
+        // Another file afterwards starts from a clean box.
+        const QString clip = rig.path("fine.mov");
+        touch(clip);
+        rig.box->setSelectedFile(mediaFile(clip, MediaKind::video));
+        rig.settle();
+        QTRY_COMPARE(rig.box->content(), VideoPlayerBox::Content::video);
     }
 
     // A missing file and a link whose target is gone end idle, with no player.

@@ -4,6 +4,7 @@
 #include "shell/AuthenticatedContentView.h"
 #include "shell/ContentView.h"
 #include "ui/FullScreenPanel.h"
+#include "ui/KeyboardNavigableList.h"
 #include "support/FakeClock.h"
 #include "support/TestEnvironment.h"
 
@@ -185,6 +186,9 @@ private slots:
         row("meta down passes", Qt::Key_Down, meta, 0, plain, "", "", false);
         row("down in a text field", Qt::Key_Down, none, 0, line, "", "", false);
         row("down where the focus owns arrows", Qt::Key_Down, none, 0, arrows, "", "", false);
+        row("down in a list that keeps its arrows", Qt::Key_Down, none, 0, plain, "keeps", "", false);
+        row("up in a list that keeps its arrows", Qt::Key_Up, none, 1, plain, "keeps", "", false);
+        row("space in a list that keeps its arrows", Qt::Key_Space, none, 1, plain, "keeps", "space", true);
         row("space plays", Qt::Key_Space, none, 1, plain, "", "space", true);
         row("space declined goes on", Qt::Key_Space, none, 1, plain, "declines", "space", false);
         row("shift space passes", Qt::Key_Space, shift, 1, plain, "", "", false);
@@ -242,6 +246,8 @@ private slots:
         QWidget *target = focus == QLatin1String("line")     ? static_cast<QWidget *>(takers.line)
                           : focus == QLatin1String("arrows") ? static_cast<QWidget *>(takers.arrows)
                                                               : static_cast<QWidget *>(takers.plain);
+        if (setup.contains(QLatin1String("keeps")))
+            keepArrowKeys(target);
         target->setFocus();
         QCOMPARE(QApplication::focusWidget(), target);
         m_calls.clear();

@@ -54,6 +54,39 @@ private slots:
         QCOMPARE(rig.navigator.focusedId(), std::optional<QString>("0"));
     }
 
+    // Releasing the arrow the list took ends the navigation: the focused row
+    // settles once the settle delay has passed. An auto-repeat release (X11
+    // sends one before each repeated press) and the release of another key
+    // settle nothing.
+    void releasingTheArrowSettles_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("autoRepeat");
+        QTest::addColumn<QStringList>("settled");
+        QTest::newRow("down released") << int(Qt::Key_Down) << false << QStringList{"1"};
+        QTest::newRow("up released") << int(Qt::Key_Up) << false << QStringList{"1"};
+        QTest::newRow("auto-repeat release") << int(Qt::Key_Down) << true << QStringList{};
+        QTest::newRow("another key released") << int(Qt::Key_Left) << false << QStringList{};
+    }
+    void releasingTheArrowSettles()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, autoRepeat);
+        Rig rig(5, false);
+        QStringList settled;
+        rig.navigator.onSettled = [&](const QString &id) { settled << id; };
+        rig.navigator.select(QStringLiteral("2"));
+        const Qt::Key step = key == Qt::Key_Up ? Qt::Key_Up : Qt::Key_Down;
+        if (step == Qt::Key_Down)
+            rig.navigator.select(QStringLiteral("0"));
+        QTest::keyPress(&rig.view, step);
+        QCOMPARE(rig.navigator.focusedId(), std::optional<QString>("1"));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
+        QApplication::sendEvent(&rig.view, &release);
+        rig.clock.advance(std::chrono::milliseconds(60));
+        QTEST(settled, "settled");
+    }
+
     void keysWithoutActionsPassOn_data()
     {
         QTest::addColumn<bool>("withLeft");

@@ -219,6 +219,7 @@ void Page2ViewModel::applyStoredFolderAnalysis(const FolderAnalysisResult &resul
     rebuildLibraryMatchMaps();
     setLastAnalyzedAt(std::move(analysedAt));
     usage().updateUsedPaths(corrected);
+    attachFolderDuplicates(folderURL);
 }
 
 void Page2ViewModel::applyAnalysisUpdate(const QString &folderURL, const FolderAnalysisResult &result)

@@ -394,6 +394,7 @@ void Page2ViewModel::onAnalysisCompleted(const QString &url, const FolderAnalysi
     rebuildLibraryMatchMaps();
     setLastAnalyzedAt(m_services.clock.now());
     setIsAnalyzing(false);
+    attachFolderDuplicates(url);
 }
 
 void Page2ViewModel::onSortPreferenceChanged()

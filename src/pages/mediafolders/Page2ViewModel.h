@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "core/Collector.h"
 #include "core/Debouncer.h"
+#include "crossindex/FileDuplicationView.h"
 #include "library/FCPQuickScanService.h"
 #include "model/LibrarySortOrder.h"
 #include "model/SubfolderAnalysisProgress.h"
@@ -88,6 +89,11 @@ public:
         // False only for a volume that reports itself as not local (empty:
         // the storage facade's answer).
         std::function<bool(const QString &path)> isPathOnLocalVolume = {};
+        // The duplicate tracker's places of each file's identity, keyed by
+        // file id text; called off the main thread (empty: a folder shows
+        // no duplicates).
+        std::function<QHash<QString, QList<FileLocation>>(const QList<FileIdentityEntry> &files)> duplicateLocations =
+            {};
     };
 
     using Dates = std::pair<std::optional<QDateTime>, std::optional<QDateTime>>; // creation, modification
@@ -376,6 +382,9 @@ signals:
     // A background stored-analysis lookup or an existence check has answered
     // (published or dropped).
     void storedFolderLookupFinished(const QString &folderURL);
+    // A folder's duplicate lookup has answered (whether or not it still
+    // applied).
+    void folderDuplicatesLookedUp(const QString &folderURL);
     void existenceCheckFinished(const QString &path);
     void refreshCascadeFinished(quint64 generation);
     void fileAnalysisFinished(const QString &fileURL);
@@ -441,6 +450,12 @@ private:
     void restoreHiddenSelection();
     void onSortPreferenceChanged();
     void onAnalysisCompleted(const QString &url, const FolderAnalysisResult &result);
+    // Adds the duplicates of the folder's files to the shown result, once
+    // they are looked up, while the folder is still the one selected.
+    void attachFolderDuplicates(const QString &folderURL);
+    // The folder's own files and subfolders in the registered trees; false
+    // when no root or subfolder has that URL.
+    bool folderContents(const QString &folderURL, QList<MediaFile> &files, QList<MediaSubfolder> &subfolders) const;
     void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
 
     Services m_services;
@@ -490,6 +505,7 @@ private:
     std::optional<CancellationToken> m_pendingFolderLookup;
     std::optional<CancellationToken> m_fileAnalyzeTask;
     std::optional<CancellationToken> m_backgroundFolderAnalysisTask;
+    quint64 m_duplicatesRevision = 0; // a lookup lands only while it is the last one asked
     std::optional<CancellationToken> m_refreshFolderTask;
     std::optional<CancellationToken> m_reanalyzeTask;
     std::optional<CancellationToken> m_validateTask;

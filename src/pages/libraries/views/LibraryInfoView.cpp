@@ -11,6 +11,7 @@
 #include "ui/FileIcons.h"
 #include "ui/FileListRow.h"
 #include "ui/KeyboardNavigableList.h"
+#include "model/DateTimeFormat.h"
 #include "ui/KindColors.h"
 #include "ui/LibraryGlyph.h"
 #include "ui/MediaBadges.h"
@@ -44,9 +45,7 @@ QString sizeText(qint64 bytes)
 
 QString dateText(const QDateTime &date)
 {
-    const QDateTime local = date.toLocalTime();
-    const QLocale locale;
-    return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), QLocale::ShortFormat);
+    return formatDateTimeShort(date);
 }
 
 QFrame *divider(QWidget *parent)
@@ -279,6 +278,9 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
 
     m_eventNavigator.debounceInterval = std::chrono::milliseconds(0);
     KeyboardNavigableModifier::install(m_eventList, m_eventNavigator);
+    // The page routes its arrows between the library and media lists; the
+    // events move the filter only while their list has the focus.
+    keepArrowKeys(m_eventList);
     new NavigableScrollView(m_eventList, m_eventNavigator, std::function<QModelIndex(const QUuid &)>(
                                                                [this](const QUuid &id) { return m_events.indexOf(id); }));
 

@@ -1,0 +1,139 @@
+// A folder's duplicates. The batch analysis stores a folder's result without
+// them (only a single file's analysis finds copies), so the duplicates card
+// of a selected folder had nothing to show although the duplicate tracker
+// knows every place each file was seen: the folder's files are looked up
+// there off the main thread, and what comes back joins the shown result
+// while that folder is still the one selected.
+#include "pages/mediafolders/Page2ViewModel.h"
+
+#include "core/JsonCoding.h"
+#include "core/UnicodeText.h"
+#include "model/CollectFiles.h"
+#include "model/FileSizeFormat.h"
+#include "platform/WhenFinished.h"
+
+#include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace rc {
+
+namespace {
+
+const MediaSubfolder *subfolderWithURL(const QList<MediaSubfolder> &subfolders, const QString &url)
+{
+    for (const MediaSubfolder &subfolder : subfolders) {
+        if (subfolder.url == url)
+            return &subfolder;
+        // Only a folder whose path leads to the URL can hold it.
+        if (url.startsWith(subfolder.url + u'/'))
+            if (const MediaSubfolder *inner = subfolderWithURL(subfolder.subfolders, url))
+                return inner;
+    }
+    return nullptr;
+}
+
+QString parentPath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash > 0 ? path.left(slash) : QStringLiteral("/");
+}
+
+// Every other place of each file's identity, once per path, in the order of
+// their folders.
+QList<DuplicateFileInfo> duplicatesOf(const QList<MediaFile> &files,
+                                      const std::function<QHash<QString, QList<FileLocation>>(
+                                          const QList<FileIdentityEntry> &)> &lookup)
+{
+    QList<FileIdentityEntry> entries;
+    entries.reserve(files.size());
+    QHash<QString, const MediaFile *> byId;
+    byId.reserve(files.size());
+    for (const MediaFile &file : files) {
+        if (file.sizeBytes <= 0)
+            continue; // a size not known yet names no identity
+        entries.append(FileIdentityEntry{file.id, FileIdentity{file.name, file.sizeBytes}, std::nullopt});
+        byId.insert(json::uuidText(file.id), &file);
+    }
+    const QHash<QString, QList<FileLocation>> found = lookup(entries);
+    QList<DuplicateFileInfo> duplicates;
+    QSet<QString> seen;
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        const MediaFile *file = byId.value(it.key());
+        if (!file)
+            continue;
+        const QString own = canonicalText(QDir::cleanPath(file->url));
+        for (const FileLocation &location : it.value()) {
+            const QString path = QDir::cleanPath(location.absolutePath);
+            const QString key = canonicalText(path);
+            if (key == own || seen.contains(key))
+                continue;
+            seen.insert(key);
+            duplicates.append(DuplicateFileInfo{QUuid::createUuid(), path, path.section(u'/', -1),
+                                                parentPath(path), file->sizeBytes, file->mediaType,
+                                                formatFileSize(file->sizeBytes)});
+        }
+    }
+    std::sort(duplicates.begin(), duplicates.end(), [](const DuplicateFileInfo &a, const DuplicateFileInfo &b) {
+        return a.folderPath != b.folderPath ? a.folderPath < b.folderPath : a.fileName < b.fileName;
+    });
+    return duplicates;
+}
+
+} // namespace
+
+bool Page2ViewModel::folderContents(const QString &folderURL, QList<MediaFile> &files,
+                                    QList<MediaSubfolder> &subfolders) const
+{
+    for (const MediaFolder &folder : m_folders) {
+        if (!folder.resolvedURL)
+            continue;
+        if (*folder.resolvedURL == folderURL) {
+            files = folder.files;
+            subfolders = folder.subfolders;
+            return true;
+        }
+        if (!folderURL.startsWith(*folder.resolvedURL + u'/'))
+            continue;
+        if (const MediaSubfolder *subfolder = subfolderWithURL(folder.subfolders, folderURL)) {
+            files = subfolder->files;
+            subfolders = subfolder->subfolders;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Page2ViewModel::attachFolderDuplicates(const QString &folderURL)
+{
+    const quint64 revision = ++m_duplicatesRevision;
+    if (!m_services.duplicateLocations || m_selectedFolderURL != folderURL || m_selectedFileURL)
+        return;
+    if (m_analysisResult.duplicateFiles && !m_analysisResult.duplicateFiles->isEmpty())
+        return;
+    QList<MediaFile> files;
+    QList<MediaSubfolder> subfolders;
+    if (!folderContents(folderURL, files, subfolders))
+        return;
+    // The trees are shared, not copied; the walk of a large folder happens
+    // on the worker.
+    QFuture<QList<DuplicateFileInfo>> looking =
+        QtConcurrent::run([files, subfolders, lookup = m_services.duplicateLocations] {
+            QList<MediaFile> all = files;
+            collectFiles(subfolders, all);
+            return duplicatesOf(all, lookup);
+        });
+    platform::whenFinished(looking, this, [this, folderURL, revision](const QList<DuplicateFileInfo> &duplicates) {
+        const bool stillSelected =
+            revision == m_duplicatesRevision && m_selectedFolderURL == folderURL && !m_selectedFileURL;
+        if (stillSelected && !duplicates.isEmpty()) {
+            FolderAnalysisResult result = m_analysisResult;
+            result.duplicateFiles = duplicates;
+            setAnalysisResult(std::move(result));
+        }
+        emit folderDuplicatesLookedUp(folderURL);
+    });
+}
+
+} // namespace rc
