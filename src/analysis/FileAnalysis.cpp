@@ -87,8 +87,14 @@ std::optional<LibraryMatch> FolderLibraryTracker::matchLibraryForFile(const Stor
     if (library.symbolicLinkFiles) {
         for (const FCPMediaFile &link : *library.symbolicLinkFiles) {
             const std::optional<QString> target = usageLinkTargetKey(link.symlinkTarget, link.url);
-            if (!target || !corresponds(*target))
+            if (!target)
                 continue;
+            // Through a linked folder the file is the one under the real folder.
+            if (!corresponds(*target)) {
+                const std::optional<QString> real = keys.realPath(*target);
+                if (!real || !corresponds(*real))
+                    continue;
+            }
             if (std::any_of(files.cbegin(), files.cend(), [&](const MatchedFile &f) { return f.filePath == filePath; }))
                 continue;
             files.append(MatchedFile{newMatchId(), filePath, link.name, MatchType::symlink, link.sizeBytes,

@@ -157,7 +157,15 @@ std::optional<QString> FolderSide::linkFolderPath(const FCPMediaFile &link, Volu
     // A link at the folder file itself counts even without a volume name.
     if (std::optional<QString> path = folderPath(*target))
         return path;
-    return folderPathByKey(*this, *target, keys);
+    if (std::optional<QString> path = folderPathByKey(*this, *target, keys))
+        return path;
+    // Through a linked folder: the scan lists the file under the real one.
+    const std::optional<QString> real = keys.realPath(*target);
+    if (!real)
+        return std::nullopt;
+    if (std::optional<QString> path = folderPath(*real))
+        return path;
+    return folderPathByKey(*this, *real, keys);
 }
 
 QList<MediaFile> allFilesOf(const MediaFolder &folder)

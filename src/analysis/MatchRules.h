@@ -4,6 +4,7 @@
 // the reuse key, the library's display name, file attributes, and the volume
 // keys of many paths resolved with one volume-name lookup per mount root.
 
+#include "core/RealFolderPaths.h"
 #include "storage/StoredLibraryData.h"
 
 #include <QDateTime>
@@ -48,10 +49,14 @@ class VolumeKeyResolver
 public:
     VolumeKeyResolver();
     std::optional<QString> key(const QString &path);
+    // `path` through the real folder when a link stands on its folder's way
+    // (RealFolderPaths).
+    std::optional<QString> realPath(const QString &path) { return m_realFolders.realPath(path); }
 
 private:
     QString m_volumesPrefix; // the volumes folder and "/", asked once
     QHash<QString, std::optional<QString>> m_nameByRoot;
+    RealFolderPaths m_realFolders;
 };
 
 // The size text of a matched file (empty below 1 byte): analysisSizeText

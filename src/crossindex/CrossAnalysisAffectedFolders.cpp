@@ -4,6 +4,7 @@
 #include "crossindex/CrossAnalysisService.h"
 
 #include "core/PathNormalizer.h"
+#include "core/RealFolderPaths.h"
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 #include "crossindex/ReverseIndexBuilder.h"
@@ -211,11 +212,20 @@ CrossAnalysisService::LibraryChangeKeys CrossAnalysisService::libraryChangeKeys(
     };
     // Links first, so an original at the same path wins over a link to it.
     QHash<QString, MediaSourceReference> &current = keys.current;
+    // A link through a linked folder is keyed under the real folder's path
+    // too, as the index files it (a folder scan's spelling).
+    RealFolderPaths realFolders;
     if (cachedData) {
-        for (const FCPMediaFile &f : cachedData->symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
-            if (const std::optional<QString> target = usageLinkTargetKey(f.symlinkTarget, f.url))
-                current.insert(*target, MediaSourceReference{libraryPath, libraryName, MatchType::symlink, f.name,
-                                                             f.sizeBytes, f.mediaType, NLEType::finalCutPro});
+        for (const FCPMediaFile &f : cachedData->symbolicLinkFiles.value_or(QList<FCPMediaFile>())) {
+            const std::optional<QString> target = usageLinkTargetKey(f.symlinkTarget, f.url);
+            if (!target)
+                continue;
+            const MediaSourceReference reference{libraryPath, libraryName, MatchType::symlink, f.name,
+                                                 f.sizeBytes, f.mediaType, NLEType::finalCutPro};
+            current.insert(*target, reference);
+            if (const std::optional<QString> real = realFolders.realPath(*target))
+                current.insert(usagePathKey(*real), reference);
+        }
         for (const FCPMediaFile &f : cachedData->originalFiles.value_or(QList<FCPMediaFile>()))
             current.insert(originalKey(f), MediaSourceReference{libraryPath, libraryName, MatchType::original, f.name,
                                                                 f.sizeBytes, f.mediaType, NLEType::finalCutPro});
@@ -223,8 +233,11 @@ CrossAnalysisService::LibraryChangeKeys CrossAnalysisService::libraryChangeKeys(
     QSet<QString> changedKeys;
     if (oldData) {
         for (const FCPMediaFile &f : oldData->symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
-            if (const std::optional<QString> target = usageLinkTargetKey(f.symlinkTarget, f.url))
+            if (const std::optional<QString> target = usageLinkTargetKey(f.symlinkTarget, f.url)) {
                 changedKeys.insert(*target);
+                if (const std::optional<QString> real = realFolders.realPath(*target))
+                    changedKeys.insert(usagePathKey(*real));
+            }
         for (const FCPMediaFile &f : oldData->originalFiles.value_or(QList<FCPMediaFile>()))
             changedKeys.insert(originalKey(f));
     }

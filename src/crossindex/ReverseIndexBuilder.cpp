@@ -1,6 +1,7 @@
 #include "crossindex/ReverseIndexBuilder.h"
 
 #include "core/ParallelMap.h"
+#include "core/RealFolderPaths.h"
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
 
@@ -63,9 +64,17 @@ LibraryContribution contribution(const QString &libraryPath, const StoredLibrary
     c.pathPairs.reserve(originals.size() + links.size());
     for (const FCPMediaFile &f : originals)
         c.pathPairs.append({usagePathKey(f.url), referenceOf(libraryPath, name, MatchType::original, f)});
-    for (const FCPMediaFile &f : links)
-        if (const std::optional<QString> target = usageLinkTargetKey(f.symlinkTarget, f.url))
-            c.pathPairs.append({*target, referenceOf(libraryPath, name, MatchType::symlink, f)});
+    RealFolderPaths realFolders;
+    for (const FCPMediaFile &f : links) {
+        const std::optional<QString> target = usageLinkTargetKey(f.symlinkTarget, f.url);
+        if (!target)
+            continue;
+        c.pathPairs.append({*target, referenceOf(libraryPath, name, MatchType::symlink, f)});
+        // Through a linked folder the file is also asked about under the
+        // real folder's path (a folder scan's spelling).
+        if (const std::optional<QString> real = realFolders.realPath(*target))
+            c.pathPairs.append({usagePathKey(*real), referenceOf(libraryPath, name, MatchType::symlink, f)});
+    }
     // One read block for the whole library rather than one per file.
     QStringList uncached;
     QList<qsizetype> uncachedPairs;

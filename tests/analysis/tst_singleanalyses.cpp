@@ -91,6 +91,38 @@ private slots:
         QCOMPARE(result.reusableFiles, 0); // no tree, no sizes
     }
 
+    // A library that reaches a file only through a linked folder uses it:
+    // the folder's and the file's answers say used, as the deletion does; a
+    // linked folder that leads to another folder holding the same name does
+    // not make the file used.
+    void aLinkThroughALinkedFolder_data()
+    {
+        QTest::addColumn<QString>("linkedTo"); // the folder the library's link goes through
+        QTest::addColumn<bool>("used");
+        QTest::newRow("the folder itself") << "Shoot" << true;
+        QTest::newRow("a link to the folder") << "Alias" << true;
+        QTest::newRow("a link to another folder") << "Elsewhere" << false;
+    }
+    void aLinkThroughALinkedFolder()
+    {
+        QFETCH(QString, linkedTo);
+        QFETCH(bool, used);
+        AnalysisTestRun run;
+        const QString path = TestEnvironment::writeFile(run.media("Shoot/a.mov"), 16);
+        TestEnvironment::writeFile(run.media("Other/a.mov"), 16);
+        QVERIFY(QFile::link(run.media("Shoot"), run.media("Alias")));
+        QVERIFY(QFile::link(run.media("Other"), run.media("Elsewhere")));
+        const LibraryRecords libraries{
+            {run.media("L.fcpbundle"),
+             libraryRecord({}, {libraryLink(run.media("L.fcpbundle/E/Original Media/a.mov"),
+                                            run.media(linkedTo + "/a.mov"))})}};
+        const FolderAnalysisResult folder = await(run.tracker().analyzeFolder(run.media("Shoot"), libraries));
+        QCOMPARE(usedPathsOf(folder), used ? QStringList{path} : QStringList());
+        run.more.index.ready = false;
+        run.setLibraries(libraries);
+        QCOMPARE(await(run.tracker().analyzeFile(path)).result.usedFiles, used ? 1 : 0);
+    }
+
     void moreMatchedFilesFirst()
     {
         AnalysisTestRun run;

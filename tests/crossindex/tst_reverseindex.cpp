@@ -10,6 +10,8 @@
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -119,6 +121,26 @@ private slots:
         QVERIFY(!m_service->libraryRefKeys().contains(QStringLiteral("zero.mov") + QChar(0) + "0"));
         QCOMPARE(m_service->libraryRefKeys().size(), 4);
         QCOMPARE(log.linesContaining(QStringLiteral("📇 [CrossAnalysis] 역인덱스 async 빌드 완료: 4개 경로, 5개 참조 (")).size(), 1);
+    }
+
+    // A library linking through a linked folder is found under the real
+    // folder's path too, as a folder scan names the file; a link whose way
+    // has no linked folder gives one row; an update takes both rows away.
+    void aLinkThroughALinkedFolderIsFoundUnderTheRealFolder()
+    {
+        const QString real = m_env->root() + "/Media/Shoot";
+        QVERIFY(QDir().mkpath(real));
+        QVERIFY(QFile::link(real, m_env->root() + "/Media/Alias"));
+        const QString alias = m_env->root() + "/Media/Alias";
+        build({{kLibA, indexRecord({link("a.mov", alias + "/a.mov", 700)})},
+               {kLibB, indexRecord({link("b.mov", real + "/b.mov", 700)})}});
+        QCOMPARE(libraryPathsOf(m_service->references(real + "/a.mov")), QStringList{kLibA});
+        QCOMPARE(libraryPathsOf(m_service->references(alias + "/a.mov")), QStringList{kLibA});
+        QCOMPARE(libraryPathsOf(m_service->references(real + "/b.mov")), QStringList{kLibB});
+        QVERIFY(!m_service->references(alias + "/b.mov"));
+        QCoro::waitFor(m_service->updateIndex(kLibA, indexRecord({link("a.mov", "/Volumes/Other/a.mov", 700)})));
+        QVERIFY(!m_service->references(real + "/a.mov"));
+        QVERIFY(!m_service->references(alias + "/a.mov"));
     }
 
     void emptyBuildIsReadyButNotMeaningful()

@@ -1,12 +1,13 @@
 // Page 3's operations on one of three libraries that share a clip, the
 // second library spelling the clip another way in each row: afterwards every
-// library's stored record, the cross-library index and the links on disk
-// agree, and the file every link leads to is still there (none went to the
-// trash).
+// library's stored record, the cross-library index, the usage answer of the
+// deletion and the links on disk agree, and the file every link leads to is
+// still there (none went to the trash).
 
 #include "core/PathNormalizer.h"
 #include "core/UsageKeys.h"
 #include "fileops/ExternalFileRenameService.h"
+#include "fileops/MediaDeletionService.h"
 #include "fileops/SameFileIndex.h"
 #include "page3/Page3Testing.h"
 #include "platform/SymbolicLink.h"
@@ -33,6 +34,26 @@ QString onDisk(const QString &linkPath)
 bool leadsTo(const QString &path, const QString &file)
 {
     return !path.isEmpty() && (usagePathKey(path) == usagePathKey(file) || SameFileIndex::sameFile(path, file));
+}
+
+// A usage state that knows of no use: the stored records alone answer.
+struct NoOtherUse final : DeletionUsageCheck {
+    bool isUsageReady() const override { return true; }
+    bool isInUseNow(const QString &) const override { return false; }
+};
+
+// Whether deleting `path` is refused as in use, as the media deletion
+// answers from the stored records.
+bool deletionRefuses(FCPLibraryStorageManager &store, const QString &path)
+{
+    NoOtherUse usage;
+    MediaDeletionService::Services services;
+    services.usage = &usage;
+    services.store = &store;
+    services.isMainUIReady = [] { return true; };
+    MediaDeletionService deletion(services);
+    const MediaDeletionService::DeletionResult result = await(deletion.deleteFiles({path}, 0, true, false));
+    return result.inUseURLs == QStringList{path} && result.deletedURLs.isEmpty();
 }
 
 } // namespace
@@ -139,6 +160,9 @@ class TestPage3SharedMedia : public QObject
     // `place` holds the clip's bytes.
     void everyoneAgrees(const QString &place, const std::optional<QString> &left)
     {
+        QCOMPARE(SharedMediaLibraries::read(place), SharedMediaLibraries::content());
+        // The usage answer the deletion trusts: the file is in use.
+        QVERIFY(deletionRefuses(rig->store, place));
         QCOMPARE(SharedMediaLibraries::read(place), SharedMediaLibraries::content());
         for (const SharedMediaLibraries::Library &library : shared->others()) {
             const QString disk = onDisk(library.link.url);

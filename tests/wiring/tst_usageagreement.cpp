@@ -58,6 +58,7 @@ enum class Case {
     decomposedName,
     secondMount,
     copyElsewhere,
+    linkedFolder,
     // The neighbours: a relative target with "./" and "../" pieces (used),
     // one that stays inside the bundle, one that leaves the link's volume,
     // a name that differs only in letter case (none of these three uses the
@@ -66,6 +67,7 @@ enum class Case {
     insideBundle,
     leavesVolume,
     otherCase,
+    linkedElsewhere, // a linked folder leading to another folder with the same name in it
 };
 
 class Registry final : public MediaFolderRegistryView
@@ -336,6 +338,15 @@ Scene makeScene(Process &p, Case c)
             libraryLink(originalMedia + QStringLiteral("C004.mov"), s.subject, 4300)};
         break;
     }
+    case Case::linkedFolder: {
+        // The library reaches the scanned folder through a link to it.
+        s.folders = {root + QStringLiteral("/Rushes")};
+        s.subject = test::TestEnvironment::writeFile(root + QStringLiteral("/Rushes/Shoot/L009.mov"), 4800);
+        QFile::link(root + QStringLiteral("/Rushes/Shoot"), root + QStringLiteral("/Alias"));
+        s.library.symbolicLinkFiles = QList<FCPMediaFile>{
+            libraryLink(originalMedia + QStringLiteral("L009.mov"), root + QStringLiteral("/Alias/L009.mov"), 4800)};
+        break;
+    }
     case Case::dotPieces: {
         s.folders = {root + QStringLiteral("/Rushes")};
         s.subject = test::TestEnvironment::writeFile(root + QStringLiteral("/Rushes/Shoot/A005.mov"), 4400);
@@ -365,6 +376,16 @@ Scene makeScene(Process &p, Case c)
         s.library.symbolicLinkFiles = QList<FCPMediaFile>{
             libraryLink(s.libraryPath + QStringLiteral("/Day 1/Original Media/A007.mov"),
                         QStringLiteral("../../../../Rushes/A007.mov"), 4600)};
+        s.used = false;
+        break;
+    }
+    case Case::linkedElsewhere: {
+        s.folders = {root + QStringLiteral("/Rushes")};
+        s.subject = test::TestEnvironment::writeFile(root + QStringLiteral("/Rushes/Shoot/L010.mov"), 4900);
+        test::TestEnvironment::writeFile(root + QStringLiteral("/Other/L010.mov"), 4900);
+        QFile::link(root + QStringLiteral("/Other"), root + QStringLiteral("/Alias"));
+        s.library.symbolicLinkFiles = QList<FCPMediaFile>{
+            libraryLink(originalMedia + QStringLiteral("L010.mov"), root + QStringLiteral("/Alias/L010.mov"), 4900)};
         s.used = false;
         break;
     }
@@ -417,10 +438,12 @@ private slots:
             {"decomposed name behind a composed link", Case::decomposedName},
             {"subfolder of a second mount point", Case::secondMount},
             {"copy in another registered folder", Case::copyElsewhere},
+            {"link through a linked folder", Case::linkedFolder},
             {"relative link with ./ and ../ pieces", Case::dotPieces},
             {"relative link inside the bundle", Case::insideBundle},
             {"relative link leaving the volume", Case::leavesVolume},
-            {"name differing only in case", Case::otherCase}};
+            {"name differing only in case", Case::otherCase},
+            {"linked folder leading elsewhere", Case::linkedElsewhere}};
         for (const auto &[caseName, scene] : cases)
             for (const auto &[orderName, order] : orders)
                 QTest::addRow("%s, %s", caseName, orderName) << order << scene;

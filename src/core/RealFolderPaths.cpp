@@ -1,0 +1,24 @@
+#include "core/RealFolderPaths.h"
+
+#include <QFileInfo>
+
+namespace rc {
+
+std::optional<QString> RealFolderPaths::realPath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash <= 0)
+        return std::nullopt;
+    const QString folder = path.left(slash);
+    auto it = m_realFolders.find(folder);
+    if (it == m_realFolders.end()) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        it = m_realFolders.insert(folder, canonical.isEmpty() || canonical == folder ? std::nullopt
+                                                                                    : std::optional<QString>(canonical));
+    }
+    if (!*it)
+        return std::nullopt;
+    return **it + path.mid(slash);
+}
+
+} // namespace rc
