@@ -1,6 +1,7 @@
 #include "wiring/ApplicationScreens.h"
 
 #include "appservices/AnalyticsManager.h"
+#include "appservices/AppMenuCommandBus.h"
 #include "appservices/AppPreferences.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
@@ -78,12 +79,13 @@ Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model)
                                  folderSectionServices(model),
                                  Page1FileActions::system(),
                                  {},
-                                 true,
+                                 &AppMenuCommandBus::shared(),
                                  {},
                                  {},
                                  {},
                                  {},
                                  {}};
+    services.profiler = &P2RestartProfiler::shared();
     QPointer<Page1ViewModel> page(&model);
     services.mountedVolumes = [] { return FCPQuickScanService::mountedVolumes(); };
     services.addLibrary.beginInteraction = [] { MediaFoldersManager::shared().beginHighPriorityUIInteraction(); };
@@ -123,7 +125,8 @@ ShellPageServices applicationShellPages(const ApplicationPageModels &models)
                 return makePage2Screen(*folders);
         if (page == PageTab::page3)
             if (std::shared_ptr<Page3ViewModel> management = page3.lock())
-                return new Page3ContentView(*management, &MonitoredFoldersManager::shared());
+                return new Page3ContentView(*management, &MonitoredFoldersManager::shared(),
+                                            &AppMenuCommandBus::shared());
         return otherPages(page, model);
     };
     pages.addMediaFolders = [page2](QStringList folders) {
