@@ -1,9 +1,13 @@
 #include "wiring/ApplicationScreens.h"
 
 #include "appservices/AnalyticsManager.h"
+#include "appservices/AppMenuCommandBus.h"
 #include "appservices/AppPreferences.h"
+#include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
 #include "fileops/SymlinkSizeLoader.h"
+#include "library/FCPLibraryCaches.h"
+#include "library/FCPLibraryDiscoveryService.h"
 #include "library/FCPLibraryWatcher.h"
 #include "library/FCPQuickScanService.h"
 #include "library/ICloudLibraryAlert.h"
@@ -15,6 +19,9 @@
 #include "pages/management/views/Page3ContentView.h"
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/Page2Screen.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/P2RestartProfiler.h"
+#include "storage/Page1EventBus.h"
 #include "ui/OpenPanels.h"
 #include "wiring/ApplicationPageModels.h"
 
@@ -31,6 +38,34 @@ QCoro::Task<> addMediaFoldersThroughPage2(std::shared_ptr<Page2ViewModel> model,
         co_await model->addFolders(folders);
 }
 
+// A folder section's collaborators: the process's stores and the real
+// file-system reads and alert.
+FolderSectionServices folderSectionServices(Page1ViewModel &model)
+{
+    FolderSectionServices services{model,
+                                   MonitoredFoldersManager::shared(),
+                                   FCPLibraryStorageManager::shared(),
+                                   Page1EventBus::shared(),
+                                   AppPreferences::shared(),
+                                   Clock::system(),
+                                   &AnalysisTaskManager::shared(),
+                                   &P2RestartProfiler::shared(),
+                                   &model.utilityPool(),
+                                   {},
+                                   {},
+                                   {},
+                                   {}};
+    services.discoverLibraries = [](const QString &folder) {
+        return FCPLibraryDiscoveryService::discoverLibraries(folder);
+    };
+    services.renderStats = [](const QString &library) { return FCPLibraryAnalyzer::renderStats(library); };
+    services.modificationDate = [](const QString &library) {
+        return Page1ViewModel::fileContentModificationDate(library);
+    };
+    services.askRemoval = askLibraryRemovalInAlert;
+    return services;
+}
+
 } // namespace
 
 Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model)
@@ -41,15 +76,16 @@ Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model)
                                  &FCPQuickScanService::shared(),
                                  &FCPLibraryWatcher::shared(),
                                  &SymlinkSizeLoader::shared(),
-                                 FolderSectionServices::forModel(model),
+                                 folderSectionServices(model),
                                  Page1FileActions::system(),
                                  {},
-                                 true,
+                                 &AppMenuCommandBus::shared(),
                                  {},
                                  {},
                                  {},
                                  {},
                                  {}};
+    services.profiler = &P2RestartProfiler::shared();
     QPointer<Page1ViewModel> page(&model);
     services.mountedVolumes = [] { return FCPQuickScanService::mountedVolumes(); };
     services.addLibrary.beginInteraction = [] { MediaFoldersManager::shared().beginHighPriorityUIInteraction(); };
@@ -89,7 +125,8 @@ ShellPageServices applicationShellPages(const ApplicationPageModels &models)
                 return makePage2Screen(*folders);
         if (page == PageTab::page3)
             if (std::shared_ptr<Page3ViewModel> management = page3.lock())
-                return new Page3ContentView(*management, &MonitoredFoldersManager::shared());
+                return new Page3ContentView(*management, &MonitoredFoldersManager::shared(),
+                                            &AppMenuCommandBus::shared());
         return otherPages(page, model);
     };
     pages.addMediaFolders = [page2](QStringList folders) {

@@ -60,7 +60,7 @@ class TestPage1Screen : public QObject
             co_return std::nullopt;
         };
         Page1ScreenServices s{m_rig->preferences, *m_rig->manager, m_rig->clock, nullptr, nullptr, &m_rig->sizeLoader,
-                              sections, files, add, true, {}, {}, {}, {}, {}};
+                              sections, files, add, &AppMenuCommandBus::shared(), {}, {}, {}, {}, {}};
         s.mountedVolumes = [] { return QList<FCPQuickScanService::VolumeInfo>{}; };
         s.presentDriveSelection = [] {};
         s.alert = [](const QString &, const QString &) {};

@@ -1,7 +1,7 @@
 #include "Page3Testing.h"
 
 #include "core/Localizable.h"
-#include "pages/management/Page3MediaListModel.h"
+#include "pages/management/views/Page3MediaListModel.h"
 #include "pages/libraries/Page3SnapshotBuilder.h"
 
 #include <QTest>
@@ -201,8 +201,9 @@ private slots:
         QCOMPARE(std::get<Page3MediaDisplayItem::File>(flat.displayItems.first().row).indent, 0.0);
     }
 
-    // A collapse toggle moves only the rows of the groups it hides; a filter
-    // change resets the list.
+    // The page's list model follows the snapshot through toggles and a
+    // filter change as row changes, never a reset, so that the view keeps
+    // its scroll position.
     void listModelFollowsToggles()
     {
         const QString lib = rig->env.root() + "/M.fcpbundle";
@@ -218,11 +219,19 @@ private slots:
         rig->model->setSelectedLibraryURL(lib);
         QVERIFY(reached(applied, 1));
         rig->model->setShowEventGrouping(true);
-        Page3MediaListModel list(*rig->model);
+        page3::MediaListModel list;
+        const QSet<QUuid> assigned;
+        list.setFileBuilder([&](const FCPMediaFile &file, double indent) {
+            return page3::buildFileRow(file, indent, page3::fileRowSourcesOf(*rig->model, assigned));
+        });
+        // As the page's list view follows the model.
+        for (auto signal : {&Page3ViewModel::displaySnapshotChanged, &Page3ViewModel::displayRowsToggled})
+            connect(rig->model.get(), signal, &list, [&] { list.setSnapshot(rig->model->displaySnapshot()); });
+        list.setSnapshot(rig->model->displaySnapshot());
         const auto ids = [&] {
             QStringList out;
             for (int row = 0; row < list.rowCount(); ++row)
-                out.append(list.data(list.index(row), Page3MediaListModel::IdRole).toString());
+                out.append(list.rowAt(row).id);
             return out;
         };
         const auto expectedIds = [&] {
@@ -235,21 +244,22 @@ private slots:
         QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
         QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
         QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
-        // "Day" is an event under both volumes: two runs of rows go.
+        // "Day" is an event under both volumes: its rows under each go, and
+        // the rows before the first of them are never touched.
+        const int firstDayFile = int(ids().indexOf(QRegularExpression(QStringLiteral("^file_.*"))));
         rig->model->toggleEventCollapsed("Day");
-        QCOMPARE(removed.size(), 2);
-        QCOMPARE(reset.size(), 0);
+        QVERIFY(!removed.isEmpty());
+        QVERIFY(removed.first().at(1).toInt() >= firstDayFile);
         QCOMPARE(ids(), expectedIds());
         rig->model->toggleEventCollapsed("Day");
-        QCOMPARE(inserted.size(), 2);
+        QVERIFY(!inserted.isEmpty());
         QCOMPARE(ids(), expectedIds());
         rig->model->toggleVolumeCollapsed("Media");
-        QCOMPARE(removed.size(), 3);
         QCOMPARE(ids(), expectedIds());
         QCOMPARE(rig->model->visibleFileOrder().size(), 3);
         rig->model->setMediaTypeFilter(Page3MediaTypeFilter::audio);
-        QCOMPARE(reset.size(), 1);
         QCOMPARE(ids(), expectedIds());
+        QCOMPARE(reset.size(), 0);
     }
 
     // The model keeps its lists' index from one change to the next: after

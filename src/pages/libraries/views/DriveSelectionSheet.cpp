@@ -1,6 +1,5 @@
 #include "pages/libraries/views/DriveSelectionSheet.h"
 
-#include "appservices/AppPreferences.h"
 #include "core/Localizable.h"
 #include "model/UiText.h"
 #include "pages/libraries/views/Page1Widgets.h"
@@ -148,7 +147,6 @@ DriveSelectionSheet::DriveSelectionSheet(QList<DriveChoice::Volume> volumes,
     setModal(true);
     setObjectName(QStringLiteral("DriveSelectionSheet"));
     setWindowTitle(localized(QStringLiteral("drive_scan_title")));
-    applyUITextSize(this, AppPreferences::shared().uiTextSize());
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

@@ -47,7 +47,7 @@ private:
 
 // The sheet that lists the mounted volumes and starts the search on the
 // chosen ones. Modal to the page's window; the volume list is read when it
-// opens.
+// opens. Its opener gives it the user's text size.
 class DriveSelectionSheet : public QDialog
 {
     Q_OBJECT

@@ -5,7 +5,6 @@
 #include "core/Clock.h"
 #include "core/Localizable.h"
 #include "library/FCPLibraryCaches.h"
-#include "library/FCPLibraryDiscoveryService.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "platform/WhenFinished.h"
@@ -38,7 +37,9 @@ qint64 wholeSeconds(const QDateTime &date)
     return date.isValid() ? date.toSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
-FolderSectionServices::RemovalAnswer askRemovalInAlert()
+} // namespace
+
+FolderSectionServices::RemovalAnswer askLibraryRemovalInAlert()
 {
     QMessageBox box(QApplication::activeWindow());
     box.setIcon(QMessageBox::Warning);
@@ -52,33 +53,6 @@ FolderSectionServices::RemovalAnswer askRemovalInAlert()
     return {box.clickedButton() == remove, check->isChecked()};
 }
 
-} // namespace
-
-FolderSectionServices FolderSectionServices::forModel(Page1ViewModel &model)
-{
-    FolderSectionServices services{model,
-                                   MonitoredFoldersManager::shared(),
-                                   FCPLibraryStorageManager::shared(),
-                                   Page1EventBus::shared(),
-                                   AppPreferences::shared(),
-                                   Clock::system(),
-                                   &AnalysisTaskManager::shared(),
-                                   &P2RestartProfiler::shared(),
-                                   &model.utilityPool(),
-                                   {},
-                                   {},
-                                   {},
-                                   {}};
-    services.discoverLibraries = [](const QString &folder) {
-        return FCPLibraryDiscoveryService::discoverLibraries(folder);
-    };
-    services.renderStats = [](const QString &library) { return FCPLibraryAnalyzer::renderStats(library); };
-    services.modificationDate = [](const QString &library) {
-        return Page1ViewModel::fileContentModificationDate(library);
-    };
-    services.askRemoval = askRemovalInAlert;
-    return services;
-}
 
 FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices services,
                              std::function<void()> onRemoveFolder, FileListChanged onFileListChanged, QObject *parent)

@@ -56,9 +56,10 @@ struct FolderSectionServices {
         bool dontAskAgain = false;
     };
     std::function<RemovalAnswer()> askRemoval;
-    // The process's services with the real file-system reads and alert.
-    static FolderSectionServices forModel(Page1ViewModel &model);
 };
+
+// The removal question in a warning box with its "don't ask again" box.
+FolderSectionServices::RemovalAnswer askLibraryRemovalInAlert();
 
 // What one library row of a section shows, as the section decides it.
 struct LibraryRowInputs {

@@ -514,6 +514,8 @@ void Page1ContentView::requestQuickScan()
                 self->m_showDriveSelection = false;
         },
         window());
+    // A window of its own: it takes the user's text size itself.
+    applyUITextSize(sheet, m_services.preferences.uiTextSize());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->open();
@@ -598,11 +600,12 @@ void Page1ContentView::handleOpenMediaManagementCommand()
 void Page1ContentView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    P2RestartProfiler::shared().mark(QStringLiteral("page1.firstMount"));
+    if (m_services.profiler)
+        m_services.profiler->mark(QStringLiteral("page1.firstMount"));
     m_model.observeVolumeEvents();
     m_model.syncMediaNavigatorItems();
-    if (m_services.followMenuCommands && m_commands.isEmpty()) {
-        AppMenuCommandBus &bus = AppMenuCommandBus::shared();
+    if (m_services.menuCommands && m_commands.isEmpty()) {
+        AppMenuCommandBus &bus = *m_services.menuCommands;
         m_commands.append(connect(&bus, &AppMenuCommandBus::addLibrary, this, &Page1ContentView::handleAddLibraryCommand));
         m_commands.append(connect(&bus, &AppMenuCommandBus::quickScan, this, &Page1ContentView::handleQuickScanCommand));
         m_commands.append(connect(&bus, &AppMenuCommandBus::openMediaManagement, this,

@@ -18,7 +18,9 @@ class QLabel;
 
 namespace rc {
 
+class AppMenuCommandBus;
 class AppPreferences;
+class P2RestartProfiler;
 class DraggableDivider;
 class FCPLibraryWatcher;
 class LibraryInfoView;
@@ -44,14 +46,17 @@ struct Page1ScreenServices {
     FolderSectionServices sections;
     Page1FileActions files;
     AddLibraryServices addLibrary;
-    // The menu's commands reach the screen only while it is shown.
-    bool followMenuCommands = true;
+    // The menu's commands, which reach the screen only while it is shown;
+    // null: none.
+    AppMenuCommandBus *menuCommands = nullptr;
     std::function<QList<FCPQuickScanService::VolumeInfo>()> mountedVolumes;
     // Shows the drive selection; empty: the real sheet.
     std::function<void()> presentDriveSelection;
     RenderCardController::DeleteCache deleteCache;
     std::function<bool(const QString &, const QString &, const QString &)> confirmCacheDeletion;
     std::function<void(const QString &title, const QString &message)> alert;
+    // Marks the screen's first showing for the start-up measurements.
+    P2RestartProfiler *profiler = nullptr;
 };
 
 // The libraries page: the library selector over the selected library's

@@ -43,10 +43,12 @@
 
 namespace rc {
 
-Page3ContentView::Page3ContentView(Page3ViewModel &model, MonitoredFoldersManager *folders, QWidget *parent)
+Page3ContentView::Page3ContentView(Page3ViewModel &model, MonitoredFoldersManager *folders,
+                                   AppMenuCommandBus *menuCommands, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_dropActions(page3::dropActionsFor(model))
+    , m_menuCommands(menuCommands)
 {
     setObjectName(QStringLiteral("page3"));
     // Toggles and tabs: accent text on a faint accent fill when on, dimmed when off.
@@ -208,8 +210,8 @@ void Page3ContentView::openFullScreen(std::shared_ptr<MediaPlayback> player, QIm
 void Page3ContentView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_manageMediaCommand)
-        m_manageMediaCommand = connect(&AppMenuCommandBus::shared(), &AppMenuCommandBus::openMediaManagement, this,
+    if (m_menuCommands && !m_manageMediaCommand)
+        m_manageMediaCommand = connect(m_menuCommands, &AppMenuCommandBus::openMediaManagement, this,
                                        [this] { m_model.openManageMediaForSelectedLibrary(); });
 }
 

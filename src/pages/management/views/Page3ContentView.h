@@ -12,6 +12,7 @@
 
 namespace rc {
 
+class AppMenuCommandBus;
 class Page3ViewModel;
 class Page3DropActions;
 class MonitoredFoldersManager;
@@ -25,7 +26,9 @@ class Page3ContentView : public QWidget
     Q_OBJECT
 public:
     // `folders` null: the list shows the page model's library only.
-    Page3ContentView(Page3ViewModel &model, MonitoredFoldersManager *folders, QWidget *parent = nullptr);
+    // `menuCommands` null: the menu's manage-media command does not reach it.
+    Page3ContentView(Page3ViewModel &model, MonitoredFoldersManager *folders, AppMenuCommandBus *menuCommands = nullptr,
+                     QWidget *parent = nullptr);
     ~Page3ContentView() override;
 
     Page3ViewModel &model() const { return m_model; }
@@ -45,6 +48,7 @@ private:
     Page3ViewModel &m_model;
     std::unique_ptr<Page3DropActions> m_dropActions;
     QPointer<QWidget> m_fullScreenWindow;
+    AppMenuCommandBus *m_menuCommands = nullptr;
     QMetaObject::Connection m_manageMediaCommand;
 };
 

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Lists the page models' functions that nothing in the application refers
+# to: a function only a test calls is a flow the window does not run. Reads
+# the relocations of the application's own libraries and executable (never a
+# test's) and the functions the page model libraries define.
+#
+#   scripts/check-page-model-use.sh [build folder]   (default build/default)
+#
+# Exits 1, listing them, when there is any; 0 when every one is referenced.
+set -euo pipefail
+
+build=${1:-build/default}
+if [[ ! -x "$build/src/reelcask" ]]; then
+    echo "no application in $build/src: build it first" >&2
+    exit 2
+fi
+
+mapfile -t binaries < <(find "$build/src" -name 'librc_*.so' | sort)
+binaries+=("$build/src/reelcask")
+mapfile -t models < <(find "$build/src/pages" -name 'librc_page*model.so' | sort)
+
+referenced=$(mktemp)
+defined=$(mktemp)
+trap 'rm -f "$referenced" "$defined"' EXIT
+
+for binary in "${binaries[@]}"; do
+    readelf -rW "$binary"
+done | awk 'NF >= 5 { sub(/@.*/, "", $5); print $5 }' | sort -u >"$referenced"
+
+# The page models' own functions: constructors, destructors and what moc
+# writes (the meta-object, the signals' bodies) are not flows.
+for model in "${models[@]}"; do
+    nm -D --defined-only "$model"
+done | awk '$2 == "T" || $2 == "W" { print $3 }' | grep -E '^_ZNK?2rc1[45]Page[123]ViewModel' | sort -u >"$defined"
+
+unreferenced=$(comm -23 "$defined" "$referenced" | c++filt |
+    grep -vE '::(qt_[a-z_]+|metaObject|~?Page[123]ViewModel)\(|::[A-Z][A-Za-z]*::' |
+    sed 's/(.*//' | sort -u || true)
+
+if [[ -n "$unreferenced" ]]; then
+    echo "page-model functions nothing in the application refers to:"
+    echo "$unreferenced" | sed 's/^/  /'
+    exit 1
+fi
+echo "every page-model function is referenced by the application"
