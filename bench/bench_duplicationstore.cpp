@@ -1,7 +1,11 @@
-// The duplicate tracker's save at 50,000, 100,000 and 200,000 identities
+// The duplicate tracker's save at 250,000, 500,000 and 1,000,000 identities
 // (every one seen on a drive and its backup), with the growth per doubling;
-// "--up-to N" goes on doubling up to N identities (the last step may be
-// less than a doubling: its growth is given per doubling all the same).
+// "--from N" starts at N, "--up-to N" goes on doubling up to N identities
+// (the last step may be less than a doubling: its growth is given per
+// doubling all the same). Every record stays in memory, packed: "held_MB" is
+// what the loaded records hold, "unpacked_MB" what the same records hold
+// unpacked (its anchor), "peak_MB" the process's highest resident size over
+// the load and the saves.
 //
 // Each size: a file of that many identities is written, a tracker loads it
 // (the start-up path; its time and memory are printed too), and then rounds
@@ -22,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
@@ -29,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 using namespace rc;
@@ -75,6 +81,31 @@ bool writeStoreFile(int identities)
         }));
 }
 
+// What the same records hold unpacked, as the tracker held them before it
+// packed them: the anchor of "held_MB".
+double unpackedMB(int identities)
+{
+    malloc_trim(0);
+    const qint64 before = bench::statusKb("VmRSS");
+    double held = 0;
+    {
+        QHash<QString, FileDuplicationInfo> map;
+        map.reserve(identities);
+        for (int i = 0; i < identities; ++i) {
+            FileDuplicationInfo info = identity(i);
+            // As a load makes them: every text an allocation of its own.
+            for (FileLocation &location : info.locations) {
+                location.volumeName = QString(location.volumeName.constData(), location.volumeName.size());
+                location.volumeUUID = QString(location.volumeUUID.constData(), location.volumeUUID.size());
+            }
+            map.insert(duplicationIdentityKey(info.identity.name, info.identity.sizeBytes), info);
+        }
+        held = double(bench::statusKb("VmRSS") - before) / 1e3;
+    }
+    malloc_trim(0);
+    return held;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -97,6 +128,9 @@ struct Figures {
     double anchorMs = 0;
     double saveGrowthMB = 0; // the largest of the rounds
     double processPeakMB = 0;
+    double heldMB = 0;
+    double loadPeakMB = 0;
+    double unpackedMB = 0;
 };
 
 Figures measure(int identities, int rounds, const QString &anchorPath)
@@ -107,6 +141,9 @@ Figures measure(int identities, int rounds, const QString &anchorPath)
         std::fprintf(stderr, "cannot write the store file\n");
         std::exit(1);
     }
+    // The file's records were built here: their memory goes back before the
+    // load is measured.
+    malloc_trim(0);
     Clock &clock = Clock::system();
     FileDuplicationTracker tracker(clock);
     const QString path = tracker.storagePath();
@@ -119,8 +156,10 @@ Figures measure(int identities, int rounds, const QString &anchorPath)
     QCoro::waitFor(tracker.loadAsync());
     f.loadMs = double(timer.nsecsElapsed()) / 1e6;
     f.loadGrowthMB = double(bench::statusKb("VmHWM") - rssBeforeLoad) / 1e3;
-    if (tracker.duplications().size() != identities) {
-        std::fprintf(stderr, "the load gave %lld identities\n", qint64(tracker.duplications().size()));
+    f.loadPeakMB = double(bench::statusKb("VmHWM")) / 1e3;
+    f.heldMB = double(bench::statusKb("VmRSS") - rssBeforeLoad) / 1e3;
+    if (tracker.recordCount() != identities) {
+        std::fprintf(stderr, "the load gave %lld identities\n", qint64(tracker.recordCount()));
         std::exit(1);
     }
 
@@ -157,6 +196,7 @@ Figures measure(int identities, int rounds, const QString &anchorPath)
         }
         anchors.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    f.unpackedMB = unpackedMB(identities);
     f.saveMs = median(saves);
     f.anchorMs = median(anchors);
     QFile::remove(anchorPath);
@@ -168,12 +208,15 @@ Figures measure(int identities, int rounds, const QString &anchorPath)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int upTo = 200000;
+    int from = 250000;
+    int upTo = 1000000;
     int rounds = 5;
     const QStringList arguments = app.arguments();
     for (int i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--up-to"))
             upTo = arguments[i + 1].toInt();
+        if (arguments[i] == QLatin1String("--from"))
+            from = std::max(1, arguments[i + 1].toInt());
         if (arguments[i] == QLatin1String("--rounds"))
             rounds = std::max(1, arguments[i + 1].toInt());
     }
@@ -184,14 +227,14 @@ int main(int argc, char **argv)
     const QString anchorPath = dir.filePath(QStringLiteral("anchor.json"));
 
     std::vector<int> sizes;
-    for (int n = 50000; n < upTo; n *= 2)
+    for (int n = from; n < upTo; n *= 2)
         sizes.push_back(n);
     sizes.push_back(upTo);
 
     std::printf("load average %.2f at the start; %d rounds, medians\n", loadAverage(), rounds);
-    std::printf("%11s %9s %9s %12s %9s %10s %12s %9s %14s %12s %12s\n", "identities", "file_MB", "load_ms",
+    std::printf("%11s %9s %9s %12s %9s %10s %12s %9s %14s %12s %12s %9s %9s %12s\n", "identities", "file_MB", "load_ms",
                 "load_peak/f", "save_ms", "anchor_ms", "save/anchor", "growth", "anchor_growth", "save_peak/f",
-                "process/f");
+                "process/f", "held_MB", "peak_MB", "unpacked_MB");
     Figures previous;
     for (const int n : sizes) {
         const Figures f = measure(n, rounds, anchorPath);
@@ -202,9 +245,10 @@ int main(int argc, char **argv)
             growth = std::pow(f.saveMs / previous.saveMs, 1 / doublings);
             anchorGrowth = std::pow(f.anchorMs / previous.anchorMs, 1 / doublings);
         }
-        std::printf("%11d %9.1f %9.1f %12.2f %9.1f %10.1f %12.2f %9.2f %14.2f %12.3f %12.2f\n", n, f.fileMB,
+        std::printf("%11d %9.1f %9.1f %12.2f %9.1f %10.1f %12.2f %9.2f %14.2f %12.3f %12.2f %9.1f %9.1f %12.1f\n", n, f.fileMB,
                     f.loadMs, f.loadGrowthMB / f.fileMB, f.saveMs, f.anchorMs, f.saveMs / f.anchorMs, growth,
-                    anchorGrowth, f.saveGrowthMB / f.fileMB, f.processPeakMB / f.fileMB);
+                    anchorGrowth, f.saveGrowthMB / f.fileMB, f.processPeakMB / f.fileMB, f.heldMB,
+                    std::max(f.loadPeakMB, f.processPeakMB), f.unpackedMB);
         std::fflush(stdout);
         previous = f;
     }

@@ -15,9 +15,46 @@ constexpr auto kMembers = json::members<Cache>(json::required(kVersionKey, &Cach
                                                json::required(kDuplicationsKey, &Cache::duplications).entryByEntry(),
                                                json::required(kStoredAtKey, &Cache::storedAt));
 
+using Compact = CompactFileDuplicationCache;
+constexpr auto kCompactMembers =
+    json::members<Compact>(json::required(kVersionKey, &Compact::version),
+                           json::required(kDuplicationsKey, &Compact::duplications).entryByEntry(),
+                           json::required(kStoredAtKey, &Compact::storedAt));
+
 QByteArray keyText(std::string_view key)
 {
     return '"' + QByteArray(key.data(), qsizetype(key.size())) + "\":";
+}
+
+// Either form's file, record by record through one reused buffer.
+template<typename File>
+std::expected<void, json::EncodeError> writeWholeFile(const File &file, QIODevice &device, qsizetype bufferSize)
+{
+    // The members in the tree's (sorted) order, so that a small file reads
+    // as the tree would have written it.
+    static_assert(kDuplicationsKey < kStoredAtKey && kStoredAtKey < kVersionKey);
+    static const QByteArray head = '{' + keyText(kDuplicationsKey) + '{';
+    static const QByteArray storedAtHead = "}," + keyText(kStoredAtKey);
+    static const QByteArray versionHead = ',' + keyText(kVersionKey);
+
+    // One buffer, reused: only about one chunk of the text is held at a time.
+    QByteArray buffer;
+    buffer.reserve(bufferSize + 4096);
+    json::StreamWriter writer(buffer);
+    writer.append(head.constData(), head.size());
+    static const QString path = QString::fromLatin1(kDuplicationsKey.data(), qsizetype(kDuplicationsKey.size()));
+    const auto drain = [&]() -> std::expected<void, json::EncodeError> {
+        return writer.size() < bufferSize ? std::expected<void, json::EncodeError>() : writeHeldText(writer, device);
+    };
+    const auto written = writeRecordMembers(writer, file.duplications, path, drain);
+    if (!written)
+        return written;
+    writer.append(storedAtHead.constData(), storedAtHead.size());
+    writer.writeDate(file.storedAt);
+    writer.append(versionHead.constData(), versionHead.size());
+    writer.writeInteger(file.version);
+    writer.append('}');
+    return writeHeldText(writer, device);
 }
 
 } // namespace
@@ -54,31 +91,22 @@ std::optional<StoredFileDuplicationCache> StoredFileDuplicationCache::readWhole(
 std::expected<void, json::EncodeError> StoredFileDuplicationCache::writeFile(QIODevice &device,
                                                                             qsizetype bufferSize) const
 {
-    // The members in the tree's (sorted) order, so that a small file reads
-    // as the tree would have written it.
-    static_assert(kDuplicationsKey < kStoredAtKey && kStoredAtKey < kVersionKey);
-    static const QByteArray head = '{' + keyText(kDuplicationsKey) + '{';
-    static const QByteArray storedAtHead = "}," + keyText(kStoredAtKey);
-    static const QByteArray versionHead = ',' + keyText(kVersionKey);
+    return writeWholeFile(*this, device, bufferSize);
+}
 
-    // One buffer, reused: only about one chunk of the text is held at a time.
-    QByteArray buffer;
-    buffer.reserve(bufferSize + 4096);
-    json::StreamWriter writer(buffer);
-    writer.append(head.constData(), head.size());
-    static const QString path = QString::fromLatin1(kDuplicationsKey.data(), qsizetype(kDuplicationsKey.size()));
-    const auto drain = [&]() -> std::expected<void, json::EncodeError> {
-        return writer.size() < bufferSize ? std::expected<void, json::EncodeError>() : writeHeldText(writer, device);
-    };
-    const auto written = writeRecordMembers(writer, duplications, path, drain);
-    if (!written)
-        return written;
-    writer.append(storedAtHead.constData(), storedAtHead.size());
-    writer.writeDate(storedAt);
-    writer.append(versionHead.constData(), versionHead.size());
-    writer.writeInteger(version);
-    writer.append('}');
-    return writeHeldText(writer, device);
+std::optional<CompactFileDuplicationCache> CompactFileDuplicationCache::readWhole(QByteArrayView text)
+{
+    json::PullReader in(text);
+    CompactFileDuplicationCache cache;
+    if (json::readJson<kCompactMembers>(in, cache) && in.atEnd())
+        return cache;
+    return std::nullopt;
+}
+
+std::expected<void, json::EncodeError> CompactFileDuplicationCache::writeFile(QIODevice &device,
+                                                                             qsizetype bufferSize) const
+{
+    return writeWholeFile(*this, device, bufferSize);
 }
 
 } // namespace rc

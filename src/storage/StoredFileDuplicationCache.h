@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JsonCoding.h"
+#include "model/CompactDuplicationRecord.h"
 #include "model/FileDuplicationInfo.h"
 
 #include <QDateTime>
@@ -47,6 +48,18 @@ struct StoredFileDuplicationCache {
     // it is made, through a buffer of about `bufferSize` bytes: no tree and
     // no text of the whole file. The records go in the dictionary's own
     // order (the file's key order is not fixed; readers take any).
+    std::expected<void, json::EncodeError> writeFile(QIODevice &device, qsizetype bufferSize = 4 * 1024 * 1024) const;
+};
+
+// The same file with its records held packed, as the duplicate tracker holds
+// them: read and written record by record, so that neither a tree nor the
+// unpacked records of the whole file are ever held.
+struct CompactFileDuplicationCache {
+    qint64 version = StoredFileDuplicationCache::currentVersion;
+    QHash<QString, CompactDuplicationRecord> duplications;
+    QDateTime storedAt;
+
+    static std::optional<CompactFileDuplicationCache> readWhole(QByteArrayView text);
     std::expected<void, json::EncodeError> writeFile(QIODevice &device, qsizetype bufferSize = 4 * 1024 * 1024) const;
 };
 

@@ -20,9 +20,9 @@ std::optional<QList<FileLocation>> FileDuplicationTracker::findLocationsLocked(c
 {
     const QString &key = keys.key;
     if (const auto found = m_duplications.constFind(key); found != m_duplications.cend())
-        return found->locations;
+        return found->expanded().locations;
     if (std::optional<FileDuplicationInfo> cached = m_lruCache.value(key)) {
-        m_duplications.insert(key, *cached);
+        m_duplications.insert(key, CompactDuplicationRecord(*cached));
         return cached->locations;
     }
     const QString &legacy = keys.legacy;
@@ -30,12 +30,12 @@ std::optional<QList<FileLocation>> FileDuplicationTracker::findLocationsLocked(c
         return std::nullopt;
     std::optional<FileDuplicationInfo> older;
     if (const auto found = m_duplications.constFind(legacy); found != m_duplications.cend())
-        older = *found;
+        older = found->expanded();
     else
         older = m_lruCache.value(legacy);
     if (!older)
         return std::nullopt;
-    m_duplications.insert(key, *older);
+    m_duplications.insert(key, CompactDuplicationRecord(*older));
     m_lruCache.setValue(key, *older, kLruCost);
     return older->locations;
 }

@@ -22,7 +22,7 @@ struct LoadResult {
     bool ok = false;
     bool unreadable = false; // the file exists but could not be used whole
     qsizetype skipped = 0;
-    QHash<QString, FileDuplicationInfo> map;
+    QHash<QString, CompactDuplicationRecord> map;
 };
 
 LoadResult readCache(const QString &path)
@@ -37,7 +37,7 @@ LoadResult readCache(const QString &path)
         return out;
     // Straight from the text when every record in it decodes: a tree of the
     // whole file costs several times the file.
-    if (auto whole = StoredFileDuplicationCache::readWhole(content->bytes)) {
+    if (auto whole = CompactFileDuplicationCache::readWhole(content->bytes)) {
         out.ok = true;
         out.map = std::move(whole->duplications);
         return out;
@@ -55,7 +55,9 @@ LoadResult readCache(const QString &path)
     }
     out.ok = true;
     out.skipped = skipped.size();
-    out.map = std::move(cache->duplications);
+    out.map.reserve(cache->duplications.size());
+    for (auto it = cache->duplications.cbegin(); it != cache->duplications.cend(); ++it)
+        out.map.insert(it.key(), CompactDuplicationRecord(it.value()));
     return out;
 }
 
@@ -135,7 +137,9 @@ QCoro::Task<> FileDuplicationTracker::loadAsync()
             if (recorded == m_duplications.cend())
                 continue;
             const auto read = loaded.map.constFind(key);
-            loaded.map.insert(key, read == loaded.map.cend() ? *recorded : mergedRecord(*read, *recorded));
+            loaded.map.insert(key, read == loaded.map.cend()
+                                       ? *recorded
+                                       : CompactDuplicationRecord(mergedRecord(read->expanded(), recorded->expanded())));
         }
         for (const QString &key : std::as_const(m_deletedKeys))
             loaded.map.remove(key);
@@ -152,7 +156,7 @@ void FileDuplicationTracker::removeMatchingLocationsLocked(Matches matches)
 {
     const QStringList keys = m_duplications.keys();
     for (const QString &key : keys) {
-        FileDuplicationInfo record = m_duplications.value(key);
+        FileDuplicationInfo record = m_duplications.value(key).expanded();
         if (record.locations.removeIf(matches) > 0)
             afterRemovalLocked(key, std::move(record));
     }
@@ -165,7 +169,7 @@ void FileDuplicationTracker::applyRemovalsBeforeLoadLocked()
         const auto found = m_duplications.constFind(key);
         if (found == m_duplications.cend())
             continue;
-        FileDuplicationInfo record = *found;
+        FileDuplicationInfo record = found->expanded();
         if (record.locations.removeIf([&](const FileLocation &location) {
                 return canonicallyEqual(location.absolutePath, item.absolutePath);
             }) > 0)
@@ -210,9 +214,9 @@ void FileDuplicationTracker::restoreChanges(const TakenChanges &taken)
     m_deletedKeys.unite(taken.deleted);
 }
 
-SerialFileWriter::StreamEncoder FileDuplicationTracker::encoderFor(QHash<QString, FileDuplicationInfo> map) const
+SerialFileWriter::StreamEncoder FileDuplicationTracker::encoderFor(QHash<QString, CompactDuplicationRecord> map) const
 {
-    StoredFileDuplicationCache cache;
+    CompactFileDuplicationCache cache;
     cache.version = StoredFileDuplicationCache::currentVersion;
     cache.duplications = std::move(map); // implicitly shared: no copy until memory changes
     cache.storedAt = m_clock.now();
@@ -264,14 +268,13 @@ FileDuplicationTracker::EntryLimitResult FileDuplicationTracker::enforceEntryLim
 {
     if (m_duplications.size() <= kMaxDuplicationEntries)
         return {0, m_duplications.size()};
-    // Single-location records go first. Records seen in two places or more
-    // are what the tracker is for, but a limit that spared them would bound
-    // nothing where every file has a copy (a backed-up drive): when the
-    // single ones are not enough, those seen least recently go next, down to
-    // the same lower mark.
+    // Only records seen in one place go: a record seen in two places or more
+    // is a known duplicate, which the next start must still know (a backed-up
+    // drive of a million files keeps a million of them). Memory is bounded by
+    // the records' compact form, not by forgetting them.
     QStringList single;
     for (auto it = m_duplications.cbegin(); it != m_duplications.cend(); ++it)
-        if (it->locations.size() < 2)
+        if (it->locationCount() < 2)
             single.append(it.key());
     qsizetype removed = 0;
     for (const QString &key : std::as_const(single)) {
@@ -279,29 +282,6 @@ FileDuplicationTracker::EntryLimitResult FileDuplicationTracker::enforceEntryLim
             break;
         m_duplications.remove(key);
         ++removed;
-    }
-    if (m_duplications.size() > kTrimmedEntryCount) {
-        struct Seen {
-            qint64 lastUpdated;
-            QHash<QString, FileDuplicationInfo>::const_iterator record;
-        };
-        std::vector<Seen> seen;
-        seen.reserve(size_t(m_duplications.size()));
-        for (auto it = m_duplications.cbegin(); it != m_duplications.cend(); ++it)
-            seen.push_back({it->lastUpdated.toMSecsSinceEpoch(), it});
-        const auto excess = std::ptrdiff_t(m_duplications.size() - kTrimmedEntryCount);
-        // Equal dates part by key, so the same map always keeps the same records.
-        std::nth_element(seen.begin(), seen.begin() + excess, seen.end(), [](const Seen &a, const Seen &b) {
-            return a.lastUpdated != b.lastUpdated ? a.lastUpdated < b.lastUpdated : a.record.key() < b.record.key();
-        });
-        QStringList oldest;
-        oldest.reserve(excess);
-        for (auto it = seen.cbegin(); it != seen.cbegin() + excess; ++it)
-            oldest.append(it->record.key());
-        seen.clear(); // the iterators go before the map changes
-        for (const QString &key : std::as_const(oldest))
-            m_duplications.remove(key);
-        removed += excess;
     }
     return {removed, m_duplications.size()};
 }
@@ -344,7 +324,17 @@ void FileDuplicationTracker::deleteStorageFile()
 QHash<QString, FileDuplicationInfo> FileDuplicationTracker::duplications() const
 {
     QMutexLocker lock(&m_stateLock);
-    return m_duplications;
+    QHash<QString, FileDuplicationInfo> out;
+    out.reserve(m_duplications.size());
+    for (auto it = m_duplications.cbegin(); it != m_duplications.cend(); ++it)
+        out.insert(it.key(), it->expanded());
+    return out;
+}
+
+qsizetype FileDuplicationTracker::recordCount() const
+{
+    QMutexLocker lock(&m_stateLock);
+    return m_duplications.size();
 }
 
 QSet<QString> FileDuplicationTracker::dirtyKeys() const

@@ -4,6 +4,7 @@
 #include "core/Debouncer.h"
 #include "core/LRUCache.h"
 #include "crossindex/FileDuplicationView.h"
+#include "model/CompactDuplicationRecord.h"
 #include "model/FileDuplicationInfo.h"
 #include "storage/AwaitableFileWriter.h"
 
@@ -37,8 +38,8 @@ namespace rc {
 // the last write never come back at the next start.
 //
 // The entry limit: a batch record that leaves more than 50000 records trims
-// the map to 40000, single-location records first, then those seen least
-// recently, whatever their number of locations.
+// the map towards 40000 by records seen in one place only; a record with two
+// locations or more is never dropped by the limit.
 class FileDuplicationTracker final : public QObject, public FileDuplicationView
 {
     Q_OBJECT
@@ -118,7 +119,9 @@ public:
     QHash<QString, QList<FileLocation>> locationsForFiles(const QList<FileIdentityEntry> &files) const override;
 
     // ---- inspection -------------------------------------------------------------------------
+    // Every record unpacked (tests; a large map costs its full size).
     QHash<QString, FileDuplicationInfo> duplications() const;
+    qsizetype recordCount() const;
     QSet<QString> dirtyKeys() const;
     QSet<QString> deletedKeys() const;
     bool factoryResetInProgress() const { return m_factoryResetInProgress; }
@@ -132,7 +135,7 @@ private:
     struct TakenChanges {
         QSet<QString> dirty;
         QSet<QString> deleted;
-        QHash<QString, FileDuplicationInfo> map;
+        QHash<QString, CompactDuplicationRecord> map;
         bool any() const { return !dirty.isEmpty() || !deleted.isEmpty(); }
     };
     QCoro::Task<> runRecordLocations(QList<IdentifiedLocation> pairs);
@@ -142,7 +145,7 @@ private:
 
     TakenChanges takeChanges();
     void restoreChanges(const TakenChanges &taken);
-    SerialFileWriter::StreamEncoder encoderFor(QHash<QString, FileDuplicationInfo> map) const;
+    SerialFileWriter::StreamEncoder encoderFor(QHash<QString, CompactDuplicationRecord> map) const;
 
     // With m_stateLock held.
     EntryLimitResult enforceEntryLimitLocked();
@@ -165,7 +168,9 @@ private:
 
     Clock &m_clock;
     mutable QMutex m_stateLock;
-    mutable QHash<QString, FileDuplicationInfo> m_duplications; // lookups copy records back
+    // Packed (0.3 of the unpacked size: 425 MB for a million records seen
+    // twice), since every record seen twice stays. Lookups copy records back.
+    mutable QHash<QString, CompactDuplicationRecord> m_duplications;
     mutable LRUCache<QString, FileDuplicationInfo> m_lruCache{kLruMaxEntries, kLruMaxBytes};
     QSet<QString> m_dirtyKeys;
     QSet<QString> m_deletedKeys;

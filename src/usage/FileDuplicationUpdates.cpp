@@ -36,7 +36,7 @@ void FileDuplicationTracker::afterRemovalLocked(const QString &key, FileDuplicat
         m_dirtyKeys.remove(key);
         return;
     }
-    m_duplications.insert(key, record);
+    m_duplications.insert(key, CompactDuplicationRecord(record));
     m_lruCache.setValue(key, std::move(record), kLruCost);
     m_dirtyKeys.insert(key);
 }
@@ -56,9 +56,11 @@ void FileDuplicationTracker::recordLocation(const FileIdentity &identity, const 
     const QDateTime now = m_clock.now();
     {
         QMutexLocker lock(&m_stateLock);
-        FileDuplicationInfo record = m_duplications.value(key, FileDuplicationInfo{identity, {}, now, now});
+        const auto found = m_duplications.constFind(key);
+        FileDuplicationInfo record =
+            found != m_duplications.cend() ? found->expanded() : FileDuplicationInfo{identity, {}, now, now};
         record.upsertLocation(location, now);
-        m_duplications.insert(key, record);
+        m_duplications.insert(key, CompactDuplicationRecord(record));
         m_lruCache.setValue(key, std::move(record), kLruCost);
         m_dirtyKeys.insert(key);
     }
@@ -79,10 +81,13 @@ QCoro::Task<> FileDuplicationTracker::runRecordLocations(QList<IdentifiedLocatio
         {
             QMutexLocker lock(&m_stateLock);
             auto found = m_duplications.find(key);
-            if (found != m_duplications.end())
-                found->upsertLocation(pair.location, now);
-            else
-                m_duplications.insert(key, FileDuplicationInfo{pair.identity, {pair.location}, now, now});
+            if (found != m_duplications.end()) {
+                FileDuplicationInfo record = found->expanded();
+                record.upsertLocation(pair.location, now);
+                *found = CompactDuplicationRecord(record);
+            } else {
+                m_duplications.insert(key, CompactDuplicationRecord(FileDuplicationInfo{pair.identity, {pair.location}, now, now}));
+            }
             m_dirtyKeys.insert(key);
             touched.insert(key);
         }
@@ -98,7 +103,7 @@ QCoro::Task<> FileDuplicationTracker::runRecordLocations(QList<IdentifiedLocatio
         items.reserve(touched.size());
         for (const QString &key : std::as_const(touched))
             if (const auto found = m_duplications.constFind(key); found != m_duplications.cend())
-                items.append({key, *found, kLruCost});
+                items.append({key, found->expanded(), kLruCost});
         m_lruCache.setValues(std::move(items));
     }
     {
@@ -156,7 +161,7 @@ QCoro::Task<> FileDuplicationTracker::runRemoveLocations(QList<LocationRemoval> 
         {
             QMutexLocker lock(&m_stateLock);
             if (const auto found = m_duplications.constFind(key); found != m_duplications.cend()) {
-                FileDuplicationInfo record = *found;
+                FileDuplicationInfo record = found->expanded();
                 const qsizetype removed = record.locations.removeIf([&](const FileLocation &location) {
                     return canonicallyEqual(location.absolutePath, item.absolutePath);
                 });
@@ -191,7 +196,7 @@ QCoro::Task<qsizetype> FileDuplicationTracker::removeMatchingLocations(Matches m
         {
             QMutexLocker lock(&m_stateLock);
             if (const auto found = m_duplications.constFind(keys.at(i)); found != m_duplications.cend()) {
-                FileDuplicationInfo record = *found;
+                FileDuplicationInfo record = found->expanded();
                 const qsizetype gone = record.locations.removeIf(matches);
                 if (gone > 0) {
                     removed += gone;

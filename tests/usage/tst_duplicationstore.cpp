@@ -278,9 +278,10 @@ private slots:
         QVERIFY(m_tracker->dirtyKeys().isEmpty());
     }
 
-    // Above the limit the map goes down to the lower mark: single-location
-    // records first, then the least recently seen, however many places.
-    void theEntryLimitDropsSingleLocationRecordsFirst_data()
+    // Above the limit the map goes towards the lower mark by records seen in
+    // one place only; every record seen in two places stays, however many
+    // and however long ago.
+    void theEntryLimitDropsOnlySingleLocationRecords_data()
     {
         QTest::addColumn<int>("olderTwice");
         QTest::addColumn<int>("olderSingle");
@@ -289,16 +290,17 @@ private slots:
         QTest::addColumn<int>("left");
         QTest::addColumn<int>("singleLeft"); // every newer record seen twice stays
         QTest::newRow("50000 single: at the limit") << 0 << 50000 << 0 << 0 << 50000 << 50000;
+        QTest::newRow("50001 single") << 0 << 50001 << 0 << 0 << 40000 << 40000;
         QTest::newRow("60000 single") << 0 << 60000 << 0 << 0 << 40000 << 40000;
         QTest::newRow("50000 seen twice: at the limit") << 50000 << 0 << 0 << 0 << 50000 << 0;
-        QTest::newRow("50001 seen twice") << 50001 << 0 << 0 << 0 << 40000 << 0;
-        QTest::newRow("seen twice: the least recently seen go")
-            << 30000 << 0 << 30000 << 0 << 40000 << 0;
-        QTest::newRow("single ones go before older ones seen twice")
-            << 45000 << 0 << 0 << 10000 << 40000 << 0;
+        QTest::newRow("50001 seen twice: all stay") << 50001 << 0 << 0 << 0 << 50001 << 0;
+        QTest::newRow("seen twice, older and newer: all stay") << 30000 << 0 << 30000 << 0 << 60000 << 0;
+        QTest::newRow("single ones go, not enough: the ones seen twice stay")
+            << 45000 << 0 << 0 << 10000 << 45000 << 0;
         QTest::newRow("single ones enough") << 0 << 20000 << 35000 << 0 << 40000 << 5000;
+        QTest::newRow("one seen twice past the limit of single ones") << 0 << 50000 << 1 << 0 << 40000 << 39999;
     }
-    void theEntryLimitDropsSingleLocationRecordsFirst()
+    void theEntryLimitDropsOnlySingleLocationRecords()
     {
         QFETCH(int, olderTwice);
         QFETCH(int, olderSingle);
@@ -330,6 +332,7 @@ private slots:
         }
         QCOMPARE(single, qsizetype(singleLeft));
         QCOMPARE(newerTwiceLeft, qsizetype(newerTwice));
+        QCOMPARE(map.size() - single, qsizetype(olderTwice + newerTwice));
     }
 
     void afterTheFactoryResetNothingIsWritten()
