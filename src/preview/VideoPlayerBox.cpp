@@ -10,6 +10,7 @@
 #include "preview/PlayerViews.h"
 #include "preview/PreviewFormatting.h"
 #include "ui/DonutProgressView.h"
+#include "ui/ScaleFollower.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledStacks.h"
 #include "ui/ShellColors.h"
@@ -41,15 +42,18 @@ QWidget *placeholder(QWidget *parent, const QString &symbol, double points, cons
     auto *page = new QWidget(parent);
     auto *column = vstackOn(page, std::nullopt, Qt::AlignCenter);
     auto *icon = new QLabel(page);
-    const int side = qRound(points * uiFontScaleOf(parent));
-    icon->setPixmap(symbols::pixmap(symbol, side, QColor(Qt::gray), page->devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     auto *text = new QLabel(localized(textKey), page);
-    text->setFont(scaledFont(parent, TextStyle::caption));
     text->setStyleSheet(QStringLiteral("color: gray;"));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     column->addWidget(text);
+    // The hint follows the text size chosen after the box was made.
+    new ScaleFollower(page, [page, icon, text, symbol, points] {
+        const int side = qRound(points * uiFontScaleOf(page));
+        icon->setPixmap(symbols::pixmap(symbol, side, QColor(Qt::gray), page->devicePixelRatioF()));
+        text->setFont(scaledFont(page, TextStyle::caption));
+    });
     return page;
 }
 
@@ -99,7 +103,7 @@ VideoPlayerBox::VideoPlayerBox(PreviewServices services, QWidget *parent)
         auto *column = vstackOn(m_loadingPage, 10, Qt::AlignCenter);
         auto *progress = new DonutProgressView(20 * 1.15, 2, *m_services.clock, m_loadingPage);
         auto *text = new QLabel(localized(QStringLiteral("loading_media_preview")), m_loadingPage);
-        text->setFont(scaledFont(this, TextStyle::caption));
+        new ScaleFollower(m_loadingPage, [this, text] { text->setFont(scaledFont(this, TextStyle::caption)); });
         text->setStyleSheet(QStringLiteral("color: gray;"));
         column->addWidget(progress, 0, Qt::AlignCenter);
         column->addWidget(text, 0, Qt::AlignCenter);

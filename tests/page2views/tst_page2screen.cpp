@@ -376,6 +376,8 @@ private slots:
     void folderDuplicatesCard_data();
     void folderDuplicatesCard();
     void folderWithoutDuplicatesShowsNoCard();
+    void usedSubfolderColourAfterLateColours_data();
+    void usedSubfolderColourAfterLateColours();
     void cleanup() { platform::setPrefersReducedMotion(std::nullopt); }
 };
 
@@ -1294,4 +1296,57 @@ void Page2ScreenTest::folderWithoutDuplicatesShowsNoCard()
     drainEvents();
     QVERIFY(!f.model().analysisResult().duplicateFiles);
     QVERIFY(!f.screen->analysisPanel()->duplicatesCard());
+}
+
+void Page2ScreenTest::usedSubfolderColourAfterLateColours_data()
+{
+    QTest::addColumn<bool>("throughTheBus");
+    QTest::addColumn<bool>("versionMoves");
+    QTest::newRow("the usage state publishes its colours") << false << false;
+    QTest::newRow("the colours come with a new cache version") << false << true;
+    QTest::newRow("the page's bus announces them") << true << false;
+}
+
+// A subfolder whose files libraries use turns the used colour once the
+// colours are published, although the rows were built (and asked) before
+// they were computed; its neighbour "Day 10" stays grey.
+void Page2ScreenTest::usedSubfolderColourAfterLateColours()
+{
+    QFETCH(bool, throughTheBus);
+    QFETCH(bool, versionMoves);
+    FootageRig f;
+    f.show();
+    FolderListModel *rows = f.screen->folderList()->rows();
+    const auto isUsed = [&](const QString &id) { return rows->item(rows->rowOf(id)).isUsed; };
+    const auto iconIsYellow = [&](const QString &id) {
+        const QImage picture = f.list()->viewport()->grab().toImage();
+        const QRect row = f.list()->visualRect(rows->index(rows->rowOf(id)));
+        int yellow = 0;
+        for (int x = row.left(); x < row.left() + row.width() / 3; ++x)
+            for (int y = row.top(); y <= row.bottom(); ++y) {
+                const QColor c = picture.pixelColor(x * picture.devicePixelRatio(), y * picture.devicePixelRatio());
+                yellow += c.red() > 200 && c.green() > 170 && c.blue() < 90;
+            }
+        return yellow > 10;
+    };
+    QVERIFY(rows->rowOf(f.day1) >= 0);
+    QVERIFY(!isUsed(f.day1));
+    QVERIFY(!iconIsYellow(f.day1));
+
+    // The colours arrive: Day 1 holds used files.
+    f.rig.page.usage.usedFolders = {f.day1};
+    if (versionMoves)
+        ++f.rig.page.usage.version;
+    if (throughTheBus)
+        emit f.rig.page.bus.folderColorsUpdated({{f.day1, true}, {f.day10, false}});
+    else
+        emit f.rig.page.usage.folderColorsChanged();
+    drainEvents();
+    f.rig.page.clock.advance(Page2ViewModel::kUsageDebounce + std::chrono::milliseconds(50));
+    drainEvents();
+
+    QTRY_VERIFY(isUsed(f.day1));
+    QVERIFY(!isUsed(f.day10));
+    QVERIFY(iconIsYellow(f.day1));
+    QVERIFY(!iconIsYellow(f.day10));
 }

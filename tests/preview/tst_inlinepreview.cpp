@@ -5,12 +5,14 @@
 #include "metadata/WaveformCacheStore.h"
 #include "platform/MountMonitor.h"
 #include "preview/VideoPlayerBox.h"
+#include "ui/UITextSizeScaling.h"
 #include "support/FakeClock.h"
 #include "support/FakeMountTable.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QtTest>
 
 using namespace rc;
@@ -202,6 +204,44 @@ private slots:
         rig.box->setSelectedFile(mediaFile(clip, MediaKind::video));
         rig.settle();
         QTRY_COMPARE(rig.box->content(), VideoPlayerBox::Content::video);
+    }
+
+    // The box's hints follow the text size chosen after the box was made, at
+    // each of the three sizes, and their text fits the label drawing it.
+    void hintsFollowTheTextSize_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small") << int(UITextSize::small);
+        QTest::newRow("medium") << int(UITextSize::medium);
+        QTest::newRow("large") << int(UITextSize::large);
+    }
+    void hintsFollowTheTextSize()
+    {
+        QFETCH(int, size);
+        setLocalizationLanguage(QLocale::English);
+        Rig rig;
+        rig.box->resize(480, 270);
+        rig.box->show();
+        const QString path = rig.path("broken.png");
+        touch(path);
+        rig.box->setSelectedFile(mediaFile(path, MediaKind::image));
+        rig.settle();
+        QTRY_COMPARE(rig.box->content(), VideoPlayerBox::Content::unplayable);
+        QLabel *hint = nullptr;
+        for (QLabel *label : rig.box->findChildren<QLabel *>())
+            if (label->text() == rig.box->unplayableText() && label->isVisible())
+                hint = label;
+        QVERIFY(hint);
+        const double small = hint->font().pointSizeF();
+        applyUITextSize(rig.box.get(), UITextSize(size));
+        test::drainEvents();
+        const double factor = uiFontScale(UITextSize(size));
+        QVERIFY2(qAbs(hint->font().pointSizeF() - small * factor) < 0.6,
+                 qPrintable(QString::number(hint->font().pointSizeF())));
+        // Not clipped: the text's drawn bounds fit the label's rectangle.
+        const QRect drawn = QFontMetrics(hint->font()).boundingRect(hint->rect(), int(hint->alignment()) | Qt::TextWordWrap,
+                                                                    hint->text());
+        QVERIFY2(hint->rect().contains(drawn), qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(drawn.width()).arg(drawn.height()).arg(hint->width()).arg(hint->height())));
     }
 
     // A missing file and a link whose target is gone end idle, with no player.

@@ -246,6 +246,8 @@ void Page2ViewModel::subscribePage2Events()
             for (auto it = colors.cbegin(); it != colors.cend(); ++it)
                 mapped.insert(it.key(), usageColor(it.value()));
             assign(m_folderColors, std::move(mapped), &Page2ViewModel::folderColorsChanged);
+            m_folderColoursStale = true;
+            m_usageDebounce.schedule();
         },
         queued);
     connect(
@@ -280,7 +282,13 @@ void Page2ViewModel::observeRegistryAndUsage()
     FileUsageService &usageService = usage();
     auto usageChanged = [this] { m_usageDebounce.schedule(); };
     connect(&usageService, &FileUsageService::willChange, this, usageChanged);
-    connect(&usageService, &FileUsageService::folderColorsChanged, this, usageChanged);
+    // The colours may be published under the cache version the rows were
+    // built with (the folder query answers before they are computed): the
+    // rows' cached folder answers are then stale all the same.
+    connect(&usageService, &FileUsageService::folderColorsChanged, this, [this] {
+        m_folderColoursStale = true;
+        m_usageDebounce.schedule();
+    });
     connect(&usageService, &FileUsageService::fileColorsChanged, this, usageChanged);
     connect(&usageService, &FileUsageService::cacheVersionChanged, this, usageChanged);
 }
@@ -409,8 +417,20 @@ void Page2ViewModel::applyUsageState()
 {
     FileUsageService &service = usage();
     const qint64 version = service.cacheVersion();
-    if (version == m_cacheVersion)
+    const bool coloursStale = std::exchange(m_folderColoursStale, false);
+    if (version == m_cacheVersion) {
+        if (!coloursStale)
+            return;
+        // Colours published under the version the rows were built with: a
+        // subfolder row keeps its first answer, and a root its rows, until
+        // told otherwise, so both are asked again.
+        m_usedFolderCache.clear();
+        m_reusableFolderSetCache = service.reusableFolderPaths();
+        for (RowSegment &segment : m_rowSegments)
+            segment.usageVersion = -1;
+        rebuildFlatDisplayItems();
         return;
+    }
     assign(m_cacheVersion, version, &Page2ViewModel::cacheVersionChanged);
     assign(m_folderColors, service.folderColors(), &Page2ViewModel::folderColorsChanged);
     assign(m_fileColors, service.fileColors(), &Page2ViewModel::fileColorsChanged);

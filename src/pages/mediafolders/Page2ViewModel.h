@@ -561,6 +561,7 @@ private:
     QSet<QString> m_pendingRootFolderDates;
     quint64 m_rootFolderDateGeneration = 0;
     QHash<QString, bool> m_usedFolderCache;
+    bool m_folderColoursStale = false; // colours published since the rows were built
     QSet<QString> m_reusableFolderSetCache;
     qint64 m_usageCacheVersion = -1;
     // The file marks of one folder's sorted files, in their order, for the
