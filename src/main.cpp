@@ -4,6 +4,7 @@
 #include "shell/SettingsActions.h"
 #include "bootstrap/StartupBootstrapManager.h"
 #include "core/Log.h"
+#include "fileops/FileOperationJournal.h"
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
 #include "pages/libraries/Page1ViewModel.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 
 #include <cstdio>
@@ -82,6 +84,9 @@ int main(int argc, char *argv[])
         // writes still reach the disk.
         rc::TerminationFlush::shared().installSignalHandlers();
         rc::removeStaleStoreTemporaries();
+        // Before any file operation can start: what one cut off last time
+        // (a kill, a crash, a power cut) is finished or put back.
+        const rc::FileOperationJournal::Recovery recovered = rc::FileOperationJournal::recover();
         rc::installApplicationServices();
         // Before the page models, whose deletion service takes the process's
         // services as they are when it is made.
@@ -117,6 +122,12 @@ int main(int argc, char *argv[])
             return addMediaFoldersThroughPage2(model, folders);
         };
         app.showMainWindow(bootstrap, std::move(pages));
+        if (!recovered.line.isEmpty()) {
+            auto *notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Reelcask"), recovered.line,
+                                           QMessageBox::Ok, app.mainWindow());
+            notice->setAttribute(Qt::WA_DeleteOnClose);
+            notice->open();
+        }
         exitAfterFirstPaintIfAsked(app);
         status = QApplication::exec();
     }
