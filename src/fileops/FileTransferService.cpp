@@ -184,6 +184,50 @@ JournalEntry journalEntryFor(const FCPMediaFile &file, const QString &destinatio
     return entry;
 }
 
+// The links of other libraries that lead to a link's target, for the
+// target's entry: they follow it as soon as it is in place.
+void addOtherLinks(QList<JournalEntry> &entries, const FCPLibraryStorageManager::Records &records)
+{
+    QStringList targets;
+    QList<qsizetype> at;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (entries[i].links.isEmpty())
+            continue; // an original, or a backup
+        targets.append(entries[i].source);
+        at.append(i);
+    }
+    if (targets.isEmpty())
+        return;
+    const SameFileIndex index(targets);
+    SameFileIndex::FolderIdentities folders;
+    for (const StoredLibraryData &record : records) {
+        for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>())) {
+            const QList<qsizetype> positions = index.positionsOfLinkTarget(link, folders);
+            if (positions.isEmpty())
+                continue;
+            JournalEntry &entry = entries[at[positions.first()]];
+            if (std::any_of(entry.links.cbegin(), entry.links.cend(),
+                            [&](const JournalEntry::Link &known) { return known.path == link.url; }))
+                continue;
+            if (const auto text = platform::symbolicLinkDestination(link.url))
+                entry.links.append({link.url, *text});
+        }
+    }
+}
+
+// A file's end in the journal; a link's target that arrived takes the
+// other libraries' links with it at once.
+void recordStep(FileOperationJournal &journal, qsizetype entry, bool arrived, TransferMode mode)
+{
+    if (entry < 0)
+        return;
+    if (arrived && mode != TransferMode::backup) {
+        journal.markPlaced(entry);
+        journal.repointLinks(entry, QStringLiteral("[FileTransfer.updateOther]"));
+    }
+    journal.markDone(entry);
+}
+
 // With an overwrite, the file at the destination steps aside first and comes
 // back when the item fails, so a failed overwrite loses nothing either.
 template<typename Work>
@@ -387,12 +431,17 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         co_return run;
     }
 
-    // The run's journal before the first byte moves (see journalEntryFor).
-    QFuture<std::shared_ptr<FileOperationJournal>> opening = QtConcurrent::run([files, destination, mode, conflictResolutions] {
+    // The run's journal before the first byte moves (see journalEntryFor),
+    // with every stored library's links that follow a moved target.
+    FCPLibraryStorageManager::Records records;
+    if (mode != TransferMode::backup)
+        records = co_await store().allLibraryDataLoaded();
+    QFuture<std::shared_ptr<FileOperationJournal>> opening = QtConcurrent::run([files, destination, mode, conflictResolutions, records] {
         QList<JournalEntry> entries;
         for (const TransferFileItem &item : files)
             if (conflictResolutions.value(item.sourceFile.id, ConflictResolution::overwrite) != ConflictResolution::skip)
                 entries.append(journalEntryFor(item.sourceFile, destination, mode));
+        addOtherLinks(entries, records);
         return FileOperationJournal::open(QStringLiteral("transfer"), entries);
     });
     const std::shared_ptr<FileOperationJournal> journal = co_await opening;
@@ -496,7 +545,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
             progress->report(completed, total, name);
             placing = Placing{file, QtConcurrent::run([file, prepared, box, isCancelled, mode, overwrite, journal, entry] {
                                   const Step step = finishSingleFile(file, prepared, box.get(), isCancelled, mode, overwrite);
-                                  journal->markDone(entry); // in place with its link, or put back
+                                  recordStep(*journal, entry, step.has_value() && step->record.destinationURL, mode);
                                   return step;
                               })};
             continue;
@@ -505,7 +554,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         // the file): the whole step runs now, with its progress.
         QFuture<Step> stepping = QtConcurrent::run([file, prepared, box, isCancelled, mode, overwrite, journal, entry] {
             const Step step = finishSingleFile(file, prepared, box.get(), isCancelled, mode, overwrite);
-            journal->markDone(entry);
+            recordStep(*journal, entry, step.has_value() && step->record.destinationURL, mode);
             return step;
         });
         const Step step = co_await stepping;

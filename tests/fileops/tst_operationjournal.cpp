@@ -6,6 +6,7 @@
 
 #include "fileops/ExternalToExternalTransferService.h"
 #include "fileops/FileOperationJournal.h"
+#include "fileops/FileTransferService.h"
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "fileops/LinkedLibrariesFixture.h"
 #include "core/PathNormalizer.h"
@@ -13,6 +14,7 @@
 #include "platform/SymbolicLinkWriting.h"
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
+#include "support/FakeClock.h"
 #include "support/FaultPlan.h"
 
 #include <QCoreApplication>
@@ -96,13 +98,14 @@ int childRun(int argc, char **argv)
     const QString media = env("RC_JOURNAL_MEDIA"), destination = env("RC_JOURNAL_DESTINATION");
     const FCPLibraryStorageManager::Records records = readRecords(env("RC_JOURNAL_RECORDS"));
     const bool embedding = operation == u"embed";
+    const bool transferring = operation == u"transfer";
 
-    QList<FCPMediaFile> links; // the embed's inputs: Lib1's links, clip1, clip2, solo
+    QList<FCPMediaFile> links; // the embed's and the transfer's files: Lib1's links, clip1, clip2, solo
     for (const StoredLibraryData &record : records)
         if (record.info.name == u"Lib1")
             links = *record.symbolicLinkFiles;
-    const QString copied = embedding ? links.value(index).url + QStringLiteral(".embed_tmp")
-                                     : destination + u'/' + kNames.value(index);
+    const QString name = embedding || transferring ? links.value(index).name : kNames.value(index);
+    const QString copied = embedding ? links.value(index).url + QStringLiteral(".embed_tmp") : destination + u'/' + name;
 
     test::FaultPlan plan;
     plan.setRenamesCrossVolumes(!embedding); // two volumes: a move copies, then removes
@@ -123,7 +126,7 @@ int childRun(int argc, char **argv)
         }
         if (point.operation == FileOperation::remove && removals++ == index) {
             if (step == u"removed") {
-                QFile::remove(media + u'/' + kNames.value(index));
+                QFile::remove(media + u'/' + name);
                 ::_exit(kKilled);
             }
             if (step == u"unremoved")
@@ -150,7 +153,21 @@ int childRun(int argc, char **argv)
         TerminationFlush::shared().add(&application, [] { g_flushed = true; });
     }
 
-    if (embedding) {
+    if (transferring) {
+        // Lib1's links moved to the other volume: each target goes, Lib1's
+        // link and those of the other libraries follow it.
+        test::FakeClock clock;
+        FCPLibraryStorageManager store(clock);
+        store.replaceAllLibraryData(records);
+        QList<TransferFileItem> files;
+        for (const FCPMediaFile &link : links) {
+            TransferFileItem item;
+            item.sourceFile = link;
+            files.append(item);
+        }
+        FileTransferService service(&store);
+        QCoro::waitFor(service.transferFiles(files, destination, TransferMode::move, {}, {}, {}));
+    } else if (embedding) {
         QList<LibrarySymlinkEmbedService::Input> inputs;
         for (const FCPMediaFile &link : links)
             inputs.append({link});
@@ -295,6 +312,15 @@ private slots:
         QTest::newRow("relocate: during the second file's copy") << "relocate:copy:1" << true;
         QTest::newRow("relocate: second file placed") << "relocate:placed:1" << true;
         QTest::newRow("relocate: second file's links turned") << "relocate:repointed:1" << true;
+        // A library transfer moving Lib1's three link targets to the other
+        // volume; Lib2's and Lib3's links to them follow.
+        QTest::newRow("transfer: journal written") << "transfer:opened:-1" << true;
+        QTest::newRow("transfer: during the second file's copy") << "transfer:copy:1" << true;
+        QTest::newRow("transfer: first target copied, not yet removed") << "transfer:unremoved:0" << true;
+        QTest::newRow("transfer: first target removed, links not yet turned") << "transfer:removed:0" << true;
+        QTest::newRow("transfer: first file placed") << "transfer:placed:0" << true;
+        QTest::newRow("transfer: second file's links turned") << "transfer:repointed:1" << true;
+        QTest::newRow("transfer: every file done, journal not yet removed") << "transfer:closing:-1" << false;
         // An embed of Lib1's three links into the library.
         QTest::newRow("embed: journal written") << "embed:opened:-1" << true;
         QTest::newRow("embed: during the second file's copy") << "embed:copy:1" << true;
@@ -321,7 +347,7 @@ private slots:
         QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
         for (const QString &name : LinkedLibrariesFixture::names())
             QVERIFY2(fixture.bytesSomewhere(name), qPrintable(name));
-        if (mode.startsWith(u"move"))
+        if (mode.startsWith(u"move") || mode.startsWith(u"transfer"))
             QCOMPARE(movedFilesNotAtOnePlace(fixture), QStringList());
 
         // A second start finds nothing more to do.
@@ -349,6 +375,26 @@ private slots:
         QCOMPARE(*platform::symbolicLinkDestination(fixture.link(QStringLiteral("Lib1"), QStringLiteral("clip1.mov")).url),
                  fixture.destination + QStringLiteral("/clip1.mov"));
         QCOMPARE(FileOperationJournal::recover().journals, 0);
+    }
+
+    // An embed killed during a copy leaves its hidden partial beside the
+    // links; the next embed in that folder removes it before it copies,
+    // whether or not a recovery ran first.
+    void aLaterEmbedRemovesAKilledEmbedsPartial()
+    {
+        test::TestEnvironment environment;
+        const LinkedLibrariesFixture fixture(environment);
+        const Child child = runChild(environment, fixture, QStringLiteral("embed:copy:1"));
+        QVERIFY2(child.exitCode == kKilled, child.output.constData());
+        QCOMPARE(leftoversUnder(environment.root()).size(), 1);
+        const FCPMediaFile link = fixture.link(QStringLiteral("Lib1"), QStringLiteral("solo.mov"));
+        LibrarySymlinkEmbedService service;
+        const auto run = QCoro::waitFor(service.embed({{link}}, LibraryEmbedMode::copy,
+                                                      LibrarySymlinkEmbedService::PermanentDeletion::never, {}, {}));
+        QCOMPARE(LibrarySymlinkEmbedService::succeededResults(run.results), 1);
+        QCOMPARE(leftoversUnder(environment.root()), QStringList());
+        FileOperationJournal::recover();
+        QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
     }
 
     // A link someone else re-pointed while the operation was cut off keeps
