@@ -50,7 +50,27 @@ QSet<QString> &openJournals()
     return paths;
 }
 
-QString journalKindText(JournalEntry::Kind kind) { return kind == JournalEntry::Kind::embed ? QStringLiteral("embed") : QStringLiteral("transfer"); }
+QString journalKindText(JournalEntry::Kind kind)
+{
+    switch (kind) {
+    case JournalEntry::Kind::embed:
+        return QStringLiteral("embed");
+    case JournalEntry::Kind::externalize:
+        return QStringLiteral("externalize");
+    case JournalEntry::Kind::transfer:
+        break;
+    }
+    return QStringLiteral("transfer");
+}
+
+JournalEntry::Kind journalKindFrom(const QString &text)
+{
+    if (text == u"embed")
+        return JournalEntry::Kind::embed;
+    if (text == u"externalize")
+        return JournalEntry::Kind::externalize;
+    return JournalEntry::Kind::transfer;
+}
 
 QString journalStateText(JournalEntry::State state)
 {
@@ -102,7 +122,7 @@ std::optional<JournalEntry> journalEntryFrom(const QJsonValue &value)
     JournalEntry entry;
     if (!object.value(QStringLiteral("source")).isString() || !object.value(QStringLiteral("destination")).isString())
         return std::nullopt;
-    entry.kind = object.value(QStringLiteral("kind")).toString() == u"embed" ? JournalEntry::Kind::embed : JournalEntry::Kind::transfer;
+    entry.kind = journalKindFrom(object.value(QStringLiteral("kind")).toString());
     entry.source = object.value(QStringLiteral("source")).toString();
     entry.destination = object.value(QStringLiteral("destination")).toString();
     for (const QJsonValue &link : object.value(QStringLiteral("links")).toArray()) {
@@ -141,6 +161,19 @@ bool isRegularFileEntry(const QString &path)
 {
     return platform::entryExists(path) && !platform::isSymbolicLink(path) && platform::entryAttributes(path) &&
            platform::entryAttributes(path)->isRegularFile;
+}
+
+// The hidden names beside `path` of one role (platform hiddenNameBeside):
+// "replaced" for what an overwrite set aside, "aside" for an entry set aside
+// to be removed, "link" for a link made beside its place.
+QStringList hiddenNamesBeside(const QString &path, const QString &role)
+{
+    const QString folder = parentFolderPath(path);
+    const QString prefix = u'.' + lastPathComponent(path) + QStringLiteral(".rc-") + role + u'-';
+    QStringList found;
+    for (const QString &name : QDir(folder).entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System))
+        found.append(pathInFolder(folder, name));
+    return found;
 }
 
 // The hidden name an overwrite set the replaced destination aside under.
@@ -192,6 +225,37 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
         outcome.partials += platform::removeStalePartialCopies(folder);
     if (entry.state == JournalEntry::State::done)
         return outcome;
+
+    if (entry.kind == JournalEntry::Kind::externalize) {
+        // The original stands, or its link does, or neither: it went to the
+        // trash or aside and its link was not placed yet. The copy was proven
+        // identical before the original left: the link to it finishes.
+        for (const QString &beside : hiddenNamesBeside(entry.source, QStringLiteral("link"))) {
+            if (platform::isSymbolicLink(beside) && platform::removeEntry(beside))
+                ++outcome.partials;
+        }
+        const QStringList asides = hiddenNamesBeside(entry.source, QStringLiteral("aside"));
+        if (!platform::entryExists(entry.source)) {
+            if (isRegularFileEntry(entry.destination) && platform::createSymbolicLink(entry.source, entry.destination)) {
+                outcome.finished = true;
+            } else {
+                for (const QString &aside : asides)
+                    if (!platform::entryExists(entry.source) && platform::renameNoReplaceUnchecked(aside, entry.source))
+                        outcome.rolledBack = true;
+                if (!outcome.rolledBack)
+                    logLine(QStringLiteral("⚠️ ") + kJournalTag + QStringLiteral(" 원본도 사본도 없음 (휴지통 확인): ") + entry.source);
+                return outcome;
+            }
+        } else {
+            (platform::isSymbolicLink(entry.source) ? outcome.finished : outcome.rolledBack) = true;
+        }
+        // What was set aside to be removed goes only once the link stands.
+        if (platform::isSymbolicLink(entry.source))
+            for (const QString &aside : asides)
+                if (platform::removeEntry(aside))
+                    ++outcome.partials;
+        return outcome;
+    }
 
     if (entry.kind == JournalEntry::Kind::embed) {
         // The link's place holds the link (nothing happened yet, or it was

@@ -21,6 +21,7 @@ struct JournalEntry {
     enum class Kind {
         transfer, // source's bytes to destination; the links follow them
         embed,    // the link at destination becomes a real copy of source, by way of temporary
+        externalize, // the original at source leaves for a link to its checked copy at destination
     };
     // How far the file got; each state is on the disk before the next change.
     enum class State {

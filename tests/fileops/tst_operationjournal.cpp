@@ -7,6 +7,7 @@
 #include "fileops/ExternalToExternalTransferService.h"
 #include "fileops/FileOperationJournal.h"
 #include "fileops/FileTransferService.h"
+#include "fileops/JournaledExternalize.h"
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "fileops/LinkedLibrariesFixture.h"
 #include "core/PathNormalizer.h"
@@ -59,6 +60,11 @@ ExternalTransferItem itemFor(const QString &path)
 
 QString env(const char *name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
+// An original of Lib1 and an identical copy outside, for externalizing.
+QString originalIn(const QString &libraryPath) { return libraryPath + QStringLiteral("/Day/Original Media/orig.mov"); }
+QString copyIn(const QString &destination) { return destination + QStringLiteral("/orig.mov"); }
+QByteArray originalBytes() { return QByteArrayLiteral("original frames ").repeated(4000); }
+
 FCPLibraryStorageManager::Records readRecords(const QString &path)
 {
     QFile file(path);
@@ -99,19 +105,37 @@ int childRun(int argc, char **argv)
     const FCPLibraryStorageManager::Records records = readRecords(env("RC_JOURNAL_RECORDS"));
     const bool embedding = operation == u"embed";
     const bool transferring = operation == u"transfer";
+    const bool externalizing = operation == u"externalize";
 
     QList<FCPMediaFile> links; // the embed's and the transfer's files: Lib1's links, clip1, clip2, solo
+    QString lib1;
     for (const StoredLibraryData &record : records)
-        if (record.info.name == u"Lib1")
+        if (record.info.name == u"Lib1") {
             links = *record.symbolicLinkFiles;
+            lib1 = record.info.url;
+        }
     const QString name = embedding || transferring ? links.value(index).name : kNames.value(index);
     const QString copied = embedding ? links.value(index).url + QStringLiteral(".embed_tmp") : destination + u'/' + name;
 
     test::FaultPlan plan;
-    plan.setRenamesCrossVolumes(!embedding); // two volumes: a move copies, then removes
+    plan.setRenamesCrossVolumes(!embedding && !externalizing); // two volumes: a move copies, then removes
     std::atomic<int> chunks{0}, removals{0}, renames{0};
     plan.setHook([&](const platform::FaultPoint &point) {
         using platform::FileOperation;
+        if (externalizing) {
+            // "trashed": the original went to the trash, its link is being
+            // made; "beside": the link stands beside its place; "aside": the
+            // trash refused, the original is set aside for its removal.
+            if (step == u"trashed" && point.operation == FileOperation::link)
+                ::_exit(kKilled);
+            if (step == u"beside" && point.operation == FileOperation::rename)
+                ::_exit(kKilled);
+            if (step == u"aside" && point.operation == FileOperation::trash)
+                return 5; // EIO
+            if (step == u"aside" && point.operation == FileOperation::remove)
+                ::_exit(kKilled);
+            return 0;
+        }
         if (point.operation == FileOperation::copy && point.step == platform::FaultStep::chunk && point.path == copied &&
             ++chunks == 2) { // the first chunk is written
             if (step == u"copy")
@@ -153,7 +177,10 @@ int childRun(int argc, char **argv)
         TerminationFlush::shared().add(&application, [] { g_flushed = true; });
     }
 
-    if (transferring) {
+    if (externalizing) {
+        StorageFacade::externalizeOriginalJournaled(originalIn(lib1), copyIn(destination), originalBytes().size(),
+                                                    MediaKind::video, step == u"aside", QStringLiteral("[test]"));
+    } else if (transferring) {
         // Lib1's links moved to the other volume: each target goes, Lib1's
         // link and those of the other libraries follow it.
         test::FakeClock clock;
@@ -200,7 +227,8 @@ QStringList leftoversUnder(const QString &root)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = it.fileName();
-        if (name.contains(u".rc-partial-") || name.contains(u".rc-replaced-") || name.endsWith(u".embed_tmp"))
+        if (name.contains(u".rc-partial-") || name.contains(u".rc-replaced-") || name.contains(u".rc-link-") ||
+            name.contains(u".rc-aside-") || name.endsWith(u".embed_tmp"))
             found.append(path);
     }
     return found;
@@ -240,6 +268,8 @@ private:
         QJsonObject records;
         for (const LinkedLibrariesFixture::Library &library : fixture.libraries)
             records.insert(library.path, library.record.toJson());
+        LinkedLibrariesFixture::write(originalIn(fixture.library(QStringLiteral("Lib1")).path), originalBytes());
+        LinkedLibrariesFixture::write(copyIn(fixture.destination), originalBytes());
         const QString recordsPath = environment.root() + QStringLiteral("/records.json");
         QFile file(recordsPath);
         if (file.open(QIODevice::WriteOnly))
@@ -327,6 +357,12 @@ private slots:
         QTest::newRow("embed: second copy whole, before it takes the link's place") << "embed:exchange:1" << true;
         QTest::newRow("embed: first file done") << "embed:done:0" << true;
         QTest::newRow("embed: every file done, journal not yet removed") << "embed:closing:-1" << false;
+        // An original of Lib1 turned into a link to its identical copy.
+        QTest::newRow("externalize: journal written") << "externalize:opened:-1" << true;
+        QTest::newRow("externalize: original in the trash, no link yet") << "externalize:trashed:0" << true;
+        QTest::newRow("externalize: link made beside its place") << "externalize:beside:0" << true;
+        QTest::newRow("externalize: trash refused, original set aside") << "externalize:aside:0" << true;
+        QTest::newRow("externalize: done, journal not yet removed") << "externalize:closing:-1" << false;
     }
     void aKillAtAnyStepIsFinishedOrRolledBackAtTheNextStart()
     {
@@ -347,6 +383,9 @@ private slots:
         QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
         for (const QString &name : LinkedLibrariesFixture::names())
             QVERIFY2(fixture.bytesSomewhere(name), qPrintable(name));
+        // The original is whole where the library has it: as itself, or
+        // through its link to the copy.
+        QCOMPARE(LinkedLibrariesFixture::read(originalIn(fixture.library(QStringLiteral("Lib1")).path)), originalBytes());
         if (mode.startsWith(u"move") || mode.startsWith(u"transfer"))
             QCOMPARE(movedFilesNotAtOnePlace(fixture), QStringList());
 
