@@ -5,6 +5,7 @@
 #include "shell/SettingsActions.h"
 #include "bootstrap/StartupBootstrapManager.h"
 #include "core/Log.h"
+#include "fileops/FileOperationJournal.h"
 #include "storage/StorageFacade.h"
 #include "storage/TerminationFlush.h"
 #include "pages/mediafolders/views/MediaDeletionAlerts.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 
 #include <cstdio>
@@ -69,6 +71,9 @@ int main(int argc, char *argv[])
         // writes still reach the disk.
         rc::TerminationFlush::shared().installSignalHandlers();
         rc::removeStaleStoreTemporaries();
+        // Before any file operation can start: what one cut off last time
+        // (a kill, a crash, a power cut) is finished or put back.
+        const rc::FileOperationJournal::Recovery recovered = rc::FileOperationJournal::recover();
         rc::installApplicationServices();
         // Before the page models, whose deletion service takes the process's
         // services as they are when it is made.
@@ -81,6 +86,12 @@ int main(int argc, char *argv[])
         const rc::ApplicationPageModels models = rc::applicationPageModels();
         rc::ShellPageServices pages = rc::applicationShellPages(models);
         app.showMainWindow(bootstrap, std::move(pages));
+        if (!recovered.line.isEmpty()) {
+            auto *notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Reelcask"), recovered.line,
+                                           QMessageBox::Ok, app.mainWindow());
+            notice->setAttribute(Qt::WA_DeleteOnClose);
+            notice->open();
+        }
         exitAfterFirstPaintIfAsked(app);
         status = QApplication::exec();
     }

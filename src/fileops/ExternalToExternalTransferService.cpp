@@ -5,8 +5,10 @@
 #include "core/PathComponents.h"
 #include "core/PathNormalizer.h"
 #include "fileops/OverwriteSetAside.h"
+#include "fileops/SameFileIndex.h"
 #include "platform/EntryIdentity.h"
 #include "platform/SafeFileCopy.h"
+#include "platform/SymbolicLink.h"
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrent>
@@ -50,7 +52,57 @@ bool isTheSource(const QString &destinationFile, const QString &source)
     return existing && existing == platform::entryIdentity(source);
 }
 
+// A file's end in the journal: its bytes in place and its links turned to
+// them at once, or (a failure, which the step rolled back) nothing to do.
+void recordStep(FileOperationJournal &journal, const QString &source, TransferMode mode, bool succeeded)
+{
+    const qsizetype index = journal.indexOf(source);
+    if (index < 0)
+        return;
+    if (succeeded) {
+        journal.markPlaced(index);
+        if (mode != TransferMode::backup)
+            journal.repointLinks(index, kExternalToExternalTransferServiceTag);
+    }
+    journal.markDone(index);
+}
+
 } // namespace
+
+QList<JournalEntry> journalEntries(const QList<ExternalTransferItem> &items, const QString &destination,
+                                   TransferMode mode, const QHash<QUuid, ConflictResolution> &choices,
+                                   const FCPLibraryStorageManager::Records &records)
+{
+    QList<JournalEntry> entries;
+    QStringList sources;
+    for (const ExternalTransferItem &item : items) {
+        if (choices.value(item.id, ConflictResolution::overwrite) == ConflictResolution::skip)
+            continue;
+        JournalEntry entry;
+        entry.source = item.source.url;
+        entry.destination = pathInFolder(destination, item.source.name);
+        entry.removesSource = mode == TransferMode::move;
+        entry.partialFolders = {destination};
+        entries.append(entry);
+        sources.append(resolveSymlinkDestinationPath(item.source.url));
+    }
+    if (mode == TransferMode::backup || entries.isEmpty())
+        return entries;
+    const SameFileIndex index(sources);
+    SameFileIndex::FolderIdentities folders;
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        for (const FCPMediaFile &link : it->symbolicLinkFiles.value_or(QList<FCPMediaFile>())) {
+            const QList<qsizetype> positions = index.positionsOfLinkTarget(link, folders);
+            if (positions.isEmpty())
+                continue;
+            const auto text = platform::symbolicLinkDestination(link.url);
+            if (!text)
+                continue;
+            entries[positions.first()].links.append({link.url, *text});
+        }
+    }
+    return entries;
+}
 
 QList<ExternalConflictItem> detectConflicts(const QList<ExternalTransferItem> &items, const QString &destination)
 {
@@ -104,7 +156,7 @@ FileResult transferFile(bool overwrite, const QString &destinationFile, Transfer
 QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination, TransferMode mode,
                           QHash<QUuid, ConflictResolution> choices, ProgressCallback onProgress,
                           ItemStatusCallback onItemStatus, std::shared_ptr<AtomicBool> cancel, CancellationToken job,
-                          Clock *clock)
+                          Clock *clock, std::shared_ptr<FileOperationJournal> journal)
 {
     Run run;
     const auto status = [&](const ExternalTransferItem &item, const TransferFileStatus &s) {
@@ -138,7 +190,9 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
             total += qMax<qint64>(item.source.sizeBytes, 0);
     qint64 completed = 0;
     auto progress = std::make_shared<ProgressRateLimiter>(onProgress, clock ? *clock : Clock::system());
-    const CancelCheck isCancelled = [cancel] { return cancel && cancel->value(); };
+    const CancelCheck isCancelled = [cancel, journal] {
+        return (cancel && cancel->value()) || (journal && journal->isAborted());
+    };
 
     // What a copy killed before left in the folder goes before this one writes.
     QFuture<int> clearing = QtConcurrent::run([destination] { return platform::removeStalePartialCopies(destination); });
@@ -187,7 +241,10 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
             // (Named future: a temporary in a co_await expression is destroyed
             // twice by GCC 12.)
             QFuture<FileResult> moving = QtConcurrent::run([=] {
-                return transferFile(overwrite, destinationFile, mode, source, isCancelled, box.get());
+                FileResult moved = transferFile(overwrite, destinationFile, mode, source, isCancelled, box.get());
+                if (journal)
+                    recordStep(*journal, source, mode, moved.has_value());
+                return moved;
             });
             const FileResult result = co_await moving;
             if (!result) {

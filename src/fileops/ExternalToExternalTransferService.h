@@ -3,11 +3,13 @@
 #include "core/Clock.h"
 #include "fileops/DestinationRefusal.h"
 #include "fileops/FileCopyEngine.h"
+#include "fileops/FileOperationJournal.h"
 #include "fileops/FileJob.h"
 #include "model/AtomicBool.h"
 #include "model/ExternalCopySummary.h"
 #include "model/ExternalSourceFile.h"
 #include "model/TransferMode.h"
+#include "storage/FCPLibraryStorageManager.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -63,10 +65,25 @@ QList<ExternalConflictItem> detectConflicts(const QList<ExternalTransferItem> &i
 // marked alreadyThere whose newPath is its place. `cancel` stops the running
 // copy and the run before the next item; `job` ends the run before the next
 // item too.
+//
+// With a journal (opened over journalEntries of the same run), each file's
+// step is recorded as it ends, and the links the journal names for a file
+// are turned to its new place as soon as its bytes are there (relocate and
+// move), not after the run; the journal's abort token stops the run as the
+// cancel flag does. The caller closes the journal.
 QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination, TransferMode mode,
                           QHash<QUuid, ConflictResolution> choices, ProgressCallback onProgress,
                           ItemStatusCallback onItemStatus, std::shared_ptr<AtomicBool> cancel,
-                          CancellationToken job = CancellationToken::none(), Clock *clock = nullptr);
+                          CancellationToken job = CancellationToken::none(), Clock *clock = nullptr,
+                          std::shared_ptr<FileOperationJournal> journal = nullptr);
+
+// The files of a run for its journal, one per item not resolved skip: the
+// destination file, where partial copies may be left, and, for relocate and
+// move, every link of `records` that leads to the source (SameFileIndex)
+// with the text it reads now. Reads the disk: any thread but the main one.
+QList<JournalEntry> journalEntries(const QList<ExternalTransferItem> &items, const QString &destination,
+                                   TransferMode mode, const QHash<QUuid, ConflictResolution> &choices,
+                                   const FCPLibraryStorageManager::Records &records);
 
 // One item's disk work; any thread. An overwrite sets the old destination
 // aside and gives it back when the item fails.

@@ -7,6 +7,7 @@
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
 #include "fileops/DestinationRefusal.h"
+#include "fileops/FileOperationJournal.h"
 #include "fileops/OverwriteSetAside.h"
 #include "fileops/SameFileIndex.h"
 #include "fileops/SymlinkTargetSwap.h"
@@ -167,6 +168,72 @@ Body transferSymlinkTargetInto(const QString &destinationFile, TransferMode mode
             destinationFile);
     const TransferError preserved{TransferError::Kind::symlinkUpdateFailedCopyPreserved, file.name, destinationFile};
     return std::unexpected(BodyFailure{preserved.description(), FileJobOutcome::failed, true});
+}
+
+// One file of a transfer in its journal. A link's target goes to the
+// destination and the link follows it; an original (relocate, move) is
+// replaced by a link to its copy. A copy may leave its partial in the
+// destination folder.
+JournalEntry journalEntryFor(const FCPMediaFile &file, const QString &destination, TransferMode mode)
+{
+    JournalEntry entry;
+    entry.destination = pathInFolder(destination, file.name);
+    entry.partialFolders = {destination};
+    if (file.isSymlink && file.symlinkTarget) {
+        entry.source = resolvedTarget(file);
+        entry.removesSource = mode == TransferMode::move;
+        if (mode != TransferMode::backup)
+            if (const auto text = platform::symbolicLinkDestination(file.url))
+                entry.links.append({file.url, *text});
+    } else {
+        entry.source = file.url;
+        entry.replacesSourceWithLink = mode != TransferMode::backup;
+    }
+    return entry;
+}
+
+// The links of other libraries that lead to a link's target, for the
+// target's entry: they follow it as soon as it is in place.
+void addOtherLinks(QList<JournalEntry> &entries, const FCPLibraryStorageManager::Records &records)
+{
+    QStringList targets;
+    QList<qsizetype> at;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (entries[i].links.isEmpty())
+            continue; // an original, or a backup
+        targets.append(entries[i].source);
+        at.append(i);
+    }
+    if (targets.isEmpty())
+        return;
+    const SameFileIndex index(targets);
+    SameFileIndex::FolderIdentities folders;
+    for (const StoredLibraryData &record : records) {
+        for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>())) {
+            const QList<qsizetype> positions = index.positionsOfLinkTarget(link, folders);
+            if (positions.isEmpty())
+                continue;
+            JournalEntry &entry = entries[at[positions.first()]];
+            if (std::any_of(entry.links.cbegin(), entry.links.cend(),
+                            [&](const JournalEntry::Link &known) { return known.path == link.url; }))
+                continue;
+            if (const auto text = platform::symbolicLinkDestination(link.url))
+                entry.links.append({link.url, *text});
+        }
+    }
+}
+
+// A file's end in the journal; a link's target that arrived takes the
+// other libraries' links with it at once.
+void recordStep(FileOperationJournal &journal, qsizetype entry, bool arrived, TransferMode mode)
+{
+    if (entry < 0)
+        return;
+    if (arrived && mode != TransferMode::backup) {
+        journal.markPlaced(entry);
+        journal.repointLinks(entry, QStringLiteral("[FileTransfer.updateOther]"));
+    }
+    journal.markDone(entry);
 }
 
 // With an overwrite, the file at the destination steps aside first and comes
@@ -383,10 +450,40 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         co_return run;
     }
 
+    // The run's journal before the first byte moves (see journalEntryFor),
+    // with every stored library's links that follow a moved target.
+    FCPLibraryStorageManager::Records records;
+    if (mode != TransferMode::backup)
+        records = co_await store().allLibraryDataLoaded();
+    QFuture<std::shared_ptr<FileOperationJournal>> opening = QtConcurrent::run([files, destination, mode, conflictResolutions, records] {
+        QList<JournalEntry> entries;
+        for (const TransferFileItem &item : files)
+            if (conflictResolutions.value(item.sourceFile.id, ConflictResolution::overwrite) != ConflictResolution::skip)
+                entries.append(journalEntryFor(item.sourceFile, destination, mode));
+        addOtherLinks(entries, records);
+        return FileOperationJournal::open(QStringLiteral("transfer"), entries);
+    });
+    const std::shared_ptr<FileOperationJournal> journal = co_await opening;
+    if (!journal) {
+        const QString text = localized(QStringLiteral("file_operation_journal_failed"));
+        for (const TransferFileItem &item : files) {
+            status(item.sourceFile.id, TransferFileStatus::failed(text));
+            run.results.append(recordFor(item.sourceFile));
+            run.outcomes.insert(item.sourceFile.id, FileJobOutcome::failed);
+        }
+        co_return run;
+    }
+    QHash<QUuid, qsizetype> journalIndex;
+    // The end of the process stops the running copy as the caller's cancel does.
+    const CancelCheck callerCancelled = isCancelled;
+    isCancelled = [callerCancelled, journal] { return (callerCancelled && callerCancelled()) || journal->isAborted(); };
+
     qint64 total = 0;
     for (const TransferFileItem &item : files)
-        if (conflictResolutions.value(item.sourceFile.id, ConflictResolution::overwrite) != ConflictResolution::skip)
+        if (conflictResolutions.value(item.sourceFile.id, ConflictResolution::overwrite) != ConflictResolution::skip) {
+            journalIndex.insert(item.sourceFile.id, journalIndex.size());
             total += qMax<qint64>(item.sourceFile.sizeBytes, 0);
+        }
     qint64 completed = 0;
     // At most one progress report per 0.1 s reaches the caller, the last one always.
     auto progress = std::make_shared<ProgressRateLimiter>(callbacks.onProgress, clock());
@@ -421,10 +518,11 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
 
     for (const TransferFileItem &item : files) {
         const FCPMediaFile &file = item.sourceFile;
-        if (job.isCancelled()) {
+        if (job.isCancelled() || journal->isAborted()) {
             run.cancelled = true;
             break;
         }
+        const qsizetype entry = journalIndex.value(file.id, -1);
         const auto choice = conflictResolutions.constFind(file.id);
         if (choice != conflictResolutions.constEnd() && *choice == ConflictResolution::skip) {
             // Every status in file order: the last file's end comes first.
@@ -464,15 +562,19 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
             poller.reset();
             completed += qMax<qint64>(file.sizeBytes, 0);
             progress->report(completed, total, name);
-            placing = Placing{file, QtConcurrent::run([file, prepared, box, isCancelled, mode, overwrite] {
-                                  return finishSingleFile(file, prepared, box.get(), isCancelled, mode, overwrite);
+            placing = Placing{file, QtConcurrent::run([file, prepared, box, isCancelled, mode, overwrite, journal, entry] {
+                                  const Step step = finishSingleFile(file, prepared, box.get(), isCancelled, mode, overwrite);
+                                  recordStep(*journal, entry, step.has_value() && step->record.destinationURL, mode);
+                                  return step;
                               })};
             continue;
         }
         // Nothing copied ahead (a check ended the step, or a rename moves
         // the file): the whole step runs now, with its progress.
-        QFuture<Step> stepping = QtConcurrent::run([file, prepared, box, isCancelled, mode, overwrite] {
-            return finishSingleFile(file, prepared, box.get(), isCancelled, mode, overwrite);
+        QFuture<Step> stepping = QtConcurrent::run([file, prepared, box, isCancelled, mode, overwrite, journal, entry] {
+            const Step step = finishSingleFile(file, prepared, box.get(), isCancelled, mode, overwrite);
+            recordStep(*journal, entry, step.has_value() && step->record.destinationURL, mode);
+            return step;
         });
         const Step step = co_await stepping;
         poller.reset();
@@ -483,6 +585,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         const Step placed = co_await placing->step;
         finished(placing->file, placed);
     }
+    journal->close();
     progress->flush();
     co_return run;
 }

@@ -2,11 +2,15 @@
 
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
+#include "core/Localizable.h"
+#include "core/PathComponents.h"
+#include "fileops/FileOperationJournal.h"
 #include "fileops/LibraryEmbedValidator.h"
 #include "fileops/LinkingLibraries.h"
 #include "fileops/SameFileIndex.h"
 #include "platform/EntryIdentity.h"
 #include "platform/EntryRemoval.h"
+#include "platform/SafeFileCopy.h"
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
 #include "platform/Trash.h"
@@ -87,6 +91,21 @@ RemovalPass removeAll(const QStringList &paths, const Versions &copied)
             (platform::removeEntry(path) ? pass.deleted : pass.failed).append(path);
     }
     return pass;
+}
+
+// One link's file in the journal: the link becomes a copy of what it leads
+// to, by way of its working copy beside it.
+JournalEntry journalEntryFor(const FCPMediaFile &file)
+{
+    JournalEntry entry;
+    entry.kind = JournalEntry::Kind::embed;
+    const auto text = platform::symbolicLinkDestination(file.url);
+    entry.source = text ? resolveSymlinkDestinationPath(*text, file.url)
+                        : LibraryEmbedValidator::resolvedTargetURL(file).value_or(QString());
+    entry.destination = file.url;
+    entry.temporary = file.url + QStringLiteral(".embed_tmp");
+    entry.partialFolders = {parentFolderPath(file.url)};
+    return entry;
 }
 
 } // namespace
@@ -199,10 +218,36 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
     QSet<QString> keptOnRequest;                   // external paths an input asked to keep
     QHash<QString, QString> replacementByTarget;   // external path -> the accepted copy elsewhere
 
+    // The run's journal before the first byte moves: a run cut off half way
+    // leaves every link or its whole copy, and no hidden partial, after the
+    // next start. (Named future, as below.)
+    QFuture<std::shared_ptr<FileOperationJournal>> opening = QtConcurrent::run([inputs] {
+        QList<JournalEntry> entries;
+        for (const Input &input : inputs)
+            entries.append(journalEntryFor(input.file));
+        return FileOperationJournal::open(QStringLiteral("embed"), entries);
+    });
+    const std::shared_ptr<FileOperationJournal> journal = co_await opening;
+    if (!journal) {
+        const QString text = localized(QStringLiteral("file_operation_journal_failed"));
+        for (const Input &input : inputs) {
+            run.results.append(failed(input.file.id, text));
+            status(input.file.id, TransferFileStatus::failed(text));
+        }
+        co_return run;
+    }
+    // The end of the process stops the copy as the caller's cancel does.
+    const CancelCheck callerCancelled = isCancelled;
+    isCancelled = [callerCancelled, journal] {
+        return (callerCancelled && callerCancelled()) || journal->isAborted();
+    };
+    QSet<QString> clearedFolders; // where partials of killed copies were looked for
+
     for (qsizetype index = 0; index < inputs.size(); ++index) {
         const FCPMediaFile &file = inputs[index].file;
         if (isCancelled && isCancelled()) {
             run.wasCancelled = true;
+            journal->close();
             co_return run;
         }
         status(file.id, TransferFileStatus::transferring());
@@ -220,8 +265,17 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
         auto poller = std::make_unique<ByteProgressPoller>(box, report);
         // (Named future: a temporary in a co_await expression is destroyed
         // twice by GCC 12.)
-        QFuture<FileResult> embedding =
-            QtConcurrent::run([file, box, isCancelled] { return embedFile(file, box.get(), isCancelled); });
+        const QString folder = parentFolderPath(file.url);
+        const bool clearFolder = !clearedFolders.contains(folder);
+        clearedFolders.insert(folder);
+        QFuture<FileResult> embedding = QtConcurrent::run([file, box, isCancelled, clearFolder, folder, journal, index] {
+            // What a copy killed before left beside the links goes first.
+            if (clearFolder)
+                platform::removeStalePartialCopies(folder);
+            FileResult embedded = embedFile(file, box.get(), isCancelled);
+            journal->markDone(index); // placed or put back: nothing half done
+            return embedded;
+        });
         const FileResult result = co_await embedding;
         poller.reset();
         done += qMax<qint64>(file.sizeBytes, 0);
@@ -242,6 +296,7 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
             status(file.id, TransferFileStatus::failed(result.error.value_or(QString())));
         }
     }
+    journal->close();
     const qint64 total = byteTotal >= 1 ? byteTotal : fileTotal;
     progress->flush();
     if (callbacks.onProgress)

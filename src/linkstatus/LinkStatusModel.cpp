@@ -7,7 +7,7 @@
 #include "core/StandardizedPath.h"
 #include "crossindex/FileDuplicationView.h"
 #include "fileops/LibrarySymlinkResolution.h"
-#include "fileops/OriginalExternalizer.h"
+#include "fileops/JournaledExternalize.h"
 #include "linkstatus/CandidateProbes.h"
 #include "linkstatus/FileStamps.h"
 #include "linkstatus/KnownLocations.h"
@@ -762,8 +762,8 @@ QCoro::Task<LinkStatusModel::Outcome> LinkStatusModel::externalize(LinkStatusEnt
     }
     QFuture<ExternalizeResult> externalizing = QtConcurrent::run(
         [original = row.file.url, target, expectedSize, kind = row.file.mediaType, allowDirectDelete] {
-            return StorageFacade::externalizeOriginal(original, target, expectedSize, kind, allowDirectDelete,
-                                                      kExternalizeTag);
+            return StorageFacade::externalizeOriginalJournaled(original, target, expectedSize, kind, allowDirectDelete,
+                                                               kExternalizeTag);
         });
     const ExternalizeResult result = co_await externalizing;
     if (!self)

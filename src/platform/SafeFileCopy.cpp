@@ -209,7 +209,8 @@ private:
 } // namespace
 
 PendingFileCopy::PendingFileCopy(PendingFileCopy &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_temporary(std::exchange(other.m_temporary, {})),
+    : m_fd(std::exchange(other.m_fd, -1)), m_folderFd(std::exchange(other.m_folderFd, -1)),
+      m_temporary(std::exchange(other.m_temporary, {})),
       m_liveKey(std::exchange(other.m_liveKey, {})),
       m_destination(std::move(other.m_destination)), m_sourceVersion(other.m_sourceVersion),
       m_bytesCopied(other.m_bytesCopied)
@@ -223,6 +224,7 @@ PendingFileCopy &PendingFileCopy::operator=(PendingFileCopy &&other) noexcept
     if (this != &other) {
         abandon();
         m_fd = std::exchange(other.m_fd, -1);
+        m_folderFd = std::exchange(other.m_folderFd, -1);
         m_temporary = std::exchange(other.m_temporary, {});
         m_liveKey = std::exchange(other.m_liveKey, {});
         m_destination = std::move(other.m_destination);
@@ -242,11 +244,22 @@ void PendingFileCopy::abandon()
         ::close(m_fd);
     m_fd = -1;
     if (!m_temporary.isEmpty()) {
-        ::unlink(m_temporary.constData());
+        if (m_folderFd >= 0)
+            ::unlinkat(m_folderFd, m_temporary.mid(m_temporary.lastIndexOf('/') + 1).constData(), 0);
+        else
+            ::unlink(m_temporary.constData());
         setLive(m_liveKey, false);
     }
     m_temporary.clear();
     m_liveKey.clear();
+    closeFolder();
+}
+
+void PendingFileCopy::closeFolder()
+{
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+    m_folderFd = -1;
 }
 
 std::expected<void, FileOperationError> PendingFileCopy::place(bool replaceExisting,
@@ -296,6 +309,7 @@ std::expected<void, FileOperationError> PendingFileCopy::place(bool replaceExist
     setLive(m_liveKey, false);
     m_temporary.clear();
     m_liveKey.clear();
+    closeFolder();
     // The new name is on the disk before anyone (a relocation replacing its
     // source) relies on it; a folder that cannot be synced still holds it.
     const int folder = ::open(QFile::encodeName(folderOf(m_destination)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -348,6 +362,7 @@ std::expected<PendingFileCopy, FileOperationError> startFileCopy(const QString &
     pending.m_fd = openTemporary(destination, &pending.m_temporary, &pending.m_liveKey, (sourceInfo.st_mode & 0777) | S_IWUSR);
     if (pending.m_fd < 0)
         return operationFailure(errno, destination);
+    pending.m_folderFd = ::open(QFile::encodeName(folderOf(destination)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     const auto version = fileVersionOfDescriptor(in.get());
     if (!version)
         return operationFailure(errno, source);

@@ -69,8 +69,12 @@ private:
                                                                              const FileCopyOptions &);
     PendingFileCopy() = default;
     void abandon();
+    void closeFolder();
 
     int m_fd = -1;
+    // The folder the temporary was made in, held open: a folder renamed
+    // away meanwhile still loses the temporary by its name there.
+    int m_folderFd = -1;
     QByteArray m_temporary;
     QByteArray m_liveKey;
     QString m_destination;

@@ -1,6 +1,7 @@
 #include "storage/TerminationFlush.h"
 
 #include "core/Log.h"
+#include "core/RunningOperations.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -15,6 +16,11 @@ namespace rc {
 
 namespace {
 int g_signalPipe[2] = {-1, -1};
+
+// How long the running file operations get to put their current file back
+// before the process ends anyway (their journals then finish the rest at the
+// next start): well inside the time a session's logout waits.
+constexpr int kOperationsGraceMs = 5000;
 
 void onSignal(int signal)
 {
@@ -76,7 +82,15 @@ void TerminationFlush::installSignalHandlers()
         char byte = 0;
         [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &byte, 1);
         const char *name = byte == SIGTERM ? "SIGTERM" : byte == SIGINT ? "SIGINT" : "signal";
+        if (m_stopping)
+            return;
+        m_stopping = true;
         logLine(QStringLiteral("🛑 [App] %1: 대기 중인 저장을 기록하고 종료").arg(QLatin1String(name)));
+        // A copy running now stops at its next chunk and takes its partial
+        // away; the operation ends its step and its journal, which the
+        // event loop lets it do for a bounded time.
+        if (!RunningOperations::shared().cancelAllAndWait(kOperationsGraceMs))
+            logLine(QStringLiteral("⚠️ [App] 실행 중인 파일 작업이 제때 끝나지 않음: 다음 시작 때 마무리"));
         // The one flush, here on the main thread, then the normal end; the
         // end's aboutToQuit finds nothing more to do.
         flushAll();

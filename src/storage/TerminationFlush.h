@@ -27,9 +27,10 @@ public:
 
     // Installs the SIGINT/SIGTERM handlers (the primary instance calls this
     // once at start; tests need not). The handler only wakes the event loop
-    // through a socket pair; there the signal is logged, every flusher runs
-    // once and the event loop ends with status 0. A second signal ends the
-    // process at once.
+    // through a socket pair; there the signal is logged, the running file
+    // operations are cancelled and given a bounded time to end their current
+    // file, every flusher runs once and the event loop ends with status 0. A
+    // second signal ends the process at once.
     void installSignalHandlers();
 
 private:
@@ -41,6 +42,7 @@ private:
     QList<Entry> m_entries;
     bool m_flushing = false;
     bool m_flushedForSignal = false;
+    bool m_stopping = false;
 };
 
 } // namespace rc

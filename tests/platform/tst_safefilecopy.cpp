@@ -262,6 +262,34 @@ private slots:
         QCOMPARE(leftovers(m_dir.filePath("copies"), {"b"}), QStringList());
     }
 
+    // The destination folder renamed away while the copy runs: the copy
+    // cannot reach its name, and its temporary goes from the folder under
+    // its new name too, whether the copy fails at its place or is dropped.
+    void aFolderRenamedAwayKeepsNoPartial_data()
+    {
+        QTest::addColumn<bool>("place");
+        QTest::newRow("placed") << true;
+        QTest::newRow("dropped") << false;
+    }
+    void aFolderRenamedAwayKeepsNoPartial()
+    {
+        QFETCH(bool, place);
+        write(m_dir.filePath("a"), pattern(3 * 65536, 'r'));
+        QDir().mkpath(m_dir.filePath("Dest"));
+        FileCopyOptions options;
+        options.chunkBytes = 65536;
+        auto pending = startFileCopy(m_dir.filePath("a"), m_dir.filePath("Dest/a"), options);
+        QVERIFY(pending);
+        QVERIFY(QDir().rename(m_dir.filePath("Dest"), m_dir.filePath("Renamed")));
+        QCOMPARE(leftovers(m_dir.filePath("Renamed"), {}).size(), 1);
+        if (place)
+            QVERIFY(!pending->place(false));
+        else
+            pending->discard();
+        QCOMPARE(leftovers(m_dir.filePath("Renamed"), {}), QStringList());
+        QVERIFY(!QFile::exists(m_dir.filePath("Dest/a")));
+    }
+
     // A cancel that comes after the last chunk, while the data is synced,
     // still keeps the copy from its name.
     void cancelBetweenCopyAndRenamePlacesNothing()

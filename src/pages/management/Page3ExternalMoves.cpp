@@ -10,6 +10,7 @@
 #include "core/StandardizedPath.h"
 #include "fileops/DestinationRefusal.h"
 #include "fileops/ExternalToExternalTransferService.h"
+#include "fileops/FileOperationJournal.h"
 #include "fileops/SameFileIndex.h"
 #include "model/MediaKind.h"
 #include "platform/BookmarkData.h"
@@ -408,9 +409,35 @@ QCoro::Task<> Page3ViewModel::runExternalTransfer(ExternalRun run, CancellationT
         if (self)
             handleExternalTransferProgress(destinationId, completed, total, name);
     };
+    // The run's journal is on the disk before the first byte moves: a run
+    // cut off half way is finished or rolled back at the next start.
+    // (Not in a conditional expression: GCC 12 destroys its awaited
+    // temporary twice.)
+    FCPLibraryStorageManager::Records records;
+    if (run.mode != TransferMode::backup) {
+        records = co_await m_services.libraryStore.allLibraryDataLoaded();
+        if (!self)
+            co_return;
+    }
+    QFuture<std::shared_ptr<FileOperationJournal>> opening = QtConcurrent::run([run, records] {
+        return FileOperationJournal::open(
+            QStringLiteral("externalMove"),
+            ExternalToExternalTransferService::journalEntries(run.items, run.folder, run.mode, run.resolutions, records));
+    });
+    const std::shared_ptr<FileOperationJournal> journal = co_await opening;
+    if (!self)
+        co_return;
+    if (!journal) {
+        setTransferError(localized(QStringLiteral("file_operation_journal_failed")));
+        co_await followUpExternalTransfer(std::move(run), {}, false);
+        co_return;
+    }
     const ExternalToExternalTransferService::Run results = co_await ExternalToExternalTransferService::transfer(
         run.items, run.folder, run.mode, run.resolutions, std::move(onProgress), std::move(onStatus),
-        m_externalTransferCancelRequested, task, &m_services.clock);
+        m_externalTransferCancelRequested, task, &m_services.clock, journal);
+    // Every file has ended its step and its links follow it: nothing is
+    // left for a recovery. (A worker may hold the journal a moment longer.)
+    journal->close();
     if (!self) {
         co_return;
     }

@@ -1,0 +1,31 @@
+#include "fileops/JournaledExternalize.h"
+
+#include "fileops/FileOperationJournal.h"
+
+#include <cerrno>
+
+namespace rc::StorageFacade {
+
+ExternalizeResult externalizeOriginalJournaled(const QString &originalPath, const QString &candidatePath,
+                                               qint64 expectedSize, MediaKind kind, bool allowDirectRemoval,
+                                               const QString &tag)
+{
+    JournalEntry entry;
+    entry.kind = JournalEntry::Kind::externalize;
+    entry.source = originalPath;
+    entry.destination = candidatePath;
+    const auto journal = FileOperationJournal::open(QStringLiteral("externalize"), {entry});
+    if (!journal) {
+        ExternalizeResult refused;
+        refused.kind = ExternalizeResult::Kind::trashFailed; // nothing changed
+        refused.originalSize = expectedSize;
+        refused.error = platform::fileOperationError(EIO, FileOperationJournal::folderPath());
+        return refused;
+    }
+    ExternalizeResult result = externalizeOriginal(originalPath, candidatePath, expectedSize, kind, allowDirectRemoval, tag);
+    journal->markDone(0);
+    journal->close();
+    return result;
+}
+
+} // namespace rc::StorageFacade

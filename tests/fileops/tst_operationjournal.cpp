@@ -1,0 +1,468 @@
+// Multi-step file operations cut off half way: a child process runs the
+// operation and ends itself (_exit) at one step, or is sent SIGTERM while a
+// file copies; the next start, run here on the same storage folder, must
+// leave every library link leading to whole bytes, no partial copy anywhere
+// and no journal.
+
+#include "fileops/ExternalToExternalTransferService.h"
+#include "fileops/FileOperationJournal.h"
+#include "fileops/FileTransferService.h"
+#include "fileops/JournaledExternalize.h"
+#include "fileops/LibrarySymlinkEmbedService.h"
+#include "fileops/LinkedLibrariesFixture.h"
+#include "core/PathNormalizer.h"
+#include "platform/SymbolicLink.h"
+#include "platform/SymbolicLinkWriting.h"
+#include "storage/StorageFacade.h"
+#include "storage/TerminationFlush.h"
+#include "support/FakeClock.h"
+#include "support/FaultPlan.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include <unistd.h>
+
+using namespace rc;
+using rc::test::LinkedLibrariesFixture;
+namespace E2E = rc::ExternalToExternalTransferService;
+
+namespace {
+
+constexpr auto kChildMode = "RC_JOURNAL_CHILD";
+constexpr int kKilled = 77;
+constexpr int kNotKilled = 3;
+
+// The three files the operations carry; clip1 and clip2 are linked by two
+// libraries each, one of them by a relative link.
+const QStringList kNames{QStringLiteral("clip1.mov"), QStringLiteral("clip2.mov"), QStringLiteral("clip3.mov")};
+
+ExternalTransferItem itemFor(const QString &path)
+{
+    ExternalSourceFile source;
+    source.id = QUuid::createUuid();
+    source.url = path;
+    source.name = QFileInfo(path).fileName();
+    source.sizeBytes = QFileInfo(path).size();
+    return ExternalTransferItem::queued(source);
+}
+
+QString env(const char *name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+// An original of Lib1 and an identical copy outside, for externalizing.
+QString originalIn(const QString &libraryPath) { return libraryPath + QStringLiteral("/Day/Original Media/orig.mov"); }
+QString copyIn(const QString &destination) { return destination + QStringLiteral("/orig.mov"); }
+QByteArray originalBytes() { return QByteArrayLiteral("original frames ").repeated(4000); }
+
+FCPLibraryStorageManager::Records readRecords(const QString &path)
+{
+    QFile file(path);
+    FCPLibraryStorageManager::Records records;
+    if (!file.open(QIODevice::ReadOnly))
+        return records;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (auto record = StoredLibraryData::fromJson(it.value(), it.key()))
+            records.insert(it.key(), *record);
+    return records;
+}
+
+// ---- the child -------------------------------------------------------------------
+
+std::shared_ptr<FileOperationJournal> g_journal;
+std::atomic<bool> g_flushed{false};
+
+QCoro::Task<> runExternalMove(QList<ExternalTransferItem> items, QString destination, TransferMode mode)
+{
+    co_await E2E::transfer(items, destination, mode, {}, {}, {}, std::make_shared<AtomicBool>(),
+                           CancellationToken::none(), nullptr, g_journal);
+    g_journal->close();
+}
+
+// RC_JOURNAL_CHILD is "operation:step:file": the operation (move, relocate,
+// embed), where it ends itself (a journal step, "copy" in the middle of a
+// file's copy, "removed" right after a move removed its source, "unremoved"
+// right before, "exchange" right before an embedded copy takes its link's
+// place, "sigterm" a SIGTERM in the middle of a copy) and the file's index.
+int childRun(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList mode = env(kChildMode).split(u':');
+    const QString operation = mode.value(0), step = mode.value(1);
+    const int index = mode.value(2).toInt();
+    const QString media = env("RC_JOURNAL_MEDIA"), destination = env("RC_JOURNAL_DESTINATION");
+    const FCPLibraryStorageManager::Records records = readRecords(env("RC_JOURNAL_RECORDS"));
+    const bool embedding = operation == u"embed";
+    const bool transferring = operation == u"transfer";
+    const bool externalizing = operation == u"externalize";
+
+    QList<FCPMediaFile> links; // the embed's and the transfer's files: Lib1's links, clip1, clip2, solo
+    QString lib1;
+    for (const StoredLibraryData &record : records)
+        if (record.info.name == u"Lib1") {
+            links = *record.symbolicLinkFiles;
+            lib1 = record.info.url;
+        }
+    const QString name = embedding || transferring ? links.value(index).name : kNames.value(index);
+    const QString copied = embedding ? links.value(index).url + QStringLiteral(".embed_tmp") : destination + u'/' + name;
+
+    test::FaultPlan plan;
+    plan.setRenamesCrossVolumes(!embedding && !externalizing); // two volumes: a move copies, then removes
+    std::atomic<int> chunks{0}, removals{0}, renames{0};
+    plan.setHook([&](const platform::FaultPoint &point) {
+        using platform::FileOperation;
+        if (externalizing) {
+            // "trashed": the original went to the trash, its link is being
+            // made; "beside": the link stands beside its place; "aside": the
+            // trash refused, the original is set aside for its removal.
+            if (step == u"trashed" && point.operation == FileOperation::link)
+                ::_exit(kKilled);
+            if (step == u"beside" && point.operation == FileOperation::rename)
+                ::_exit(kKilled);
+            if (step == u"aside" && point.operation == FileOperation::trash)
+                return 5; // EIO
+            if (step == u"aside" && point.operation == FileOperation::remove)
+                ::_exit(kKilled);
+            return 0;
+        }
+        if (point.operation == FileOperation::copy && point.step == platform::FaultStep::chunk && point.path == copied &&
+            ++chunks == 2) { // the first chunk is written
+            if (step == u"copy")
+                ::_exit(kKilled);
+            if (step == u"sigterm") {
+                ::kill(::getpid(), SIGTERM);
+                // The copy goes on once the end of the process has reached
+                // the operation, or has flushed the stores without it.
+                while (!(g_journal && g_journal->isAborted()) && !g_flushed)
+                    std::this_thread::yield();
+            }
+        }
+        if (point.operation == FileOperation::remove && removals++ == index) {
+            if (step == u"removed") {
+                QFile::remove(media + u'/' + name);
+                ::_exit(kKilled);
+            }
+            if (step == u"unremoved")
+                ::_exit(kKilled);
+        }
+        if (point.operation == FileOperation::rename && step == u"exchange" && renames++ == index)
+            ::_exit(kKilled);
+        return 0;
+    });
+    const QHash<QString, FileOperationJournal::Step> steps{{QStringLiteral("opened"), FileOperationJournal::Step::opened},
+                                                           {QStringLiteral("placed"), FileOperationJournal::Step::placed},
+                                                           {QStringLiteral("repointed"), FileOperationJournal::Step::repointed},
+                                                           {QStringLiteral("done"), FileOperationJournal::Step::done},
+                                                           {QStringLiteral("closing"), FileOperationJournal::Step::closing}};
+    if (steps.contains(step)) {
+        const FileOperationJournal::Step at = steps.value(step);
+        FileOperationJournal::setStepHookForTesting([at, index](FileOperationJournal::Step s, qsizetype i) {
+            if (s == at && (i == index || i < 0))
+                ::_exit(kKilled);
+        });
+    }
+    if (step == u"sigterm") {
+        TerminationFlush::shared().installSignalHandlers();
+        TerminationFlush::shared().add(&application, [] { g_flushed = true; });
+    }
+
+    if (externalizing) {
+        StorageFacade::externalizeOriginalJournaled(originalIn(lib1), copyIn(destination), originalBytes().size(),
+                                                    MediaKind::video, step == u"aside", QStringLiteral("[test]"));
+    } else if (transferring) {
+        // Lib1's links moved to the other volume: each target goes, Lib1's
+        // link and those of the other libraries follow it.
+        test::FakeClock clock;
+        FCPLibraryStorageManager store(clock);
+        store.replaceAllLibraryData(records);
+        QList<TransferFileItem> files;
+        for (const FCPMediaFile &link : links) {
+            TransferFileItem item;
+            item.sourceFile = link;
+            files.append(item);
+        }
+        FileTransferService service(&store);
+        QCoro::waitFor(service.transferFiles(files, destination, TransferMode::move, {}, {}, {}));
+    } else if (embedding) {
+        QList<LibrarySymlinkEmbedService::Input> inputs;
+        for (const FCPMediaFile &link : links)
+            inputs.append({link});
+        LibrarySymlinkEmbedService service;
+        QCoro::waitFor(service.embed(inputs, LibraryEmbedMode::copy, LibrarySymlinkEmbedService::PermanentDeletion::never,
+                                     {}, {}));
+    } else {
+        QList<ExternalTransferItem> items;
+        for (const QString &name : kNames)
+            items.append(itemFor(media + u'/' + name));
+        const TransferMode transferMode = operation == u"relocate" ? TransferMode::relocate : TransferMode::move;
+        g_journal = FileOperationJournal::open(QStringLiteral("externalMove"),
+                                               E2E::journalEntries(items, destination, transferMode, {}, records));
+        if (!g_journal)
+            return 2;
+        QCoro::waitFor(runExternalMove(items, destination, transferMode));
+    }
+    std::printf("finished\n");
+    std::fflush(stdout);
+    return step == u"sigterm" ? 0 : kNotKilled;
+}
+
+// ---- the parent's side -----------------------------------------------------------
+
+QStringList leftoversUnder(const QString &root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (name.contains(u".rc-partial-") || name.contains(u".rc-replaced-") || name.contains(u".rc-link-") ||
+            name.contains(u".rc-aside-") || name.endsWith(u".embed_tmp"))
+            found.append(path);
+    }
+    return found;
+}
+
+// What each link of each library leads to, when not the bytes of its file.
+QStringList linksNotLeadingToWholeBytes(const LinkedLibrariesFixture &fixture)
+{
+    QStringList wrong;
+    for (const LinkedLibrariesFixture::Library &library : fixture.libraries) {
+        for (const FCPMediaFile &link : *library.record.symbolicLinkFiles) {
+            QString place = link.url;
+            if (const auto text = platform::symbolicLinkDestination(link.url))
+                place = resolveSymlinkDestinationPath(*text, link.url);
+            if (LinkedLibrariesFixture::read(place) != LinkedLibrariesFixture::contentOf(link.name))
+                wrong.append(link.url + QStringLiteral(" -> ") + place);
+        }
+    }
+    return wrong;
+}
+
+} // namespace
+
+class TestOperationJournal : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Child {
+        int exitCode = -1;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        QByteArray output;
+    };
+
+    Child runChild(const test::TestEnvironment &environment, const LinkedLibrariesFixture &fixture, const QString &mode)
+    {
+        QJsonObject records;
+        for (const LinkedLibrariesFixture::Library &library : fixture.libraries)
+            records.insert(library.path, library.record.toJson());
+        LinkedLibrariesFixture::write(originalIn(fixture.library(QStringLiteral("Lib1")).path), originalBytes());
+        LinkedLibrariesFixture::write(copyIn(fixture.destination), originalBytes());
+        const QString recordsPath = environment.root() + QStringLiteral("/records.json");
+        QFile file(recordsPath);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QJsonDocument(records).toJson());
+        file.close();
+
+        QProcess child;
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QString::fromLatin1(kChildMode), mode);
+        variables.insert(QStringLiteral("RC_JOURNAL_MEDIA"), fixture.media);
+        variables.insert(QStringLiteral("RC_JOURNAL_DESTINATION"), fixture.destination);
+        variables.insert(QStringLiteral("RC_JOURNAL_RECORDS"), recordsPath);
+        variables.insert(QStringLiteral("XDG_DATA_HOME"), environment.dataHome());
+        variables.insert(QStringLiteral("HOME"), environment.root() + QStringLiteral("/home"));
+        variables.insert(QStringLiteral("REELCASK_VOLUMES_DIR"), environment.volumesFolder());
+        // A process ended on purpose leaves its allocations: no leak to report.
+        const QString sanitizer = variables.value(QStringLiteral("ASAN_OPTIONS"));
+        variables.insert(QStringLiteral("ASAN_OPTIONS"),
+                         (sanitizer.isEmpty() ? QString() : sanitizer + u':') + QStringLiteral("detect_leaks=0"));
+        child.setProcessEnvironment(variables);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        Child result;
+        if (!child.waitForFinished(120000))
+            return result;
+        result.exitCode = child.exitCode();
+        result.status = child.exitStatus();
+        result.output = child.readAllStandardOutput() + child.readAllStandardError();
+        return result;
+    }
+
+    static QStringList journalsLeft()
+    {
+        return QDir(FileOperationJournal::folderPath()).entryList({QStringLiteral("*.json")}, QDir::Files);
+    }
+
+    // The bytes of a moved file are at one place only: the source goes once
+    // its copy is whole, and never before.
+    static QStringList movedFilesNotAtOnePlace(const LinkedLibrariesFixture &fixture)
+    {
+        QStringList wrong;
+        for (const QString &name : kNames) {
+            const bool atSource = QFileInfo::exists(fixture.media + u'/' + name);
+            const bool atDestination = QFileInfo::exists(fixture.destination + u'/' + name);
+            if (atSource == atDestination)
+                wrong.append(name + (atSource ? QStringLiteral(" at both places") : QStringLiteral(" nowhere")));
+        }
+        return wrong;
+    }
+
+private slots:
+    // A kill at each step of each journaled operation, then the next start.
+    void aKillAtAnyStepIsFinishedOrRolledBackAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("told"); // the window is told what was finished
+        // An external move of three files onto another volume (each copied,
+        // then its source removed), its links re-pointed file by file.
+        QTest::newRow("move: journal written, nothing moved") << "move:opened:-1" << true;
+        QTest::newRow("move: during the first file's copy") << "move:copy:0" << true;
+        QTest::newRow("move: first file copied, source not yet removed") << "move:unremoved:0" << true;
+        QTest::newRow("move: first file's source removed, links not yet turned") << "move:removed:0" << true;
+        QTest::newRow("move: first file placed") << "move:placed:0" << true;
+        QTest::newRow("move: first file's links turned") << "move:repointed:0" << true;
+        QTest::newRow("move: first file done") << "move:done:0" << true;
+        QTest::newRow("move: after the first, during the third file's copy") << "move:copy:2" << true;
+        QTest::newRow("move: second file's source removed, links not yet turned") << "move:removed:1" << true;
+        QTest::newRow("move: third file placed") << "move:placed:2" << true;
+        QTest::newRow("move: every file done, journal not yet removed") << "move:closing:-1" << false;
+        // A relocation copies and leaves the source.
+        QTest::newRow("relocate: during the second file's copy") << "relocate:copy:1" << true;
+        QTest::newRow("relocate: second file placed") << "relocate:placed:1" << true;
+        QTest::newRow("relocate: second file's links turned") << "relocate:repointed:1" << true;
+        // A library transfer moving Lib1's three link targets to the other
+        // volume; Lib2's and Lib3's links to them follow.
+        QTest::newRow("transfer: journal written") << "transfer:opened:-1" << true;
+        QTest::newRow("transfer: during the second file's copy") << "transfer:copy:1" << true;
+        QTest::newRow("transfer: first target copied, not yet removed") << "transfer:unremoved:0" << true;
+        QTest::newRow("transfer: first target removed, links not yet turned") << "transfer:removed:0" << true;
+        QTest::newRow("transfer: first file placed") << "transfer:placed:0" << true;
+        QTest::newRow("transfer: second file's links turned") << "transfer:repointed:1" << true;
+        QTest::newRow("transfer: every file done, journal not yet removed") << "transfer:closing:-1" << false;
+        // An embed of Lib1's three links into the library.
+        QTest::newRow("embed: journal written") << "embed:opened:-1" << true;
+        QTest::newRow("embed: during the second file's copy") << "embed:copy:1" << true;
+        QTest::newRow("embed: second copy whole, before it takes the link's place") << "embed:exchange:1" << true;
+        QTest::newRow("embed: first file done") << "embed:done:0" << true;
+        QTest::newRow("embed: every file done, journal not yet removed") << "embed:closing:-1" << false;
+        // An original of Lib1 turned into a link to its identical copy.
+        QTest::newRow("externalize: journal written") << "externalize:opened:-1" << true;
+        QTest::newRow("externalize: original in the trash, no link yet") << "externalize:trashed:0" << true;
+        QTest::newRow("externalize: link made beside its place") << "externalize:beside:0" << true;
+        QTest::newRow("externalize: trash refused, original set aside") << "externalize:aside:0" << true;
+        QTest::newRow("externalize: done, journal not yet removed") << "externalize:closing:-1" << false;
+    }
+    void aKillAtAnyStepIsFinishedOrRolledBackAtTheNextStart()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, told);
+        test::TestEnvironment environment;
+        const LinkedLibrariesFixture fixture(environment);
+        const Child child = runChild(environment, fixture, mode);
+        QVERIFY2(child.status == QProcess::NormalExit && child.exitCode == kKilled, child.output.constData());
+        if (mode == u"move:removed:0")
+            QVERIFY(!QFileInfo::exists(fixture.media + QStringLiteral("/clip1.mov")) && !linksNotLeadingToWholeBytes(fixture).isEmpty());
+
+        const FileOperationJournal::Recovery recovery = FileOperationJournal::recover();
+        QCOMPARE(recovery.journals, 1);
+        QCOMPARE(!recovery.line.isEmpty(), told);
+        QCOMPARE(journalsLeft(), QStringList());
+        QCOMPARE(leftoversUnder(environment.root()), QStringList());
+        QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
+        for (const QString &name : LinkedLibrariesFixture::names())
+            QVERIFY2(fixture.bytesSomewhere(name), qPrintable(name));
+        // The original is whole where the library has it: as itself, or
+        // through its link to the copy.
+        QCOMPARE(LinkedLibrariesFixture::read(originalIn(fixture.library(QStringLiteral("Lib1")).path)), originalBytes());
+        if (mode.startsWith(u"move") || mode.startsWith(u"transfer"))
+            QCOMPARE(movedFilesNotAtOnePlace(fixture), QStringList());
+
+        // A second start finds nothing more to do.
+        QCOMPARE(FileOperationJournal::recover().journals, 0);
+    }
+
+    // A logout's SIGTERM while the second file copies: the copy stops at
+    // once and takes its partial with it, the first file's links already
+    // lead to its new place, the journal is gone before the process ends,
+    // and nothing is left for the next start.
+    void sigtermDuringACopyCancelsItAndEndsTheJournal()
+    {
+        test::TestEnvironment environment;
+        const LinkedLibrariesFixture fixture(environment);
+        const Child child = runChild(environment, fixture, QStringLiteral("move:sigterm:1"));
+        QVERIFY2(child.status == QProcess::NormalExit && child.exitCode == 0, child.output.constData());
+        QVERIFY2(child.output.contains("SIGTERM"), child.output.constData());
+        QCOMPARE(journalsLeft(), QStringList());
+        QCOMPARE(leftoversUnder(environment.root()), QStringList());
+        QVERIFY(QFileInfo::exists(fixture.destination + QStringLiteral("/clip1.mov")));
+        QVERIFY(!QFileInfo::exists(fixture.destination + QStringLiteral("/clip2.mov")));
+        QVERIFY(QFileInfo::exists(fixture.media + QStringLiteral("/clip2.mov")));
+        QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
+        // The first file's links were turned as soon as its bytes were there.
+        QCOMPARE(*platform::symbolicLinkDestination(fixture.link(QStringLiteral("Lib1"), QStringLiteral("clip1.mov")).url),
+                 fixture.destination + QStringLiteral("/clip1.mov"));
+        QCOMPARE(FileOperationJournal::recover().journals, 0);
+    }
+
+    // An embed killed during a copy leaves its hidden partial beside the
+    // links; the next embed in that folder removes it before it copies,
+    // whether or not a recovery ran first.
+    void aLaterEmbedRemovesAKilledEmbedsPartial()
+    {
+        test::TestEnvironment environment;
+        const LinkedLibrariesFixture fixture(environment);
+        const Child child = runChild(environment, fixture, QStringLiteral("embed:copy:1"));
+        QVERIFY2(child.exitCode == kKilled, child.output.constData());
+        QCOMPARE(leftoversUnder(environment.root()).size(), 1);
+        const FCPMediaFile link = fixture.link(QStringLiteral("Lib1"), QStringLiteral("solo.mov"));
+        LibrarySymlinkEmbedService service;
+        const auto run = QCoro::waitFor(service.embed({{link}}, LibraryEmbedMode::copy,
+                                                      LibrarySymlinkEmbedService::PermanentDeletion::never, {}, {}));
+        QCOMPARE(LibrarySymlinkEmbedService::succeededResults(run.results), 1);
+        QCOMPARE(leftoversUnder(environment.root()), QStringList());
+        FileOperationJournal::recover();
+        QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
+    }
+
+    // A link someone else re-pointed while the operation was cut off keeps
+    // its new text: the recovery turns only links that read what they read
+    // before.
+    void recoveryLeavesALinkChangedMeanwhile()
+    {
+        test::TestEnvironment environment;
+        const LinkedLibrariesFixture fixture(environment);
+        const Child child = runChild(environment, fixture, QStringLiteral("move:removed:0"));
+        QVERIFY2(child.exitCode == kKilled, child.output.constData());
+        const QString elsewhere = environment.root() + QStringLiteral("/elsewhere.mov");
+        LinkedLibrariesFixture::write(elsewhere, "other");
+        const QString changed = fixture.link(QStringLiteral("Lib2"), QStringLiteral("clip1.mov")).url;
+        QVERIFY(platform::replaceSymbolicLink(changed, elsewhere));
+        FileOperationJournal::recover();
+        QCOMPARE(*platform::symbolicLinkDestination(changed), elsewhere);
+        QCOMPARE(*platform::symbolicLinkDestination(fixture.link(QStringLiteral("Lib1"), QStringLiteral("clip1.mov")).url),
+                 fixture.destination + QStringLiteral("/clip1.mov"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kChildMode))
+        return childRun(argc, argv);
+    QCoreApplication application(argc, argv);
+    TestOperationJournal test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_operationjournal.moc"
