@@ -1,6 +1,7 @@
 #include "core/VolumeEventService.h"
 
 #include "platform/MountMonitor.h"
+#include "platform/PathContainment.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -29,9 +30,32 @@ VolumeEventService::VolumeEventService(platform::MountMonitor &monitor, QObject 
     connect(&monitor, &platform::MountMonitor::willUnmount, this, &VolumeEventService::sendWillUnmount);
 }
 
+void VolumeEventService::setVolumeFilter(std::function<bool(const QString &)> isVolume)
+{
+    m_isVolume = std::move(isVolume);
+}
+
+bool VolumeEventService::isVolumeMountPoint(const QString &mountPoint, const QString &volumesFolder,
+                                            const QStringList &keptPaths)
+{
+    if (mountPoint.isEmpty() || mountPoint == QLatin1String("/"))
+        return false;
+    if (!volumesFolder.isEmpty() && mountPoint != volumesFolder && platform::isSameOrInside(mountPoint, volumesFolder))
+        return true;
+    for (const QString &path : keptPaths)
+        if (!path.isEmpty() && platform::isSameOrInside(path, mountPoint))
+            return true;
+    return false;
+}
+
+bool VolumeEventService::passes(const QString &mountPoint) const
+{
+    return !mountPoint.isEmpty() && (!m_isVolume || m_isVolume(mountPoint));
+}
+
 void VolumeEventService::postMounted(const QString &mountPoint)
 {
-    if (mountPoint.isEmpty())
+    if (!passes(mountPoint))
         return;
     // The notice returns first; subscribers run on the next turn, in the
     // order the notices came (posted events keep their order).
@@ -40,14 +64,14 @@ void VolumeEventService::postMounted(const QString &mountPoint)
 
 void VolumeEventService::postUnmounted(const QString &mountPoint)
 {
-    if (mountPoint.isEmpty())
+    if (!passes(mountPoint))
         return;
     QMetaObject::invokeMethod(this, [this, mountPoint] { emit volumeUnmounted(mountPoint); }, Qt::QueuedConnection);
 }
 
 void VolumeEventService::sendWillUnmount(const QString &mountPoint)
 {
-    if (mountPoint.isEmpty())
+    if (!passes(mountPoint))
         return;
     emit volumeWillUnmount(mountPoint);
 }

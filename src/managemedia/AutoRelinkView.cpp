@@ -610,8 +610,10 @@ QWidget *AutoRelinkView::buildFooters()
     readyRow->addWidget(m_changeCount);
     readyRow->addWidget(executeButton);
     m_executeState->addWidget(ready);
-    m_executeState->addWidget(progressRow(m_executeState, m_executeDonut, m_executeProgress));
-    m_executeState->addWidget(resultRow(m_executeState, m_executeSuccess, m_executeFailure));
+    m_executeState->addWidget(progressRow(m_executeState, m_executeFooter.donut, m_executeFooter.progress));
+    m_executeState->addWidget(resultRow(m_executeState, m_executeFooter.success, m_executeFooter.failure));
+    m_executeFooter.stack = m_executeState;
+    m_executeFooter.button = executeButton;
     executeRow->addWidget(m_executeState);
     m_footerStack->addWidget(execute);
 
@@ -633,8 +635,10 @@ QWidget *AutoRelinkView::buildFooters()
     fixReadyRow->addWidget(m_fixBrokenCount);
     fixReadyRow->addWidget(fixButton);
     m_fixBrokenState->addWidget(fixReady);
-    m_fixBrokenState->addWidget(progressRow(m_fixBrokenState, m_fixBrokenDonut, m_fixBrokenProgress));
-    m_fixBrokenState->addWidget(resultRow(m_fixBrokenState, m_fixBrokenSuccess, m_fixBrokenFailure));
+    m_fixBrokenState->addWidget(progressRow(m_fixBrokenState, m_fixBrokenFooter.donut, m_fixBrokenFooter.progress));
+    m_fixBrokenState->addWidget(resultRow(m_fixBrokenState, m_fixBrokenFooter.success, m_fixBrokenFooter.failure));
+    m_fixBrokenFooter.stack = m_fixBrokenState;
+    m_fixBrokenFooter.button = fixButton;
     fixRow->addWidget(m_fixBrokenState);
     m_footerStack->addWidget(fix);
     return m_footerStack;
@@ -769,6 +773,8 @@ void AutoRelinkView::onStateChanged(AutoRelinkField field)
         break;
     case F::isRelinking:
     case F::relinkProgress:
+    case F::lastRelinkCompletedCount:
+    case F::lastRelinkFailedCount:
         refreshFixBrokenFooter();
         break;
     case F::isExecutingLinkStatus:
@@ -922,6 +928,28 @@ void AutoRelinkView::refreshSidePanel()
     }
 }
 
+bool AutoRelinkView::showFooterPhase(const FooterWidgets &footer, const ApplyFooterInputs &inputs)
+{
+    const ApplyFooterState state = ApplyFooterState::of(inputs);
+    footer.stack->setCurrentIndex(int(state.phase));
+    switch (state.phase) {
+    case ApplyFooterState::Phase::running:
+        footer.donut->setProgress(state.progress);
+        footer.progress->setText(progressCountText(inputs.progress.completed, inputs.progress.total, QLocale()));
+        return false;
+    case ApplyFooterState::Phase::finished:
+        footer.success->setVisible(state.showsSuccess);
+        footer.success->setText(keyedCount(QStringLiteral("auto_relink_success_count %lld"), inputs.lastCompleted));
+        footer.failure->setVisible(state.showsFailure);
+        footer.failure->setText(keyedCount(QStringLiteral("auto_relink_fail_count %lld"), inputs.lastFailed));
+        return false;
+    case ApplyFooterState::Phase::ready:
+        footer.button->setEnabled(state.canExecute);
+        return true;
+    }
+    return true;
+}
+
 void AutoRelinkView::refreshExecuteFooter()
 {
     const AutoRelinkViewState &s = m_model.state();
@@ -929,24 +957,11 @@ void AutoRelinkView::refreshExecuteFooter()
     // Only the tabs that show it count for it; a tab change refreshes it.
     if (!externalize && s.relinkMode != RelinkMode::mediaChange)
         return;
-    if (s.isExecutingLinkStatus) {
-        m_executeState->setCurrentIndex(1);
-        const Progress &p = s.linkStatusProgress;
-        m_executeDonut->setProgress(p.total < 1 ? 0.0 : double(p.completed) / double(p.total));
-        m_executeProgress->setText(progressCountText(p.completed, p.total, QLocale()));
-        return;
-    }
-    if (s.lastExecutedCompletedCount >= 1 || s.lastExecutedFailedCount >= 1) {
-        m_executeState->setCurrentIndex(2);
-        m_executeSuccess->setVisible(s.lastExecutedCompletedCount >= 1);
-        m_executeSuccess->setText(keyedCount(QStringLiteral("auto_relink_success_count %lld"), s.lastExecutedCompletedCount));
-        m_executeFailure->setVisible(s.lastExecutedFailedCount >= 1);
-        m_executeFailure->setText(keyedCount(QStringLiteral("auto_relink_fail_count %lld"), s.lastExecutedFailedCount));
-        return;
-    }
-    m_executeState->setCurrentIndex(0);
     const ExecuteCounts counts = executeCounts(s.linkStatusEntries, s.searchText, s.relinkMode);
     const int pending = externalize ? counts.originals : counts.links;
+    if (!showFooterPhase(m_executeFooter, {s.isExecutingLinkStatus, s.linkStatusProgress, s.lastExecutedCompletedCount,
+                                           s.lastExecutedFailedCount, pending}))
+        return;
     m_multiCount->setVisible(!externalize && !s.cachedMediaChangeEntries.isEmpty());
     m_multiCount->setText(keyedCount(QStringLiteral("link_status_multi_count %lld"), s.cachedMediaChangeEntries.size()));
     m_changeCount->setText(keyedCount(externalize ? QStringLiteral("externalize_change_count %lld")
@@ -959,7 +974,6 @@ void AutoRelinkView::refreshExecuteFooter()
                                                   "border-radius: 5px; } QPushButton:disabled { background: #444; "
                                                   "color: #888; }")
                                        .arg(externalize ? colors::red().name() : colors::blue().name()));
-    m_executeButton->setEnabled(pending > 0);
 }
 
 void AutoRelinkView::refreshFixBrokenFooter()
@@ -967,28 +981,12 @@ void AutoRelinkView::refreshFixBrokenFooter()
     const AutoRelinkViewState &s = m_model.state();
     if (s.relinkMode != RelinkMode::fixBroken)
         return;
-    if (s.isRelinking) {
-        m_fixBrokenState->setCurrentIndex(1);
-        const Progress &p = s.relinkProgress;
-        m_fixBrokenDonut->setProgress(p.total < 1 ? 0.0 : double(p.completed) / double(p.total));
-        m_fixBrokenProgress->setText(progressCountText(p.completed, p.total, QLocale()));
-        return;
-    }
-    const int completed = completedRelinkCount(s.entries);
-    const int failed = failedRelinkCount(s.entries);
-    if (completed >= 1 || failed >= 1) {
-        m_fixBrokenState->setCurrentIndex(2);
-        m_fixBrokenSuccess->setVisible(completed >= 1);
-        m_fixBrokenSuccess->setText(keyedCount(QStringLiteral("auto_relink_success_count %lld"), completed));
-        m_fixBrokenFailure->setVisible(failed >= 1);
-        m_fixBrokenFailure->setText(keyedCount(QStringLiteral("auto_relink_fail_count %lld"), failed));
-        return;
-    }
-    m_fixBrokenState->setCurrentIndex(0);
     const int count = fixBrokenChangeCount(s.entries, s.searchText);
+    if (!showFooterPhase(m_fixBrokenFooter, {s.isRelinking, s.relinkProgress, s.lastRelinkCompletedCount,
+                                             s.lastRelinkFailedCount, count}))
+        return;
     m_fixBrokenCount->setText(keyedCount(QStringLiteral("fixbroken_change_count %lld"), count));
     colour(m_fixBrokenCount, count >= 1 ? colors::orange() : colors::secondary());
-    m_fixBrokenButton->setEnabled(count > 0);
 }
 
 QString AutoRelinkView::executeFooterText() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "managemedia/ApplyFooterState.h"
 #include "managemedia/ManageMediaLists.h"
 #include "managemedia/ManageMediaRules.h"
 #include "model/FCPMediaFile.h"
@@ -181,8 +182,19 @@ private:
     void refreshFixBroken();
     void refreshSidePanel();
     void refreshDistribution();
+    // The parts of a footer its three states show.
+    struct FooterWidgets {
+        QStackedWidget *stack = nullptr; // ready, running, finished
+        QAbstractButton *button = nullptr;
+        DonutProgressView *donut = nullptr;
+        QLabel *progress = nullptr;
+        QLabel *success = nullptr;
+        QLabel *failure = nullptr;
+    };
     void refreshExecuteFooter();
     void refreshFixBrokenFooter();
+    // Shows the footer's state; true when it is ready (the caller fills the counts).
+    bool showFooterPhase(const FooterWidgets &footer, const managemedia::ApplyFooterInputs &inputs);
     void scheduleIndexRefresh();
     AlertPresenter &alerts();
     QCoro::Task<> runLinkStatus(bool approval, RelinkMode mode);
@@ -246,17 +258,11 @@ private:
     QLabel *m_multiCount = nullptr;
     QLabel *m_changeCount = nullptr;
     QAbstractButton *m_executeButton = nullptr;
-    DonutProgressView *m_executeDonut = nullptr;
-    QLabel *m_executeProgress = nullptr;
-    QLabel *m_executeSuccess = nullptr;
-    QLabel *m_executeFailure = nullptr;
     QStackedWidget *m_fixBrokenState = nullptr;
     QLabel *m_fixBrokenCount = nullptr;
     QAbstractButton *m_fixBrokenButton = nullptr;
-    DonutProgressView *m_fixBrokenDonut = nullptr;
-    QLabel *m_fixBrokenProgress = nullptr;
-    QLabel *m_fixBrokenSuccess = nullptr;
-    QLabel *m_fixBrokenFailure = nullptr;
+    FooterWidgets m_executeFooter;
+    FooterWidgets m_fixBrokenFooter;
 };
 
 // The progress row's count text: the completed number right-aligned in the

@@ -67,6 +67,7 @@ QList<City> GeonamesPlaceLookup::geonamesCities()
                 c.state = QString::fromUtf8(geonames_city_get_state(city));
                 c.country = QString::fromUtf8(geonames_city_get_country(city));
             }
+            c.population = qint64(geonames_city_get_population(city));
             c.latitude = geonames_city_get_latitude(city);
             c.longitude = geonames_city_get_longitude(city);
             geonames_city_free(city);
@@ -129,8 +130,8 @@ std::optional<QList<Place>> GeonamesPlaceLookup::places(double latitude, double 
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90 || std::abs(longitude) > 180)
         return std::nullopt;
     const NearestCityIndex &cities = index();
-    const auto nearest = cities.nearest(latitude, longitude);
-    if (!nearest || nearest->kilometres > m_options.maxDistanceKm)
+    const auto nearest = cities.named(latitude, longitude, m_options.maxDistanceKm);
+    if (!nearest)
         return QList<Place>();
     const City &city = cities.city(nearest->index);
     const GettextCatalog *catalog = catalogFor(locale);

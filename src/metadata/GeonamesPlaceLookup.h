@@ -11,9 +11,11 @@
 
 namespace rc {
 
-// Reverse geocoding from an offline city table: the nearest city with its
-// state and country ("Seoul, Republic of Korea"), within `maxDistanceKm`
-// (farther away, out at sea say, there is no place). Names come in the
+// Reverse geocoding from an offline city table: the city a person there
+// would name (NearestCityIndex::named: Paris at the Eiffel Tower, not the
+// suburb whose centre is nearer) with its state and country ("Seoul,
+// Republic of Korea"), when a city lies within `maxDistanceKm` (farther
+// away, out at sea say, there is no place). Names come in the
 // locale's language where the table's catalog for it has them, else as the
 // table has them. The spatial index is built once, on the first request;
 // catalogs are read once per language. Thread-safe.

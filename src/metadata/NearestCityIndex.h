@@ -20,6 +20,7 @@ struct City {
     QString nameKey;
     QString stateKey;
     QString countryKey;
+    qint64 population = 0; // 0: unknown
 };
 
 // A spatial index of a city table, built once: a k-d tree over the cities'
@@ -39,6 +40,15 @@ public:
     // The city nearest to the coordinate; nothing for an empty table or a
     // coordinate that is not finite.
     std::optional<Nearest> nearest(double latitude, double longitude) const;
+    // Every city within `kilometres` of the coordinate, in no order.
+    QList<Nearest> within(double latitude, double longitude, double kilometres) const;
+    // The city a person at the coordinate would name: among the cities near
+    // it, a much larger one a little farther wins over a suburb next door.
+    // Each city weighs its population against its distance (never counted
+    // below 5 km, so that a ward the point stands in does not outweigh the
+    // city around it): ten times the population makes up for twice the
+    // distance. Nothing when the nearest city is farther than `maxKilometres`.
+    std::optional<Nearest> named(double latitude, double longitude, double maxKilometres) const;
 
     const City &city(qsizetype index) const { return m_cities[index]; }
     qsizetype size() const { return m_cities.size(); }
@@ -51,6 +61,8 @@ private:
     void build(qsizetype begin, qsizetype end, int depth);
     void search(qsizetype begin, qsizetype end, int depth, const double (&target)[3], qsizetype &best,
                 double &bestSquared) const;
+    void collect(qsizetype begin, qsizetype end, int depth, const double (&target)[3], double limitSquared,
+                 QList<Nearest> &out) const;
 
     QList<City> m_cities;
     std::vector<Point> m_points; // in tree order: the median of each range is its node

@@ -27,6 +27,7 @@ struct LibraryEmbedSummary {
     bool wasCancelled = false;
     QList<LibraryEmbedSummaryItem> successItems;
     QList<LibraryEmbedSummaryItem> failedItems;
+    QList<LibraryEmbedSummaryItem> undoneItems; // left by a cancel: interrupted or never started
     qint64 deletedCount = 0;
     qint64 failedDeletionCount = 0;
     qint64 keptByPolicyCount = 0;

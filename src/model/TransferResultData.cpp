@@ -102,6 +102,8 @@ TransferResultData TransferResultData::fromLibraryEmbed(const LibraryEmbedSummar
     }
     for (const LibraryEmbedSummaryItem &item : s.failedItems)
         d.failedItems.append({item.id, item.name, item.path, item.error});
+    for (const LibraryEmbedSummaryItem &item : s.undoneItems)
+        d.cancelledItems.append({item.id, item.name, item.path, std::nullopt});
 
     d.sourceName = sourceNameOf(successPaths);
     d.sourceIcon = DestinationIcon::folder(FolderTint::purple);

@@ -74,6 +74,9 @@ struct TransferResultData {
     QList<SummaryRow> extraRows;
     QList<FileRow> successItems;
     QList<FileRow> failedItems;
+    // Files a cancel left undone: the one it interrupted (nothing of it
+    // stays) and those never started. Neither done nor failed.
+    QList<FileRow> cancelledItems;
     Reanalysis reanalysis;
 
     static TransferResultData fromLibraryEmbed(const LibraryEmbedSummary &summary);

@@ -507,6 +507,10 @@ void MediaInfoPanel::rebuild()
             lines->addWidget(selectableInfoRow(localized(QStringLiteral("location")), *section.coordinates, false, block));
             if (section.placeName) {
                 auto *place = new QLabel(*section.placeName, block);
+                place->setObjectName(QStringLiteral("infoPlaceName"));
+                // A long name ("Neuilly-sur-Seine, Île-de-France Region,
+                // France") goes on in the next line rather than off the edge.
+                place->setWordWrap(true);
                 place->setFont(scaledFont(this, TextStyle::caption2));
                 place->setStyleSheet(QStringLiteral("color: rgb(152,152,157);"));
                 place->setAlignment(Qt::AlignRight);

@@ -90,6 +90,12 @@ void QtMediaPlayback::seek(qint64 ms)
 
 qint64 QtMediaPlayback::position() const
 {
+    // At the end the backend reports the last picture's time, short of the
+    // duration by up to a frame: the elapsed time would read a second less
+    // than the total. Played to the end is at the end.
+    if (hasItem() && m_player->mediaStatus() == QMediaPlayer::EndOfMedia
+        && m_player->playbackState() == QMediaPlayer::StoppedState && m_player->duration() > 0)
+        return m_player->duration();
     return m_player->position();
 }
 

@@ -68,20 +68,17 @@ void AutoRelinkViewModel::loadBrokenFiles(const QList<FCPMediaFile> &files, cons
         m_services.knownLocations->startInBundlePurgeOnce();
     const QSet<QUuid> ids = brokenIds + unmountedIds;
     QList<FCPMediaFile> broken;
+    // The record knows what was broken when the library was analysed; a
+    // link whose file was moved away since is found on disk, off this thread.
+    QList<FCPMediaFile> toCheck;
     for (const FCPMediaFile &file : files) {
         if (ids.contains(file.id))
             broken.append(file);
+        else if (file.isSymlink && file.symlinkTarget && !file.isMissingReference)
+            toCheck.append(file);
     }
-    if (broken.isEmpty()) {
-        publishEntries({});
-        publish(&AutoRelinkViewState::candidateDurations, QHash<QUuid, double>{}, AutoRelinkField::candidateDurations);
-        publish(&AutoRelinkViewState::cachedFixBrokenVolumeBarItems, QList<VolumeBarItem>{},
-                AutoRelinkField::cachedFixBrokenVolumeBarItems);
-        publish(&AutoRelinkViewState::selectedRecoveryVolumeName, std::optional<QString>(),
-                AutoRelinkField::selectedRecoveryVolumeName);
-        refreshAllFilesDistribution();
-        publish(&AutoRelinkViewState::isSearching, false, AutoRelinkField::isSearching);
-        m_brokenFilesLoadTask.reset();
+    if (broken.isEmpty() && toCheck.isEmpty()) {
+        publishNoBrokenFiles();
         return;
     }
     QHash<QUuid, qint64> loaded;
@@ -94,7 +91,36 @@ void AutoRelinkViewModel::loadBrokenFiles(const QList<FCPMediaFile> &files, cons
     const QList<MediaFolder> folders = m_services.mediaFolders ? m_services.mediaFolders() : QList<MediaFolder>{};
     const quint64 revision = m_services.mediaFoldersRevision ? m_services.mediaFoldersRevision() : 0;
     m_brokenFilesLoadTask = CancellationToken();
-    runBrokenFilesLoad(broken, loaded, folders, revision, unmountedIds, generation); // detached
+    runBrokenFilesLoad(broken, toCheck, loaded, folders, revision, unmountedIds, generation); // detached
+}
+
+void AutoRelinkViewModel::publishNoBrokenFiles()
+{
+    publishEntries({});
+    publish(&AutoRelinkViewState::candidateDurations, QHash<QUuid, double>{}, AutoRelinkField::candidateDurations);
+    publish(&AutoRelinkViewState::cachedFixBrokenVolumeBarItems, QList<VolumeBarItem>{},
+            AutoRelinkField::cachedFixBrokenVolumeBarItems);
+    publish(&AutoRelinkViewState::selectedRecoveryVolumeName, std::optional<QString>(),
+            AutoRelinkField::selectedRecoveryVolumeName);
+    refreshAllFilesDistribution();
+    publish(&AutoRelinkViewState::isSearching, false, AutoRelinkField::isSearching);
+    m_brokenFilesLoadTask.reset();
+}
+
+AutoRelinkViewModel::LinksOnDisk AutoRelinkViewModel::checkLinksOnDisk(const QList<FCPMediaFile> &links)
+{
+    LinksOnDisk found;
+    const QSet<QString> roots = mountedVolumeRootPaths();
+    for (const FCPMediaFile &file : links) {
+        const QString target = resolveSymlinkDestinationPath(*file.symlinkTarget, file.url);
+        if (!isOnMountedVolume(target, roots)) {
+            found.unmounted.insert(file.id);
+            found.broken.append(file);
+        } else if (!QFileInfo::exists(target)) {
+            found.broken.append(file);
+        }
+    }
+    return found;
 }
 
 qint64 AutoRelinkViewModel::resolveExpectedSize(const FCPMediaFile &file, const QHash<QUuid, qint64> &loadedSizes,
@@ -117,12 +143,26 @@ qint64 AutoRelinkViewModel::resolveExpectedSize(const FCPMediaFile &file, const 
     return file.sizeBytes;
 }
 
-QCoro::Task<> AutoRelinkViewModel::runBrokenFilesLoad(QList<FCPMediaFile> brokenFiles,
+QCoro::Task<> AutoRelinkViewModel::runBrokenFilesLoad(QList<FCPMediaFile> brokenFiles, QList<FCPMediaFile> toCheck,
                                                       QHash<QUuid, qint64> loadedSizes, QList<MediaFolder> folders,
                                                       quint64 revision, QSet<QUuid> unmountedIds, qint64 generation)
 {
     QPointer<AutoRelinkViewModel> self(this);
     auto pool = std::make_shared<QThreadPool>();
+
+    // 0. The links broken now that the record does not know of yet.
+    if (!toCheck.isEmpty()) {
+        QFuture<LinksOnDisk> checking = QtConcurrent::run(&AutoRelinkViewModel::checkLinksOnDisk, toCheck);
+        const LinksOnDisk found = co_await checking;
+        if (!self || generation != self->m_brokenFilesLoadGeneration)
+            co_return;
+        brokenFiles += found.broken;
+        unmountedIds += found.unmounted;
+        if (brokenFiles.isEmpty()) {
+            self->publishNoBrokenFiles();
+            co_return;
+        }
+    }
 
     // A. The size each lost file should have.
     pool->setMaxThreadCount(relinkWidth(processorCount()));
@@ -345,6 +385,8 @@ QCoro::Task<> AutoRelinkViewModel::applyFixBroken()
     const LinkChangeSuspension suspension(m_services.libraryWatcher, m_services.monitoredFolders);
     if (m_services.logEvent)
         m_services.logEvent(AnalyticsEvent::relinkExecuted, {{QStringLiteral("selected_count"), int(runList.size())}});
+    publish(&AutoRelinkViewState::lastRelinkCompletedCount, 0, AutoRelinkField::lastRelinkCompletedCount);
+    publish(&AutoRelinkViewState::lastRelinkFailedCount, 0, AutoRelinkField::lastRelinkFailedCount);
     publish(&AutoRelinkViewState::isRelinking, true, AutoRelinkField::isRelinking);
     m_relinkActivity->beginRelinkProgress(runList.size());
 
@@ -421,6 +463,10 @@ QCoro::Task<> AutoRelinkViewModel::applyFixBroken()
     }
     pool->waitForDone();
     m_relinkActivity->flushRelinkProgress();
+    publish(&AutoRelinkViewState::lastRelinkCompletedCount, completedRelinkCount(m_state.entries),
+            AutoRelinkField::lastRelinkCompletedCount);
+    publish(&AutoRelinkViewState::lastRelinkFailedCount, failedRelinkCount(m_state.entries),
+            AutoRelinkField::lastRelinkFailedCount);
     publish(&AutoRelinkViewState::isRelinking, false, AutoRelinkField::isRelinking);
 }
 

@@ -464,6 +464,11 @@ void AutoRelinkViewModel::afterChoiceChange()
 {
     rebuildFixBrokenVolumeBars();
     refreshAllFilesDistribution();
+    // A new choice: the counts of what is prepared come back.
+    if (m_state.lastRelinkCompletedCount < 1 && m_state.lastRelinkFailedCount < 1)
+        return;
+    publish(&AutoRelinkViewState::lastRelinkCompletedCount, 0, AutoRelinkField::lastRelinkCompletedCount);
+    publish(&AutoRelinkViewState::lastRelinkFailedCount, 0, AutoRelinkField::lastRelinkFailedCount);
 }
 
 void AutoRelinkViewModel::selectRecoveryVolume(const QString &volume)

@@ -205,9 +205,17 @@ private:
     void makeSubscriptions();
     int processorCount() const;
 
-    QCoro::Task<> runBrokenFilesLoad(QList<FCPMediaFile> brokenFiles, QHash<QUuid, qint64> loadedSizes,
-                                     QList<MediaFolder> folders, quint64 revision, QSet<QUuid> unmountedIds,
-                                     qint64 generation);
+    QCoro::Task<> runBrokenFilesLoad(QList<FCPMediaFile> brokenFiles, QList<FCPMediaFile> toCheck,
+                                     QHash<QUuid, qint64> loadedSizes, QList<MediaFolder> folders, quint64 revision,
+                                     QSet<QUuid> unmountedIds, qint64 generation);
+    void publishNoBrokenFiles();
+    // Of the links given, those whose target is gone (on a mounted volume)
+    // or lies on a volume that is not mounted. Any thread; reads the disk.
+    struct LinksOnDisk {
+        QList<FCPMediaFile> broken;
+        QSet<QUuid> unmounted;
+    };
+    static LinksOnDisk checkLinksOnDisk(const QList<FCPMediaFile> &links);
     QCoro::Task<> measureDurations(QList<DurationJob> jobs, qint64 generation, CancellationToken token);
     void applyCandidateDurationBatch(qint64 generation, const QHash<QUuid, double> &batch);
     QCoro::Task<> runLocationValidation(QList<QString> paths, QSet<QString> known, qint64 generation,

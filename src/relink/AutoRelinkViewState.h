@@ -53,6 +53,8 @@ enum class AutoRelinkField {
     contentVerifiedPaths,
     cachedMountedVolumeNames,
     contentDifferingPaths,
+    lastRelinkCompletedCount,
+    lastRelinkFailedCount,
 };
 
 struct Progress {
@@ -103,6 +105,11 @@ struct AutoRelinkViewState {
     // original: never offered as the same file, never picked for a volume.
     QSet<QString> contentDifferingPaths;
     QSet<QString> cachedMountedVolumeNames;
+    // The outcome of the last fix-broken run. It outlives the reload that
+    // follows the run (which replaces the entries) and goes with the user's
+    // next choice, as the last execute's counts do.
+    int lastRelinkCompletedCount = 0;
+    int lastRelinkFailedCount = 0;
 };
 
 } // namespace rc

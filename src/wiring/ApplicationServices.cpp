@@ -7,6 +7,7 @@
 #include "bootstrap/SharedStartupRestoreServices.h"
 #include "bootstrap/StartupBootstrapManager.h"
 #include "core/StartupReadiness.h"
+#include "core/VolumeEventService.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "fileops/DuplicateTrackerHooks.h"
 #include "fileops/LibraryForgetting.h"
@@ -19,6 +20,7 @@
 #include "metadata/MediaMetadataPreloader.h"
 #include "metadata/MetadataSelfHealService.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "platform/VolumeInfo.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "relink/MediaIndexCache.h"
@@ -107,6 +109,26 @@ void installFileOperationSeams(GlobalFileUsageManager &usage, FileDuplicationTra
     MediaDeletionService::installProcessServices(std::move(deletion));
 }
 
+// Mounts other programs make (under the temporary folder, in a sandbox) are
+// no volumes of ours: only those in the volumes folder and those a
+// registered folder lies on reach the pages. An offline folder is known by
+// the path it had.
+void installVolumeFilter()
+{
+    VolumeEventService::shared().setVolumeFilter([](const QString &mountPoint) {
+        QStringList kept;
+        for (const MediaFolder &folder : MediaFoldersManager::shared().folderList())
+            for (const std::optional<QString> &path : {folder.resolvedURL, folder.lastKnownPath})
+                if (path)
+                    kept.append(*path);
+        for (const MonitoredFolder &folder : MonitoredFoldersManager::shared().folders())
+            for (const std::optional<QString> &path : {folder.resolvedURL, folder.lastKnownPath})
+                if (path)
+                    kept.append(*path);
+        return VolumeEventService::isVolumeMountPoint(mountPoint, platform::volumeInfo().volumesFolder(), kept);
+    });
+}
+
 } // namespace
 
 void installApplicationServices()
@@ -136,6 +158,7 @@ void installApplicationServices()
     SharedStartupRestoreServices::shared().installUsageSteps(&usageSteps);
 
     installFileOperationSeams(usage, tracker);
+    installVolumeFilter();
 }
 
 } // namespace rc

@@ -111,6 +111,51 @@ private slots:
         QCOMPARE(s.events, (QStringList{"mounted /Volumes/Media", "mounted /mnt/backup", "mounted /run/user/1000/doc"}));
     }
 
+    // With the program's filter: the volumes folder's mounts and the mounts
+    // a kept path lies on pass; another program's mounts do not.
+    void onlyVolumesPassTheFilter()
+    {
+        Fixture f;
+        Subscriber s(f.service);
+        const QStringList kept{"/mnt/backup/Media", "/srv/Libraries"};
+        f.service.setVolumeFilter(
+            [&](const QString &mountPoint) { return VolumeEventService::isVolumeMountPoint(mountPoint, "/Volumes", kept); });
+        f.table.addMount(40, "/Volumes/Media");
+        f.table.addMount(41, "/mnt/backup");
+        f.table.addMount(42, "/tmp/.mount_AppXYZ");
+        f.table.addMount(43, "/mnt/backup 2"); // shares the prefix, holds nothing kept
+        f.table.addMount(44, "/srv/Libraries");
+        f.monitor.tableChanged();
+        test::drainEvents();
+        QCOMPARE(s.events, (QStringList{"mounted /Volumes/Media", "mounted /mnt/backup", "mounted /srv/Libraries"}));
+        f.table.removeMount("/tmp/.mount_AppXYZ");
+        f.table.removeMount("/mnt/backup");
+        f.monitor.tableChanged();
+        test::drainEvents();
+        QCOMPARE(s.events.mid(3), (QStringList{"will /mnt/backup", "unmounted /mnt/backup"}));
+    }
+
+    void volumeMountPoints_data()
+    {
+        QTest::addColumn<QString>("mountPoint");
+        QTest::addColumn<bool>("volume");
+        QTest::newRow("in the volumes folder") << "/Volumes/Media" << true;
+        QTest::newRow("deeper in the volumes folder") << "/Volumes/Media/inner" << true;
+        QTest::newRow("the volumes folder itself") << "/Volumes" << false;
+        QTest::newRow("a sibling of the volumes folder") << "/Volumes 2/Media" << false;
+        QTest::newRow("under the temporary folder") << "/tmp/.mount_AppXYZ" << false;
+        QTest::newRow("a kept folder lies on it") << "/mnt/backup" << true;
+        QTest::newRow("the kept folder is the mount") << "/mnt/backup/Media" << true;
+        QTest::newRow("inside the kept folder") << "/mnt/backup/Media/sub" << false;
+        QTest::newRow("the root") << "/" << false;
+    }
+    void volumeMountPoints()
+    {
+        QFETCH(QString, mountPoint);
+        QFETCH(bool, volume);
+        QCOMPARE(VolumeEventService::isVolumeMountPoint(mountPoint, "/Volumes", {"/mnt/backup/Media"}), volume);
+    }
+
     void aNoticeWithoutAMountPointPublishesNothing()
     {
         Fixture f;

@@ -1,6 +1,7 @@
 // The window's decisions that need no widget: widths, panes, texts, bar
 // arithmetic and the execute confirmations.
 
+#include "managemedia/ApplyFooterState.h"
 #include "managemedia/ManageMediaRules.h"
 
 #include "core/Localizable.h"
@@ -21,6 +22,7 @@ using rc::test::FakeVolumeInfo;
 Q_DECLARE_METATYPE(rc::managemedia::ListPane)
 Q_DECLARE_METATYPE(rc::managemedia::LinkStatusContent)
 Q_DECLARE_METATYPE(rc::managemedia::FixBrokenPane)
+Q_DECLARE_METATYPE(rc::managemedia::ApplyFooterState::Phase)
 Q_DECLARE_METATYPE(rc::managemedia::SameFileState)
 Q_DECLARE_METATYPE(rc::managemedia::AlertSpec::Kind)
 Q_DECLARE_METATYPE(rc::NASDeletePolicy)
@@ -357,6 +359,64 @@ private slots:
         QFETCH(bool, searchActive);
         QFETCH(FixBrokenPane, pane);
         QCOMPARE(fixBrokenPane(entriesEmpty, searching, anyVisible, searchActive), pane);
+    }
+
+    // Both apply footers: the prepared count, the run, then its outcome,
+    // which a reload leaves (the outcome counts stay) and a new choice ends
+    // (the model sets them to zero).
+    void applyFooterStates_data()
+    {
+        using Phase = ApplyFooterState::Phase;
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<qint64>("done");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("completed");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<int>("pending");
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<bool>("failure");
+        QTest::addColumn<bool>("canExecute");
+        QTest::newRow("nothing prepared") << false << 0LL << 0LL << 0 << 0 << 0 << Phase::ready << 0.0 << false
+                                          << false << false;
+        QTest::newRow("two prepared") << false << 0LL << 0LL << 0 << 0 << 2 << Phase::ready << 0.0 << false << false
+                                      << true;
+        QTest::newRow("running, a quarter") << true << 1LL << 4LL << 0 << 0 << 4 << Phase::running << 0.25 << false
+                                            << false << false;
+        QTest::newRow("running with no total") << true << 0LL << 0LL << 0 << 0 << 0 << Phase::running << 0.0
+                                               << false << false << false;
+        QTest::newRow("running over the last outcome") << true << 1LL << 2LL << 3 << 1 << 2 << Phase::running << 0.5
+                                                       << false << false << false;
+        QTest::newRow("all repaired") << false << 0LL << 0LL << 2 << 0 << 0 << Phase::finished << 0.0 << true
+                                      << false << false;
+        QTest::newRow("all failed") << false << 0LL << 0LL << 0 << 2 << 0 << Phase::finished << 0.0 << false << true
+                                    << false;
+        QTest::newRow("both outcomes") << false << 0LL << 0LL << 1 << 1 << 0 << Phase::finished << 0.0 << true << true
+                                       << false;
+        // The reload after the run offers new changes: the outcome still shows.
+        QTest::newRow("outcome with new changes offered") << false << 0LL << 0LL << 2 << 0 << 3 << Phase::finished
+                                                          << 0.0 << true << false << false;
+    }
+    void applyFooterStates()
+    {
+        QFETCH(bool, running);
+        QFETCH(qint64, done);
+        QFETCH(qint64, total);
+        QFETCH(int, completed);
+        QFETCH(int, failed);
+        QFETCH(int, pending);
+        QFETCH(ApplyFooterState::Phase, phase);
+        QFETCH(double, progress);
+        QFETCH(bool, success);
+        QFETCH(bool, failure);
+        QFETCH(bool, canExecute);
+        const ApplyFooterState state = ApplyFooterState::of({running, {done, total}, completed, failed, pending});
+        QCOMPARE(state.phase, phase);
+        QCOMPARE(state.progress, progress);
+        QCOMPARE(state.showsSuccess, success);
+        QCOMPARE(state.showsFailure, failure);
+        QCOMPARE(state.canExecute, canExecute);
     }
 
     void linkStatusPanes_data()

@@ -494,6 +494,21 @@ private slots:
         QCOMPARE(w.completed.first().relinkedFileIds, shown);
         QVERIFY(w.rig.relink.preferences.askBeforeFixBrokenApply());
         QVERIFY(view.fixBrokenFooterText().contains(localized("auto_relink_success_count %lld").replace("%lld", "2")));
+
+        // The owner reloads the lists after the repair; the repaired links
+        // are no longer broken, so the entries go. The outcome and its close
+        // button stay.
+        reloadManageMediaWindow(w.model(), {{}, {}, {}, {}});
+        QTRY_VERIFY_WITH_TIMEOUT(w.model().state().entries.isEmpty() && !w.model().state().isSearching, 10000);
+        QVERIFY(view.fixBrokenFooterText().contains(localized("auto_relink_success_count %lld").replace("%lld", "2")));
+        QAbstractButton *close = nullptr;
+        for (QAbstractButton *button : view.findChildren<QAbstractButton *>())
+            if (button->text() == localized("close") && button->isVisibleTo(&view) && button->window() == view.window())
+                close = button;
+        QVERIFY(close);
+        // The user's next choice brings the counts back.
+        w.model().clearRecoveryVolume();
+        QVERIFY(view.fixBrokenFooterText().contains(localized("fixbroken_change_count %lld").replace("%lld", "0")));
     }
 
     // ---- what each tab draws ----

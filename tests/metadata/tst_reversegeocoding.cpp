@@ -188,6 +188,67 @@ private slots:
         }
     }
 
+    // The weighing on a small table: a suburb at distance 1 against a city
+    // at distance d with p times its population.
+    void theCityAPersonWouldName_data()
+    {
+        QTest::addColumn<double>("suburbKm");
+        QTest::addColumn<double>("cityKm");
+        QTest::addColumn<qint64>("cityPopulation");
+        QTest::addColumn<QString>("named");
+        // 100,000 people in the suburb; a degree of latitude is 111.2 km.
+        QTest::newRow("eleven times at twice the distance") << 8.0 << 16.0 << qint64(1'100'000) << "City";
+        QTest::newRow("nine times at twice the distance") << 8.0 << 16.0 << qint64(900'000) << "Suburb";
+        QTest::newRow("ten times at three times the distance") << 8.0 << 24.0 << qint64(1'000'000) << "Suburb";
+        // Within the floor distances count alike: the larger one wins.
+        QTest::newRow("standing in a ward of the city") << 0.1 << 3.4 << qint64(200'000) << "City";
+        QTest::newRow("the same size nearby") << 0.1 << 3.4 << qint64(100'000) << "Suburb";
+        QTest::newRow("beyond four times the distance") << 6.0 << 30.0 << qint64(1'000'000'000) << "Suburb";
+    }
+    void theCityAPersonWouldName()
+    {
+        QFETCH(double, suburbKm);
+        QFETCH(double, cityKm);
+        QFETCH(qint64, cityPopulation);
+        QFETCH(QString, named);
+        City suburb = city("Suburb", "", "", suburbKm / 111.195, 0);
+        suburb.population = 100'000;
+        City big = city("City", "", "", -cityKm / 111.195, 0);
+        big.population = cityPopulation;
+        const NearestCityIndex index({suburb, big});
+        const auto chosen = index.named(0, 0, 200);
+        QVERIFY(chosen);
+        QCOMPARE(index.city(chosen->index).name, named);
+        QVERIFY(std::abs(chosen->kilometres - (named == "City" ? cityKm : suburbKm)) < 0.01);
+        QCOMPARE(index.named(0, 0, suburbKm / 2), std::nullopt); // nothing near enough
+    }
+
+    // Well-known places, on the table the application reads.
+    void wellKnownPlaces_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<std::optional<QString>>("place");
+        QTest::newRow("the Eiffel Tower") << 48.8584 << 2.2945 << std::optional<QString>("Paris, Île-de-France Region, France");
+        QTest::newRow("Versailles, a city of its own") << 48.8049 << 2.1204
+                                                       << std::optional<QString>("Versailles, Île-de-France Region, France");
+        QTest::newRow("Shibuya") << 35.6595 << 139.7005 << std::optional<QString>("Tokyo, Japan");
+        QTest::newRow("Central Park") << 40.7829 << -73.9654 << std::optional<QString>("New York, United States of America");
+        QTest::newRow("Yonkers beside the Bronx") << 40.9312 << -73.8988
+                                                  << std::optional<QString>("Yonkers, New York, United States of America");
+        QTest::newRow("the open sea") << 40.0 << -40.0 << std::optional<QString>();
+    }
+    void wellKnownPlaces()
+    {
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(std::optional<QString>, place);
+        GeonamesPlaceLookup lookup;
+        const auto places = lookup.places(latitude, longitude, QLocale(QStringLiteral("en_US")));
+        QVERIFY(places);
+        QCOMPARE(places->isEmpty() ? std::nullopt : places->front().cityWithContext, place);
+    }
+
     void placesInTheLocalesLanguage()
     {
         QTemporaryDir catalogs;

@@ -285,6 +285,15 @@ private slots:
         QTest::newRow("rule 2: the event database path")
             << "/Volumes/Gone/a.mov" << "/L.fcpbundle/Trip.fcpevent/CurrentVersion.fcpevent" << "Trip";
         QTest::newRow("rule 2: the map's name for exactly that path") << "/Volumes/Gone/a.mov" << "/L/E" << "Mapped E";
+        // The database file's own name is no event: its folder is.
+        QTest::newRow("rule 2: the folder holding the database")
+            << "/Volumes/Gone/a.mov" << "/L.fcpbundle/Trip/CurrentVersion.fcpevent" << "Trip";
+        QTest::newRow("rule 2: the map's name for the database's folder")
+            << "/Volumes/Gone/a.mov" << "/L/E/CurrentVersion.fcpevent" << "Mapped E";
+        QTest::newRow("rule 2: a sibling sharing the prefix")
+            << "/Volumes/Gone/a.mov" << "/L/E 2/CurrentVersion.fcpevent" << "E 2";
+        QTest::newRow("rule 2: a database at the bundle's top names no event")
+            << "/elsewhere/a.mov" << "/L.fcpbundle/CurrentVersion.fcpevent" << "?";
         QTest::newRow("rule 3: the longer event path first") << "/L/E2/x.mov" << "" << "Mapped E2";
         QTest::newRow("rule 3: a plain prefix, no folder check") << "/L/E-extra.mov" << "" << "Mapped E";
         QTest::newRow("unknown") << "/elsewhere/a.mov" << "" << "?";

@@ -146,10 +146,59 @@ private slots:
         rig->model->startTransfer(id);
         QVERIFY(reached(finished, 1));
         QCOMPARE(destinationNames(), QStringList({"a.mov", "b.mov"}));
-        QCOMPARE(rig->model->transferResult()->status, TransferResultData::Status::cancelled);
+        const TransferResultData result = *rig->model->transferResult();
+        QCOMPARE(result.status, TransferResultData::Status::cancelled);
+        // What was done, and what the cancel left undone: none of it failed,
+        // and the size is the two copied files', not the planned four.
+        QCOMPARE(result.successCount, 2);
+        QCOMPARE(result.totalBytes, 2 * 4096);
+        QCOMPARE(result.failedCount, 0);
+        QVERIFY(result.failedItems.isEmpty());
+        QStringList undone;
+        for (const TransferResultData::FileRow &row : result.cancelledItems)
+            undone.append(row.name);
+        QCOMPARE(undone, QStringList({"c.mov", "d.mov"}));
+        // Nothing half-copied stays beside the copies.
+        QCOMPARE(QDir(destinationFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({"a.mov", "b.mov"}));
         QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
         QCOMPARE(rig->model->destinations().first().transferState.kind, FolderTransferState::Kind::cancelled);
         QCOMPARE(rig->events.last().first, AnalyticsEvent::p3TransferCancelled);
+    }
+
+    // A card's marks tell of its own folder; its files are the library's shown.
+    void assignmentsFollowTheirContext()
+    {
+        const QUuid id = setUp({"a.mov", "b.mov"});
+        QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
+        rig->model->startTransfer(id);
+        QVERIFY(reached(finished, 1));
+        const QList<TransferFileItem> done = rig->model->destinations().first().assignedFiles;
+        QCOMPARE(done.size(), 2);
+        QCOMPARE(done.first().status.kind, TransferFileStatus::Kind::completed);
+
+        // Dragged to another card: nothing was copied there yet.
+        QDir().mkpath(rig->backup + "/Other");
+        await(rig->model->addTransferDestination(rig->backup + "/Other"));
+        const QUuid other = rig->model->destinations().at(1).id;
+        await(rig->model->moveAssignedFiles({done.first().id}, other));
+        QCOMPARE(rig->model->destinations().at(1).assignedFiles.size(), 1);
+        QCOMPARE(rig->model->destinations().at(1).assignedFiles.first().status.kind, TransferFileStatus::Kind::pending);
+        // Moved within its own card it keeps its mark.
+        await(rig->model->moveAssignedFiles({done.last().id}, id));
+        QCOMPARE(rig->model->destinations().at(0).assignedFiles.first().status.kind,
+                 TransferFileStatus::Kind::completed);
+
+        // Another library shown: the cards let go of this one's files.
+        const QString second = rig->env.root() + "/M.fcpbundle";
+        const QString clip = TestEnvironment::writeFile(rig->media + "/Other/c.mov", 4096);
+        rig->store.saveLibraryData(second, libraryRecord(second, {mediaFile(clip, MediaKind::video, 4096)}, {}));
+        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        rig->model->setSelectedLibraryURL(second);
+        QVERIFY(reached(applied, 1));
+        for (const TransferDestination &destination : rig->model->destinations())
+            QVERIFY(destination.assignedFiles.isEmpty());
+        QVERIFY(rig->model->transferAssignedIds().isEmpty());
     }
 
     void progressIsPaced()

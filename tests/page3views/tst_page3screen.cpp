@@ -5,6 +5,7 @@
 #include "pages/management/views/AssignedFilesListContent.h"
 #include "pages/management/views/ClearListButton.h"
 #include "pages/management/views/DestinationFolderSection.h"
+#include "pages/management/views/DestinationModeTabBar.h"
 #include "pages/management/views/MediaListView.h"
 #include "core/Localizable.h"
 #include "pages/management/views/TransferModeOptionRow.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QDir>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
@@ -290,6 +293,87 @@ private slots:
             onOne.append(item.id);
         QCOMPARE(onOne, (QList<QUuid>{files[0].id, files[1].id, files[2].id}));
         QVERIFY(rig->model->destinations().at(1).assignedFiles.isEmpty());
+    }
+
+    // A folder dropped on a card is added as a destination, as on the
+    // panel's free space; a text that names no media row is refused.
+    void aFolderDroppedOnACardBecomesADestination()
+    {
+        Page3ContentView view(*rig->model, nullptr);
+        view.resize(1280, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        DestinationFolderSection *cardOne = nullptr;
+        for (DestinationFolderSection *card : view.findChildren<DestinationFolderSection *>())
+            if (card->destinationId() == one)
+                cardOne = card;
+        QVERIFY(cardOne);
+        QDir().mkpath(rig->backup + "/Three");
+        QMimeData folder;
+        folder.setUrls({QUrl::fromLocalFile(rig->backup + "/Three")});
+        folder.setText(rig->backup + "/Three"); // file managers send the path as text too
+        const QPoint at = cardOne->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &folder, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(cardOne, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &folder, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(cardOne, &drop);
+        QTRY_COMPARE(rig->model->destinations().size(), 3);
+        QCOMPARE(rig->model->destinations().at(2).name, QStringLiteral("Three"));
+        QCOMPARE(rig->model->destinations().at(0).assignedFiles.size(), 1); // the card's own list unchanged
+
+        // The cards were laid out anew for the new destination.
+        cardOne = nullptr;
+        for (DestinationFolderSection *card : view.findChildren<DestinationFolderSection *>())
+            if (card->destinationId() == one)
+                cardOne = card;
+        QVERIFY(cardOne);
+        QMimeData stray;
+        stray.setText(QStringLiteral("not a media row"));
+        QDragEnterEvent refused(at, Qt::CopyAction, &stray, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(cardOne, &refused);
+        QVERIFY(!refused.isAccepted());
+    }
+
+    // The divider under the preview stops where the stored ratio does: the
+    // tab bar and the destination panel stay on the page.
+    void thePreviewDividerIsBounded_data()
+    {
+        QTest::addColumn<int>("drag");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("down past the bound") << 2000 << 0.7;
+        QTest::newRow("up past the bound") << -2000 << 0.2;
+    }
+    void thePreviewDividerIsBounded()
+    {
+        QFETCH(int, drag);
+        QFETCH(double, ratio);
+        Page3ContentView view(*rig->model, nullptr);
+        // Tall enough that the panels' own minimum heights leave the bounds
+        // to the ratio.
+        view.resize(1280, 2400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *column = view.findChild<QSplitter *>(QStringLiteral("page3RightColumn"));
+        QVERIFY(column);
+        QSplitterHandle *handle = column->handle(1);
+        const QPoint start = handle->rect().center();
+        const auto mouse = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, local, handle->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(handle, &event);
+        };
+        mouse(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        mouse(QEvent::MouseMove, start + QPoint(0, drag), Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, start + QPoint(0, drag), Qt::NoButton);
+        const QList<int> sizes = column->sizes();
+        const double shown = double(sizes.value(0)) / (sizes.value(0) + sizes.value(1));
+        QVERIFY2(std::abs(shown - ratio) < 0.01, qPrintable(QString::number(shown)));
+        QVERIFY(std::abs(rig->preferences.playerHeightRatio() - ratio) < 1e-9);
+        auto *tabs = view.findChild<DestinationModeTabBar *>();
+        QVERIFY(tabs && tabs->isVisible());
+        const QRect onPage(tabs->mapTo(&view, QPoint(0, 0)), tabs->size());
+        QVERIFY(view.rect().contains(onPage));
+        QVERIFY(tabs->height() >= tabs->minimumSizeHint().height());
     }
 
     void folderDropChecksOffTheGuiThread()

@@ -47,10 +47,11 @@ MediaMetadata video(qint64 width, std::optional<double> latitude = {}, std::opti
 
 struct FakePlaces final : PlaceLookup {
     std::atomic<int> asked{0};
+    QString name = QStringLiteral("Sydney, Australia"); // set before the first request
     std::optional<QList<Place>> places(double, double, const QLocale &) override
     {
         ++asked;
-        return QList<Place>{Place{QStringLiteral("Sydney, Australia"), std::nullopt, std::nullopt}};
+        return QList<Place>{Place{name, std::nullopt, std::nullopt}};
     }
 };
 
@@ -342,6 +343,28 @@ private slots:
     }
 
     // A narrow panel squeezes its rows rather than scroll sideways.
+    // A place name longer than the panel is wide goes on in a second line,
+    // all of it on screen.
+    void aLongPlaceNameWraps()
+    {
+        Rig rig;
+        rig.places->name = QStringLiteral("Neuilly-sur-Seine, Île-de-France Region, France");
+        rig.answer = video(1920, 48.8584, 2.2945);
+        rig.panel->setPanelWidth(220);
+        const QString clip = rig.write("a.mov", 100);
+        rig.panel->setSelectedFile(mediaFile(clip, MediaKind::video));
+        QVERIFY(rig.run());
+        QTRY_VERIFY(rig.panel->locationText().has_value());
+        QLabel *place = nullptr;
+        QTRY_VERIFY((place = rig.panel->findChild<QLabel *>(QStringLiteral("infoPlaceName"))) && place->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QFontMetrics metrics(place->font());
+        QVERIFY(metrics.horizontalAdvance(place->text()) > place->width()); // too long for one line
+        QTRY_VERIFY(place->height() >= 2 * metrics.height());
+        auto *scroll = rig.panel->findChild<QScrollArea *>();
+        QVERIFY(place->mapTo(scroll->viewport(), QPoint(place->width(), 0)).x() <= scroll->viewport()->width());
+    }
+
     void narrowPanelDoesNotScrollSideways()
     {
         Rig rig;

@@ -3,7 +3,10 @@
 // clip whose encoder is missing, or that no path plays here, is skipped with
 // the reason. Waits are for markers (the first frame, end of media), never
 // for a span of time.
+#include "preview/FullScreenHUDOverlay.h"
 #include "preview/MediaPlayback.h"
+#include "preview/PreviewFormatting.h"
+#include "support/FakeClock.h"
 #include "support/media/MediaClipBuilder.h"
 
 #include <QApplication>
@@ -174,7 +177,17 @@ private slots:
               cpu * 1000.0 / std::max<qint64>(1, wallMs));
         // How many pictures arrive depends on the machine: a late one is
         // skipped by design. That it played through, in order, does not.
-        QVERIFY(playback->position() >= 1900);
+        // Played to the end stands at the end: the elapsed time is the total.
+        QCOMPARE(playback->position(), playback->duration());
+        {
+            // As the full-screen viewer's bar shows it on its next tick.
+            test::FakeClock clock;
+            FullScreenHUDOverlay hud(clock, {});
+            hud.setPlayer(playback);
+            hud.tick();
+            QCOMPARE(hud.elapsedText(), hud.totalText());
+            hud.setPlayer(nullptr);
+        }
         if (spec.video) {
             QVERIFY(frames > 0);
             QVERIFY(inOrder);

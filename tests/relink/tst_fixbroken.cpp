@@ -227,7 +227,7 @@ private slots:
         const FCPMediaFile take = brokenLink(links + "/take.mov", rig.media + "/Gone/take.mov", 2000);
         const FCPMediaFile solo = brokenLink(links + "/solo.wav", rig.media + "/Gone/solo.wav", 300, MediaKind::audio);
         const FCPMediaFile lonely = brokenLink(links + "/lonely.mov", rig.media + "/Gone/lonely.mov", 5);
-        const FCPMediaFile healthy = brokenLink(links + "/fine.mov", rig.media + "/fine.mov", 5);
+        const FCPMediaFile healthy = brokenLink(links + "/fine.mov", writeMedia(rig.media + "/fine.mov", 5), 5);
         const QList<FCPMediaFile> files{lonely, take, clip, healthy, solo};
         rig.model->loadBrokenFiles(files, {lonely.id, take.id, clip.id}, {solo.id, clip.id});
         QVERIFY(rig.model->state().isSearching);
@@ -271,9 +271,36 @@ private slots:
     void noBrokenFileEmptiesAtOnce()
     {
         RelinkRig rig;
-        const FCPMediaFile file = brokenLink(rig.media + "/L/a.mov", rig.media + "/Gone/a.mov", 10);
-        rig.model->loadBrokenFiles({file}, {QUuid::createUuid()}, {});
+        FCPMediaFile original = brokenLink(rig.media + "/L/a.mov", rig.media + "/Gone/a.mov", 10);
+        original.isSymlink = false;
+        original.symlinkTarget.reset();
+        rig.model->loadBrokenFiles({original}, {QUuid::createUuid()}, {});
         QVERIFY(!rig.model->state().isSearching);
+        QVERIFY(rig.model->state().entries.isEmpty());
+    }
+
+    // The record was made before a link's file was moved away: the links are
+    // read on disk when the tab loads, and what is broken now is listed.
+    void aLinkBrokenSinceTheAnalysisIsListed()
+    {
+        RelinkRig rig;
+        const QString kept = writeMedia(rig.media + "/A/kept.mov", 10);
+        const FCPMediaFile healthy = brokenLink(rig.media + "/L/kept.mov", kept, 10);
+        const FCPMediaFile moved = brokenLink(rig.media + "/L/moved.mov", rig.media + "/A/moved.mov", 10);
+        // A sibling whose name shares the kept one's prefix, gone too.
+        const FCPMediaFile sibling = brokenLink(rig.media + "/L/kept 2.mov", rig.media + "/A/kept 2.mov", 10);
+        QSignalSpy published(rig.model.get(), &AutoRelinkViewModel::brokenFilesPublished);
+        rig.model->loadBrokenFiles({healthy, moved, sibling}, {}, {});
+        QVERIFY(rig.model->state().isSearching);
+        QVERIFY(published.wait(10000));
+        QSet<QUuid> listed;
+        for (const RelinkEntry &entry : rig.model->state().entries)
+            listed.insert(entry.id);
+        QCOMPARE(listed, (QSet<QUuid>{moved.id, sibling.id}));
+
+        // Every link reads well: nothing is listed, and the search ends.
+        rig.model->loadBrokenFiles({healthy}, {}, {});
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.model->state().isSearching, 10000);
         QVERIFY(rig.model->state().entries.isEmpty());
     }
 

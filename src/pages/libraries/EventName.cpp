@@ -20,6 +20,25 @@ std::optional<QString> eventPiece(QStringView path)
     return std::nullopt;
 }
 
+// Rule 2 past the map's exact entry. The database is a file inside its
+// event's folder ("Trip/CurrentVersion.fcpevent"): its own name, suffix and
+// all, is no event's; the folder holding it is the event.
+std::optional<QString> databaseEventName(const QString &database, const QHash<QString, QString> &eventPathMap)
+{
+    const qsizetype slash = database.lastIndexOf(u'/');
+    if (slash <= 0)
+        return eventPiece(database);
+    const QString folder = database.left(slash);
+    if (const auto mapped = eventPathMap.constFind(folder); mapped != eventPathMap.cend())
+        return mapped.value();
+    if (std::optional<QString> name = eventPiece(folder))
+        return name;
+    const QString folderName = folder.mid(folder.lastIndexOf(u'/') + 1);
+    if (folderName.isEmpty() || folderName.endsWith(QStringLiteral(".fcpbundle")))
+        return std::nullopt; // a database at the bundle's top belongs to no event
+    return folderName;
+}
+
 } // namespace
 
 QString eventName(const FCPMediaFile &file, const QHash<QString, QString> &eventPathMap,
@@ -32,7 +51,7 @@ QString eventName(const FCPMediaFile &file, const QHash<QString, QString> &event
         const auto mapped = eventPathMap.constFind(database);
         if (mapped != eventPathMap.cend())
             return mapped.value();
-        if (std::optional<QString> name = eventPiece(database))
+        if (std::optional<QString> name = databaseEventName(database, eventPathMap))
             return *name;
     }
     for (const QString &eventPath : sortedEventPaths) {

@@ -260,12 +260,18 @@ void Page3ViewModel::applyMove(const QList<QUuid> &ids, const QUuid &destination
     const QSet<QUuid> moving(ids.cbegin(), ids.cend());
     QList<TransferFileItem> collected;
     for (TransferDestination &destination : m_destinations) {
+        const bool arrives = destination.id != destinationId;
         QList<TransferFileItem> kept;
         for (const TransferFileItem &item : std::as_const(destination.assignedFiles)) {
-            if (moving.contains(item.id))
-                collected.append(item);
-            else
+            if (!moving.contains(item.id)) {
                 kept.append(item);
+                continue;
+            }
+            collected.append(item);
+            // Its mark told of the other card's folder: nothing was copied
+            // to this one yet.
+            if (arrives)
+                collected.last().status = TransferFileStatus::pending();
         }
         destination.assignedFiles = std::move(kept);
     }
@@ -280,6 +286,33 @@ void Page3ViewModel::applyMove(const QList<QUuid> &ids, const QUuid &destination
     }
     emit destinationsChanged();
     rebuildAssignedIds();
+}
+
+void Page3ViewModel::dropAssignmentsOfTheLibraryLeft()
+{
+    // The cards hold the files of the library that was shown: run from
+    // another library's page they would act on files it does not list. A
+    // card that is running keeps its files until its run ends.
+    bool changed = false;
+    for (TransferDestination &destination : m_destinations) {
+        if (m_activeTransfer == ActiveTransfer::libraryToExternal(destination.id) || destination.assignedFiles.isEmpty())
+            continue;
+        destination.assignedFiles.clear();
+        changed = true;
+    }
+    if (changed)
+        emit destinationsChanged();
+    bool externalChanged = false;
+    for (Page3ExternalDestination &destination : m_externalDestinations) {
+        if (m_activeTransfer == ActiveTransfer::externalToExternal(destination.id) || destination.assignedItems.isEmpty())
+            continue;
+        destination.assignedItems.clear();
+        externalChanged = true;
+    }
+    if (externalChanged)
+        emit externalDestinationsChanged();
+    if (changed || externalChanged)
+        rebuildAssignedIds();
 }
 
 void Page3ViewModel::applyUnassignment(const QList<QUuid> &ids)

@@ -90,7 +90,12 @@ QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, 
     }
     const std::shared_ptr<AtomicBool> cancel = m_embedCancelRequested;
     LibrarySymlinkEmbedService::Callbacks callbacks;
-    callbacks.onFileStatus = [this, self](const QUuid &fileId, const TransferFileStatus &status) {
+    // A file that fails once the cancel is asked for was interrupted by it.
+    auto interrupted = std::make_shared<QSet<QUuid>>();
+    callbacks.onFileStatus = [this, self, cancel, task, interrupted](const QUuid &fileId,
+                                                                     const TransferFileStatus &status) {
+        if (status.kind == TransferFileStatus::Kind::failed && (cancel->value() || task.isCancelled()))
+            interrupted->insert(fileId);
         if (self)
             updateEmbedItemStatus(fileId, status);
     };
@@ -110,7 +115,7 @@ QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, 
     const LibrarySymlinkEmbedService::RunResult answer = co_await std::move(running);
     if (!self)
         co_return;
-    co_await finishLibraryEmbed(std::move(state), answer);
+    co_await finishLibraryEmbed(std::move(state), answer, *interrupted);
 }
 
 void Page3ViewModel::updateEmbedItemStatus(const QUuid &itemId, const TransferFileStatus &status)
@@ -140,7 +145,8 @@ void Page3ViewModel::forgetEmbeddedSelections(const QSet<QUuid> &fileIds)
 }
 
 QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
-                                                 LibrarySymlinkEmbedService::RunResult answer)
+                                                 LibrarySymlinkEmbedService::RunResult answer,
+                                                 QSet<QUuid> interrupted)
 {
     QPointer<Page3ViewModel> self(this);
     const QSet<QUuid> succeeded = LibrarySymlinkEmbedService::succeededFileIDs(answer.results);
@@ -152,9 +158,13 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
     summary.id = QUuid::createUuid();
     summary.libraryURL = state.libraryURL;
     summary.libraryDisplayName = state.libraryDisplayName;
+    QSet<QUuid> reached;
     for (const LibrarySymlinkEmbedService::FileResult &result : std::as_const(answer.results)) {
-        (result.success ? summary.successCount : summary.failedCount) += 1;
         const auto file = queued.constFind(result.fileID);
+        if (answer.wasCancelled && !result.success && interrupted.contains(result.fileID))
+            continue; // left undone below, with the files never started
+        reached.insert(result.fileID);
+        (result.success ? summary.successCount : summary.failedCount) += 1;
         if (file == queued.cend())
             continue;
         if (result.success) {
@@ -165,6 +175,10 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
         }
     }
     summary.wasCancelled = answer.wasCancelled;
+    if (answer.wasCancelled)
+        for (const LibraryEmbedQueueItem &item : std::as_const(state.queue))
+            if (!reached.contains(item.sourceFile.id))
+                summary.undoneItems.append({item.sourceFile.id, item.sourceFile.name, item.sourceFile.url, std::nullopt});
     summary.deletedCount = answer.deletedPaths.size();
     summary.failedDeletionCount = answer.failedDeletionPaths.size();
     summary.keptByPolicyCount = answer.keptByPolicyPaths.size();
@@ -172,6 +186,14 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
     summary.keptChangedCount = answer.keptChangedPaths.size();
 
     forgetEmbeddedSelections(succeeded);
+    // An embedded file is the library's own now: no external card moves it.
+    bool externalChanged = false;
+    for (Page3ExternalDestination &destination : m_externalDestinations)
+        externalChanged |= destination.assignedItems.removeIf([&](const ExternalTransferItem &item) {
+            return succeeded.contains(item.source.id);
+        }) > 0;
+    if (externalChanged)
+        emit externalDestinationsChanged();
     if (m_libraryEmbedState) {
         LibraryEmbedQueueState after = *m_libraryEmbedState;
         after.queue.removeIf([&](const LibraryEmbedQueueItem &item) { return succeeded.contains(item.id); });

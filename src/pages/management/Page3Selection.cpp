@@ -15,6 +15,7 @@ void Page3ViewModel::selectLibrary(std::optional<QString> libraryURL)
     if (m_selectedLibraryURL != libraryURL) {
         m_selectedLibraryURL = libraryURL;
         emit selectedLibraryURLChanged();
+        dropAssignmentsOfTheLibraryLeft();
     }
     cancelTask(m_loadStoredDataTask);
     cancelTask(m_postFirstPaintHydrationTask);

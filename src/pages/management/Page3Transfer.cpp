@@ -23,12 +23,13 @@
 namespace rc {
 namespace {
 
-qint64 totalBytesOf(const QList<TransferFileItem> &files)
+// Each file's size as its source reads now (a link's by its target), by id.
+QHash<QUuid, qint64> sizesOf(const QList<TransferFileItem> &files)
 {
-    qint64 total = 0;
+    QHash<QUuid, qint64> sizes;
     for (const TransferFileItem &item : files)
-        total += std::max<qint64>(0, resolvedSourceSizeOf(item.sourceFile));
-    return total;
+        sizes.insert(item.id, std::max<qint64>(0, resolvedSourceSizeOf(item.sourceFile)));
+    return sizes;
 }
 
 } // namespace
@@ -198,8 +199,11 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     for (const TransferFileItem &item : files)
         if (resolutions.value(item.id, ConflictResolution::overwrite) != ConflictResolution::skip)
             moving.append(item);
-    QFuture<qint64> measuring = QtConcurrent::run(&totalBytesOf, moving);
-    const qint64 totalBytes = co_await measuring;
+    QFuture<QHash<QUuid, qint64>> measuring = QtConcurrent::run(&sizesOf, moving);
+    const QHash<QUuid, qint64> sizes = co_await measuring;
+    qint64 totalBytes = 0;
+    for (qint64 size : sizes)
+        totalBytes += size;
     if (!self)
         co_return;
     beginTransferActivity(destinationId, folderName, totalBytes);
@@ -210,9 +214,16 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
             return;
         reportTransferProgress(completed, total, fileName);
     };
-    callbacks.onFileStatus = [this, self, destinationId](const QUuid &fileId, const TransferFileStatus &status) {
+    // A file that fails once the cancel is asked for was interrupted by it:
+    // the run leaves it undone, it did not fail.
+    const std::shared_ptr<AtomicBool> cancelFlag = m_transferCancelRequested;
+    auto interrupted = std::make_shared<QSet<QUuid>>();
+    callbacks.onFileStatus = [this, self, destinationId, cancelFlag, interrupted](const QUuid &fileId,
+                                                                                  const TransferFileStatus &status) {
         if (!self)
             return;
+        if (status.kind == TransferFileStatus::Kind::failed && cancelFlag->value())
+            interrupted->insert(fileId);
         QHash<QUuid, TransferFileStatus> updates = m_activityState.fileStatusUpdates();
         updates.insert(fileId, status);
         m_activityState.setFileStatusUpdates(std::move(updates));
@@ -224,7 +235,6 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
                 item.status = status;
         }
     };
-    const std::shared_ptr<AtomicBool> cancelFlag = m_transferCancelRequested;
     CancelCheck isCancelled = [cancelFlag] { return cancelFlag->value(); };
     FileTransferService::Run run = co_await transferService().transferFiles(files, folder, mode, resolutions,
                                                                             std::move(callbacks), isCancelled, task);
@@ -262,13 +272,15 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     result.destinationIcon = TransferResultData::DestinationIcon::folder(TransferResultData::FolderTint::purple);
     result.destinationName = folderName;
     result.destinationURL = folder;
-    result.totalBytes = totalBytes;
+    // What was done, not what was planned: a cancel or a failure leaves the rest.
+    result.totalBytes = 0;
     QStringList arrived;
     QList<QPair<QString, QString>> moves;
     for (const TransferResult &done : std::as_const(run.results)) {
         const FileJobOutcome outcome = run.outcomes.value(done.sourceFile.id, FileJobOutcome::succeeded);
         if (outcome == FileJobOutcome::succeeded) {
             result.successItems.append({done.id, done.fileName, done.destinationURL.value_or(QString()), std::nullopt});
+            result.totalBytes += sizes.value(done.sourceFile.id, std::max<qint64>(0, done.sourceFile.sizeBytes));
             if (done.destinationURL) {
                 arrived.append(*done.destinationURL);
                 if (mode != TransferMode::backup)
@@ -278,6 +290,11 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     }
     for (const TransferFileItem &item : files) {
         const auto it = run.outcomes.constFind(item.id);
+        const bool undone = it == run.outcomes.constEnd() || (cancelled && interrupted->contains(item.id));
+        if (cancelled && undone) {
+            result.cancelledItems.append({item.id, item.sourceFile.name, item.sourceFile.url, std::nullopt});
+            continue;
+        }
         // Skipped by the user's choice or found done already: no failure.
         if (it != run.outcomes.constEnd() && *it != FileJobOutcome::succeeded && *it != FileJobOutcome::skipped) {
             const TransferFileStatus status = m_activityState.fileStatusUpdates().value(item.id);

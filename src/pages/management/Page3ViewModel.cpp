@@ -142,6 +142,7 @@ void Page3ViewModel::setSelectedLibraryURL(std::optional<QString> url)
         return;
     m_selectedLibraryURL = url;
     emit selectedLibraryURLChanged();
+    dropAssignmentsOfTheLibraryLeft();
     selectLibrary(std::move(url));
 }
 

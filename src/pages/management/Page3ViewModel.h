@@ -471,6 +471,8 @@ public:
     void clearAssignedFiles(const QUuid &destinationId);
     void removeSelectedAssignedFiles();
     void rebuildAssignedIds(std::optional<Page3DestinationMode> mode = std::nullopt);
+    // Another library is shown: the cards let go of the last one's files.
+    void dropAssignmentsOfTheLibraryLeft();
 
     // ---- library-to-folder transfer ----
     void startTransfer(const QUuid &destinationId);
@@ -652,7 +654,8 @@ private:
     QCoro::Task<> runEmbedDeletionCheck(LibraryEmbedQueueState state);
     QCoro::Task<> performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode,
                                       std::optional<EmbedDeletionWarning> answered, CancellationToken task);
-    QCoro::Task<> finishLibraryEmbed(LibraryEmbedQueueState state, LibrarySymlinkEmbedService::RunResult answer);
+    QCoro::Task<> finishLibraryEmbed(LibraryEmbedQueueState state, LibrarySymlinkEmbedService::RunResult answer,
+                                     QSet<QUuid> interrupted);
 
     std::function<bool()> m_followUpReady;
     QList<DeferredFollowUp> m_deferredFollowUps;

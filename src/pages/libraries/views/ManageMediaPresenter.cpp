@@ -175,8 +175,8 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, QWidget *parent, std::o
         auto completion = [counter, viewModel, reload] {
             if (!counter->complete() || !viewModel)
                 return;
-            if (auto *linkStatus = dynamic_cast<LinkStatusModel *>(viewModel->linkStatusComponent()))
-                linkStatus->clearLastExecutionCounts();
+            // The run's outcome stays in the footer through the reload; the
+            // user's next choice takes it away.
             reload();
             viewModel->lastInWindowReloadAt = QDateTime::currentDateTimeUtc();
         };

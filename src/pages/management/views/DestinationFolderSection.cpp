@@ -108,7 +108,11 @@ void DestinationFolderSection::refresh()
 
 void DestinationFolderSection::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!event->mimeData()->hasText())
+    // A file-manager drag (it may carry a text too) goes on to the panel,
+    // which adds its folders as destinations; a text naming no media row is
+    // refused, not taken and dropped.
+    const QMimeData *mime = event->mimeData();
+    if (mime->hasUrls() || decodeDragPayload(plainText(mime)).isEmpty())
         return event->ignore();
     m_dropHighlight = true;
     update();
@@ -125,6 +129,8 @@ void DestinationFolderSection::dropEvent(QDropEvent *event)
 {
     m_dropHighlight = false;
     update();
+    if (event->mimeData()->hasUrls())
+        return event->ignore(); // the panel's: folders become destinations
     CardDropTarget card{m_destinationId, false, false};
     if (const TransferDestination *destination = m_model.destination(m_destinationId))
         card = {m_destinationId, destination->isAccessible, destination->isDeleted};

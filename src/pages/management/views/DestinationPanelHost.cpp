@@ -127,6 +127,8 @@ void DestinationPanelHost::presentResult()
         return model && model->isReanalysisRunning(reanalysis);
     }, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // The re-analysis ends while the sheet is open: its row goes then.
+    connect(&m_model, &Page3ViewModel::reanalyzingLibraryURLsChanged, sheet, &TransferResultSheet::refreshReanalysis);
     connect(sheet, &QDialog::finished, this, [model] {
         if (model)
             model->setTransferResult(std::nullopt);

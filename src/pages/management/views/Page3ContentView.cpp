@@ -73,14 +73,8 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, MonitoredFoldersManage
     left->setHandleWidth(6);
     left->addWidget(new page3::LibraryListView(model, folders, left));
     left->addWidget(new page3::MediaPanel(model, [this]() -> Page3DropActions & { return *m_dropActions; }, left));
-    const int leftShare = int(1000 * page3::clampedRatio(preferences.page3LeftPanelRatio(), 0.2, 0.8));
-    left->setSizes({leftShare, 1000 - leftShare});
-    connect(left, &QSplitter::splitterMoved, this, [left, &preferences](int, int) {
-        const QList<int> sizes = left->sizes();
-        const int total = sizes.value(0) + sizes.value(1);
-        if (total > 0)
-            preferences.setPage3LeftPanelRatio(page3::clampedRatio(double(sizes.value(0)) / total, 0.2, 0.8));
-    });
+    page3::boundSplitter(left, preferences.page3LeftPanelRatio(), 0.2, 0.8,
+                         [&preferences](double ratio) { preferences.setPage3LeftPanelRatio(ratio); });
 
     // Right column: the preview above the tab bar and the destination panel.
     auto *right = new QSplitter(Qt::Vertical, columns);
@@ -92,8 +86,8 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, MonitoredFoldersManage
     auto *info = new MediaInfoPanel({}, preview);
     preview->addWidget(player);
     preview->addWidget(info);
-    const int playerShare = int(1000 * page3::clampedRatio(preferences.viewerInfoRatio(), 0.45, 0.82));
-    preview->setSizes({playerShare, 1000 - playerShare});
+    page3::boundSplitter(preview, preferences.viewerInfoRatio(), 0.45, 0.82,
+                         [&preferences](double ratio) { preferences.setViewerInfoRatio(ratio); });
     auto *lower = new QWidget(right);
     auto *rightLayout = new QVBoxLayout(lower);
     rightLayout->setContentsMargins(0, 0, 0, 0);
@@ -103,23 +97,12 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, MonitoredFoldersManage
         new page3::DestinationPanelHost(model, [this]() -> Page3DropActions & { return *m_dropActions; }, lower), 1);
     right->addWidget(preview);
     right->addWidget(lower);
-    const int previewShare = int(1000 * page3::clampedRatio(preferences.playerHeightRatio(), 0.2, 0.7));
-    right->setSizes({previewShare, 1000 - previewShare});
+    right->setObjectName(QStringLiteral("page3RightColumn"));
+    page3::boundSplitter(right, preferences.playerHeightRatio(), 0.2, 0.7,
+                         [&preferences](double ratio) { preferences.setPlayerHeightRatio(ratio); });
     preview->setVisible(!preferences.isPreviewSectionHidden());
     connect(&preferences, &AppPreferences::isPreviewSectionHiddenChanged, preview,
             [preview](bool hidden) { preview->setVisible(!hidden); });
-    connect(right, &QSplitter::splitterMoved, this, [right, &preferences](int, int) {
-        const QList<int> sizes = right->sizes();
-        const int total = sizes.value(0) + sizes.value(1);
-        if (total > 0)
-            preferences.setPlayerHeightRatio(page3::clampedRatio(double(sizes.value(0)) / total, 0.2, 0.7));
-    });
-    connect(preview, &QSplitter::splitterMoved, this, [preview, &preferences](int, int) {
-        const QList<int> sizes = preview->sizes();
-        const int total = sizes.value(0) + sizes.value(1);
-        if (total > 0)
-            preferences.setViewerInfoRatio(page3::clampedRatio(double(sizes.value(0)) / total, 0.45, 0.82));
-    });
     const auto showPreviewFile = [this, player, info] {
         const std::optional<FCPMediaFile> file = m_model.previewFile();
         player->setSelectedFile(file);
@@ -145,15 +128,8 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, MonitoredFoldersManage
 
     columns->addWidget(left);
     columns->addWidget(right);
-    const int share = int(1000 * page3::clampedRatio(preferences.page3HorizontalRatio(), 1.0 / 3, 2.0 / 3));
-    columns->setSizes({share, 1000 - share});
-    connect(columns, &QSplitter::splitterMoved, this, [columns, &preferences](int, int) {
-        const QList<int> sizes = columns->sizes();
-        const int total = sizes.value(0) + sizes.value(1);
-        if (total > 0)
-            preferences.setPage3HorizontalRatio(
-                page3::clampedRatio(double(sizes.value(0)) / total, 1.0 / 3, 2.0 / 3));
-    });
+    page3::boundSplitter(columns, preferences.page3HorizontalRatio(), 1.0 / 3, 2.0 / 3,
+                         [&preferences](double ratio) { preferences.setPage3HorizontalRatio(ratio); });
 }
 
 Page3ContentView::~Page3ContentView()

@@ -1,15 +1,18 @@
 #include "pages/management/views/Page3ViewKit.h"
 
+#include "pages/management/views/Page3ViewRules.h"
 #include "ui/KindColors.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
 
 #include <QEvent>
+#include <cmath>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPalette>
+#include <QSplitter>
 #include <QToolButton>
 #include <QWidget>
 
@@ -75,6 +78,31 @@ void fill(QWidget *widget, double whiteLevel)
     palette.setColor(QPalette::Base, shellcolors::grey(whiteLevel));
     palette.setColor(QPalette::Text, kindcolors::primaryText());
     widget->setPalette(palette);
+}
+
+void boundSplitter(QSplitter *splitter, double ratio, double minimum, double maximum,
+                   std::function<void(double)> store)
+{
+    splitter->setChildrenCollapsible(false);
+    const int share = int(1000 * clampedRatio(ratio, minimum, maximum));
+    splitter->setSizes({share, 1000 - share});
+    QObject::connect(splitter, &QSplitter::splitterMoved, splitter,
+                     [splitter, minimum, maximum, store = std::move(store)](int, int) {
+                         const QList<int> sizes = splitter->sizes();
+                         const int total = sizes.value(0) + sizes.value(1);
+                         if (total <= 0)
+                             return;
+                         const double dragged = double(sizes.value(0)) / total;
+                         const double kept = clampedRatio(dragged, minimum, maximum);
+                         if (kept != dragged) {
+                             // Past the bound the panes stay at the bound:
+                             // what the page shows is what is stored.
+                             const int first = int(std::lround(kept * total));
+                             const QSignalBlocker quiet(splitter);
+                             splitter->setSizes({first, total - first});
+                         }
+                         store(kept);
+                     });
 }
 
 void paintDestinationCard(QPainter &painter, const QRect &rect, double highlight)

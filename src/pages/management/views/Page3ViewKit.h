@@ -9,6 +9,7 @@ class QPainter;
 class QRect;
 class QMimeData;
 class QPixmap;
+class QSplitter;
 class QToolButton;
 class QWidget;
 
@@ -28,6 +29,12 @@ void fill(QWidget *widget, double whiteLevel);
 // A destination card's rounded background: the panel grey, turning to the
 // accent's drop highlight as `highlight` goes from 0 to 1.
 void paintDestinationCard(QPainter &painter, const QRect &rect, double highlight);
+
+// Keeps a two-pane splitter's first share within [minimum, maximum] as the
+// stored ratio is kept: it starts at `ratio` clamped, a drag past a bound
+// stops at the bound, and each drag's share goes to `store`.
+void boundSplitter(QSplitter *splitter, double ratio, double minimum, double maximum,
+                   std::function<void(double)> store);
 
 // Tells its callback the watched widget's width on every resize.
 class WidthWatcher : public QObject

@@ -208,6 +208,12 @@ QString resultSummaryLine(const TransferResultData &result)
                        {formatFileSize(result.totalBytes)});
 }
 
+QString notDoneText(qsizetype count)
+{
+    return formatted(QStringLiteral("transfer_cancelled_files %lld"), QStringLiteral("Not done, cancelled: %lld"),
+                     {QString::number(count)});
+}
+
 RevealAction revealActionFor(const TransferResultData &result)
 {
     if (!result.destinationURL)

@@ -65,6 +65,8 @@ QString widestRemainingTimeText();
 
 // ---- result sheet and notification ----
 QString resultSummaryLine(const TransferResultData &result);
+// The line and list heading of the files a cancel left undone.
+QString notDoneText(qsizetype count);
 enum class RevealAction { none, openFolder, selectInFileManager };
 RevealAction revealActionFor(const TransferResultData &result);
 QString notificationBody(const TransferResultData &result);

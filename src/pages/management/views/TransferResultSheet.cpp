@@ -1,19 +1,27 @@
 #include "pages/management/views/TransferResultSheet.h"
 
+#include "model/VolumeNames.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "platform/FileManagerActions.h"
+#include "ui/KindColors.h"
+#include "ui/ShellColors.h"
+#include "ui/SymbolIcons.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QStringListModel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace rc::page3 {
 
 namespace {
+
+using Data = TransferResultData;
 
 // The result's heading; the English text where the catalog has none yet.
 QString resultTitle(const UiText &title)
@@ -25,46 +33,202 @@ QString resultTitle(const UiText &title)
     return !title.isVerbatim() && text == title.key ? english.value(title.key, text) : text;
 }
 
+QColor statusColor(Data::Status status)
+{
+    return status == Data::Status::success ? kindcolors::green() : kindcolors::orange();
+}
+
+QColor tintColor(Data::RowTint tint)
+{
+    switch (tint) {
+    case Data::RowTint::neutral: return shellcolors::secondaryText();
+    case Data::RowTint::success: return kindcolors::green();
+    case Data::RowTint::danger: return kindcolors::red();
+    case Data::RowTint::warning: return kindcolors::orange();
+    case Data::RowTint::info: return QColor(94, 92, 230);
+    }
+    return shellcolors::secondaryText();
+}
+
+QLabel *symbolLabel(const QString &name, const QColor &color, int side, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(symbols::pixmap(name, side, color, parent->devicePixelRatioF()));
+    label->setFixedSize(side, side);
+    label->setProperty("symbolName", name);
+    return label;
+}
+
+// One line of the card: a tinted symbol and its text.
+QWidget *cardLine(const QString &objectName, const QString &icon, const QColor &color, const QString &text,
+                  QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setObjectName(objectName);
+    auto *layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(symbolLabel(icon, color, 14, line));
+    auto *label = new QLabel(text, line);
+    label->setObjectName(objectName + QStringLiteral("Text"));
+    label->setWordWrap(true);
+    layout->addWidget(label, 1);
+    return line;
+}
+
+QString fileRowText(const Data::FileRow &row)
+{
+    QString text = row.name + u'\n' + volumePrefixedDisplayPath(row.path);
+    if (row.error && !row.error->isEmpty())
+        text += u'\n' + *row.error;
+    return text;
+}
+
+// A list that opens and closes under its heading; `open` is its first state.
+QWidget *foldableList(const QString &objectName, const QString &heading, const QString &icon, const QColor &color,
+                      const QList<Data::FileRow> &rows, bool open, QWidget *parent)
+{
+    auto *block = new QWidget(parent);
+    block->setObjectName(objectName);
+    auto *layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *toggle = new QToolButton(block);
+    toggle->setObjectName(objectName + QStringLiteral("Toggle"));
+    toggle->setText(heading);
+    toggle->setIcon(QIcon(symbols::pixmap(icon, 14, color, block->devicePixelRatioF())));
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setCheckable(true);
+    toggle->setChecked(open);
+    toggle->setAutoRaise(true);
+    toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    QFont bold = toggle->font();
+    bold.setBold(true);
+    toggle->setFont(bold);
+    QPalette palette = toggle->palette();
+    palette.setColor(QPalette::ButtonText, color);
+    toggle->setPalette(palette);
+    layout->addWidget(toggle, 0, Qt::AlignLeft);
+    auto *list = new QListWidget(block);
+    list->setObjectName(objectName + QStringLiteral("Items"));
+    for (const Data::FileRow &row : rows) {
+        auto *item = new QListWidgetItem(fileRowText(row), list);
+        item->setToolTip(row.path);
+        item->setForeground(row.error && !row.error->isEmpty() ? QBrush(color) : QBrush());
+    }
+    list->setMaximumHeight(200);
+    list->setVisible(open);
+    layout->addWidget(list);
+    QObject::connect(toggle, &QToolButton::toggled, list, [toggle, list](bool on) {
+        toggle->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
+        list->setVisible(on);
+    });
+    return block;
+}
+
 } // namespace
+
+QString TransferResultSheet::statusSymbol(Data::Status status)
+{
+    switch (status) {
+    case Data::Status::success: return QStringLiteral("checkmark.circle.fill");
+    case Data::Status::partial: return QStringLiteral("exclamationmark.triangle.fill");
+    case Data::Status::cancelled: return QStringLiteral("xmark.circle");
+    }
+    return QStringLiteral("checkmark.circle.fill");
+}
 
 TransferResultSheet::TransferResultSheet(const TransferResultData &data, std::function<bool()> isReanalyzing,
                                          QWidget *parent)
     : QDialog(parent)
+    , m_isReanalyzing(std::move(isReanalyzing))
 {
     setObjectName(QStringLiteral("page3ResultSheet"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(resultTitle(data.title));
     setMinimumWidth(600);
     auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(12);
+
+    auto *heading = new QHBoxLayout;
+    QLabel *symbol = symbolLabel(statusSymbol(data.status), statusColor(data.status), 28, this);
+    symbol->setObjectName(QStringLiteral("page3ResultStatusSymbol"));
+    heading->addWidget(symbol);
     auto *title = new QLabel(resultTitle(data.title), this);
+    title->setObjectName(QStringLiteral("page3ResultTitle"));
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.3);
     big.setBold(true);
     title->setFont(big);
-    layout->addWidget(title);
-    layout->addWidget(new QLabel(data.sourceName.text() + QStringLiteral("  →  ") + data.destinationName, this));
-    auto *summary = new QLabel(resultSummaryLine(data), this);
+    heading->addWidget(title, 1);
+    layout->addLayout(heading);
+
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("page3ResultCard"));
+    card->setAutoFillBackground(true);
+    QPalette cardPalette = card->palette();
+    cardPalette.setColor(QPalette::Window, shellcolors::grey(0.16));
+    card->setPalette(cardPalette);
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(12, 12, 12, 12);
+    cardLayout->setSpacing(8);
+    auto *route = new QLabel(data.sourceName.text() + QStringLiteral("  →  ") + data.destinationName, card);
+    route->setObjectName(QStringLiteral("page3ResultRoute"));
+    cardLayout->addWidget(route);
+    auto *divider = new QFrame(card);
+    divider->setFrameShape(QFrame::HLine);
+    cardLayout->addWidget(divider);
+    auto *summary = new QLabel(resultSummaryLine(data), card);
     summary->setObjectName(QStringLiteral("page3ResultSummary"));
-    layout->addWidget(summary);
-    if (isReanalyzing && isReanalyzing())
-        layout->addWidget(new QLabel(busyText(true), this));
-    auto addList = [&](const QList<TransferResultData::FileRow> &rows, const QString &key, const QString &fallback) {
-        if (rows.isEmpty())
-            return;
-        layout->addWidget(new QLabel(formatted(key, fallback, {QString::number(rows.size())}), this));
-        QStringList lines;
-        for (const TransferResultData::FileRow &row : rows)
-            lines.append(row.error ? row.name + QStringLiteral(" — ") + *row.error : row.name);
-        auto *list = new QListView(this);
-        list->setModel(new QStringListModel(lines, list));
-        list->setUniformItemSizes(true);
-        list->setMaximumHeight(160);
-        layout->addWidget(list);
-    };
-    addList(data.failedItems, QStringLiteral("transfer_failed_files %lld"), QStringLiteral("Failed: %lld"));
-    addList(data.successItems, QStringLiteral("transfer_success_files %lld"), QStringLiteral("Transferred: %lld"));
+    QFont semibold = summary->font();
+    semibold.setWeight(QFont::DemiBold);
+    summary->setFont(semibold);
+    cardLayout->addWidget(summary);
+    if (data.failedCount >= 1)
+        cardLayout->addWidget(cardLine(QStringLiteral("page3ResultFailedLine"), QStringLiteral("xmark.circle"),
+                                       kindcolors::red(),
+                                       formatted(QStringLiteral("transfer_failed_files %lld"),
+                                                 QStringLiteral("Failed: %lld"), {QString::number(data.failedCount)}),
+                                       card));
+    if (!data.cancelledItems.isEmpty())
+        cardLayout->addWidget(cardLine(QStringLiteral("page3ResultNotDoneLine"), QStringLiteral("xmark.circle"),
+                                       kindcolors::orange(), notDoneText(data.cancelledItems.size()), card));
+    for (const Data::SummaryRow &row : data.extraRows)
+        cardLayout->addWidget(
+            cardLine(QStringLiteral("page3ResultExtraRow"), row.icon, tintColor(row.tint), row.text.text(), card));
+    layout->addWidget(card);
+
+    if (!data.successItems.isEmpty())
+        layout->addWidget(foldableList(QStringLiteral("page3ResultSucceeded"),
+                                       formatted(QStringLiteral("transfer_success_files %lld"),
+                                                 QStringLiteral("Transferred: %lld"),
+                                                 {QString::number(data.successItems.size())}),
+                                       QStringLiteral("checkmark.circle.fill"), kindcolors::green(),
+                                       data.successItems, false, this));
+    if (!data.failedItems.isEmpty())
+        layout->addWidget(foldableList(QStringLiteral("page3ResultFailed"),
+                                       formatted(QStringLiteral("transfer_failed_files %lld"),
+                                                 QStringLiteral("Failed: %lld"),
+                                                 {QString::number(data.failedItems.size())}),
+                                       QStringLiteral("xmark.circle.fill"), kindcolors::red(), data.failedItems,
+                                       true, this));
+    if (!data.cancelledItems.isEmpty())
+        layout->addWidget(foldableList(QStringLiteral("page3ResultNotDone"), notDoneText(data.cancelledItems.size()),
+                                       QStringLiteral("xmark.circle"), kindcolors::orange(), data.cancelledItems,
+                                       true, this));
+
+    m_reanalysisRow = new QWidget(this);
+    m_reanalysisRow->setObjectName(QStringLiteral("page3ResultReanalysis"));
+    auto *reanalysisLayout = new QHBoxLayout(m_reanalysisRow);
+    reanalysisLayout->setContentsMargins(0, 0, 0, 4);
+    auto *spinner = new QProgressBar(m_reanalysisRow);
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(60);
+    spinner->setTextVisible(false);
+    reanalysisLayout->addWidget(spinner);
+    reanalysisLayout->addWidget(new QLabel(busyText(true), m_reanalysisRow), 1);
+    layout->addWidget(m_reanalysisRow);
+    refreshReanalysis();
+
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     if (revealActionFor(data) != RevealAction::none) {
         auto *reveal = new QPushButton(textOr(QStringLiteral("transfer_result_reveal"), QStringLiteral("Show")), this);
         reveal->setObjectName(QStringLiteral("page3ResultReveal"));
@@ -79,13 +243,21 @@ TransferResultSheet::TransferResultSheet(const TransferResultData &data, std::fu
         });
         buttons->addWidget(reveal);
     }
+    buttons->addStretch(1);
     auto *close = new QPushButton(textOr(QStringLiteral("close"), QStringLiteral("Close")), this);
+    close->setObjectName(QStringLiteral("page3ResultClose"));
+    close->setMinimumWidth(80);
     // Return and Escape are set here, not left to Qt's guess.
     close->setDefault(true);
     close->setAutoDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(close);
     layout->addLayout(buttons);
+}
+
+void TransferResultSheet::refreshReanalysis()
+{
+    m_reanalysisRow->setVisible(m_isReanalyzing && m_isReanalyzing());
 }
 
 } // namespace rc::page3

@@ -1,0 +1,212 @@
+#include "pages/management/views/TransferResultSheet.h"
+
+#include "ui/KindColors.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QTest>
+#include <QToolButton>
+
+using namespace rc;
+using namespace rc::page3;
+
+Q_DECLARE_METATYPE(rc::TransferResultData)
+
+namespace {
+
+using Data = TransferResultData;
+
+Data::FileRow fileRow(const QString &name, std::optional<QString> error = std::nullopt)
+{
+    return {QUuid::createUuid(), name, QStringLiteral("/Volumes/Media/Shoot/") + name, std::move(error)};
+}
+
+// An external move of one file whose links in two libraries were re-pointed.
+Data moveWithRepointedLinks()
+{
+    ExternalCopySummary s;
+    s.destinationName = QStringLiteral("Archive");
+    s.mode = TransferMode::move;
+    s.successCount = 1;
+    s.relinkedSymlinkCount = 2;
+    s.affectedLibraryCount = 2;
+    s.results = {{QUuid::createUuid(), QStringLiteral("a.mov"), QStringLiteral("/Volumes/Media/Shoot/a.mov"),
+                  QStringLiteral("/Volumes/Media/Archive/a.mov"), true, std::nullopt, false}};
+    s.totalBytes = 68'900'000;
+    return Data::fromPage3External(s);
+}
+
+// A move-and-delete embed that deleted two sources and kept one in use.
+Data embedWithDeletions()
+{
+    LibraryEmbedSummary s;
+    s.libraryURL = QStringLiteral("/Volumes/Media/L.fcpbundle");
+    s.libraryDisplayName = QStringLiteral("L");
+    s.successCount = 3;
+    for (const char *name : {"a.mov", "b.mov", "c.mov"})
+        s.successItems.append({QUuid::createUuid(), QString::fromLatin1(name),
+                               QStringLiteral("/Volumes/Media/Shoot/") + QString::fromLatin1(name), std::nullopt});
+    s.deletedCount = 2;
+    s.keptInUseCount = 1;
+    s.totalBytes = 3000;
+    return Data::fromLibraryEmbed(s);
+}
+
+Data cancelledRun()
+{
+    Data d;
+    d.status = Data::Status::cancelled;
+    d.title = UiText::fromKey(QStringLiteral("transfer_result_cancelled"));
+    d.destinationName = QStringLiteral("Out");
+    d.successCount = 1;
+    d.totalBytes = 4096;
+    d.successItems = {fileRow(QStringLiteral("a.mov"))};
+    d.cancelledItems = {fileRow(QStringLiteral("b.mov")), fileRow(QStringLiteral("c.mov"))};
+    return d;
+}
+
+Data partialRun()
+{
+    Data d;
+    d.status = Data::Status::partial;
+    d.title = UiText::fromKey(QStringLiteral("transfer_result_completed"));
+    d.successCount = 1;
+    d.failedCount = 1;
+    d.successItems = {fileRow(QStringLiteral("a.mov"))};
+    d.failedItems = {fileRow(QStringLiteral("b.mov"), QStringLiteral("No space left"))};
+    return d;
+}
+
+QStringList extraTexts(const QWidget &sheet)
+{
+    QStringList texts;
+    for (const QLabel *label : sheet.findChildren<QLabel *>(QStringLiteral("page3ResultExtraRowText")))
+        texts.append(label->text());
+    return texts;
+}
+
+// How many pixels of a colour (within a small distance) lie inside a widget's area of a grab.
+int pixelsNear(const QImage &image, const QRect &rect, const QColor &color)
+{
+    int count = 0;
+    for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), image.height() - 1); ++y)
+        for (int x = std::max(rect.left(), 0); x <= std::min(rect.right(), image.width() - 1); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += std::abs(c.red() - color.red()) + std::abs(c.green() - color.green())
+                         + std::abs(c.blue() - color.blue()) < 40;
+        }
+    return count;
+}
+
+QRect areaIn(const QWidget &sheet, const QWidget &child, qreal ratio)
+{
+    const QRect r(child.mapTo(&sheet, QPoint(0, 0)), child.size());
+    return QRect((r.topLeft() * ratio), r.size() * ratio);
+}
+
+} // namespace
+
+class TestResultSheet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void drawsWhatTheOperationReports_data()
+    {
+        QTest::addColumn<Data>("data");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QColor>("symbolColor");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QStringList>("extras");
+        QTest::addColumn<QString>("notDone");
+        QTest::addColumn<bool>("failedLine");
+        QTest::newRow("move with re-pointed links")
+            << moveWithRepointedLinks() << "checkmark.circle.fill" << kindcolors::green()
+            << "Files: 1 · 68.9 MB in total" << QStringList{"Links re-pointed: 2, in libraries: 2"} << QString()
+            << false;
+        QTest::newRow("embed with deletions")
+            << embedWithDeletions() << "checkmark.circle.fill" << kindcolors::green() << "Files: 3 · 3 KB in total"
+            << QStringList{"Sources deleted: 2", "Sources kept because other libraries still link to them: 1"}
+            << QString() << false;
+        QTest::newRow("cancelled run") << cancelledRun() << "xmark.circle" << kindcolors::orange()
+                                       << "Files: 1 · 4 KB in total" << QStringList{}
+                                       << "Left undone by the cancel: 2" << false;
+        QTest::newRow("partial run") << partialRun() << "exclamationmark.triangle.fill" << kindcolors::orange()
+                                     << "Files: 1" << QStringList{} << QString() << true;
+    }
+    void drawsWhatTheOperationReports()
+    {
+        QFETCH(Data, data);
+        QFETCH(QString, symbol);
+        QFETCH(QColor, symbolColor);
+        QFETCH(QString, summary);
+        QFETCH(QStringList, extras);
+        QFETCH(QString, notDone);
+        QFETCH(bool, failedLine);
+        TransferResultSheet sheet(data, {}, nullptr);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        auto *status = sheet.findChild<QLabel *>(QStringLiteral("page3ResultStatusSymbol"));
+        QVERIFY(status);
+        QCOMPARE(status->property("symbolName").toString(), symbol);
+        QCOMPARE(sheet.findChild<QLabel *>(QStringLiteral("page3ResultSummary"))->text(), summary);
+        QCOMPARE(extraTexts(sheet), extras);
+        auto *notDoneLine = sheet.findChild<QLabel *>(QStringLiteral("page3ResultNotDoneLineText"));
+        QCOMPARE(notDoneLine ? notDoneLine->text() : QString(), notDone);
+        QCOMPARE(sheet.findChild<QWidget *>(QStringLiteral("page3ResultFailedLine")) != nullptr, failedLine);
+        // Drawn, not only built: the status symbol in its colour, and each
+        // extra row on the sheet's picture.
+        const QImage picture = sheet.grab().toImage();
+        QVERIFY(pixelsNear(picture, areaIn(sheet, *status, picture.devicePixelRatio()), symbolColor) > 10);
+        for (const QLabel *label : sheet.findChildren<QLabel *>(QStringLiteral("page3ResultExtraRowText"))) {
+            QVERIFY(label->isVisible());
+            QVERIFY(label->width() > 0);
+            QVERIFY(areaIn(sheet, *label, 1).bottom() < sheet.height());
+        }
+    }
+
+    // The succeeded list opens on a click; the failed and undone ones start open.
+    void listsFold()
+    {
+        Data data = partialRun();
+        data.cancelledItems = {fileRow(QStringLiteral("c.mov"))};
+        TransferResultSheet sheet(data, {}, nullptr);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        auto *succeeded = sheet.findChild<QListWidget *>(QStringLiteral("page3ResultSucceededItems"));
+        auto *failed = sheet.findChild<QListWidget *>(QStringLiteral("page3ResultFailedItems"));
+        auto *undone = sheet.findChild<QListWidget *>(QStringLiteral("page3ResultNotDoneItems"));
+        QVERIFY(succeeded && failed && undone);
+        QVERIFY(!succeeded->isVisible());
+        QVERIFY(failed->isVisible());
+        QVERIFY(undone->isVisible());
+        QVERIFY(failed->item(0)->text().contains(QStringLiteral("No space left")));
+        QTest::mouseClick(sheet.findChild<QToolButton *>(QStringLiteral("page3ResultSucceededToggle")),
+                          Qt::LeftButton);
+        QVERIFY(succeeded->isVisible());
+        QCOMPARE(succeeded->count(), 1);
+        QTest::mouseClick(sheet.findChild<QToolButton *>(QStringLiteral("page3ResultFailedToggle")), Qt::LeftButton);
+        QVERIFY(!failed->isVisible());
+    }
+
+    // The re-analysis row goes when the re-analysis ends; the sheet stays.
+    void reanalysisRowFollowsTheRun()
+    {
+        bool running = true;
+        TransferResultSheet sheet(embedWithDeletions(), [&] { return running; }, nullptr);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        auto *row = sheet.findChild<QWidget *>(QStringLiteral("page3ResultReanalysis"));
+        QVERIFY(row->isVisible());
+        running = false;
+        sheet.refreshReanalysis();
+        QVERIFY(!row->isVisible());
+        QVERIFY(sheet.isVisible());
+    }
+};
+
+QTEST_MAIN(TestResultSheet)
+#include "tst_resultsheet.moc"
