@@ -7,7 +7,8 @@
 //    of the same files followed by an fsync of each copy (`sync FILE...`), the
 //    same durability as ours; on one disk, and across two file systems (the
 //    destination on a loop-mounted ext4 image when run as root);
-//  - one large file: ours against `dd oflag=direct conv=fsync`.
+//  - one large file: ours against `dd bs=8M conv=fsync`, buffered as our copy
+//    is, and durable when it exits as ours is.
 //
 // Also prints `cp` alone (its data may still sit in the page cache when it
 // exits), the load average before and after, and the shortest interval
@@ -107,6 +108,17 @@ struct Figures {
     QList<double> ours, anchor, anchorAlone;
 };
 
+// Our throughput over the anchor's, round by round (the anchor's time over
+// ours), the median of those: a drift of the machine's speed between rounds
+// cancels in each pair.
+double pairRatio(const Figures &f)
+{
+    QList<double> ratios;
+    for (qsizetype i = 0; i < std::min(f.ours.size(), f.anchor.size()); ++i)
+        ratios.append(f.anchor[i] / f.ours[i]);
+    return median(ratios);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -198,12 +210,12 @@ int main(int argc, char **argv)
                 return -1;
             return timer.nsecsElapsed() / 1e9;
         };
-        const auto ddDirect = [&](const QString &file, const QString &destination) -> double {
+        const auto ddSynced = [&](const QString &file, const QString &destination) -> double {
             QDir().mkpath(destination);
             QElapsedTimer timer;
             timer.start();
             if (!run("dd", {"if=" + file, "of=" + destination + "/" + QFileInfo(file).fileName(), "bs=8M",
-                            "oflag=direct", "conv=fsync", "status=none"}))
+                            "conv=fsync", "status=none"}))
                 return -1;
             return timer.nsecsElapsed() / 1e9;
         };
@@ -235,8 +247,8 @@ int main(int argc, char **argv)
             std::fprintf(figures, "%s: %d files x %lld MB, %d rounds (medians)\n", title, fileCount, qlonglong(bytes / 1000000),
                         rounds);
             std::fprintf(figures, "  ours          %.2f s  %.0f MB/s\n", median(f.ours), megabytes / median(f.ours));
-            std::fprintf(figures, "  cp + fsync    %.2f s  %.0f MB/s   ours/(cp + fsync) throughput %.2f\n", median(f.anchor),
-                        megabytes / median(f.anchor), median(f.anchor) / median(f.ours));
+            std::fprintf(figures, "  cp + fsync    %.2f s  %.0f MB/s   ours/(cp + fsync) throughput, pair by pair %.2f\n",
+                        median(f.anchor), megabytes / median(f.anchor), pairRatio(f));
             std::fprintf(figures, "  cp alone      %.2f s  %.0f MB/s   ours/cp throughput %.2f\n", median(f.anchorAlone),
                         megabytes / median(f.anchorAlone), median(f.anchorAlone) / median(f.ours));
         };
@@ -266,16 +278,16 @@ int main(int argc, char **argv)
         }
         if (status == 0) {
             const auto one = measure([&] { return ours({item(large, largeBytes)}, here + "/ours"); },
-                                     [&](double *) { return ddDirect(large, here + "/anchor"); }, here);
+                                     [&](double *) { return ddSynced(large, here + "/anchor"); }, here);
             if (!one) {
                 std::fprintf(stderr, "a copy failed (one large file)\n");
                 status = 1;
             } else {
                 const double mb = double(largeBytes) / 1e6;
                 std::fprintf(figures, "one large file: %lld MB, %d rounds (medians)\n", qlonglong(largeBytes / 1000000), rounds);
-                std::fprintf(figures, "  ours                        %.2f s  %.0f MB/s\n", median(one->ours), mb / median(one->ours));
-                std::fprintf(figures, "  dd oflag=direct conv=fsync  %.2f s  %.0f MB/s   ours/dd time %.2f\n", median(one->anchor),
-                            mb / median(one->anchor), median(one->ours) / median(one->anchor));
+                std::fprintf(figures, "  ours           %.2f s  %.0f MB/s\n", median(one->ours), mb / median(one->ours));
+                std::fprintf(figures, "  dd conv=fsync  %.2f s  %.0f MB/s   ours/dd throughput, pair by pair %.2f\n",
+                             median(one->anchor), mb / median(one->anchor), pairRatio(*one));
             }
         }
         std::fprintf(figures, "shortest interval between progress reports while copying: %lld ms\n", qlonglong(shortestGapMs));

@@ -1,22 +1,28 @@
-// Metadata of a corpus of 200 clips and images, read in this process, beside
-// the tools a user would pick instead, in one run and alternating:
-//  - exiftool -n -json -fast over the whole folder (one process), when
-//    exiftool is installed (libimage-exiftool-perl; nothing is installed
-//    here, the comparison is skipped without it);
-//  - ffprobe -show_format -show_streams, one process per file (it takes one
-//    file at a time): what a user runs, mostly a process start per file;
-//  - the same probe in this process: libavformat's open and stream probe of
-//    each file (what ffprobe does once started, without its printing), the
-//    anchor that compares reading with reading.
+// Metadata of a corpus of 200 clips and images, beside the tools a user
+// would pick instead, in one run and alternating, each against its anchor
+// of the same kind:
+//  - call against call: our reader of each file in this process against
+//    libavformat's open and stream probe of each file in this process (what
+//    ffprobe does once started, without its printing);
+//  - process against process: this program started as a process that reads
+//    the whole folder (`--read FOLDER`) against exiftool -n -json -fast over
+//    the same folder (one process), when exiftool is installed
+//    (libimage-exiftool-perl; nothing is installed here, the comparison is
+//    skipped without it).
+// Also printed, without a ratio: ffprobe -show_format -show_streams, one
+// process per file (it takes one file at a time), mostly a process start
+// per file.
 // The corpus: twenty distinct files of the kinds the tests make (H.264 with
 // AAC, timecode and capture tags; HEVC hvc1/hev1 with HLG/PQ; ProRes
 // interlaced; AAC, 24-bit PCM, FLAC; JPEG with EXIF and GPS; PNG), each
 // copied ten times under new names.
 //
 //   bench_metadatacorpus [rounds=3]
+//   bench_metadatacorpus --read FOLDER     (the process the rounds start)
 
 #include "BenchFigures.h"
 #include "metadata/MediaMetadataExtractor.h"
+#include "model/MediaKind.h"
 
 #include "support/media/ExifImageWriter.h"
 #include "support/media/MediaClipBuilder.h"
@@ -198,9 +204,24 @@ double probeInProcess(const QList<CorpusFile> &corpus, int &failed)
 
 } // namespace
 
+// The files of a folder with the kind their name gives.
+QList<CorpusFile> corpusIn(const QString &folder)
+{
+    QList<CorpusFile> files;
+    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+        if (const std::optional<MediaKind> kind = mediaKindForFileName(info.fileName()))
+            files.append({info.filePath(), *kind});
+    return files;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--read") == 0) {
+        int errors = 0;
+        readInProcess(corpusIn(QString::fromLocal8Bit(argv[2])), errors);
+        return errors == 0 ? 0 : 1;
+    }
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     if (!MediaClipBuilder::ffmpegAvailable()) {
         std::printf("the ffmpeg command is not installed: no corpus\n");
@@ -222,12 +243,16 @@ int main(int argc, char **argv)
                     byKind[kind].first / std::max(1, byKind[kind].second) * 1e3, byKind[kind].second);
     int probeFailures = 0;
     probeInProcess(corpus, probeFailures); // its libraries warm too
-    QList<double> ours, exif, probe, probed;
+    const QString self = QCoreApplication::applicationFilePath();
+    QList<double> ours, exif, probe, probed, ourProcess, exifRatios;
     for (int round = 0; round < rounds; ++round) {
         ours.append(readInProcess(corpus, errors));
         probed.append(probeInProcess(corpus, probeFailures));
-        if (!exiftool.isEmpty())
+        if (!exiftool.isEmpty()) {
+            ourProcess.append(runTool(self, {"--read", folder}));
             exif.append(runTool(exiftool, {"-n", "-json", "-fast", folder}));
+            exifRatios.append(ourProcess.last() / exif.last());
+        }
         if (!ffprobe.isEmpty())
             probe.append(ffprobeEach(ffprobe, corpus));
     }
@@ -235,20 +260,20 @@ int main(int argc, char **argv)
     const double oursPerFile = median(ours) / n * 1e3;
     std::printf("in-process:  %.3f ms per file (%d errors)\n", oursPerFile, errors);
     if (!exif.isEmpty()) {
-        const double exifPerFile = median(exif) / n * 1e3;
-        std::printf("exiftool -n -json -fast (one process): %.3f ms per file; ratio ours/exiftool %.3f (goal <= 0.5)\n",
-                    exifPerFile, oursPerFile / exifPerFile);
+        std::printf("process against process: ours %.3f ms per file, exiftool -n -json -fast %.3f ms per file; "
+                    "ratio ours/exiftool pair by pair %.3f (goal <= 0.5)\n",
+                    median(ourProcess) / n * 1e3, median(exif) / n * 1e3, median(exifRatios));
     } else {
         std::printf("exiftool is not installed (libimage-exiftool-perl): comparison skipped\n");
     }
     const double probedPerFile = median(probed) / n * 1e3;
-    std::printf("libavformat open + stream probe in this process: %.3f ms per file (%d not opened); "
-                "ratio ours/in-process probe %.3f\n",
+    std::printf("call against call: libavformat open + stream probe in this process: %.3f ms per file "
+                "(%d not opened); ratio ours/in-process probe %.3f\n",
                 probedPerFile, probeFailures, oursPerFile / probedPerFile);
     if (!probe.isEmpty()) {
         const double probePerFile = median(probe) / n * 1e3;
-        std::printf("ffprobe (a process per file, mostly its start): %.3f ms per file; ratio ours/ffprobe %.3f\n",
-                    probePerFile, oursPerFile / probePerFile);
+        std::printf("ffprobe (a process per file, mostly its start; no counterpart here): %.3f ms per file\n",
+                    probePerFile);
     }
     std::printf("rounds: %d, alternating; load average %s\n", rounds, qPrintable(loadAverage()));
     return 0;

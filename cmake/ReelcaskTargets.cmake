@@ -190,3 +190,47 @@ function(rc_add_qtests)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false")
   endforeach()
 endfunction()
+
+# Links `target` from the objects of the project's libraries it reaches
+# through LINKS (and theirs), instead of against those libraries, when they
+# are shared: the tests keep their few dozen small libraries, while the
+# application loads none of them. Each shared library the loader maps costs
+# its mapping, its relocations and its symbol lookups at every start (a
+# quarter of the time to the first paint went to the loader). The objects
+# are those the libraries are built from, compiled once; only this link is
+# added. What the libraries link to outside the project is linked here.
+function(rc_link_library_objects target)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  if(NOT RC_SHARED_LIBS)
+    target_link_libraries(${target} PRIVATE ${ARG_LINKS})
+    return()
+  endif()
+  set(_seen "")
+  set(_queue ${ARG_LINKS})
+  set(_external "")
+  while(_queue)
+    list(POP_FRONT _queue _item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _item "${_item}")
+    if("${_item}" IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen "${_item}")
+    if(TARGET "${_item}" AND _item MATCHES "^rc_")
+      get_target_property(_type ${_item} TYPE)
+      if(_type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(_links ${_item} INTERFACE_LINK_LIBRARIES)
+      else()
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:${_item}>)
+        add_dependencies(${target} ${_item})
+        get_target_property(_links ${_item} LINK_LIBRARIES)
+      endif()
+      if(_links)
+        list(APPEND _queue ${_links})
+      endif()
+    else()
+      list(APPEND _external "${_item}")
+    endif()
+  endwhile()
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE ${_external})
+endfunction()

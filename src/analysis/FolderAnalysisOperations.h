@@ -52,6 +52,20 @@ public:
     QCoro::Task<> incrementalRefresh(QUuid folderId);
 
     // ---- single files ----
+    // A file arriving in a folder, as the caller named it (`url`, the key of
+    // its result) and as read from the disk (`read`, at its standardized path).
+    struct Arrival {
+        QString url;
+        platform::DirEntry read;
+    };
+    // What appendArrivals needs of each file from the disk. Safe on any
+    // thread: a caller on the main thread reads on a worker, so that a
+    // transfer of thousands of files never waits there on the disk.
+    QList<Arrival> readArrivals(const QStringList &urls) const;
+    // Inserts what was read, touching no disk: all the arrivals of one folder
+    // in one pass, each list that received files sorted once.
+    QHash<QString, AppendResult> appendArrivals(const QList<Arrival> &arrivals);
+    // Both steps at once, on the calling thread.
     QHash<QString, AppendResult> appendFile(const QStringList &urls);
     QHash<QString, RemoveResult> removeFile(const QStringList &urls);
 
@@ -72,6 +86,7 @@ signals:
 private:
     QCoro::Task<> debouncedRefreshPublish(QUuid folderId);
     FolderTreeRescan &rescan();
+    const FolderTreeRescan &rescan() const;
     void finishTreeEdit(const QSet<QUuid> &touched);
 
     AnalysisServices m_services;

@@ -8,16 +8,10 @@
 #include "mediafolders/MediaFoldersManager.h"
 
 #include <algorithm>
+#include <map>
 
 namespace rc {
 namespace {
-
-template<typename T>
-void sortByName(QList<T> &list)
-{
-    std::stable_sort(list.begin(), list.end(),
-                     [](const T &a, const T &b) { return localizedCaseInsensitiveCompare(a.name, b.name) < 0; });
-}
 
 QString parentOf(const QString &path)
 {
@@ -69,45 +63,149 @@ std::optional<FilePlace> placeOf(const QList<MediaFolder> &folders, const QStrin
     return place;
 }
 
-MediaSubfolder makeSubfolderChain(const QString &parentURL, QStringList components, const MediaFile &file)
+// The order a list that received files is left in: by name, localized and
+// case-insensitive, stable. A list sorted before the batch keeps its order
+// and takes the new elements merged in after their equals, which is where
+// sorting the whole list again would put them.
+template<typename T>
+void sortAfterAppending(QList<T> &list, qsizetype sortedBefore)
 {
-    MediaSubfolder sub;
-    sub.id = QUuid::createUuid();
-    sub.url = standardizedPath(parentURL + u'/' + components.first());
-    sub.name = components.first();
-    components.removeFirst();
-    if (components.isEmpty())
-        sub.files = {file};
-    else
-        sub.subfolders = {makeSubfolderChain(sub.url, components, file)};
-    sub.recalculateCachedCounts();
-    return sub;
+    const auto less = [](const T &a, const T &b) { return localizedCaseInsensitiveCompare(a.name, b.name) < 0; };
+    const auto tail = list.begin() + sortedBefore;
+    if (!std::is_sorted(list.begin(), tail, less)) {
+        std::stable_sort(list.begin(), list.end(), less);
+        return;
+    }
+    std::stable_sort(tail, list.end(), less);
+    std::inplace_merge(list.begin(), tail, list.end(), less);
 }
 
-bool insertFileIntoSubfolders(QList<MediaSubfolder> &subfolders, const QString &parentURL,
-                              const QStringList &components, const MediaFile &file)
+// One folder's tree while the new files of a batch go in. Lists are only
+// appended to until finish(): a place found once stays valid, a level's
+// paths are gathered once into sets, and each list that received something
+// is sorted once, however many it received.
+class TreeInsertion
 {
-    if (components.isEmpty())
-        return false;
-    const QString childPath = standardizedPath(parentURL + u'/' + components.first());
-    for (MediaSubfolder &sub : subfolders) {
-        if (standardizedPath(sub.url) != childPath)
-            continue;
-        if (components.size() > 1)
-            return insertFileIntoSubfolders(sub.subfolders, childPath, components.mid(1), file);
-        const bool tracked = std::any_of(sub.files.cbegin(), sub.files.cend(), [&](const MediaFile &f) {
-            return standardizedPath(f.url) == standardizedPath(file.url);
-        });
-        if (tracked)
+public:
+    TreeInsertion(MediaFolder &folder, const QString &root) : m_folder(folder), m_root(root)
+    {
+        m_levels.insert(root, Level{});
+    }
+
+    // Below the subfolders named by `components` (none: the folder's own
+    // files), creating those missing. False when the list already holds a
+    // file of the same path.
+    bool insert(const QStringList &components, const MediaFile &record)
+    {
+        QString directory = m_root;
+        for (const QString &component : components)
+            directory = childLevel(directory, component);
+        Level &level = m_levels[directory];
+        QList<MediaFile> &files = filesAt(level.route);
+        if (!level.filePathsKnown) {
+            level.filePathsKnown = true;
+            level.filesBefore = files.size();
+            level.filePaths.reserve(files.size());
+            for (const MediaFile &file : std::as_const(files))
+                level.filePaths.insert(standardizedPath(file.url));
+        }
+        const QString path = standardizedPath(record.url);
+        if (level.filePaths.contains(path))
             return false;
-        sub.files.append(file);
-        sortByName(sub.files);
+        level.filePaths.insert(path);
+        files.append(record);
+        level.filesGrew = true;
         return true;
     }
-    subfolders.append(makeSubfolderChain(parentURL, components, file));
-    sortByName(subfolders);
-    return true;
-}
+
+    // Sorts every list that grew. The deepest levels go first: sorting a
+    // level's subfolders moves the routes to the levels below it.
+    void finish()
+    {
+        QList<const Level *> grown;
+        for (const Level &level : std::as_const(m_levels))
+            if (level.filesGrew || level.subfoldersGrew)
+                grown.append(&level);
+        std::stable_sort(grown.begin(), grown.end(),
+                         [](const Level *a, const Level *b) { return a->route.size() > b->route.size(); });
+        for (const Level *level : std::as_const(grown)) {
+            if (level->filesGrew)
+                sortAfterAppending(filesAt(level->route), level->filesBefore);
+            if (level->subfoldersGrew)
+                sortAfterAppending(subfoldersAt(level->route), level->subfoldersBefore);
+        }
+    }
+
+private:
+    struct Level {
+        QList<qsizetype> route; // subfolder indices from the folder down; empty: the folder itself
+        bool subfoldersKnown = false;
+        QHash<QString, qsizetype> subfolderAt; // standardized path -> first subfolder of that path
+        qsizetype subfoldersBefore = 0;
+        bool subfoldersGrew = false;
+        bool filePathsKnown = false;
+        QSet<QString> filePaths; // standardized
+        qsizetype filesBefore = 0;
+        bool filesGrew = false;
+    };
+
+    // The level of `component` below `directory`, made when the tree has no
+    // subfolder of that path; answers its path.
+    QString childLevel(const QString &directory, const QString &component)
+    {
+        const QString childPath = standardizedPath(directory + u'/' + component);
+        if (m_levels.contains(childPath))
+            return childPath;
+        Level &parent = m_levels[directory];
+        QList<MediaSubfolder> &subfolders = subfoldersAt(parent.route);
+        if (!parent.subfoldersKnown) {
+            parent.subfoldersKnown = true;
+            parent.subfoldersBefore = subfolders.size();
+            for (qsizetype i = 0; i < subfolders.size(); ++i)
+                parent.subfolderAt.insert(standardizedPath(subfolders[i].url), i); // keeps the first
+        }
+        Level child;
+        child.route = parent.route;
+        if (const auto found = parent.subfolderAt.constFind(childPath); found != parent.subfolderAt.cend()) {
+            child.route.append(*found);
+        } else {
+            MediaSubfolder made;
+            made.id = QUuid::createUuid();
+            made.url = childPath;
+            made.name = component;
+            subfolders.append(made);
+            parent.subfolderAt.insert(childPath, subfolders.size() - 1);
+            parent.subfoldersGrew = true;
+            child.route.append(subfolders.size() - 1);
+            // A new subfolder's lists are complete: nothing to gather.
+            child.subfoldersKnown = true;
+            child.filePathsKnown = true;
+        }
+        m_levels.insert(childPath, child); // `parent` is not used past here
+        return childPath;
+    }
+
+    QList<MediaSubfolder> &subfoldersAt(const QList<qsizetype> &route)
+    {
+        QList<MediaSubfolder> *list = &m_folder.subfolders;
+        for (const qsizetype index : route)
+            list = &(*list)[index].subfolders;
+        return *list;
+    }
+    QList<MediaFile> &filesAt(const QList<qsizetype> &route)
+    {
+        if (route.isEmpty())
+            return m_folder.files;
+        QList<MediaSubfolder> *list = &m_folder.subfolders;
+        for (qsizetype i = 0; i + 1 < route.size(); ++i)
+            list = &(*list)[route[i]].subfolders;
+        return (*list)[route.last()].files;
+    }
+
+    MediaFolder &m_folder;
+    const QString m_root;
+    QHash<QString, Level> m_levels; // by standardized directory path
+};
 
 std::optional<MediaFile> removeFileFromSubfolders(QList<MediaSubfolder> &subfolders, const QStringList &components,
                                                   const QString &filePath)
@@ -146,45 +244,70 @@ void FolderAnalysisOperations::finishTreeEdit(const QSet<QUuid> &touched)
     }
 }
 
+QList<FolderAnalysisOperations::Arrival> FolderAnalysisOperations::readArrivals(const QStringList &urls) const
+{
+    QList<Arrival> arrivals;
+    arrivals.reserve(urls.size());
+    for (const QString &url : urls)
+        arrivals.append({url, rescan().readNewFile(standardizedPath(url))});
+    return arrivals;
+}
+
 QHash<QString, AppendResult> FolderAnalysisOperations::appendFile(const QStringList &urls)
 {
-    QHash<QString, AppendResult> results;
-    QSet<QUuid> touched;
-    for (const QString &url : urls) {
-        const QString path = standardizedPath(url);
-        const std::optional<FilePlace> place = placeOf(m_registry->folderList(), path);
-        if (!place) {
-            results.insert(url, NoOwningFolder{});
+    return appendArrivals(readArrivals(urls));
+}
+
+QHash<QString, AppendResult> FolderAnalysisOperations::appendArrivals(const QList<Arrival> &arrivals)
+{
+    // Each arrival's outcome, in input order; those that go into a tree are
+    // gathered per folder and inserted folder by folder.
+    struct Insertion {
+        qsizetype arrival;
+        QStringList components;
+        MediaFile record;
+    };
+    QList<AppendResult> outcomes(arrivals.size(), NoOwningFolder{});
+    std::map<qsizetype, QList<Insertion>> byFolder;
+    // A copy: a listener of a folder's change may change the list.
+    const QList<MediaFolder> folders = m_registry->folderList();
+    for (qsizetype i = 0; i < arrivals.size(); ++i) {
+        const QString &path = arrivals[i].read.path;
+        const std::optional<FilePlace> place = placeOf(folders, path);
+        if (!place)
             continue;
-        }
-        const auto &[index, folderId, root, parent, components] = *place;
-        const std::optional<MediaFile> record = rescan().makeMediaFile(path, root);
+        std::optional<MediaFile> record = rescan().makeMediaFile(arrivals[i].read, place->root);
         if (!record) {
-            results.insert(url, UnsupportedExtension{});
+            outcomes[i] = UnsupportedExtension{};
             continue;
         }
-        bool inserted = false;
-        m_registry->updateFolderAt(index, [&](MediaFolder &f) {
-            if (components.isEmpty()) {
-                const bool tracked = std::any_of(f.files.cbegin(), f.files.cend(), [&](const MediaFile &file) {
-                    return standardizedPath(file.url) == path;
-                });
-                if (!tracked) {
-                    f.files.append(*record);
-                    sortByName(f.files);
-                    inserted = true;
-                }
-            } else {
-                inserted = insertFileIntoSubfolders(f.subfolders, root, components, *record);
-            }
-        });
-        if (!inserted) {
-            results.insert(url, FileAlreadyTracked{folderId});
-            continue;
-        }
-        touched.insert(folderId);
-        results.insert(url, FileAppended{folderId, components.isEmpty() ? std::nullopt : std::optional(parent), *record});
+        byFolder[place->index].append({i, place->components, std::move(*record)});
     }
+    QSet<QUuid> touched;
+    for (auto it = byFolder.cbegin(); it != byFolder.cend(); ++it) {
+        const QList<Insertion> &insertions = it->second;
+        const QUuid folderId = folders[it->first].id;
+        const QString root = standardizedPath(*folders[it->first].resolvedURL);
+        m_registry->updateFolder(folderId, [&](MediaFolder &f) {
+            TreeInsertion tree(f, root);
+            for (const Insertion &insertion : insertions) {
+                if (!tree.insert(insertion.components, insertion.record)) {
+                    outcomes[insertion.arrival] = FileAlreadyTracked{folderId};
+                    continue;
+                }
+                touched.insert(folderId);
+                const QString &path = arrivals[insertion.arrival].read.path;
+                outcomes[insertion.arrival] = FileAppended{
+                    folderId, insertion.components.isEmpty() ? std::nullopt : std::optional(parentOf(path)),
+                    insertion.record};
+            }
+            tree.finish();
+        });
+    }
+    QHash<QString, AppendResult> results;
+    results.reserve(arrivals.size());
+    for (qsizetype i = 0; i < arrivals.size(); ++i)
+        results.insert(arrivals[i].url, outcomes[i]); // a URL given twice: its last outcome stands
     finishTreeEdit(touched);
     return results;
 }
@@ -202,7 +325,7 @@ QHash<QString, RemoveResult> FolderAnalysisOperations::removeFile(const QStringL
         }
         const auto &[index, folderId, root, parent, components] = *place;
         std::optional<MediaFile> removed;
-        m_registry->updateFolderAt(index, [&](MediaFolder &f) {
+        m_registry->updateFolder(folderId, [&](MediaFolder &f) {
             if (components.isEmpty()) {
                 for (qsizetype i = 0; i < f.files.size(); ++i)
                     if (standardizedPath(f.files[i].url) == path) {

@@ -24,6 +24,11 @@ FolderAnalysisOperations::FolderAnalysisOperations(AnalysisServices services, Me
 
 FolderTreeRescan &FolderAnalysisOperations::rescan()
 {
+    return const_cast<FolderTreeRescan &>(std::as_const(*this).rescan());
+}
+
+const FolderTreeRescan &FolderAnalysisOperations::rescan() const
+{
     static FolderTreeRescan defaults;
     return m_rescan ? *m_rescan : defaults;
 }

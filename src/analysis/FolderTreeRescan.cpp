@@ -72,8 +72,32 @@ QList<MediaSubfolder> FolderTreeRescan::restoreSubfolderTree(const QList<MediaSu
     return merged;
 }
 
-std::optional<MediaFile> FolderTreeRescan::makeMediaFile(const QString &path, const QString &root)
+platform::DirEntry FolderTreeRescan::readNewFile(const QString &path) const
 {
+    platform::DirEntry entry;
+    entry.path = path;
+    const QFileInfo info(path);
+    entry.name = info.fileName();
+    if (platform::isSymbolicLink(path)) {
+        entry.type = platform::DirEntry::Type::symlink;
+        return entry;
+    }
+    if (!info.exists())
+        return entry;
+    entry.type = info.isDir() ? platform::DirEntry::Type::directory
+                 : info.isFile() ? platform::DirEntry::Type::file
+                                 : platform::DirEntry::Type::other;
+    entry.size = info.size();
+    if (const QDateTime born = info.birthTime(); born.isValid())
+        entry.createdMs = born.toMSecsSinceEpoch();
+    if (const QDateTime modified = info.lastModified(); modified.isValid())
+        entry.modifiedMs = modified.toMSecsSinceEpoch();
+    return entry;
+}
+
+std::optional<MediaFile> FolderTreeRescan::makeMediaFile(const platform::DirEntry &read, const QString &root)
+{
+    const QString &path = read.path;
     const QString extension = lowerCaseExtension(path);
     MediaKind kind;
     if (videoExtensions().contains(extension))
@@ -84,21 +108,20 @@ std::optional<MediaFile> FolderTreeRescan::makeMediaFile(const QString &path, co
         kind = MediaKind::image;
     else
         return std::nullopt;
-    if (platform::isSymbolicLink(path))
+    if (read.isSymlink())
         return std::nullopt;
-    const QFileInfo info(path);
     MediaFile file;
     file.id = QUuid::createUuid();
     file.url = path;
-    file.name = info.fileName();
-    file.sizeBytes = info.exists() ? info.size() : 0;
+    file.name = read.name;
+    file.sizeBytes = read.size;
     file.size = file.sizeBytes < 1 ? QStringLiteral("-") : formatFileSize(file.sizeBytes);
     file.mediaType = kind;
     file.relativePath = pathBelow(path, root).value_or(path);
-    if (info.exists()) {
-        file.creationDate = info.birthTime().isValid() ? std::optional(info.birthTime().toUTC()) : std::nullopt;
-        file.modificationDate = info.lastModified().toUTC();
-    }
+    if (read.createdMs)
+        file.creationDate = QDateTime::fromMSecsSinceEpoch(*read.createdMs, Qt::UTC);
+    if (read.modifiedMs)
+        file.modificationDate = QDateTime::fromMSecsSinceEpoch(*read.modifiedMs, Qt::UTC);
     return file;
 }
 

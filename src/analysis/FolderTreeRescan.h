@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/MediaFolder.h"
+#include "platform/DirectoryWalker.h"
 
 #include <QDateTime>
 #include <QList>
@@ -39,8 +40,18 @@ public:
                                                        const QList<MediaSubfolder> &changed, bool prune);
     virtual QList<MediaFile> mergeCachedFilesWithDisk(const QList<MediaFile> &saved, const QList<MediaFile> &changed,
                                                       bool prune);
-    // The record of a media file (none for other extensions and for links).
-    virtual std::optional<MediaFile> makeMediaFile(const QString &path, const QString &root);
+    // What a new file's record needs from the disk: its type, read without
+    // following a link, and its size and dates. Called on a worker, so that
+    // the main thread never waits on the disk for files arriving in a
+    // folder: an implementation keeps no state.
+    virtual platform::DirEntry readNewFile(const QString &path) const;
+    // The record of a media file from what was read of it, without touching
+    // the disk (none for other extensions and for links).
+    virtual std::optional<MediaFile> makeMediaFile(const platform::DirEntry &read, const QString &root);
+    std::optional<MediaFile> makeMediaFile(const QString &path, const QString &root)
+    {
+        return makeMediaFile(readNewFile(path), root);
+    }
 };
 
 } // namespace rc

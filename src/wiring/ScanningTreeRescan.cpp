@@ -41,22 +41,33 @@ QList<MediaFile> ScanningTreeRescan::mergeCachedFilesWithDisk(const QList<MediaF
     return rc::mergeCachedFilesWithDisk(saved, changed);
 }
 
-std::optional<MediaFile> ScanningTreeRescan::makeMediaFile(const QString &path, const QString &root)
+platform::DirEntry ScanningTreeRescan::readNewFile(const QString &path) const
 {
-    // A link (read without following it) is no media file of the folder.
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile())
-        return std::nullopt;
     platform::DirEntry entry;
     entry.path = path;
+    const QFileInfo info(path);
     entry.name = info.fileName();
+    // A link (read without following it) is no media file of the folder.
+    if (info.isSymLink()) {
+        entry.type = platform::DirEntry::Type::symlink;
+        return entry;
+    }
+    if (!info.isFile())
+        return entry;
     entry.type = platform::DirEntry::Type::file;
     entry.size = info.size();
     if (const QDateTime modified = info.lastModified(); modified.isValid())
         entry.modifiedMs = modified.toMSecsSinceEpoch();
     if (const QDateTime born = info.birthTime(); born.isValid())
         entry.createdMs = born.toMSecsSinceEpoch();
-    return rc::makeMediaFile(entry, root);
+    return entry;
+}
+
+std::optional<MediaFile> ScanningTreeRescan::makeMediaFile(const platform::DirEntry &read, const QString &root)
+{
+    if (!read.isFile())
+        return std::nullopt;
+    return rc::makeMediaFile(read, root);
 }
 
 } // namespace rc

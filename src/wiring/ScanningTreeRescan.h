@@ -16,7 +16,9 @@ public:
                                                const QList<MediaSubfolder> &changed, bool prune) override;
     QList<MediaFile> mergeCachedFilesWithDisk(const QList<MediaFile> &saved, const QList<MediaFile> &changed,
                                               bool prune) override;
-    std::optional<MediaFile> makeMediaFile(const QString &path, const QString &root) override;
+    platform::DirEntry readNewFile(const QString &path) const override;
+    using FolderTreeRescan::makeMediaFile;
+    std::optional<MediaFile> makeMediaFile(const platform::DirEntry &read, const QString &root) override;
 };
 
 } // namespace rc

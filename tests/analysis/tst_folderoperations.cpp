@@ -45,6 +45,71 @@ bool flagOf(const MediaFolder &folder, const QString &path)
     qFatal("no file %s", qPrintable(path));
 }
 
+
+// A tree as text without its random ids, its paths below `volume`: what a
+// batch and one file at a time must agree on, order and counts included.
+void describe(const QList<MediaSubfolder> &subfolders, const QList<MediaFile> &files, const QString &volume,
+              int depth, QStringList &out)
+{
+    const QString indent(depth * 2, u' ');
+    for (const MediaFile &file : files)
+        out.append(indent + QStringLiteral("%1 | %2 | %3 | %4").arg(file.name, QString(file.url).remove(volume),
+                                                                    file.relativePath, file.size));
+    for (const MediaSubfolder &sub : subfolders) {
+        out.append(indent + QStringLiteral("[%1] %2 %3/%4").arg(sub.name, QString(sub.url).remove(volume))
+                                .arg(sub.cachedTotalFileCount).arg(sub.cachedVideoCount));
+        describe(sub.subfolders, sub.files, volume, depth + 1, out);
+    }
+}
+
+QString outcomeText(const AppendResult &result, const QHash<QUuid, QString> &folderNames, const QString &volume)
+{
+    if (const auto *a = std::get_if<FileAppended>(&result))
+        return QStringLiteral("appended to %1 below %2")
+            .arg(folderNames.value(a->folderId), QString(a->parentSubfolderPath.value_or("-")).remove(volume));
+    if (const auto *t = std::get_if<FileAlreadyTracked>(&result))
+        return QStringLiteral("tracked by %1").arg(folderNames.value(t->folderId));
+    return std::holds_alternative<NoOwningFolder>(result) ? "no owner" : "unsupported";
+}
+
+// The trees of folders "F" and "F2", and each file's outcome, after the
+// files (below the volume) went in at once or one call at a time.
+QStringList arrive(const QStringList &files, bool oneByOne)
+{
+    OperationsRun run;
+    const QString root = run.media("F");
+    MediaFolder folder = folderValue(root);
+    folder.files = {mediaFile(root, "b.mov"), mediaFile(root, "A.mov")}; // not in order
+    folder.subfolders = {subfolder(root, "Event 2", {"x.mov"}), subfolder(root, "Event", {"Clip 2.mov", "clip.mov"})};
+    folder.recalculateCachedCounts();
+    MediaFolder second = folderValue(run.media("F2"));
+    second.files = {mediaFile(run.media("F2"), "a.mov")};
+    second.recalculateCachedCounts();
+    run.registry->setFolders({folder, second});
+    const QHash<QUuid, QString> names{{folder.id, "F"}, {second.id, "F2"}};
+
+    QStringList paths;
+    for (const QString &file : files)
+        paths.append(run.media(file));
+    QHash<QString, AppendResult> results;
+    if (oneByOne) {
+        for (const QString &path : std::as_const(paths))
+            results.insert(path, run.ops.appendFile({path}).value(path));
+    } else {
+        results = run.ops.appendFile(paths);
+    }
+    const QString volume = run.media();
+    QStringList out;
+    for (const QString &path : std::as_const(paths))
+        out.append(QString(path).remove(volume) + ": " + outcomeText(results.value(path), names, volume));
+    for (const QUuid &id : {folder.id, second.id}) {
+        const MediaFolder after = run.folder(id);
+        out.append(QStringLiteral("%1: %2 files").arg(names.value(id)).arg(after.cachedTotalFileCount));
+        describe(after.subfolders, after.files, volume, 1, out);
+    }
+    return out;
+}
+
 } // namespace
 
 class TestFolderOperations : public QObject
@@ -188,6 +253,34 @@ private slots:
         QVERIFY(std::holds_alternative<FileRemoved>(removed.value(path)));
         QCOMPARE(run.folder(folder.id).cachedTotalFileCount, 1);
         QVERIFY(std::holds_alternative<FileNotTracked>(run.ops.removeFile({path}).value(path)));
+    }
+
+    // A batch goes into each folder in one pass and sorts each list once;
+    // the trees and outcomes must be those of the same files added one
+    // call at a time.
+    void aBatchEndsAsOneFileAtATime_data()
+    {
+        QTest::addColumn<QStringList>("files"); // below the volume
+        QTest::newRow("root, known and new subfolders")
+            << QStringList{"F/c.mov", "F/Event/a.mov", "F/New/x.mov", "F/New/Deeper/y.mov", "F/aa.mov"};
+        QTest::newRow("twice, tracked, another spelling of a path")
+            << QStringList{"F/c.mov", "F/c.mov", "F/b.mov", "F/Event/clip.mov", "F/Event/n.mov", "F/Event//n.mov",
+                           "F/Event/./m.mov"};
+        QTest::newRow("names equal but for case, siblings sharing a prefix")
+            << QStringList{"F/B.mov", "F/b2.mov", "F/event/z.mov", "F/Event 2/z.mov", "F/EVENT/q.mov",
+                           "F/Event/CLIP.mov", "F2/z.mov", "F2/A.mov"};
+        QTest::newRow("chains sharing levels, at several depths")
+            << QStringList{"F/N/A/1.mov", "F/N/B/2.mov", "F/N/A/3.mov", "F/M/1.mov", "F/N/a/4.mov",
+                           "F/Event/Sub/5.mov", "F/Event 2/Sub/6.mov", "F/N/A/Z/7.mov", "F/N/0.mov"};
+        QTest::newRow("not media, outside every folder")
+            << QStringList{"F/notes.txt", "G/a.mov", "F2/a.mov", "F", "F/Event/b.mov", "F2/notes.txt"};
+    }
+    void aBatchEndsAsOneFileAtATime()
+    {
+        QFETCH(QStringList, files);
+        const QStringList oneByOne = arrive(files, true);
+        const QStringList batch = arrive(files, false);
+        QCOMPARE(batch, oneByOne);
     }
 
     // An edit saves the folder's tree in the background. The registry going

@@ -1,4 +1,5 @@
 #include "core/PathContainment.h"
+#include "core/StandardizedPath.h"
 
 #include <QTest>
 
@@ -101,6 +102,38 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, top);
         QCOMPARE(rc::topFolderBelow(path, folder), top.isNull() ? std::nullopt : std::optional<QString>(top));
+    }
+
+    // A path already standard is answered as it is, without cleaning: the
+    // table holds the standard ones and their near misses side by side.
+    void standardized_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("standard");
+        QTest::newRow("the root") << "/" << "/";
+        QTest::newRow("already standard") << "/a/b.mov" << "/a/b.mov";
+        QTest::newRow("trailing slash") << "/a/b/" << "/a/b";
+        QTest::newRow("repeated slash") << "/a//b" << "/a/b";
+        QTest::newRow("leading repeated slash") << "//a" << "/a";
+        QTest::newRow("a dot piece") << "/a/./b" << "/a/b";
+        QTest::newRow("a dot piece at the end") << "/a/b/." << "/a/b";
+        QTest::newRow("a dot-dot piece") << "/a/../b" << "/b";
+        QTest::newRow("a dot-dot piece at the end") << "/a/b/.." << "/a";
+        QTest::newRow("above the root") << "/../a" << "/a";
+        QTest::newRow("the root's dot-dot") << "/.." << "/";
+        QTest::newRow("the root's dot") << "/." << "/";
+        QTest::newRow("a hidden name") << "/a/.hidden" << "/a/.hidden";
+        QTest::newRow("a name beginning with two dots") << "/a/..b" << "/a/..b";
+        QTest::newRow("the same at the root") << "/..hidden" << "/..hidden";
+        QTest::newRow("a name ending in a dot") << "/a/b." << "/a/b.";
+        QTest::newRow("three dots") << "/a/..." << "/a/...";
+        QTest::newRow("empty") << "" << "";
+    }
+    void standardized()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, standard);
+        QCOMPARE(standardizedPath(path), standard);
     }
 };
 

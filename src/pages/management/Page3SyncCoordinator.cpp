@@ -13,6 +13,9 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 
@@ -44,6 +47,28 @@ removeFromFolderAnalyses(FolderAnalysisOperations &analyses, const QStringList &
     return gone;
 }
 
+// A new copy that is a file (through a link too), with its name and size.
+struct ArrivedFile {
+    QString path;
+    FileIdentity identity;
+};
+struct ReadArrivals {
+    QList<FolderAnalysisOperations::Arrival> tree; // for the folders' trees
+    QList<ArrivedFile> files;                      // for the duplicate tracker
+};
+
+// Reads what the trees and the duplicate tracker need of the new copies; on a worker.
+ReadArrivals readArrivals(const FolderAnalysisOperations &analyses, const QStringList &paths)
+{
+    ReadArrivals read{analyses.readArrivals(paths), {}};
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isFile())
+            read.files.append({path, FileIdentity{info.fileName(), info.size()}});
+    }
+    return read;
+}
+
 // Has each changed folder refreshed; answers their locations, sorted.
 QStringList announceChangedFolders(MediaFoldersManager &mediaFolders, Page2EventBus &events,
                                    const QSet<QUuid> &changed)
@@ -73,19 +98,21 @@ QCoro::Task<QStringList> Page3SyncCoordinator::syncAddedFiles(QString libraryURL
         gone = removeFromFolderAnalyses(m_services.folderAnalyses, removedFiles, changed);
     QList<FileDuplicationTracker::IdentifiedLocation> arrived;
     if (!addedFiles.isEmpty()) {
-        const QHash<QString, AppendResult> appended = m_services.folderAnalyses.appendFile(addedFiles);
+        // The disk is read on a worker: a transfer of thousands of files
+        // would otherwise hold the window that long.
+        QFuture<ReadArrivals> reading = QtConcurrent::run(
+            [&analyses = m_services.folderAnalyses, addedFiles] { return readArrivals(analyses, addedFiles); });
+        const ReadArrivals read = co_await reading;
+        const QHash<QString, AppendResult> appended = m_services.folderAnalyses.appendArrivals(read.tree);
         for (auto it = appended.constBegin(); it != appended.constEnd(); ++it) {
             if (const auto *a = std::get_if<FileAppended>(&it.value()))
                 changed.insert(a->folderId);
         }
         // Every new copy is a location of its file, inside a media folder or not.
-        for (const QString &path : std::as_const(addedFiles)) {
-            const QFileInfo info(path);
-            if (!info.isFile())
-                continue;
-            if (std::optional<FileLocation> location = FileLocation::fromURL(path)) {
+        for (const ArrivedFile &file : read.files) {
+            if (std::optional<FileLocation> location = FileLocation::fromURL(file.path)) {
                 location->isAvailable = true;
-                arrived.append({FileIdentity{info.fileName(), info.size()}, *location});
+                arrived.append({file.identity, *location});
             }
         }
     }
