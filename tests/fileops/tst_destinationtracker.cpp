@@ -95,11 +95,15 @@ private slots:
         QVERIFY(QDir().rename(m_projects + "/Dest", m_projects + "/Moved"));
         QTRY_VERIFY_WITH_TIMEOUT(clock.pendingSleepers() > 0, 5000); // the move has been noted
         tracker.stopMonitoring(); // what follows is not seen
+        // Made while the tracked folder still exists, so that it cannot be
+        // given the number of a folder just removed.
+        const QString other = m_env->root() + "/Other";
+        QVERIFY(QDir().mkpath(other));
         if (movedOn == "-")
             QVERIFY(QDir(m_projects + "/Moved").removeRecursively());
         else
             QVERIFY(QDir().rename(m_projects + "/Moved", m_env->root() + "/" + movedOn));
-        QVERIFY(QDir().mkpath(m_projects + "/Moved")); // another folder under the recorded name
+        QVERIFY(QDir().rename(other, m_projects + "/Moved")); // another folder under the recorded name
 
         const auto result = tracker.checkPath(id);
         QCOMPARE(int(result.kind), kind);
