@@ -70,6 +70,48 @@ private slots:
         QCOMPARE(int(tracker.checkPath(sibling).kind), int(Kind::unchanged)); // "Dest 2" is another folder
     }
 
+    // A move seen from Dest to Moved, then unseen changes: a different
+    // folder now stands at Moved. The recorded move is no answer by itself;
+    // the folder is found by its identity among Dest's old siblings, or not
+    // at all.
+    void aRecordedMoveIsTakenOnlyForTheSameFolder_data()
+    {
+        QTest::addColumn<QString>("movedOn"); // where the folder went after Moved, unseen; "-": removed
+        QTest::addColumn<int>("kind");
+        QTest::newRow("renamed again beside it") << "Projects/Found" << int(Kind::renamed);
+        QTest::newRow("moved out of the folder") << "Elsewhere/Found" << int(Kind::invalid);
+        QTest::newRow("removed") << "-" << int(Kind::invalid);
+    }
+    void aRecordedMoveIsTakenOnlyForTheSameFolder()
+    {
+        QFETCH(QString, movedOn);
+        QFETCH(int, kind);
+        test::FakeClock clock;
+        DestinationPathTracker tracker(clock);
+        const QUuid id = QUuid::createUuid();
+        tracker.track(id, m_projects + "/Dest");
+        tracker.startMonitoring();
+        QVERIFY(tracker.isMonitoring());
+        QVERIFY(QDir().rename(m_projects + "/Dest", m_projects + "/Moved"));
+        QTRY_VERIFY_WITH_TIMEOUT(clock.pendingSleepers() > 0, 5000); // the move has been noted
+        tracker.stopMonitoring(); // what follows is not seen
+        // Made while the tracked folder still exists, so that it cannot be
+        // given the number of a folder just removed.
+        const QString other = m_env->root() + "/Other";
+        QVERIFY(QDir().mkpath(other));
+        if (movedOn == "-")
+            QVERIFY(QDir(m_projects + "/Moved").removeRecursively());
+        else
+            QVERIFY(QDir().rename(m_projects + "/Moved", m_env->root() + "/" + movedOn));
+        QVERIFY(QDir().rename(other, m_projects + "/Moved")); // another folder under the recorded name
+
+        const auto result = tracker.checkPath(id);
+        QCOMPARE(int(result.kind), kind);
+        if (kind == int(Kind::renamed))
+            QCOMPARE(result.newPath, m_env->root() + "/" + movedOn);
+        QCOMPARE(tracker.isTracked(id), kind == int(Kind::renamed));
+    }
+
     void trackingTwiceKeepsTheSecond()
     {
         DestinationPathTracker tracker;

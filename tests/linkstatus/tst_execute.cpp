@@ -231,6 +231,47 @@ private slots:
         QVERIFY(!result.newTargetPaths.contains(refused.id));
     }
 
+    // With a search set, a run applies only the changed rows the search
+    // shows (blanks around it and the letter case do not count); a changed
+    // row it hides keeps its link.
+    void aSearchLimitsTheRunToTheRowsItShows_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("applied");
+        QTest::newRow("no search") << "" << QStringList{"shot.mov", "other.mov"};
+        QTest::newRow("one row shown") << "shot" << QStringList{"shot.mov"};
+        QTest::newRow("blanks and letter case") << "  SHOT\t" << QStringList{"shot.mov"};
+        QTest::newRow("nothing shown") << "nothing" << QStringList{};
+    }
+    void aSearchLimitsTheRunToTheRowsItShows()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, applied);
+        LinkStatusRig rig;
+        QList<LinkStatusEntry> rows;
+        QHash<QString, std::pair<QString, QString>> places; // name: its target, its copy
+        for (const QString name : {QStringLiteral("shot.mov"), QStringLiteral("other.mov")}) {
+            const QString target = writePattern(rig.media() + "/A/" + name, 9000);
+            const QString copy = writePattern(rig.media() + "/B/" + name, 9000);
+            LinkStatusEntry row = libraryLink(rig, name, target, {locationOf("Media", copy)}, 9000);
+            row.selectedLocationIndex = 1;
+            rows.append(row);
+            places.insert(name, {target, copy});
+        }
+        rig.model->setLinkStatusEntries(rows);
+        rig.model->setSearchText(search);
+        QCoro::waitFor(rig.linkStatus->executeLinkStatusChanges(false, RelinkMode::linkStatus));
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QString name = rows[i].file.name;
+            const bool isApplied = applied.contains(name);
+            QCOMPARE(linkTargetOf(rows[i].file.url), isApplied ? places[name].second : places[name].first);
+            const LinkStatusEntry &after = rig.state().linkStatusEntries[i];
+            QCOMPARE(after.status.is(RelinkEntryStatus::Kind::completed), isApplied);
+            QCOMPARE(after.currentLocationIndex, isApplied ? 1 : 0);
+        }
+        QCOMPARE(rig.state().lastExecutedCompletedCount, int(applied.size()));
+    }
+
     void nothingChosenDoesNothing()
     {
         LinkStatusRig rig;

@@ -222,6 +222,50 @@ private slots:
         QCOMPARE(model.cachedAllReadyLibraryFiles(), QList<QString>{shared});
     }
 
+    // Two monitored folders: "Watched/A" reaches the libraries of "Real"
+    // through its linked folder "Linked", and "Real" holds them itself.
+    // Removing "Real" forgets only what "A" does not reach.
+    void removingAFolderKeepsWhatAnotherReachesThroughALink_data()
+    {
+        QTest::addColumn<QString>("key");      // where the record is stored
+        QTest::addColumn<QString>("recorded"); // the library's own path in it
+        QTest::addColumn<QString>("listedByA");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("stored under A's path through the link")
+            << "Watched/A/Linked/L.fcpbundle" << "Real/L.fcpbundle" << "Watched/A/Linked/L.fcpbundle" << true;
+        QTest::newRow("stored under its own path, A lists that path")
+            << "Real/L.fcpbundle" << "Real/L.fcpbundle" << "Real/L.fcpbundle" << true;
+        QTest::newRow("A lists a library whose name extends it")
+            << "Real/L.fcpbundle" << "Real/L.fcpbundle" << "Real/L 2.fcpbundle" << false;
+        QTest::newRow("a library A does not reach")
+            << "Real/Only.fcpbundle" << "Real/Only.fcpbundle" << "Watched/A/Linked/L.fcpbundle" << false;
+    }
+    void removingAFolderKeepsWhatAnotherReachesThroughALink()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, recorded);
+        QFETCH(QString, listedByA);
+        QFETCH(bool, kept);
+        const QString root = m_rig->env.root();
+        QVERIFY(QDir().mkpath(root + "/Real/L.fcpbundle"));
+        QVERIFY(QDir().mkpath(root + "/Real/Only.fcpbundle"));
+        QVERIFY(QDir().mkpath(root + "/Watched/A"));
+        QVERIFY(QFile::link(root + "/Real", root + "/Watched/A/Linked"));
+        const auto a = await(m_rig->manager->addFolder(root + "/Watched/A", true));
+        const auto real = await(m_rig->manager->addFolder(root + "/Real", true));
+        QVERIFY(a && real);
+        m_rig->manager->setLibraries(a->id, {root + u'/' + listedByA});
+        m_rig->manager->setLibraries(real->id, {root + "/Real/L.fcpbundle", root + "/Real/Only.fcpbundle"});
+        StoredLibraryData record = named(root + u'/' + recorded, "stored");
+        m_rig->store.saveLibraryData(root + u'/' + key, record);
+
+        m_rig->manager->removeFolder(real->id);
+        drainEvents();
+        QCOMPARE(m_rig->store.libraryData(root + u'/' + key).has_value(), kept);
+        QCOMPARE(m_rig->forgotten.contains(root + u'/' + key), !kept);
+        QCOMPARE(m_rig->manager->folders().size(), 1);
+    }
+
     void aLibraryUnderAnalysisCannotBeOpened()
     {
         Page1ViewModel &model = *m_rig->model;

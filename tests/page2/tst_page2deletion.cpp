@@ -192,6 +192,34 @@ private slots:
         QCOMPARE(d.model().collectUnusedFiles().size(), 4);
     }
 
+    // A folder the scanned tree has no node of its own for (its files hang
+    // from b): its files are found by path, and a sibling whose name extends
+    // it ("Shoot2", "Shoot 2") is another folder.
+    void aFolderWithoutANodeOffersOnlyItsOwnFiles_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("Shoot") << "b/Shoot" << QStringList{"deep.mov", "s.mov"};
+        QTest::newRow("Shoot2 beside it") << "b/Shoot2" << QStringList{"s2.mov"};
+        QTest::newRow("a folder inside Shoot") << "b/Shoot/Day" << QStringList{"deep.mov"};
+    }
+    void aFolderWithoutANodeOffersOnlyItsOwnFiles()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QStringList, names);
+        DeletionRig d;
+        QList<MediaFile> &b = d.rig.folders.list[0].subfolders[0].files;
+        for (const char *path : {"Shoot/s.mov", "Shoot/Day/deep.mov", "Shoot2/s2.mov", "Shoot 2/t.mov"})
+            b.append(fileAt(TestEnvironment::writeFile(d.r + "/b/" + path, 100)));
+        d.model().syncStateFromRegistry();
+        FolderAnalysisResult shown;
+        shown.totalFiles = names.size();
+        d.select(d.r + u'/' + selected, shown);
+        QVERIFY(d.model().canDeleteUnusedFiles());
+        d.model().requestUnusedDeletion();
+        QCOMPARE(d.requestNames(), names);
+    }
+
     void theNetworkPolicyDecidesPermanenceAndTheQuestions_data()
     {
         QTest::addColumn<NASDeletePolicy>("policy");

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QTest>
 
 using namespace rc;
@@ -207,6 +208,46 @@ private slots:
         }
         for (const QJsonValue &value : written.value("externalDestinations").toArray())
             QVERIFY(!value.toObject().contains("bookmarkData"));
+    }
+
+    // A folder added while the stored list is still being read stays, after
+    // the stored ones, and the next write holds both.
+    void aFolderAddedDuringTheLoadStays()
+    {
+        const QString kept = folder("Kept");
+        await(rig->model->addTransferDestination(kept));
+        settleSave();
+        rig->make();
+        // One thread for the model's pool, held: the new folder's bookmark
+        // is queued before the file's read, and both wait.
+        QThreadPool &pool = rig->model->utilityPool();
+        pool.setMaxThreadCount(1);
+        QSemaphore entered, release;
+        pool.start([&] {
+            entered.release();
+            release.acquire();
+        });
+        entered.acquire();
+        const QString added = folder("Added");
+        QCoro::Task<> adding = rig->model->addTransferDestination(added);
+        QSignalSpy loaded(rig->model.get(), &Page3ViewModel::destinationsLoaded);
+        QCoro::Task<> loading = rig->model->loadDestinations();
+        release.release();
+        await(std::move(adding));
+        await(std::move(loading));
+        QCOMPARE(loaded.size(), 1);
+
+        QStringList shown;
+        for (const TransferDestination &destination : rig->model->destinations()) {
+            shown.append(destination.url);
+            QVERIFY(rig->model->pathTracker().isTracked(destination.id));
+        }
+        QCOMPARE(shown, (QStringList{kept, added}));
+        settleSave();
+        QStringList written;
+        for (const QJsonValue &value : writtenFile().value("destinations").toArray())
+            written.append(value.toObject().value("name").toString());
+        QCOMPARE(written, (QStringList{"Kept", "Added"}));
     }
 
     void restartBringsTheFoldersBack()

@@ -4,6 +4,7 @@
 
 #include "core/Localizable.h"
 #include "page3/Page3EmbedFixture.h"
+#include "support/GlobalPoolBlocker.h"
 
 #include <QTest>
 
@@ -125,6 +126,46 @@ private slots:
                                            "externalStorageUnsupported"}[int(it.key())]);
         counted.sort();
         QCOMPARE(counted, summary);
+    }
+
+    // What happened while a drop's files were checked on the worker counts
+    // as if it had come first: the same link dropped again before the first
+    // check ended is queued once; a link assigned to a transfer card
+    // meanwhile is not queued.
+    void whatHappensDuringTheCheckCounts_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("queued");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("the same link dropped again") << "drop" << 1 << "library_embed_reject_already_queued";
+        QTest::newRow("assigned to a transfer card") << "assign" << 0 << "library_embed_reject_already_queued";
+    }
+    void whatHappensDuringTheCheckCounts()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, queued);
+        QFETCH(QString, notice);
+        Page3ViewModel &model = *m_f->rig.model;
+        QVERIFY(m_f->select());
+        const QSet<QUuid> ids{m_f->links[0].id};
+        GlobalPoolBlocker blocker; // the first drop's check stays queued
+        QCoro::Task<> first = model.checkEmbedDrop(ids);
+        std::optional<QCoro::Task<>> second;
+        if (meanwhile == "drop") {
+            second.emplace(model.checkEmbedDrop(ids));
+        } else {
+            TransferDestination destination;
+            destination.id = QUuid::createUuid();
+            destination.url = m_f->rig.backup;
+            destination.assignedFiles.append(TransferFileItem::assigned(m_f->links[0]));
+            model.setDestinations({destination});
+        }
+        blocker.release();
+        await(std::move(first));
+        if (second)
+            await(std::move(*second));
+        QCOMPARE(m_f->queued().size(), queued);
+        QCOMPARE(model.libraryEmbedNotice().value_or(QString()), localized(notice));
     }
 
     // A drop is a set of rows; the queue takes them in the order of the

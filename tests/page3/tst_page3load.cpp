@@ -177,17 +177,42 @@ private slots:
     }
 
     // A relink announced by page 1: the stored snapshot of the earlier lists
-    // must not come back with the new record.
+    // must not come back with the new record, also when the only change is
+    // where one link leads.
+    void storageUpdateBringsTheNewLists_data()
+    {
+        QTest::addColumn<bool>("linkOnly");
+        QTest::newRow("an original replaced") << false;
+        QTest::newRow("one link led elsewhere, nothing else changed") << true;
+    }
     void storageUpdateBringsTheNewLists()
     {
-        const StoredLibraryData record = storeLibrary("L", {clip("L", "a.mov")});
+        QFETCH(bool, linkOnly);
+        const FCPMediaFile link =
+            linkFile(libraryPath("L") + "/Day.fcpevent/Original Media/l.mov", rig->media + "/Old/l.mov");
+        const StoredLibraryData record = storeLibrary("L", {clip("L", "a.mov")}, {link});
         QVERIFY(select("L"));
         StoredLibraryData relinked = record;
-        relinked.originalFiles = QList<FCPMediaFile>{clip("L", "relinked.mov")};
+        if (linkOnly) {
+            FCPMediaFile moved = link;
+            moved.symlinkTarget = rig->media + "/New/l.mov";
+            relinked.symbolicLinkFiles = QList<FCPMediaFile>{moved};
+        } else {
+            relinked.originalFiles = QList<FCPMediaFile>{clip("L", "relinked.mov")};
+        }
+        QVERIFY(Page3ViewModel::mediaSignature(relinked) != Page3ViewModel::mediaSignature(record));
         QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
         emit rig->bus.storageUpdated(StorageUpdateEvent{libraryPath("L"), relinked, StorageUpdateSource::page1Auto});
         QVERIFY(reached(applied, 1));
-        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList{"relinked.mov"});
+        QStringList names = namesOf(rig->model->flatFiles());
+        names.sort();
+        QStringList expected{linkOnly ? "a.mov" : "relinked.mov", "l.mov"};
+        expected.sort();
+        QCOMPARE(names, expected);
+        const auto shown = std::find_if(rig->model->flatFiles().cbegin(), rig->model->flatFiles().cend(),
+                                        [&](const FCPMediaFile &file) { return file.id == link.id; });
+        QVERIFY(shown != rig->model->flatFiles().cend());
+        QCOMPARE(shown->symlinkTarget, std::optional<QString>(rig->media + (linkOnly ? "/New/l.mov" : "/Old/l.mov")));
     }
 
     // One 500 ms window keeps the latest event of each library: a burst

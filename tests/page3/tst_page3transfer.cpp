@@ -111,6 +111,39 @@ private slots:
         QCOMPARE(rig->events.last().first, AnalyticsEvent::p3TransferCompleted);
     }
 
+    // The folder goes while the conflict sheet is open: the confirmation
+    // looks for it again, finds it gone and starts nothing.
+    void aDestinationGoneWhileTheSheetIsOpenStartsNothing()
+    {
+        const QUuid id = setUp({"a.mov", "b.mov"}, {"b.mov"});
+        QSignalSpy sheet(rig->model.get(), &Page3ViewModel::showConflictSheetChanged);
+        rig->model->startTransfer(id);
+        QVERIFY(reached(sheet, 1));
+        QVERIFY(rig->model->showConflictSheet());
+        QVERIFY(QDir(destinationFolder).removeRecursively());
+
+        QSignalSpy changed(rig->model.get(), &Page3ViewModel::destinationsChanged);
+        QSignalSpy active(rig->model.get(), &Page3ViewModel::activeTransferChanged);
+        QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
+        const qsizetype eventsBefore = rig->events.size();
+        rig->model->confirmConflictResolution();
+        QVERIFY(!rig->model->showConflictSheet());
+        while (!rig->model->destinations().first().isDeleted)
+            QVERIFY(changed.wait(5000));
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+        const TransferDestination &card = rig->model->destinations().first();
+        QVERIFY(!card.isAccessible);
+        QCOMPARE(card.transferState.kind, FolderTransferState::Kind::idle);
+        QCOMPARE(active.size(), 0);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(!rig->model->activityState().activeTransferState());
+        QVERIFY(!rig->model->transferResult());
+        QCOMPARE(rig->events.size(), eventsBefore);
+        QVERIFY(!QFileInfo::exists(destinationFolder)); // nothing made it again
+        QVERIFY(!rig->model->pendingConflictTransfer());
+    }
+
     void everyFileSkippedTransfersNothing()
     {
         const QUuid id = setUp({"b.mov"}, {"b.mov"});

@@ -14,14 +14,34 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 
 #include <csignal>
 
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+// The error the next fsync calls of this program give, 0 for the real call.
+// The fault hook answers in place of a call; this one is the call itself,
+// so a copy that ignored what fsync said would place its file regardless.
+std::atomic<int> g_fsyncError = 0;
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    if (const int error = g_fsyncError.load()) {
+        errno = error;
+        return -1;
+    }
+    return int(::syscall(SYS_fsync, fd));
+}
 
 using namespace rc;
 using namespace rc::platform;
@@ -230,6 +250,36 @@ private slots:
         QCOMPARE(copied.error().code, code);
         QCOMPARE(read(m_dir.filePath("b")), QByteArray("the old destination"));
         QCOMPARE(leftovers(m_dir.path(), {"a", "b"}), QStringList());
+    }
+
+    // The real fsync of the copy's data fails: the copy fails with its
+    // error, nothing is placed and no temporary is left.
+    void aFailingFsyncFailsTheCopy_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<int>("code");
+        QTest::newRow("over the old destination, an input/output error") << true << EIO;
+        QTest::newRow("under a new name, the disk full") << false << ENOSPC;
+    }
+    void aFailingFsyncFailsTheCopy()
+    {
+        QFETCH(bool, replace);
+        QFETCH(int, code);
+        const QByteArray bytes = pattern(3 * 65536, 'f');
+        write(m_dir.filePath("a"), bytes);
+        if (replace)
+            write(m_dir.filePath("b"), "the old destination");
+        FileCopyOptions options;
+        options.chunkBytes = 65536;
+        options.replaceExisting = replace;
+        g_fsyncError = code;
+        const auto copied = copyFileData(m_dir.filePath("a"), m_dir.filePath("b"), options);
+        g_fsyncError = 0;
+        QVERIFY(!copied);
+        QCOMPARE(copied.error().code, code);
+        QCOMPARE(read(m_dir.filePath("b")), replace ? QByteArray("the old destination") : QByteArray("<missing>"));
+        QCOMPARE(read(m_dir.filePath("a")), bytes);
+        QCOMPARE(leftovers(m_dir.path(), replace ? QStringList{"a", "b"} : QStringList{"a"}), QStringList());
     }
 
     // The first half of a copy may finish before the second half of the last

@@ -58,6 +58,7 @@ private:
         VolumeEventService volumes{monitor};
         WaveformCacheStore waveforms{WaveformCacheStore::Options{.folder = dir.filePath("waveforms"), .extractor = {}}};
         QList<std::shared_ptr<FakePlayback>> made;
+        std::function<void(const QString &)> whileMaking; // called as a player is made, with its path
         std::optional<VideoGeometry> geometry = VideoGeometry{QSize(640, 360), 0};
         QList<std::optional<double>> aspects;
         std::unique_ptr<VideoPlayerBox> box;
@@ -72,6 +73,8 @@ private:
             services.playbackFactory = [this](const QString &path, PlaybackRoute) {
                 auto p = std::make_shared<FakePlayback>(path);
                 made << p;
+                if (whileMaking)
+                    whileMaking(path);
                 return std::static_pointer_cast<MediaPlayback>(p);
             };
             services.videoGeometry = [this](QString) -> QCoro::Task<std::optional<VideoGeometry>> {
@@ -242,6 +245,32 @@ private slots:
         const QRect drawn = QFontMetrics(hint->font()).boundingRect(hint->rect(), int(hint->alignment()) | Qt::TextWordWrap,
                                                                     hint->text());
         QVERIFY2(hint->rect().contains(drawn), qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(drawn.width()).arg(drawn.height()).arg(hint->width()).arg(hint->height())));
+    // B is selected while A's player is being made: A's player is released
+    // and never shown, B's is.
+    void aPlayerMadeForAFileNoLongerSelectedIsReleased()
+    {
+        Rig rig;
+        const QString a = rig.path("a.mov"), b = rig.path("b.mov");
+        touch(a);
+        touch(b);
+        rig.whileMaking = [&](const QString &path) {
+            if (path == a)
+                rig.box->setSelectedFile(mediaFile(b, MediaKind::video));
+        };
+        rig.box->show();
+        rig.box->setSelectedFile(mediaFile(a, MediaKind::video));
+        rig.settle();
+        QTRY_COMPARE(rig.made.size(), 1);
+        QCOMPARE(rig.made[0]->releases, 1);
+        QVERIFY(!rig.box->player());
+        QVERIFY(!rig.box->loadedMediaURL());
+        rig.settle();
+        QTRY_COMPARE(rig.made.size(), 2);
+        QTRY_COMPARE(rig.box->player().get(), rig.made[1].get());
+        QCOMPARE(rig.box->loadedMediaURL(), std::optional<QString>(b));
+        QCOMPARE(rig.box->content(), VideoPlayerBox::Content::video);
+        QCOMPARE(rig.made[0]->releases, 1);
+        QCOMPARE(rig.made[1]->releases, 0);
     }
 
     // A missing file and a link whose target is gone end idle, with no player.
