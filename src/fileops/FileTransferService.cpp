@@ -199,8 +199,10 @@ void addOtherLinks(QList<JournalEntry> &entries, const FCPLibraryStorageManager:
     QStringList targets;
     QList<qsizetype> at;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (entries[i].links.isEmpty())
-            continue; // an original, or a backup
+        // An original, a backup, or a relocate: a relocated target stays
+        // where it was, so the other libraries keep linking to it.
+        if (entries[i].links.isEmpty() || !entries[i].removesSource)
+            continue;
         targets.append(entries[i].source);
         at.append(i);
     }

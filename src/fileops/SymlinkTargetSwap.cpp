@@ -29,15 +29,22 @@ SymlinkSwapOutcome swapLink(const QString &linkPath, const std::optional<QString
                 QStringLiteral(" 교체 위치에 심링크가 아닌 실제 파일 존재 — 원본 보호를 위해 중단: ") + linkPath);
         return failed;
     }
+    const auto place = [&](const QString &written) {
+        return resolveSymlinkDestinationPath(written, linkPath).normalized(QString::NormalizationForm_C);
+    };
+    // A link that already leads to the new place (a journaled run turns each
+    // file's links as soon as its bytes are in place, before the run's
+    // follow-up comes by) is where the caller wants it: nothing to turn, and
+    // nothing another program did.
+    if (expectedTarget) {
+        const auto current = platform::symbolicLinkDestination(linkPath);
+        if (current && (*current == newTargetPath || place(*current) == place(newTargetPath)))
+            return SymlinkSwapOutcome::swapped;
+    }
     // The text the caller found, or another spelling of the same place
     // ("/a/./b", another Unicode form): a link re-pointed elsewhere is not.
     const auto stillExpected = [&](const QString &text) {
-        if (text == *expectedTarget)
-            return true;
-        const auto place = [&](const QString &written) {
-            return resolveSymlinkDestinationPath(written, linkPath).normalized(QString::NormalizationForm_C);
-        };
-        return place(text) == place(*expectedTarget);
+        return text == *expectedTarget || place(text) == place(*expectedTarget);
     };
     auto replaced = expectedTarget ? platform::replaceSymbolicLinkHolding(linkPath, stillExpected, newTargetPath)
                                    : platform::replaceSymbolicLink(linkPath, newTargetPath);

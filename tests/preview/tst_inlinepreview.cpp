@@ -245,6 +245,8 @@ private slots:
         const QRect drawn = QFontMetrics(hint->font()).boundingRect(hint->rect(), int(hint->alignment()) | Qt::TextWordWrap,
                                                                     hint->text());
         QVERIFY2(hint->rect().contains(drawn), qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(drawn.width()).arg(drawn.height()).arg(hint->width()).arg(hint->height())));
+    }
+
     // B is selected while A's player is being made: A's player is released
     // and never shown, B's is.
     void aPlayerMadeForAFileNoLongerSelectedIsReleased()
