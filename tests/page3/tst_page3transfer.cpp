@@ -191,6 +191,10 @@ private slots:
         for (const TransferResultData::FileRow &row : result.cancelledItems)
             undone.append(row.name);
         QCOMPARE(undone, QStringList({"c.mov", "d.mov"}));
+        // The card shows them waiting, not failed.
+        for (const TransferFileItem &item : rig->model->destinations().first().assignedFiles)
+            QCOMPARE(item.status.kind, undone.contains(item.sourceFile.name) ? TransferFileStatus::Kind::pending
+                                                                            : TransferFileStatus::Kind::completed);
         // Nothing half-copied stays beside the copies.
         QCOMPARE(QDir(destinationFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({"a.mov", "b.mov"}));

@@ -190,6 +190,9 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     if (m_services.pauseMetadataPreloads)
         m_services.pauseMetadataPreloads();
     m_destinations[index].transferState = FolderTransferState::transferring(0, QString());
+    // The marks tell of this run: the last run's are gone as it starts.
+    for (TransferFileItem &item : m_destinations[index].assignedFiles)
+        item.status = TransferFileStatus::pending();
     emit destinationsChanged();
     CancellationToken task;
     replaceTask(m_transferTask, task);
@@ -304,6 +307,18 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     }
     result.successCount = result.successItems.size();
     result.failedCount = result.failedItems.size();
+    if (!result.cancelledItems.isEmpty()) {
+        // Left undone, not failed: the card shows them waiting again.
+        QSet<QUuid> undoneIds;
+        for (const TransferResultData::FileRow &row : std::as_const(result.cancelledItems))
+            undoneIds.insert(row.id);
+        if (const qsizetype at = destinationIndex(destinationId); at >= 0) {
+            for (TransferFileItem &item : m_destinations[at].assignedFiles)
+                if (undoneIds.contains(item.id))
+                    item.status = TransferFileStatus::pending();
+            emit destinationsChanged();
+        }
+    }
     const bool libraryChanged = mode != TransferMode::backup && !moves.isEmpty() && libraryURL;
     result.reanalysis = libraryChanged ? TransferResultData::Reanalysis::library(*libraryURL)
                                        : TransferResultData::Reanalysis::none();
