@@ -1,6 +1,7 @@
 #include "storage/StoredFileDuplicationCache.h"
 
 #include "core/JsonMembers.h"
+#include "core/JsonStreamCodec.h"
 #include "core/Log.h"
 #include "storage/StreamedRecordMembers.h"
 
@@ -14,12 +15,6 @@ constexpr std::string_view kStoredAtKey = "storedAt";
 constexpr auto kMembers = json::members<Cache>(json::required(kVersionKey, &Cache::version),
                                                json::required(kDuplicationsKey, &Cache::duplications).entryByEntry(),
                                                json::required(kStoredAtKey, &Cache::storedAt));
-
-using Compact = CompactFileDuplicationCache;
-constexpr auto kCompactMembers =
-    json::members<Compact>(json::required(kVersionKey, &Compact::version),
-                           json::required(kDuplicationsKey, &Compact::duplications).entryByEntry(),
-                           json::required(kStoredAtKey, &Compact::storedAt));
 
 QByteArray keyText(std::string_view key)
 {
@@ -94,13 +89,56 @@ std::expected<void, json::EncodeError> StoredFileDuplicationCache::writeFile(QIO
     return writeWholeFile(*this, device, bufferSize);
 }
 
-std::optional<CompactFileDuplicationCache> CompactFileDuplicationCache::readWhole(QByteArrayView text)
+std::optional<CompactFileDuplicationCache> CompactFileDuplicationCache::readWhole(
+    QByteArrayView text, const std::function<void(qsizetype)> &readUpTo)
 {
+    // The members read by hand, as the member list reads them (required,
+    // any order, unknown ones skipped, a key put twice: the last one
+    // counts), so that the records' progress through the text can be told.
+    constexpr qsizetype kReportEvery = 4096;
     json::PullReader in(text);
     CompactFileDuplicationCache cache;
-    if (json::readJson<kCompactMembers>(in, cache) && in.atEnd())
-        return cache;
-    return std::nullopt;
+    bool hasVersion = false, hasRecords = false, hasStoredAt = false;
+    bool first = true;
+    QByteArrayView key;
+    if (!in.beginObject())
+        return std::nullopt;
+    while (in.nextMember(first, key)) {
+        if (key == QByteArrayView(kDuplicationsKey.data(), qsizetype(kDuplicationsKey.size()))) {
+            if (!in.beginObject())
+                return std::nullopt;
+            QHash<QString, CompactDuplicationRecord> records;
+            bool firstRecord = true;
+            QByteArrayView recordKey;
+            qsizetype count = 0;
+            while (in.nextMember(firstRecord, recordKey)) {
+                QString name = QString::fromUtf8(recordKey.data(), recordKey.size());
+                CompactDuplicationRecord record;
+                if (!CompactDuplicationRecord::readJson(in, record))
+                    return std::nullopt;
+                records.insert(std::move(name), std::move(record));
+                if (readUpTo && ++count % kReportEvery == 0)
+                    readUpTo(in.offset());
+            }
+            if (in.syntaxError())
+                return std::nullopt;
+            cache.duplications = std::move(records);
+            hasRecords = true;
+        } else if (key == QByteArrayView(kVersionKey.data(), qsizetype(kVersionKey.size()))) {
+            if (!in.readInteger(cache.version))
+                return std::nullopt;
+            hasVersion = true;
+        } else if (key == QByteArrayView(kStoredAtKey.data(), qsizetype(kStoredAtKey.size()))) {
+            if (!json::StreamCodec<QDateTime>::read(in, cache.storedAt))
+                return std::nullopt;
+            hasStoredAt = true;
+        } else {
+            in.skipValue();
+        }
+    }
+    if (in.syntaxError() || !in.atEnd() || !hasVersion || !hasRecords || !hasStoredAt)
+        return std::nullopt;
+    return cache;
 }
 
 std::expected<void, json::EncodeError> CompactFileDuplicationCache::writeFile(QIODevice &device,

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -59,7 +60,11 @@ struct CompactFileDuplicationCache {
     QHash<QString, CompactDuplicationRecord> duplications;
     QDateTime storedAt;
 
-    static std::optional<CompactFileDuplicationCache> readWhole(QByteArrayView text);
+    // As StoredFileDuplicationCache::readWhole; `readUpTo` hears, every few
+    // thousand records, up to which offset the text has been read, so that
+    // a caller can let that part go.
+    static std::optional<CompactFileDuplicationCache> readWhole(QByteArrayView text,
+                                                                const std::function<void(qsizetype)> &readUpTo = {});
     std::expected<void, json::EncodeError> writeFile(QIODevice &device, qsizetype bufferSize = 4 * 1024 * 1024) const;
 };
 

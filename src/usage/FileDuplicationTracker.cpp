@@ -9,6 +9,9 @@
 #include "core/StoreFile.h"
 #include "storage/StoredFileDuplicationCache.h"
 #include "storage/TerminationFlush.h"
+#include "platform/MappedFile.h"
+
+#include <cerrno>
 
 #include <algorithm>
 #include <vector>
@@ -28,21 +31,24 @@ struct LoadResult {
 LoadResult readCache(const QString &path)
 {
     LoadResult out;
-    auto content = readStoreFile(path);
-    if (!content) {
-        out.unreadable = true;
+    // Mapped, and what has been read let go as the reading goes on: at a
+    // million records the text (607 MB) no longer stays beside the records
+    // (425 MB) made of it.
+    auto mapped = platform::MappedFile::open(path);
+    if (!mapped) {
+        out.unreadable = mapped.error().code != ENOENT;
         return out;
     }
-    if (!content->exists)
-        return out;
     // Straight from the text when every record in it decodes: a tree of the
     // whole file costs several times the file.
-    if (auto whole = CompactFileDuplicationCache::readWhole(content->bytes)) {
+    const QByteArrayView text = mapped->bytes();
+    if (auto whole = CompactFileDuplicationCache::readWhole(
+            text, [&mapped](qsizetype readUpTo) { mapped->releaseBefore(readUpTo); })) {
         out.ok = true;
         out.map = std::move(whole->duplications);
         return out;
     }
-    auto root = json::sharedJSONDecoder().parse(content->bytes);
+    auto root = json::sharedJSONDecoder().parse(QByteArray::fromRawData(text.data(), text.size()));
     if (!root) {
         out.unreadable = true;
         return out;

@@ -1,3 +1,4 @@
+#include "core/Localizable.h"
 #include "../page3/Page3Testing.h"
 
 #include "pages/management/views/DestinationPanelHost.h"
@@ -289,6 +290,33 @@ private slots:
         QCOMPARE(names, (QStringList{"Archive", "Archive 2"}));
         QCOMPARE(panel.sections().size(), 3);
         QVERIFY(!panel.emptyState()->isVisible());
+    }
+
+    // A folder dropped from the file manager that is the program's storage
+    // folder through a link is refused, and the alert says why; the drive's
+    // folder dropped with it is added.
+    void aDroppedProgramFolderIsRefusedWithItsReason()
+    {
+        const QString root = rig->env.root();
+        QDir().mkpath(rig->env.storageFolder());
+        QDir().mkpath(root + "/Archive");
+        QVERIFY(QFile::link(rig->env.storageFolder(), root + "/Shortcut"));
+        rig->preferences.setPage3DestinationMode(Page3DestinationMode::externalToExternal);
+        DestinationPanelHost host(model(), []() -> Page3DropActions & { qFatal("no media drop in this test"); });
+        host.show();
+        auto *panel = host.findChild<ExternalToExternalPanel *>();
+        QVERIFY(panel && panel->isVisible());
+        QSignalSpy refused(&model(), &Page3ViewModel::transferErrorChanged);
+        QSignalSpy changed(&model(), &Page3ViewModel::externalDestinationsChanged);
+        auto mime = std::make_unique<QMimeData>();
+        mime->setUrls({QUrl::fromLocalFile(root + "/Shortcut"), QUrl::fromLocalFile(root + "/Archive")});
+        sendDrop(panel->destinationsArea(), mime.get());
+        QVERIFY(reached(refused, 1));
+        QVERIFY(reached(changed, 1));
+        QCOMPARE(namesOf(model().externalDestinations()), QStringList{"Archive"});
+        auto *alert = host.findChild<QMessageBox *>();
+        QVERIFY(alert);
+        QCOMPARE(alert->text(), localized("transfer_dest_app_folder_message"));
     }
 
     // With no folder the empty state fills the area, and the first dropped

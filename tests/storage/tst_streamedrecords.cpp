@@ -964,6 +964,9 @@ private slots:
         QTest::newRow("another version") << QByteArray("\"version\":2") << QByteArray("\"version\":7") << true << 3;
         QTest::newRow("text after the object") << QByteArray("\"version\":2}") << QByteArray("\"version\":2}x")
                                                << false << -1;
+        QTest::newRow("a member nobody knows") << QByteArray(",\"version\":") << QByteArray(",\"extra\":[1,{\"a\":\"}\"}],\"version\":")
+                                               << true << 3;
+        QTest::newRow("no version") << QByteArray(",\"version\":2") << QByteArray() << false << -1;
     }
     void duplicationFileReadStraightOrByTheTree()
     {
@@ -976,7 +979,21 @@ private slots:
             QCOMPARE(text.count(from), 1);
             text.replace(from, to);
         }
-        QCOMPARE(StoredFileDuplicationCache::readWhole(text).has_value(), straight);
+        const auto whole = StoredFileDuplicationCache::readWhole(text);
+        QCOMPARE(whole.has_value(), straight);
+        // The packed form the tracker reads, by its own reader, agrees
+        // record by record, and hears how far it has read.
+        qsizetype readUpTo = 0;
+        const auto packed = CompactFileDuplicationCache::readWhole(text, [&](qsizetype at) { readUpTo = at; });
+        QCOMPARE(packed.has_value(), straight);
+        if (packed) {
+            QCOMPARE(packed->version, whole->version);
+            QCOMPARE(packed->storedAt, whole->storedAt);
+            QCOMPARE(packed->duplications.keys().size(), whole->duplications.size());
+            for (auto it = whole->duplications.cbegin(); it != whole->duplications.cend(); ++it)
+                QCOMPARE(packed->duplications.value(it.key()).toJson(), it.value().toJson());
+            QVERIFY(readUpTo <= text.size());
+        }
         QJsonParseError parsed;
         const QJsonDocument document = QJsonDocument::fromJson(text, &parsed);
         const auto tree = parsed.error == QJsonParseError::NoError
