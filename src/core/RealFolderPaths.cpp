@@ -13,8 +13,8 @@ std::optional<QString> RealFolderPaths::realPath(const QString &path)
     auto it = m_realFolders.find(folder);
     if (it == m_realFolders.end()) {
         const QString canonical = QFileInfo(folder).canonicalFilePath();
-        it = m_realFolders.insert(folder, canonical.isEmpty() || canonical == folder ? std::nullopt
-                                                                                    : std::optional<QString>(canonical));
+        const bool linked = !canonical.isEmpty() && canonical != folder;
+        it = m_realFolders.insert(folder, linked ? std::optional<QString>(canonical) : std::nullopt);
     }
     if (!*it)
         return std::nullopt;

@@ -296,6 +296,54 @@ private slots:
         QCOMPARE(pathsOf(rig.state().linkStatusEntries[1]), (QStringList{target, copy}));
     }
 
+    // A library of relative and absolute links, some broken: after a load,
+    // light or full, the rows marked missing are exactly the links that lead
+    // nowhere on disk.
+    void missingCountsMatchTheDisk_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("light rows") << false;
+        QTest::newRow("full rows") << true;
+    }
+    void missingCountsMatchTheDisk()
+    {
+        QFETCH(bool, full);
+        LinkStatusRig rig;
+        QList<FCPMediaFile> links;
+        QSet<QUuid> broken;
+        const auto add = [&](const QString &name, bool relative, bool there) {
+            const QString target = rig.media() + "/R/" + name;
+            if (there)
+                writePattern(target, 100);
+            // From ".../Lib.fcpbundle/Media" two folders up is the root.
+            const QString text = relative ? "../../Volumes/Media/R/" + name : target;
+            links.append(mediaFile(rig.library + "/Media/" + name, 100, text));
+            if (!there)
+                broken.insert(links.last().id);
+        };
+        for (int i = 0; i < 4; ++i)
+            add(QString("rel%1.mov").arg(i), true, true);
+        add("relgone1.mov", true, false);
+        add("relgone2.mov", true, false);
+        for (int i = 0; i < 3; ++i)
+            add(QString("abs%1.mov").arg(i), false, true);
+        add("absgone.mov", false, false);
+        QSignalSpy finished(rig.linkStatus.get(), &LinkStatusModel::linkStatusLoadFinished);
+        rig.linkStatus->loadLinkStatus({}, links, {}, {}, full);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QSignalSpy checked(rig.linkStatus.get(), &LinkStatusModel::targetExistenceFinished);
+        rig.linkStatus->startTargetExistenceValidation(rig.model->linkStatusLoadGeneration());
+        QVERIFY(!checked.isEmpty() || checked.wait(10000));
+        QSet<QUuid> missing;
+        for (const LinkStatusEntry &row : rig.state().linkStatusEntries) {
+            QVERIFY2(row.currentTargetPath.startsWith(rig.media() + "/R/"), qPrintable(row.currentTargetPath));
+            QCOMPARE(row.currentVolumeName, QString("Media"));
+            if (row.resolutionState == LinkResolutionState::missing)
+                missing.insert(row.id);
+        }
+        QCOMPARE(missing, broken);
+    }
+
     void lightRowsComeFromTheLibrarysSnapshot()
     {
         LinkStatusRig rig;

@@ -186,6 +186,11 @@ private slots:
         // The record has not caught up with a link re-pointed since.
         QTest::newRow("record behind the disk") << "{media}/Clips/a.mov" << "{media}/Old/a.mov" << true;
         QTest::newRow("links to another file") << "{media}/Clips/b.mov" << "{media}/Clips/b.mov" << false;
+        // Its link cannot be read (its drive is away): its record answers,
+        // and the file stays.
+        QTest::newRow("its library's drive is away") << "{away}" << "{media}/Clips/a.mov" << true;
+        // Its place holds a file of its own now: it links to nothing.
+        QTest::newRow("it holds its own copy now") << "{copy}" << "{media}/Clips/a.mov" << false;
     }
     void theDeletionFindsEveryLinkOnDisk()
     {
@@ -197,8 +202,12 @@ private slots:
         recorded.replace("{media}", m_f->rig.media);
         QVERIFY(QFile::link(m_f->rig.media + "/Clips", m_f->rig.media + "/Linked"));
         QVERIFY(platform::removeEntry(m_f->otherLink.url));
-        QVERIFY(platform::createSymbolicLink(m_f->otherLink.url, onDisk));
-        QVERIFY(platform::existsFollowingLinks(m_f->otherLink.url));
+        if (onDisk == "{away}")
+            m_f->otherLink.url = m_f->rig.env.volumesFolder() + "/Away/Other.fcpbundle/Day/Original Media/a.mov";
+        else if (onDisk == "{copy}")
+            Page3EmbedFixture::write(m_f->otherLink.url, "its own copy");
+        else
+            QVERIFY(platform::createSymbolicLink(m_f->otherLink.url, onDisk));
         m_f->otherLink.symlinkTarget = recorded;
         m_f->storeOther();
         m_f->drop({m_f->links[0]});
@@ -210,7 +219,8 @@ private slots:
         QCOMPARE(QFile::exists(m_f->source("a.mov")), kept);
         QCOMPARE(model.lastEmbedSummary()->keptInUseCount, kept ? 1 : 0);
         QCOMPARE(model.lastEmbedSummary()->deletedCount, kept ? 0 : 1);
-        QVERIFY(platform::existsFollowingLinks(m_f->otherLink.url));
+        if (!onDisk.startsWith('{'))
+            QVERIFY(platform::existsFollowingLinks(m_f->otherLink.url));
         const StoredLibraryData record = *m_f->rig.store.libraryData(m_f->other);
         QVERIFY(!record.brokenSymlinkIds.value_or(QSet<QString>()).contains(json::uuidText(m_f->otherLink.id)));
         QCOMPARE(record.validSymlinkCount, 1);

@@ -90,7 +90,8 @@ Page3ViewModel::relinkOtherLibraries(QList<QPair<QString, QString>> mapping, QSt
                                      QStringList movedSources, QString logTag)
 {
     QPointer<Page3ViewModel> self(this);
-    AutoRelinkOutcome outcome = co_await autoRelink(std::move(mapping), std::move(excludedLibraryPath), std::move(logTag));
+    AutoRelinkOutcome outcome =
+        co_await autoRelink(std::move(mapping), std::move(excludedLibraryPath), std::move(logTag));
     if (!self)
         co_return outcome;
     for (const AutoRelinkOutcome::LibraryUpdate &update : std::as_const(outcome.libraryUpdates)) {
@@ -121,8 +122,9 @@ QCoro::Task<Page3ViewModel::AutoRelinkOutcome> Page3ViewModel::autoRelink(QList<
     // The scan reads the whole store (waiting for its file when needed) and
     // swaps the links on a worker; every stored library counts, the selected
     // one too, since its links reach the moved files as well.
-    const FileTransferService::OtherLibrarySymlinkUpdateResult swapped = co_await transferService().updateOtherLibrarySymlinks(
-        moves, excludedLibraryPath, CancellationToken::none(), logTag.isEmpty() ? kRelinkTag : logTag);
+    const QString tag = logTag.isEmpty() ? kRelinkTag : logTag;
+    const FileTransferService::OtherLibrarySymlinkUpdateResult swapped =
+        co_await transferService().updateOtherLibrarySymlinks(moves, excludedLibraryPath, CancellationToken::none(), tag);
     AutoRelinkOutcome outcome;
     if (!self)
         co_return outcome;
