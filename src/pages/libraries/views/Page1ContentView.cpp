@@ -13,6 +13,7 @@
 #include "model/UiText.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/QuickScanTexts.h"
 #include "pages/libraries/views/DriveSelectionSheet.h"
 #include "pages/libraries/views/LibraryInfoView.h"
 #include "pages/libraries/views/LibraryRowRules.h"
@@ -540,11 +541,10 @@ void Page1ContentView::presentQuickScanAlerts()
                     return;
                 QMessageBox box(self->window());
                 box.setIcon(QMessageBox::Warning);
-                box.setText(localized(QStringLiteral("자동 검색 중단")));
-                box.setInformativeText(localized(
-                    QStringLiteral("진행 중인 자동 검색을 중단하시겠습니까?\n자동 검색으로 추가된 폴더가 모두 제거됩니다.")));
-                box.addButton(localized(QStringLiteral("계속 검색")), QMessageBox::RejectRole);
-                QPushButton *stop = box.addButton(localized(QStringLiteral("중단")), QMessageBox::DestructiveRole);
+                box.setText(localized(quickscantexts::stopTitleKey));
+                box.setInformativeText(localized(quickscantexts::stopQuestionKey));
+                box.addButton(localized(quickscantexts::keepSearchingKey), QMessageBox::RejectRole);
+                QPushButton *stop = box.addButton(localized(quickscantexts::stopKey), QMessageBox::DestructiveRole);
                 box.exec();
                 if (!self)
                     return;
@@ -567,9 +567,9 @@ void Page1ContentView::presentQuickScanAlerts()
                 if (!self)
                     return;
                 QMessageBox box(self->window());
-                box.setText(localized(QStringLiteral("빠른 검색")));
+                box.setText(localized(quickscantexts::outcomeTitleKey));
                 box.setInformativeText(text);
-                box.addButton(localized(QStringLiteral("확인")), QMessageBox::AcceptRole);
+                box.addButton(localized(quickscantexts::okKey), QMessageBox::AcceptRole);
                 box.exec();
                 if (!self)
                     return;
