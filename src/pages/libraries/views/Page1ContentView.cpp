@@ -1,16 +1,11 @@
 #include "pages/libraries/views/Page1ContentView.h"
 
-#include "appservices/AnalyticsManager.h"
 #include "appservices/AppMenuCommandBus.h"
 #include "appservices/AppPreferences.h"
 #include "core/Clock.h"
 #include "core/Localizable.h"
-#include "core/Log.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPLibraryWatcher.h"
-#include "library/ICloudLibraryAlert.h"
-#include "mediafolders/MediaFoldersManager.h"
-#include "model/UiText.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/QuickScanTexts.h"
@@ -28,7 +23,6 @@
 #include "ui/FullScreenPanel.h"
 #include "ui/LibraryLabels.h"
 #include "ui/MediaBadges.h"
-#include "ui/OpenPanels.h"
 #include "ui/ScaledLength.h"
 #include "ui/ScaledStacks.h"
 #include "ui/UITextSizeScaling.h"
@@ -473,7 +467,7 @@ void Page1ContentView::presentFullScreenPreview(const std::optional<FCPMediaFile
                                                    if (weakPanel)
                                                        weakPanel->close();
                                                },
-                                               panel);
+                                               m_services.highPriorityInteraction, panel);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
