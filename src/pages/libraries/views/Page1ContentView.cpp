@@ -431,7 +431,7 @@ void Page1ContentView::handleShowAutoRelinkSheetChanged()
         return;
     QPointer<Page1ViewModel> page(&m_model);
     m_manageWindow = presentManageMediaWindow(
-        m_model, window(), std::nullopt,
+        m_model, m_services.preferences, window(), std::nullopt,
         QList<RelinkMode>{RelinkMode::linkStatus, RelinkMode::externalize, RelinkMode::mediaChange,
                           RelinkMode::fixBroken},
         localized(QStringLiteral("manage_media_window_title")), [page] {
