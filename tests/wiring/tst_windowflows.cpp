@@ -243,6 +243,21 @@ private slots:
         QVERIFY(selector().showsEmptyState());
     }
 
+    // A library chosen in the add panel goes to the page's add operation,
+    // which runs at once, and ends listed with its record stored.
+    void anAddedLibraryGoesThroughThePagesAddOperation()
+    {
+        const QString drive = makeDrive("Picked", {"Cut"});
+        const QString cut = drive + "/Films/Cut.fcpbundle";
+        showPage1(drive);
+        const Page1ScreenServices services = applicationPage1ScreenServices(page1());
+        services.addLibrary.addLibraries({cut});
+        QVERIFY2(page1().isBulkAddingMonitoringFolders(), "the page's add operation runs");
+        QTRY_COMPARE_WITH_TIMEOUT(rowsShown(selector()), QStringList{cut}, 20000);
+        QVERIFY(waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(cut).has_value(); }));
+        QVERIFY(waitFor([&] { return !page1().isBulkAddingMonitoringFolders(); }));
+    }
+
     // The stop alert promises that every folder the search added leaves the
     // list. The first stop is answered "Keep Searching"; the next click on
     // stop asks again, and "Stop" takes back what was added meanwhile.
