@@ -2,33 +2,43 @@
 
 #include "core/Localizable.h"
 
+#include <QRegularExpression>
+
 namespace rc {
+
+QString UiText::format(const QString &key, const QStringList &arguments)
+{
+    QString format = localized(key);
+    if (arguments.size() == 1 && arguments.first() == u'1') {
+        const QString singularKey = key + QStringLiteral("|one");
+        const QString singular = localized(singularKey);
+        if (singular != singularKey)
+            format = singular;
+    }
+    static const QRegularExpression specifier(QStringLiteral("%lld|%d|%@"));
+    QString out;
+    qsizetype from = 0;
+    for (const QString &argument : arguments) {
+        const QRegularExpressionMatch match = specifier.match(format, from);
+        if (!match.hasMatch())
+            break;
+        out += QStringView(format).mid(from, match.capturedStart() - from);
+        out += argument;
+        from = match.capturedEnd();
+    }
+    out += QStringView(format).mid(from);
+    return out;
+}
 
 QString UiText::text() const
 {
     if (verbatim)
         return *verbatim;
-    QString out = localized(key);
-    // A count of one takes the catalog's singular form, kept under the key
-    // with "|one" appended, where the language has one.
-    if (arguments.size() == 1 && arguments.first() == 1) {
-        const QString singularKey = key + QStringLiteral("|one");
-        const QString singular = localized(singularKey);
-        if (singular != singularKey)
-            out = singular;
-    }
-    // One argument per "%lld", in order, as a printf-style format takes them;
-    // a catalog text with fewer specifiers simply leaves the rest unused.
-    qsizetype from = 0;
-    for (qint64 argument : arguments) {
-        const qsizetype at = out.indexOf(QLatin1String("%lld"), from);
-        if (at < 0)
-            break;
-        const QString number = QString::number(argument);
-        out.replace(at, 4, number);
-        from = at + number.size();
-    }
-    return out;
+    QStringList numbers;
+    numbers.reserve(arguments.size());
+    for (qint64 argument : arguments)
+        numbers.append(QString::number(argument));
+    return format(key, numbers);
 }
 
 } // namespace rc

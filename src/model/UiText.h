@@ -22,6 +22,14 @@ struct UiText {
     }
     static UiText plain(QString text) { return {{}, {}, std::move(text)}; }
 
+    // The catalog text of `key` in the user's language with its specifiers
+    // ("%lld", "%d", "%@") filled in order by `arguments`, each once: an
+    // argument's own text is never filled again, and a text with fewer
+    // specifiers leaves the rest unused. A single argument "1" takes the
+    // key's singular form, kept under the key with "|one" appended, where
+    // the language has one. The one formatter of the screens' texts.
+    static QString format(const QString &key, const QStringList &arguments);
+
     bool isVerbatim() const { return verbatim.has_value(); }
     // The text in the user's language, each "%lld" replaced by its argument;
     // a single argument of 1 takes the key's "|one" form where there is one.

@@ -1,6 +1,7 @@
 #include "shell/SegmentedTabBar.h"
 
 #include "core/Localizable.h"
+#include "model/UiText.h"
 #include "ui/ScaledLength.h"
 
 #include <QAbstractButton>
@@ -12,22 +13,10 @@
 namespace rc {
 namespace {
 
-// "%@ - %@" from the catalog with the page's tooltip and its number, filled
-// in order; a tooltip that itself holds "%@" is not filled again.
+// "%@ - %@" from the catalog with the page's tooltip and its number.
 QString numberedTooltip(PageTab page)
 {
-    const QString format = localized(QStringLiteral("%@ - %@"));
-    const QString arguments[] = {pageTabTooltip(page), QString::number(int(page) + 1)};
-    QString text;
-    qsizetype from = 0;
-    for (const QString &argument : arguments) {
-        const qsizetype at = format.indexOf(QStringLiteral("%@"), from);
-        if (at < 0)
-            break;
-        text += format.mid(from, at - from) + argument;
-        from = at + 2;
-    }
-    return text + format.mid(from);
+    return UiText::format(QStringLiteral("%@ - %@"), {pageTabTooltip(page), QString::number(int(page) + 1)});
 }
 
 } // namespace

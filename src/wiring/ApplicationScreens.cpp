@@ -86,6 +86,12 @@ Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model)
                                  {},
                                  {}};
     services.profiler = &P2RestartProfiler::shared();
+    services.highPriorityInteraction = [](bool on) {
+        if (on)
+            MediaFoldersManager::shared().beginHighPriorityUIInteraction();
+        else
+            MediaFoldersManager::shared().setHighPriorityUIInteraction();
+    };
     QPointer<Page1ViewModel> page(&model);
     services.mountedVolumes = [] { return FCPQuickScanService::mountedVolumes(); };
     services.addLibrary.beginInteraction = [] { MediaFoldersManager::shared().beginHighPriorityUIInteraction(); };

@@ -38,6 +38,10 @@ QMap<QString, QString> keysTheSourcesUse()
 {
     static const QRegularExpression call(QStringLiteral(
         R"re((?:localized|fromKey|textOr|keyedCount|formatted)\(\s*(?:QStringLiteral\(\s*u?"((?:[^"\\]|\\.)*)"\s*\)|u?"((?:[^"\\]|\\.)*)")\s*[,)])re"));
+    // In a file of texts ("…Texts.h"), a constant named "…Key" holds a
+    // catalog key.
+    static const QRegularExpression constant(
+        QStringLiteral("\\b\\w*Key\\s*=\\s*QStringLiteral\\(\\s*u?\"((?:[^\"\\\\]|\\\\.)*)\"\\s*\\)"));
     QMap<QString, QString> keys;
     QDirIterator files(QStringLiteral(RC_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                        QDir::Files, QDirIterator::Subdirectories);
@@ -47,6 +51,11 @@ QMap<QString, QString> keysTheSourcesUse()
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromUtf8(file.readAll());
+        const bool texts = path.endsWith(QStringLiteral("Texts.h"));
+        for (const QRegularExpressionMatch &match : constant.globalMatch(texts ? text : QString())) {
+            if (!keys.contains(unescaped(match.captured(1))))
+                keys.insert(unescaped(match.captured(1)), path.mid(qsizetype(sizeof(RC_SOURCE_DIR))));
+        }
         for (const QRegularExpressionMatch &match : call.globalMatch(text)) {
             const QString literal = match.captured(1).isNull() ? match.captured(2) : match.captured(1);
             if (!literal.isEmpty() && !keys.contains(unescaped(literal)))
@@ -175,7 +184,8 @@ private slots:
 
     // A key only one catalog has shows as itself, or in Korean as English.
     // The scan must find the keys it is meant to: some the page draws
-    // every time, the stop question with its line break among them.
+    // every time, the stop question with its line break among them, named
+    // constants included.
     void everyKeyTheSourcesUseIsInBothCatalogs()
     {
         const QMap<QString, QString> keys = keysTheSourcesUse();

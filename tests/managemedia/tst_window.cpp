@@ -622,6 +622,7 @@ private slots:
         ManageMediaWindowInputs inputs;
         inputs.viewModel = w.rig.model.get();
         inputs.lockedTabs = allRelinkModes();
+        inputs.preferences = &w.rig.relink.preferences;
         std::unique_ptr<QWidget> content(makeManageMediaContent(inputs, &parent));
         QVERIFY(qobject_cast<AutoRelinkView *>(content.get()));
         content.reset();

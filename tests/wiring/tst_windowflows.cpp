@@ -17,6 +17,7 @@
 #include "pages/libraries/views/LibrarySelectorView.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/DestinationModeTabBar.h"
 #include "shell/AuthenticatedContentView.h"
 #include "shell/ContentView.h"
 #include "shell/MenuCommands.h"
@@ -42,6 +43,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QToolButton>
 
 #include <qcoro/qcorotask.h>
 
@@ -241,6 +243,21 @@ private slots:
         QVERIFY(selector().showsEmptyState());
     }
 
+    // A library chosen in the add panel goes to the page's add operation,
+    // which runs at once, and ends listed with its record stored.
+    void anAddedLibraryGoesThroughThePagesAddOperation()
+    {
+        const QString drive = makeDrive("Picked", {"Cut"});
+        const QString cut = drive + "/Films/Cut.fcpbundle";
+        showPage1(drive);
+        const Page1ScreenServices services = applicationPage1ScreenServices(page1());
+        services.addLibrary.addLibraries({cut});
+        QVERIFY2(page1().isBulkAddingMonitoringFolders(), "the page's add operation runs");
+        QTRY_COMPARE_WITH_TIMEOUT(rowsShown(selector()), QStringList{cut}, 20000);
+        QVERIFY(waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(cut).has_value(); }));
+        QVERIFY(waitFor([&] { return !page1().isBulkAddingMonitoringFolders(); }));
+    }
+
     // The stop alert promises that every folder the search added leaves the
     // list. The first stop is answered "Keep Searching"; the next click on
     // stop asks again, and "Stop" takes back what was added meanwhile.
@@ -281,7 +298,8 @@ private slots:
     }
 
     // The menu's Manage Media opens the window for the library page 1 or
-    // page 3 shows; on page 2, which shows media folders, it is off.
+    // page 3 shows; on page 2, which shows media folders, it is off. Page 3's
+    // destination tabs are on only while it shows a library with media.
     void manageMediaFromEachPage()
     {
         test::BundleBuilder bundle(m_env->root() + "/Libraries", "Trip.fcpbundle");
@@ -315,7 +333,19 @@ private slots:
         page1().setSelectedLibrary(std::nullopt);
         manage->trigger();
         QVERIFY(!libraries->manageMediaWindow()); // page 3 shows no library yet
+        // Its destination tabs are off until it shows a library with media.
+        auto *tabBar = window->content()->pageScreen(PageTab::page3)->findChild<page3::DestinationModeTabBar *>();
+        QVERIFY(tabBar);
+        const QList<QToolButton *> tabs = tabBar->findChildren<QToolButton *>();
+        QCOMPARE(tabs.size(), 3);
+        for (QToolButton *tab : tabs) {
+            QVERIFY(!tab->isEnabled());
+            QCOMPARE(tab->toolTip(), QStringLiteral("Select a library first"));
+        }
         m_models.page3->setSelectedLibraryURL(library);
+        QVERIFY(waitFor([&] { return tabs.first()->isEnabled(); }));
+        for (QToolButton *tab : tabs)
+            QVERIFY(tab->isEnabled() && tab->toolTip().isEmpty());
         manage->trigger();
         QVERIFY(waitFor([&] { return libraries->manageMediaWindow() != nullptr; }));
         QCOMPARE(page1().selectedFileURL().value_or(QString()), library);

@@ -5,6 +5,7 @@
 #include "core/Localizable.h"
 #include "core/StandardizedPath.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/QuickScanTexts.h"
 
 #include <QPointer>
 
@@ -12,7 +13,7 @@ namespace rc {
 
 QString Page1ViewModel::quickScanNoResultText()
 {
-    return QStringLiteral("스캔 결과가 없습니다. 다른 드라이브를 선택하거나 수동 추가를 사용해 주세요.");
+    return quickscantexts::noResultKey;
 }
 
 void Page1ViewModel::startQuickScan(std::optional<QList<FCPQuickScanService::VolumeInfo>> volumes)

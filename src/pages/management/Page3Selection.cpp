@@ -244,12 +244,17 @@ bool Page3ViewModel::handleSpaceKey()
     return true;
 }
 
+bool Page3ViewModel::openManageMedia(const QString &libraryURL)
+{
+    if (libraryURL.isEmpty() || !m_services.openManageMedia)
+        return false;
+    m_services.openManageMedia(libraryURL); // detached: the window outlives this call
+    return true;
+}
+
 bool Page3ViewModel::openManageMediaForSelectedLibrary()
 {
-    if (!m_selectedLibraryURL || m_selectedLibraryURL->isEmpty() || !m_services.openManageMedia)
-        return false;
-    m_services.openManageMedia(*m_selectedLibraryURL); // detached: the window outlives this call
-    return true;
+    return m_selectedLibraryURL && openManageMedia(*m_selectedLibraryURL);
 }
 
 } // namespace rc

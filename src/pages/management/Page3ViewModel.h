@@ -310,8 +310,9 @@ public:
 
     // ---- selection ----
     void selectLibrary(std::optional<QString> libraryURL);
-    // The manage-media window for the library the page shows; false, and
-    // nothing opens, without one.
+    // The manage-media window for a library, or for the one the page shows;
+    // false, and nothing opens, without one.
+    bool openManageMedia(const QString &libraryURL);
     bool openManageMediaForSelectedLibrary();
     void handleStorageUpdate(const StorageUpdateEvent &event);
     void handleMediaFileClick(const FCPMediaFile &file, Qt::KeyboardModifiers modifiers);

@@ -7,6 +7,7 @@
 #include "model/VolumeNames.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/QuickScanTexts.h"
 #include "pages/libraries/views/Page1Widgets.h"
 #include "pages/libraries/views/RowParts.h"
 #include "ui/DonutProgressView.h"
@@ -376,8 +377,8 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     auto *idle = new SHStack(m_idleControls, 6);
     m_idleControls->setLayout(idle);
     idle->setContentsMargins(0, 0, 0, 0);
-    auto *scan = new QPushButton(localized(QStringLiteral("라이브러리 자동 검색")), m_idleControls);
-    scan->setToolTip(localized(QStringLiteral("드라이브를 선택하여 Final Cut Pro 라이브러리를 자동으로 검색합니다.")));
+    auto *scan = new QPushButton(localized(quickscantexts::searchButtonKey), m_idleControls);
+    scan->setToolTip(localized(quickscantexts::searchButtonTooltipKey));
     setStyledFont(scan, TextStyle::callout);
     connect(scan, &QPushButton::clicked, this, [this] {
         if (m_inputs.onQuickScan)
@@ -415,7 +416,7 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     scanning->addWidget(m_scanGroup);
     auto *stop = new SymbolButton(QStringLiteral("stop.circle"), kindcolors::red(), QString(), TextStyle::body,
                                   m_scanControls);
-    stop->setToolTip(localized(QStringLiteral("자동 검색을 중단합니다.")));
+    stop->setToolTip(localized(quickscantexts::stopTooltipKey));
     connect(stop, &QToolButton::clicked, this, [this] {
         if (m_inputs.onCancelQuickScan)
             m_inputs.onCancelQuickScan();
@@ -497,7 +498,7 @@ void LibrarySelectorView::setQuickScan(bool isScanning, double progress, const Q
     m_scanRing->setProgress(std::clamp(progress, 0.0, 1.0));
     const ScanningStatusTexts texts = scanningStatusTexts(statusText);
     m_scanningPrefix->setText((texts.prefix.isEmpty() ? QString() : texts.prefix + u' ')
-                              + localized(QStringLiteral("검색 중")));
+                              + localized(quickscantexts::searchingKey));
     m_scanGroup->setToolTip(texts.tooltip);
 }
 

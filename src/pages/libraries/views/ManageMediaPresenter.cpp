@@ -128,9 +128,9 @@ double textScale(UITextSize size)
 
 } // namespace
 
-QWidget *presentManageMediaWindow(Page1ViewModel &model, QWidget *parent, std::optional<RelinkMode> requestedMode,
-                                  std::optional<QList<RelinkMode>> lockedTabs, const QString &title,
-                                  std::function<void()> onClosed)
+QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &preferences, QWidget *parent,
+                                  std::optional<RelinkMode> requestedMode, std::optional<QList<RelinkMode>> lockedTabs,
+                                  const QString &title, std::function<void()> onClosed)
 {
     const RelinkMode initial = initialRelinkTab(lockedTabs, requestedMode);
     QPointer<AutoRelinkViewModel> viewModel(model.prepareAutoRelinkViewModel(initial));
@@ -141,7 +141,7 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, QWidget *parent, std::o
     window->setObjectName(QStringLiteral("ManageMediaWindow"));
     window->setWindowTitle(title);
     window->setWindowModality(parent ? Qt::WindowModal : Qt::NonModal);
-    const UITextSize size = AppPreferences::shared().uiTextSize();
+    const UITextSize size = preferences.uiTextSize();
     const double s = textScale(size);
     applyUITextSize(window, size);
     window->setMinimumSize(qRound(960 * s), qRound(560 * s));
@@ -156,6 +156,7 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, QWidget *parent, std::o
     inputs.viewModel = viewModel;
     inputs.lockedMode = requestedMode;
     inputs.lockedTabs = lockedTabs;
+    inputs.preferences = &preferences;
     inputs.onReanalyzeRequested = [page] {
         if (page)
             page->reanalyzeSelectedLibrary();

@@ -18,6 +18,7 @@
 
 namespace rc {
 
+class AppPreferences;
 class AutoRelinkViewModel;
 class Page1ViewModel;
 
@@ -33,6 +34,8 @@ struct ManageMediaWindowInputs {
     std::function<void()> onIndexChangeRefresh;
     std::optional<RelinkMode> lockedMode;
     std::optional<QList<RelinkMode>> lockedTabs;
+    // The user's preferences, which the window reads and keeps its layout in.
+    AppPreferences *preferences = nullptr;
 };
 
 // The window's content. A stand-in until the manage-media window itself is
@@ -87,8 +90,8 @@ RelinkMode initialRelinkTab(const std::optional<QList<RelinkMode>> &lockedTabs, 
 // Opens the manage-media window for the selected library: its own window,
 // modal to `parent` (so the main window takes no mouse input while it is
 // open), with the keys above; `onClosed` runs once when it closes.
-QWidget *presentManageMediaWindow(Page1ViewModel &model, QWidget *parent, std::optional<RelinkMode> requestedMode,
-                                  std::optional<QList<RelinkMode>> lockedTabs, const QString &title,
-                                  std::function<void()> onClosed);
+QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &preferences, QWidget *parent,
+                                  std::optional<RelinkMode> requestedMode, std::optional<QList<RelinkMode>> lockedTabs,
+                                  const QString &title, std::function<void()> onClosed);
 
 } // namespace rc

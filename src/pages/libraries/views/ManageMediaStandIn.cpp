@@ -82,11 +82,12 @@ private:
 QWidget *makeManageMediaContent(ManageMediaWindowInputs inputs, QWidget *parent)
 {
     // The manage-media window itself when the model has its link-status half;
-    // the stand-in only for a model made without one (as page tests make).
+    // the stand-in only for a model made without one (as page tests make),
+    // or without the preferences it keeps its layout in.
     LinkStatusModel *linkStatus = inputs.viewModel
                                       ? dynamic_cast<LinkStatusModel *>(inputs.viewModel->linkStatusComponent())
                                       : nullptr;
-    if (!linkStatus)
+    if (!linkStatus || !inputs.preferences)
         return new ManageMediaStandIn(std::move(inputs), parent);
     managemedia::AutoRelinkViewInputs viewInputs;
     viewInputs.symlinkedFiles = std::move(inputs.symlinkedFiles);
@@ -98,7 +99,7 @@ QWidget *makeManageMediaContent(ManageMediaWindowInputs inputs, QWidget *parent)
     viewInputs.onIndexChangeRefresh = std::move(inputs.onIndexChangeRefresh);
     viewInputs.lockedMode = inputs.lockedMode;
     viewInputs.lockedTabs = inputs.lockedTabs;
-    auto *view = new managemedia::AutoRelinkView(std::move(viewInputs), *inputs.viewModel, *linkStatus, AppPreferences::shared(),
+    auto *view = new managemedia::AutoRelinkView(std::move(viewInputs), *inputs.viewModel, *linkStatus, *inputs.preferences,
                                     parent);
     view->setObjectName(QStringLiteral("AutoRelinkView"));
     return view;

@@ -1,18 +1,14 @@
 #include "pages/libraries/views/Page1ContentView.h"
 
-#include "appservices/AnalyticsManager.h"
 #include "appservices/AppMenuCommandBus.h"
 #include "appservices/AppPreferences.h"
 #include "core/Clock.h"
 #include "core/Localizable.h"
-#include "core/Log.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPLibraryWatcher.h"
-#include "library/ICloudLibraryAlert.h"
-#include "mediafolders/MediaFoldersManager.h"
-#include "model/UiText.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/QuickScanTexts.h"
 #include "pages/libraries/views/DriveSelectionSheet.h"
 #include "pages/libraries/views/LibraryInfoView.h"
 #include "pages/libraries/views/LibraryRowRules.h"
@@ -27,7 +23,6 @@
 #include "ui/FullScreenPanel.h"
 #include "ui/LibraryLabels.h"
 #include "ui/MediaBadges.h"
-#include "ui/OpenPanels.h"
 #include "ui/ScaledLength.h"
 #include "ui/ScaledStacks.h"
 #include "ui/UITextSizeScaling.h"
@@ -436,7 +431,7 @@ void Page1ContentView::handleShowAutoRelinkSheetChanged()
         return;
     QPointer<Page1ViewModel> page(&m_model);
     m_manageWindow = presentManageMediaWindow(
-        m_model, window(), std::nullopt,
+        m_model, m_services.preferences, window(), std::nullopt,
         QList<RelinkMode>{RelinkMode::linkStatus, RelinkMode::externalize, RelinkMode::mediaChange,
                           RelinkMode::fixBroken},
         localized(QStringLiteral("manage_media_window_title")), [page] {
@@ -472,7 +467,7 @@ void Page1ContentView::presentFullScreenPreview(const std::optional<FCPMediaFile
                                                    if (weakPanel)
                                                        weakPanel->close();
                                                },
-                                               panel);
+                                               m_services.highPriorityInteraction, panel);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
@@ -540,11 +535,10 @@ void Page1ContentView::presentQuickScanAlerts()
                     return;
                 QMessageBox box(self->window());
                 box.setIcon(QMessageBox::Warning);
-                box.setText(localized(QStringLiteral("자동 검색 중단")));
-                box.setInformativeText(localized(
-                    QStringLiteral("진행 중인 자동 검색을 중단하시겠습니까?\n자동 검색으로 추가된 폴더가 모두 제거됩니다.")));
-                box.addButton(localized(QStringLiteral("계속 검색")), QMessageBox::RejectRole);
-                QPushButton *stop = box.addButton(localized(QStringLiteral("중단")), QMessageBox::DestructiveRole);
+                box.setText(localized(quickscantexts::stopTitleKey));
+                box.setInformativeText(localized(quickscantexts::stopQuestionKey));
+                box.addButton(localized(quickscantexts::keepSearchingKey), QMessageBox::RejectRole);
+                QPushButton *stop = box.addButton(localized(quickscantexts::stopKey), QMessageBox::DestructiveRole);
                 box.exec();
                 if (!self)
                     return;
@@ -567,9 +561,9 @@ void Page1ContentView::presentQuickScanAlerts()
                 if (!self)
                     return;
                 QMessageBox box(self->window());
-                box.setText(localized(QStringLiteral("빠른 검색")));
+                box.setText(localized(quickscantexts::outcomeTitleKey));
                 box.setInformativeText(text);
-                box.addButton(localized(QStringLiteral("확인")), QMessageBox::AcceptRole);
+                box.addButton(localized(quickscantexts::okKey), QMessageBox::AcceptRole);
                 box.exec();
                 if (!self)
                     return;

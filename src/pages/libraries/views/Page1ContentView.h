@@ -55,6 +55,8 @@ struct Page1ScreenServices {
     RenderCardController::DeleteCache deleteCache;
     std::function<bool(const QString &, const QString &, const QString &)> confirmCacheDeletion;
     std::function<void(const QString &title, const QString &message)> alert;
+    // Holds the background work back while the full-screen viewer plays.
+    std::function<void(bool on)> highPriorityInteraction;
     // Marks the screen's first showing for the start-up measurements.
     P2RestartProfiler *profiler = nullptr;
 };

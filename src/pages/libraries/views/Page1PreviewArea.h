@@ -45,7 +45,9 @@ using FullScreenClose = std::function<void(const FCPMediaFile &shownLast)>;
 // functions.
 Page1PlayerBox *makePlayerBox(QWidget *parent);
 Page1InfoPanel *makeInfoPanel(QWidget *parent);
+// `highPriority` holds the background work back while the viewer plays
+// (true) and lets it go again (false).
 QWidget *makeFullScreenMediaView(FCPMediaFile initialFile, QList<FCPMediaFile> allFiles, FullScreenClose onClose,
-                                 QWidget *parent);
+                                 std::function<void(bool)> highPriority, QWidget *parent);
 
 } // namespace rc

@@ -1,6 +1,5 @@
 #include "pages/libraries/views/Page1PreviewArea.h"
 
-#include "mediafolders/MediaFoldersManager.h"
 #include "preview/FullScreenMediaView.h"
 #include "preview/MediaInfoPanel.h"
 #include "preview/MediaPlayback.h"
@@ -95,7 +94,7 @@ Page1InfoPanel *makeInfoPanel(QWidget *parent)
 }
 
 QWidget *makeFullScreenMediaView(FCPMediaFile initialFile, QList<FCPMediaFile> allFiles, FullScreenClose onClose,
-                                 QWidget *parent)
+                                 std::function<void(bool)> highPriority, QWidget *parent)
 {
     FullScreenMediaView::Inputs inputs;
     if (handOver().url == initialFile.url) {
@@ -105,12 +104,7 @@ QWidget *makeFullScreenMediaView(FCPMediaFile initialFile, QList<FCPMediaFile> a
     inputs.initialFile = std::move(initialFile);
     inputs.allFiles = std::move(allFiles);
     inputs.onClose = std::move(onClose);
-    inputs.setHighPriorityUIInteraction = [](bool on) {
-        if (on)
-            MediaFoldersManager::shared().beginHighPriorityUIInteraction();
-        else
-            MediaFoldersManager::shared().setHighPriorityUIInteraction();
-    };
+    inputs.setHighPriorityUIInteraction = std::move(highPriority);
     return new FullScreenMediaView(std::move(inputs), {}, parent);
 }
 

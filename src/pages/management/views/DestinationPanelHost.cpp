@@ -49,11 +49,11 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, DropActionsSou
     overviewLayout->addStretch(1);
     m_stack->addWidget(overview);
     m_stack->addWidget(new TransferModePanel(model, std::move(actions), m_stack));
-    // The manage-media window is page 1's: the model's service reaches it.
+    // The manage-media window is page 1's: the model reaches it.
     QPointer<Page3ViewModel> owner(&model);
     m_openManageMedia = [owner](const QString &libraryURL) {
-        if (owner && owner->services().openManageMedia)
-            owner->services().openManageMedia(libraryURL); // detached: the window outlives this call
+        if (owner)
+            owner->openManageMedia(libraryURL);
     };
     m_embedPanel = new LibraryEmbedModePanel(model, [this](const QString &libraryURL) {
         if (m_openManageMedia)

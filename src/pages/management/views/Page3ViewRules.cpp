@@ -2,6 +2,7 @@
 
 #include "core/Localizable.h"
 #include "model/FileSizeFormat.h"
+#include "model/UiText.h"
 
 #include <QRegularExpression>
 
@@ -17,15 +18,8 @@ QString textOr(const QString &key, const QString &fallback)
 
 QString formatted(const QString &key, const QString &fallback, const QStringList &arguments)
 {
-    QString text = textOr(key, fallback);
-    static const QRegularExpression specifier(QStringLiteral("%lld|%d|%@"));
-    for (const QString &argument : arguments) {
-        const QRegularExpressionMatch match = specifier.match(text);
-        if (!match.hasMatch())
-            break;
-        text.replace(match.capturedStart(), match.capturedLength(), argument);
-    }
-    return text;
+    Q_UNUSED(fallback)
+    return UiText::format(key, arguments);
 }
 
 double clampedRatio(double ratio, double minimum, double maximum)

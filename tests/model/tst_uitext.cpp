@@ -1,0 +1,63 @@
+// The screens' one formatter: specifiers filled in order, each once, and the
+// catalog's singular form for a count of one.
+#include "core/Localizable.h"
+#include "model/UiText.h"
+
+#include <QtTest>
+
+using namespace rc;
+
+class TestUiText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { setLocalizationLanguage(std::nullopt); }
+
+    void format_data()
+    {
+        QTest::addColumn<QLocale::Language>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+        const auto en = QLocale::English;
+        const auto ko = QLocale::Korean;
+        QTest::newRow("none") << en << "item_count %lld" << QStringList{"0"} << "0 items";
+        QTest::newRow("one takes the singular") << en << "item_count %lld" << QStringList{"1"} << "1 item";
+        QTest::newRow("two") << en << "item_count %lld" << QStringList{"2"} << "2 items";
+        QTest::newRow("eleven is plural") << en << "item_count %lld" << QStringList{"11"} << "11 items";
+        QTest::newRow("Korean has one form") << ko << "item_count %lld" << QStringList{"1"} << "1개";
+        QTest::newRow("one original") << en << "externalize_change_count %lld" << QStringList{"1"}
+                                      << "1 original to move out";
+        QTest::newRow("one link") << en << "fixbroken_change_count %lld" << QStringList{"1"} << "1 link to repair";
+        QTest::newRow("two texts in order") << en << "%@ - %@" << QStringList{"Libraries", "1"} << "Libraries - 1";
+        // An argument that holds a specifier is shown as it is.
+        QTest::newRow("an argument's own specifier stays") << en << "%@ - %@" << QStringList{"50%@ off", "2"}
+                                                           << "50%@ off - 2";
+        QTest::newRow("fewer arguments leave the rest") << en << "%@ - %@" << QStringList{"A"} << "A - %@";
+        QTest::newRow("more arguments than specifiers") << en << "item_count %lld" << QStringList{"3", "4"}
+                                                        << "3 items";
+        QTest::newRow("a number and a text") << en << "delete_unused_summary %lld %@" << QStringList{"2", "4 MB"}
+                                             << "2 files, 4 MB";
+    }
+    void format()
+    {
+        QFETCH(QLocale::Language, language);
+        QFETCH(QString, key);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        setLocalizationLanguage(language);
+        QCOMPARE(UiText::format(key, arguments), expected);
+    }
+
+    void aKeyedTextTakesTheSameForms()
+    {
+        setLocalizationLanguage(QLocale::English);
+        QCOMPARE(UiText::fromKey(QStringLiteral("item_count %lld"), {1}).text(), QStringLiteral("1 item"));
+        QCOMPARE(UiText::fromKey(QStringLiteral("item_count %lld"), {-1}).text(), QStringLiteral("-1 items"));
+        QCOMPARE(UiText::plain(QStringLiteral("%lld")).text(), QStringLiteral("%lld"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUiText)
+#include "tst_uitext.moc"
