@@ -103,6 +103,14 @@ int childRun(int argc, char **argv)
     const int index = mode.value(2).toInt();
     const QString media = env("RC_JOURNAL_MEDIA"), destination = env("RC_JOURNAL_DESTINATION");
     const FCPLibraryStorageManager::Records records = readRecords(env("RC_JOURNAL_RECORDS"));
+    if (operation == u"hold") {
+        // An operation that runs on: its journal open until the parent ends it.
+        g_journal = FileOperationJournal::open(QStringLiteral("externalMove"), {JournalEntry{}});
+        std::printf("held\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
     const bool embedding = operation == u"embed";
     const bool transferring = operation == u"transfer";
     const bool externalizing = operation == u"externalize";
@@ -265,6 +273,20 @@ private:
 
     Child runChild(const test::TestEnvironment &environment, const LinkedLibrariesFixture &fixture, const QString &mode)
     {
+        QProcess child;
+        startChild(child, environment, fixture, mode);
+        Child result;
+        if (!child.waitForFinished(120000))
+            return result;
+        result.exitCode = child.exitCode();
+        result.status = child.exitStatus();
+        result.output = child.readAllStandardOutput() + child.readAllStandardError();
+        return result;
+    }
+
+    void startChild(QProcess &child, const test::TestEnvironment &environment, const LinkedLibrariesFixture &fixture,
+                    const QString &mode)
+    {
         QJsonObject records;
         for (const LinkedLibrariesFixture::Library &library : fixture.libraries)
             records.insert(library.path, library.record.toJson());
@@ -276,7 +298,6 @@ private:
             file.write(QJsonDocument(records).toJson());
         file.close();
 
-        QProcess child;
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
         variables.insert(QString::fromLatin1(kChildMode), mode);
         variables.insert(QStringLiteral("RC_JOURNAL_MEDIA"), fixture.media);
@@ -291,18 +312,11 @@ private:
                          (sanitizer.isEmpty() ? QString() : sanitizer + u':') + QStringLiteral("detect_leaks=0"));
         child.setProcessEnvironment(variables);
         child.start(QCoreApplication::applicationFilePath(), {});
-        Child result;
-        if (!child.waitForFinished(120000))
-            return result;
-        result.exitCode = child.exitCode();
-        result.status = child.exitStatus();
-        result.output = child.readAllStandardOutput() + child.readAllStandardError();
-        return result;
     }
 
     static QStringList journalsLeft()
     {
-        return QDir(FileOperationJournal::folderPath()).entryList({QStringLiteral("*.json")}, QDir::Files);
+        return QDir(FileOperationJournal::folderPath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
 
     // The bytes of a moved file are at one place only: the source goes once
@@ -434,6 +448,27 @@ private slots:
         QCOMPARE(leftoversUnder(environment.root()), QStringList());
         FileOperationJournal::recover();
         QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
+    }
+
+    // The journal of an operation another process still runs is not taken
+    // for a dead one's; once that process is gone, it is.
+    void aLiveProcessKeepsItsJournal()
+    {
+        test::TestEnvironment environment;
+        const LinkedLibrariesFixture fixture(environment);
+        QProcess child;
+        startChild(child, environment, fixture, QStringLiteral("hold:-:0"));
+        QByteArray output;
+        while (!output.contains("held\n")) {
+            QVERIFY(child.waitForReadyRead(30000));
+            output += child.readAllStandardOutput();
+        }
+        QCOMPARE(FileOperationJournal::recover().journals, 0);
+        QCOMPARE(journalsLeft().size(), 1);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(FileOperationJournal::recover().journals, 1);
+        QCOMPARE(journalsLeft(), QStringList());
     }
 
     // A link someone else re-pointed while the operation was cut off keeps
