@@ -224,10 +224,8 @@ int repointEntryLinks(const JournalEntry &entry, const QString &tag)
         const auto text = platform::symbolicLinkDestination(link.path);
         if (!text)
             continue;
-        if (*text == entry.destination) {
-            ++turned;
-            continue;
-        }
+        if (*text == entry.destination)
+            continue; // already turned
         if (*text != link.expected) {
             logLine(QStringLiteral("⚠️ ") + tag + QStringLiteral(" 다른 곳을 가리키게 된 링크는 그대로 둠: ") + link.path);
             continue;
@@ -275,7 +273,7 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
                 return outcome;
             }
         } else {
-            (platform::isSymbolicLink(entry.source) ? outcome.finished : outcome.rolledBack) = true;
+            outcome.rolledBack = !platform::isSymbolicLink(entry.source); // a link: it had ended
         }
         // What was set aside to be removed goes only once the link stands.
         if (platform::isSymbolicLink(entry.source))
@@ -303,9 +301,7 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
             outcome.rolledBack = true;
         } else if (platform::isSymbolicLink(link)) {
             outcome.rolledBack = true;
-        } else {
-            outcome.finished = true;
-        }
+        } // else the copy stands in the link's place: it had ended
         // Whether the whole copy that was not used, or the link the exchange
         // put there on its way out.
         if (!entry.temporary.isEmpty() && platform::entryExists(entry.temporary)) {
@@ -330,12 +326,11 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
                 return outcome;
             }
         }
-        if (platform::isSymbolicLink(entry.source)) {
+        if (platform::isSymbolicLink(entry.source)) { // it had ended
             for (const QString &aside : setAside) {
                 (void)platform::removeEntry(aside);
                 ++outcome.partials;
             }
-            outcome.finished = true;
             return outcome;
         }
         for (const QString &aside : setAside) {
@@ -360,14 +355,15 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
                          sameBytesAt(entry.source, entry.destination));
     const QStringList setAside = setAsideNamesOf(entry.destination);
     if (placed) {
-        repointEntryLinks(entry, kJournalTag);
+        // Counted as finished only when something was left to do.
+        bool changed = repointEntryLinks(entry, kJournalTag) > 0;
         if (entry.removesSource && sourceThere && sameBytesAt(entry.source, entry.destination))
-            (void)platform::removeEntry(entry.source);
+            changed = platform::removeEntry(entry.source).has_value() || changed;
         for (const QString &aside : setAside) {
             (void)platform::removeEntry(aside);
             ++outcome.partials;
         }
-        outcome.finished = true;
+        outcome.finished = changed;
         return outcome;
     }
     // Nothing whole arrived: the links still lead to the source, and a file
@@ -479,13 +475,18 @@ void FileOperationJournal::setState(qsizetype index, JournalEntry::State state, 
         if (m_closed || index < 0 || index >= m_entries.size())
             return;
         m_entries[index].state = state;
-        // Only a file's end is written: recovery tells a placed file from
-        // one still on its way by the disk itself (its source gone, or the
-        // same version at both places), so the steps in between cost no
-        // write. A write that fails leaves the earlier state on the disk,
-        // which recovery reads with the disk as it finds it.
-        if (state == JournalEntry::State::done)
+        // Recovery tells a placed file from one still on its way by the disk
+        // itself (its source gone, or the same version at both places), and
+        // a finished file from one to finish the same way: the progress
+        // only spares it that look, so it is written at a file's end at most
+        // once a second (each write costs two syncs; a run of renames within
+        // one volume went 50 times slower with one per file). A write that
+        // fails or is not made leaves the earlier state on the disk, which
+        // recovery reads with the disk as it finds it.
+        if (state == JournalEntry::State::done && (!m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= 1000)) {
             writeProgressLocked();
+            m_sinceProgress.restart();
+        }
     }
     if (const auto &hook = journalStepHook())
         hook(step, index);

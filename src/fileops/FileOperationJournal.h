@@ -3,6 +3,7 @@
 #include "core/CancellationToken.h"
 #include "core/RunningOperations.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -54,7 +55,7 @@ struct JournalEntry {
 // file in the storage folder's "file_operation_journals" folder, written
 // through the atomic writer (the file, then its folder, synced) before the
 // first byte moves, and a small progress file beside it written the same way
-// after each file's step. When the operation ends, both go. A file that outlives its process is finished or rolled back by
+// as files end (see setState). When the operation ends, both go. A file that outlives its process is finished or rolled back by
 // recover(), so that every link it names leads to whole bytes and no partial
 // copy it names stays.
 //
@@ -131,6 +132,7 @@ private:
     RunningOperations::Id m_runningId = 0;
     bool m_closed = false;
     qsizetype m_doneBefore = 0; // the files from the start that have ended
+    QElapsedTimer m_sinceProgress; // since the progress was last written
 };
 
 } // namespace rc
