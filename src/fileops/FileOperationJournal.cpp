@@ -385,7 +385,9 @@ QString FileOperationJournal::folderPath() { return storageFileURL(QStringLitera
 std::shared_ptr<FileOperationJournal> FileOperationJournal::open(QString operation, QList<JournalEntry> entries,
                                                                  QString folder)
 {
-    if (!QDir().mkpath(folder)) {
+    // During a factory reset nothing writes into the storage folder, nor
+    // makes it again: no operation starts then.
+    if (globalFactoryResetInProgress() || !QDir().mkpath(folder)) {
         logLine(QStringLiteral("⚠️ ") + kJournalTag + QStringLiteral(" 저널 폴더를 만들 수 없음: ") + folder);
         return nullptr;
     }
