@@ -249,6 +249,11 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
     EntryOutcome outcome;
     for (const QString &folder : entry.partialFolders)
         outcome.partials += platform::removeStalePartialCopies(folder);
+    // A swap cut off leaves the new link beside the library's link, hidden.
+    for (const JournalEntry::Link &link : entry.links)
+        for (const QString &beside : hiddenNamesBeside(link.path, QStringLiteral("link")))
+            if (platform::isSymbolicLink(beside) && platform::removeEntry(beside))
+                ++outcome.partials;
     if (entry.state == JournalEntry::State::done)
         return outcome;
 
