@@ -4,6 +4,7 @@
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
 #include "crossindex/CrossAnalysisService.h"
+#include "fileops/FileOperationJournal.h"
 #include "fileops/SameFileIndex.h"
 #include "fileops/SymlinkTargetSwap.h"
 #include "platform/EntryIdentity.h"
@@ -13,6 +14,7 @@
 #include "storage/Page1EventBus.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
@@ -70,6 +72,28 @@ QCoro::Task<ExternalRenameResult> renameExternalFile(QString oldPath, QString ne
         result.errorMessage = localized(QStringLiteral("external_rename_conflict"));
         co_return result;
     }
+    // The rename's journal before the file moves, with its links as they
+    // read now: killed before they all follow, the next start turns them.
+    QFuture<std::shared_ptr<FileOperationJournal>> opening =
+        QtConcurrent::run([records = store.allLibraryData(), oldLocation, newPath] {
+            JournalEntry entry;
+            entry.source = oldLocation;
+            entry.destination = newPath;
+            for (const LibraryMigration &migration : collectMigrations(records, SameFileIndex({oldLocation})))
+                for (const QString &link : migration.symlinkPaths)
+                    if (const auto text = platform::symbolicLinkDestination(link))
+                        entry.links.append({link, *text});
+            return FileOperationJournal::open(QStringLiteral("rename"), {entry});
+        });
+    const std::shared_ptr<FileOperationJournal> journal = co_await opening;
+    if (!journal) {
+        result.errorMessage = localized(QStringLiteral("file_operation_journal_failed"));
+        co_return result;
+    }
+    const auto ended = qScopeGuard([journal] {
+        journal->markDone(0);
+        journal->close();
+    });
     // No-replace: a file that appears at the new name meanwhile is not overwritten.
     if (auto moved = platform::moveEntryNoReplace(oldLocation, newPath); !moved) {
         result.errorMessage = moved.error().alreadyExists() ? localized(QStringLiteral("external_rename_conflict"))

@@ -140,11 +140,39 @@ std::optional<JournalEntry> journalEntryFrom(const QJsonValue &value)
     return entry;
 }
 
-bool processRuns(qint64 pid)
+// What names one process across pid reuse and reboots: the boot and the
+// process's start time since it (/proc/<pid>/stat, field 22).
+QString bootId()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QString();
+}
+
+QString processStart(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray stat = file.readAll();
+    // The name (field 2) may hold blanks and parentheses: count after its end.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
+}
+
+bool processRuns(qint64 pid, const QString &boot, const QString &started)
 {
     if (pid <= 0 || pid == qint64(::getpid()))
         return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    if (!boot.isEmpty() && boot != bootId())
+        return false;
+    if (!(::kill(pid_t(pid), 0) == 0 || errno == EPERM))
+        return false;
+    return started.isEmpty() || processStart(pid) == started;
+}
+
+QString progressPathOf(const QString &journalPath)
+{
+    return journalPath.left(journalPath.size() - 5) + QStringLiteral(".progress");
 }
 
 // The same version of one file at two places: a copy keeps its source's
@@ -196,10 +224,8 @@ int repointEntryLinks(const JournalEntry &entry, const QString &tag)
         const auto text = platform::symbolicLinkDestination(link.path);
         if (!text)
             continue;
-        if (*text == entry.destination) {
-            ++turned;
-            continue;
-        }
+        if (*text == entry.destination)
+            continue; // already turned
         if (*text != link.expected) {
             logLine(QStringLiteral("⚠️ ") + tag + QStringLiteral(" 다른 곳을 가리키게 된 링크는 그대로 둠: ") + link.path);
             continue;
@@ -223,6 +249,11 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
     EntryOutcome outcome;
     for (const QString &folder : entry.partialFolders)
         outcome.partials += platform::removeStalePartialCopies(folder);
+    // A swap cut off leaves the new link beside the library's link, hidden.
+    for (const JournalEntry::Link &link : entry.links)
+        for (const QString &beside : hiddenNamesBeside(link.path, QStringLiteral("link")))
+            if (platform::isSymbolicLink(beside) && platform::removeEntry(beside))
+                ++outcome.partials;
     if (entry.state == JournalEntry::State::done)
         return outcome;
 
@@ -247,7 +278,7 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
                 return outcome;
             }
         } else {
-            (platform::isSymbolicLink(entry.source) ? outcome.finished : outcome.rolledBack) = true;
+            outcome.rolledBack = !platform::isSymbolicLink(entry.source); // a link: it had ended
         }
         // What was set aside to be removed goes only once the link stands.
         if (platform::isSymbolicLink(entry.source))
@@ -275,9 +306,7 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
             outcome.rolledBack = true;
         } else if (platform::isSymbolicLink(link)) {
             outcome.rolledBack = true;
-        } else {
-            outcome.finished = true;
-        }
+        } // else the copy stands in the link's place: it had ended
         // Whether the whole copy that was not used, or the link the exchange
         // put there on its way out.
         if (!entry.temporary.isEmpty() && platform::entryExists(entry.temporary)) {
@@ -302,12 +331,11 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
                 return outcome;
             }
         }
-        if (platform::isSymbolicLink(entry.source)) {
+        if (platform::isSymbolicLink(entry.source)) { // it had ended
             for (const QString &aside : setAside) {
                 (void)platform::removeEntry(aside);
                 ++outcome.partials;
             }
-            outcome.finished = true;
             return outcome;
         }
         for (const QString &aside : setAside) {
@@ -332,14 +360,15 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
                          sameBytesAt(entry.source, entry.destination));
     const QStringList setAside = setAsideNamesOf(entry.destination);
     if (placed) {
-        repointEntryLinks(entry, kJournalTag);
+        // Counted as finished only when something was left to do.
+        bool changed = repointEntryLinks(entry, kJournalTag) > 0;
         if (entry.removesSource && sourceThere && sameBytesAt(entry.source, entry.destination))
-            (void)platform::removeEntry(entry.source);
+            changed = platform::removeEntry(entry.source).has_value() || changed;
         for (const QString &aside : setAside) {
             (void)platform::removeEntry(aside);
             ++outcome.partials;
         }
-        outcome.finished = true;
+        outcome.finished = changed;
         return outcome;
     }
     // Nothing whole arrived: the links still lead to the source, and a file
@@ -361,7 +390,9 @@ QString FileOperationJournal::folderPath() { return storageFileURL(QStringLitera
 std::shared_ptr<FileOperationJournal> FileOperationJournal::open(QString operation, QList<JournalEntry> entries,
                                                                  QString folder)
 {
-    if (!QDir().mkpath(folder)) {
+    // During a factory reset nothing writes into the storage folder, nor
+    // makes it again: no operation starts then.
+    if (globalFactoryResetInProgress() || !QDir().mkpath(folder)) {
         logLine(QStringLiteral("⚠️ ") + kJournalTag + QStringLiteral(" 저널 폴더를 만들 수 없음: ") + folder);
         return nullptr;
     }
@@ -392,6 +423,10 @@ std::shared_ptr<FileOperationJournal> FileOperationJournal::open(QString operati
 
 FileOperationJournal::~FileOperationJournal() { close(); }
 
+// The plan (every file, what it names) is written once; each file's end
+// then rewrites only the small progress file beside it: how many files from
+// the start have ended, and the state of those after them that moved on, so
+// that a run of many files does not write its whole plan again per file.
 bool FileOperationJournal::writeLocked()
 {
     QJsonArray entries;
@@ -400,10 +435,28 @@ bool FileOperationJournal::writeLocked()
     const QJsonObject root{{QStringLiteral("version"), kJournalVersion},
                            {QStringLiteral("operation"), m_operation},
                            {QStringLiteral("pid"), qint64(::getpid())},
+                           {QStringLiteral("boot"), bootId()},
+                           {QStringLiteral("started"), processStart(::getpid())},
                            {QStringLiteral("entries"), entries}};
-    platform::AtomicFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0 ||
-        !file.commit()) {
+    return writeDurably(m_path, QJsonDocument(root).toJson(QJsonDocument::Compact));
+}
+
+bool FileOperationJournal::writeProgressLocked()
+{
+    while (m_doneBefore < m_entries.size() && m_entries[m_doneBefore].state == JournalEntry::State::done)
+        ++m_doneBefore;
+    QJsonObject states;
+    for (qsizetype i = m_doneBefore; i < m_entries.size(); ++i)
+        if (m_entries[i].state != JournalEntry::State::pending)
+            states.insert(QString::number(i), journalStateText(m_entries[i].state));
+    const QJsonObject root{{QStringLiteral("doneBefore"), qint64(m_doneBefore)}, {QStringLiteral("states"), states}};
+    return writeDurably(progressPathOf(m_path), QJsonDocument(root).toJson(QJsonDocument::Compact));
+}
+
+bool FileOperationJournal::writeDurably(const QString &path, const QByteArray &text)
+{
+    platform::AtomicFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit()) {
         logLine(QStringLiteral("⚠️ ") + kJournalTag + QStringLiteral(" 저널 기록 실패: ") + file.errorString());
         return false;
     }
@@ -429,9 +482,18 @@ void FileOperationJournal::setState(qsizetype index, JournalEntry::State state, 
         if (m_closed || index < 0 || index >= m_entries.size())
             return;
         m_entries[index].state = state;
-        // A write that fails leaves the earlier state on the disk, which
+        // Recovery tells a placed file from one still on its way by the disk
+        // itself (its source gone, or the same version at both places), and
+        // a finished file from one to finish the same way: the progress
+        // only spares it that look, so it is written at a file's end at most
+        // once a second (each write costs two syncs; a run of renames within
+        // one volume went 50 times slower with one per file). A write that
+        // fails or is not made leaves the earlier state on the disk, which
         // recovery reads with the disk as it finds it.
-        writeLocked();
+        if (state == JournalEntry::State::done && (!m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= 1000)) {
+            writeProgressLocked();
+            m_sinceProgress.restart();
+        }
     }
     if (const auto &hook = journalStepHook())
         hook(step, index);
@@ -461,6 +523,7 @@ void FileOperationJournal::close()
     if (const auto &hook = journalStepHook())
         hook(Step::closing, -1);
     (void)platform::removeEntry(m_path);
+    (void)platform::removeEntry(progressPathOf(m_path));
     (void)platform::syncFolder(parentFolderPath(m_path));
     {
         QMutexLocker lock(&openJournalsLock());
@@ -485,19 +548,32 @@ FileOperationJournal::Recovery FileOperationJournal::recover(QString folder)
             continue;
         const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
         file.close();
-        if (processRuns(root.value(QStringLiteral("pid")).toInteger()))
+        if (processRuns(root.value(QStringLiteral("pid")).toInteger(), root.value(QStringLiteral("boot")).toString(),
+                        root.value(QStringLiteral("started")).toString()))
             continue; // another copy's operation, still running
         ++recovery.journals;
-        for (const QJsonValue &value : root.value(QStringLiteral("entries")).toArray()) {
-            const auto entry = journalEntryFrom(value);
+        QFile progressFile(progressPathOf(path));
+        QJsonObject progress;
+        if (progressFile.open(QIODevice::ReadOnly))
+            progress = QJsonDocument::fromJson(progressFile.readAll()).object();
+        const qint64 doneBefore = progress.value(QStringLiteral("doneBefore")).toInteger();
+        const QJsonObject states = progress.value(QStringLiteral("states")).toObject();
+        const QJsonArray entries = root.value(QStringLiteral("entries")).toArray();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            auto entry = journalEntryFrom(entries[i]);
             if (!entry)
                 continue;
+            if (i < doneBefore)
+                entry->state = JournalEntry::State::done;
+            else if (states.contains(QString::number(i)))
+                entry->state = journalStateFrom(states.value(QString::number(i)).toString());
             const EntryOutcome outcome = recoverEntry(*entry);
             recovery.finished += outcome.finished && entry->state != JournalEntry::State::done ? 1 : 0;
             recovery.rolledBack += outcome.rolledBack ? 1 : 0;
             recovery.partialsRemoved += outcome.partials;
         }
         (void)platform::removeEntry(path);
+        (void)platform::removeEntry(progressPathOf(path));
     }
     if (recovery.journals > 0)
         (void)platform::syncFolder(folder);

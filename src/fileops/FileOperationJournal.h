@@ -3,6 +3,7 @@
 #include "core/CancellationToken.h"
 #include "core/RunningOperations.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -53,8 +54,8 @@ struct JournalEntry {
 // The durable record of one multi-step file operation while it runs: a JSON
 // file in the storage folder's "file_operation_journals" folder, written
 // through the atomic writer (the file, then its folder, synced) before the
-// first byte moves and after each file's step. When the operation ends, its
-// file goes. A file that outlives its process is finished or rolled back by
+// first byte moves, and a small progress file beside it written the same way
+// as files end (see setState). When the operation ends, both go. A file that outlives its process is finished or rolled back by
 // recover(), so that every link it names leads to whole bytes and no partial
 // copy it names stays.
 //
@@ -83,7 +84,8 @@ public:
     qsizetype indexOf(const QString &source) const;
     JournalEntry entry(qsizetype index) const;
 
-    // The bytes of the file stand whole at its destination.
+    // The bytes of the file stand whole at its destination. Kept in memory
+    // only: the disk tells it to a recovery.
     void markPlaced(qsizetype index);
     // Turns every link of the entry that still reads its expected text to
     // the destination (one rename each); a link changed by someone else
@@ -117,6 +119,8 @@ public:
 private:
     FileOperationJournal() = default;
     bool writeLocked();
+    bool writeProgressLocked();
+    static bool writeDurably(const QString &path, const QByteArray &text);
     void setState(qsizetype index, JournalEntry::State state, Step step);
 
     mutable QMutex m_lock;
@@ -127,6 +131,8 @@ private:
     CancellationToken m_abort;
     RunningOperations::Id m_runningId = 0;
     bool m_closed = false;
+    qsizetype m_doneBefore = 0; // the files from the start that have ended
+    QElapsedTimer m_sinceProgress; // since the progress was last written
 };
 
 } // namespace rc

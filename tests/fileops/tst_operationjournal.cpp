@@ -4,6 +4,7 @@
 // leave every library link leading to whole bytes, no partial copy anywhere
 // and no journal.
 
+#include "fileops/ExternalFileRenameService.h"
 #include "fileops/ExternalToExternalTransferService.h"
 #include "fileops/FileOperationJournal.h"
 #include "fileops/FileTransferService.h"
@@ -60,6 +61,8 @@ ExternalTransferItem itemFor(const QString &path)
 
 QString env(const char *name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
+const QString kRenamed = QStringLiteral("clip1 renamed.mov");
+
 // An original of Lib1 and an identical copy outside, for externalizing.
 QString originalIn(const QString &libraryPath) { return libraryPath + QStringLiteral("/Day/Original Media/orig.mov"); }
 QString copyIn(const QString &destination) { return destination + QStringLiteral("/orig.mov"); }
@@ -103,6 +106,14 @@ int childRun(int argc, char **argv)
     const int index = mode.value(2).toInt();
     const QString media = env("RC_JOURNAL_MEDIA"), destination = env("RC_JOURNAL_DESTINATION");
     const FCPLibraryStorageManager::Records records = readRecords(env("RC_JOURNAL_RECORDS"));
+    if (operation == u"hold") {
+        // An operation that runs on: its journal open until the parent ends it.
+        g_journal = FileOperationJournal::open(QStringLiteral("externalMove"), {JournalEntry{}});
+        std::printf("held\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
     const bool embedding = operation == u"embed";
     const bool transferring = operation == u"transfer";
     const bool externalizing = operation == u"externalize";
@@ -118,10 +129,17 @@ int childRun(int argc, char **argv)
     const QString copied = embedding ? links.value(index).url + QStringLiteral(".embed_tmp") : destination + u'/' + name;
 
     test::FaultPlan plan;
-    plan.setRenamesCrossVolumes(!embedding && !externalizing); // two volumes: a move copies, then removes
-    std::atomic<int> chunks{0}, removals{0}, renames{0};
+    const bool renaming = operation == u"rename";
+    plan.setRenamesCrossVolumes(!embedding && !externalizing && !renaming); // two volumes: a move copies, then removes
+    std::atomic<int> chunks{0}, removals{0}, renames{0}, swaps{0};
     plan.setHook([&](const platform::FaultPoint &point) {
         using platform::FileOperation;
+        if (renaming) {
+            // "swap": the file has its new name, its links are being turned.
+            if (step == u"swap" && point.operation == FileOperation::link && swaps++ == index)
+                ::_exit(kKilled);
+            return 0;
+        }
         if (externalizing) {
             // "trashed": the original went to the trash, its link is being
             // made; "beside": the link stands beside its place; "aside": the
@@ -177,7 +195,15 @@ int childRun(int argc, char **argv)
         TerminationFlush::shared().add(&application, [] { g_flushed = true; });
     }
 
-    if (externalizing) {
+    if (renaming) {
+        // clip1 renamed beside itself; Lib1's and Lib2's links follow it.
+        test::FakeClock clock;
+        FCPLibraryStorageManager store(clock);
+        store.replaceAllLibraryData(records);
+        QCoro::waitFor(ExternalFileRenameService::renameExternalFile(media + QStringLiteral("/clip1.mov"), kRenamed,
+                                                                     QFileInfo(media + QStringLiteral("/clip1.mov")).size(),
+                                                                     &store));
+    } else if (externalizing) {
         StorageFacade::externalizeOriginalJournaled(originalIn(lib1), copyIn(destination), originalBytes().size(),
                                                     MediaKind::video, step == u"aside", QStringLiteral("[test]"));
     } else if (transferring) {
@@ -265,6 +291,20 @@ private:
 
     Child runChild(const test::TestEnvironment &environment, const LinkedLibrariesFixture &fixture, const QString &mode)
     {
+        QProcess child;
+        startChild(child, environment, fixture, mode);
+        Child result;
+        if (!child.waitForFinished(120000))
+            return result;
+        result.exitCode = child.exitCode();
+        result.status = child.exitStatus();
+        result.output = child.readAllStandardOutput() + child.readAllStandardError();
+        return result;
+    }
+
+    void startChild(QProcess &child, const test::TestEnvironment &environment, const LinkedLibrariesFixture &fixture,
+                    const QString &mode)
+    {
         QJsonObject records;
         for (const LinkedLibrariesFixture::Library &library : fixture.libraries)
             records.insert(library.path, library.record.toJson());
@@ -276,7 +316,6 @@ private:
             file.write(QJsonDocument(records).toJson());
         file.close();
 
-        QProcess child;
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
         variables.insert(QString::fromLatin1(kChildMode), mode);
         variables.insert(QStringLiteral("RC_JOURNAL_MEDIA"), fixture.media);
@@ -291,18 +330,11 @@ private:
                          (sanitizer.isEmpty() ? QString() : sanitizer + u':') + QStringLiteral("detect_leaks=0"));
         child.setProcessEnvironment(variables);
         child.start(QCoreApplication::applicationFilePath(), {});
-        Child result;
-        if (!child.waitForFinished(120000))
-            return result;
-        result.exitCode = child.exitCode();
-        result.status = child.exitStatus();
-        result.output = child.readAllStandardOutput() + child.readAllStandardError();
-        return result;
     }
 
     static QStringList journalsLeft()
     {
-        return QDir(FileOperationJournal::folderPath()).entryList({QStringLiteral("*.json")}, QDir::Files);
+        return QDir(FileOperationJournal::folderPath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
 
     // The bytes of a moved file are at one place only: the source goes once
@@ -358,6 +390,12 @@ private slots:
         QTest::newRow("embed: first file done") << "embed:done:0" << true;
         QTest::newRow("embed: every file done, journal not yet removed") << "embed:closing:-1" << false;
         // An original of Lib1 turned into a link to its identical copy.
+        // clip1 renamed in its folder (a media change's rename); Lib1's and
+        // Lib2's links follow it.
+        QTest::newRow("rename: journal written") << "rename:opened:-1" << true;
+        QTest::newRow("rename: renamed, no link turned yet") << "rename:swap:0" << true;
+        QTest::newRow("rename: renamed, one of two links turned") << "rename:swap:1" << true;
+        QTest::newRow("rename: done, journal not yet removed") << "rename:closing:-1" << false;
         QTest::newRow("externalize: journal written") << "externalize:opened:-1" << true;
         QTest::newRow("externalize: original in the trash, no link yet") << "externalize:trashed:0" << true;
         QTest::newRow("externalize: link made beside its place") << "externalize:beside:0" << true;
@@ -382,7 +420,7 @@ private slots:
         QCOMPARE(leftoversUnder(environment.root()), QStringList());
         QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
         for (const QString &name : LinkedLibrariesFixture::names())
-            QVERIFY2(fixture.bytesSomewhere(name), qPrintable(name));
+            QVERIFY2(fixture.bytesSomewhere(name, {fixture.media + u'/' + kRenamed}), qPrintable(name));
         // The original is whole where the library has it: as itself, or
         // through its link to the copy.
         QCOMPARE(LinkedLibrariesFixture::read(originalIn(fixture.library(QStringLiteral("Lib1")).path)), originalBytes());
@@ -434,6 +472,27 @@ private slots:
         QCOMPARE(leftoversUnder(environment.root()), QStringList());
         FileOperationJournal::recover();
         QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
+    }
+
+    // The journal of an operation another process still runs is not taken
+    // for a dead one's; once that process is gone, it is.
+    void aLiveProcessKeepsItsJournal()
+    {
+        test::TestEnvironment environment;
+        const LinkedLibrariesFixture fixture(environment);
+        QProcess child;
+        startChild(child, environment, fixture, QStringLiteral("hold:-:0"));
+        QByteArray output;
+        while (!output.contains("held\n")) {
+            QVERIFY(child.waitForReadyRead(30000));
+            output += child.readAllStandardOutput();
+        }
+        QCOMPARE(FileOperationJournal::recover().journals, 0);
+        QCOMPARE(journalsLeft().size(), 1);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(FileOperationJournal::recover().journals, 1);
+        QCOMPARE(journalsLeft(), QStringList());
     }
 
     // A link someone else re-pointed while the operation was cut off keeps

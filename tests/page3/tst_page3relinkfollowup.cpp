@@ -4,6 +4,7 @@
 // library's follow-up waits for the stores instead of being skipped.
 
 #include "core/JsonCoding.h"
+#include "fileops/FileOperationJournal.h"
 #include "fileops/LinkedLibrariesFixture.h"
 #include "page3/Page3Testing.h"
 #include "platform/SymbolicLink.h"
@@ -72,6 +73,33 @@ private slots:
             libraries.append(library.path);
         QCOMPARE(indexed, libraries);
         QVERIFY(model.externalDestinations()[0].assignedItems.isEmpty());
+    }
+
+    // Each moved file's links lead to its new place by the time the file is
+    // reported completed, before the next file moves (a run cut off later
+    // leaves them whole), and the run leaves no journal behind.
+    void eachFilesLinksFollowItAsItCompletes()
+    {
+        QStringList leadingAtCompletion;
+        connect(m_rig->model.get(), &Page3ViewModel::externalDestinationsChanged, this, [&] {
+            for (const ExternalTransferItem &item : m_rig->model->externalDestinations().value(0).assignedItems) {
+                if (item.status.kind != TransferFileStatus::Kind::completed || leadingAtCompletion.contains(item.source.name))
+                    continue;
+                const QString moved = m_fixture->destination + "/" + item.source.name;
+                const bool lib1 = platform::symbolicLinkDestination(m_fixture->link("Lib1", item.source.name).url) == moved;
+                const bool other = platform::symbolicLinkDestination(
+                                       m_fixture->link(item.source.name == "clip1.mov" ? "Lib2" : "Lib3", item.source.name).url) ==
+                                   moved;
+                if (lib1 && other)
+                    leadingAtCompletion.append(item.source.name);
+            }
+        });
+        FaultPlan volumes;
+        volumes.setRenamesCrossVolumes(true);
+        run({"clip1.mov", "clip2.mov"}, TransferMode::move);
+        QCOMPARE(leadingAtCompletion, QStringList({"clip1.mov", "clip2.mov"}));
+        QCOMPARE(QDir(FileOperationJournal::folderPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(m_rig->model->lastExternalSummary()->relinkedSymlinkCount, 4);
     }
 
     void backupNeverRelinks()
