@@ -86,6 +86,36 @@ void applyUITextSize(QWidget *root, UITextSize size)
     passFontDown(root);
 }
 
+namespace {
+
+// As passFontDown, and a plain child that keeps the tree's font but holds
+// another one (a scroll area's viewport under a style-sheet scroll area,
+// which Qt resolves to the application's font) is given its parent's.
+void adoptTreeFonts(QWidget *parent)
+{
+    for (QObject *child : parent->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || (widget->isWindow() && !isPopup(widget)))
+            continue;
+        if (widget->property(kRelativeFactorProperty).isValid()) {
+            refreshRelativeFont(widget);
+        } else if (!widget->testAttribute(Qt::WA_SetFont) || widget->property(kTreeFontProperty).toBool()) {
+            if (widget->font() != parent->font()) {
+                widget->setFont(parent->font());
+                widget->setProperty(kTreeFontProperty, true);
+            }
+        }
+        adoptTreeFonts(widget);
+    }
+}
+
+} // namespace
+
+void refreshTreeFonts(QWidget *root)
+{
+    adoptTreeFonts(root);
+}
+
 double uiFontScaleOf(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
