@@ -113,6 +113,17 @@ void adoptTreeFonts(QWidget *parent)
 
 void refreshTreeFonts(QWidget *root)
 {
+    // The root itself first: a style-sheet widget made after the window's
+    // text size was applied holds the application's font.
+    if (QWidget *parent = root->parentWidget(); parent && !root->isWindow()) {
+        if (root->property(kRelativeFactorProperty).isValid()) {
+            refreshRelativeFont(root);
+        } else if ((!root->testAttribute(Qt::WA_SetFont) || root->property(kTreeFontProperty).toBool())
+                   && root->font() != parent->font()) {
+            root->setFont(parent->font());
+            root->setProperty(kTreeFontProperty, true);
+        }
+    }
     adoptTreeFonts(root);
 }
 
