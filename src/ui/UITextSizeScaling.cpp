@@ -1,5 +1,7 @@
 #include "ui/UITextSizeScaling.h"
 
+#include "ui/ScaleFollower.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QVariant>
@@ -125,6 +127,9 @@ void refreshTreeFonts(QWidget *root)
         }
     }
     adoptTreeFonts(root);
+    // Fonts and sizes a widget chose for itself while it had no window.
+    for (ScaleFollower *follower : root->findChildren<ScaleFollower *>())
+        follower->reapply();
 }
 
 double uiFontScaleOf(const QWidget *widget)

@@ -22,10 +22,11 @@ void applyUITextSize(QWidget *root, UITextSize size);
 // window that opened it; its own root applies it.
 double uiFontScaleOf(const QWidget *widget);
 
-// A subtree built apart from the window and then put into it (a scroll
-// area's content made afresh): its relative and style-sheet fonts were
-// taken from the application's font while it had no parent, so they are
-// taken again from where it now is.
+// A subtree built apart from the window and then put into it (a page's
+// screen, a scroll area's content made afresh): its relative and
+// style-sheet fonts, and what its scale followers chose, were taken at the
+// application's size while it had no parent, so they are taken again from
+// where it now is.
 void refreshTreeFonts(QWidget *root);
 
 // Gives `widget` the body font of its tree times `factor` (a caption at
