@@ -1,6 +1,7 @@
 #include "preview/MediaInfoPanel.h"
 
 #include "model/DateTimeFormat.h"
+#include "ui/UITextSizeScaling.h"
 #include "preview/PreviewLayout.h"
 
 #include "core/Clock.h"
@@ -533,6 +534,8 @@ void MediaInfoPanel::rebuild()
     }
     column->addStretch(1);
     m_scroll->setWidget(content);
+    // Built without a parent: its texts take the panel's text size now.
+    refreshTreeFonts(m_scroll);
     m_content = content;
 }
 

@@ -8,6 +8,7 @@
 #include "shell/ShellIcons.h"
 #include "shell/StartupScreen.h"
 #include "core/Localizable.h"
+#include "ui/UITextSizeScaling.h"
 
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -129,6 +130,8 @@ void AuthenticatedContentView::ensureScreen(PageTab page)
     QWidget *screen = m_services.makeScreen(page, pageModel(page));
     m_screens[int(page)] = screen;
     m_pages->addWidget(screen);
+    // Built on its own: its texts take the window's text size now.
+    refreshTreeFonts(screen);
 }
 
 void AuthenticatedContentView::handlePhaseChange(StartupScreenSource::Phase phase)

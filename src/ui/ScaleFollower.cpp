@@ -14,12 +14,18 @@ ScaleFollower::ScaleFollower(QWidget *host, std::function<void()> apply)
 
 bool ScaleFollower::eventFilter(QObject *, QEvent *event)
 {
-    if ((event->type() == QEvent::FontChange || event->type() == QEvent::ParentChange) && !m_applying) {
-        m_applying = true;
-        m_apply();
-        m_applying = false;
-    }
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ParentChange)
+        reapply();
     return false;
+}
+
+void ScaleFollower::reapply()
+{
+    if (m_applying)
+        return;
+    m_applying = true;
+    m_apply();
+    m_applying = false;
 }
 
 } // namespace rc

@@ -20,6 +20,11 @@ class ScaleFollower final : public QObject
 public:
     ScaleFollower(QWidget *host, std::function<void()> apply);
 
+    // Runs `apply` again: for a host that was built apart from its window
+    // and set its own font then (no later font change reaches a widget
+    // whose font is all its own).
+    void reapply();
+
 protected:
     // Also on a move into another window, whose scale may differ.
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,5 +1,7 @@
 #include "ui/UITextSizeScaling.h"
 
+#include "ui/ScaleFollower.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QVariant>
@@ -84,6 +86,50 @@ void applyUITextSize(QWidget *root, UITextSize size)
         root->setFont(font);
     }
     passFontDown(root);
+}
+
+namespace {
+
+// As passFontDown, and a plain child that keeps the tree's font but holds
+// another one (a scroll area's viewport under a style-sheet scroll area,
+// which Qt resolves to the application's font) is given its parent's.
+void adoptTreeFonts(QWidget *parent)
+{
+    for (QObject *child : parent->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || (widget->isWindow() && !isPopup(widget)))
+            continue;
+        if (widget->property(kRelativeFactorProperty).isValid()) {
+            refreshRelativeFont(widget);
+        } else if (!widget->testAttribute(Qt::WA_SetFont) || widget->property(kTreeFontProperty).toBool()) {
+            if (widget->font() != parent->font()) {
+                widget->setFont(parent->font());
+                widget->setProperty(kTreeFontProperty, true);
+            }
+        }
+        adoptTreeFonts(widget);
+    }
+}
+
+} // namespace
+
+void refreshTreeFonts(QWidget *root)
+{
+    // The root itself first: a style-sheet widget made after the window's
+    // text size was applied holds the application's font.
+    if (QWidget *parent = root->parentWidget(); parent && !root->isWindow()) {
+        if (root->property(kRelativeFactorProperty).isValid()) {
+            refreshRelativeFont(root);
+        } else if ((!root->testAttribute(Qt::WA_SetFont) || root->property(kTreeFontProperty).toBool())
+                   && root->font() != parent->font()) {
+            root->setFont(parent->font());
+            root->setProperty(kTreeFontProperty, true);
+        }
+    }
+    adoptTreeFonts(root);
+    // Fonts and sizes a widget chose for itself while it had no window.
+    for (ScaleFollower *follower : root->findChildren<ScaleFollower *>())
+        follower->reapply();
 }
 
 double uiFontScaleOf(const QWidget *widget)

@@ -22,6 +22,13 @@ void applyUITextSize(QWidget *root, UITextSize size);
 // window that opened it; its own root applies it.
 double uiFontScaleOf(const QWidget *widget);
 
+// A subtree built apart from the window and then put into it (a page's
+// screen, a scroll area's content made afresh): its relative and
+// style-sheet fonts, and what its scale followers chose, were taken at the
+// application's size while it had no parent, so they are taken again from
+// where it now is.
+void refreshTreeFonts(QWidget *root);
+
 // Gives `widget` the body font of its tree times `factor` (a caption at
 // 10/13, say), bold or not, and keeps it so at every later text size. A font
 // set once from the body font would keep the size of that moment.

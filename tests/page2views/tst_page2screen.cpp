@@ -24,6 +24,9 @@
 #include "pages/mediafolders/views/FolderListAccessibility.h"
 #include "platform/FileManagerActions.h"
 #include "platform/ReducedMotion.h"
+#include "ui/UITextSizeScaling.h"
+#include "appservices/UITextSize.h"
+#include <QLabel>
 #include "model/VolumeNames.h"
 
 #include <QAccessible>
@@ -378,6 +381,8 @@ private slots:
     void folderWithoutDuplicatesShowsNoCard();
     void usedSubfolderColourAfterLateColours_data();
     void usedSubfolderColourAfterLateColours();
+    void analysisPanelAtEachTextSize_data();
+    void analysisPanelAtEachTextSize();
     void cleanup() { platform::setPrefersReducedMotion(std::nullopt); }
 };
 
@@ -1349,4 +1354,77 @@ void Page2ScreenTest::usedSubfolderColourAfterLateColours()
     QVERIFY(!isUsed(f.day10));
     QVERIFY(iconIsYellow(f.day1));
     QVERIFY(!iconIsYellow(f.day10));
+}
+
+void Page2ScreenTest::analysisPanelAtEachTextSize_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("small") << int(UITextSize::small);
+    QTest::newRow("medium") << int(UITextSize::medium);
+    QTest::newRow("large") << int(UITextSize::large);
+}
+
+// The analysis panel (summary card, "Delete Unused Files", the duplicates
+// and library cards) takes the chosen text size like the rest of the page,
+// whether the size was chosen before or after its result arrived, and no
+// text of it is clipped: each label's drawn bounds fit its rectangle.
+void Page2ScreenTest::analysisPanelAtEachTextSize()
+{
+    QFETCH(int, size);
+    FootageRig f;
+    FolderAnalysisResult stored;
+    stored.totalFiles = 2;
+    stored.usedFiles = 1;
+    LibraryMatch match;
+    match.id = QUuid::createUuid();
+    match.libraryPath = u"/Volumes/Work/Wedding.fcpbundle"_qs;
+    match.libraryName = u"Wedding"_qs;
+    MatchedFile file;
+    file.id = QUuid::createUuid();
+    file.filePath = f.day1 + u"/a.mov"_qs;
+    file.fileName = u"a.mov"_qs;
+    file.size = u"10 bytes"_qs;
+    match.matchedFiles = {file};
+    stored.libraryMatches = {match};
+    f.rig.page.analyses.saveAnalysis(f.day1, f.rig.page.clock.now(), stored);
+    f.show();
+    applyUITextSize(f.window.get(), UITextSize(size));
+    drainEvents();
+    QSignalSpy looked(&f.model(), &Page2ViewModel::folderDuplicatesLookedUp);
+    f.click(f.day1);
+    QVERIFY(reached(looked, 1));
+    drainEvents();
+    FolderAnalysisResultView *panel = f.screen->analysisPanel();
+    QVERIFY(panel->summaryCard() && panel->duplicatesCard());
+    QCOMPARE(panel->cards().size(), 1);
+
+    // Every text follows the page's body font at the chosen size.
+    const double body = f.list()->font().pointSizeF();
+    QVERIFY(qAbs(body - QApplication::font().pointSizeF() * uiFontScale(UITextSize(size))) < 0.1);
+    int labels = 0;
+    for (QLabel *label : panel->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(panel) || label->text().isEmpty())
+            continue;
+        ++labels;
+        const double ratio = label->font().pointSizeF() / body;
+        QVERIFY2(ratio > 0.7 && ratio < 1.6, qPrintable(label->text() + u' ' + QString::number(ratio)));
+        const QFontMetrics metrics(label->font());
+        const QRect drawn = label->wordWrap()
+            ? metrics.boundingRect(QRect(0, 0, label->contentsRect().width(), 10000), Qt::TextWordWrap, label->text())
+            : metrics.boundingRect(label->text());
+        QVERIFY2(drawn.width() <= label->contentsRect().width() + 1 && metrics.height() <= label->contentsRect().height() + 1,
+                 qPrintable(u"%1: %2x%3 in %4x%5"_qs.arg(label->text()).arg(drawn.width()).arg(metrics.height())
+                                .arg(label->contentsRect().width()).arg(label->contentsRect().height())));
+    }
+    QVERIFY(labels > 5);
+    for (QPushButton *button : panel->findChildren<QPushButton *>()) {
+        if (!button->isVisibleTo(panel) || button->text().isEmpty())
+            continue;
+        const double ratio = button->font().pointSizeF() / body;
+        QVERIFY2(ratio > 0.7 && ratio < 1.6, qPrintable(button->text() + u' ' + QString::number(ratio)));
+        QVERIFY2(QFontMetrics(button->font()).horizontalAdvance(button->text()) <= button->width(),
+                 qPrintable(button->text()));
+    }
+    const QImage picture = f.window->grab().toImage();
+    QVERIFY(!picture.isNull());
 }

@@ -302,6 +302,9 @@ void FolderAnalysisResultView::rebuildResult()
     column->addStretch();
     m_content = content;
     m_scroll->setWidget(content);
+    // Built without a parent, its texts took the small size: at Medium and
+    // Large they now take the panel's.
+    refreshTreeFonts(m_scroll);
     m_built = Built{m_inputs.result, m_inputs.isFileSelected, m_inputs.connectableHeader, m_inputs.expandedLibraryId,
                     m_inputs.canDeleteUnused};
 }
