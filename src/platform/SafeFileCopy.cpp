@@ -190,6 +190,10 @@ public:
         return 0;
     }
 
+    // Across devices: the kernel's own writeback and the fsync before the
+    // rename do better than windows started here.
+    void disable() { m_enabled = false; }
+
 private:
     int settle(int error)
     {
@@ -275,6 +279,8 @@ std::expected<void, FileOperationError> PendingFileCopy::place(bool replaceExist
     // close said so: NFS and full disks report lost writes at fsync or close.
     if (const int error = attempt(FaultStep::sync, m_destination, [&] { return ::fsync(m_fd); }))
         return failed(error);
+    // On the disk now: its pages need not push anything else out of memory.
+    (void)::posix_fadvise(m_fd, 0, 0, POSIX_FADV_DONTNEED);
     ::futimens(m_fd, m_times); // a time that cannot be set costs no data
     const int fd = m_fd;
     if (const int error = attempt(FaultStep::close, m_destination, [&] {
@@ -377,6 +383,13 @@ std::expected<PendingFileCopy, FileOperationError> startFileCopy(const QString &
     const size_t chunk = size_t(qMax<qint64>(options.chunkBytes, 64 * 1024));
     std::unique_ptr<char, FreeAligned> buffer;
     Writeback writeback(out, options.writebackBytes);
+    // Between two devices the data goes through buffers, and writeback
+    // started window by window made such a copy slower than cp followed by
+    // an fsync of the copy (0.41-0.75 of its throughput onto a second ext4;
+    // 0.68-1.16 without): there the copy leaves writeback to the kernel, and
+    // the fsync before the rename still waits for every byte.
+    if (!useCopyRange)
+        writeback.disable();
     qint64 copied = 0;
     for (;;) {
         if (options.isCancelled && options.isCancelled())

@@ -282,6 +282,58 @@ private slots:
         QCOMPARE(leftovers(m_dir.path(), replace ? QStringList{"a", "b"} : QStringList{"a"}), QStringList());
     }
 
+    // Between two file systems the copy goes through buffers and leaves its
+    // writeback to the kernel; what it promises stays: every byte is synced
+    // and the close checked before the copy takes its name, and a failure
+    // there keeps the old destination and leaves no temporary.
+    void aCopyToAnotherFileSystemIsSyncedBeforeItsName_data()
+    {
+        QTest::addColumn<int>("step"); // the failing step; 0: none fails
+        QTest::addColumn<int>("code");
+        QTest::newRow("all goes well") << 0 << 0;
+        QTest::newRow("fsync fails") << int(FaultStep::sync) << EIO;
+        QTest::newRow("close fails (NFS lost write)") << int(FaultStep::close) << EIO;
+        QTest::newRow("rename into place fails") << int(FaultStep::place) << EIO;
+        QTest::newRow("a chunk finds the disk full") << int(FaultStep::chunk) << ENOSPC;
+    }
+    void aCopyToAnotherFileSystemIsSyncedBeforeItsName()
+    {
+        QFETCH(int, step);
+        QFETCH(int, code);
+        QTemporaryDir other(QStringLiteral("/dev/shm/rc-copy-XXXXXX"));
+        if (!other.isValid() || isSameVolume(other.filePath("x"), m_dir.filePath("x")))
+            QSKIP("no second file system here");
+        const QByteArray bytes = pattern(6 * 65536, 'x');
+        write(m_dir.filePath("a"), bytes);
+        write(other.filePath("b"), "the old destination");
+        QList<FaultStep> steps;
+        FaultPlan plan;
+        plan.setHook([&](const FaultPoint &point) {
+            steps.append(point.step);
+            return int(point.step) == step ? code : 0;
+        });
+        FileCopyOptions options;
+        options.chunkBytes = 65536;
+        options.writebackBytes = 2 * 65536;
+        options.replaceExisting = true;
+        const auto copied = copyFileData(m_dir.filePath("a"), other.filePath("b"), options);
+        QCOMPARE(read(m_dir.filePath("a")), bytes);
+        QCOMPARE(leftovers(other.path(), {"b"}), QStringList());
+        if (step != 0) {
+            QVERIFY(!copied);
+            QCOMPARE(copied.error().code, code);
+            QCOMPARE(read(other.filePath("b")), QByteArray("the old destination"));
+            return;
+        }
+        QVERIFY(copied);
+        QCOMPARE(read(other.filePath("b")), bytes);
+        QVERIFY(!steps.contains(FaultStep::writeback));
+        const qsizetype synced = steps.indexOf(FaultStep::sync);
+        QVERIFY(synced >= 0);
+        QVERIFY(synced < steps.indexOf(FaultStep::close));
+        QVERIFY(steps.indexOf(FaultStep::close) < steps.indexOf(FaultStep::place));
+    }
+
     // The first half of a copy may finish before the second half of the last
     // one: each temporary stays its own, the last one's failure touches
     // nothing of the next, and a pending copy dropped unplaced leaves nothing.
