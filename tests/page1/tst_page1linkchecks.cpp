@@ -168,8 +168,12 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         showLibrary();
         QSignalSpy finished(&model, &Page1ViewModel::linkResolutionRescanFinished);
-        model.rescanLinkResolution(links(), {}, m_library);
-        model.applySymlinkedFiles({m_relative, m_unmounted, m_missing, m_healthy}); // same files, other order
+        {
+            // Held, the rescan cannot end before the list changes.
+            GlobalPoolBlocker blocker(model.utilityPool());
+            model.rescanLinkResolution(links(), {}, m_library);
+            model.applySymlinkedFiles({m_relative, m_unmounted, m_missing, m_healthy}); // same files, other order
+        }
         QVERIFY(reached(finished, 1));
         QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{m_missing.id});
         QVERIFY(model.unmountedVolumeSymlinkIds().isEmpty());

@@ -5,6 +5,7 @@
 
 #include "page1/Page1Testing.h"
 #include "pages/libraries/views/FolderSection.h"
+#include "support/GlobalPoolBlocker.h"
 
 #include <QFutureInterface>
 #include <QMutex>
@@ -45,10 +46,11 @@ class TestFolderSection : public QObject
 
     QString library(const QString &name) const { return m_folder.resolvedURL.value_or(QString()) + "/" + name + ".fcpbundle"; }
 
-    FolderSectionServices services()
+    // With the rig's store, or another one.
+    FolderSectionServices services(FCPLibraryStorageManager *store = nullptr)
     {
-        FolderSectionServices s{*m_rig->model, *m_rig->manager, m_rig->store, m_rig->bus, m_rig->preferences,
-                                m_rig->clock, &m_rig->tasks, nullptr, nullptr, {}, {}, {}, {}};
+        FolderSectionServices s{*m_rig->model, *m_rig->manager, store ? *store : m_rig->store, m_rig->bus,
+                                m_rig->preferences, m_rig->clock, &m_rig->tasks, nullptr, nullptr, {}, {}, {}, {}};
         s.discoverLibraries = [this](const QString &folder) {
             ++m_searches;
             QStringList found;
@@ -70,10 +72,10 @@ class TestFolderSection : public QObject
         return s;
     }
 
-    std::unique_ptr<FolderSection> makeSection()
+    std::unique_ptr<FolderSection> makeSection(FCPLibraryStorageManager *store = nullptr)
     {
         return std::make_unique<FolderSection>(
-            m_folder, services(), [this] { ++m_removals; },
+            m_folder, services(store), [this] { ++m_removals; },
             [this](const QList<QString> &urls, const QHash<QString, LibraryAnalysisState> &,
                    const QHash<QString, StoredLibraryData> &) { m_reports.append(urls); });
     }
@@ -89,6 +91,10 @@ class TestFolderSection : public QObject
     {
         for (auto it = records.cbegin(); it != records.cend(); ++it)
             m_rig->store.saveLibraryData(it.key(), it.value());
+        // The read the saves started is over before the load is awaited: the
+        // load is installed at once, and the saves wait for the merge that
+        // follows it, as they do whenever another caller's load comes first.
+        QThreadPool::globalInstance()->waitForDone();
         await(m_rig->store.loadAsync());
         QVERIFY(m_rig->store.hasLoadedFromDisk());
     }
@@ -164,13 +170,19 @@ private slots:
     // for the store's load count too.
     void managerListAndPendingRecords()
     {
+        // A store of the section's own: the rig's may have finished a load
+        // that the set-up started, whenever its worker got to it.
+        FCPLibraryStorageManager store(m_rig->clock);
         m_rig->manager->setLibraries(m_folder.id, {library("Day")});
-        m_rig->store.saveLibraryData(library("Day"), record(library("Day"), 9)); // pending: not loaded yet
-        QVERIFY(!m_rig->store.hasLoadedFromDisk());
-        auto section = makeSection();
+        // Held, the read the save starts cannot end before the section looks.
+        GlobalPoolBlocker blocker;
+        store.saveLibraryData(library("Day"), record(library("Day"), 9)); // pending: not loaded yet
+        QVERIFY(!store.hasLoadedFromDisk());
+        auto section = makeSection(&store);
         QSignalSpy loaded(section.get(), &FolderSection::statesLoaded);
         section->appear();
         QVERIFY(!section->isSearching());
+        blocker.release();
         QVERIFY(reached(loaded, 1));
         QCOMPARE(m_searches, 0);
         QCOMPARE(section->analysisStates().value(library("Day")), LibraryAnalysisState::stored);

@@ -10,6 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// How long a started copy of the application may take to print a marker.
+// Alone it takes well under a second; on a loaded two-core machine (a CI
+// runner, or the whole suite running beside other builds) a start was seen
+// to take 16 s. Every wait below ends at its marker, so the bound only
+// decides how long a copy that never prints it takes to fail.
+constexpr int kProcessWaitMs = 90000;
+
+} // namespace
+
 // Runs the application twice in a temporary home, the way a user double-
 // clicks it or opens one of its links while it runs.
 class TestSingleInstance : public QObject
@@ -69,16 +80,16 @@ class TestSingleInstance : public QObject
     void startPrimary()
     {
         m_primary = launch({});
-        QVERIFY(m_primary->waitForStarted());
+        QVERIFY(m_primary->waitForStarted(kProcessWaitMs));
         // Listening before the window shows: its first paint is the marker.
-        QTRY_VERIFY_WITH_TIMEOUT(primaryOutput().contains("[Startup] 첫 화면 그리기"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(primaryOutput().contains("[Startup] 첫 화면 그리기"), kProcessWaitMs);
     }
 
     // Runs a second copy to its end: its exit status and what it printed.
     std::pair<int, QByteArray> runSecondCopy(const QStringList &arguments)
     {
         auto second = launch(arguments);
-        if (!second->waitForFinished(10000)) {
+        if (!second->waitForFinished(kProcessWaitMs)) {
             second->kill();
             second->waitForFinished();
             return {-1, second->readAll()};
@@ -100,7 +111,7 @@ private slots:
     {
         if (m_primary) {
             m_primary->terminate();
-            if (!m_primary->waitForFinished(5000))
+            if (!m_primary->waitForFinished(kProcessWaitMs))
                 m_primary->kill();
             m_primary->waitForFinished();
         }
@@ -119,7 +130,7 @@ private slots:
                                      .arg(m_primary->processId())
                                      .toUtf8()),
                  output.constData());
-        QTRY_VERIFY(primaryOutput().contains(("🔗 [App] URL 열기: " + url).toUtf8()));
+        QTRY_VERIFY_WITH_TIMEOUT(primaryOutput().contains(("🔗 [App] URL 열기: " + url).toUtf8()), kProcessWaitMs);
         QVERIFY(!primaryOutput().contains("example.com"));
         QVERIFY(!output.contains("[Startup] 첫 화면"));
         QCOMPARE(m_primary->state(), QProcess::Running);
@@ -134,7 +145,7 @@ private slots:
         QCOMPARE(runSecondCopy({}).first, 0);
         QCOMPARE(runSecondCopy({QStringLiteral("Reelcask://case"), QStringLiteral("file:///tmp/x")}).first, 0);
         QCOMPARE(runSecondCopy({QStringLiteral("reelcask://marker")}).first, 0);
-        QTRY_VERIFY(primaryOutput().contains("URL 열기: reelcask://marker"));
+        QTRY_VERIFY_WITH_TIMEOUT(primaryOutput().contains("URL 열기: reelcask://marker"), kProcessWaitMs);
         QCOMPARE(QString::fromUtf8(primaryOutput()).count(QStringLiteral("URL 열기")), 1);
     }
 
@@ -151,7 +162,7 @@ private slots:
         const auto [status, output] = runSecondCopy({QStringLiteral("reelcask://after")});
         QCOMPARE(status, 0);
         QVERIFY(output.contains("중복 인스턴스 감지"));
-        QTRY_VERIFY(primaryOutput().contains("URL 열기: reelcask://after"));
+        QTRY_VERIFY_WITH_TIMEOUT(primaryOutput().contains("URL 열기: reelcask://after"), kProcessWaitMs);
     }
 
     // A logout or shutdown sends SIGTERM: the copy says so, makes the writes
@@ -160,12 +171,12 @@ private slots:
     void sigtermWritesWhatIsPendingAndEnds()
     {
         startPrimary();
-        QTRY_VERIFY_WITH_TIMEOUT(primaryOutput().contains("[Restore] 전체 완료"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(primaryOutput().contains("[Restore] 전체 완료"), kProcessWaitMs);
         const QString checkpoint = m_env->storageFolder() + QStringLiteral("/media_folder_analysis_checkpoint.json");
         QVERIFY(!QFileInfo::exists(checkpoint));
 
         ::kill(pid_t(m_primary->processId()), SIGTERM);
-        QVERIFY(m_primary->waitForFinished(15000));
+        QVERIFY(m_primary->waitForFinished(kProcessWaitMs));
         QCOMPARE(m_primary->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_primary->exitCode(), 0);
         QVERIFY2(primaryOutput().contains("🛑 [App] SIGTERM: "), primaryOutput().constData());

@@ -86,11 +86,16 @@ std::unique_ptr<QProcess> startChild(const char *mode, const test::TestEnvironme
     return child;
 }
 
+// How long the child process may take to print a marker or end. It starts
+// in well under a second alone; on a loaded two-core machine a started
+// process was seen taking 16 s. Each wait ends at its marker.
+constexpr int kChildWaitMs = 90000;
+
 // Waits for the child's marker line, never for a time.
 bool waitForLine(QProcess &child, const QByteArray &marker, QByteArray &output)
 {
     while (!output.contains(marker + '\n')) {
-        if (!child.waitForReadyRead(30000))
+        if (!child.waitForReadyRead(kChildWaitMs))
             return false;
         output += child.readAllStandardOutput();
     }
@@ -125,7 +130,7 @@ private slots:
         const QString left = QStringLiteral("library_storage.json.tmp-%1-0").arg(pid);
         QVERIFY2(QFileInfo::exists(storage + u'/' + left), qPrintable(entriesOf(storage).join(u',')));
         ::kill(pid_t(pid), SIGKILL);
-        QVERIFY(child->waitForFinished(30000));
+        QVERIFY(child->waitForFinished(kChildWaitMs));
         QCOMPARE(child->exitStatus(), QProcess::CrashExit);
 
         // The same leftover in a per-file store's folder, and the neighbours
@@ -174,7 +179,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
 
         ::kill(pid_t(child->processId()), SIGTERM);
-        QVERIFY(child->waitForFinished(30000));
+        QVERIFY(child->waitForFinished(kChildWaitMs));
         output += child->readAllStandardOutput();
         QCOMPARE(child->exitStatus(), QProcess::NormalExit);
         QCOMPARE(child->exitCode(), 0);

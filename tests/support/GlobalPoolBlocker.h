@@ -5,17 +5,17 @@
 
 namespace rc::test {
 
-// Keeps every thread of the global pool busy while it lives, so that work
-// started meanwhile (a store's background read) stays queued: "the load has
-// not finished yet" without any timing. A wait for such work runs it on the
-// waiting thread.
+// Keeps every thread of the global pool (or of the pool given) busy while it
+// lives, so that work started meanwhile (a store's background read) stays
+// queued: "the load has not finished yet" without any timing. A wait for
+// such work runs it on the waiting thread.
 class GlobalPoolBlocker
 {
 public:
-    GlobalPoolBlocker() : m_count(QThreadPool::globalInstance()->maxThreadCount())
+    explicit GlobalPoolBlocker(QThreadPool &pool = *QThreadPool::globalInstance()) : m_count(pool.maxThreadCount())
     {
         for (int i = 0; i < m_count; ++i)
-            QThreadPool::globalInstance()->start([this] {
+            pool.start([this] {
                 m_started.release();
                 m_gate.acquire();
                 m_finished.release();

@@ -39,7 +39,9 @@ bool MediaClipBuilder::hasEncoder(const QString &encoder)
             return names;
         QProcess process;
         process.start(ffmpegProgram(), {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")});
-        if (!process.waitForFinished(30000))
+        // Bounded for a loaded two-core machine: an answer that came too
+        // late would make every test that needs an encoder skip.
+        if (!process.waitForFinished(90000))
             return names;
         const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
         for (const QString &line : lines) {

@@ -256,15 +256,16 @@ QCoro::Task<> FolderSection::loadLibraryStates(QList<QString> urls, bool deferre
     QPointer<FolderSection> self(this);
     FCPLibraryStorageManager &store = m_services.store;
     FCPLibraryStorageManager::Records records;
-    if (const auto *memory = store.memoryStorage()) {
+    if (const auto *memory = store.memoryStorage())
         records = *memory;
-    } else {
-        if (!store.hasLoadedFromDisk())
-            store.startHydrationIfNeeded();
-        for (const QString &url : std::as_const(urls))
-            if (auto pending = store.pendingUpdate(url))
-                records.insert(url, *pending);
-    }
+    else if (!store.hasLoadedFromDisk())
+        store.startHydrationIfNeeded();
+    // A save not merged yet is the newest record of its library: before the
+    // load, and also between the load's install and the merge that follows
+    // it, when memory does not hold it yet.
+    for (const QString &url : std::as_const(urls))
+        if (auto pending = store.pendingUpdate(url))
+            records.insert(url, *pending);
     if (token.isCancelled())
         co_return;
     QList<QString> loadList;
