@@ -7,6 +7,7 @@
 #include "ui/UITextSizeScaling.h"
 #include "core/Log.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
@@ -80,13 +81,28 @@ QSize ContentView::minimumWindowSize(double scale, std::optional<QSize> availabl
     return {int(width), int(height)};
 }
 
+QSize ContentView::sizeAfterMinimumChange(QSize size, QSize oldMinimum, QSize newMinimum)
+{
+    const auto length = [](int current, int oldMin, int newMin) {
+        if (current <= oldMin + 1)
+            return newMin;
+        return std::max(current, newMin);
+    };
+    return {length(size.width(), oldMinimum.width(), newMinimum.width()),
+            length(size.height(), oldMinimum.height(), newMinimum.height())};
+}
+
 void ContentView::applyTextSize()
 {
     applyUITextSize(this, m_preferences.uiTextSize());
     std::optional<QSize> available;
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         available = screen->availableGeometry().size();
-    setMinimumSize(minimumWindowSize(uiFontScale(m_preferences.uiTextSize()), available));
+    const QSize oldMinimum = minimumSize();
+    const QSize newMinimum = minimumWindowSize(uiFontScale(m_preferences.uiTextSize()), available);
+    setMinimumSize(newMinimum);
+    if (isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        resize(sizeAfterMinimumChange(size(), oldMinimum, newMinimum));
 }
 
 void ContentView::showEvent(QShowEvent *event)

@@ -41,6 +41,12 @@ public:
     // screen's available size.
     static QSize minimumWindowSize(double scale, std::optional<QSize> availableScreenSize);
 
+    // The window's size after its minimum changed from `oldMinimum` to
+    // `newMinimum`: a length held at the old minimum follows the new one
+    // (so the window shrinks back after a smaller text size), a length the
+    // user made larger stays, and none is below the new minimum.
+    static QSize sizeAfterMinimumChange(QSize size, QSize oldMinimum, QSize newMinimum);
+
 signals:
     // Once, after the window's content was first drawn.
     void firstPainted();

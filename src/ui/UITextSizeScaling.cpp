@@ -47,6 +47,12 @@ void refreshRelativeFont(QWidget *widget)
 void passFontDown(QWidget *parent)
 {
     for (QObject *child : parent->children()) {
+        // A widget that chose its own font hears of no change of its
+        // parent's; its follower applies the new size.
+        if (auto *follower = qobject_cast<ScaleFollower *>(child)) {
+            follower->reapply();
+            continue;
+        }
         auto *widget = qobject_cast<QWidget *>(child);
         if (!widget)
             continue;
@@ -55,11 +61,12 @@ void passFontDown(QWidget *parent)
             continue;
         if (widget->property(kRelativeFactorProperty).isValid()) {
             refreshRelativeFont(widget);
-        } else if (widget->testAttribute(Qt::WA_StyleSheet)) {
-            if (!widget->testAttribute(Qt::WA_SetFont) || widget->property(kTreeFontProperty).toBool()) {
-                widget->setFont(parent->font());
-                widget->setProperty(kTreeFontProperty, true);
-            }
+        } else if (widget->property(kTreeFontProperty).toBool()
+                   || (widget->testAttribute(Qt::WA_StyleSheet) && !widget->testAttribute(Qt::WA_SetFont))) {
+            // Either a font given here before, which holds the old size,
+            // or a style-sheet widget's.
+            widget->setFont(parent->font());
+            widget->setProperty(kTreeFontProperty, true);
         } else if (isPopup(widget)) {
             followTreeTextSize(widget);
         }
@@ -68,25 +75,6 @@ void passFontDown(QWidget *parent)
 }
 
 } // namespace
-
-void applyUITextSize(QWidget *root, UITextSize size)
-{
-    const double scale = uiFontScale(size);
-    root->setProperty(kScaleProperty, scale);
-    if (scale == 1.0) {
-        // The body font unchanged, not a copy of it at 1.0 times its size:
-        // an empty font lets the tree inherit the application's again.
-        root->setFont(QFont());
-    } else {
-        QFont font = QApplication::font();
-        if (font.pointSizeF() > 0)
-            font.setPointSizeF(font.pointSizeF() * scale);
-        else
-            font.setPixelSize(qRound(font.pixelSize() * scale));
-        root->setFont(font);
-    }
-    passFontDown(root);
-}
 
 namespace {
 
@@ -112,6 +100,29 @@ void adoptTreeFonts(QWidget *parent)
 }
 
 } // namespace
+
+void applyUITextSize(QWidget *root, UITextSize size)
+{
+    const double scale = uiFontScale(size);
+    root->setProperty(kScaleProperty, scale);
+    if (scale == 1.0) {
+        // The body font unchanged, not a copy of it at 1.0 times its size:
+        // an empty font lets the tree inherit the application's again.
+        root->setFont(QFont());
+    } else {
+        QFont font = QApplication::font();
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * scale);
+        else
+            font.setPixelSize(qRound(font.pixelSize() * scale));
+        root->setFont(font);
+    }
+    passFontDown(root);
+    // What Qt's own passing left behind (a viewport under a style-sheet
+    // scroll area keeps the application's font).
+    adoptTreeFonts(root);
+}
+
 
 void refreshTreeFonts(QWidget *root)
 {

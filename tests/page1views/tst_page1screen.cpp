@@ -16,6 +16,7 @@
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/libraries/views/RenderStatsCard.h"
 #include "ui/KeyboardNavigableList.h"
+#include "ui/UITextSizeScaling.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace rc;
 using namespace rc::test;
@@ -309,6 +311,62 @@ private slots:
         }
         // The library list kept its selection throughout.
         QCOMPARE(model.selectedFileURL(), std::optional<QString>(day));
+    }
+
+    void infoCardAtEachTextSize_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small") << int(UITextSize::small);
+        QTest::newRow("medium") << int(UITextSize::medium);
+        QTest::newRow("large") << int(UITextSize::large);
+    }
+
+    // The selected library's card at each text size: every text of it,
+    // the render card's rows among them, is drawn whole.
+    void infoCardAtEachTextSize()
+    {
+        QFETCH(int, size);
+        Page1ViewModel &model = *m_rig->model;
+        const QString day = library("Day");
+        const StoredLibraryData dayData = dayRecord(day, 2);
+        m_rig->store.saveLibraryData(day, dayData);
+        await(m_rig->store.loadAsync());
+        model.setFolderFileLists({{m_folder.id, {day}}});
+        model.setFolderAnalysisStates({{m_folder.id, {{day, LibraryAnalysisState::completed}}}});
+        model.setFolderStorageData({{m_folder.id, {{day, dayData}}}});
+
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(1440, 860);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        applyUITextSize(&window, UITextSize(size));
+        auto *page = new Page1ContentView(model, services());
+        layout->addWidget(page);
+        refreshTreeFonts(page);
+        drainEvents();
+        QTRY_COMPARE(page->selector()->listModel().rowCount(), 1);
+        page->selector()->rowDelegate()->clickRow(day);
+        QTRY_VERIFY(page->infoView()->library().has_value());
+        drainEvents();
+        auto *card = page->infoView()->findChild<RenderStatsCard *>();
+        QVERIFY(card);
+        int labels = 0;
+        for (QLabel *label : page->infoView()->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(page->infoView()) || label->text().isEmpty())
+                continue;
+            ++labels;
+            const QFontMetrics metrics(label->font());
+            const QRect drawn = metrics.boundingRect(label->text());
+            QVERIFY2(drawn.width() <= label->contentsRect().width() + 1 && metrics.height() <= label->contentsRect().height() + 1,
+                     qPrintable(QStringLiteral("%1: %2x%3 in %4x%5").arg(label->text()).arg(drawn.width()).arg(metrics.height())
+                                    .arg(label->contentsRect().width()).arg(label->contentsRect().height())));
+        }
+        QVERIFY2(labels >= 15, qPrintable(QString::number(labels)));
+        // The card keeps its rows below one another.
+        const QList<QLabel *> cardLabels = card->findChildren<QLabel *>();
+        QVERIFY(std::ranges::any_of(cardLabels, [](QLabel *label) { return label->text() == QStringLiteral("Render Files"); }));
     }
 
     // The button opens the window over the page's own models; Escape

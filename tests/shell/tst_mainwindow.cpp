@@ -320,6 +320,37 @@ private slots:
                  expected);
     }
 
+    // A smaller text size gives back the room a larger one took: lengths
+    // held at the old minimum follow the new one, lengths the user made
+    // larger stay, and nothing is left below the new minimum.
+    void theWindowFollowsItsMinimumBack_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("oldMinimum");
+        QTest::addColumn<QSize>("newMinimum");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("large to medium, held at the minimum")
+            << QSize(1772, 1246) << QSize(1772, 1246) << QSize(1575, 1107) << QSize(1575, 1107);
+        QTest::newRow("large to small, held at the minimum")
+            << QSize(1520, 950) << QSize(1520, 950) << QSize(1280, 900) << QSize(1280, 900);
+        QTest::newRow("large to small, one pixel over the minimum")
+            << QSize(1521, 951) << QSize(1520, 950) << QSize(1280, 900) << QSize(1280, 900);
+        QTest::newRow("large to small, widened by the user")
+            << QSize(1580, 950) << QSize(1520, 950) << QSize(1280, 900) << QSize(1580, 900);
+        QTest::newRow("small to large grows to the new minimum")
+            << QSize(1280, 900) << QSize(1280, 900) << QSize(1520, 950) << QSize(1520, 950);
+        QTest::newRow("small to large, already larger")
+            << QSize(1590, 990) << QSize(1280, 900) << QSize(1520, 950) << QSize(1590, 990);
+    }
+
+    void theWindowFollowsItsMinimumBack()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, oldMinimum);
+        QFETCH(QSize, newMinimum);
+        QTEST(ContentView::sizeAfterMinimumChange(size, oldMinimum, newMinimum), "expected");
+    }
+
     // Inactive pauses new preloading after 0.5 s; hidden pauses and stops
     // the running jobs at once; active resumes, paused or not.
     void thePreloadingFollowsTheApplicationState_data()

@@ -1,7 +1,8 @@
 // A subtree built apart from its window (a page's screen, a scroll area's
 // content) and then put into it takes the window's text size: the fonts its
 // scale followers chose, its relative fonts, and a style-sheet widget's
-// font, which Qt resolves to the application's, at each of the three sizes.
+// font, which Qt resolves to the application's, at each of the three sizes,
+// and they follow the window again when its size changes afterwards.
 
 #include "appservices/UITextSize.h"
 #include "ui/ScaleFollower.h"
@@ -23,14 +24,16 @@ private slots:
     void builtApartThenInserted_data()
     {
         QTest::addColumn<int>("size");
-        QTest::newRow("small") << int(UITextSize::small);
-        QTest::newRow("medium") << int(UITextSize::medium);
-        QTest::newRow("large") << int(UITextSize::large);
+        QTest::addColumn<int>("then");
+        QTest::newRow("small, then large") << int(UITextSize::small) << int(UITextSize::large);
+        QTest::newRow("medium, then small") << int(UITextSize::medium) << int(UITextSize::small);
+        QTest::newRow("large, then small") << int(UITextSize::large) << int(UITextSize::small);
+        QTest::newRow("large, then medium") << int(UITextSize::large) << int(UITextSize::medium);
     }
     void builtApartThenInserted()
     {
         QFETCH(int, size);
-        const double scale = uiFontScale(UITextSize(size));
+        QFETCH(int, then);
         QWidget window;
         auto *column = new QVBoxLayout(&window);
         applyUITextSize(&window, UITextSize(size));
@@ -58,19 +61,28 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
-        const double body = window.font().pointSizeF();
-        QVERIFY(qAbs(body - QApplication::font().pointSizeF() * scale) < 0.05);
-        QVERIFY2(qAbs(followed->font().pointSizeF() - scaledFont(&window, TextStyle::caption).pointSizeF()) < 0.05,
-                 qPrintable(QString::number(followed->font().pointSizeF())));
-        QVERIFY(qAbs(relative->font().pointSizeF() - body * 0.8) < 0.05);
-        QVERIFY2(qAbs(plain->font().pointSizeF() - body) < 0.05, qPrintable(QString::number(plain->font().pointSizeF())));
-        // Not clipped: each text's drawn bounds fit its label.
-        for (QLabel *label : {followed, relative, plain}) {
-            const QFontMetrics metrics(label->font());
-            QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width()
-                         && metrics.height() <= label->contentsRect().height(),
-                     qPrintable(label->text()));
-        }
+        const auto followsTheWindow = [&](UITextSize chosen) {
+            const double body = window.font().pointSizeF();
+            QVERIFY(qAbs(body - QApplication::font().pointSizeF() * uiFontScale(chosen)) < 0.05);
+            QVERIFY2(qAbs(followed->font().pointSizeF() - scaledFont(&window, TextStyle::caption).pointSizeF()) < 0.05,
+                     qPrintable(QString::number(followed->font().pointSizeF())));
+            QVERIFY(qAbs(relative->font().pointSizeF() - body * 0.8) < 0.05);
+            QVERIFY2(qAbs(plain->font().pointSizeF() - body) < 0.05,
+                     qPrintable(QString::number(plain->font().pointSizeF())));
+            // Not clipped: each text's drawn bounds fit its label.
+            for (QLabel *label : {followed, relative, plain}) {
+                const QFontMetrics metrics(label->font());
+                QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width()
+                             && metrics.height() <= label->contentsRect().height(),
+                         qPrintable(label->text()));
+            }
+        };
+        followsTheWindow(UITextSize(size));
+        if (QTest::currentTestFailed())
+            return;
+        applyUITextSize(&window, UITextSize(then));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        followsTheWindow(UITextSize(then));
     }
 };
 

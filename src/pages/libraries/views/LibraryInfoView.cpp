@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 
@@ -221,7 +222,14 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     emptyStack->addStretch();
     m_stack->addWidget(empty);
 
-    auto *shown = new QWidget(m_stack);
+    // The details scroll when the panel is shorter than they are (a large
+    // text size) instead of being pressed together until rows vanish.
+    auto *scroller = new QScrollArea(m_stack);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->viewport()->setAutoFillBackground(false);
+    auto *shown = new QWidget(scroller);
     auto *content = new SVStack(shown, 6);
     shown->setLayout(content);
     setScaledPadding(shown, Qt::LeftEdge | Qt::RightEdge, 12);
@@ -274,7 +282,9 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     m_eventList->setItemDelegate(delegate);
     detail->addWidget(m_eventList, 1);
     content->addWidget(m_detail, 1);
-    m_stack->addWidget(shown);
+    scroller->setWidget(shown);
+    shown->setAutoFillBackground(false); // the panel draws its own fill
+    m_stack->addWidget(scroller);
 
     m_eventNavigator.debounceInterval = std::chrono::milliseconds(0);
     KeyboardNavigableModifier::install(m_eventList, m_eventNavigator);
