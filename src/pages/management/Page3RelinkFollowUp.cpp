@@ -287,11 +287,29 @@ void Page3ViewModel::finishExternalTransfer(const ExternalRun &run, const QList<
     for (const ExternalTransferResult &result : results)
         if (result.success && result.newPath)
             donePaths.insert(result.oldPath);
+    // What the cancel left undone reads as such, not as failed: the file it
+    // interrupted and those it never reached.
+    QList<ExternalTransferItem> undone;
+    QSet<QString> undonePaths;
+    QSet<QUuid> undoneIds;
+    if (cancelled) {
+        for (const ExternalTransferItem &item : run.items)
+            if (!run.settled->contains(item.id) && !donePaths.contains(item.source.url)) {
+                undone.append(item);
+                undonePaths.insert(item.source.url);
+                undoneIds.insert(item.id);
+            }
+    }
+    QList<ExternalTransferResult> ended = results;
+    ended.removeIf([&](const ExternalTransferResult &r) { return !r.success && undonePaths.contains(r.oldPath); });
     const qsizetype index = externalDestinationIndex(run.destinationId);
     if (index >= 0) {
         Page3ExternalDestination &destination = m_externalDestinations[index];
         destination.assignedItems.removeIf(
             [&](const ExternalTransferItem &item) { return donePaths.contains(item.source.url); });
+        for (ExternalTransferItem &item : destination.assignedItems)
+            if (undoneIds.contains(item.id))
+                item.status = TransferFileStatus::pending();
         destination.transferState = FolderTransferState::completed();
         emit externalDestinationsChanged();
         rebuildAssignedIds();
@@ -303,13 +321,14 @@ void Page3ViewModel::finishExternalTransfer(const ExternalRun &run, const QList<
     summary.id = QUuid::createUuid();
     summary.destinationName = run.destinationName;
     summary.mode = run.mode;
-    for (const ExternalTransferResult &result : results)
+    for (const ExternalTransferResult &result : ended)
         (result.success ? summary.successCount : summary.failedCount) += 1;
     summary.relinkedSymlinkCount = outcome.relinkedCount;
     summary.affectedLibraryCount = outcome.libraryUpdates.size();
-    summary.results = results;
+    summary.results = ended;
+    summary.undoneItems = undone;
     summary.wasCancelled = cancelled;
-    summary.totalBytes = ExternalCopySummary::transferredBytes(run.items, results);
+    summary.totalBytes = ExternalCopySummary::transferredBytes(run.items, ended);
     if (index >= 0)
         summary.destinationURL = m_externalDestinations[index].url;
     summary.relinkFailures = outcome.failures;

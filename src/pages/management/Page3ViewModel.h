@@ -620,6 +620,10 @@ private:
         TransferMode mode = TransferMode::backup;
         QList<ExternalTransferItem> items;
         QHash<QUuid, ConflictResolution> resolutions;
+        // The items that ended their step before the cancel: done, skipped
+        // or failed on their own. A file failing once the cancel is asked
+        // for was interrupted by it and stays out.
+        std::shared_ptr<QSet<QUuid>> settled = std::make_shared<QSet<QUuid>>();
     };
     struct DeferredFollowUp {
         AutoRelinkOutcome::LibraryUpdate update;
