@@ -121,6 +121,9 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
         return applicationPage3Sync().syncAddedFiles(std::move(library), std::move(record), std::move(old),
                                                      std::move(added), std::move(removed));
     };
+    services.syncMovedFiles = [](QStringList added, QStringList removed) {
+        return applicationPage3Sync().syncMovedFiles(std::move(added), std::move(removed));
+    };
     // Page 3's re-analysis is page 1's analysis of the library: one record,
     // saved and announced once, seen by both pages.
     services.analyzeLibrary = [weakPage1](QString url) -> QCoro::Task<std::optional<StoredLibraryData>> {

@@ -19,6 +19,7 @@ QString reason(const std::optional<QString> &text) { return text.value_or(QStrin
 } // namespace
 
 Q_DECLARE_METATYPE(rc::TransferFileStatus::Kind)
+Q_DECLARE_METATYPE(rc::TransferMode)
 
 class TestPage3ExternalMoves : public QObject
 {
@@ -328,6 +329,39 @@ private slots:
         QCOMPARE(waiting, names.mid(done));
         QCOMPARE(QDir(m_fixture->destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  names.mid(0, done));
+    }
+
+    // The run's copies and its moved sources are handed on once, whether or
+    // not a library links to them (the copy of "clip3.mov" no library
+    // links), so that the registered folders' trees follow.
+    void theRunsFilesReachTheFolders_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::newRow("copy") << TransferMode::backup;
+        QTest::newRow("move") << TransferMode::move;
+    }
+    void theRunsFilesReachTheFolders()
+    {
+        QFETCH(TransferMode, mode);
+        QList<QPair<QStringList, QStringList>> handed;
+        m_rig->adjustServices = [&](Page3ViewModel::Services &services) {
+            services.syncMovedFiles = [&](QStringList added, QStringList removed) -> QCoro::Task<QStringList> {
+                handed.append({added, removed});
+                co_return QStringList{};
+            };
+        };
+        Page3ViewModel &model = m_rig->make();
+        model.setLibraryFollowUpReadiness([] { return true; });
+        const QUuid destination = destinationWith(m_fixture->destination, {"clip1.mov", "clip3.mov"});
+        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
+        model.startExternalTransfer(destination, mode, {});
+        QVERIFY(reached(finished, 1));
+        QCOMPARE(handed.size(), 1);
+        QCOMPARE(handed[0].first,
+                 QStringList({m_fixture->destination + "/clip1.mov", m_fixture->destination + "/clip3.mov"}));
+        QCOMPARE(handed[0].second, mode == TransferMode::move ? QStringList({m_fixture->media + "/clip1.mov",
+                                                                              m_fixture->media + "/clip3.mov"})
+                                                               : QStringList());
     }
 
     void aReportOfARunNoLongerActiveIsIgnored()

@@ -76,6 +76,18 @@ QCoro::Task<> Page3ViewModel::followUpExternalTransfer(ExternalRun run, QList<Ex
         if (run.mode == TransferMode::move)
             movedSources.append(result.oldPath);
     }
+    // The copies join the registered folders they landed in, and the moved
+    // sources leave theirs, whether or not a library links to them: the
+    // relinking's media index and page 2 know them at once.
+    if (m_services.syncMovedFiles && !mapping.isEmpty()) {
+        QStringList arrived;
+        for (const auto &[oldPath, newPath] : std::as_const(mapping))
+            arrived.append(newPath);
+        const QStringList changedFolders = co_await m_services.syncMovedFiles(arrived, movedSources);
+        if (!self)
+            co_return;
+        Q_UNUSED(changedFolders);
+    }
     AutoRelinkOutcome outcome;
     if (run.mode != TransferMode::backup && !mapping.isEmpty()) {
         outcome = co_await relinkOtherLibraries(mapping, QString(), movedSources);

@@ -115,6 +115,10 @@ public:
         std::function<QCoro::Task<QStringList>(QString, StoredLibraryData, std::optional<StoredLibraryData>,
                                                QStringList, QStringList)>
             syncAddedFiles;
+        // After files came to new places and left others with no record
+        // changing (a move between external folders): the media folders'
+        // trees follow. Empty: nothing is synced.
+        std::function<QCoro::Task<QStringList>(QStringList added, QStringList removed)> syncMovedFiles;
         // Null: the process-wide library store and clock behind a service of
         // the model's own.
         FileTransferService *transferService = nullptr;
