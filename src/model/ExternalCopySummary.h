@@ -52,6 +52,9 @@ struct ExternalCopySummary {
     qint64 totalBytes = 0;
     std::optional<QString> destinationURL;
     QList<ExternalRelinkFailure> relinkFailures; // in library order, then link order
+    // Left by a cancel: interrupted half way or never started. None of them
+    // failed, and none is among the results.
+    QList<ExternalTransferItem> undoneItems;
 
     // totalBytes of a run: the sizes of the items whose source path is the
     // oldPath of a successful result that has a newPath; a negative size

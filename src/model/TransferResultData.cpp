@@ -142,6 +142,8 @@ TransferResultData TransferResultData::fromPage3External(const ExternalCopySumma
         else
             d.failedItems.append({r.id, r.fileName, r.oldPath, r.error});
     }
+    for (const ExternalTransferItem &item : s.undoneItems)
+        d.cancelledItems.append({item.id, item.source.name, item.source.url, std::nullopt});
 
     // A link left behind is a failure of the run even though its file moved:
     // the library it belongs to no longer reaches the file through it.

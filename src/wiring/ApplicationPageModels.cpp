@@ -1,4 +1,5 @@
 #include "wiring/ApplicationPageModels.h"
+#include "wiring/ApplicationServices.h"
 
 #include "appservices/AnalyticsManager.h"
 #include "appservices/AppPreferences.h"
@@ -120,6 +121,9 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
         return applicationPage3Sync().syncAddedFiles(std::move(library), std::move(record), std::move(old),
                                                      std::move(added), std::move(removed));
     };
+    services.syncMovedFiles = [](QStringList added, QStringList removed) {
+        return applicationPage3Sync().syncMovedFiles(std::move(added), std::move(removed));
+    };
     // Page 3's re-analysis is page 1's analysis of the library: one record,
     // saved and announced once, seen by both pages.
     services.analyzeLibrary = [weakPage1](QString url) -> QCoro::Task<std::optional<StoredLibraryData>> {
@@ -144,6 +148,19 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
     auto model = std::make_shared<Page3ViewModel>(std::move(services));
     model->setSyncDeletedFiles([](QStringList deleted) { return applicationPage3Sync().syncDeletedFiles(std::move(deleted)); });
     model->loadDestinations(); // detached; the folders appear once resolved
+    // A drive holding a destination is one of ours even outside the volumes
+    // folder: its mounts reach the page.
+    std::weak_ptr<Page3ViewModel> weakModel = model;
+    setDestinationFolderSource([weakModel] {
+        QStringList paths;
+        if (const std::shared_ptr<Page3ViewModel> page = weakModel.lock()) {
+            for (const TransferDestination &destination : page->destinations())
+                paths << destination.url << destination.lastKnownPath.value_or(QString());
+            for (const Page3ExternalDestination &destination : page->externalDestinations())
+                paths << destination.url << destination.lastKnownPath.value_or(QString());
+        }
+        return paths;
+    });
     return model;
 }
 

@@ -109,27 +109,43 @@ void installFileOperationSeams(GlobalFileUsageManager &usage, FileDuplicationTra
     MediaDeletionService::installProcessServices(std::move(deletion));
 }
 
-// Mounts other programs make (under the temporary folder, in a sandbox) are
-// no volumes of ours: only those in the volumes folder and those a
-// registered folder lies on reach the pages. An offline folder is known by
-// the path it had.
+std::function<QStringList()> &destinationFolderSource()
+{
+    static std::function<QStringList()> source;
+    return source;
+}
+
 void installVolumeFilter()
 {
-    VolumeEventService::shared().setVolumeFilter([](const QString &mountPoint) {
-        QStringList kept;
-        for (const MediaFolder &folder : MediaFoldersManager::shared().folderList())
-            for (const std::optional<QString> &path : {folder.resolvedURL, folder.lastKnownPath})
-                if (path)
-                    kept.append(*path);
-        for (const MonitoredFolder &folder : MonitoredFoldersManager::shared().folders())
-            for (const std::optional<QString> &path : {folder.resolvedURL, folder.lastKnownPath})
-                if (path)
-                    kept.append(*path);
-        return VolumeEventService::isVolumeMountPoint(mountPoint, platform::volumeInfo().volumesFolder(), kept);
-    });
+    VolumeEventService::shared().setVolumeFilter(&isProgramVolume);
 }
 
 } // namespace
+
+// Mounts other programs make (under the temporary folder, in a sandbox) are
+// no volumes of ours: only those in the volumes folder and those a
+// registered folder, a library folder or a page-3 destination lies on reach
+// the pages. An offline folder is known by the path it had.
+bool isProgramVolume(const QString &mountPoint)
+{
+    QStringList kept;
+    for (const MediaFolder &folder : MediaFoldersManager::shared().folderList())
+        for (const std::optional<QString> &path : {folder.resolvedURL, folder.lastKnownPath})
+            if (path)
+                kept.append(*path);
+    for (const MonitoredFolder &folder : MonitoredFoldersManager::shared().folders())
+        for (const std::optional<QString> &path : {folder.resolvedURL, folder.lastKnownPath})
+            if (path)
+                kept.append(*path);
+    if (const std::function<QStringList()> &destinations = destinationFolderSource())
+        kept.append(destinations());
+    return VolumeEventService::isVolumeMountPoint(mountPoint, platform::volumeInfo().volumesFolder(), kept);
+}
+
+void setDestinationFolderSource(std::function<QStringList()> source)
+{
+    destinationFolderSource() = std::move(source);
+}
 
 void installApplicationServices()
 {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
 namespace rc {
 
 // Puts the process's real services behind every seam the subsystems were
@@ -11,5 +16,15 @@ namespace rc {
 // accessibility refresh. Main thread, once, at start-up, before the
 // bootstrap starts; later calls do nothing. Reads no file and starts nothing.
 void installApplicationServices();
+
+// The volume filter's answer: a mount point in the volumes folder, or one a
+// registered media folder, a library folder or a page-3 destination lies
+// on. Main thread.
+bool isProgramVolume(const QString &mountPoint);
+
+// Where the filter finds page 3's destination folders (their resolved and
+// last known paths); the last one given stands, an empty one: none. Main
+// thread.
+void setDestinationFolderSource(std::function<QStringList()> source);
 
 } // namespace rc

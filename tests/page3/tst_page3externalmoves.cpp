@@ -18,6 +18,9 @@ QString reason(const std::optional<QString> &text) { return text.value_or(QStrin
 
 } // namespace
 
+Q_DECLARE_METATYPE(rc::TransferFileStatus::Kind)
+Q_DECLARE_METATYPE(rc::TransferMode)
+
 class TestPage3ExternalMoves : public QObject
 {
     Q_OBJECT
@@ -276,6 +279,89 @@ private slots:
                  m_fixture->destination + "/clip2.mov");
         QCOMPARE(model.transferResult()->title.key, "page3_external_cancelled");
         QCOMPARE(model.activeTransfer(), ActiveTransfer::none());
+    }
+
+    // A cancel during a file or between two: what was copied reads as done,
+    // the rest (the interrupted file too) as left undone, none as failed;
+    // the size is what was copied, and no half copy stays behind.
+    void aCancelLeavesTheRestUndone_data()
+    {
+        QTest::addColumn<TransferFileStatus::Kind>("stage"); // the second file's status the cancel comes at
+        QTest::addColumn<int>("done");
+        QTest::newRow("while the second file is copied") << TransferFileStatus::Kind::transferring << 1;
+        QTest::newRow("once the second file is copied") << TransferFileStatus::Kind::completed << 2;
+    }
+    void aCancelLeavesTheRestUndone()
+    {
+        QFETCH(TransferFileStatus::Kind, stage);
+        QFETCH(int, done);
+        Page3ViewModel &model = *m_rig->model;
+        const QStringList names = LinkedLibrariesFixture::names();
+        const QUuid destination = destinationWith(m_fixture->destination, names);
+        const QUuid second = itemsOf(destination)[1];
+        connect(&model, &Page3ViewModel::externalDestinationsChanged, this, [&] {
+            for (const ExternalTransferItem &item : model.externalDestinations()[0].assignedItems)
+                if (item.id == second && item.status.kind == stage)
+                    model.cancelExternalTransfer();
+        });
+        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
+        model.startExternalTransfer(destination, TransferMode::backup, {});
+        QVERIFY(reached(finished, 1));
+        const TransferResultData result = *model.transferResult();
+        QCOMPARE(result.status, TransferResultData::Status::cancelled);
+        QCOMPARE(result.successCount, done);
+        QCOMPARE(result.failedCount, 0);
+        QVERIFY(result.failedItems.isEmpty());
+        QStringList undone;
+        for (const TransferResultData::FileRow &row : result.cancelledItems)
+            undone.append(row.name);
+        QCOMPARE(undone, names.mid(done));
+        qint64 copiedBytes = 0;
+        for (const QString &name : names.mid(0, done))
+            copiedBytes += QFileInfo(m_fixture->media + "/" + name).size();
+        QCOMPARE(result.totalBytes, copiedBytes);
+        // The card keeps the undone files, waiting again.
+        QStringList waiting;
+        for (const ExternalTransferItem &item : model.externalDestinations()[0].assignedItems) {
+            QCOMPARE(item.status.kind, TransferFileStatus::Kind::pending);
+            waiting.append(item.source.name);
+        }
+        QCOMPARE(waiting, names.mid(done));
+        QCOMPARE(QDir(m_fixture->destination).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 names.mid(0, done));
+    }
+
+    // The run's copies and its moved sources are handed on once, whether or
+    // not a library links to them (the copy of "clip3.mov" no library
+    // links), so that the registered folders' trees follow.
+    void theRunsFilesReachTheFolders_data()
+    {
+        QTest::addColumn<TransferMode>("mode");
+        QTest::newRow("copy") << TransferMode::backup;
+        QTest::newRow("move") << TransferMode::move;
+    }
+    void theRunsFilesReachTheFolders()
+    {
+        QFETCH(TransferMode, mode);
+        QList<QPair<QStringList, QStringList>> handed;
+        m_rig->adjustServices = [&](Page3ViewModel::Services &services) {
+            services.syncMovedFiles = [&](QStringList added, QStringList removed) -> QCoro::Task<QStringList> {
+                handed.append({added, removed});
+                co_return QStringList{};
+            };
+        };
+        Page3ViewModel &model = m_rig->make();
+        model.setLibraryFollowUpReadiness([] { return true; });
+        const QUuid destination = destinationWith(m_fixture->destination, {"clip1.mov", "clip3.mov"});
+        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
+        model.startExternalTransfer(destination, mode, {});
+        QVERIFY(reached(finished, 1));
+        QCOMPARE(handed.size(), 1);
+        QCOMPARE(handed[0].first,
+                 QStringList({m_fixture->destination + "/clip1.mov", m_fixture->destination + "/clip3.mov"}));
+        QCOMPARE(handed[0].second, mode == TransferMode::move ? QStringList({m_fixture->media + "/clip1.mov",
+                                                                              m_fixture->media + "/clip3.mov"})
+                                                               : QStringList());
     }
 
     void aReportOfARunNoLongerActiveIsIgnored()

@@ -297,6 +297,49 @@ private slots:
         QVERIFY(selector().quickScanButton()->isVisible());
     }
 
+    // A drive holding a page-3 destination (of either tab) is one of ours
+    // wherever it is mounted; a drive sharing its prefix, a mount inside the
+    // destination and other programs' mounts are not.
+    void aDestinationsDriveIsOneOfOurVolumes_data()
+    {
+        QTest::addColumn<bool>("external"); // the tab: between external folders, or from the library
+        QTest::addColumn<QString>("mountPoint"); // below the test root
+        QTest::addColumn<bool>("ours");
+        for (const bool external : {true, false}) {
+            const char *tab = external ? "external" : "library";
+            QTest::addRow("%s: the destination's drive", tab) << external << "mnt/Shuttle" << true;
+            QTest::addRow("%s: the destination itself", tab) << external << "mnt/Shuttle/Out" << true;
+            QTest::addRow("%s: a drive sharing its prefix", tab) << external << "mnt/Shuttle 2" << false;
+            QTest::addRow("%s: a mount inside it", tab) << external << "mnt/Shuttle/Out/Deeper" << false;
+            QTest::addRow("%s: another program's mount", tab) << external << "tmp/.mount_App" << false;
+        }
+    }
+    void aDestinationsDriveIsOneOfOurVolumes()
+    {
+        QFETCH(bool, external);
+        QFETCH(QString, mountPoint);
+        QFETCH(bool, ours);
+        const QString folder = m_env->root() + "/mnt/Shuttle/Out";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir().mkpath(m_env->root() + "/mnt/Shuttle 2"));
+        const QString mount = m_env->root() + "/" + mountPoint;
+        QVERIFY(!isProgramVolume(mount)); // nothing of ours lies there yet
+        Page3ViewModel &page3 = *m_models.page3;
+        if (external) {
+            QCoro::waitFor(page3.addExternalDestination(folder));
+            QCOMPARE(page3.externalDestinations().size(), 1);
+        } else {
+            QCoro::waitFor(page3.addTransferDestination(folder));
+            QCOMPARE(page3.destinations().size(), 1);
+        }
+        QCOMPARE(isProgramVolume(mount), ours);
+        if (external)
+            page3.removeExternalDestination(page3.externalDestinations().first().id);
+        else
+            page3.removeTransferDestination(page3.destinations().first().id);
+        QVERIFY(!isProgramVolume(mount));
+    }
+
     // The menu's Manage Media opens the window for the library page 1 or
     // page 3 shows; on page 2, which shows media folders, it is off. Page 3's
     // destination tabs are on only while it shows a library with media.

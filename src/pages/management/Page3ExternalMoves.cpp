@@ -400,8 +400,14 @@ QCoro::Task<> Page3ViewModel::runExternalTransfer(ExternalRun run, CancellationT
 {
     QPointer<Page3ViewModel> self(this);
     const QUuid destinationId = run.destinationId;
+    const std::shared_ptr<AtomicBool> cancelFlag = m_externalTransferCancelRequested;
     ExternalToExternalTransferService::ItemStatusCallback onStatus =
-        [this, self, destinationId](const ExternalTransferItem &item, const TransferFileStatus &status) {
+        [this, self, destinationId, cancelFlag, settled = run.settled](const ExternalTransferItem &item,
+                                                                       const TransferFileStatus &status) {
+            using Kind = TransferFileStatus::Kind;
+            if (status.kind == Kind::completed || status.kind == Kind::skipped ||
+                (status.kind == Kind::failed && !cancelFlag->value()))
+                settled->insert(item.id);
             if (self)
                 handleExternalItemStatus(destinationId, item.id, status);
         };

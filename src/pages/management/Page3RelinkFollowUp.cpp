@@ -76,6 +76,18 @@ QCoro::Task<> Page3ViewModel::followUpExternalTransfer(ExternalRun run, QList<Ex
         if (run.mode == TransferMode::move)
             movedSources.append(result.oldPath);
     }
+    // The copies join the registered folders they landed in, and the moved
+    // sources leave theirs, whether or not a library links to them: the
+    // relinking's media index and page 2 know them at once.
+    if (m_services.syncMovedFiles && !mapping.isEmpty()) {
+        QStringList arrived;
+        for (const auto &[oldPath, newPath] : std::as_const(mapping))
+            arrived.append(newPath);
+        const QStringList changedFolders = co_await m_services.syncMovedFiles(arrived, movedSources);
+        if (!self)
+            co_return;
+        Q_UNUSED(changedFolders);
+    }
     AutoRelinkOutcome outcome;
     if (run.mode != TransferMode::backup && !mapping.isEmpty()) {
         outcome = co_await relinkOtherLibraries(mapping, QString(), movedSources);
@@ -287,11 +299,29 @@ void Page3ViewModel::finishExternalTransfer(const ExternalRun &run, const QList<
     for (const ExternalTransferResult &result : results)
         if (result.success && result.newPath)
             donePaths.insert(result.oldPath);
+    // What the cancel left undone reads as such, not as failed: the file it
+    // interrupted and those it never reached.
+    QList<ExternalTransferItem> undone;
+    QSet<QString> undonePaths;
+    QSet<QUuid> undoneIds;
+    if (cancelled) {
+        for (const ExternalTransferItem &item : run.items)
+            if (!run.settled->contains(item.id) && !donePaths.contains(item.source.url)) {
+                undone.append(item);
+                undonePaths.insert(item.source.url);
+                undoneIds.insert(item.id);
+            }
+    }
+    QList<ExternalTransferResult> ended = results;
+    ended.removeIf([&](const ExternalTransferResult &r) { return !r.success && undonePaths.contains(r.oldPath); });
     const qsizetype index = externalDestinationIndex(run.destinationId);
     if (index >= 0) {
         Page3ExternalDestination &destination = m_externalDestinations[index];
         destination.assignedItems.removeIf(
             [&](const ExternalTransferItem &item) { return donePaths.contains(item.source.url); });
+        for (ExternalTransferItem &item : destination.assignedItems)
+            if (undoneIds.contains(item.id))
+                item.status = TransferFileStatus::pending();
         destination.transferState = FolderTransferState::completed();
         emit externalDestinationsChanged();
         rebuildAssignedIds();
@@ -303,13 +333,14 @@ void Page3ViewModel::finishExternalTransfer(const ExternalRun &run, const QList<
     summary.id = QUuid::createUuid();
     summary.destinationName = run.destinationName;
     summary.mode = run.mode;
-    for (const ExternalTransferResult &result : results)
+    for (const ExternalTransferResult &result : ended)
         (result.success ? summary.successCount : summary.failedCount) += 1;
     summary.relinkedSymlinkCount = outcome.relinkedCount;
     summary.affectedLibraryCount = outcome.libraryUpdates.size();
-    summary.results = results;
+    summary.results = ended;
+    summary.undoneItems = undone;
     summary.wasCancelled = cancelled;
-    summary.totalBytes = ExternalCopySummary::transferredBytes(run.items, results);
+    summary.totalBytes = ExternalCopySummary::transferredBytes(run.items, ended);
     if (index >= 0)
         summary.destinationURL = m_externalDestinations[index].url;
     summary.relinkFailures = outcome.failures;

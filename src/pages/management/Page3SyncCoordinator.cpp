@@ -88,9 +88,7 @@ QStringList announceChangedFolders(MediaFoldersManager &mediaFolders, Page2Event
 
 } // namespace
 
-QCoro::Task<QStringList> Page3SyncCoordinator::syncAddedFiles(QString libraryURL, StoredLibraryData record,
-                                                              std::optional<StoredLibraryData> previous,
-                                                              QStringList addedFiles, QStringList removedFiles)
+QCoro::Task<QSet<QUuid>> Page3SyncCoordinator::placeFiles(QStringList addedFiles, QStringList removedFiles)
 {
     QSet<QUuid> changed;
     QList<FileDuplicationTracker::LocationRemoval> gone;
@@ -103,6 +101,8 @@ QCoro::Task<QStringList> Page3SyncCoordinator::syncAddedFiles(QString libraryURL
         QFuture<ReadArrivals> reading = QtConcurrent::run(
             [&analyses = m_services.folderAnalyses, addedFiles] { return readArrivals(analyses, addedFiles); });
         const ReadArrivals read = co_await reading;
+        // The trees' edit raises the registry's revision: the media index
+        // the relinking searches is rebuilt with the new copies in it.
         const QHash<QString, AppendResult> appended = m_services.folderAnalyses.appendArrivals(read.tree);
         for (auto it = appended.constBegin(); it != appended.constEnd(); ++it) {
             if (const auto *a = std::get_if<FileAppended>(&it.value()))
@@ -120,9 +120,37 @@ QCoro::Task<QStringList> Page3SyncCoordinator::syncAddedFiles(QString libraryURL
         co_await m_services.duplicates.removeLocations(gone);
     if (!arrived.isEmpty())
         co_await m_services.duplicates.recordLocations(arrived);
-    co_await m_services.crossAnalysis.updateIndex(libraryURL, record);
-    Q_UNUSED(previous);
+    co_return changed;
+}
 
+QCoro::Task<QStringList> Page3SyncCoordinator::syncAddedFiles(QString libraryURL, StoredLibraryData record,
+                                                              std::optional<StoredLibraryData> previous,
+                                                              QStringList addedFiles, QStringList removedFiles)
+{
+    const QSet<QUuid> changed = co_await placeFiles(std::move(addedFiles), std::move(removedFiles));
+    co_await m_services.crossAnalysis.updateIndex(libraryURL, record);
+    // Only now do the trees hold the new copies and the index the library's
+    // new links: the folders' analyses (which library uses which of their
+    // files) are made again from both. Made before, a folder that just got
+    // a used file would still say no library uses it.
+    const QList<AffectedFolder> affected =
+        co_await m_services.crossAnalysis.updateAffectedFolders(libraryURL, record, std::move(previous));
+    QStringList folders = announceChangedFolders(m_services.mediaFolders, m_services.page2Events, changed);
+    QStringList reanalysed;
+    for (const AffectedFolder &folder : affected)
+        if (!folders.contains(folder.folderURL) && !reanalysed.contains(folder.folderURL))
+            reanalysed.append(folder.folderURL);
+    if (!reanalysed.isEmpty()) {
+        emit m_services.page2Events.foldersInvalidated(reanalysed);
+        folders.append(reanalysed);
+        folders.sort();
+    }
+    co_return folders;
+}
+
+QCoro::Task<QStringList> Page3SyncCoordinator::syncMovedFiles(QStringList addedFiles, QStringList removedFiles)
+{
+    const QSet<QUuid> changed = co_await placeFiles(std::move(addedFiles), std::move(removedFiles));
     co_return announceChangedFolders(m_services.mediaFolders, m_services.page2Events, changed);
 }
 

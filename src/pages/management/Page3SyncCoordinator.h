@@ -2,7 +2,9 @@
 
 #include "storage/StoredLibraryData.h"
 
+#include <QSet>
 #include <QString>
+#include <QUuid>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
@@ -45,7 +47,10 @@ public:
     Q_DISABLE_COPY(Page3SyncCoordinator)
 
     // After files appeared at new places (`addedFiles`) and, optionally,
-    // left others (`removedFiles`): answers the media folders it changed.
+    // left others (`removedFiles`), and the library's record became
+    // `record` (from `previous`): the trees, the duplicates, the index, then
+    // the analyses of the folders whose use by the library changed. Answers
+    // the media folders it changed or reanalysed.
     QCoro::Task<QStringList> syncAddedFiles(QString libraryURL, StoredLibraryData record,
                                             std::optional<StoredLibraryData> previous, QStringList addedFiles,
                                             QStringList removedFiles);
@@ -56,7 +61,15 @@ public:
                                    std::optional<StoredLibraryData> oldRecord = std::nullopt,
                                    std::optional<StoredLibraryData> newRecord = std::nullopt);
 
+    // After files came to new places and left others with no library's
+    // record changing (a copy or a move between external folders that no
+    // stored library links to): the trees and the duplicates. Answers the
+    // media folders it changed.
+    QCoro::Task<QStringList> syncMovedFiles(QStringList addedFiles, QStringList removedFiles);
+
 private:
+    // The trees and the duplicate tracker follow; answers the folders changed.
+    QCoro::Task<QSet<QUuid>> placeFiles(QStringList addedFiles, QStringList removedFiles);
     // Drops the page snapshots of the libraries whose records name `paths`.
     void dropSnapshotsReferencing(const QStringList &paths, const std::optional<QString> &libraryURL);
 

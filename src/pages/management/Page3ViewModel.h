@@ -115,6 +115,10 @@ public:
         std::function<QCoro::Task<QStringList>(QString, StoredLibraryData, std::optional<StoredLibraryData>,
                                                QStringList, QStringList)>
             syncAddedFiles;
+        // After files came to new places and left others with no record
+        // changing (a move between external folders): the media folders'
+        // trees follow. Empty: nothing is synced.
+        std::function<QCoro::Task<QStringList>(QStringList added, QStringList removed)> syncMovedFiles;
         // Null: the process-wide library store and clock behind a service of
         // the model's own.
         FileTransferService *transferService = nullptr;
@@ -621,6 +625,10 @@ private:
         TransferMode mode = TransferMode::backup;
         QList<ExternalTransferItem> items;
         QHash<QUuid, ConflictResolution> resolutions;
+        // The items that ended their step before the cancel: done, skipped
+        // or failed on their own. A file failing once the cancel is asked
+        // for was interrupted by it and stays out.
+        std::shared_ptr<QSet<QUuid>> settled = std::make_shared<QSet<QUuid>>();
     };
     struct DeferredFollowUp {
         AutoRelinkOutcome::LibraryUpdate update;
