@@ -240,7 +240,15 @@ struct EntryOutcome {
     bool finished = false;
     bool rolledBack = false;
     int partials = 0;
+    bool moved = false; // its links lead to the destination now
 };
+
+// A file whose bytes went to a new place with its links following; not an
+// original that a link to its copy replaces (its links stay on it).
+bool carriesLinks(const JournalEntry &entry)
+{
+    return entry.kind == JournalEntry::Kind::transfer && !entry.replacesSourceWithLink && !entry.links.isEmpty();
+}
 
 // Brings one file of a dead operation to an end where every link it names
 // leads to whole bytes.
@@ -254,8 +262,10 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
         for (const QString &beside : hiddenNamesBeside(link.path, QStringLiteral("link")))
             if (platform::isSymbolicLink(beside) && platform::removeEntry(beside))
                 ++outcome.partials;
-    if (entry.state == JournalEntry::State::done)
+    if (entry.state == JournalEntry::State::done) {
+        outcome.moved = carriesLinks(entry) && isRegularFileEntry(entry.destination);
         return outcome;
+    }
 
     if (entry.kind == JournalEntry::Kind::externalize) {
         // The original stands, or its link does, or neither: it went to the
@@ -369,6 +379,7 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
             ++outcome.partials;
         }
         outcome.finished = changed;
+        outcome.moved = carriesLinks(entry);
         return outcome;
     }
     // Nothing whole arrived: the links still lead to the source, and a file
@@ -571,6 +582,11 @@ FileOperationJournal::Recovery FileOperationJournal::recover(QString folder)
             recovery.finished += outcome.finished && entry->state != JournalEntry::State::done ? 1 : 0;
             recovery.rolledBack += outcome.rolledBack ? 1 : 0;
             recovery.partialsRemoved += outcome.partials;
+            if (outcome.moved) {
+                recovery.moved.append({entry->source, entry->destination});
+                if (entry->removesSource && !platform::entryExists(entry->source))
+                    recovery.movedAway.append(entry->source);
+            }
         }
         (void)platform::removeEntry(path);
         (void)platform::removeEntry(progressPathOf(path));

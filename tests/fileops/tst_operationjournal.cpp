@@ -276,6 +276,39 @@ QStringList linksNotLeadingToWholeBytes(const LinkedLibrariesFixture &fixture)
     return wrong;
 }
 
+// The links whose stored record, once the recovery's moves have gone
+// through a live move's scan of the libraries, names another place than the
+// one the link leads to on disk. A place that holds no link (an embedded
+// copy) is the library's re-analysis's to record.
+QStringList recordsNotFollowingTheirLinks(const LinkedLibrariesFixture &fixture,
+                                          const FileOperationJournal::Recovery &recovery)
+{
+    test::FakeClock clock;
+    FCPLibraryStorageManager store(clock);
+    store.replaceAllLibraryData(fixture.records());
+    QList<QPair<QString, QString>> moves;
+    for (const auto &[from, to] : recovery.moved)
+        moves.append({resolveSymlinkDestinationPath(from), to});
+    FileTransferService service(&store);
+    const FileTransferService::OtherLibrarySymlinkUpdateResult swapped =
+        QCoro::waitFor(service.updateOtherLibrarySymlinks(moves, QString()));
+    QStringList wrong;
+    for (const LinkedLibrariesFixture::Library &library : fixture.libraries) {
+        QHash<QUuid, QString> turned;
+        for (const auto &[id, target] : swapped.updatedByLibrary.value(library.path))
+            turned.insert(id, target);
+        for (const FCPMediaFile &link : *library.record.symbolicLinkFiles) {
+            const auto text = platform::symbolicLinkDestination(link.url);
+            if (!text)
+                continue;
+            const QString recorded = resolveSymlinkDestinationPath(turned.value(link.id, *link.symlinkTarget), link.url);
+            if (recorded != resolveSymlinkDestinationPath(*text, link.url))
+                wrong.append(link.url + QStringLiteral(" records ") + recorded);
+        }
+    }
+    return wrong;
+}
+
 } // namespace
 
 class TestOperationJournal : public QObject
@@ -419,6 +452,9 @@ private slots:
         QCOMPARE(journalsLeft(), QStringList());
         QCOMPARE(leftoversUnder(environment.root()), QStringList());
         QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
+        // Each library's record can follow its links: the recovery names
+        // every file whose links it left at a new place.
+        QCOMPARE(recordsNotFollowingTheirLinks(fixture, recovery), QStringList());
         for (const QString &name : LinkedLibrariesFixture::names())
             QVERIFY2(fixture.bytesSomewhere(name, {fixture.media + u'/' + kRenamed}), qPrintable(name));
         // The original is whole where the library has it: as itself, or
