@@ -257,9 +257,15 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
     EntryOutcome outcome;
     for (const QString &folder : entry.partialFolders)
         outcome.partials += platform::removeStalePartialCopies(folder);
-    // A swap cut off leaves the new link beside the library's link, hidden.
+    // A swap cut off leaves the new link beside the library's link, hidden,
+    // or beside the original a link to its copy was to replace.
+    QStringList swapped;
     for (const JournalEntry::Link &link : entry.links)
-        for (const QString &beside : hiddenNamesBeside(link.path, QStringLiteral("link")))
+        swapped.append(link.path);
+    if (entry.replacesSourceWithLink)
+        swapped.append(entry.source);
+    for (const QString &place : std::as_const(swapped))
+        for (const QString &beside : hiddenNamesBeside(place, QStringLiteral("link")))
             if (platform::isSymbolicLink(beside) && platform::removeEntry(beside))
                 ++outcome.partials;
     if (entry.state == JournalEntry::State::done) {
