@@ -243,6 +243,36 @@ struct EntryOutcome {
     bool moved = false; // its links lead to the destination now
 };
 
+// The library bundle holding `path`, empty when none does.
+QString libraryBundleHolding(const QString &path)
+{
+    for (QString at = path; !at.isEmpty() && at != u'/'; at = parentFolderPath(at))
+        if (lastPathComponent(at).endsWith(QStringLiteral(".fcpbundle"), Qt::CaseInsensitive))
+            return at;
+    return {};
+}
+
+// The place in a library bundle whose entry the operation turns into
+// another kind: embed's link, externalize's and a relocate's original.
+QString changedPlaceOf(const JournalEntry &entry)
+{
+    if (entry.kind == JournalEntry::Kind::embed)
+        return entry.destination;
+    if (entry.kind == JournalEntry::Kind::externalize || entry.replacesSourceWithLink)
+        return entry.source;
+    return {};
+}
+
+// Whether that place holds the operation's outcome: the copy where the link
+// was, the link where the original was.
+bool placeChangedKind(const JournalEntry &entry)
+{
+    const QString place = changedPlaceOf(entry);
+    if (place.isEmpty())
+        return false;
+    return entry.kind == JournalEntry::Kind::embed ? isRegularFileEntry(place) : platform::isSymbolicLink(place);
+}
+
 // A file whose bytes went to a new place with its links following; not an
 // original that a link to its copy replaces (its links stay on it).
 bool carriesLinks(const JournalEntry &entry)
@@ -588,6 +618,11 @@ FileOperationJournal::Recovery FileOperationJournal::recover(QString folder)
             recovery.finished += outcome.finished && entry->state != JournalEntry::State::done ? 1 : 0;
             recovery.rolledBack += outcome.rolledBack ? 1 : 0;
             recovery.partialsRemoved += outcome.partials;
+            if (placeChangedKind(*entry)) {
+                const QString library = libraryBundleHolding(changedPlaceOf(*entry));
+                if (!library.isEmpty() && !recovery.changedLibraries.contains(library))
+                    recovery.changedLibraries.append(library);
+            }
             if (outcome.moved) {
                 recovery.moved.append({entry->source, entry->destination});
                 if (entry->removesSource && !platform::entryExists(entry->source))

@@ -110,6 +110,10 @@ public:
         // name the old one until the live follow-up of a move takes these.
         QList<QPair<QString, QString>> moved;
         QStringList movedAway; // the old places among them that are gone
+        // The library bundles whose own entries changed kind (a link became
+        // its copy, an original a link): their records need the bundle read
+        // again, as after a live embed or relocate.
+        QStringList changedLibraries;
     };
     // Finishes or rolls back every journal left in `folder` by a process
     // that no longer runs, then removes it. Before the file operations take

@@ -15,6 +15,9 @@ QMessageBox *followUpStartupRecovery(const ApplicationPageModels &models,
     if (!recovery.moved.isEmpty() && models.page3)
         models.page3->relinkOtherLibraries(recovery.moved, QString(), recovery.movedAway,
                                            QStringLiteral("[FileOperationJournal.recover]"));
+    for (const QString &library : recovery.changedLibraries)
+        if (models.page3)
+            models.page3->reanalyzeLibraries(library);
     if (recovery.line.isEmpty())
         return nullptr;
     auto *notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Reelcask"), recovery.line,

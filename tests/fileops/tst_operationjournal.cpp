@@ -509,6 +509,13 @@ private slots:
         // Each library's record can follow its links: the recovery names
         // every file whose links it left at a new place.
         QCOMPARE(recordsNotFollowingTheirLinks(fixture, recovery), QStringList());
+        // Lib1's own entries that changed kind (an embedded copy where a
+        // link was, a link where an original was) send it to be analysed.
+        const LinkedLibrariesFixture::Library &lib1 = fixture.library(QStringLiteral("Lib1"));
+        bool lib1Changed = platform::isSymbolicLink(originalIn(lib1.path));
+        for (const FCPMediaFile &link : *lib1.record.symbolicLinkFiles)
+            lib1Changed = lib1Changed || !platform::isSymbolicLink(link.url);
+        QCOMPARE(recovery.changedLibraries, lib1Changed ? QStringList{lib1.path} : QStringList());
         for (const QString &name : LinkedLibrariesFixture::names())
             QVERIFY2(fixture.bytesSomewhere(name, {fixture.media + u'/' + kRenamed}), qPrintable(name));
         // The original is whole where the library has it: as itself, or

@@ -8,6 +8,7 @@
 #include "fileops/LinkedLibrariesFixture.h"
 #include "core/PathNormalizer.h"
 #include "mediafolders/MediaFoldersManager.h"
+#include "pages/management/Page3ViewModel.h"
 #include "platform/SymbolicLink.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <QWidget>
@@ -145,6 +147,46 @@ private slots:
                      ->symbolicLinkFiles->first().symlinkTarget,
                  moved);
         QCOMPARE(QDir(FileOperationJournal::folderPath()).entryList(QDir::Files), QStringList());
+    }
+
+    // An embed cut off once Lib1's copy of solo had taken its link's place:
+    // Lib1 is analysed again, and its record has solo as an original.
+    void theStartAfterACutOffEmbedAnalysesTheLibraryAgain()
+    {
+        test::TestEnvironment here;
+        const LinkedLibrariesFixture fixture(here);
+        FCPLibraryStorageManager::shared().replaceAllLibraryData(fixture.records());
+        const FCPMediaFile solo = fixture.link(QStringLiteral("Lib1"), QStringLiteral("solo.mov"));
+        JournalEntry entry;
+        entry.kind = JournalEntry::Kind::embed;
+        entry.source = *solo.symlinkTarget;
+        entry.destination = solo.url;
+        entry.temporary = solo.url + QStringLiteral(".embed_tmp");
+        {
+            const auto journal = FileOperationJournal::open(QStringLiteral("embed"), {entry});
+            QVERIFY(journal);
+            QVERIFY(QFile::copy(journal->path(), FileOperationJournal::folderPath() + QStringLiteral("/CUT-OFF.json")));
+            journal->close();
+        }
+        QVERIFY(QFile::remove(solo.url));
+        QVERIFY(QFile::copy(entry.source, solo.url));
+
+        const FileOperationJournal::Recovery recovery = FileOperationJournal::recover();
+        const QString lib1 = fixture.library(QStringLiteral("Lib1")).path;
+        QCOMPARE(recovery.changedLibraries, QStringList{lib1});
+        const ApplicationPageModels models = applicationPageModels();
+        QSignalSpy analysed(models.page3.get(), &Page3ViewModel::reanalysisFinished);
+        QWidget window;
+        followUpStartupRecovery(models, recovery, &window);
+        QVERIFY(analysed.wait(20000));
+        QCOMPARE(analysed.first().first().toString(), lib1);
+        const StoredLibraryData record = *FCPLibraryStorageManager::shared().libraryData(lib1);
+        QStringList originals;
+        for (const FCPMediaFile &file : record.originalFiles.value_or(QList<FCPMediaFile>()))
+            originals.append(file.name);
+        QVERIFY2(originals.contains(QStringLiteral("solo.mov")), qPrintable(originals.join(u',')));
+        for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
+            QVERIFY(link.name != u"solo.mov");
     }
 };
 
