@@ -13,11 +13,11 @@
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationScreens.h"
 #include "wiring/ApplicationServices.h"
+#include "wiring/StartupRecovery.h"
 #include "preview/MediaPlayback.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QMessageBox>
 #include <QProcess>
 
 #include <cstdio>
@@ -86,12 +86,7 @@ int main(int argc, char *argv[])
         const rc::ApplicationPageModels models = rc::applicationPageModels();
         rc::ShellPageServices pages = rc::applicationShellPages(models);
         app.showMainWindow(bootstrap, std::move(pages));
-        if (!recovered.line.isEmpty()) {
-            auto *notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Reelcask"), recovered.line,
-                                           QMessageBox::Ok, app.mainWindow());
-            notice->setAttribute(Qt::WA_DeleteOnClose);
-            notice->open();
-        }
+        rc::followUpStartupRecovery(models, recovered, app.mainWindow());
         exitAfterFirstPaintIfAsked(app);
         status = QApplication::exec();
     }

@@ -240,7 +240,45 @@ struct EntryOutcome {
     bool finished = false;
     bool rolledBack = false;
     int partials = 0;
+    bool moved = false; // its links lead to the destination now
 };
+
+// The library bundle holding `path`, empty when none does.
+QString libraryBundleHolding(const QString &path)
+{
+    for (QString at = path; !at.isEmpty() && at != u'/'; at = parentFolderPath(at))
+        if (lastPathComponent(at).endsWith(QStringLiteral(".fcpbundle"), Qt::CaseInsensitive))
+            return at;
+    return {};
+}
+
+// The place in a library bundle whose entry the operation turns into
+// another kind: embed's link, externalize's and a relocate's original.
+QString changedPlaceOf(const JournalEntry &entry)
+{
+    if (entry.kind == JournalEntry::Kind::embed)
+        return entry.destination;
+    if (entry.kind == JournalEntry::Kind::externalize || entry.replacesSourceWithLink)
+        return entry.source;
+    return {};
+}
+
+// Whether that place holds the operation's outcome: the copy where the link
+// was, the link where the original was.
+bool placeChangedKind(const JournalEntry &entry)
+{
+    const QString place = changedPlaceOf(entry);
+    if (place.isEmpty())
+        return false;
+    return entry.kind == JournalEntry::Kind::embed ? isRegularFileEntry(place) : platform::isSymbolicLink(place);
+}
+
+// A file whose bytes went to a new place with its links following; not an
+// original that a link to its copy replaces (its links stay on it).
+bool carriesLinks(const JournalEntry &entry)
+{
+    return entry.kind == JournalEntry::Kind::transfer && !entry.replacesSourceWithLink && !entry.links.isEmpty();
+}
 
 // Brings one file of a dead operation to an end where every link it names
 // leads to whole bytes.
@@ -249,13 +287,21 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
     EntryOutcome outcome;
     for (const QString &folder : entry.partialFolders)
         outcome.partials += platform::removeStalePartialCopies(folder);
-    // A swap cut off leaves the new link beside the library's link, hidden.
+    // A swap cut off leaves the new link beside the library's link, hidden,
+    // or beside the original a link to its copy was to replace.
+    QStringList swapped;
     for (const JournalEntry::Link &link : entry.links)
-        for (const QString &beside : hiddenNamesBeside(link.path, QStringLiteral("link")))
+        swapped.append(link.path);
+    if (entry.replacesSourceWithLink)
+        swapped.append(entry.source);
+    for (const QString &place : std::as_const(swapped))
+        for (const QString &beside : hiddenNamesBeside(place, QStringLiteral("link")))
             if (platform::isSymbolicLink(beside) && platform::removeEntry(beside))
                 ++outcome.partials;
-    if (entry.state == JournalEntry::State::done)
+    if (entry.state == JournalEntry::State::done) {
+        outcome.moved = carriesLinks(entry) && isRegularFileEntry(entry.destination);
         return outcome;
+    }
 
     if (entry.kind == JournalEntry::Kind::externalize) {
         // The original stands, or its link does, or neither: it went to the
@@ -369,6 +415,7 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
             ++outcome.partials;
         }
         outcome.finished = changed;
+        outcome.moved = carriesLinks(entry);
         return outcome;
     }
     // Nothing whole arrived: the links still lead to the source, and a file
@@ -571,6 +618,16 @@ FileOperationJournal::Recovery FileOperationJournal::recover(QString folder)
             recovery.finished += outcome.finished && entry->state != JournalEntry::State::done ? 1 : 0;
             recovery.rolledBack += outcome.rolledBack ? 1 : 0;
             recovery.partialsRemoved += outcome.partials;
+            if (placeChangedKind(*entry)) {
+                const QString library = libraryBundleHolding(changedPlaceOf(*entry));
+                if (!library.isEmpty() && !recovery.changedLibraries.contains(library))
+                    recovery.changedLibraries.append(library);
+            }
+            if (outcome.moved) {
+                recovery.moved.append({entry->source, entry->destination});
+                if (entry->removesSource && !platform::entryExists(entry->source))
+                    recovery.movedAway.append(entry->source);
+            }
         }
         (void)platform::removeEntry(path);
         (void)platform::removeEntry(progressPathOf(path));

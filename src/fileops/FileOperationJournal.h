@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -104,6 +105,15 @@ public:
         int rolledBack = 0; // files left (or put back) at their source
         int partialsRemoved = 0;
         QString line; // one line for the window; empty when there was nothing
+        // Old target -> new target of every file whose links now lead to its
+        // new place (turned here or before the cut): the stored records still
+        // name the old one until the live follow-up of a move takes these.
+        QList<QPair<QString, QString>> moved;
+        QStringList movedAway; // the old places among them that are gone
+        // The library bundles whose own entries changed kind (a link became
+        // its copy, an original a link): their records need the bundle read
+        // again, as after a live embed or relocate.
+        QStringList changedLibraries;
     };
     // Finishes or rolls back every journal left in `folder` by a process
     // that no longer runs, then removes it. Before the file operations take

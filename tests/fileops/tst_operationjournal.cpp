@@ -11,6 +11,7 @@
 #include "fileops/JournaledExternalize.h"
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "fileops/LinkedLibrariesFixture.h"
+#include "core/PathComponents.h"
 #include "core/PathNormalizer.h"
 #include "platform/SymbolicLink.h"
 #include "platform/SymbolicLinkWriting.h"
@@ -67,6 +68,10 @@ const QString kRenamed = QStringLiteral("clip1 renamed.mov");
 QString originalIn(const QString &libraryPath) { return libraryPath + QStringLiteral("/Day/Original Media/orig.mov"); }
 QString copyIn(const QString &destination) { return destination + QStringLiteral("/orig.mov"); }
 QByteArray originalBytes() { return QByteArrayLiteral("original frames ").repeated(4000); }
+// Where a library transfer relocates that original.
+QString relocatedIn(const QString &destination) { return destination + QStringLiteral("/Relocated/orig.mov"); }
+// What stands at clip1's place in the destination before an overwrite.
+QByteArray olderBytes() { return QByteArrayLiteral("older clip1 ").repeated(3000); }
 
 FCPLibraryStorageManager::Records readRecords(const QString &path)
 {
@@ -115,7 +120,11 @@ int childRun(int argc, char **argv)
             ::pause();
     }
     const bool embedding = operation == u"embed";
-    const bool transferring = operation == u"transfer";
+    // "originals": Lib1's original relocated by a library transfer;
+    // "overwrite": the transfer of Lib1's links, clip1 overwriting a file
+    // already at the destination.
+    const bool relocatingOriginal = operation == u"originals";
+    const bool transferring = operation == u"transfer" || operation == u"overwrite" || relocatingOriginal;
     const bool externalizing = operation == u"externalize";
 
     QList<FCPMediaFile> links; // the embed's and the transfer's files: Lib1's links, clip1, clip2, solo
@@ -125,13 +134,20 @@ int childRun(int argc, char **argv)
             links = *record.symbolicLinkFiles;
             lib1 = record.info.url;
         }
-    const QString name = embedding || transferring ? links.value(index).name : kNames.value(index);
-    const QString copied = embedding ? links.value(index).url + QStringLiteral(".embed_tmp") : destination + u'/' + name;
+    const QString name = relocatingOriginal           ? QStringLiteral("orig.mov")
+                         : embedding || transferring ? links.value(index).name
+                                                     : kNames.value(index);
+    const QString copied = embedding            ? links.value(index).url + QStringLiteral(".embed_tmp")
+                           : relocatingOriginal ? relocatedIn(destination)
+                                                : destination + u'/' + name;
 
     test::FaultPlan plan;
     const bool renaming = operation == u"rename";
-    plan.setRenamesCrossVolumes(!embedding && !externalizing && !renaming); // two volumes: a move copies, then removes
-    std::atomic<int> chunks{0}, removals{0}, renames{0}, swaps{0};
+    // Two volumes: a move copies, then removes. An overwrite's older file
+    // steps aside within its own folder first: that rename alone goes.
+    const bool overwriting = operation == u"overwrite";
+    plan.setRenamesCrossVolumes(!embedding && !externalizing && !renaming && !overwriting);
+    std::atomic<int> chunks{0}, removals{0}, renames{0}, swaps{0}, crossRenames{0}, linkings{0};
     plan.setHook([&](const platform::FaultPoint &point) {
         using platform::FileOperation;
         if (renaming) {
@@ -176,6 +192,13 @@ int childRun(int argc, char **argv)
         }
         if (point.operation == FileOperation::rename && step == u"exchange" && renames++ == index)
             ::_exit(kKilled);
+        // "linking": the links made in turn: the destination's probe (0),
+        // then, the copy whole, the original's link about to be made (1) and
+        // standing beside the original (2).
+        if (point.operation == FileOperation::link && step == u"linking" && linkings++ == index)
+            ::_exit(kKilled);
+        if (overwriting && point.operation == FileOperation::rename && crossRenames++ > 0)
+            return 18; // EXDEV
         return 0;
     });
     const QHash<QString, FileOperationJournal::Step> steps{{QStringLiteral("opened"), FileOperationJournal::Step::opened},
@@ -213,13 +236,25 @@ int childRun(int argc, char **argv)
         FCPLibraryStorageManager store(clock);
         store.replaceAllLibraryData(records);
         QList<TransferFileItem> files;
-        for (const FCPMediaFile &link : links) {
-            TransferFileItem item;
-            item.sourceFile = link;
-            files.append(item);
+        QHash<QUuid, ConflictResolution> resolutions;
+        if (relocatingOriginal) {
+            FCPMediaFile original;
+            original.id = QUuid::createUuid();
+            original.url = originalIn(lib1);
+            original.name = name;
+            original.sizeBytes = originalBytes().size();
+            files.append(TransferFileItem::assigned(original));
+        } else {
+            for (const FCPMediaFile &link : links)
+                files.append(TransferFileItem::assigned(link));
+            if (operation == u"overwrite")
+                resolutions.insert(links.first().id, ConflictResolution::overwrite);
         }
+        const QString into = relocatingOriginal ? parentFolderPath(relocatedIn(destination)) : destination;
+        QDir().mkpath(into);
         FileTransferService service(&store);
-        QCoro::waitFor(service.transferFiles(files, destination, TransferMode::move, {}, {}, {}));
+        QCoro::waitFor(service.transferFiles(files, into, relocatingOriginal ? TransferMode::relocate : TransferMode::move,
+                                             resolutions, {}, {}));
     } else if (embedding) {
         QList<LibrarySymlinkEmbedService::Input> inputs;
         for (const FCPMediaFile &link : links)
@@ -276,6 +311,39 @@ QStringList linksNotLeadingToWholeBytes(const LinkedLibrariesFixture &fixture)
     return wrong;
 }
 
+// The links whose stored record, once the recovery's moves have gone
+// through a live move's scan of the libraries, names another place than the
+// one the link leads to on disk. A place that holds no link (an embedded
+// copy) is the library's re-analysis's to record.
+QStringList recordsNotFollowingTheirLinks(const LinkedLibrariesFixture &fixture,
+                                          const FileOperationJournal::Recovery &recovery)
+{
+    test::FakeClock clock;
+    FCPLibraryStorageManager store(clock);
+    store.replaceAllLibraryData(fixture.records());
+    QList<QPair<QString, QString>> moves;
+    for (const auto &[from, to] : recovery.moved)
+        moves.append({resolveSymlinkDestinationPath(from), to});
+    FileTransferService service(&store);
+    const FileTransferService::OtherLibrarySymlinkUpdateResult swapped =
+        QCoro::waitFor(service.updateOtherLibrarySymlinks(moves, QString()));
+    QStringList wrong;
+    for (const LinkedLibrariesFixture::Library &library : fixture.libraries) {
+        QHash<QUuid, QString> turned;
+        for (const auto &[id, target] : swapped.updatedByLibrary.value(library.path))
+            turned.insert(id, target);
+        for (const FCPMediaFile &link : *library.record.symbolicLinkFiles) {
+            const auto text = platform::symbolicLinkDestination(link.url);
+            if (!text)
+                continue;
+            const QString recorded = resolveSymlinkDestinationPath(turned.value(link.id, *link.symlinkTarget), link.url);
+            if (recorded != resolveSymlinkDestinationPath(*text, link.url))
+                wrong.append(link.url + QStringLiteral(" records ") + recorded);
+        }
+    }
+    return wrong;
+}
+
 } // namespace
 
 class TestOperationJournal : public QObject
@@ -310,6 +378,8 @@ private:
             records.insert(library.path, library.record.toJson());
         LinkedLibrariesFixture::write(originalIn(fixture.library(QStringLiteral("Lib1")).path), originalBytes());
         LinkedLibrariesFixture::write(copyIn(fixture.destination), originalBytes());
+        if (mode.startsWith(u"overwrite"))
+            LinkedLibrariesFixture::write(fixture.destination + QStringLiteral("/clip1.mov"), olderBytes());
         const QString recordsPath = environment.root() + QStringLiteral("/records.json");
         QFile file(recordsPath);
         if (file.open(QIODevice::WriteOnly))
@@ -343,8 +413,9 @@ private:
     {
         QStringList wrong;
         for (const QString &name : kNames) {
-            const bool atSource = QFileInfo::exists(fixture.media + u'/' + name);
-            const bool atDestination = QFileInfo::exists(fixture.destination + u'/' + name);
+            const QByteArray bytes = LinkedLibrariesFixture::contentOf(name);
+            const bool atSource = LinkedLibrariesFixture::read(fixture.media + u'/' + name) == bytes;
+            const bool atDestination = LinkedLibrariesFixture::read(fixture.destination + u'/' + name) == bytes;
             if (atSource == atDestination)
                 wrong.append(name + (atSource ? QStringLiteral(" at both places") : QStringLiteral(" nowhere")));
         }
@@ -383,6 +454,22 @@ private slots:
         QTest::newRow("transfer: first file placed") << "transfer:placed:0" << true;
         QTest::newRow("transfer: second file's links turned") << "transfer:repointed:1" << true;
         QTest::newRow("transfer: every file done, journal not yet removed") << "transfer:closing:-1" << false;
+        // The same transfer, clip1 overwriting an older file at the
+        // destination, which steps aside until clip1 is whole there.
+        QTest::newRow("overwrite: journal written") << "overwrite:opened:-1" << true;
+        QTest::newRow("overwrite: during the copy over the older file") << "overwrite:copy:0" << true;
+        QTest::newRow("overwrite: copied, source not yet removed") << "overwrite:unremoved:0" << true;
+        QTest::newRow("overwrite: source removed, links not yet turned") << "overwrite:removed:0" << true;
+        QTest::newRow("overwrite: placed over the older file") << "overwrite:placed:0" << true;
+        QTest::newRow("overwrite: every file done, journal not yet removed") << "overwrite:closing:-1" << false;
+        // A library transfer relocating Lib1's original: copied, then
+        // replaced by a link to its copy.
+        QTest::newRow("originals: journal written") << "originals:opened:-1" << true;
+        QTest::newRow("originals: during the copy") << "originals:copy:0" << true;
+        QTest::newRow("originals: copy whole, no link yet") << "originals:linking:1" << true;
+        QTest::newRow("originals: copy whole, its link beside the original") << "originals:linking:2" << true;
+        QTest::newRow("originals: the original is a link to its copy") << "originals:placed:0" << false;
+        QTest::newRow("originals: done, journal not yet removed") << "originals:closing:-1" << false;
         // An embed of Lib1's three links into the library.
         QTest::newRow("embed: journal written") << "embed:opened:-1" << true;
         QTest::newRow("embed: during the second file's copy") << "embed:copy:1" << true;
@@ -419,13 +506,38 @@ private slots:
         QCOMPARE(journalsLeft(), QStringList());
         QCOMPARE(leftoversUnder(environment.root()), QStringList());
         QCOMPARE(linksNotLeadingToWholeBytes(fixture), QStringList());
+        // Each library's record can follow its links: the recovery names
+        // every file whose links it left at a new place.
+        QCOMPARE(recordsNotFollowingTheirLinks(fixture, recovery), QStringList());
+        // Lib1's own entries that changed kind (an embedded copy where a
+        // link was, a link where an original was) send it to be analysed.
+        const LinkedLibrariesFixture::Library &lib1 = fixture.library(QStringLiteral("Lib1"));
+        bool lib1Changed = platform::isSymbolicLink(originalIn(lib1.path));
+        for (const FCPMediaFile &link : *lib1.record.symbolicLinkFiles)
+            lib1Changed = lib1Changed || !platform::isSymbolicLink(link.url);
+        QCOMPARE(recovery.changedLibraries, lib1Changed ? QStringList{lib1.path} : QStringList());
         for (const QString &name : LinkedLibrariesFixture::names())
             QVERIFY2(fixture.bytesSomewhere(name, {fixture.media + u'/' + kRenamed}), qPrintable(name));
         // The original is whole where the library has it: as itself, or
         // through its link to the copy.
         QCOMPARE(LinkedLibrariesFixture::read(originalIn(fixture.library(QStringLiteral("Lib1")).path)), originalBytes());
-        if (mode.startsWith(u"move") || mode.startsWith(u"transfer"))
+        if (mode.startsWith(u"move") || mode.startsWith(u"transfer") || mode.startsWith(u"overwrite"))
             QCOMPARE(movedFilesNotAtOnePlace(fixture), QStringList());
+        // A clip1 that stayed at its source gives the older file its place back.
+        if (mode.startsWith(u"overwrite") &&
+            LinkedLibrariesFixture::read(fixture.media + QStringLiteral("/clip1.mov")) ==
+                LinkedLibrariesFixture::contentOf(QStringLiteral("clip1.mov")))
+            QCOMPARE(LinkedLibrariesFixture::read(fixture.destination + QStringLiteral("/clip1.mov")), olderBytes());
+        // The relocated original stands once: as itself with no copy, or as
+        // a link to its copy.
+        if (mode.startsWith(u"originals")) {
+            const QString original = originalIn(fixture.library(QStringLiteral("Lib1")).path);
+            const QString copy = relocatedIn(fixture.destination);
+            if (platform::isSymbolicLink(original))
+                QCOMPARE(platform::symbolicLinkDestination(original), copy);
+            else
+                QVERIFY2(!QFileInfo::exists(copy), "a copy left beside the original it did not replace");
+        }
 
         // A second start finds nothing more to do.
         QCOMPARE(FileOperationJournal::recover().journals, 0);

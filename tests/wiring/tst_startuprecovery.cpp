@@ -1,0 +1,194 @@
+// The start-up after an operation was cut off, through the process's page
+// models: the files the recovery left at their new places take every
+// library's stored record there, and the window says in one line what was
+// finished; a start with nothing to finish says nothing. One process of its
+// own: the page models sit on the process-wide stores.
+
+#include "fileops/FileOperationJournal.h"
+#include "fileops/LinkedLibrariesFixture.h"
+#include "core/PathNormalizer.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "pages/management/Page3ViewModel.h"
+#include "platform/SymbolicLink.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "support/FakeVolumeInfo.h"
+#include "usage/FileDuplicationTracker.h"
+#include "usage/GlobalFileUsageManager.h"
+#include "wiring/ApplicationPageModels.h"
+#include "wiring/ApplicationServices.h"
+#include "wiring/StartupRecovery.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+#include <QWidget>
+
+using namespace rc;
+using rc::test::LinkedLibrariesFixture;
+
+namespace {
+
+// What a process killed while it moved clip1 leaves: the file whole at the
+// destination, its source gone, Lib1's and Lib2's links still on the old
+// place, and its journal.
+void leaveACutOffMove(const LinkedLibrariesFixture &fixture)
+{
+    JournalEntry entry;
+    entry.source = fixture.media + QStringLiteral("/clip1.mov");
+    entry.destination = fixture.destination + QStringLiteral("/clip1.mov");
+    entry.removesSource = true;
+    for (const QString &library : {QStringLiteral("Lib1"), QStringLiteral("Lib2")}) {
+        const FCPMediaFile link = fixture.link(library, QStringLiteral("clip1.mov"));
+        entry.links.append({link.url, *link.symlinkTarget});
+    }
+    const auto journal = FileOperationJournal::open(QStringLiteral("externalMove"), {entry});
+    QVERIFY(journal);
+    // A copy of the plan outlives this process's journal as a dead one's does.
+    QVERIFY(QFile::copy(journal->path(), FileOperationJournal::folderPath() + QStringLiteral("/CUT-OFF.json")));
+    journal->close();
+    QVERIFY(QFile::rename(entry.source, entry.destination));
+}
+
+// The links of each library whose stored record names another place than
+// the one the link leads to on disk.
+QStringList recordsNotWhereTheirLinksLead(const LinkedLibrariesFixture &fixture)
+{
+    QStringList wrong;
+    for (const LinkedLibrariesFixture::Library &library : fixture.libraries) {
+        const std::optional<StoredLibraryData> record = FCPLibraryStorageManager::shared().libraryData(library.path);
+        if (!record || !record->symbolicLinkFiles) {
+            wrong.append(library.path + QStringLiteral(": no record"));
+            continue;
+        }
+        for (const FCPMediaFile &link : *record->symbolicLinkFiles) {
+            const auto text = platform::symbolicLinkDestination(link.url);
+            const QString recorded = resolveSymlinkDestinationPath(link.symlinkTarget.value_or(QString()), link.url);
+            if (!text || recorded != resolveSymlinkDestinationPath(*text, link.url))
+                wrong.append(link.url + QStringLiteral(" records ") + recorded);
+        }
+    }
+    return wrong;
+}
+
+} // namespace
+
+class TestStartupRecovery : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::TestEnvironment> m_env;
+    std::unique_ptr<test::FakeVolumeInfo> m_volumes;
+
+private slots:
+    void initTestCase()
+    {
+        m_env = std::make_unique<test::TestEnvironment>();
+        m_volumes = std::make_unique<test::FakeVolumeInfo>(m_env->volumesFolder());
+        m_volumes->setVolume("/", "Macintosh HD");
+        m_volumes->install();
+        QVERIFY(QDir().mkpath(m_env->storageFolder()));
+        installApplicationServices();
+    }
+    void cleanupTestCase()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QTRY_COMPARE(GlobalFileUsageManager::shared().backgroundTaskCount(), 0);
+        MediaFoldersManager::shared().waitForPendingWrites();
+        FolderAnalysisStorageManager::shared().waitForBackgroundWork();
+        FCPLibraryStorageManager::shared().waitForWrites();
+        FileDuplicationTracker::shared().waitForPendingWrites();
+    }
+
+    // Nothing was cut off: no notice, nothing to follow up.
+    void aStartWithNothingToFinishSaysNothing()
+    {
+        const FileOperationJournal::Recovery recovery = FileOperationJournal::recover();
+        QCOMPARE(recovery.journals, 0);
+        const ApplicationPageModels models = applicationPageModels();
+        QWidget window;
+        window.show();
+        QCOMPARE(followUpStartupRecovery(models, recovery, &window), nullptr);
+        QVERIFY(window.findChildren<QMessageBox *>().isEmpty());
+    }
+
+    // A move cut off after its first file: the recovery turned Lib1's and
+    // Lib2's links to the moved file; their records follow, and the window
+    // says what was finished.
+    void theStartAfterACutOffMoveTakesTheRecordsWhereTheLinksLead()
+    {
+        const LinkedLibrariesFixture fixture(*m_env);
+        FCPLibraryStorageManager::shared().replaceAllLibraryData(fixture.records());
+        leaveACutOffMove(fixture);
+
+        // As main() does it: the recovery before the services take an
+        // operation, the follow-up once the page models and the window are up.
+        const FileOperationJournal::Recovery recovery = FileOperationJournal::recover();
+        QCOMPARE(recovery.journals, 1);
+        const QString moved = fixture.destination + QStringLiteral("/clip1.mov");
+        QCOMPARE(*platform::symbolicLinkDestination(fixture.link(QStringLiteral("Lib2"), QStringLiteral("clip1.mov")).url),
+                 moved);
+        QVERIFY(!recordsNotWhereTheirLinksLead(fixture).isEmpty()); // the disk moved on before the records
+        const ApplicationPageModels models = applicationPageModels();
+        QWidget window;
+        window.show();
+        QMessageBox *notice = followUpStartupRecovery(models, recovery, &window);
+
+        QVERIFY(notice);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->parentWidget(), &window);
+        QVERIFY(!recovery.line.isEmpty());
+        QCOMPARE(notice->text(), recovery.line);
+        QTRY_COMPARE_WITH_TIMEOUT(recordsNotWhereTheirLinksLead(fixture), QStringList(), 10000);
+        QCOMPARE(FCPLibraryStorageManager::shared().libraryData(fixture.library(QStringLiteral("Lib1")).path)
+                     ->symbolicLinkFiles->first().symlinkTarget,
+                 moved);
+        QCOMPARE(QDir(FileOperationJournal::folderPath()).entryList(QDir::Files), QStringList());
+    }
+
+    // An embed cut off once Lib1's copy of solo had taken its link's place:
+    // Lib1 is analysed again, and its record has solo as an original.
+    void theStartAfterACutOffEmbedAnalysesTheLibraryAgain()
+    {
+        test::TestEnvironment here;
+        const LinkedLibrariesFixture fixture(here);
+        FCPLibraryStorageManager::shared().replaceAllLibraryData(fixture.records());
+        const FCPMediaFile solo = fixture.link(QStringLiteral("Lib1"), QStringLiteral("solo.mov"));
+        JournalEntry entry;
+        entry.kind = JournalEntry::Kind::embed;
+        entry.source = *solo.symlinkTarget;
+        entry.destination = solo.url;
+        entry.temporary = solo.url + QStringLiteral(".embed_tmp");
+        {
+            const auto journal = FileOperationJournal::open(QStringLiteral("embed"), {entry});
+            QVERIFY(journal);
+            QVERIFY(QFile::copy(journal->path(), FileOperationJournal::folderPath() + QStringLiteral("/CUT-OFF.json")));
+            journal->close();
+        }
+        QVERIFY(QFile::remove(solo.url));
+        QVERIFY(QFile::copy(entry.source, solo.url));
+
+        const FileOperationJournal::Recovery recovery = FileOperationJournal::recover();
+        const QString lib1 = fixture.library(QStringLiteral("Lib1")).path;
+        QCOMPARE(recovery.changedLibraries, QStringList{lib1});
+        const ApplicationPageModels models = applicationPageModels();
+        QSignalSpy analysed(models.page3.get(), &Page3ViewModel::reanalysisFinished);
+        QWidget window;
+        followUpStartupRecovery(models, recovery, &window);
+        QVERIFY(analysed.wait(20000));
+        QCOMPARE(analysed.first().first().toString(), lib1);
+        const StoredLibraryData record = *FCPLibraryStorageManager::shared().libraryData(lib1);
+        QStringList originals;
+        for (const FCPMediaFile &file : record.originalFiles.value_or(QList<FCPMediaFile>()))
+            originals.append(file.name);
+        QVERIFY2(originals.contains(QStringLiteral("solo.mov")), qPrintable(originals.join(u',')));
+        for (const FCPMediaFile &link : record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()))
+            QVERIFY(link.name != u"solo.mov");
+    }
+};
+
+QTEST_MAIN(TestStartupRecovery)
+#include "tst_startuprecovery.moc"
