@@ -31,6 +31,24 @@ CancellationToken CancellationToken::none()
     return CancellationToken(never);
 }
 
+CancellationToken CancellationToken::either(const CancellationToken &first, const CancellationToken &second)
+{
+    if (!first.m_state->cancellable)
+        return second;
+    if (!second.m_state->cancellable)
+        return first;
+    CancellationToken linked;
+    // Weakly: a source that outlives the job holds no state of it.
+    const std::weak_ptr<State> target = linked.m_state;
+    const auto forward = [target] {
+        if (const std::shared_ptr<State> state = target.lock())
+            CancellationToken(state).cancel();
+    };
+    CancellationToken(first).onCancel(forward);
+    CancellationToken(second).onCancel(forward);
+    return linked;
+}
+
 bool CancellationToken::isCancelled() const
 {
     return m_state->cancelled.load(std::memory_order_acquire);

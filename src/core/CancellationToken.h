@@ -22,6 +22,12 @@ public:
     // A token nobody can cancel, for callers that have no owner to stop them.
     static CancellationToken none();
 
+    // A token cancelled as soon as either of the two is (at once when one
+    // already is), for work that two owners may stop. Cancelling it stops
+    // neither of them. Each source keeps a callback until it is cancelled or
+    // gone, so link only tokens that live as long as one job.
+    static CancellationToken either(const CancellationToken &first, const CancellationToken &second);
+
     bool isCancelled() const;
     void cancel();
 

@@ -125,7 +125,7 @@ QList<ExternalConflictItem> detectConflicts(const QList<ExternalTransferItem> &i
 }
 
 FileResult transferFile(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &source,
-                        const CancelCheck &isCancelled, ByteProgressBox *box)
+                        const CancellationToken &stopCopy, ByteProgressBox *box)
 {
     std::optional<OverwriteSetAside> aside;
     if (overwrite) {
@@ -140,8 +140,8 @@ FileResult transferFile(bool overwrite, const QString &destinationFile, Transfer
             ExternalTransferError{ExternalTransferError::Kind::destinationExists, QFileInfo(destinationFile).fileName()}
                 .description()));
     }
-    FileResult result = mode == TransferMode::move ? moveFileWithProgress(source, destinationFile, isCancelled, box)
-                                                   : copyFileWithProgress(source, destinationFile, false, isCancelled, box);
+    FileResult result = mode == TransferMode::move ? moveFileWithProgress(source, destinationFile, stopCopy, box)
+                                                   : copyFileWithProgress(source, destinationFile, false, stopCopy, box);
     if (aside) {
         // A move whose copy stands but whose source could not go still
         // failed: the replaced file comes back only where the name is free.
@@ -155,7 +155,7 @@ FileResult transferFile(bool overwrite, const QString &destinationFile, Transfer
 
 QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination, TransferMode mode,
                           QHash<QUuid, ConflictResolution> choices, ProgressCallback onProgress,
-                          ItemStatusCallback onItemStatus, std::shared_ptr<AtomicBool> cancel, CancellationToken job,
+                          ItemStatusCallback onItemStatus, CancellationToken cancel, CancellationToken job,
                           Clock *clock, std::shared_ptr<FileOperationJournal> journal)
 {
     Run run;
@@ -190,16 +190,14 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
             total += qMax<qint64>(item.source.sizeBytes, 0);
     qint64 completed = 0;
     auto progress = std::make_shared<ProgressRateLimiter>(onProgress, clock ? *clock : Clock::system());
-    const CancelCheck isCancelled = [cancel, journal] {
-        return (cancel && cancel->value()) || (journal && journal->isAborted());
-    };
+    const CancellationToken stopCopy = journal ? CancellationToken::either(cancel, journal->abortToken()) : cancel;
 
     // What a copy killed before left in the folder goes before this one writes.
     QFuture<int> clearing = QtConcurrent::run([destination] { return platform::removeStalePartialCopies(destination); });
     co_await clearing;
 
     for (const ExternalTransferItem &item : items) {
-        if (isCancelled() || job.isCancelled()) {
+        if (stopCopy.isCancelled() || job.isCancelled()) {
             run.cancelled = true;
             break;
         }
@@ -241,7 +239,7 @@ QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination
             // (Named future: a temporary in a co_await expression is destroyed
             // twice by GCC 12.)
             QFuture<FileResult> moving = QtConcurrent::run([=] {
-                FileResult moved = transferFile(overwrite, destinationFile, mode, source, isCancelled, box.get());
+                FileResult moved = transferFile(overwrite, destinationFile, mode, source, stopCopy, box.get());
                 if (journal)
                     recordStep(*journal, source, mode, moved.has_value());
                 return moved;

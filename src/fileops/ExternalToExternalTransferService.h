@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/CancellationToken.h"
 #include "core/Clock.h"
 #include "fileops/DestinationRefusal.h"
 #include "fileops/FileCopyEngine.h"
 #include "fileops/FileOperationJournal.h"
 #include "fileops/FileJob.h"
-#include "model/AtomicBool.h"
 #include "model/ExternalCopySummary.h"
 #include "model/ExternalSourceFile.h"
 #include "model/TransferMode.h"
@@ -70,10 +70,10 @@ QList<ExternalConflictItem> detectConflicts(const QList<ExternalTransferItem> &i
 // step is recorded as it ends, and the links the journal names for a file
 // are turned to its new place as soon as its bytes are there (relocate and
 // move), not after the run; the journal's abort token stops the run as the
-// cancel flag does. The caller closes the journal.
+// cancel does. The caller closes the journal.
 QCoro::Task<Run> transfer(QList<ExternalTransferItem> items, QString destination, TransferMode mode,
                           QHash<QUuid, ConflictResolution> choices, ProgressCallback onProgress,
-                          ItemStatusCallback onItemStatus, std::shared_ptr<AtomicBool> cancel,
+                          ItemStatusCallback onItemStatus, CancellationToken cancel,
                           CancellationToken job = CancellationToken::none(), Clock *clock = nullptr,
                           std::shared_ptr<FileOperationJournal> journal = nullptr);
 
@@ -88,7 +88,7 @@ QList<JournalEntry> journalEntries(const QList<ExternalTransferItem> &items, con
 // One item's disk work; any thread. An overwrite sets the old destination
 // aside and gives it back when the item fails.
 FileResult transferFile(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &source,
-                        const CancelCheck &isCancelled, ByteProgressBox *box);
+                        const CancellationToken &stopCopy, ByteProgressBox *box);
 
 } // namespace ExternalToExternalTransferService
 

@@ -27,41 +27,41 @@ void storeFinalSize(const QString &path, ByteProgressBox *box)
 } // namespace
 
 std::expected<PendingCopy, FileError> startCopyWithProgress(const QString &source, const QString &destination,
-                                                            bool replaceExisting, const CancelCheck &isCancelled,
+                                                            bool replaceExisting, const CancellationToken &cancel,
                                                             ByteProgressBox *box)
 {
     platform::FileCopyOptions options;
     options.replaceExisting = replaceExisting;
-    options.isCancelled = isCancelled;
+    options.isCancelled = [cancel] { return cancel.isCancelled(); };
     if (box)
         options.onBytesCopied = [box](qint64 bytes) { box->setBytes(bytes); };
     return platform::startFileCopy(source, destination, options);
 }
 
-FileResult placeCopy(PendingCopy &copy, bool replaceExisting, const CancelCheck &isCancelled, ByteProgressBox *box)
+FileResult placeCopy(PendingCopy &copy, bool replaceExisting, const CancellationToken &cancel, ByteProgressBox *box)
 {
-    if (auto placed = copy.place(replaceExisting, isCancelled); !placed)
+    if (auto placed = copy.place(replaceExisting, [cancel] { return cancel.isCancelled(); }); !placed)
         return placed;
     storeFinalSize(copy.destination(), box);
     return {};
 }
 
 FileResult copyFileWithProgress(const QString &source, const QString &destination, bool replaceExisting,
-                                const CancelCheck &isCancelled, ByteProgressBox *box,
+                                const CancellationToken &cancel, ByteProgressBox *box,
                                 platform::FileVersion *copiedVersion)
 {
-    auto pending = startCopyWithProgress(source, destination, replaceExisting, isCancelled, box);
+    auto pending = startCopyWithProgress(source, destination, replaceExisting, cancel, box);
     if (!pending)
         return std::unexpected(pending.error());
     if (copiedVersion)
         *copiedVersion = pending->sourceVersion();
-    return placeCopy(*pending, replaceExisting, isCancelled, box);
+    return placeCopy(*pending, replaceExisting, cancel, box);
 }
 
-FileResult finishMoveByCopy(PendingCopy &copy, const QString &source, const CancelCheck &isCancelled,
+FileResult finishMoveByCopy(PendingCopy &copy, const QString &source, const CancellationToken &cancel,
                             ByteProgressBox *box)
 {
-    if (auto placed = placeCopy(copy, false, isCancelled, box); !placed)
+    if (auto placed = placeCopy(copy, false, cancel, box); !placed)
         return placed;
     // Another program may have saved over the source, or written into it,
     // while its bytes were copied: that version exists nowhere else.
@@ -72,7 +72,7 @@ FileResult finishMoveByCopy(PendingCopy &copy, const QString &source, const Canc
     return {};
 }
 
-FileResult moveFileWithProgress(const QString &source, const QString &destination, const CancelCheck &isCancelled,
+FileResult moveFileWithProgress(const QString &source, const QString &destination, const CancellationToken &cancel,
                                 ByteProgressBox *box)
 {
     if (platform::entryExists(destination))
@@ -84,16 +84,16 @@ FileResult moveFileWithProgress(const QString &source, const QString &destinatio
     }
     if (!moved.error().isOtherVolume())
         return moved;
-    auto pending = startCopyWithProgress(source, destination, false, isCancelled, box);
+    auto pending = startCopyWithProgress(source, destination, false, cancel, box);
     if (!pending)
         return std::unexpected(pending.error());
-    return finishMoveByCopy(*pending, source, isCancelled, box);
+    return finishMoveByCopy(*pending, source, cancel, box);
 }
 
 FileResult copyItem(const QString &source, const QString &destination, const QString &tag)
 {
     Q_UNUSED(tag);
-    return copyFileWithProgress(source, destination, false, {}, nullptr);
+    return copyFileWithProgress(source, destination, false, CancellationToken::none(), nullptr);
 }
 
 FileResult moveItem(const QString &source, const QString &destination, const QString &tag)
@@ -103,7 +103,7 @@ FileResult moveItem(const QString &source, const QString &destination, const QSt
         return moved;
     logLine(QStringLiteral("⚠️ ") + tag + QStringLiteral(" moveItem EXDEV → copy+delete fallback: ") +
             source.mid(source.lastIndexOf(u'/') + 1));
-    if (auto copied = copyFileWithProgress(source, destination, false, {}, nullptr); !copied)
+    if (auto copied = copyFileWithProgress(source, destination, false, CancellationToken::none(), nullptr); !copied)
         return copied;
     if (auto removed = platform::removeEntry(source); !removed)
         return std::unexpected(removalError(removed.error()));

@@ -1,14 +1,16 @@
 #pragma once
 
 // The primitive file operations every transfer rests on: copying one file's
-// data with a byte count and a cancel check, moving one file within or across
-// volumes, and telling whether two locations are on one volume. No state; any
+// data with a byte count and a cancellation token (read between chunks),
+// moving one file within or across volumes, and telling whether two
+// locations are on one volume. No state; any
 // thread (the transfers call them from background tasks).
 //
 // A destination is never given up before its replacement is complete: the
 // copy is written beside it and renamed over it at the end (platform
 // copyFileData), so an overwrite that fails half way leaves the old file.
 
+#include "core/CancellationToken.h"
 #include "fileops/ByteProgressBox.h"
 #include "platform/EntryIdentity.h"
 #include "platform/FileOperationError.h"
@@ -23,7 +25,6 @@ namespace rc {
 
 using FileError = platform::FileOperationError;
 using FileResult = std::expected<void, FileError>;
-using CancelCheck = std::function<bool()>;
 using PendingCopy = platform::PendingFileCopy;
 
 // Copies the data of `source` to `destination`, never following a link at
@@ -35,7 +36,7 @@ using PendingCopy = platform::PendingFileCopy;
 // `copiedVersion`, when given, receives the version of the source whose
 // bytes were copied (taken when it was opened).
 FileResult copyFileWithProgress(const QString &source, const QString &destination, bool replaceExisting,
-                                const CancelCheck &isCancelled, ByteProgressBox *box,
+                                const CancellationToken &cancel, ByteProgressBox *box,
                                 platform::FileVersion *copiedVersion = nullptr);
 
 // The two halves of copyFileWithProgress, for a caller that copies the next
@@ -44,16 +45,16 @@ FileResult copyFileWithProgress(const QString &source, const QString &destinatio
 // second syncs, closes and renames it into place (without replacement
 // unless `replaceExisting`), the box ending at the file's size.
 std::expected<PendingCopy, FileError> startCopyWithProgress(const QString &source, const QString &destination,
-                                                            bool replaceExisting, const CancelCheck &isCancelled,
+                                                            bool replaceExisting, const CancellationToken &cancel,
                                                             ByteProgressBox *box);
-FileResult placeCopy(PendingCopy &copy, bool replaceExisting, const CancelCheck &isCancelled, ByteProgressBox *box);
+FileResult placeCopy(PendingCopy &copy, bool replaceExisting, const CancellationToken &cancel, ByteProgressBox *box);
 
 // Moves `source` to `destination`, never replacing anything there (EEXIST).
 // On one volume a rename (no byte callbacks; the box jumps to the size).
 // Across volumes (the rename says EXDEV) the data is copied as above and the
 // source removed afterwards; when that removal fails, the move fails with its
 // error and the file is at both places.
-FileResult moveFileWithProgress(const QString &source, const QString &destination, const CancelCheck &isCancelled,
+FileResult moveFileWithProgress(const QString &source, const QString &destination, const CancellationToken &cancel,
                                 ByteProgressBox *box);
 
 // The end of a move across volumes whose data is copied: the copy goes into
@@ -61,7 +62,7 @@ FileResult moveFileWithProgress(const QString &source, const QString &destinatio
 // was copied. A source saved over, rewritten or gone meanwhile is left as it
 // is, the complete copy stays at the destination, and the move fails with
 // sourceChanged set.
-FileResult finishMoveByCopy(PendingCopy &copy, const QString &source, const CancelCheck &isCancelled,
+FileResult finishMoveByCopy(PendingCopy &copy, const QString &source, const CancellationToken &cancel,
                             ByteProgressBox *box);
 
 // The same without progress, for putting a file back after a failed step.

@@ -1,12 +1,13 @@
 #pragma once
 
 // What every long file operation of this layer shares: it is a job that
-// reports progress as amounts, can be cancelled (a check read between chunks
-// and files, and a token for the job as a whole), and ends with a typed
-// outcome per item.
+// reports progress as amounts (ProgressCallback), is cancelled by a
+// CancellationToken only (read between chunks and between files), and ends
+// with a typed outcome per item.
 
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
+#include "core/ProgressCallback.h"
 #include "fileops/ByteProgressBox.h"
 
 #include <QString>
@@ -29,8 +30,6 @@ enum class FileJobOutcome {
     // was left as it is, and the complete copy stays at the destination.
     changedDuringTransfer,
 };
-
-using ProgressCallback = std::function<void(qint64 completed, qint64 total, const QString &fileName)>;
 
 // Publishes a job's progress at most once per `interval` (on the given
 // clock): a report that comes sooner after the last published one is held

@@ -72,12 +72,12 @@ std::optional<BodyFailure> verifySize(const platform::FileVersion &copied, const
 // Makes the destination file hold the source's data as a new file: by
 // placing the copy made ahead, or by copying now. Gives the version copied.
 FileResult bringData(const QString &source, const QString &destinationFile, PendingCopy *ahead,
-                     const CancelCheck &isCancelled, ByteProgressBox *box, platform::FileVersion *copied)
+                     const CancellationToken &stopCopy, ByteProgressBox *box, platform::FileVersion *copied)
 {
     if (!ahead)
-        return copyFileWithProgress(source, destinationFile, false, isCancelled, box, copied);
+        return copyFileWithProgress(source, destinationFile, false, stopCopy, box, copied);
     *copied = ahead->sourceVersion();
-    return placeCopy(*ahead, false, isCancelled, box);
+    return placeCopy(*ahead, false, stopCopy, box);
 }
 
 // Whether links can be made beside the original; none is left behind.
@@ -97,11 +97,11 @@ std::optional<BodyFailure> probeLinks(const QString &source, const QString &dest
 // library only when the link to a complete, synced copy of that very version
 // stands there; a version saved meanwhile stays, beside the copy.
 Body transferOriginalInto(const QString &destinationFile, TransferMode mode, const QString &source,
-                          const CancelCheck &isCancelled, ByteProgressBox *box, PendingCopy *ahead)
+                          const CancellationToken &stopCopy, ByteProgressBox *box, PendingCopy *ahead)
 {
     platform::FileVersion copied;
     if (mode == TransferMode::backup) {
-        if (auto brought = bringData(source, destinationFile, ahead, isCancelled, box, &copied); !brought)
+        if (auto brought = bringData(source, destinationFile, ahead, stopCopy, box, &copied); !brought)
             return std::unexpected(failureOf(brought.error()));
         return destinationFile;
     }
@@ -109,7 +109,7 @@ Body transferOriginalInto(const QString &destinationFile, TransferMode mode, con
         if (auto refused = probeLinks(source, destinationFile))
             return std::unexpected(*refused);
     }
-    if (auto brought = bringData(source, destinationFile, ahead, isCancelled, box, &copied); !brought)
+    if (auto brought = bringData(source, destinationFile, ahead, stopCopy, box, &copied); !brought)
         return std::unexpected(failureOf(brought.error()));
     if (auto mismatch = verifySize(copied, destinationFile)) {
         (void)platform::removeEntry(destinationFile);
@@ -128,20 +128,20 @@ Body transferOriginalInto(const QString &destinationFile, TransferMode mode, con
 }
 
 Body transferSymlinkTargetInto(const QString &destinationFile, TransferMode mode, const QString &target,
-                               const CancelCheck &isCancelled, ByteProgressBox *box, const QString &linkPath,
+                               const CancellationToken &stopCopy, ByteProgressBox *box, const QString &linkPath,
                                const FCPMediaFile &file, PendingCopy *ahead)
 {
     const bool moving = mode == TransferMode::move;
     if (moving) {
-        const FileResult moved = ahead ? finishMoveByCopy(*ahead, target, isCancelled, box)
-                                       : moveFileWithProgress(target, destinationFile, isCancelled, box);
+        const FileResult moved = ahead ? finishMoveByCopy(*ahead, target, stopCopy, box)
+                                       : moveFileWithProgress(target, destinationFile, stopCopy, box);
         if (!moved && moved.error().sourceChanged)
             return std::unexpected(changedDuringTransfer(file.name, destinationFile));
         if (!moved)
             return std::unexpected(failureOf(moved.error()));
     } else {
         platform::FileVersion copied;
-        if (auto brought = bringData(target, destinationFile, ahead, isCancelled, box, &copied); !brought)
+        if (auto brought = bringData(target, destinationFile, ahead, stopCopy, box, &copied); !brought)
             return std::unexpected(failureOf(brought.error()));
     }
     if (mode == TransferMode::backup)
@@ -257,18 +257,18 @@ Body withOverwrite(bool overwrite, const QString &destinationFile, Work work)
 }
 
 Body transferOriginal(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &source,
-                      const CancelCheck &isCancelled, ByteProgressBox *box, PendingCopy *ahead)
+                      const CancellationToken &stopCopy, ByteProgressBox *box, PendingCopy *ahead)
 {
     return withOverwrite(overwrite, destinationFile,
-                         [&] { return transferOriginalInto(destinationFile, mode, source, isCancelled, box, ahead); });
+                         [&] { return transferOriginalInto(destinationFile, mode, source, stopCopy, box, ahead); });
 }
 
 Body transferSymlinkTarget(bool overwrite, const QString &destinationFile, TransferMode mode, const QString &target,
-                           const CancelCheck &isCancelled, ByteProgressBox *box, const QString &linkPath,
+                           const CancellationToken &stopCopy, ByteProgressBox *box, const QString &linkPath,
                            const FCPMediaFile &file, PendingCopy *ahead)
 {
     return withOverwrite(overwrite, destinationFile, [&] {
-        return transferSymlinkTargetInto(destinationFile, mode, target, isCancelled, box, linkPath, file, ahead);
+        return transferSymlinkTargetInto(destinationFile, mode, target, stopCopy, box, linkPath, file, ahead);
     });
 }
 
@@ -340,7 +340,7 @@ QList<ConflictItem> FileTransferService::detectConflicts(const QList<TransferFil
 
 FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMediaFile &file,
                                                                      const QString &destination, ByteProgressBox *box,
-                                                                     const CancelCheck &isCancelled, TransferMode mode,
+                                                                     const CancellationToken &stopCopy, TransferMode mode,
                                                                      bool overwrite)
 {
     Prepared prepared;
@@ -382,7 +382,7 @@ FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMe
     }
     // An overwrite sets the old file aside only when the copy is placed; the
     // copy ahead is merely allowed to start with a file at its name.
-    auto ahead = startCopyWithProgress(prepared.source, prepared.destinationFile, overwrite, isCancelled, box);
+    auto ahead = startCopyWithProgress(prepared.source, prepared.destinationFile, overwrite, stopCopy, box);
     if (!ahead) {
         prepared.done = std::unexpected(StepFailure{ahead.error().description()});
         return prepared;
@@ -392,7 +392,7 @@ FileTransferService::Prepared FileTransferService::prepareSingleFile(const FCPMe
 }
 
 FileTransferService::Step FileTransferService::finishSingleFile(const FCPMediaFile &file, const Prepared &prepared,
-                                                                ByteProgressBox *box, const CancelCheck &isCancelled,
+                                                                ByteProgressBox *box, const CancellationToken &stopCopy,
                                                                 TransferMode mode, bool overwrite)
 {
     if (prepared.done)
@@ -400,9 +400,9 @@ FileTransferService::Step FileTransferService::finishSingleFile(const FCPMediaFi
     TransferResult record = recordFor(file);
     PendingCopy *ahead = prepared.ahead.get();
     const Body body = file.isSymlink ? transferSymlinkTarget(overwrite, prepared.destinationFile, mode, prepared.source,
-                                                             isCancelled, box, file.url, file, ahead)
+                                                             stopCopy, box, file.url, file, ahead)
                                      : transferOriginal(overwrite, prepared.destinationFile, mode, prepared.source,
-                                                        isCancelled, box, ahead);
+                                                        stopCopy, box, ahead);
     if (ahead) // a step that ended before placing it leaves no temporary behind it
         ahead->discard();
     if (!body)
@@ -422,7 +422,7 @@ FileTransferService::Step FileTransferService::finishSingleFile(const FCPMediaFi
 // that the disk does not wait for the copy, nor the copy for the disk.
 QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     QList<TransferFileItem> files, QString destination, TransferMode mode,
-    QHash<QUuid, ConflictResolution> conflictResolutions, Callbacks callbacks, CancelCheck isCancelled,
+    QHash<QUuid, ConflictResolution> conflictResolutions, Callbacks callbacks, CancellationToken cancel,
     CancellationToken job)
 {
     Run run;
@@ -477,8 +477,7 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
     }
     QHash<QUuid, qsizetype> journalIndex;
     // The end of the process stops the running copy as the caller's cancel does.
-    const CancelCheck callerCancelled = isCancelled;
-    isCancelled = [callerCancelled, journal] { return (callerCancelled && callerCancelled()) || journal->isAborted(); };
+    const CancellationToken stopCopy = CancellationToken::either(cancel, journal->abortToken());
 
     qint64 total = 0;
     for (const TransferFileItem &item : files)
@@ -551,8 +550,8 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         // and the box, and writes log lines (thread-safe).
         // (The futures are named: GCC 12 destroys a temporary of a co_await
         // expression twice, and these lambdas hold the box.)
-        QFuture<Prepared> preparing = QtConcurrent::run([file, destination, box, isCancelled, mode, overwrite] {
-            return prepareSingleFile(file, destination, box.get(), isCancelled, mode, overwrite);
+        QFuture<Prepared> preparing = QtConcurrent::run([file, destination, box, stopCopy, mode, overwrite] {
+            return prepareSingleFile(file, destination, box.get(), stopCopy, mode, overwrite);
         });
         if (placing) {
             const Step placed = co_await placing->step;
@@ -564,8 +563,8 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
             poller.reset();
             completed += qMax<qint64>(file.sizeBytes, 0);
             progress->report(completed, total, name);
-            placing = Placing{file, QtConcurrent::run([file, prepared, box, isCancelled, mode, overwrite, journal, entry] {
-                                  const Step step = finishSingleFile(file, prepared, box.get(), isCancelled, mode, overwrite);
+            placing = Placing{file, QtConcurrent::run([file, prepared, box, stopCopy, mode, overwrite, journal, entry] {
+                                  const Step step = finishSingleFile(file, prepared, box.get(), stopCopy, mode, overwrite);
                                   recordStep(*journal, entry, step.has_value() && step->record.destinationURL, mode);
                                   return step;
                               })};
@@ -573,8 +572,8 @@ QCoro::Task<FileTransferService::Run> FileTransferService::transferFiles(
         }
         // Nothing copied ahead (a check ended the step, or a rename moves
         // the file): the whole step runs now, with its progress.
-        QFuture<Step> stepping = QtConcurrent::run([file, prepared, box, isCancelled, mode, overwrite, journal, entry] {
-            const Step step = finishSingleFile(file, prepared, box.get(), isCancelled, mode, overwrite);
+        QFuture<Step> stepping = QtConcurrent::run([file, prepared, box, stopCopy, mode, overwrite, journal, entry] {
+            const Step step = finishSingleFile(file, prepared, box.get(), stopCopy, mode, overwrite);
             recordStep(*journal, entry, step.has_value() && step->record.destinationURL, mode);
             return step;
         });

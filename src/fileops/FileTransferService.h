@@ -88,11 +88,12 @@ public:
     // Which files would land on an existing file of the same name. Any thread.
     static QList<ConflictItem> detectConflicts(const QList<TransferFileItem> &files, const QString &destination);
 
-    // `isCancelled` stops the running copy (read from the copying thread);
-    // `job` ends the run before the next file.
+    // `cancel` stops the running copy and every one after it (read from the
+    // copying thread); `job` ends the run before the next file, the running
+    // one left to finish.
     QCoro::Task<Run> transferFiles(QList<TransferFileItem> files, QString destination, TransferMode mode,
                                    QHash<QUuid, ConflictResolution> conflictResolutions, Callbacks callbacks,
-                                   CancelCheck isCancelled, CancellationToken job = CancellationToken::none());
+                                   CancellationToken cancel, CancellationToken job = CancellationToken::none());
 
     // After a transfer: turns the links of every other stored library that
     // pointed at a moved file (old path, new path) to its new place, however
@@ -140,9 +141,9 @@ private:
         std::shared_ptr<PendingCopy> ahead;
     };
     static Prepared prepareSingleFile(const FCPMediaFile &file, const QString &destination, ByteProgressBox *box,
-                                      const CancelCheck &isCancelled, TransferMode mode, bool overwrite);
+                                      const CancellationToken &stopCopy, TransferMode mode, bool overwrite);
     static Step finishSingleFile(const FCPMediaFile &file, const Prepared &prepared, ByteProgressBox *box,
-                                 const CancelCheck &isCancelled, TransferMode mode, bool overwrite);
+                                 const CancellationToken &stopCopy, TransferMode mode, bool overwrite);
 
     FCPLibraryStorageManager &store() const;
     Clock &clock() const;

@@ -131,7 +131,7 @@ QPair<bool, QString> LibrarySymlinkEmbedService::moveFailureMessage(const QStrin
 }
 
 LibraryEmbedFileResult LibrarySymlinkEmbedService::embedFile(const FCPMediaFile &file, ByteProgressBox *box,
-                                                             const CancelCheck &isCancelled)
+                                                             const CancellationToken &cancel)
 {
     const QString link = file.url;
     const auto recorded = LibraryEmbedValidator::resolvedTargetURL(file);
@@ -156,7 +156,7 @@ LibraryEmbedFileResult LibrarySymlinkEmbedService::embedFile(const FCPMediaFile 
     const QString temp = link + QStringLiteral(".embed_tmp");
     if (platform::entryExists(temp))
         (void)platform::removeEntry(temp);
-    if (auto copied = copyFileWithProgress(target, temp, true, isCancelled, box); !copied) {
+    if (auto copied = copyFileWithProgress(target, temp, true, cancel, box); !copied) {
         (void)platform::removeEntry(temp);
         return failed(file.id, QStringLiteral("copy failed: ") + copied.error().description());
     }
@@ -196,7 +196,7 @@ LibraryEmbedFileResult LibrarySymlinkEmbedService::embedFile(const FCPMediaFile 
 QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::embed(QList<Input> inputs,
                                                                                      LibraryEmbedMode mode,
                                                                                      PermanentDeletion permanent,
-                                                                                     CancelCheck isCancelled,
+                                                                                     CancellationToken cancel,
                                                                                      Callbacks callbacks)
 {
     RunResult run;
@@ -237,15 +237,12 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
         co_return run;
     }
     // The end of the process stops the copy as the caller's cancel does.
-    const CancelCheck callerCancelled = isCancelled;
-    isCancelled = [callerCancelled, journal] {
-        return (callerCancelled && callerCancelled()) || journal->isAborted();
-    };
+    const CancellationToken stopped = CancellationToken::either(cancel, journal->abortToken());
     QSet<QString> clearedFolders; // where partials of killed copies were looked for
 
     for (qsizetype index = 0; index < inputs.size(); ++index) {
         const FCPMediaFile &file = inputs[index].file;
-        if (isCancelled && isCancelled()) {
+        if (stopped.isCancelled()) {
             run.wasCancelled = true;
             journal->close();
             co_return run;
@@ -268,11 +265,11 @@ QCoro::Task<LibrarySymlinkEmbedService::RunResult> LibrarySymlinkEmbedService::e
         const QString folder = parentFolderPath(file.url);
         const bool clearFolder = !clearedFolders.contains(folder);
         clearedFolders.insert(folder);
-        QFuture<FileResult> embedding = QtConcurrent::run([file, box, isCancelled, clearFolder, folder, journal, index] {
+        QFuture<FileResult> embedding = QtConcurrent::run([file, box, stopped, clearFolder, folder, journal, index] {
             // What a copy killed before left beside the links goes first.
             if (clearFolder)
                 platform::removeStalePartialCopies(folder);
-            FileResult embedded = embedFile(file, box.get(), isCancelled);
+            FileResult embedded = embedFile(file, box.get(), stopped);
             journal->markDone(index); // placed or put back: nothing half done
             return embedded;
         });

@@ -81,10 +81,10 @@ public:
     explicit LibrarySymlinkEmbedService(FCPLibraryStorageManager *store = nullptr, Clock *clock = nullptr);
 
     QCoro::Task<RunResult> embed(QList<Input> inputs, LibraryEmbedMode mode, PermanentDeletion permanent,
-                                 CancelCheck isCancelled, Callbacks callbacks);
+                                 CancellationToken cancel, Callbacks callbacks);
 
     // One link's work; any thread.
-    static FileResult embedFile(const FCPMediaFile &file, ByteProgressBox *box, const CancelCheck &isCancelled);
+    static FileResult embedFile(const FCPMediaFile &file, ByteProgressBox *box, const CancellationToken &cancel);
 
     static QPair<bool, QString> moveFailureMessage(const QString &moveError, const std::optional<QString> &recoveryError);
 

@@ -368,7 +368,7 @@ bool AutoRelinkViewModel::executeRelink(const RelinkEntry &row, const QString &n
     return operations.swapSymlinkTarget(file.url, newTargetPath, QStringLiteral("[AutoRelink.executeRelink]"));
 }
 
-QCoro::Task<> AutoRelinkViewModel::applyFixBroken()
+QCoro::Task<> AutoRelinkViewModel::applyFixBroken(CancellationToken cancel)
 {
     QPointer<AutoRelinkViewModel> self(this);
     const QString trimmed = trimmedSearchText(m_state.searchText);
@@ -410,7 +410,14 @@ QCoro::Task<> AutoRelinkViewModel::applyFixBroken()
     QList<RelinkEntry> toExecute;
     RelinkFileOperations &operations = m_services.fileOperations;
     const QList<PathRenameListener *> listeners = m_services.renameListeners;
+    // A row the cancel reached before its turn is left as it was, ready to
+    // be applied again.
+    const auto undo = [&](const RelinkEntry &row) { setStatus(row.id, RelinkEntryStatus::of(RelinkEntryStatus::Kind::ready)); };
     for (const RelinkEntry &row : std::as_const(runList)) {
+        if (cancel.isCancelled()) {
+            undo(row);
+            continue;
+        }
         const AlternativeCandidate chosen = *row.chosenAlternative();
         QString target = chosen.path;
         if (probeExecutability(row.brokenFile, chosen.path, row.brokenFile.sizeBytes)
@@ -437,31 +444,26 @@ QCoro::Task<> AutoRelinkViewModel::applyFixBroken()
         toExecute.append(row);
     }
 
-    // The links are re-pointed at most `width` at a time on a pool of their
-    // own; their results are taken in run order.
-    auto pool = std::make_shared<QThreadPool>();
-    pool->setMaxThreadCount(relinkWidth(processorCount()));
-    QList<QFuture<bool>> children;
+    // The links are re-pointed one after another, off this thread, and the
+    // cancel is read between them: what it stops is not applied.
     for (const RelinkEntry &row : std::as_const(toExecute)) {
-        const QString target = targets.value(row.id);
-        children.append(QtConcurrent::run(pool.get(), [row, target, &operations] {
-            return executeRelink(row, target, operations);
-        }));
-    }
-    for (qsizetype i = 0; i < children.size(); ++i) {
-        const bool success = co_await children[i];
-        if (!self) {
-            pool->waitForDone();
-            co_return;
+        if (cancel.isCancelled()) {
+            undo(row);
+            continue;
         }
-        const QUuid id = toExecute[i].id;
+        const QString target = targets.value(row.id);
+        QFuture<bool> relinking = QtConcurrent::run([row, target, &operations] {
+            return executeRelink(row, target, operations);
+        });
+        const bool success = co_await relinking;
+        if (!self)
+            co_return;
         if (success)
-            m_appliedTargets.insert(id, targets.value(id));
-        setStatus(id, success ? RelinkEntryStatus::of(RelinkEntryStatus::Kind::completed)
-                              : RelinkEntryStatus::failed(failedText));
+            m_appliedTargets.insert(row.id, target);
+        setStatus(row.id, success ? RelinkEntryStatus::of(RelinkEntryStatus::Kind::completed)
+                                  : RelinkEntryStatus::failed(failedText));
         m_relinkActivity->relinkItemCompleted();
     }
-    pool->waitForDone();
     m_relinkActivity->flushRelinkProgress();
     publish(&AutoRelinkViewState::lastRelinkCompletedCount, completedRelinkCount(m_state.entries),
             AutoRelinkField::lastRelinkCompletedCount);

@@ -33,13 +33,13 @@ AutoRelinkViewModel::AutoRelinkViewModel(Services services, QObject *parent)
       m_relinkActivity(std::make_unique<RelinkActivityState>(m_services.clock))
 {
     QPointer<AutoRelinkViewModel> self(this);
-    m_relinkActivity->setOnRelinkProgressUpdate([self](qint64 completed, qint64 total) {
+    m_relinkActivity->setOnRelinkProgressUpdate([self](qint64 completed, qint64 total, const QString &) {
         if (!self)
             return;
         self->publish(&AutoRelinkViewState::relinkProgress, Progress{completed, total}, AutoRelinkField::relinkProgress);
         self->refreshAllFilesDistribution();
     });
-    m_relinkActivity->setOnLinkStatusProgressUpdate([self](qint64 completed, qint64 total) {
+    m_relinkActivity->setOnLinkStatusProgressUpdate([self](qint64 completed, qint64 total, const QString &) {
         if (self)
             self->publish(&AutoRelinkViewState::linkStatusProgress, Progress{completed, total},
                           AutoRelinkField::linkStatusProgress);

@@ -172,7 +172,9 @@ public:
     bool isAttributeMatch(const RelinkEntry &row, const AlternativeCandidate &candidate) const;
 
     // ---- fix broken: applying ----
-    QCoro::Task<> applyFixBroken();
+    // `cancel` is read between files: the rows it stops go back to ready,
+    // their links untouched.
+    QCoro::Task<> applyFixBroken(CancellationToken cancel = CancellationToken::none());
     RelinkResult fixBrokenRelinkResult() const;
     // Probes the new target, then re-points the row's link (a missing
     // reference gets its link made). Any thread.

@@ -48,7 +48,7 @@ void RelinkActivityState::cancelTask(Run &run)
 void RelinkActivityState::report(const Run &run)
 {
     if (run.callback)
-        run.callback(run.completed, run.total);
+        run.callback(run.completed, run.total, QString());
 }
 
 QCoro::Task<> RelinkActivityState::reportLater(QPointer<RelinkActivityState> self, Clock &clock, Which which,

@@ -2,6 +2,7 @@
 
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
+#include "core/ProgressCallback.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,7 +28,6 @@ class RelinkActivityState : public QObject
 {
     Q_OBJECT
 public:
-    using ProgressCallback = std::function<void(qint64 completed, qint64 total)>;
     static constexpr std::chrono::milliseconds kReportDelay{100};
 
     explicit RelinkActivityState(Clock &clock = Clock::system(), QObject *parent = nullptr);

@@ -32,6 +32,47 @@ private slots:
         QVERIFY(!CancellationToken::none().isCancelled());
     }
 
+    // Either source stops the linked token; the linked one stops neither,
+    // and a source cancelled already gives a cancelled token.
+    void eitherTokenFollowsBothSources_data()
+    {
+        QTest::addColumn<int>("cancelled"); // 0 none, 1 the first, 2 the second, 3 the linked one
+        QTest::addColumn<bool>("before");   // the source was cancelled before the link was made
+        QTest::newRow("nothing") << 0 << false;
+        QTest::newRow("the first, later") << 1 << false;
+        QTest::newRow("the second, later") << 2 << false;
+        QTest::newRow("the first, before") << 1 << true;
+        QTest::newRow("the second, before") << 2 << true;
+        QTest::newRow("the linked one") << 3 << false;
+    }
+    void eitherTokenFollowsBothSources()
+    {
+        QFETCH(int, cancelled);
+        QFETCH(bool, before);
+        CancellationToken first;
+        CancellationToken second;
+        const auto cancelSource = [&] {
+            if (cancelled == 1)
+                first.cancel();
+            if (cancelled == 2)
+                second.cancel();
+        };
+        if (before)
+            cancelSource();
+        CancellationToken linked = CancellationToken::either(first, second);
+        int calls = 0;
+        linked.onCancel([&] { ++calls; });
+        if (!before)
+            cancelSource();
+        if (cancelled == 3)
+            linked.cancel();
+        QCOMPARE(linked.isCancelled(), cancelled != 0);
+        QCOMPARE(calls, cancelled != 0 ? 1 : 0);
+        QCOMPARE(first.isCancelled(), cancelled == 1);
+        QCOMPARE(second.isCancelled(), cancelled == 2);
+        QVERIFY(CancellationToken::either(first, CancellationToken::none()) == first);
+    }
+
     void fakeSleepEndsAtDeadlineOrCancel()
     {
         test::FakeClock clock;

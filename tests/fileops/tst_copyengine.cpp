@@ -213,8 +213,15 @@ private slots:
             QVERIFY(file.resize(qint64(8) << 30));
         }
         ByteProgressBox box;
-        const CancelCheck isCancelled = [&box] { return box.bytes() > 0; };
-        const auto copied = copyFileWithProgress(m_a + "/huge.mov", m_b + "/huge.mov", false, isCancelled, &box);
+        CancellationToken cancel;
+        int chunks = 0;
+        test::FaultPlan plan;
+        plan.setHook([&](const platform::FaultPoint &point) {
+            if (point.step == platform::FaultStep::chunk && ++chunks == 2)
+                cancel.cancel(); // the first chunk is written
+            return 0;
+        });
+        const auto copied = copyFileWithProgress(m_a + "/huge.mov", m_b + "/huge.mov", false, cancel, &box);
         QVERIFY(!copied);
         QVERIFY(copied.error().isCancellation());
         QVERIFY(box.bytes() > 0 && box.bytes() < (qint64(8) << 30));

@@ -96,7 +96,7 @@ private slots:
         const E2E::Run run = QCoro::waitFor(E2E::transfer(
             {item}, folder, mode, choices, {},
             [&](const ExternalTransferItem &, const TransferFileStatus &s) { statuses.append(s.kind); },
-            AtomicBool::make(), {}, &m_clock));
+            {}, {}, &m_clock));
         QCOMPARE(run.results.size(), 1);
         QVERIFY(run.results[0].success);
         QCOMPARE(run.results[0].alreadyThere, sameFile);
@@ -385,7 +385,7 @@ private:
             QDir().mkpath(destination);
         }
         const E2E::Run run =
-            QCoro::waitFor(E2E::transfer(items, destination, mode, {}, {}, {}, AtomicBool::make(), {}, &m_clock));
+            QCoro::waitFor(E2E::transfer(items, destination, mode, {}, {}, {}, {}, {}, &m_clock));
         if (mode == TransferMode::backup)
             return report;
         QList<QPair<QString, QString>> moves;

@@ -129,17 +129,17 @@ private slots:
         QVERIFY(QFile::exists(m_from + "/a.mov"));
     }
 
-    // The cancel flag set while the first file's data is copied (at its third
+    // The cancel set while the first file's data is copied (at its third
     // copy step, a chunk): that file fails with no partial copy, and the run
     // stops before the second.
     void cancelDuringACopyStopsTheRun()
     {
         const ExternalTransferItem a = makeItem("a.mov"), b = makeItem("b.mov");
-        auto cancel = AtomicBool::make();
+        CancellationToken cancel;
         int copySteps = 0;
         platform::setFaultInjectorForTesting([&](platform::FileOperation op) {
             if (op == platform::FileOperation::copy && ++copySteps == 3)
-                cancel->setValue(true);
+                cancel.cancel();
             return 0;
         });
         test::FakeClock clock;
@@ -247,7 +247,7 @@ private:
                 statuses->append(s.kind);
         };
         return QCoro::waitFor(transfer(items, destination.isEmpty() ? m_to : destination, mode, choices, {}, onStatus,
-                                       AtomicBool::make(), {}, &clock));
+                                       {}, {}, &clock));
     }
 
     int countSteps(TransferMode mode, bool overwrite, bool crossVolumes)

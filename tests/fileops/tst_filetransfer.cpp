@@ -376,17 +376,17 @@ private slots:
     {
         const FCPMediaFile a = makeItem(false, "a.mov");
         const FCPMediaFile b = makeItem(false, "b.mov");
-        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        CancellationToken cancel;
         FaultPlan plan;
         plan.setHook([&](const platform::FaultPoint &point) {
             if (point.path == m_destination + "/a.mov" && point.step == platform::FaultStep::close)
-                cancel->store(true);
+                cancel.cancel();
             return 0;
         });
         QList<TransferFileItem> items{TransferFileItem::assigned(a), TransferFileItem::assigned(b)};
         FileTransferService service(m_store.get(), &m_clock);
         const Run run = QCoro::waitFor(service.transferFiles(items, m_destination, TransferMode::relocate, {}, {},
-                                                             [cancel] { return cancel->load(); }));
+                                                             cancel));
         for (const FCPMediaFile &file : {a, b}) {
             QCOMPARE(run.outcomes.value(file.id), FileJobOutcome::failed);
             QVERIFY(!platform::isSymbolicLink(file.url));

@@ -197,15 +197,16 @@ private slots:
         QFETCH(bool, wasCancelled);
         QFETCH(bool, firstDeleted);
         const FCPMediaFile a = makeLink("a.mov"), b = makeLink("b.mov");
-        bool cancel = cancelAtCopyStep == 0;
+        CancellationToken cancel;
+        if (cancelAtCopyStep == 0)
+            cancel.cancel();
         int copySteps = 0;
         platform::setFaultInjectorForTesting([&](platform::FileOperation op) {
             if (op == platform::FileOperation::copy && ++copySteps == cancelAtCopyStep)
-                cancel = true;
+                cancel.cancel();
             return 0;
         });
-        const auto run = embed({a, b}, LibraryEmbedMode::moveAndDelete, Service::PermanentDeletion::never,
-                               [&] { return cancel; });
+        const auto run = embed({a, b}, LibraryEmbedMode::moveAndDelete, Service::PermanentDeletion::never, cancel);
         platform::setFaultInjectorForTesting({});
         QCOMPARE(run.results.size(), results);
         QCOMPARE(run.wasCancelled, wasCancelled);
@@ -441,13 +442,13 @@ private:
 
     Service::RunResult embed(const QList<FCPMediaFile> &files, LibraryEmbedMode mode,
                              Service::PermanentDeletion permanent = Service::PermanentDeletion::never,
-                             CancelCheck isCancelled = {}, Service::Callbacks callbacks = {})
+                             CancellationToken cancel = {}, Service::Callbacks callbacks = {})
     {
         QList<Service::Input> inputs;
         for (const FCPMediaFile &file : files)
             inputs.append({file});
         Service service(m_store.get(), &m_clock);
-        return QCoro::waitFor(service.embed(inputs, mode, permanent, isCancelled, callbacks));
+        return QCoro::waitFor(service.embed(inputs, mode, permanent, cancel, callbacks));
     }
 
     test::FakeClock m_clock;

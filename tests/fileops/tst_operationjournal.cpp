@@ -93,7 +93,7 @@ std::atomic<bool> g_flushed{false};
 
 QCoro::Task<> runExternalMove(QList<ExternalTransferItem> items, QString destination, TransferMode mode)
 {
-    co_await E2E::transfer(items, destination, mode, {}, {}, {}, std::make_shared<AtomicBool>(),
+    co_await E2E::transfer(items, destination, mode, {}, {}, {}, CancellationToken::none(),
                            CancellationToken::none(), nullptr, g_journal);
     g_journal->close();
 }

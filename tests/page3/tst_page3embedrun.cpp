@@ -75,7 +75,7 @@ private slots:
         connect(&model, &Page3ViewModel::libraryEmbedStateChanged, this, [&] {
             for (const LibraryEmbedQueueItem &item : model.libraryEmbedState()->queue)
                 if (item.id == second && item.status.kind == TransferFileStatus::Kind::completed)
-                    model.embedCancelRequested()->setValue(true);
+                    model.cancelLibraryEmbed();
         });
         QStringList synced;
         model.setSyncDeletedFiles([&](QStringList deleted) -> QCoro::Task<> {

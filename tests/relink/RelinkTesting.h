@@ -46,7 +46,10 @@ public:
         if (link.exists() && !link.isSymLink())
             return false; // never over a real file
         QFile::remove(linkPath);
-        return QFile::link(newTarget, linkPath);
+        const bool linked = QFile::link(newTarget, linkPath);
+        if (afterSwap)
+            afterSwap();
+        return linked;
     }
     bool repointLibrarySymlink(const FCPMediaFile &file, const QString &newTarget) override
     {
@@ -57,6 +60,7 @@ public:
     }
 
     QMutex mutex;
+    std::function<void()> afterSwap; // on the relinking thread, after each swap
     QStringList renames;
     QList<std::pair<QString, QString>> swaps;
     QList<std::pair<QString, QString>> repoints;

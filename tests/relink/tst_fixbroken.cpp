@@ -533,6 +533,43 @@ private slots:
         QVERIFY(rig.model->fixBrokenRelinkResult().relinkedFileIds.isEmpty());
     }
 
+    void aCancelStopsTheRelinksAfterTheFileItReached()
+    {
+        RelinkRig rig;
+        const QString root = rig.media + "/Cancel";
+        const QString links = root + "/Lib.fcpbundle/E/Original Media";
+        QDir().mkpath(links);
+        QList<RelinkEntry> rows;
+        QList<FCPMediaFile> files;
+        for (const QString name : {QStringLiteral("a.mov"), QStringLiteral("b.mov"), QStringLiteral("c.mov")}) {
+            const QString candidate = writeMedia(root + "/Found/" + name, 100);
+            FCPMediaFile file = brokenLink(links + "/" + name, root + "/Gone/" + name, 100);
+            QVERIFY(QFile::link(root + "/Gone/" + name, file.url));
+            RelinkEntry r = rowNamed(name, {candidateOn("Media", SizeMatchKind::exact, candidate,
+                                                        CandidateMatchingMode::exactName)});
+            r.id = file.id;
+            r.brokenFile = file;
+            r.selectedAlternativeIndex = 0;
+            rows.append(r);
+            files.append(file);
+        }
+        setRows(*rig.model, rows, {});
+        CancellationToken cancel;
+        rig.fileOperations.afterSwap = [cancel]() mutable { cancel.cancel(); };
+
+        QCoro::waitFor(rig.model->applyFixBroken(cancel));
+        const AutoRelinkViewState &state = rig.model->state();
+        QVERIFY(!state.isRelinking);
+        QCOMPARE(rig.fileOperations.swaps.size(), 1);
+        QCOMPARE(state.entries[0].status, RelinkEntryStatus::of(RelinkEntryStatus::Kind::completed));
+        QCOMPARE(QFileInfo(files[0].url).symLinkTarget(), root + "/Found/a.mov");
+        for (int i : {1, 2}) {
+            QCOMPARE(state.entries[i].status, RelinkEntryStatus::of(RelinkEntryStatus::Kind::ready));
+            QCOMPARE(QFileInfo(files[i].url).symLinkTarget(), root + "/Gone/" + files[i].name);
+        }
+        QCOMPARE(rig.model->fixBrokenRelinkResult().relinkedFileIds, QSet<QUuid>{files[0].id});
+    }
+
     void aRunHoldsTheWatcherAndRescanSwitchesToItsEnd()
     {
         RelinkRig rig;

@@ -20,8 +20,8 @@ struct Recorder {
     Reports linkStatus;
     void attach(RelinkActivityState &state)
     {
-        state.setOnRelinkProgressUpdate([this](qint64 done, qint64 total) { relink.append({done, total}); });
-        state.setOnLinkStatusProgressUpdate([this](qint64 done, qint64 total) { linkStatus.append({done, total}); });
+        state.setOnRelinkProgressUpdate([this](qint64 done, qint64 total, const QString &) { relink.append({done, total}); });
+        state.setOnLinkStatusProgressUpdate([this](qint64 done, qint64 total, const QString &) { linkStatus.append({done, total}); });
     }
 };
 
@@ -119,7 +119,7 @@ private slots:
         test::FakeClock clock;
         Reports reports;
         auto state = std::make_unique<RelinkActivityState>(clock);
-        state->setOnRelinkProgressUpdate([&](qint64 done, qint64 total) { reports.append({done, total}); });
+        state->setOnRelinkProgressUpdate([&](qint64 done, qint64 total, const QString &) { reports.append({done, total}); });
         state->beginRelinkProgress(5);
         state->relinkItemCompleted();
         state.reset();

@@ -64,6 +64,13 @@ void Page3ViewModel::startLibraryEmbedRun(LibraryEmbedQueueState state, std::opt
     performLibraryEmbed(std::move(state), mode, std::move(answered), task); // detached; its token is the field's
 }
 
+void Page3ViewModel::cancelLibraryEmbed()
+{
+    m_embedCancelRequested->setValue(true);
+    if (m_embedTask)
+        m_embedTask->cancel();
+}
+
 QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode,
                                                   std::optional<EmbedDeletionWarning> answered, CancellationToken task)
 {
@@ -88,13 +95,11 @@ QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, 
         }
         inputs.append(std::move(input));
     }
-    const std::shared_ptr<AtomicBool> cancel = m_embedCancelRequested;
     LibrarySymlinkEmbedService::Callbacks callbacks;
     // A file that fails once the cancel is asked for was interrupted by it.
     auto interrupted = std::make_shared<QSet<QUuid>>();
-    callbacks.onFileStatus = [this, self, cancel, task, interrupted](const QUuid &fileId,
-                                                                     const TransferFileStatus &status) {
-        if (status.kind == TransferFileStatus::Kind::failed && (cancel->value() || task.isCancelled()))
+    callbacks.onFileStatus = [this, self, task, interrupted](const QUuid &fileId, const TransferFileStatus &status) {
+        if (status.kind == TransferFileStatus::Kind::failed && task.isCancelled())
             interrupted->insert(fileId);
         if (self)
             updateEmbedItemStatus(fileId, status);
@@ -111,7 +116,7 @@ QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, 
     // those twice (the cancel check's function was freed twice per run).
     QCoro::Task<LibrarySymlinkEmbedService::RunResult> running =
         service.embed(inputs, mode, permanentDeletionFor(m_services.preferences.nasDeletePolicy()),
-                      [cancel, task] { return cancel->value() || task.isCancelled(); }, callbacks);
+                      task, callbacks);
     const LibrarySymlinkEmbedService::RunResult answer = co_await std::move(running);
     if (!self)
         co_return;

@@ -440,7 +440,7 @@ QCoro::Task<> Page3ViewModel::runExternalTransfer(ExternalRun run, CancellationT
     }
     const ExternalToExternalTransferService::Run results = co_await ExternalToExternalTransferService::transfer(
         run.items, run.folder, run.mode, run.resolutions, std::move(onProgress), std::move(onStatus),
-        m_externalTransferCancelRequested, task, &m_services.clock, journal);
+        task, task, &m_services.clock, journal);
     // Every file has ended its step and its links follow it: nothing is
     // left for a recovery. (A worker may hold the journal a moment longer.)
     journal->close();

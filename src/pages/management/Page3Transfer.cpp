@@ -238,9 +238,8 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
                 item.status = status;
         }
     };
-    CancelCheck isCancelled = [cancelFlag] { return cancelFlag->value(); };
     FileTransferService::Run run = co_await transferService().transferFiles(files, folder, mode, resolutions,
-                                                                            std::move(callbacks), isCancelled, task);
+                                                                            std::move(callbacks), task, task);
     if (!self)
         co_return;
     if (run.refusal)

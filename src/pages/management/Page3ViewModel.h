@@ -582,6 +582,8 @@ public:
     void clearEmbedQueue();
     bool canExecuteLibraryEmbed() const;
     void executeLibraryEmbed();
+    // A request: the run stops after the file it is copying.
+    void cancelLibraryEmbed();
     // Looks up the index and the duplicate tracker here, whether the other
     // copies are there on a worker.
     QCoro::Task<EmbedDeletionWarning> buildEmbedDeletionWarning(LibraryEmbedQueueState state);

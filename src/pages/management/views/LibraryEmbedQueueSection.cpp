@@ -169,8 +169,7 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenEx
     m_progress = new TransferProgressHeaderView(model.activityState(), model.services().clock, [this, guarded] {
         if (!guarded)
             return;
-        // A request: the run stops after the file it is copying.
-        m_model.embedCancelRequested()->setValue(true);
+        m_model.cancelLibraryEmbed();
         refresh();
     }, m_progressBox);
     m_progress->setObjectName(QStringLiteral("embedQueueProgress"));
