@@ -9,11 +9,24 @@
 // a real start: every store cold) and, alternating with it, the anchor:
 // `cat` of the same stored files into /dev/null, the least any restore must
 // do. The child reports the time from startIfNeeded to the main UI's release
-// (partiallyReady: the window's first paint of real content) and to ready.
+// (partiallyReady: the window's first paint of real content) and to ready,
+// and its resident memory once ready.
+//
+// Two other installations, chosen by the first argument:
+//   large  one library of 100,000 files (half links) with its saved reverse
+//          index, which the restore adopts instead of building one;
+//   empty  no library at all (the folders and the metadata cache as above):
+//          the anchor of the memory the cached files cost.
+// STARTUP_BENCH_ROOT names a folder to prepare in and keep, so that one child
+// can be run again under a profiler with the same environment (XDG_DATA_HOME,
+// XDG_CONFIG_HOME and REELCASK_VOLUMES_DIR below it, then --measure).
 
 #include "BenchFigures.h"
 #include "BenchProcess.h"
 #include "bootstrap/StartupBootstrapManager.h"
+#include "crossindex/CrossAnalysisService.h"
+#include "crossindex/ReverseIndexBuilder.h"
+#include "crossindex/ReverseIndexPersistence.h"
 #include "mediafolders/FolderTreeCache.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
@@ -45,8 +58,11 @@ constexpr int kDays = 10;
 constexpr int kCards = 5;
 constexpr int kClipsPerCard = 100;
 constexpr int kRounds = 5;
+constexpr int kLargeLibraryFiles = 100000;
 
-StoredLibraryData library(int index)
+enum class Scenario { manyLibraries, largeLibrary, noLibraries };
+
+StoredLibraryData library(int index, int files = kFilesPerLibrary)
 {
     const QString path = QStringLiteral("/Volumes/Media %1/Projects/Feature %1.fcpbundle").arg(index);
     const QDateTime stamp(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
@@ -58,7 +74,7 @@ StoredLibraryData library(int index)
     record.storedAt = stamp;
     record.enrichmentVersion = 6;
     QList<FCPMediaFile> originals, links;
-    for (int i = 0; i < kFilesPerLibrary; ++i) {
+    for (int i = 0; i < files; ++i) {
         FCPMediaFile file;
         file.id = QUuid::createUuid();
         file.name = QStringLiteral("A%1_C%2.mov").arg(index).arg(i, 5, 10, QChar('0'));
@@ -119,7 +135,17 @@ MediaFolder mediaFolder(int index)
     return folder;
 }
 
-int prepare()
+// The index file a previous run saved for these libraries.
+bool writeSavedIndex(const FCPLibraryStorageManager::Records &records)
+{
+    const ReverseIndexData index = ReverseIndexBuilder::build(records);
+    const auto bytes = ReverseIndexPersistence::encode(
+        {index.primaryIndex(), index.stableKeyIndex(), index.indexedLibraries(), QDateTime::currentDateTimeUtc()});
+    QFile file(storageFileURL(QString::fromLatin1(CrossAnalysisService::kIndexFileName)));
+    return bytes && file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size();
+}
+
+int prepare(Scenario scenario)
 {
     if (!ensureStorageDirectory())
         return 1;
@@ -127,11 +153,18 @@ int prepare()
         P2RestartProfiler profiler(Clock::system());
         FCPLibraryStorageManager libraries(Clock::system(), &profiler);
         FCPLibraryStorageManager::Records records;
-        for (int i = 0; i < kLibraries; ++i) {
-            const StoredLibraryData record = library(i);
+        if (scenario == Scenario::manyLibraries)
+            for (int i = 0; i < kLibraries; ++i) {
+                const StoredLibraryData record = library(i);
+                records.insert(record.info.url, record);
+            }
+        if (scenario == Scenario::largeLibrary) {
+            const StoredLibraryData record = library(0, kLargeLibraryFiles);
             records.insert(record.info.url, record);
         }
         if (!libraries.writeToDisk(records))
+            return 1;
+        if (scenario == Scenario::largeLibrary && !writeSavedIndex(records))
             return 1;
     }
     {
@@ -177,8 +210,8 @@ int measure()
     const int code = QCoreApplication::exec();
     for (const QString &line : manager.detailLines().filter(QStringLiteral("slow-step")))
         std::printf("STEP %s\n", qPrintable(line));
-    std::printf("RESULT %.1f %.1f %lld\n", partialMs, readyMs,
-                qlonglong(MediaFoldersManager::shared().folders().size()));
+    std::printf("RESULT %.1f %.1f %lld %lld\n", partialMs, readyMs,
+                qlonglong(MediaFoldersManager::shared().folders().size()), qlonglong(rc::bench::statusKb("VmRSS")));
     std::fflush(stdout);
     std::_Exit(code); // the background work (structures, index file) is not waited for
 }
@@ -192,12 +225,21 @@ int main(int argc, char **argv)
         qputenv("QT_LOGGING_RULES", "*=false");
         return measure();
     }
-    QTemporaryDir root;
+    const QByteArray name = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const Scenario scenario = name == "large"   ? Scenario::largeLibrary
+                              : name == "empty" ? Scenario::noLibraries
+                                                : Scenario::manyLibraries;
+    QTemporaryDir temporary;
+    const QString kept = qEnvironmentVariable("STARTUP_BENCH_ROOT");
+    struct {
+        QString value;
+        const QString &path() const { return value; }
+    } root{kept.isEmpty() ? temporary.path() : kept};
     qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
     qputenv("REELCASK_VOLUMES_DIR", (root.path() + QStringLiteral("/Volumes")).toUtf8());
     QDir().mkpath(root.path() + QStringLiteral("/Volumes"));
-    if (prepare() != 0)
+    if (prepare(scenario) != 0)
         return 1;
     const QString storage = storageFileURL(QString());
     QStringList stored;
@@ -206,10 +248,11 @@ int main(int argc, char **argv)
     for (const QString &name : QDir(storage + QStringLiteral("/folder_structures")).entryList(QDir::Files))
         stored.append(storage + QStringLiteral("/folder_structures/") + name);
 
-    QList<double> partial, ready, anchor;
+    QList<double> partial, ready, anchor, residentKb;
     for (int round = 0; round < kRounds; ++round) {
         // A previous child's index file would turn the next build into a load.
-        QFile::remove(storage + QStringLiteral("/cross_analysis_index.json"));
+        if (scenario != Scenario::largeLibrary)
+            QFile::remove(storage + QStringLiteral("/cross_analysis_index.json"));
         QProcess child;
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure")});
@@ -223,6 +266,7 @@ int main(int argc, char **argv)
             const QList<QByteArray> fields = line.split(' ');
             partial.append(fields.value(1).toDouble());
             ready.append(fields.value(2).toDouble());
+            residentKb.append(fields.value(4).toDouble());
             if (round == 0)
                 std::printf("restored media folders: %s, exit %d\n", fields.value(3).constData(), child.exitCode());
         }
@@ -242,5 +286,6 @@ int main(int argc, char **argv)
                 kRounds, median(partial), median(ready), median(anchor));
     std::printf("ratios: partiallyReady/cat %.2f, ready/cat %.2f\n", median(partial) / median(anchor),
                 median(ready) / median(anchor));
+    std::printf("resident once ready: %.1f MiB (median)\n", median(residentKb) / 1024);
     return 0;
 }

@@ -36,14 +36,14 @@ QCoro::Task<> StartupBootstrapActor::restoreCrossAnalysisIndex()
     // serves both the index check and the reconciliation.
     // Named before it is awaited (GCC 12 and lambda temporaries in co_await).
     QFuture<QString> hashing = QtConcurrent::run([libraries] { return LibrarySnapshotID::compute(libraries).hash; });
-    const QString snapshot = co_await hashing;
 
     QSet<QString> pathSet;
     pathSet.reserve(libraries.size());
     for (auto it = libraries.cbegin(); it != libraries.cend(); ++it)
         pathSet.insert(it.key());
 
-    const bool adopted = co_await m_services.loadIndexFromDisk(snapshot, pathSet);
+    const bool adopted = co_await m_services.loadIndexFromDisk(hashing, pathSet);
+    const QString snapshot = co_await hashing;
     if (!adopted)
         co_await m_services.buildIndex(libraries);
 

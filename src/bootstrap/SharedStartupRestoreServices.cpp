@@ -166,7 +166,8 @@ SharedStartupRestoreServices::reclassifySymlinks(const StoredLibraryData &record
     return FCPLibraryAnalyzer::reclassifySymlinks(record);
 }
 
-QCoro::Task<bool> SharedStartupRestoreServices::loadIndexFromDisk(QString expectedSnapshot, QSet<QString> libraryPaths)
+QCoro::Task<bool> SharedStartupRestoreServices::loadIndexFromDisk(QFuture<QString> expectedSnapshot,
+                                                                  QSet<QString> libraryPaths)
 {
     co_return co_await CrossAnalysisService::shared().loadIndexFromDisk(std::move(expectedSnapshot),
                                                                         std::move(libraryPaths));

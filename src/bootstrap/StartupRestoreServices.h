@@ -6,6 +6,7 @@
 #include "storage/StoredLibraryData.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -77,7 +78,9 @@ public:
     virtual FCPLibraryAnalyzer::ReclassifiedRecord reclassifySymlinks(const StoredLibraryData &record) const = 0;
 
     // ---- cross-library index ----
-    virtual QCoro::Task<bool> loadIndexFromDisk(QString expectedSnapshot, QSet<QString> libraryPaths) = 0;
+    // The saved index is read while the digest it must match is still being
+    // made (both take a while for a large library).
+    virtual QCoro::Task<bool> loadIndexFromDisk(QFuture<QString> expectedSnapshot, QSet<QString> libraryPaths) = 0;
     virtual QCoro::Task<> buildIndex(Libraries libraries) = 0;
     virtual QCoro::Task<bool> reconcileSnapshotMeta(QStringList libraryPaths, QStringList folderPaths,
                                                     QString librarySnapshot, QString mediaSignature) = 0;

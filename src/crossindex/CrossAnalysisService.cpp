@@ -221,34 +221,56 @@ CrossAnalysisService::lookupReferences(const QString &path, const std::optional<
 
 QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QString expectedHash, QSet<QString> libraryPaths)
 {
+    co_return co_await loadIndexFromDisk(QtFuture::makeReadyFuture(std::move(expectedHash)), std::move(libraryPaths));
+}
+
+QCoro::Task<bool> CrossAnalysisService::loadIndexFromDisk(QFuture<QString> expectedHash, QSet<QString> libraryPaths)
+{
     const bool granted = co_await m_turn.wait();
     Q_UNUSED(granted);
     const QString path = m_writer.path();
-    QFuture<std::optional<StoredCrossAnalysisIndex>> reading =
-        QtConcurrent::run([path] { return ReverseIndexPersistence::readSavedIndex(path); });
-    const std::optional<StoredCrossAnalysisIndex> saved = co_await reading;
-    if (!saved || saved->snapshotHash != expectedHash || !holdsUsageKeys(saved->primaryIndex)) {
-        m_turn.signal();
-        co_return false;
-    }
-
+    QFuture<std::optional<StoredCrossAnalysisIndex>> reading = QtConcurrent::run([path] {
+        std::optional<StoredCrossAnalysisIndex> saved = ReverseIndexPersistence::readSavedIndex(path);
+        if (saved && !holdsUsageKeys(saved->primaryIndex))
+            saved.reset();
+        return saved;
+    });
+    // What the library store holds now, for the name-size keys and the file
+    // lists, taken in the same turn as the file is read.
     Libraries stored = currentStoredLibraries();
     stored.removeIf([&libraryPaths](const auto &it) { return !libraryPaths.contains(it.key()); });
-    QFuture<ReverseIndexData> adopting = QtConcurrent::run([saved, stored] {
+    QFuture<QList<LibraryContribution>> contributing = QtConcurrent::run([stored] {
         QList<LibraryContribution> libraries;
         libraries.reserve(stored.size());
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
             libraries.append(ReverseIndexBuilder::contribution(it.key(), it.value(), false));
-        return ReverseIndexData::fromSaved(saved->primaryIndex, saved->stableKeyIndex, libraries);
+        return libraries;
     });
+    const QString expected = co_await expectedHash;
+    std::optional<StoredCrossAnalysisIndex> saved = co_await reading;
+    reading = {}; // the result store would share the dictionaries (see buildIndexAsync)
+    QList<LibraryContribution> libraries = co_await contributing;
+    contributing = {};
+    if (!saved || saved->snapshotHash != expected) {
+        m_turn.signal();
+        co_return false;
+    }
+
+    const QString savedHash = saved->snapshotHash;
+    QFuture<ReverseIndexData> adopting =
+        QtConcurrent::run([primary = std::move(saved->primaryIndex), stable = std::move(saved->stableKeyIndex),
+                           libraries = std::move(libraries)] {
+            return ReverseIndexData::fromSaved(primary, stable, libraries);
+        });
+    saved.reset();
     ReverseIndexData data = co_await adopting;
     adopting = QFuture<ReverseIndexData>(); // see buildIndexAsync
-    installIndex(std::move(data), LibrarySnapshotID{saved->snapshotHash});
+    installIndex(std::move(data), LibrarySnapshotID{savedHash});
     m_indexedLibraryPaths = libraryPaths;
     logLine(QStringLiteral("📇 [CrossAnalysis:Phase-C] 디스크 인덱스 로드 성공: ") +
             QString::number(m_index.primaryIndex().size()) + QStringLiteral("개 경로, ") +
             QString::number(m_index.referenceCount()) + QStringLiteral("개 참조 (snapshot=") +
-            saved->snapshotHash.left(8) + QStringLiteral("...)"));
+            savedHash.left(8) + QStringLiteral("...)"));
     m_turn.signal();
     co_return true;
 }

@@ -160,6 +160,8 @@ public:
 
     // ---- persistence ----
     QCoro::Task<bool> loadIndexFromDisk(QString expectedHash, QSet<QString> libraryPaths);
+    // The same, reading the file while the digest is made.
+    QCoro::Task<bool> loadIndexFromDisk(QFuture<QString> expectedHash, QSet<QString> libraryPaths);
     void schedulePersist();
     QCoro::Task<> persistIndex();
     void flushNow();

@@ -125,27 +125,50 @@ ReverseIndexData ReverseIndexData::fromSaved(MediaSourceReferenceIndex primary, 
     ReverseIndexData data;
     data.m_primary = std::move(primary);
     data.m_stable = std::move(stable);
+    qsizetype names = 0;
+    for (const LibraryContribution &c : libraries) {
+        names += c.nameSizePairs.size();
+        data.m_libraries.insert(c.libraryPath, c.files);
+    }
+    // The name-size dictionary shares nothing with the other two: filled on
+    // its own thread while the keys are sorted out.
+    const auto fillNameSize = [&data, &libraries, names] {
+        data.m_nameSize.reserve(names);
+        data.m_nameSizeKeys.reserve(names);
+        for (const LibraryContribution &c : libraries) {
+            append(data.m_nameSize, c.nameSizePairs);
+            for (const ReferencePair &pair : c.nameSizePairs)
+                data.m_nameSizeKeys.insert(pair.first);
+        }
+    };
+    QFuture<void> nameSize = QtConcurrent::run(fillNameSize);
     // Which keys belong to which library, so later updates stay per library.
+    // The list of the library last seen is looked up again only when another
+    // library comes: a large library's keys mostly follow one another (a
+    // lookup hashes the whole library path, which costs more than comparing
+    // it).
     const auto collect = [&data](const MediaSourceReferenceIndex &index, QList<ReferencePair> OwnKeys::*list) {
+        QString current;
+        QList<ReferencePair> *own = nullptr;
         for (auto it = index.cbegin(); it != index.cend(); ++it) {
             const QString *last = nullptr;
             for (const MediaSourceReference &ref : it.value()) {
                 if (last && *last == ref.libraryPath)
                     continue;
                 last = &ref.libraryPath;
-                (data.m_ownKeys[ref.libraryPath].*list).append({it.key(), ref});
+                if (!own || current != ref.libraryPath) {
+                    current = ref.libraryPath;
+                    own = &(data.m_ownKeys[current].*list); // valid until the next insertion
+                }
+                own->append({it.key(), ref});
             }
         }
     };
     collect(data.m_primary, &OwnKeys::primary);
     collect(data.m_stable, &OwnKeys::stable);
-    for (const LibraryContribution &c : libraries) {
+    for (const LibraryContribution &c : libraries)
         data.m_ownKeys[c.libraryPath].nameSize = c.nameSizePairs;
-        append(data.m_nameSize, c.nameSizePairs);
-        for (const ReferencePair &pair : c.nameSizePairs)
-            data.m_nameSizeKeys.insert(pair.first);
-        data.m_libraries.insert(c.libraryPath, c.files);
-    }
+    nameSize.waitForFinished();
     return data;
 }
 

@@ -23,4 +23,14 @@ json::Decoded<StoredCrossAnalysisIndex> StoredCrossAnalysisIndex::fromJson(const
     return json::fromJson<kMembers>(value, path);
 }
 
+void StoredCrossAnalysisIndex::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, *this);
+}
+
+bool StoredCrossAnalysisIndex::readJson(json::PullReader &in, StoredCrossAnalysisIndex &out)
+{
+    return json::readJson<kMembers>(in, out);
+}
+
 } // namespace rc

@@ -17,6 +17,8 @@ struct StoredCrossAnalysisIndex {
 
     QJsonValue toJson() const;
     static json::Decoded<StoredCrossAnalysisIndex> fromJson(const QJsonValue &value, const QString &path);
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, StoredCrossAnalysisIndex &out);
 };
 
 } // namespace rc

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 namespace rc {
 namespace {
@@ -22,8 +23,52 @@ namespace {
 constexpr char US = 0x1F;
 constexpr char RS = 0x1E;
 
-// UTF-16 units in Unicode scalar order: surrogates (U+D800..DFFF, which
-// encode U+10000 and above) must sort after U+E000..U+FFFF.
+QByteArray sizeText(qint64 bytes)
+{
+    return bytes < 0 ? QByteArrayLiteral("?") : QByteArray::number(bytes);
+}
+
+// One text of the digest: a path (or link target), the unit separator and
+// a size, as UTF-8 in its own form and in its canonical form (the same
+// bytes, shared, for the usual text that is already canonical). The
+// canonical form of the whole is the path's with the same ending: the
+// separator is a starter that composes with nothing before it.
+struct Keyed {
+    QByteArray canonical;
+    QByteArray text;
+};
+
+Keyed keyed(const QString &path, qint64 size)
+{
+    QByteArray ending = sizeText(size);
+    ending.prepend(US);
+    QByteArray text = path.toUtf8() + ending;
+    const QString canonical = canonicalText(path);
+    if (canonical.isSharedWith(path) || canonical == path)
+        return {text, text};
+    return {canonical.toUtf8() + ending, std::move(text)};
+}
+
+// Texts in canonical order, canonically equal texts then by their own form,
+// so the digest never depends on the order the caller gave them in. Both in
+// Unicode scalar order, which is the order of their UTF-8 bytes: compared
+// bytewise, two long paths in one folder find their first difference at
+// memcmp's speed.
+void appendSorted(QByteArray &bytes, QList<Keyed> texts)
+{
+    const auto view = [](const QByteArray &b) { return std::string_view(b.constData(), size_t(b.size())); };
+    std::sort(texts.begin(), texts.end(), [&view](const Keyed &a, const Keyed &b) {
+        const int order = view(a.canonical).compare(view(b.canonical));
+        return order != 0 ? order < 0 : view(a.text) < view(b.text);
+    });
+    for (const Keyed &t : std::as_const(texts)) {
+        bytes += t.text;
+        bytes += RS;
+    }
+}
+
+// Library keys in the same order, as UTF-16 units taken to scalar order
+// (surrogates, which encode U+10000 and above, after U+E000..U+FFFF).
 inline char16_t scalarOrderUnit(char16_t c)
 {
     if (c >= 0xE000)
@@ -44,41 +89,6 @@ bool scalarLess(const QString &a, const QString &b)
     return a.size() < b.size();
 }
 
-// Texts in canonical order; canonically equal texts then by their own form,
-// so the digest never depends on the order the caller gave them in.
-void sortTexts(QStringList &texts)
-{
-    struct Keyed {
-        QString canonical;
-        QString text;
-    };
-    QList<Keyed> keyed;
-    keyed.reserve(texts.size());
-    for (QString &t : texts)
-        keyed.append({canonicalText(t), std::move(t)});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        if (a.canonical != b.canonical)
-            return scalarLess(a.canonical, b.canonical);
-        return scalarLess(a.text, b.text);
-    });
-    for (qsizetype i = 0; i < keyed.size(); ++i)
-        texts[i] = std::move(keyed[i].text);
-}
-
-QString sizeText(qint64 bytes)
-{
-    return bytes < 0 ? QStringLiteral("?") : QString::number(bytes);
-}
-
-void appendSorted(QByteArray &bytes, QStringList texts)
-{
-    sortTexts(texts);
-    for (const QString &t : texts) {
-        bytes += t.toUtf8();
-        bytes += RS;
-    }
-}
-
 } // namespace
 
 LibrarySnapshotID LibrarySnapshotID::compute(QList<Entry> entries)
@@ -95,7 +105,6 @@ LibrarySnapshotID LibrarySnapshotID::compute(QList<Entry> entries)
     // the libraries' order: the same bytes as one pass over them.
     const std::function<QByteArray(const Entry &)> part = [](const Entry &e) {
         const QString emptySet = QString(QChar(0x2205));
-        const QString unitSeparator = QString(QChar(0x1F));
         const qsizetype originals = e.originalFiles ? e.originalFiles->size() : 0;
         const qsizetype links = e.symbolicLinkFiles ? e.symbolicLinkFiles->size() : 0;
         QByteArray bytes;
@@ -106,20 +115,20 @@ LibrarySnapshotID LibrarySnapshotID::compute(QList<Entry> entries)
         bytes += QByteArray::number(links);
         bytes += US;
         if (links > 0) {
-            QStringList texts;
+            QList<Keyed> texts;
             texts.reserve(links);
             for (const FCPMediaFile &f : *e.symbolicLinkFiles) {
-                const QString target = f.symlinkTarget && !f.symlinkTarget->isEmpty() ? *f.symlinkTarget : emptySet;
-                texts.append(target + unitSeparator + sizeText(f.sizeBytes));
+                const bool hasTarget = f.symlinkTarget && !f.symlinkTarget->isEmpty();
+                texts.append(keyed(hasTarget ? *f.symlinkTarget : emptySet, f.sizeBytes));
             }
             appendSorted(bytes, std::move(texts));
         }
         bytes += US;
         if (originals > 0) {
-            QStringList texts;
+            QList<Keyed> texts;
             texts.reserve(originals);
             for (const FCPMediaFile &f : *e.originalFiles)
-                texts.append(f.url + unitSeparator + sizeText(f.sizeBytes));
+                texts.append(keyed(f.url, f.sizeBytes));
             appendSorted(bytes, std::move(texts));
         }
         bytes += RS;

@@ -26,4 +26,14 @@ json::Decoded<MediaSourceReference> MediaSourceReference::fromJson(const QJsonVa
     return json::fromJson<kMembers>(value, path);
 }
 
+void MediaSourceReference::writeJson(json::StreamWriter &out) const
+{
+    json::writeJson<kMembers>(out, *this);
+}
+
+bool MediaSourceReference::readJson(json::PullReader &in, MediaSourceReference &out)
+{
+    return json::readJson<kMembers>(in, out);
+}
+
 } // namespace rc

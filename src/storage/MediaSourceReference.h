@@ -23,6 +23,8 @@ struct MediaSourceReference {
 
     QJsonValue toJson() const;
     static json::Decoded<MediaSourceReference> fromJson(const QJsonValue &value, const QString &path);
+    void writeJson(json::StreamWriter &out) const;
+    static bool readJson(json::PullReader &in, MediaSourceReference &out);
 };
 
 } // namespace rc

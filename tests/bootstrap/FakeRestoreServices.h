@@ -4,10 +4,13 @@
 #include "core/Continuation.h"
 #include "support/FakeClock.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
 
 #include <chrono>
 #include <tuple>
@@ -144,9 +147,10 @@ public:
         return reclassify(record);
     }
 
-    QCoro::Task<bool> loadIndexFromDisk(QString expectedSnapshot, QSet<QString> libraryPaths) override
+    QCoro::Task<bool> loadIndexFromDisk(QFuture<QString> expectedSnapshot, QSet<QString> libraryPaths) override
     {
-        indexLoads.append({expectedSnapshot, libraryPaths});
+        const QString snapshot = co_await expectedSnapshot;
+        indexLoads.append({snapshot, libraryPaths});
         co_await run("loadIndex");
         co_return indexOnDisk;
     }

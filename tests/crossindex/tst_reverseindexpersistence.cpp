@@ -1,5 +1,6 @@
 #include "core/JsonCoding.h"
 #include "crossindex/CrossAnalysisService.h"
+#include "crossindex/ReverseIndexPersistence.h"
 #include "crossindex/StoredCrossAnalysisIndex.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "core/StoreFile.h"
@@ -158,6 +159,64 @@ private slots:
         buildAndSave(libraries);
         restart(libraries);
         QVERIFY(load(libraries));
+    }
+
+    // The file is written and read without a tree; what it holds and what a
+    // read gives stay what the tree coder writes and gives, text by text.
+    void savedFileIsTheTreeCodersText()
+    {
+        const auto libraries = fixtureLibraries();
+        QCoro::waitFor(m_service->buildIndexAsync(libraries));
+        const auto snapshot = ReverseIndexPersistence::Snapshot{m_service->primaryIndex(), m_service->stableKeyIndex(),
+                                                                libraries, QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6), Qt::UTC)};
+        const auto bytes = ReverseIndexPersistence::encode(snapshot);
+        QVERIFY(bytes);
+        StoredCrossAnalysisIndex record{snapshot.primaryIndex, snapshot.stableKeyIndex,
+                                        LibrarySnapshotID::compute(libraries).hash, snapshot.storedAt};
+        QCOMPARE(*bytes, *json::sharedJSONEncoder().encode(record));
+    }
+
+    void savedFileReadsAsTheTreeReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray ref = "{\"libraryPath\":\"/l\",\"libraryName\":\"l\",\"matchType\":\"original\","
+                               "\"fileName\":\"a\",\"sizeBytes\":5,\"mediaType\":{\"video\":{}}}";
+        const QByteArray tail = "\"snapshotHash\":\"H\",\"storedAt\":\"2026-01-01T00:00:00Z\"}";
+        QTest::newRow("two keys, two references")
+            << "{\"primaryIndex\":{\"/a\":[" + ref + "," + ref + "],\"/b\":[" + ref + "]},\"stableKeyIndex\":{\"v:/a\":[" +
+                   ref + "]}," + tail;
+        QTest::newRow("members in another order, spaces")
+            << " { \"stableKeyIndex\" : { } , " + tail.chopped(1) + ", \"primaryIndex\":{\"/a\":[ " + ref + " ]} } ";
+        QTest::newRow("escaped and non-ASCII key")
+            << "{\"primaryIndex\":{\"/\\u00e9t\\\"\u00e9\\/x\":[" + ref + "]},\"stableKeyIndex\":{}," + tail;
+        QTest::newRow("a key put twice") << "{\"primaryIndex\":{\"/a\":[],\"/a\":[" + ref + "]},\"stableKeyIndex\":{}," + tail;
+        QTest::newRow("unknown members") << "{\"x\":[1,{\"y\":null}],\"primaryIndex\":{},\"stableKeyIndex\":{}," + tail;
+        QTest::newRow("size as a text")
+            << "{\"primaryIndex\":{\"/a\":[" + QByteArray(ref).replace("5", "\"5\"") + "]},\"stableKeyIndex\":{}," + tail;
+        QTest::newRow("unknown match type")
+            << "{\"primaryIndex\":{\"/a\":[" + QByteArray(ref).replace("original", "copy") + "]},\"stableKeyIndex\":{}," +
+                   tail;
+        QTest::newRow("references not a list") << "{\"primaryIndex\":{\"/a\":" + ref + "},\"stableKeyIndex\":{}," + tail;
+        QTest::newRow("stableKeyIndex missing") << "{\"primaryIndex\":{}," + tail;
+        QTest::newRow("trailing text") << "{\"primaryIndex\":{},\"stableKeyIndex\":{}," + tail + "x";
+        QTest::newRow("cut short") << "{\"primaryIndex\":{\"/a\":[" + ref.left(40);
+    }
+    void savedFileReadsAsTheTreeReadsIt()
+    {
+        QFETCH(QByteArray, content);
+        QVERIFY(QDir().mkpath(m_env->storageFolder()));
+        QVERIFY(writeFileAtomically(m_service->indexFilePath(), content));
+        const auto read = ReverseIndexPersistence::readSavedIndex(m_service->indexFilePath());
+        const auto tree = json::sharedJSONDecoder().decode<StoredCrossAnalysisIndex>(content);
+        QCOMPARE(bool(read), bool(tree));
+        if (!read)
+            return;
+        QCOMPARE(read->primaryIndex.keys().size(), tree->primaryIndex.keys().size());
+        for (auto it = tree->primaryIndex.cbegin(); it != tree->primaryIndex.cend(); ++it)
+            QCOMPARE(json::encodeValue(read->primaryIndex.value(it.key())), json::encodeValue(it.value()));
+        QCOMPARE(json::encodeValue(read->stableKeyIndex), json::encodeValue(tree->stableKeyIndex));
+        QCOMPARE(read->snapshotHash, tree->snapshotHash);
+        QCOMPARE(read->storedAt, tree->storedAt);
     }
 
     void referenceWithoutNleTypeReadsAsFinalCut()

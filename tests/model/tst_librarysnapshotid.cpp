@@ -2,6 +2,7 @@
 #include "model/LibrarySortOrder.h"
 
 #include "RecordJsonTesting.h"
+#include "core/UnicodeText.h"
 
 #include <QCryptographicHash>
 #include <QMap>
@@ -49,6 +50,40 @@ Store sampleStore()
                                   {}};
     store["Media:A.fcpbundle"] = {std::nullopt, QList<FCPMediaFile>{link("/V/A/l", std::nullopt, 0)}, {}};
     return store;
+}
+
+// The digest input of one library made the plain way: each text built as a
+// string, the texts ordered by their canonical form and then their own, both
+// compared as Unicode scalars.
+QByteArray plainLibraryInput(const QString &key, const StoredLibrary &library)
+{
+    const auto sorted = [](QStringList texts) {
+        std::sort(texts.begin(), texts.end(), [](const QString &a, const QString &b) {
+            if (canonicalText(a) != canonicalText(b))
+                return canonicallyLess(a, b);
+            const QList<uint> x = a.toUcs4(), y = b.toUcs4();
+            return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+        });
+        QByteArray bytes;
+        for (const QString &t : texts)
+            bytes += t.toUtf8() + "\x1e";
+        return bytes;
+    };
+    const auto sizeText = [](qint64 size) { return size < 0 ? QStringLiteral("?") : QString::number(size); };
+    QStringList links, originals;
+    for (const FCPMediaFile &f : library.symbolicLinkFiles.value_or(QList<FCPMediaFile>{}))
+        links.append((f.symlinkTarget && !f.symlinkTarget->isEmpty() ? *f.symlinkTarget : QString(QChar(0x2205))) +
+                     QChar(0x1f) + sizeText(f.sizeBytes));
+    for (const FCPMediaFile &f : library.originalFiles.value_or(QList<FCPMediaFile>{}))
+        originals.append(f.url + QChar(0x1f) + sizeText(f.sizeBytes));
+    QByteArray bytes = key.toUtf8() + "\x1f" + QByteArray::number(originals.size()) + "\x1f" +
+                       QByteArray::number(links.size()) + "\x1f";
+    if (!links.isEmpty())
+        bytes += sorted(links);
+    bytes += "\x1f";
+    if (!originals.isEmpty())
+        bytes += sorted(originals);
+    return bytes + "\x1e";
 }
 
 } // namespace
@@ -137,6 +172,46 @@ private slots:
         const QByteArray expected = QByteArray("Caff\x1f" "0\x1f" "0\x1f\x1f\x1e") +
                                     QString::fromUtf8("Cafe\u0301").toUtf8() + "\x1f" "0\x1f" "0\x1f\x1f\x1e";
         QCOMPARE(LibrarySnapshotID::compute(nfd).hash, sha256(expected));
+    }
+
+    // Paths whose order as UTF-16 units, as UTF-8 bytes or before and after
+    // composition differ; each row's paths serve as originals and as link
+    // targets, given in two orders.
+    void textsSortAsThePlainDigestSortsThem_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("a path and its extension")
+            << QStringList{"/V/a/clip.mov", "/V/a/clip", "/V/a/clip 2.mov", "/V/a/clip.mov.bak", "/V/a/clip.mo"};
+        QTest::newRow("above and below the surrogates")
+            << QStringList{QString::fromUtf8("/V/\U0001F600.mov"), QString::fromUtf8("/V/\uFFFD.mov"),
+                           QString::fromUtf8("/V/\uE000.mov"), QString::fromUtf8("/V/\uD7FF.mov"), "/V/~.mov"};
+        QTest::newRow("composed and decomposed")
+            << QStringList{QString::fromUtf8("/V/Caf\u00e9.mov"), QString::fromUtf8("/V/Cafe\u0301.mov"), "/V/Caff.mov",
+                           "/V/Cafe.mov", QString::fromUtf8("/V/Cafe\u0301s.mov")};
+        QTest::newRow("Hangul syllables and jamo")
+            << QStringList{QString::fromUtf8("/V/\uD55C.mov"), QString::fromUtf8("/V/\u1112\u1161\u11AB.mov"),
+                           QString::fromUtf8("/V/\uD55C\uAE00.mov"), "/V/z.mov"};
+        QTest::newRow("a separator below every text character")
+            << QStringList{"/V/a", "/V/a\t", "/V/a b", QString("/V/a") + QChar(1)};
+    }
+    void textsSortAsThePlainDigestSortsThem()
+    {
+        QFETCH(QStringList, paths);
+        StoredLibrary library{QList<FCPMediaFile>{}, QList<FCPMediaFile>{}, {}};
+        qint64 size = -1;
+        for (const QString &path : std::as_const(paths)) {
+            library.originalFiles->append(original(path, size));
+            library.symbolicLinkFiles->append(link("/V/L/" + QString::number(size), path, size));
+            library.originalFiles->append(original(path, 7)); // the same path with another size
+            size = size < 0 ? 10 : size * 3;
+        }
+        Store store;
+        store["Lib"] = library;
+        const QString expected = sha256(plainLibraryInput("Lib", library));
+        QCOMPARE(LibrarySnapshotID::compute(store).hash, expected);
+        std::reverse(store["Lib"].originalFiles->begin(), store["Lib"].originalFiles->end());
+        std::reverse(store["Lib"].symbolicLinkFiles->begin(), store["Lib"].symbolicLinkFiles->end());
+        QCOMPARE(LibrarySnapshotID::compute(store).hash, expected);
     }
 
     void jsonForm_data()
