@@ -23,9 +23,17 @@ referenced=$(mktemp)
 defined=$(mktemp)
 trap 'rm -f "$referenced" "$defined"' EXIT
 
-for binary in "${binaries[@]}"; do
-    readelf -rW "$binary"
-done | awk 'NF >= 5 { sub(/@.*/, "", $5); print $5 }' | sort -u >"$referenced"
+# The executable is linked from the libraries' objects, so its calls into
+# them leave no relocation: its own objects' undefined symbols stand for them.
+mapfile -t own_objects < <(find "$build/src/CMakeFiles/reelcask.dir" -name '*.o' 2>/dev/null | sort)
+{
+    for binary in "${binaries[@]}"; do
+        readelf -rW "$binary"
+    done | awk 'NF >= 5 { sub(/@.*/, "", $5); print $5 }'
+    for object in "${own_objects[@]}"; do
+        nm -u "$object" | awk '{ print $2 }'
+    done
+} | sort -u >"$referenced"
 
 # The page models' own functions: constructors, destructors and what moc
 # writes (the meta-object, the signals' bodies) are not flows.
@@ -33,9 +41,24 @@ for model in "${models[@]}"; do
     nm -D --defined-only "$model"
 done | awk '$2 == "T" || $2 == "W" { print $3 }' | grep -E '^_ZNK?2rc1[45]Page[123]ViewModel' | sort -u >"$defined"
 
+# Test seams: functions only a test calls, on purpose, each with its reason.
+# Anything else a test alone calls is a flow the window lacks.
+seams=(
+    # Set the prewarming state the add operation keeps, so a row's and the
+    # busy flag's looks are tested without a running analysis.
+    'rc::Page1ViewModel::setPrewarmingFolderIds'
+    'rc::Page1ViewModel::setPrewarmingProgressByLibrary'
+    # Null (the window's choice) asks the process's duplicate tracker and
+    # readiness; a test puts its own in.
+    'rc::Page3ViewModel::setDuplicateLocationsLookup'
+    'rc::Page3ViewModel::setLibraryFollowUpReadiness'
+    # Waits for the destinations file's writer, so a test reads what it wrote.
+    'rc::Page3ViewModel::waitForDestinationWrites'
+)
+
 unreferenced=$(comm -23 "$defined" "$referenced" | c++filt |
     grep -vE '::(qt_[a-z_]+|metaObject|~?Page[123]ViewModel)\(|::[A-Z][A-Za-z]*::' |
-    sed 's/(.*//' | sort -u || true)
+    sed 's/(.*//' | sort -u | grep -vxF -f <(printf '%s\n' "${seams[@]}") || true)
 
 if [[ -n "$unreferenced" ]]; then
     echo "page-model functions nothing in the application refers to:"

@@ -41,6 +41,10 @@ public:
     // reachable file of it. The other pages have no such section.
     virtual bool isMediaSectionActive() const { return false; }
     virtual void selectAllVisibleFiles() {}
+    // Page 3: whether the assigned-file list has the keyboard and files
+    // selected in it, which the delete key takes out of their destinations.
+    virtual bool canRemoveSelectedAssignedFiles() const { return false; }
+    virtual void removeSelectedAssignedFiles() {}
 
     // The page's list navigators, in the order they settle.
     virtual QList<SettlingNavigator *> settlingNavigators() const { return {}; }

@@ -129,8 +129,8 @@ QCoro::Task<> StartupBootstrapActor::runPreloadBundle(std::shared_ptr<BootstrapM
 
     if (state->delayedTitles.isEmpty())
         co_return;
-    QString delayed = localized(QStringLiteral("지연 태스크: %@"));
-    delayed.replace(QStringLiteral("%@"), state->delayedTitles.join(QStringLiteral(", ")));
+    const QString delayed =
+        UiText::format(QStringLiteral("지연 태스크: %@"), {state->delayedTitles.join(QStringLiteral(", "))});
     reporter.report(0.55, localized(QStringLiteral("일부 preload 지연, 핵심 복원 계속 진행")), delayed);
 }
 

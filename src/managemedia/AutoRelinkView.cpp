@@ -3,6 +3,7 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/Localizable.h"
+#include "model/UiText.h"
 #include "linkstatus/LinkStatusModel.h"
 #include "linkstatus/LinkStatusPaths.h"
 #include "managemedia/SidePanels.h"
@@ -238,7 +239,7 @@ QString progressCountText(qint64 completed, qint64 total, const QLocale &locale)
     // Figures of equal width: padding to the total's length keeps the width.
     if (done.size() < totalText.size())
         done = QString(totalText.size() - done.size(), QChar(0x2007)) + done;
-    return done + localized(QStringLiteral(" / %@")).replace(QStringLiteral("%@"), totalText);
+    return done + UiText::format(QStringLiteral(" / %@"), {totalText});
 }
 
 // ---------------------------------------------------------------------------
@@ -311,7 +312,7 @@ void LinkStatusReadOnlyView::refresh()
         const bool search = hasSearchText(s.searchText);
         m_noResultsSubtitle->setVisible(search);
         m_noResultsSubtitle->setText(
-            localized(QStringLiteral("link_status_search_empty_subtitle %@")).replace(QStringLiteral("%@"), s.searchText));
+            UiText::format(QStringLiteral("link_status_search_empty_subtitle %@"), {s.searchText}));
         m_stack->setCurrentWidget(m_noResults);
         break;
     }
@@ -850,8 +851,8 @@ void AutoRelinkView::refreshSearch()
 void AutoRelinkView::showSearchEmpty(int list)
 {
     // Laid out only when it shows: a keystroke with hits never wraps it.
-    m_searchEmptySubtitles[list]->setText(localized(QStringLiteral("link_status_search_empty_subtitle %@"))
-                                              .replace(QStringLiteral("%@"), m_model.state().searchText));
+    m_searchEmptySubtitles[list]->setText(UiText::format(QStringLiteral("link_status_search_empty_subtitle %@"),
+                                                         {m_model.state().searchText}));
 }
 
 void AutoRelinkView::refreshLists()
@@ -1154,8 +1155,8 @@ void AutoRelinkView::reportMissing(const QString &path)
     spec.kind = AlertSpec::Kind::missingFile;
     spec.icon = AlertSpec::Icon::information;
     spec.title = localized(QStringLiteral("link_status_missing_file_title"));
-    spec.message = folder ? localized(QStringLiteral("link_status_missing_file_message_folder %@"))
-                                .replace(QStringLiteral("%@"), folder->displayName())
+    spec.message = folder ? UiText::format(QStringLiteral("link_status_missing_file_message_folder %@"),
+                                           {folder->displayName()})
                           : localized(QStringLiteral("link_status_missing_file_message"));
     spec.buttons = {localized(QStringLiteral("link_status_missing_file_reanalyze")),
                     localized(QStringLiteral("link_status_missing_file_close"))};

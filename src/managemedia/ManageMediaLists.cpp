@@ -1,6 +1,7 @@
 #include "managemedia/ManageMediaLists.h"
 
 #include "core/Localizable.h"
+#include "model/UiText.h"
 #include "linkstatus/LinkStatusPaths.h"
 #include "model/FileSizeFormat.h"
 #include "model/VolumeNames.h"
@@ -563,7 +564,7 @@ BrokenRowText makeBrokenRowText(const RelinkEntry &entry)
 {
     BrokenRowText text;
     if (!entry.cachedFormattedPath.isEmpty())
-        text.pathLine = localized(QStringLiteral("→ %@")).replace(QStringLiteral("%@"), entry.cachedFormattedPath);
+        text.pathLine = UiText::format(QStringLiteral("→ %@"), {entry.cachedFormattedPath});
     if (entry.displaySizeBytes >= 1)
         text.sizeText = sizeBytesText(formatFileSize(entry.displaySizeBytes), entry.displaySizeBytes, QLocale());
     text.modDateText = dateText(entry.brokenFile.modificationDate);

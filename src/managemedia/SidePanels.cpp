@@ -1,6 +1,7 @@
 #include "managemedia/SidePanels.h"
 
 #include "core/Localizable.h"
+#include "model/UiText.h"
 #include "linkstatus/LinkStatusModel.h"
 #include "model/FileSizeFormat.h"
 #include "relink/AutoRelinkViewModel.h"
@@ -32,12 +33,12 @@ namespace {
 
 QString keyed(const QString &key, const QString &argument)
 {
-    return localized(key).replace(QStringLiteral("%@"), argument);
+    return UiText::format(key, {argument});
 }
 
 QString counted(qint64 number)
 {
-    return localized(QStringLiteral("%lld")).replace(QStringLiteral("%lld"), QString::number(number));
+    return UiText::format(QStringLiteral("%lld"), {QString::number(number)});
 }
 
 QFrame *divider(QWidget *parent)
@@ -368,9 +369,8 @@ void CurrentDistributionPanel::setInputs(const Inputs &in)
     m_title->setText(localized(QStringLiteral("media_change_dist_current_title")));
     const QList<VolumeDistributionItem> visible = visibleDistributionItems(in.items, in.statusFilter, in.hideEmptyRows);
     const qint64 denom = distributionDenominator(visible, in.statusFilter, in.fixedDenom);
-    m_total->setText(localized(QStringLiteral("media_change_dist_total %lld"))
-                         .replace(QStringLiteral("%lld"),
-                                  QString::number(shownDistributionTotal(visible, in.statusFilter, in.total))));
+    m_total->setText(UiText::format(QStringLiteral("media_change_dist_total %lld"),
+                                    {QString::number(shownDistributionTotal(visible, in.statusFilter, in.total))}));
     QStringList order;
     QHash<QString, Row> rows;
     for (const VolumeDistributionItem &item : visible) {
@@ -622,8 +622,8 @@ void DestinationChooser::refresh()
         if (item.volumeName == QLatin1String("?")) {
             row = addRow(item.volumeName, {});
             row->setParts({RowPart::symbol(QStringLiteral("questionmark.circle"), colors::secondary()),
-                           RowPart::text(localized(QStringLiteral("media_change_dest_unknown %lld"))
-                                             .replace(QStringLiteral("%lld"), QString::number(item.selectedCount)),
+                           RowPart::text(UiText::format(QStringLiteral("media_change_dest_unknown %lld"),
+                                                        {QString::number(item.selectedCount)}),
                                          colors::secondary(), TextStyle::caption),
                            RowPart::spacer()});
         } else if (item.isAmbiguous) {
@@ -723,7 +723,7 @@ void RecoveryPolicy::refresh()
     };
     if (const int unmatched = unmatchedBrokenEntryCount(s.entries, s.searchText); unmatched >= 1)
         note(QStringLiteral("exclamationmark.triangle"),
-             localized(QStringLiteral("fixbroken_policy_manual %lld")).replace(QStringLiteral("%lld"), QString::number(unmatched)),
+             UiText::format(QStringLiteral("fixbroken_policy_manual %lld"), {QString::number(unmatched)}),
              colors::orange());
     if (hasTargetNameMatches(s.entries))
         note(QStringLiteral("info.circle"), localized(QStringLiteral("fixbroken_policy_target_name")), colors::secondary());

@@ -100,10 +100,14 @@ void AuthenticatedContentView::setSelectedPage(PageTab page)
 {
     if (page == m_selectedPage)
         return;
+    const PageTab left = m_selectedPage;
     m_selectedPage = page;
     m_switcher->setSelectedPage(page);
-    if (isShowingPages())
+    if (isShowingPages()) {
+        if (left == PageTab::page3 && m_createdPages.contains(left) && m_services.leavePage3)
+            m_services.leavePage3();
         handlePageChange(page);
+    }
     emit pageChanged(page);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/FileManagerFailureAlert.h"
 
 #include "core/Localizable.h"
+#include "model/UiText.h"
 #include "core/Log.h"
 #include "shell/AlertSizing.h"
 
@@ -19,9 +20,9 @@ QMessageBox *showFileManagerFailure(const platform::FileManagerFailure &failure,
                                          : QStringLiteral("file_manager_open_failed_title")));
     box->setText(localized(reveal ? QStringLiteral("file_manager_reveal_failed_title")
                                   : QStringLiteral("file_manager_open_failed_title")));
-    QString message = localized(reveal ? QStringLiteral("file_manager_reveal_failed_message %@")
-                                       : QStringLiteral("file_manager_open_failed_message %@"))
-                          .replace(QStringLiteral("%@"), failure.path);
+    QString message = UiText::format(reveal ? QStringLiteral("file_manager_reveal_failed_message %@")
+                                            : QStringLiteral("file_manager_open_failed_message %@"),
+                                     {failure.path});
     if (!failure.detail.isEmpty())
         message += QStringLiteral("\n\n") + failure.detail;
     box->setInformativeText(message);

@@ -146,6 +146,17 @@ bool KeyboardRouting::handleKeyDown(const QKeyEvent &event)
         });
         return true;
     }
+    // The delete key reaches the page only where it removes something (page
+    // 3's assigned files); elsewhere it goes on to the focused list.
+    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace)
+        && onlyAllowed(modifiers, Qt::ShiftModifier | Qt::KeypadModifier) && router.canRemoveSelectedAssignedFiles()) {
+        QPointer<AuthenticatedContentView> view(&m_view);
+        QTimer::singleShot(0, &m_view, [view, page] {
+            if (view)
+                view->pageModel(page).removeSelectedAssignedFiles();
+        });
+        return true;
+    }
     if ((key == Qt::Key_V || key == Qt::Key_P) && numericPadOnly) {
         preferences.setIsPreviewSectionHidden(!preferences.isPreviewSectionHidden());
         return true;

@@ -37,6 +37,9 @@ struct ShellPageServices {
     std::function<void()> activatePage2FirstPaintGate;
     std::function<void()> activatePage3FirstPaintGate;
     std::function<void()> cancelMetadataPreloading;
+    // Page 3 stopped being the shown page: its background work stops and a
+    // waiting save of its destinations is written.
+    std::function<void()> leavePage3;
     // The application went to the background (cancelActive: stop what runs
     // too) and came back.
     std::function<void(bool cancelActive)> pauseMetadataPreloading;

@@ -1,6 +1,7 @@
 #include "ui/StatusCapsule.h"
 
 #include "core/Localizable.h"
+#include "model/UiText.h"
 #include "ui/KindColors.h"
 #include "ui/ScaledFont.h"
 #include "ui/ShellColors.h"
@@ -84,7 +85,7 @@ std::optional<Capsule> sizeMatchCapsule(const SizeMatchState &state, const QLoca
         if (number.isEmpty())
             number = QString::number(magnitude);
         return Capsule{QStringLiteral("exclamationmark.triangle.fill"),
-                       localized(QStringLiteral("size_mismatch_badge %@")).replace(QStringLiteral("%@"), number),
+                       UiText::format(QStringLiteral("size_mismatch_badge %@"), {number}),
                        kindcolors::orange()};
     }
     }

@@ -5,6 +5,7 @@
 #include "appservices/AppPreferences.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/Clock.h"
+#include "core/VolumeEventService.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPLibraryCaches.h"
 #include "library/FCPLibraryDiscoveryService.h"
@@ -18,11 +19,15 @@
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ContentView.h"
 #include "pages/mediafolders/Page2ViewModel.h"
-#include "pages/mediafolders/views/Page2Screen.h"
+#include "pages/mediafolders/views/FileSizeLoading.h"
+#include "pages/mediafolders/views/Page2ContentView.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "storage/GlobalFileMetadataCache.h"
 #include "storage/P2RestartProfiler.h"
 #include "storage/Page1EventBus.h"
 #include "ui/OpenPanels.h"
+#include "usage/GlobalFileUsageManager.h"
 #include "wiring/ApplicationPageModels.h"
 
 #include <QPointer>
@@ -112,6 +117,30 @@ Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model)
     return services;
 }
 
+Page2ScreenServices applicationPage2ScreenServices()
+{
+    MediaFoldersManager &registry = MediaFoldersManager::shared();
+    Page2ScreenServices services{AppPreferences::shared(),
+                                 AnalysisTaskManager::shared(),
+                                 registry,
+                                 FolderAnalysisStorageManager::shared(),
+                                 GlobalFileUsageManager::shared(),
+                                 Clock::system(),
+                                 FileSizeLoadCoordinator::shared()};
+    services.metadataCache = &GlobalFileMetadataCache::shared();
+    services.volumes = &VolumeEventService::shared();
+    services.isRegistryLoaded = [&registry] { return registry.didBootstrapLoad() && registry.didLoadFoldersStorage(); };
+    services.addPauseReason = [&registry](QUuid id, QString reason) { registry.addPauseReason(id, reason); };
+    services.withdrawPause = [&registry](QUuid id) { registry.clearPause(id); };
+    services.preview = Page2PreviewFactory::standard([&registry](bool on) {
+        if (on)
+            registry.beginHighPriorityUIInteraction();
+        else
+            registry.setHighPriorityUIInteraction();
+    });
+    return services;
+}
+
 ShellPageServices applicationShellPages(const ApplicationPageModels &models)
 {
     ShellPageServices pages = defaultShellPageServices();
@@ -128,12 +157,16 @@ ShellPageServices applicationShellPages(const ApplicationPageModels &models)
                 return new Page1ContentView(*libraries, applicationPage1ScreenServices(*libraries));
         if (page == PageTab::page2)
             if (std::shared_ptr<Page2ViewModel> folders = page2.lock())
-                return makePage2Screen(*folders);
+                return new Page2ContentView(*folders, applicationPage2ScreenServices());
         if (page == PageTab::page3)
             if (std::shared_ptr<Page3ViewModel> management = page3.lock())
                 return new Page3ContentView(*management, &MonitoredFoldersManager::shared(),
                                             &AppMenuCommandBus::shared());
         return otherPages(page, model);
+    };
+    pages.leavePage3 = [page3] {
+        if (std::shared_ptr<Page3ViewModel> management = page3.lock())
+            management->cancelBackgroundTasks();
     };
     pages.addMediaFolders = [page2](QStringList folders) {
         return addMediaFoldersThroughPage2(page2.lock(), std::move(folders));

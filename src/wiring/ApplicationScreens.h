@@ -7,6 +7,7 @@ namespace rc {
 struct ApplicationPageModels;
 class Page1ViewModel;
 struct Page1ScreenServices;
+struct Page2ScreenServices;
 
 // The pages' screens over the process's page models, each with the
 // process's own collaborators: what the main window is given.
@@ -14,5 +15,9 @@ ShellPageServices applicationShellPages(const ApplicationPageModels &models);
 
 // Page 1's screen collaborators in the process.
 Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model);
+
+// Page 2's screen collaborators in the process: the registry, the usage
+// marks, the stored analyses, the metadata cache, the volume events.
+Page2ScreenServices applicationPage2ScreenServices();
 
 } // namespace rc

@@ -37,7 +37,7 @@ QString unescaped(const QString &literal)
 QMap<QString, QString> keysTheSourcesUse()
 {
     static const QRegularExpression call(QStringLiteral(
-        R"re((?:localized|fromKey|textOr|keyedCount|formatted)\(\s*(?:QStringLiteral\(\s*u?"((?:[^"\\]|\\.)*)"\s*\)|u?"((?:[^"\\]|\\.)*)")\s*[,)])re"));
+        R"re((?:localized|fromKey|keyedCount|format)\(\s*(?:QStringLiteral\(\s*u?"((?:[^"\\]|\\.)*)"\s*\)|u?"((?:[^"\\]|\\.)*)")\s*[,)])re"));
     // In a file of texts ("…Texts.h"), a constant named "…Key" holds a
     // catalog key.
     static const QRegularExpression constant(

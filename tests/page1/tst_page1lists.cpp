@@ -66,7 +66,6 @@ private slots:
         QVERIFY(!model.selectedLibrary() && !model.selectedMediaFile());
         QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
         QCOMPARE(model.settlingNavigators().size(), 3);
-        QVERIFY(model.mediaFilterTitle().isEmpty());
         QCOMPARE(m_rig->pipeline.started.size(), 0);
     }
 
@@ -217,22 +216,6 @@ private slots:
         model.applyOriginalFiles({});
         model.toggleMediaTypeFilter(MediaKind::image);
         QVERIFY(model.filteredOriginalFiles().isEmpty());
-    }
-
-    void theHeaderNamesLibraryAndFilter()
-    {
-        Page1ViewModel &model = *m_rig->model;
-        model.setMediaFilter(MediaFilter::mediaType(MediaKind::video));
-        QVERIFY(model.mediaFilterTitle().isEmpty());
-        FCPLibraryInfo library;
-        library.name = "Trip";
-        library.url = "/L/Trip.fcpbundle";
-        model.setSelectedLibrary(library);
-        QVERIFY(model.mediaFilterTitle().startsWith("Trip/"));
-        model.setMediaFilter(MediaFilter::event(eventAt("/L/Trip.fcpbundle/Day 1", "Day 1")));
-        QCOMPARE(model.mediaFilterTitle(), QStringLiteral("Trip/Day 1"));
-        model.setMediaFilter(MediaFilter::all());
-        QCOMPARE(model.mediaFilterTitle(), QStringLiteral("Trip"));
     }
 
     void spaceAndShiftArrows()

@@ -1,6 +1,7 @@
 #include "Page3Testing.h"
 
 #include "core/Localizable.h"
+#include "pages/management/Page3DisplayListIndex.h"
 #include "pages/management/views/Page3MediaListModel.h"
 #include "pages/libraries/Page3SnapshotBuilder.h"
 
@@ -23,6 +24,18 @@ static QString describe(const QList<Page3MediaDisplayItem> &rows)
             parts.append(std::get<Page3MediaDisplayItem::File>(item.row).file->name);
     }
     return parts.join(u' ');
+}
+
+// The media list's rows as the page model makes them, from a fresh index.
+static Page3DisplaySnapshot makeSnapshot(const QList<FCPMediaFile> &flatFiles, const QList<EventGroup> &groupedFiles,
+                                         std::optional<MediaKind> kind, SymlinkVisibilityFilter symlinkFilter,
+                                         bool showEventGrouping, bool showVolumeGrouping,
+                                         const QHash<QUuid, QString> &fileVolumeNameMap,
+                                         const QHash<QUuid, QString> &fileEventNameMap,
+                                         const QSet<QString> &collapsedVolumes, const QSet<QString> &collapsedEvents)
+{
+    return Page3DisplayListIndex(flatFiles, groupedFiles, fileVolumeNameMap, fileEventNameMap)
+        .snapshot(kind, symlinkFilter, showEventGrouping, showVolumeGrouping, collapsedVolumes, collapsedEvents);
 }
 
 class TestPage3DisplayList : public QObject
@@ -133,7 +146,7 @@ private slots:
         QFETCH(QString, expected);
         const bool byEvent = mode == events || mode == both;
         const bool byVolume = mode == volumes || mode == both;
-        const Page3DisplaySnapshot snapshot = Page3ViewModel::makeDisplaySnapshot(
+        const Page3DisplaySnapshot snapshot = makeSnapshot(
             files, groups, kind, links, byEvent, byVolume, {}, {}, collapsedVolumes, collapsedEvents);
         QCOMPARE(describe(snapshot.displayItems), expected);
         // Only the current mode's lists are filled.
@@ -145,17 +158,17 @@ private slots:
             makePage3PreprocessSnapshot(files, {}, {}, QStringLiteral("L"), unknown);
         const QHash<QUuid, QString> &volumeMap = lists.fileVolumeNameMap;
         const QHash<QUuid, QString> &eventMap = lists.fileEventNameMap;
-        const Page3DisplaySnapshot mapped = Page3ViewModel::makeDisplaySnapshot(
+        const Page3DisplaySnapshot mapped = makeSnapshot(
             files, groups, kind, links, byEvent, byVolume, volumeMap, eventMap, collapsedVolumes, collapsedEvents);
         QCOMPARE(describe(mapped.displayItems), expected);
     }
 
     void flatModeWithNothingLeftHasNoGroup()
     {
-        const Page3DisplaySnapshot snapshot = Page3ViewModel::makeDisplaySnapshot(
+        const Page3DisplaySnapshot snapshot = makeSnapshot(
             files, groups, MediaKind::image, SymlinkVisibilityFilter::symlinksOnly, false, false, {}, {}, {}, {});
         QVERIFY(snapshot.groupedFiles.isEmpty());
-        const Page3DisplaySnapshot some = Page3ViewModel::makeDisplaySnapshot(
+        const Page3DisplaySnapshot some = makeSnapshot(
             files, groups, MediaKind::image, SymlinkVisibilityFilter::all, false, false, {}, {}, {}, {});
         QCOMPARE(some.groupedFiles.size(), 1);
         QCOMPARE(some.groupedFiles.first().id, QString());
@@ -164,7 +177,7 @@ private slots:
     void emptyLibraryIsEmptyInEveryMode()
     {
         for (int mode = flat; mode <= both; ++mode) {
-            const Page3DisplaySnapshot snapshot = Page3ViewModel::makeDisplaySnapshot(
+            const Page3DisplaySnapshot snapshot = makeSnapshot(
                 {}, {}, std::nullopt, SymlinkVisibilityFilter::all, mode == events || mode == both,
                 mode == volumes || mode == both, {}, {}, {}, {});
             QVERIFY(snapshot.flatFiles.isEmpty());
@@ -177,7 +190,7 @@ private slots:
 
     void rowIdsIndentsAndCounts()
     {
-        const Page3DisplaySnapshot events = Page3ViewModel::makeDisplaySnapshot(
+        const Page3DisplaySnapshot events = makeSnapshot(
             files, groups, std::nullopt, SymlinkVisibilityFilter::all, true, false, {}, {}, {}, {});
         QCOMPARE(events.displayItems.first().id(), QStringLiteral("evt__Day"));
         const auto &file = std::get<Page3MediaDisplayItem::File>(events.displayItems.at(1).row);
@@ -185,7 +198,7 @@ private slots:
         QCOMPARE(file.indent, 12.0);
         QCOMPARE(file.volumeName, QString());
 
-        const Page3DisplaySnapshot both = Page3ViewModel::makeDisplaySnapshot(
+        const Page3DisplaySnapshot both = makeSnapshot(
             files, groups, std::nullopt, SymlinkVisibilityFilter::all, true, true, {}, {}, {}, {});
         const auto &internal = std::get<Page3MediaDisplayItem::VolumeHeader>(both.displayItems.first().row);
         QCOMPARE(internal.id, QStringLiteral("vol_Macintosh HD"));
@@ -196,7 +209,7 @@ private slots:
         QCOMPARE(both.displayItems.at(1).id(), QStringLiteral("evt_Macintosh HD_Day"));
         QCOMPARE(std::get<Page3MediaDisplayItem::File>(both.displayItems.at(2).row).indent, 28.0);
 
-        const Page3DisplaySnapshot flat = Page3ViewModel::makeDisplaySnapshot(
+        const Page3DisplaySnapshot flat = makeSnapshot(
             files, groups, std::nullopt, SymlinkVisibilityFilter::all, false, false, {}, {}, {}, {});
         QCOMPARE(std::get<Page3MediaDisplayItem::File>(flat.displayItems.first().row).indent, 0.0);
     }
@@ -306,7 +319,7 @@ private slots:
         };
         const auto check = [&](const char *step) {
             const Page3DisplaySnapshot &shown = model.displaySnapshot();
-            const Page3DisplaySnapshot fresh = Page3ViewModel::makeDisplaySnapshot(
+            const Page3DisplaySnapshot fresh = makeSnapshot(
                 model.flatFiles(), model.groupedFiles(), kindOf(shown.mediaTypeFilter), shown.symlinkFilter,
                 shown.showEventGrouping, shown.showVolumeGrouping, model.fileVolumeNameMap(),
                 model.fileEventNameMap(), shown.collapsedVolumes, shown.collapsedEvents);

@@ -1,5 +1,6 @@
 #include "../page3/Page3Testing.h"
 
+#include "core/Localizable.h"
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
 #include "pages/management/views/ElidedLabel.h"
 #include "pages/management/views/ExternalToExternalPanel.h"
@@ -131,8 +132,8 @@ private slots:
         auto sheet = sheetFor(confirmData(libraries, QStringLiteral("Archive 2")), mode);
         const bool move = mode == TransferMode::move;
         QCOMPARE(sheet->scaffold()->titleLabel()->text(),
-                 move ? textOr("page3_external_confirm_title", "Move the files to another folder?")
-                      : textOr("page3_external_confirm_title_copy", "Copy the files to another folder?"));
+                 move ? localized("page3_external_confirm_title")
+                      : localized("page3_external_confirm_title_copy"));
         QVERIFY(sheet->scaffold()->subtitleLabel()->text().contains("Archive 2"));
         QVERIFY(sheet->scaffold()->subtitleLabel()->text().contains("3"));
         QCOMPARE(sheet->scaffold()->width(), 540);
@@ -149,7 +150,7 @@ private slots:
         QVERIFY(sheet->countLine()->text().contains(QString::number(libraries)));
         QCOMPARE(textColourOf(sheet->modeNote()), move ? kindcolors::red() : shellcolors::secondaryText());
         QCOMPARE(sheet->modeNote()->text(),
-                 move ? textOr("page3_external_irreversible_warning", {}) : textOr("page3_external_relink_note", {}));
+                 move ? localized("page3_external_irreversible_warning") : localized("page3_external_relink_note"));
         const QList<QWidget *> rows = sheet->libraryList()->widget()->findChildren<QWidget *>("affectedLibraryRow");
         QCOMPARE(rows.size(), libraries);
         for (int i = 0; i < libraries; ++i) {
@@ -195,7 +196,7 @@ private slots:
         sheet->setMode(TransferMode::backup);
         QCOMPARE(textColourOf(sheet->modeNote()), shellcolors::secondaryText());
         QCOMPARE(sheet->scaffold()->titleLabel()->text(),
-                 textOr("page3_external_confirm_title_copy", "Copy the files to another folder?"));
+                 localized("page3_external_confirm_title_copy"));
         QTest::keyClick(sheet.get(), Qt::Key_Return);
         QCOMPARE(primary, 1);
         sheet->setMode(TransferMode::move);

@@ -1,5 +1,6 @@
 #include "pages/management/views/Page3DragPayload.h"
 #include "pages/management/views/Page3DropRouting.h"
+#include "model/UiText.h"
 #include "pages/management/views/Page3ViewRules.h"
 
 #include <QFile>
@@ -389,7 +390,7 @@ private slots:
             QStringLiteral("\\b[12] (\\w+ )?(files?|items?|librar(y|ies)|links?|sources?|folders?|originals?)\\b"),
             QRegularExpression::CaseInsensitiveOption);
         for (const QString &count : {QStringLiteral("1"), QStringLiteral("2")}) {
-            const QString text = formatted(key, key, {count, count, QStringLiteral("Out")});
+            const QString text = UiText::format(key, {count, count, QStringLiteral("Out")});
             QVERIFY2(!countedNoun.match(text).hasMatch(), qPrintable(text));
             QVERIFY2(text.contains(count), qPrintable(text));
         }

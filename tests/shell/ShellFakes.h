@@ -153,6 +153,7 @@ inline ShellPageServices recordingPageServices(QStringList &calls, std::array<Re
     services.activatePage2FirstPaintGate = [&calls] { calls.append(QStringLiteral("gate:page2")); };
     services.activatePage3FirstPaintGate = [&calls] { calls.append(QStringLiteral("gate:page3")); };
     services.cancelMetadataPreloading = [&calls] { calls.append(QStringLiteral("cancelPreloading")); };
+    services.leavePage3 = [&calls] { calls.append(QStringLiteral("leave:page3")); };
     services.pauseMetadataPreloading = [&calls](bool cancelActive) {
         calls.append(cancelActive ? QStringLiteral("pause:cancel") : QStringLiteral("pause:keep"));
     };

@@ -170,27 +170,30 @@ private slots:
         m_calls.clear();
         menus.action(QStringLiteral("menu_view_page2"))->trigger();
         QCOMPARE(content().selectedPage(), PageTab::page2);
-        QCOMPARE(m_calls.filter(QRegularExpression(QStringLiteral("^(gate|built|cancel)"))),
+        QCOMPARE(m_calls.filter(QRegularExpression(QStringLiteral("^(gate|built|cancel|leave)"))),
                  (QStringList{QStringLiteral("gate:page2"), QStringLiteral("built:page2")}));
         QVERIFY(shareOf(m_window->grab().toImage(), test::colourOf(PageTab::page2)) > 0.5);
 
         m_calls.clear();
         emit bus.selectPage3();
         QCOMPARE(content().selectedPage(), PageTab::page3);
-        QCOMPARE(m_calls.filter(QRegularExpression(QStringLiteral("^(gate|built|cancel)"))),
+        QCOMPARE(m_calls.filter(QRegularExpression(QStringLiteral("^(gate|built|cancel|leave)"))),
                  (QStringList{QStringLiteral("cancelPreloading"), QStringLiteral("gate:page3"),
                               QStringLiteral("built:page3")}));
 
-        // Back to page 1: no gate, nothing rebuilt, the other screens kept.
+        // Back to page 1: no gate, nothing rebuilt, the other screens kept;
+        // page 3, left, stops its work.
         QWidget *page2Screen = content().pageScreen(PageTab::page2);
         m_calls.clear();
         menus.action(QStringLiteral("menu_view_page1"))->trigger();
         QCOMPARE(content().selectedPage(), PageTab::page1);
-        QVERIFY(m_calls.filter(QRegularExpression(QStringLiteral("^(gate|built|cancel)"))).isEmpty());
+        QCOMPARE(m_calls.filter(QRegularExpression(QStringLiteral("^(gate|built|cancel|leave)"))),
+                 QStringList{QStringLiteral("leave:page3")});
         QCOMPARE(content().pageScreen(PageTab::page2), page2Screen);
         QCOMPARE(content().createdPages().size(), 3);
+        m_calls.clear();
         emit bus.selectPage2();
-        QCOMPARE(m_calls.filter(QRegularExpression(QStringLiteral("^(gate|built|cancel)"))),
+        QCOMPARE(m_calls.filter(QRegularExpression(QStringLiteral("^(gate|built|cancel|leave)"))),
                  QStringList{QStringLiteral("gate:page2")});
     }
 

@@ -17,6 +17,8 @@
 #include "pages/libraries/views/LibrarySelectorView.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/AssignedFilesListContent.h"
+#include "pages/management/views/DestinationFolderSection.h"
 #include "pages/management/views/DestinationModeTabBar.h"
 #include "shell/AuthenticatedContentView.h"
 #include "shell/ContentView.h"
@@ -39,6 +41,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -402,6 +405,87 @@ private slots:
         QVERIFY(waitFor([&] { return libraries->manageMediaWindow() != nullptr; }));
         libraries->manageMediaWindow()->close();
         QVERIFY(waitFor([&] { return !libraries->manageMediaWindow(); }));
+    }
+    // A destination card of page 3 in the window: its expand button folds
+    // the list of assigned files away and back, a file clicked in it and the
+    // delete key take it out of the destination, and leaving the page writes
+    // the destinations' waiting save at once.
+    void aDestinationCardFoldsAndTheDeleteKeyTakesOutItsFiles()
+    {
+        test::BundleBuilder bundle(m_env->root() + "/Libraries", "Cards.fcpbundle");
+        bundle.event("Day 1").original("Day 1", "one.mov", 4096).original("Day 1", "two.mov", 4096);
+        QVERIFY2(bundle.ok(), qPrintable(bundle.error()));
+        const QString library = bundle.path();
+        QVERIFY(QCoro::waitFor(page1().analyzeLibraryRecord(library)));
+        const QString target = m_env->root() + "/Backup";
+        QVERIFY(QDir().mkpath(target));
+        // A clicked file is previewed; the player has no place here.
+        AppPreferences::shared().setIsPreviewSectionHidden(true);
+        auto showPreview = qScopeGuard([] { AppPreferences::shared().setIsPreviewSectionHidden(false); });
+
+        test::ManualStartupSource source;
+        auto *window = new ContentView(source, AppPreferences::shared(), applicationShellPages(m_models));
+        QScopedPointer<ContentView> owner(window);
+        window->resize(1400, 900);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        source.setPhase(StartupScreenSource::Phase::ready);
+        window->content()->selectPageIfReady(PageTab::page3);
+        Page3ViewModel &page3 = *m_models.page3;
+        page3.setSelectedLibraryURL(library);
+        QVERIFY(waitFor([&] { return page3.flatFiles().size() == 2; }));
+        QWidget *screen = window->content()->pageScreen(PageTab::page3);
+        auto *tabBar = screen->findChild<page3::DestinationModeTabBar *>();
+        QVERIFY(tabBar);
+        const QList<QToolButton *> tabs = tabBar->findChildren<QToolButton *>();
+        QVERIFY(waitFor([&] { return tabs.size() == 3 && tabs.at(1)->isEnabled(); }));
+        QTest::mouseClick(tabs.at(1), Qt::LeftButton); // the transfer mode
+
+        const qint64 writesBefore = page3.destinationWrites();
+        QCoro::waitFor(page3.addTransferDestination(target));
+        QCOMPARE(page3.destinations().size(), 1);
+        const QUuid destination = page3.destinations().first().id;
+        QList<QUuid> ids;
+        for (const FCPMediaFile &file : page3.flatFiles())
+            ids.append(file.id);
+        QCoro::waitFor(page3.assignFiles(ids, destination));
+        QVERIFY(waitFor([&] { return page3.destination(destination)->assignedFiles.size() == 2; }));
+
+        page3::DestinationFolderSection *card = nullptr;
+        QVERIFY(waitFor([&] {
+            card = screen->findChild<page3::DestinationFolderSection *>();
+            return card && card->isVisible();
+        }));
+        auto *expand = card->findChild<QToolButton *>(QStringLiteral("page3Expand"));
+        auto *list = card->findChild<page3::AssignedFilesListContent *>();
+        QVERIFY(expand && list);
+        QVERIFY(waitFor([&] { return list->isVisible() && list->model()->rowCount() == 2; }));
+        QTest::mouseClick(expand, Qt::LeftButton);
+        QVERIFY(!page3.destination(destination)->isExpanded);
+        QVERIFY(waitFor([&] { return !list->isVisible(); }));
+        QTest::mouseClick(expand, Qt::LeftButton);
+        QVERIFY(page3.destination(destination)->isExpanded);
+        QVERIFY(waitFor([&] { return list->isVisible(); }));
+
+        // The delete key with nothing selected leaves the files.
+        QTest::keyClick(window->windowHandle(), Qt::Key_Delete);
+        QCoreApplication::processEvents();
+        QCOMPARE(page3.destination(destination)->assignedFiles.size(), 2);
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 40, row.center().y()));
+        QCOMPARE(page3.selectedAssignedFiles().size(), 1);
+        const QUuid clicked = *page3.selectedAssignedFiles().cbegin();
+        QTest::keyClick(window->windowHandle(), Qt::Key_Delete);
+        QVERIFY(waitFor([&] { return page3.destination(destination)->assignedFiles.size() == 1; }));
+        QVERIFY(page3.destination(destination)->assignedFiles.first().id != clicked);
+        QVERIFY(page3.selectedAssignedFiles().isEmpty());
+
+        // The card's addition waits half a second to be written; leaving
+        // the page writes it now.
+        window->content()->selectPageIfReady(PageTab::page1);
+        QCOMPARE(page3.destinationWrites(), writesBefore + 1);
+        page3.removeTransferDestination(destination);
     }
 };
 

@@ -185,10 +185,6 @@ void Page1ViewModel::setPrewarmingFolderIds(QSet<QUuid> value)
 {
     assign(m_prewarmingFolderIds, std::move(value), &Page1ViewModel::prewarmingFolderIdsChanged);
 }
-void Page1ViewModel::setPrewarmingProgressByFolder(QHash<QUuid, double> value)
-{
-    assign(m_prewarmingProgressByFolder, std::move(value), &Page1ViewModel::prewarmingProgressByFolderChanged);
-}
 void Page1ViewModel::setPrewarmingProgressByLibrary(QHash<QString, double> value)
 {
     assign(m_prewarmingProgressByLibrary, std::move(value), &Page1ViewModel::prewarmingProgressByLibraryChanged);
@@ -333,22 +329,6 @@ void Page1ViewModel::toggleMediaTypeFilter(MediaKind kind)
 {
     const MediaFilter pressed = MediaFilter::mediaType(kind);
     setMediaFilter(m_mediaFilter == pressed ? MediaFilter::all() : pressed);
-}
-
-QString Page1ViewModel::mediaFilterTitle() const
-{
-    if (!m_selectedLibrary)
-        return {};
-    const QString &name = m_selectedLibrary->name;
-    switch (m_mediaFilter.kind()) {
-    case MediaFilter::Case::mediaType:
-        return name + u'/' + localized(mediaKindName(*m_mediaFilter.mediaKind()));
-    case MediaFilter::Case::event:
-        return name + u'/' + m_mediaFilter.eventData()->name;
-    case MediaFilter::Case::all:
-        break;
-    }
-    return name;
 }
 
 bool Page1ViewModel::isSelectedLibraryBusy() const

@@ -246,7 +246,6 @@ public:
     void setFolderAnalysisStates(QHash<QUuid, QHash<QString, LibraryAnalysisState>> value);
     void setFolderStorageData(QHash<QUuid, QHash<QString, StoredLibraryData>> value);
     void setPrewarmingFolderIds(QSet<QUuid> value);
-    void setPrewarmingProgressByFolder(QHash<QUuid, double> value);
     void setPrewarmingProgressByLibrary(QHash<QString, double> value);
     void setIsBulkAddingMonitoringFolders(bool value);
     void setIsQuickScanActive(bool value);
@@ -287,7 +286,6 @@ public:
     void refreshFilteredFiles();
     QList<FCPMediaFile> filteredMediaFiles(const QList<FCPMediaFile> &files) const;
     void toggleMediaTypeFilter(MediaKind kind);
-    QString mediaFilterTitle() const;
     bool isSelectedLibraryBusy() const;
     void refreshReadyLibraryFiles();
 

@@ -68,32 +68,6 @@ Page3ViewModel::VolumeBadgeFlags Page3ViewModel::volumeBadgeFlags(const QList<FC
     return flags;
 }
 
-Page3DisplaySnapshot Page3ViewModel::makeDisplaySnapshot(const QList<FCPMediaFile> &flatFiles,
-                                                         const QList<EventGroup> &groupedFiles,
-                                                         std::optional<MediaKind> kind,
-                                                         SymlinkVisibilityFilter symlinkFilter, bool showEventGrouping,
-                                                         bool showVolumeGrouping,
-                                                         const QHash<QUuid, QString> &fileVolumeNameMap,
-                                                         const QHash<QUuid, QString> &fileEventNameMap,
-                                                         const QSet<QString> &collapsedVolumes,
-                                                         const QSet<QString> &collapsedEvents)
-{
-    return Page3DisplayListIndex(flatFiles, groupedFiles, fileVolumeNameMap, fileEventNameMap)
-        .snapshot(kind, symlinkFilter, showEventGrouping, showVolumeGrouping, collapsedVolumes, collapsedEvents);
-}
-
-QList<Page3MediaDisplayItem> Page3ViewModel::makeDisplayItems(bool showVolumeGrouping, bool showEventGrouping,
-                                                              const QList<Page3FileRef> &flatFiles,
-                                                              const QList<DisplayEventGroup> &groupedFiles,
-                                                              const QList<VolumeGroup> &volumeGroups,
-                                                              const QList<VolumeEventGroup> &volumeEventGroups,
-                                                              const QSet<QString> &collapsedVolumes,
-                                                              const QSet<QString> &collapsedEvents)
-{
-    return buildPage3DisplayItems(showVolumeGrouping, showEventGrouping, flatFiles, groupedFiles, volumeGroups,
-                                  volumeEventGroups, collapsedVolumes, collapsedEvents, nullptr);
-}
-
 const Page3DisplayListIndex &Page3ViewModel::displayIndex() const
 {
     // Made again only when the library's lists or maps are other ones: a

@@ -310,6 +310,10 @@ public:
     void toggleFullScreenRequest() override { setRequestFullScreenToggle(!m_requestFullScreenToggle); }
     bool isMediaSectionActive() const override { return m_activeKeyboardSection == FocusSection::media; }
     void selectAllVisibleFiles() override;
+    bool canRemoveSelectedAssignedFiles() const override
+    {
+        return m_activeKeyboardSection == FocusSection::assigned && !m_selectedAssignedFiles.isEmpty();
+    }
     QList<SettlingNavigator *> settlingNavigators() const override;
 
     // ---- selection ----
@@ -371,21 +375,6 @@ public:
                             qint64 signatureAtStart);
 
     // ---- display list ----
-    static Page3DisplaySnapshot makeDisplaySnapshot(const QList<FCPMediaFile> &flatFiles,
-                                                    const QList<EventGroup> &groupedFiles,
-                                                    std::optional<MediaKind> kind, SymlinkVisibilityFilter symlinkFilter,
-                                                    bool showEventGrouping, bool showVolumeGrouping,
-                                                    const QHash<QUuid, QString> &fileVolumeNameMap,
-                                                    const QHash<QUuid, QString> &fileEventNameMap,
-                                                    const QSet<QString> &collapsedVolumes,
-                                                    const QSet<QString> &collapsedEvents);
-    static QList<Page3MediaDisplayItem> makeDisplayItems(bool showVolumeGrouping, bool showEventGrouping,
-                                                         const QList<Page3FileRef> &flatFiles,
-                                                         const QList<DisplayEventGroup> &groupedFiles,
-                                                         const QList<VolumeGroup> &volumeGroups,
-                                                         const QList<VolumeEventGroup> &volumeEventGroups,
-                                                         const QSet<QString> &collapsedVolumes,
-                                                         const QSet<QString> &collapsedEvents);
     struct VolumeBadgeFlags {
         bool isNetwork = false;
         bool isInternal = false;
@@ -474,7 +463,7 @@ public:
     QCoro::Task<> unassignFiles(QList<QUuid> ids);
     void removeAssignedFile(const QUuid &destinationId, const QUuid &itemId);
     void clearAssignedFiles(const QUuid &destinationId);
-    void removeSelectedAssignedFiles();
+    void removeSelectedAssignedFiles() override;
     void rebuildAssignedIds(std::optional<Page3DestinationMode> mode = std::nullopt);
     // Another library is shown: the cards let go of the last one's files.
     void dropAssignmentsOfTheLibraryLeft();

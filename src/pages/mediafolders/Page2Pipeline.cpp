@@ -87,16 +87,6 @@ QCoro::Task<> Page2ViewModel::startFolderAnalysisPipeline(QUuid folderID)
     co_await tasks.waitForPipeline(AnalysisOwner::page2);
 }
 
-QCoro::Task<> Page2ViewModel::waitForFolderScan(QUuid folderID, bool isLocal)
-{
-    (void)co_await waitForFolder(folderID, isLocal, false);
-}
-
-QCoro::Task<> Page2ViewModel::waitForFolderLoading(QUuid folderID, bool isLocal)
-{
-    (void)co_await waitForFolder(folderID, isLocal, true);
-}
-
 QCoro::Task<bool> Page2ViewModel::waitForFolder(QUuid folderID, bool isLocal, bool loading)
 {
     QPointer<Page2ViewModel> self(this);

@@ -533,11 +533,6 @@ SortedChildren Page2ViewModel::sortedChildren(const QString &url, const QList<Me
     return children;
 }
 
-void Page2ViewModel::collectFilesRecursively(const QList<MediaSubfolder> &subfolders, QList<MediaFile> &files)
-{
-    collectFiles(subfolders, files);
-}
-
 void Page2ViewModel::rescanFolderOfMissingFile(const QString &fileURL)
 {
     for (const MediaFolder &folder : std::as_const(m_folders)) {

@@ -308,8 +308,6 @@ public:
 
     // ---- pipeline and adding ---------------------
     QCoro::Task<> startFolderAnalysisPipeline(QUuid folderID);
-    QCoro::Task<> waitForFolderScan(QUuid folderID, bool isLocal);
-    QCoro::Task<> waitForFolderLoading(QUuid folderID, bool isLocal);
     QCoro::Task<> addFolders(QStringList urls);
     static QStringList normalizeSelectedFolderURLs(const QStringList &urls);
     QCoro::Task<> waitForUsageInitialization();
@@ -334,7 +332,6 @@ public:
     void forgetRootFolderDates();
     SortedChildren sortedChildren(const QString &url, const QList<MediaSubfolder> &subfolders,
                                   const QList<MediaFile> &files);
-    static void collectFilesRecursively(const QList<MediaSubfolder> &subfolders, QList<MediaFile> &files);
     void rescanFolderOfMissingFile(const QString &fileURL);
 
     // ---- handlers and syncs ---------------------

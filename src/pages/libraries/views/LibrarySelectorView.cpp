@@ -3,6 +3,7 @@
 #include "appservices/AppPreferences.h"
 #include "core/Clock.h"
 #include "core/Localizable.h"
+#include "model/UiText.h"
 #include "library/FCPQuickScanService.h"
 #include "model/VolumeNames.h"
 #include "monitored/MonitoredFoldersManager.h"
@@ -59,7 +60,7 @@ ScanningStatusTexts scanningStatusTexts(const QString &statusText)
         const QString volume = statusText.chopped(Scan::volumeStatusSuffix.size());
         if (volume.isEmpty())
             return {};
-        return {volume, localized(Scan::volumeStatusFormatKey).replace(QStringLiteral("%@"), volume)};
+        return {volume, UiText::format(Scan::volumeStatusFormatKey, {volume})};
     }
     return {QString(), statusText};
 }

@@ -204,7 +204,11 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
     layout->addWidget(makeManageMediaContent(std::move(inputs), window));
 
     new ManageMediaKeyFilter(window, lockedTabs, viewModel);
-    new AutoRelinkWindowDelegate(*window, [viewModel, onClosed] {
+    new AutoRelinkWindowDelegate(*window, [viewModel, page, onClosed] {
+        // An index change the window did not take in itself: the page
+        // classifies its links again.
+        if (viewModel && page && viewModel->state().hasPendingIndexChange)
+            page->refreshAfterRelink();
         if (viewModel)
             viewModel->cancelLinkStatusValidation();
         if (onClosed)

@@ -1,6 +1,7 @@
 #include "pages/libraries/views/MediaListRules.h"
 
 #include "core/Localizable.h"
+#include "model/UiText.h"
 #include "model/VolumeNames.h"
 
 #include <QFileInfo>
@@ -68,7 +69,7 @@ std::optional<QString> arrowPart(const FCPMediaFile &file, const MediaListMarks 
 {
     if (file.isSymlink) {
         if (const auto folder = displayTargetFolder(file, marks))
-            return localized(QStringLiteral(" → %@/")).replace(QStringLiteral("%@"), *folder);
+            return UiText::format(QStringLiteral(" → %@/"), {*folder});
     }
     if (isUnavailable(file, marks))
         return localized(QStringLiteral(" → ?"));

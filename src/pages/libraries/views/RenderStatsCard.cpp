@@ -1,6 +1,7 @@
 #include "pages/libraries/views/RenderStatsCard.h"
 
 #include "core/Localizable.h"
+#include "model/UiText.h"
 #include "library/FCPLibrarySettings.h"
 #include "library/FCPLibraryWatcher.h"
 #include "model/FileSizeFormat.h"
@@ -364,13 +365,11 @@ void RenderStatsCard::presentConfirmation()
     QString destructive = localized(QStringLiteral("delete"));
     if (state.kind == Kind::confirmingSingle) {
         title = localized(QStringLiteral("delete_cache"));
-        message = localized(QStringLiteral("delete_cache_confirmation %@"))
-                      .replace(QStringLiteral("%@"), cacheTypeLocalizedName(state.type));
+        message = UiText::format(QStringLiteral("delete_cache_confirmation %@"), {cacheTypeLocalizedName(state.type)});
     } else if (state.kind == Kind::confirmingGroup) {
         title = localized(QStringLiteral("delete_group"));
-        message = localized(QStringLiteral("delete_group_confirmation %@ %@"));
-        message.replace(message.indexOf(QStringLiteral("%@")), 2, cacheGroupLocalizedName(state.group));
-        message.replace(message.indexOf(QStringLiteral("%@")), 2, cacheGroupRegenerationText(state.group));
+        message = UiText::format(QStringLiteral("delete_group_confirmation %@ %@"),
+                                 {cacheGroupLocalizedName(state.group), cacheGroupRegenerationText(state.group)});
     } else {
         title = localized(QStringLiteral("delete_all_cache"));
         message = localized(QStringLiteral("delete_render_cache_confirmation"));

@@ -1,5 +1,8 @@
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
 
+#include "core/Localizable.h"
+#include "model/UiText.h"
+
 #include "pages/management/views/ElidedLabel.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "ui/FileIcons.h"
@@ -26,19 +29,15 @@ bool movesFiles(TransferMode mode)
 
 QString confirmTitle(TransferMode mode)
 {
-    return movesFiles(mode) ? textOr(QStringLiteral("page3_external_confirm_title"),
-                                     QStringLiteral("Move the files to another folder?"))
-                            : textOr(QStringLiteral("page3_external_confirm_title_copy"),
-                                     QStringLiteral("Copy the files to another folder?"));
+    return movesFiles(mode) ? localized(QStringLiteral("page3_external_confirm_title"))
+                            : localized(QStringLiteral("page3_external_confirm_title_copy"));
 }
 
 QString confirmSubtitle(TransferMode mode, const AffectedLibrariesConfirmData &data)
 {
     const QStringList values{QString::number(data.totalItemCount), data.destinationName};
-    return movesFiles(mode) ? formatted(QStringLiteral("page3_external_confirm_subtitle %lld %@"),
-                                        QStringLiteral("Items to move: %lld. Destination: “%@”."), values)
-                            : formatted(QStringLiteral("page3_external_confirm_subtitle_copy %lld %@"),
-                                        QStringLiteral("Items to copy: %lld. Destination: “%@”."), values);
+    return movesFiles(mode) ? UiText::format(QStringLiteral("page3_external_confirm_subtitle %lld %@"), values)
+                            : UiText::format(QStringLiteral("page3_external_confirm_subtitle_copy %lld %@"), values);
 }
 
 QString iconName(TransferMode mode)
@@ -77,8 +76,7 @@ QWidget *libraryRow(const AffectedLibrariesConfirmData::AffectedLibrary &library
     name->setObjectName(QStringLiteral("affectedLibraryName"));
     name->setFont(scaledFont(parent, TextStyle::callout));
     layout->addWidget(name, 1);
-    auto *count = new QLabel(formatted(QStringLiteral("page3_external_affected_count %lld"), QStringLiteral("Links: %lld"),
-                                       {QString::number(library.affectedSymlinkCount)}),
+    auto *count = new QLabel(UiText::format(QStringLiteral("page3_external_affected_count %lld"), {QString::number(library.affectedSymlinkCount)}),
                              row);
     count->setObjectName(QStringLiteral("affectedLibraryCount"));
     count->setFont(scaledFont(parent, TextStyle::caption2));
@@ -115,17 +113,14 @@ AffectedLibrariesConfirmSheet::AffectedLibrariesConfirmSheet(AffectedLibrariesCo
         check->setPixmap(symbols::pixmap(QStringLiteral("checkmark.circle"), side, kindcolors::green(),
                                          devicePixelRatioF()));
         line->addWidget(check);
-        auto *text = new QLabel(textOr(QStringLiteral("page3_external_no_affected"),
-                                       QStringLiteral("No other stored library links to these files")),
+        auto *text = new QLabel(localized(QStringLiteral("page3_external_no_affected")),
                                 m_noAffected);
         text->setFont(callout);
         text->setWordWrap(true);
         line->addWidget(text, 1);
         column->addWidget(m_noAffected);
     } else {
-        m_countLine = new QLabel(formatted(QStringLiteral("page3_external_confirm_affected %lld"),
-                                           QStringLiteral("Libraries that link to these files and will be re-pointed: %lld"),
-                                           {QString::number(m_data.affected.size())}),
+        m_countLine = new QLabel(UiText::format(QStringLiteral("page3_external_confirm_affected %lld"), {QString::number(m_data.affected.size())}),
                                  content);
         m_countLine->setObjectName(QStringLiteral("affectedCount"));
         m_countLine->setFont(scaledFont(this, TextStyle::callout));
@@ -160,7 +155,7 @@ AffectedLibrariesConfirmSheet::AffectedLibrariesConfirmSheet(AffectedLibrariesCo
 
     SheetButtonBarSpec bar;
     bar.cancelAction = std::move(onCancel);
-    bar.primaryTitle = textOr(QStringLiteral("page3_external_confirm_proceed"), QStringLiteral("Proceed"));
+    bar.primaryTitle = localized(QStringLiteral("page3_external_confirm_proceed"));
     bar.primaryAction = std::move(onConfirm);
     auto *buttons = new SheetButtonBar(std::move(bar), this);
     TransferSheetScaffoldSpec frame;
@@ -192,13 +187,10 @@ void AffectedLibrariesConfirmSheet::applyMode()
         m_icon->setPixmap(symbols::pixmap(iconName(m_mode), scaled(this, 36), iconColor(m_mode), devicePixelRatioF()));
     if (m_note) {
         if (movesFiles(m_mode)) {
-            m_note->setText(textOr(QStringLiteral("page3_external_irreversible_warning"),
-                                   QStringLiteral("Moving deletes the files from their current folder. This can't be "
-                                                  "undone.")));
+            m_note->setText(localized(QStringLiteral("page3_external_irreversible_warning")));
             paintText(m_note, kindcolors::red());
         } else {
-            m_note->setText(textOr(QStringLiteral("page3_external_relink_note"),
-                                   QStringLiteral("The links of these libraries will point to the new copies.")));
+            m_note->setText(localized(QStringLiteral("page3_external_relink_note")));
             paintText(m_note, shellcolors::secondaryText());
         }
     }

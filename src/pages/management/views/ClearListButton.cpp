@@ -1,5 +1,7 @@
 #include "pages/management/views/ClearListButton.h"
 
+#include "core/Localizable.h"
+
 #include "pages/management/views/Page3ViewRules.h"
 #include "ui/KindColors.h"
 #include "ui/ScaledFont.h"
@@ -20,7 +22,7 @@ ClearListButton::ClearListButton(std::function<void()> onClear, QWidget *parent)
     layout->setContentsMargins(scaled(this, 12), scaled(this, 4), scaled(this, 12), scaled(this, 8));
     layout->addStretch(1);
     layout->addWidget(m_button);
-    m_button->setText(textOr(QStringLiteral("목록 비우기"), QStringLiteral("Clear List")));
+    m_button->setText(localized(QStringLiteral("목록 비우기")));
     m_button->setIcon(QIcon(symbols::pixmap(QStringLiteral("trash"), 12, kindcolors::red(), devicePixelRatioF())));
     m_button->setFont(scaledFont(this, TextStyle::caption2));
     // Bordered, small and tinted red, as the design's destructive control.

@@ -1,5 +1,7 @@
 #include "pages/management/views/DestinationFolderSection.h"
 
+#include "core/Localizable.h"
+
 #include "model/TransferActivityState.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/AssignedFilesListContent.h"
@@ -9,6 +11,7 @@
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "platform/FileManagerActions.h"
+#include "ui/ScaledLength.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
@@ -40,18 +43,24 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     fill(header, 0.22);
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(12, 10, 12, 10);
+    m_expand = flatButton({}, header);
+    m_expand->setObjectName(QStringLiteral("page3Expand"));
+    m_expand->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_expand->setMinimumWidth(scaled(this, 20));
+    m_expand->setIconSize(QSize(scaled(this, 12), scaled(this, 12)));
     m_path = new QLabel(header);
     m_count = new QLabel(header);
     m_remove = flatButton({}, header);
     m_remove->setIcon(QIcon(symbols::pixmap(QStringLiteral("trash"), 14, shellcolors::secondaryText(), 2)));
-    m_start = flatButton(textOr(QStringLiteral("transfer_start_label"), QStringLiteral("Transfer")), header);
+    m_start = flatButton(localized(QStringLiteral("transfer_start_label")), header);
     m_start->setIcon(QIcon(symbols::pixmap(QStringLiteral("arrow.right"), 14, Qt::white, 2)));
     m_start->setObjectName(QStringLiteral("page3Start"));
-    m_start->setToolTip(textOr(QStringLiteral("export_start_help"), QStringLiteral("Transfer to this folder")));
-    m_remove->setToolTip(textOr(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder")));
+    m_start->setToolTip(localized(QStringLiteral("export_start_help")));
+    m_remove->setToolTip(localized(QStringLiteral("remove_folder")));
     auto *reveal = flatButton({}, header);
     reveal->setIcon(QIcon(symbols::pixmap(QStringLiteral("folder"), 14, shellcolors::secondaryText(), 2)));
-    reveal->setToolTip(textOr(QStringLiteral("Finder에서 폴더 열기"), QStringLiteral("Open the Folder")));
+    reveal->setToolTip(localized(QStringLiteral("Finder에서 폴더 열기")));
+    headerLayout->addWidget(m_expand);
     headerLayout->addWidget(m_path, 1);
     headerLayout->addWidget(m_count);
     headerLayout->addWidget(reveal);
@@ -62,12 +71,13 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     m_files = &m_list->rows();
     fill(m_list->viewport(), 0.16);
     layout->addWidget(m_list);
-    m_empty = secondaryLabel(textOr(QStringLiteral("transfer_no_assigned_files"), QStringLiteral("No files assigned")),
+    m_empty = secondaryLabel(localized(QStringLiteral("transfer_no_assigned_files")),
                              this);
     m_empty->setContentsMargins(0, 12, 0, 12);
     layout->addWidget(m_empty);
     m_clear = new ClearListButton([this] { m_model.clearAssignedFiles(m_destinationId); }, this);
     layout->addWidget(m_clear);
+    connect(m_expand, &QToolButton::clicked, this, [this] { m_model.toggleDestinationExpanded(m_destinationId); });
     connect(m_start, &QToolButton::clicked, this, [this] { m_model.startTransfer(m_destinationId); });
     connect(m_remove, &QToolButton::clicked, this, [this] { m_model.removeTransferDestination(m_destinationId); });
     connect(reveal, &QToolButton::clicked, this, [this] {
@@ -86,6 +96,9 @@ void DestinationFolderSection::refresh()
     const TransferDestination &destination = *found;
     const bool usable = destination.isAccessible && !destination.isDeleted;
     const bool here = m_model.activeTransferDestinationId() == m_destinationId;
+    m_expand->setIcon(QIcon(symbols::pixmap(destination.isExpanded ? QStringLiteral("chevron.down")
+                                                                   : QStringLiteral("chevron.right"),
+                                            scaled(this, 12), shellcolors::secondaryText(), devicePixelRatioF())));
     m_path->setText(destination.displayPath());
     m_path->setEnabled(usable);
     m_count->setText(destination.assignedFiles.isEmpty() ? QString()

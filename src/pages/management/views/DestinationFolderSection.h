@@ -43,6 +43,7 @@ private:
     Page3ViewModel &m_model;
     QUuid m_destinationId;
     DropActionsSource m_actions;
+    QToolButton *m_expand;
     QLabel *m_path;
     QLabel *m_count;
     QToolButton *m_start;

@@ -1,5 +1,7 @@
 #include "pages/management/views/DestinationPanelHost.h"
 
+#include "core/Localizable.h"
+
 #include "appservices/AppPreferences.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/EmbedDeletionWarningSheet.h"
@@ -100,7 +102,7 @@ void DestinationPanelHost::presentError()
         return;
     QPointer<Page3ViewModel> model(&m_model);
     auto *box = new QMessageBox(QMessageBox::Warning,
-                                textOr(QStringLiteral("transfer_error_title"), QStringLiteral("Transfer failed")),
+                                localized(QStringLiteral("transfer_error_title")),
                                 *error, QMessageBox::Ok, this);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);

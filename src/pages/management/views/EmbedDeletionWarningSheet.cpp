@@ -1,5 +1,8 @@
 #include "pages/management/views/EmbedDeletionWarningSheet.h"
 
+#include "core/Localizable.h"
+#include "model/UiText.h"
+
 #include "model/VolumeNames.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "ui/KindColors.h"
@@ -100,18 +103,14 @@ QWidget *itemCard(const CardLines &lines, const QColor &color, QWidget *parent)
     linkRow->setSpacing(scaled(card, 4));
     linkRow->addWidget(symbolLabel(QStringLiteral("link"), shellcolors::secondaryText(), scaled(card, 10), card),
                        0, Qt::AlignTop);
-    QLabel *libraries = warningLabel(formatted(QStringLiteral("library_embed_delete_referenced_by %@"),
-                                               QStringLiteral("Linked by: %@"),
-                                               {lines.libraries.join(QStringLiteral(", "))}),
+    QLabel *libraries = warningLabel(UiText::format(QStringLiteral("library_embed_delete_referenced_by %@"), {lines.libraries.join(QStringLiteral(", "))}),
                                      card, shellcolors::secondaryText(), 0.85, false);
     libraries->setObjectName(QStringLiteral("embedWarningLibraries"));
     libraries->setMaximumHeight(QFontMetrics(libraries->font()).lineSpacing() * 2 + 2); // at most two lines
     linkRow->addWidget(libraries, 1);
     column->addLayout(linkRow);
     if (lines.replacement) {
-        QLabel *replacement = warningLabel(formatted(QStringLiteral("library_embed_delete_replacement %@"),
-                                                     QStringLiteral("Copy that stays: %@"),
-                                                     {volumePrefixedDisplayPath(*lines.replacement)}),
+        QLabel *replacement = warningLabel(UiText::format(QStringLiteral("library_embed_delete_replacement %@"), {volumePrefixedDisplayPath(*lines.replacement)}),
                                            card, kindcolors::orange(), 0.85, true);
         replacement->setObjectName(QStringLiteral("embedWarningReplacement"));
         column->addWidget(replacement);
@@ -134,13 +133,13 @@ QWidget *section(const SectionLook &look, const QList<CardLines> &cards, QWidget
     auto *header = new QHBoxLayout;
     header->setSpacing(scaled(box, 6));
     header->addWidget(symbolLabel(look.symbol, look.color, scaled(box, 14), box));
-    QLabel *title = warningLabel(textOr(look.headerKey, look.headerFallback), box, look.color, 1.0, false);
+    QLabel *title = warningLabel(localized(look.headerKey), box, look.color, 1.0, false);
     QFont semibold = title->font();
     semibold.setWeight(QFont::DemiBold);
     title->setFont(semibold);
     header->addWidget(title, 1);
     column->addLayout(header);
-    QLabel *caption = warningLabel(textOr(look.captionKey, look.captionFallback), box, shellcolors::secondaryText(),
+    QLabel *caption = warningLabel(localized(look.captionKey), box, shellcolors::secondaryText(),
                                    0.85, false);
     caption->setObjectName(look.name + QStringLiteral("Caption"));
     column->addWidget(caption);
@@ -157,8 +156,7 @@ EmbedDeletionWarningSheet::EmbedDeletionWarningSheet(const EmbedDeletionWarning 
 {
     setObjectName(QStringLiteral("embedDeletionWarningSheet"));
     const bool anyRed = !data.red.isEmpty();
-    setWindowTitle(textOr(QStringLiteral("library_embed_delete_warning_title"),
-                          QStringLiteral("Other libraries use some of these files")));
+    setWindowTitle(localized(QStringLiteral("library_embed_delete_warning_title")));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("embedWarningScroll"));
@@ -202,7 +200,7 @@ EmbedDeletionWarningSheet::EmbedDeletionWarningSheet(const EmbedDeletionWarning 
 
     SheetButtonBarSpec bar;
     bar.cancelAction = std::move(onCancel);
-    bar.primaryTitle = textOr(QStringLiteral("library_embed_delete_proceed"), QStringLiteral("Embed and delete"));
+    bar.primaryTitle = localized(QStringLiteral("library_embed_delete_proceed"));
     bar.primaryAction = std::move(onConfirm);
     if (anyRed)
         bar.primaryTint = kindcolors::red();
@@ -214,10 +212,8 @@ EmbedDeletionWarningSheet::EmbedDeletionWarningSheet(const EmbedDeletionWarning 
     frame.iconSystemName =
         anyRed ? QStringLiteral("exclamationmark.octagon.fill") : QStringLiteral("exclamationmark.triangle.fill");
     frame.iconColor = anyRed ? kindcolors::red() : kindcolors::orange();
-    frame.title = textOr(QStringLiteral("library_embed_delete_warning_title"),
-                         QStringLiteral("Other libraries use some of these files"));
-    frame.subtitle = textOr(QStringLiteral("library_embed_delete_warning_subtitle"),
-                            QStringLiteral("Moving deletes the external files after they are embedded."));
+    frame.title = localized(QStringLiteral("library_embed_delete_warning_title"));
+    frame.subtitle = localized(QStringLiteral("library_embed_delete_warning_subtitle"));
     frame.width = 560;
     setScaffold(new TransferSheetScaffold(frame, m_scroll, buttons, this), buttons);
 }

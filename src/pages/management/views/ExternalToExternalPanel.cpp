@@ -1,5 +1,7 @@
 #include "pages/management/views/ExternalToExternalPanel.h"
 
+#include "core/Localizable.h"
+
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
 #include "pages/management/views/Page3ExternalDestinationFolderSection.h"
@@ -97,8 +99,8 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, QWidget 
     optionsLayout->setSpacing(0);
     QVBoxLayout *modeList = addTransferOptionsHeader(optionsLayout, options);
     for (const ExternalModeTexts &texts : externalModes()) {
-        auto *row = new TransferModeOptionRow(texts.mode, textOr(texts.titleKey, texts.titleFallback),
-                                              textOr(texts.descriptionKey, texts.descriptionFallback), options);
+        auto *row = new TransferModeOptionRow(texts.mode, localized(texts.titleKey),
+                                              localized(texts.descriptionKey), options);
         row->setObjectName(QStringLiteral("externalMode_%1").arg(int(texts.mode)));
         const TransferMode mode = texts.mode;
         connect(row, &QToolButton::clicked, this, [this, mode] { m_model.setExternalTransferMode(mode); });
@@ -126,7 +128,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, QWidget 
     m_add->setIcon(QIcon(symbols::pixmap(QStringLiteral("folder.badge.plus"), 16, shellcolors::secondaryText(),
                                          devicePixelRatioF())));
     m_add->setIconSize(QSize(16, 16));
-    m_add->setToolTip(textOr(QStringLiteral("transfer_add_destination_help"), QStringLiteral("Add a destination folder")));
+    m_add->setToolTip(localized(QStringLiteral("transfer_add_destination_help")));
     connect(m_add, &QToolButton::clicked, this, &ExternalToExternalPanel::pickFolders);
     header->addTrailing(m_add);
     area->addWidget(header);
@@ -167,12 +169,10 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, QWidget 
                                        faded(shellcolors::secondaryText(), 0.5), devicePixelRatioF()));
     bigIcon->setAlignment(Qt::AlignCenter);
     empty->addWidget(bigIcon);
-    auto *addText = secondaryLabel(textOr(QStringLiteral("ext_empty_add_folder"),
-                                          QStringLiteral("Add an external destination folder")),
+    auto *addText = secondaryLabel(localized(QStringLiteral("ext_empty_add_folder")),
                                    m_empty);
     empty->addWidget(addText);
-    auto *dragHint = secondaryLabel(textOr(QStringLiteral("transfer_empty_drag_hint"),
-                                           QStringLiteral("Drop folders here, then drag media rows onto them")),
+    auto *dragHint = secondaryLabel(localized(QStringLiteral("transfer_empty_drag_hint")),
                                     m_empty);
     dragHint->setFont(caption);
     textColour(dragHint, faded(shellcolors::secondaryText(), 0.7));
@@ -189,9 +189,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, QWidget 
     bulb->setPixmap(symbols::pixmap(QStringLiteral("lightbulb"), QFontMetrics(caption2).height(), shellcolors::accent(),
                                     devicePixelRatioF()));
     tipLayout->addWidget(bulb, 0, Qt::AlignTop);
-    auto *tipText = new QLabel(textOr(QStringLiteral("ext_empty_relink_tip"),
-                                      QStringLiteral("Libraries that link to moved files are re-pointed to their new "
-                                                     "place afterwards.")),
+    auto *tipText = new QLabel(localized(QStringLiteral("ext_empty_relink_tip")),
                                tip);
     tipText->setWordWrap(true);
     tipText->setFont(caption2);
@@ -353,7 +351,7 @@ void ExternalToExternalPanel::pickFolders()
     QPointer<ExternalToExternalPanel> self(this);
     [](QPointer<ExternalToExternalPanel> panel) -> QCoro::Task<> {
         const std::optional<QStringList> folders = co_await rc::pickFolders(
-            textOr(QStringLiteral("transfer_pick_folder_message"), QStringLiteral("Choose destination folders")), true);
+            localized(QStringLiteral("transfer_pick_folder_message")), true);
         if (!panel || !folders)
             co_return;
         // The model makes each folder's bookmark; one that cannot be made

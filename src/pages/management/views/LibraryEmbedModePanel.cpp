@@ -1,5 +1,7 @@
 #include "pages/management/views/LibraryEmbedModePanel.h"
 
+#include "core/Localizable.h"
+
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
@@ -117,8 +119,7 @@ LibraryEmbedModePanel::LibraryEmbedModePanel(Page3ViewModel &model,
     symbol->setPixmap(symbols::pixmap(QStringLiteral("film.stack.fill"), scaled(this, 48), faint, devicePixelRatioF()));
     symbol->setAlignment(Qt::AlignCenter);
     promptColumn->addWidget(symbol);
-    auto *promptText = new QLabel(textOr(QStringLiteral("library_embed_subtitle_prompt"),
-                                         QStringLiteral("Select a library, then drag its linked media here")),
+    auto *promptText = new QLabel(localized(QStringLiteral("library_embed_subtitle_prompt")),
                                   prompt);
     promptText->setAlignment(Qt::AlignCenter);
     promptText->setWordWrap(true);
@@ -129,7 +130,7 @@ LibraryEmbedModePanel::LibraryEmbedModePanel(Page3ViewModel &model,
     dimmed.setColor(QPalette::WindowText, QColor(255, 255, 255, 178));
     promptText->setPalette(dimmed);
     promptColumn->addWidget(promptText);
-    promptColumn->addWidget(secondaryLabel(textOr(QStringLiteral("library_embed_select_caption"), QString()), prompt));
+    promptColumn->addWidget(secondaryLabel(localized(QStringLiteral("library_embed_select_caption")), prompt));
     promptColumn->addStretch(1);
     m_stack->addWidget(prompt);
 
@@ -150,12 +151,12 @@ LibraryEmbedModePanel::LibraryEmbedModePanel(Page3ViewModel &model,
     auto *options = new QVBoxLayout;
     options->setContentsMargins(scaled(this, 12), scaled(this, 4), scaled(this, 12), scaled(this, 4));
     options->setSpacing(scaled(this, 8));
-    m_copy = new EmbedModeOption(textOr(QStringLiteral("library_embed_mode_copy"), QStringLiteral("Copy into the library")),
-                                 textOr(QStringLiteral("library_embed_mode_copy_desc"), QString()), false, m_modeCard);
+    m_copy = new EmbedModeOption(localized(QStringLiteral("library_embed_mode_copy")),
+                                 localized(QStringLiteral("library_embed_mode_copy_desc")), false, m_modeCard);
     m_copy->setObjectName(QStringLiteral("embedModeCopy"));
     m_moveAndDelete = new EmbedModeOption(
-        textOr(QStringLiteral("library_embed_mode_move_delete"), QStringLiteral("Move into the library")),
-        textOr(QStringLiteral("library_embed_mode_move_delete_desc"), QString()), true, m_modeCard);
+        localized(QStringLiteral("library_embed_mode_move_delete")),
+        localized(QStringLiteral("library_embed_mode_move_delete_desc")), true, m_modeCard);
     m_moveAndDelete->setObjectName(QStringLiteral("embedModeMoveDelete"));
     options->addWidget(m_copy);
     options->addWidget(m_moveAndDelete);

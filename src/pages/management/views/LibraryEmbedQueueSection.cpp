@@ -1,5 +1,8 @@
 #include "pages/management/views/LibraryEmbedQueueSection.h"
 
+#include "core/Localizable.h"
+#include "model/UiText.h"
+
 #include "fileops/LibraryEmbedValidator.h"
 #include "model/AtomicBool.h"
 #include "pages/management/Page3ViewModel.h"
@@ -109,13 +112,12 @@ QString LibraryEmbedQueueSection::runHelp(const Page3ViewModel &model)
 {
     const ActiveTransfer::Kind kind = model.activeTransfer().kind;
     if (kind == ActiveTransfer::Kind::libraryToExternal)
-        return textOr(QStringLiteral("library_embed_busy_other_transfer"), QStringLiteral("Another transfer is running"));
+        return localized(QStringLiteral("library_embed_busy_other_transfer"));
     if (kind == ActiveTransfer::Kind::externalToLibrary)
-        return textOr(QStringLiteral("library_embed_busy_self"), QStringLiteral("Embedding is in progress"));
+        return localized(QStringLiteral("library_embed_busy_self"));
     if (model.libraryEmbedState() && !model.libraryEmbedState()->mediaLocationIsInLibrary)
-        return textOr(QStringLiteral("library_embed_external_unsupported"),
-                      QStringLiteral("Libraries that keep their media outside cannot embed media"));
-    return textOr(QStringLiteral("library_embed_execute"), QStringLiteral("Run embedding"));
+        return localized(QStringLiteral("library_embed_external_unsupported"));
+    return localized(QStringLiteral("library_embed_execute"));
 }
 
 LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenExternalize onOpenExternalize,
@@ -155,7 +157,7 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenEx
     semibold.setWeight(QFont::DemiBold);
     m_name->setFont(semibold);
     m_name->setMinimumWidth(scaled(this, 40));
-    m_title = embedLabel(textOr(QStringLiteral("library_embed_title"), QStringLiteral("Embed media inside the library")),
+    m_title = embedLabel(localized(QStringLiteral("library_embed_title")),
                          header, shellcolors::secondaryText(), 0.9);
     m_count = embedLabel({}, header, QColor(), 0.85);
     m_count->setObjectName(QStringLiteral("embedQueueCount"));
@@ -178,7 +180,7 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenEx
     m_cancelled->setObjectName(QStringLiteral("embedQueueCancelled"));
     m_cancelled->setPixmap(symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), scaled(this, 12),
                                            kindcolors::orange(), devicePixelRatioF()));
-    m_run = flatButton(textOr(QStringLiteral("library_embed_run_label"), QStringLiteral("Embed")), header);
+    m_run = flatButton(localized(QStringLiteral("library_embed_run_label")), header);
     m_run->setObjectName(QStringLiteral("embedQueueRun"));
     m_run->setIcon(QIcon(symbols::pixmap(QStringLiteral("tray.and.arrow.down"), 14, Qt::white, 2)));
     headerRow->addWidget(m_chevron);
@@ -203,19 +205,17 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenEx
     noticeRow->addWidget(drive);
     auto *noticeTexts = new QVBoxLayout;
     noticeTexts->setSpacing(scaled(this, 2));
-    QLabel *externalTitle = embedLabel(textOr(QStringLiteral("library_embed_external_title"),
-                                              QStringLiteral("This library keeps its media outside the bundle")),
+    QLabel *externalTitle = embedLabel(localized(QStringLiteral("library_embed_external_title")),
                                        m_externalNotice, QColor(), 0.9);
     externalTitle->setFont(semibold);
     noticeTexts->addWidget(externalTitle);
-    QLabel *hint = embedLabel(textOr(QStringLiteral("library_embed_external_hint"), QString()), m_externalNotice,
+    QLabel *hint = embedLabel(localized(QStringLiteral("library_embed_external_hint")), m_externalNotice,
                               shellcolors::secondaryText(), 0.8);
     hint->setWordWrap(true);
     hint->setMaximumHeight(QFontMetrics(hint->font()).lineSpacing() * 2 + 2); // at most two lines
     noticeTexts->addWidget(hint);
     noticeRow->addLayout(noticeTexts, 1);
-    auto *open = new QPushButton(textOr(QStringLiteral("library_embed_external_open_relink"),
-                                        QStringLiteral("Open Manage Media")),
+    auto *open = new QPushButton(localized(QStringLiteral("library_embed_external_open_relink")),
                                  m_externalNotice);
     open->setObjectName(QStringLiteral("embedQueueOpenRelink"));
     open->setAutoDefault(false);
@@ -230,8 +230,7 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenEx
     auto *listColumn = new QVBoxLayout(m_listArea);
     listColumn->setContentsMargins(0, scaled(this, 4), 0, scaled(this, 8));
     listColumn->setSpacing(scaled(this, 2));
-    m_emptyHint = embedLabel(textOr(QStringLiteral("library_embed_empty_hint"),
-                                    QStringLiteral("Drop linked media with external targets from the left")),
+    m_emptyHint = embedLabel(localized(QStringLiteral("library_embed_empty_hint")),
                              m_listArea, shellcolors::secondaryText(), 0.9);
     m_emptyHint->setObjectName(QStringLiteral("embedQueueEmptyHint"));
     m_emptyHint->setAlignment(Qt::AlignCenter);
@@ -289,7 +288,7 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenEx
         m_rejectToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         m_rejectLines->setVisible(open);
     });
-    m_clear = flatButton(textOr(QStringLiteral("library_embed_clear_list"), QStringLiteral("Clear List")), m_listArea);
+    m_clear = flatButton(localized(QStringLiteral("library_embed_clear_list")), m_listArea);
     m_clear->setObjectName(QStringLiteral("embedQueueClear"));
     m_clear->setIcon(QIcon(symbols::pixmap(QStringLiteral("trash"), 14, shellcolors::secondaryText(), 2)));
     listColumn->addWidget(m_clear, 0, Qt::AlignHCenter);
@@ -350,10 +349,8 @@ void LibraryEmbedQueueSection::refresh()
     // Read under the flag's lock each time: the run may clear it meanwhile.
     m_progress->setCancelDisabled(m_model.embedCancelRequested()->value());
     m_progress->setCancelHelp(m_model.embedCancelRequested()->value()
-                                  ? textOr(QStringLiteral("library_embed_cancel_requested"),
-                                           QStringLiteral("Cancel requested: stops after the current file"))
-                                  : textOr(QStringLiteral("library_embed_cancel_caption"),
-                                           QStringLiteral("Stops after the current file")));
+                                  ? localized(QStringLiteral("library_embed_cancel_requested"))
+                                  : localized(QStringLiteral("library_embed_cancel_caption")));
     m_cancelled->setVisible(state->runState.kind == FolderTransferState::Kind::cancelled);
     m_run->setEnabled(m_model.canExecuteLibraryEmbed());
     m_run->setToolTip(runHelp(m_model));
@@ -400,8 +397,7 @@ void LibraryEmbedQueueSection::refreshRejects()
         m_rejectLines->setVisible(false);
         return;
     }
-    m_rejectToggle->setText(formatted(LibraryEmbedRejectSummary::countTextKey(), QStringLiteral("Not embedded: %lld"),
-                                      {QString::number(summary->totalCount())}));
+    m_rejectToggle->setText(UiText::format(LibraryEmbedRejectSummary::countTextKey(), {QString::number(summary->totalCount())}));
     for (const auto &[reason, count] : rejectEntries(*summary)) {
         auto *line = new QWidget(m_rejectLines);
         line->setObjectName(QStringLiteral("embedQueueRejectLine"));

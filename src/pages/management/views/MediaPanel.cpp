@@ -1,5 +1,7 @@
 #include "pages/management/views/MediaPanel.h"
 
+#include "core/Localizable.h"
+
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/MediaListView.h"
 #include "pages/management/views/Page3ViewKit.h"
@@ -24,12 +26,12 @@ MediaPanel::MediaPanel(Page3ViewModel &model, DropActionsSource actions, QWidget
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
-    m_stack->addWidget(secondaryLabel(textOr(QStringLiteral("select_a_library"), QStringLiteral("Select a library")),
+    m_stack->addWidget(secondaryLabel(localized(QStringLiteral("select_a_library")),
                                       m_stack));
     m_busyText = secondaryLabel({}, m_stack);
     m_stack->addWidget(m_busyText);
     m_stack->addWidget(secondaryLabel(
-        textOr(QStringLiteral("no_cached_libraries"), QStringLiteral("This library has not been analysed yet")),
+        localized(QStringLiteral("no_cached_libraries")),
         m_stack));
 
     auto *media = new QWidget(m_stack);
@@ -40,8 +42,8 @@ MediaPanel::MediaPanel(Page3ViewModel &model, DropActionsSource actions, QWidget
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 6, 8, 6);
     barLayout->setSpacing(6);
-    const QStringList labels{textOr(QStringLiteral("group_by_volume"), QStringLiteral("Volume")),
-                             textOr(QStringLiteral("group_by_event"), QStringLiteral("Event"))};
+    const QStringList labels{localized(QStringLiteral("group_by_volume")),
+                             localized(QStringLiteral("group_by_event"))};
     for (int i = 0; i < 5; ++i) {
         auto *button = flatButton(i < 2 ? labels[i] : QString(), bar);
         button->setCheckable(true);

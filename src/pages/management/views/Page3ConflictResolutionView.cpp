@@ -1,5 +1,8 @@
 #include "pages/management/views/Page3ConflictResolutionView.h"
 
+#include "core/Localizable.h"
+#include "model/UiText.h"
+
 #include "model/FileSizeFormat.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ViewRules.h"
@@ -44,13 +47,13 @@ QFont smallerFont(QFont font, double factor)
 
 const QString &overwriteText()
 {
-    static const QString text = textOr(QStringLiteral("conflict_overwrite"), QStringLiteral("Overwrite"));
+    static const QString text = localized(QStringLiteral("conflict_overwrite"));
     return text;
 }
 
 const QString &skipText()
 {
-    static const QString text = textOr(QStringLiteral("conflict_skip"), QStringLiteral("Skip"));
+    static const QString text = localized(QStringLiteral("conflict_skip"));
     return text;
 }
 
@@ -188,9 +191,9 @@ void ConflictRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         }
         x += width + gapAfter;
     };
-    static const QString sourceLabel = textOr(QStringLiteral("conflict_source_label"), QStringLiteral("Source"));
-    static const QString destLabel = textOr(QStringLiteral("conflict_dest_label"), QStringLiteral("Existing"));
-    static const QString versus = textOr(QStringLiteral("vs"), QStringLiteral("vs"));
+    static const QString sourceLabel = localized(QStringLiteral("conflict_source_label"));
+    static const QString destLabel = localized(QStringLiteral("conflict_dest_label"));
+    static const QString versus = localized(QStringLiteral("vs"));
     put(sourceLabel, secondary, 3);
     put(formatFileSize(row->sourceSizeBytes), secondary, 8);
     put(versus, withAlpha(secondary, 0.6), 8);
@@ -250,7 +253,7 @@ Page3ConflictResolutionView::Page3ConflictResolutionView(Page3ViewModel &model, 
     , m_model(model)
 {
     setObjectName(QStringLiteral("page3ConflictSheet"));
-    setWindowTitle(textOr(QStringLiteral("conflict_window_title"), QStringLiteral("Name conflicts")));
+    setWindowTitle(localized(QStringLiteral("conflict_window_title")));
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -259,8 +262,8 @@ Page3ConflictResolutionView::Page3ConflictResolutionView(Page3ViewModel &model, 
     auto *bulk = new QHBoxLayout;
     bulk->setContentsMargins(scaled(this, 20), 0, scaled(this, 20), 0);
     bulk->setSpacing(scaled(this, 12));
-    auto bulkButton = [&](const QString &name, const QString &key, const QString &fallback, const QString &symbol) {
-        auto *button = new QPushButton(textOr(key, fallback), content);
+    auto bulkButton = [&](const QString &name, const QString &key, const QString &symbol) {
+        auto *button = new QPushButton(localized(key), content);
         button->setObjectName(name);
         button->setFlat(true);
         button->setAutoDefault(false);
@@ -270,9 +273,9 @@ Page3ConflictResolutionView::Page3ConflictResolutionView(Page3ViewModel &model, 
         return button;
     };
     m_overwriteAll = bulkButton(QStringLiteral("conflictOverwriteAll"), QStringLiteral("conflict_overwrite_all"),
-                                QStringLiteral("Overwrite all"), QStringLiteral("square.and.arrow.down"));
+                                QStringLiteral("square.and.arrow.down"));
     m_skipAll = bulkButton(QStringLiteral("conflictSkipAll"), QStringLiteral("conflict_skip_all"),
-                           QStringLiteral("Skip all"), QStringLiteral("forward.fill"));
+                           QStringLiteral("forward.fill"));
     bulk->addStretch(1);
     column->addLayout(bulk);
     QPointer<Page3ViewModel> guarded(&model);
@@ -331,7 +334,7 @@ Page3ConflictResolutionView::Page3ConflictResolutionView(Page3ViewModel &model, 
 
     SheetButtonBarSpec bar;
     bar.cancelAction = std::move(onCancel);
-    bar.primaryTitle = textOr(QStringLiteral("conflict_start_transfer"), QStringLiteral("Start transfer"));
+    bar.primaryTitle = localized(QStringLiteral("conflict_start_transfer"));
     bar.primaryAction = std::move(onConfirm);
     auto *buttons = new SheetButtonBar(std::move(bar), this);
     TransferSheetScaffoldSpec frame;
@@ -354,8 +357,7 @@ void Page3ConflictResolutionView::refresh()
         m_overwriteCount += row.resolution == ConflictResolution::overwrite;
     m_skipCount = rows.size() - m_overwriteCount;
     const qint64 newCount = m_model.conflictNonConflictCount();
-    scaffold()->setTitle(formatted(QStringLiteral("conflict_title %lld"), QStringLiteral("Files already there by the same name: %lld"),
-                                   {QString::number(rows.size())}));
+    scaffold()->setTitle(UiText::format(QStringLiteral("conflict_title %lld"), {QString::number(rows.size())}));
     // An empty list counts as every row matching: both highlights show.
     const bool allOverwrite = m_skipCount == 0;
     const bool allSkip = m_overwriteCount == 0;
@@ -371,14 +373,13 @@ void Page3ConflictResolutionView::refresh()
     };
     bulkLook(m_overwriteAll, allOverwrite, kindcolors::orange());
     bulkLook(m_skipAll, allSkip, conflictBlue());
-    auto summaryLine = [](QLabel *label, const QString &key, const QString &fallback, qint64 count) {
-        label->setText(formatted(key, fallback, {QString::number(count)}));
+    auto summaryLine = [](QLabel *label, const QString &key, qint64 count) {
+        label->setText(UiText::format(key, {QString::number(count)}));
         label->parentWidget()->setVisible(count > 0);
     };
-    summaryLine(m_summaryOverwrite, QStringLiteral("conflict_summary_overwrite %lld"), QStringLiteral("Overwrite: %lld"),
-                m_overwriteCount);
-    summaryLine(m_summarySkip, QStringLiteral("conflict_summary_skip %lld"), QStringLiteral("Skip: %lld"), m_skipCount);
-    summaryLine(m_summaryNew, QStringLiteral("conflict_summary_new %lld"), QStringLiteral("New: %lld"), newCount);
+    summaryLine(m_summaryOverwrite, QStringLiteral("conflict_summary_overwrite %lld"), m_overwriteCount);
+    summaryLine(m_summarySkip, QStringLiteral("conflict_summary_skip %lld"), m_skipCount);
+    summaryLine(m_summaryNew, QStringLiteral("conflict_summary_new %lld"), newCount);
     buttonBar()->setPrimaryDisabled(m_overwriteCount == 0 && newCount == 0);
     // Starting replaces files while any row overwrites: a click, never Return.
     buttonBar()->setReturnKey(m_overwriteCount > 0 ? SheetReturnKey::triggersCancel : SheetReturnKey::triggersPrimary);

@@ -1,5 +1,8 @@
 #include "pages/management/views/Page3ExternalDestinationFolderSection.h"
 
+#include "core/Localizable.h"
+#include "model/UiText.h"
+
 #include "model/TransferActivityState.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/ElidedLabel.h"
@@ -121,21 +124,21 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     m_cancelled->setPixmap(symbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), scaled(this, 12),
                                            kindcolors::orange(), devicePixelRatioF()));
     controlsLayout->addWidget(m_cancelled);
-    m_start = flatButton(textOr(QStringLiteral("transfer_start_label"), QStringLiteral("Transfer")), controls);
+    m_start = flatButton(localized(QStringLiteral("transfer_start_label")), controls);
     m_start->setObjectName(QStringLiteral("externalStart"));
     m_start->setIcon(QIcon(symbols::pixmap(QStringLiteral("arrow.right"), 14, Qt::white, devicePixelRatioF())));
-    m_start->setToolTip(textOr(QStringLiteral("ext_start_help"), QStringLiteral("Move or copy the assigned files to this folder")));
+    m_start->setToolTip(localized(QStringLiteral("ext_start_help")));
     m_start->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border-radius: 4px;"
                                           " padding: 2px 8px; }"
                                           "QToolButton:disabled { background: %2; color: #8e8e93; }")
                                .arg(shellcolors::accent().name(), shellcolors::grey(0.3).name()));
     controlsLayout->addWidget(m_start);
     m_open = externalIconButton(QStringLiteral("folder"),
-                                textOr(QStringLiteral("Finder에서 폴더 열기"), QStringLiteral("Show the folder")), controls);
+                                localized(QStringLiteral("Finder에서 폴더 열기")), controls);
     m_open->setObjectName(QStringLiteral("externalOpen"));
     controlsLayout->addWidget(m_open);
     m_remove = externalIconButton(QStringLiteral("minus.circle"),
-                                  textOr(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder")), controls);
+                                  localized(QStringLiteral("remove_folder")), controls);
     m_remove->setObjectName(QStringLiteral("externalRemove"));
     controlsLayout->addWidget(m_remove);
     headerLayout->addWidget(controls);
@@ -146,7 +149,7 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
         if (guarded)
             guarded->cancelExternalTransfer();
     }, header);
-    m_progress->setToolTip(textOr(QStringLiteral("transfer_cancel_help"), QStringLiteral("Cancel the transfer")));
+    m_progress->setToolTip(localized(QStringLiteral("transfer_cancel_help")));
     m_progress->setDestinationId(m_destinationId);
     headerLayout->addWidget(m_progress);
     layout->addWidget(header);
@@ -155,7 +158,7 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, scaled(this, 4), 0, 0);
     body->setSpacing(scaled(this, 2));
-    m_empty = new QLabel(textOr(QStringLiteral("transfer_no_assigned_files"), QStringLiteral("Drag media rows here")),
+    m_empty = new QLabel(localized(QStringLiteral("transfer_no_assigned_files")),
                          m_body);
     m_empty->setObjectName(QStringLiteral("externalEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
@@ -181,11 +184,11 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fill(m_list->viewport(), 0.16);
     body->addWidget(m_list);
-    m_clear = flatButton(textOr(QStringLiteral("transfer_clear_list"), QStringLiteral("Clear list")), m_body);
+    m_clear = flatButton(localized(QStringLiteral("transfer_clear_list")), m_body);
     m_clear->setObjectName(QStringLiteral("externalClear"));
     m_clear->setIcon(QIcon(symbols::pixmap(QStringLiteral("xmark.circle"), 12, shellcolors::secondaryText(),
                                            devicePixelRatioF())));
-    m_clear->setToolTip(textOr(QStringLiteral("transfer_clear_list_help"), QStringLiteral("Clear the list")));
+    m_clear->setToolTip(localized(QStringLiteral("transfer_clear_list_help")));
     body->addWidget(m_clear, 0, Qt::AlignHCenter);
     layout->addWidget(m_body);
 
@@ -259,15 +262,12 @@ void Page3ExternalDestinationFolderSection::askToRemove()
     }
     if (m_removeAlert)
         return;
-    auto *alert = new QMessageBox(QMessageBox::Warning, textOr(QStringLiteral("remove_folder"), QStringLiteral("Remove Folder")),
-                                  formatted(QStringLiteral("remove_folder_message %@"),
-                                            QStringLiteral("‘%@’ and its list of added files leave this screen. The "
-                                                           "folder on disk is not deleted."),
-                                            {destination->name}),
+    auto *alert = new QMessageBox(QMessageBox::Warning, localized(QStringLiteral("remove_folder")),
+                                  UiText::format(QStringLiteral("remove_folder_message %@"), {destination->name}),
                                   QMessageBox::NoButton, window());
     alert->setObjectName(QStringLiteral("externalRemoveAlert"));
-    QPushButton *cancel = alert->addButton(textOr(QStringLiteral("cancel"), QStringLiteral("Cancel")), QMessageBox::RejectRole);
-    QPushButton *remove = alert->addButton(textOr(QStringLiteral("remove"), QStringLiteral("Remove")),
+    QPushButton *cancel = alert->addButton(localized(QStringLiteral("cancel")), QMessageBox::RejectRole);
+    QPushButton *remove = alert->addButton(localized(QStringLiteral("remove")),
                                            QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("externalRemoveConfirm"));
     cancel->setObjectName(QStringLiteral("externalRemoveCancel"));

@@ -10,18 +10,6 @@
 
 namespace rc::page3 {
 
-QString textOr(const QString &key, const QString &fallback)
-{
-    const QString text = localized(key);
-    return text == key ? fallback : text;
-}
-
-QString formatted(const QString &key, const QString &fallback, const QStringList &arguments)
-{
-    Q_UNUSED(fallback)
-    return UiText::format(key, arguments);
-}
-
 double clampedRatio(double ratio, double minimum, double maximum)
 {
     if (!std::isfinite(ratio) || ratio <= minimum)
@@ -67,11 +55,11 @@ QString tabTitle(Page3DestinationMode mode)
     case Page3DestinationMode::none:
         return {};
     case Page3DestinationMode::libraryEmbed:
-        return textOr(QStringLiteral("page3_tab_library_embed"), QStringLiteral("Library Embed"));
+        return localized(QStringLiteral("page3_tab_library_embed"));
     case Page3DestinationMode::transfer:
-        return textOr(QStringLiteral("page3_tab_media_transfer"), QStringLiteral("Media Transfer"));
+        return localized(QStringLiteral("page3_tab_media_transfer"));
     case Page3DestinationMode::externalToExternal:
-        return textOr(QStringLiteral("page3_tab_external_to_external"), QStringLiteral("External to External"));
+        return localized(QStringLiteral("page3_tab_external_to_external"));
     }
     return {};
 }
@@ -82,14 +70,11 @@ QString modeDescription(Page3DestinationMode mode)
     case Page3DestinationMode::none:
         return {};
     case Page3DestinationMode::libraryEmbed:
-        return textOr(QStringLiteral("page3_scenario_embed_desc"),
-                      QStringLiteral("Copy linked media back into the library"));
+        return localized(QStringLiteral("page3_scenario_embed_desc"));
     case Page3DestinationMode::transfer:
-        return textOr(QStringLiteral("page3_scenario_export_desc"),
-                      QStringLiteral("Copy or move the library's media to folders on other drives"));
+        return localized(QStringLiteral("page3_scenario_export_desc"));
     case Page3DestinationMode::externalToExternal:
-        return textOr(QStringLiteral("page3_scenario_move_desc"),
-                      QStringLiteral("Move linked media between external folders, keeping the links"));
+        return localized(QStringLiteral("page3_scenario_move_desc"));
     }
     return {};
 }
@@ -113,30 +98,27 @@ MediaPanelContent mediaPanelContent(bool librarySelected, bool isLoading, bool s
 
 QString busyText(bool anyReanalyzing)
 {
-    return anyReanalyzing ? textOr(QStringLiteral("reanalyzing_library"), QStringLiteral("Reanalysing the library…"))
-                          : textOr(QStringLiteral("loading"), QStringLiteral("Loading…"));
+    return anyReanalyzing ? localized(QStringLiteral("reanalyzing_library"))
+                          : localized(QStringLiteral("loading"));
 }
 
 QString emptyMediaListText(SymlinkVisibilityFilter filter)
 {
     return filter == SymlinkVisibilityFilter::symlinksOnly
-               ? textOr(QStringLiteral("all_media_files_in_library"),
-                        QStringLiteral("Every media file is already in the library"))
-               : textOr(QStringLiteral("no_media_files_in_library"), QStringLiteral("No media files in this library"));
+               ? localized(QStringLiteral("all_media_files_in_library"))
+               : localized(QStringLiteral("no_media_files_in_library"));
 }
 
 namespace {
 
 QString secondsText(qint64 s)
 {
-    return formatted(QStringLiteral("transfer_eta_seconds_remaining"), QStringLiteral("About %d s left"),
-                     {QString::number(s)});
+    return UiText::format(QStringLiteral("transfer_eta_seconds_remaining"), {QString::number(s)});
 }
 
 QString hourMinuteText(qint64 hours, qint64 minutes)
 {
-    return formatted(QStringLiteral("transfer_eta_hourmin_remaining"), QStringLiteral("About %d h %d min left"),
-                     {QString::number(hours), QString::number(minutes)});
+    return UiText::format(QStringLiteral("transfer_eta_hourmin_remaining"), {QString::number(hours), QString::number(minutes)});
 }
 
 } // namespace
@@ -144,7 +126,7 @@ QString hourMinuteText(qint64 hours, qint64 minutes)
 QString remainingTimeText(const ActiveTransferState &state, const QDateTime &now)
 {
     if (!state.etaSeconds || !state.etaAnchorAt || !std::isfinite(*state.etaSeconds) || *state.etaSeconds < 0)
-        return textOr(QStringLiteral("transfer_eta_calculating"), QStringLiteral("Calculating…"));
+        return localized(QStringLiteral("transfer_eta_calculating"));
     const double elapsed = double(state.etaAnchorAt->msecsTo(now)) / 1000.0;
     const double remaining = *state.etaSeconds - elapsed;
     if (!std::isfinite(remaining))
@@ -153,8 +135,7 @@ QString remainingTimeText(const ActiveTransferState &state, const QDateTime &now
     if (s >= 3600)
         return hourMinuteText(s / 3600, (s % 3600) / 60);
     if (s >= 60)
-        return formatted(QStringLiteral("transfer_eta_minsec_remaining"), QStringLiteral("About %d min %d s left"),
-                         {QString::number(s / 60), QString::number(s % 60)});
+        return UiText::format(QStringLiteral("transfer_eta_minsec_remaining"), {QString::number(s / 60), QString::number(s % 60)});
     return secondsText(s);
 }
 
@@ -193,19 +174,16 @@ QString progressStatusLine(const ActiveTransferState &state, const QDateTime &no
 
 QString resultSummaryLine(const TransferResultData &result)
 {
-    const QString count = formatted(QStringLiteral("transfer_result_file_count %lld"), QStringLiteral("Files: %lld"),
-                                    {QString::number(result.successCount)});
+    const QString count = UiText::format(QStringLiteral("transfer_result_file_count %lld"), {QString::number(result.successCount)});
     if (result.totalBytes < 1)
         return count;
     return count + QStringLiteral(" \u00B7 ")
-           + formatted(QStringLiteral("transfer_result_total_size %@"), QStringLiteral("%@ in total"),
-                       {formatFileSize(result.totalBytes)});
+           + UiText::format(QStringLiteral("transfer_result_total_size %@"), {formatFileSize(result.totalBytes)});
 }
 
 QString notDoneText(qsizetype count)
 {
-    return formatted(QStringLiteral("transfer_cancelled_files %lld"), QStringLiteral("Not done, cancelled: %lld"),
-                     {QString::number(count)});
+    return UiText::format(QStringLiteral("transfer_cancelled_files %lld"), {QString::number(count)});
 }
 
 RevealAction revealActionFor(const TransferResultData &result)
@@ -219,8 +197,7 @@ RevealAction revealActionFor(const TransferResultData &result)
 
 QString notificationBody(const TransferResultData &result)
 {
-    QStringList parts{formatted(QStringLiteral("transfer_result_file_count %lld"), QStringLiteral("Files: %lld"),
-                                {QString::number(result.successCount)})};
+    QStringList parts{UiText::format(QStringLiteral("transfer_result_file_count %lld"), {QString::number(result.successCount)})};
     if (result.totalBytes >= 1)
         parts.append(formatFileSize(result.totalBytes));
     parts.append(result.destinationName);

@@ -16,11 +16,6 @@
 
 namespace rc::page3 {
 
-// A catalog text, or the English text given when the catalog has no entry.
-QString textOr(const QString &key, const QString &fallback);
-// The catalog text with its specifiers filled in order (UiText::format);
-// the English text given is not used: every key is in the catalog.
-QString formatted(const QString &key, const QString &fallback, const QStringList &arguments);
 
 // ---- frame ----
 struct RightColumnLayout {

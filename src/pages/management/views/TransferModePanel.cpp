@@ -1,5 +1,7 @@
 #include "pages/management/views/TransferModePanel.h"
 
+#include "core/Localizable.h"
+
 #include "core/Clock.h"
 #include "model/TransferActivityState.h"
 #include "pages/management/Page3ViewModel.h"
@@ -43,14 +45,12 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, DropActionsSource ac
     QVBoxLayout *optionList = addTransferOptionsHeader(layout, this);
     const QList<TransferModeOptionRow *> rows{
         new TransferModeOptionRow(
-            TransferMode::backup, textOr(QStringLiteral("transfer_mode_backup"), QStringLiteral("Backup copy")),
-            textOr(QStringLiteral("export_mode_backup_desc"),
-                   QStringLiteral("Copies go to the folder; the library keeps its files")),
+            TransferMode::backup, localized(QStringLiteral("transfer_mode_backup")),
+            localized(QStringLiteral("export_mode_backup_desc")),
             this),
         new TransferModeOptionRow(
-            TransferMode::move, textOr(QStringLiteral("transfer_mode_move"), QStringLiteral("Move")),
-            textOr(QStringLiteral("export_mode_move_desc"),
-                   QStringLiteral("The files move to the folder; the library links to them there")),
+            TransferMode::move, localized(QStringLiteral("transfer_mode_move")),
+            localized(QStringLiteral("export_mode_move_desc")),
             this)};
     for (TransferModeOptionRow *option : rows) {
         option->setObjectName(QStringLiteral("transferMode_%1").arg(int(option->mode())));
@@ -74,14 +74,14 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, DropActionsSource ac
     m_add = flatButton({}, header);
     m_add->setObjectName(QStringLiteral("page3AddDestination"));
     m_add->setIcon(QIcon(symbols::pixmap(QStringLiteral("folder.badge.plus"), 16, shellcolors::secondaryText(), 2)));
-    m_add->setToolTip(textOr(QStringLiteral("transfer_add_destination_help"), QStringLiteral("Add a folder")));
+    m_add->setToolTip(localized(QStringLiteral("transfer_add_destination_help")));
     header->addTrailing(m_add);
     layout->addWidget(header);
     connect(m_add, &QToolButton::clicked, this, [this]() -> void {
         QPointer<TransferModePanel> self(this);
         [](QPointer<TransferModePanel> panel) -> QCoro::Task<> {
             const std::optional<QStringList> folders = co_await pickFolders(
-                textOr(QStringLiteral("transfer_pick_folder_message"), QStringLiteral("Choose destination folders")),
+                localized(QStringLiteral("transfer_pick_folder_message")),
                 true);
             if (!panel || !folders)
                 co_return;
@@ -92,9 +92,8 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, DropActionsSource ac
 
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(secondaryLabel(
-        textOr(QStringLiteral("export_empty_add_folder"), QStringLiteral("Add a destination folder")) + "\n"
-            + textOr(QStringLiteral("transfer_empty_drag_hint"),
-                     QStringLiteral("Drop folders here, then drag media rows onto them")),
+        localized(QStringLiteral("export_empty_add_folder")) + "\n"
+            + localized(QStringLiteral("transfer_empty_drag_hint")),
         m_stack));
     auto *scroll = new QScrollArea(m_stack);
     scroll->setWidgetResizable(true);

@@ -1,5 +1,7 @@
 #include "pages/management/views/TransferProgressHeaderView.h"
 
+#include "core/Localizable.h"
+
 #include "core/Clock.h"
 #include "model/TransferActivityState.h"
 #include "pages/management/Page3ViewModel.h"
@@ -45,7 +47,7 @@ TransferProgressHeaderView::TransferProgressHeaderView(TransferActivityState &ac
     m_cancel = new QToolButton(this);
     m_cancel->setAutoRaise(true);
     m_cancel->setIcon(QIcon(symbols::pixmap(QStringLiteral("xmark.circle.fill"), 14, kindcolors::red(), 2)));
-    m_cancel->setToolTip(textOr(QStringLiteral("transfer_cancel_help"), QStringLiteral("Cancel the transfer")));
+    m_cancel->setToolTip(localized(QStringLiteral("transfer_cancel_help")));
     connect(m_cancel, &QToolButton::clicked, this, [onCancel = std::move(onCancel)] { onCancel(); });
     for (QWidget *child : std::initializer_list<QWidget *>{m_bar, m_percent, m_separator, m_remaining, m_cancel})
         layout->addWidget(child);

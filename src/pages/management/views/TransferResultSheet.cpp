@@ -1,5 +1,8 @@
 #include "pages/management/views/TransferResultSheet.h"
 
+#include "core/Localizable.h"
+#include "model/UiText.h"
+
 #include "model/VolumeNames.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ViewRules.h"
@@ -185,8 +188,7 @@ TransferResultSheet::TransferResultSheet(const TransferResultData &data, std::fu
     if (data.failedCount >= 1)
         cardLayout->addWidget(cardLine(QStringLiteral("page3ResultFailedLine"), QStringLiteral("xmark.circle"),
                                        kindcolors::red(),
-                                       formatted(QStringLiteral("transfer_failed_files %lld"),
-                                                 QStringLiteral("Failed: %lld"), {QString::number(data.failedCount)}),
+                                       UiText::format(QStringLiteral("transfer_failed_files %lld"), {QString::number(data.failedCount)}),
                                        card));
     if (!data.cancelledItems.isEmpty())
         cardLayout->addWidget(cardLine(QStringLiteral("page3ResultNotDoneLine"), QStringLiteral("xmark.circle"),
@@ -198,16 +200,12 @@ TransferResultSheet::TransferResultSheet(const TransferResultData &data, std::fu
 
     if (!data.successItems.isEmpty())
         layout->addWidget(foldableList(QStringLiteral("page3ResultSucceeded"),
-                                       formatted(QStringLiteral("transfer_success_files %lld"),
-                                                 QStringLiteral("Transferred: %lld"),
-                                                 {QString::number(data.successItems.size())}),
+                                       UiText::format(QStringLiteral("transfer_success_files %lld"), {QString::number(data.successItems.size())}),
                                        QStringLiteral("checkmark.circle.fill"), kindcolors::green(),
                                        data.successItems, false, this));
     if (!data.failedItems.isEmpty())
         layout->addWidget(foldableList(QStringLiteral("page3ResultFailed"),
-                                       formatted(QStringLiteral("transfer_failed_files %lld"),
-                                                 QStringLiteral("Failed: %lld"),
-                                                 {QString::number(data.failedItems.size())}),
+                                       UiText::format(QStringLiteral("transfer_failed_files %lld"), {QString::number(data.failedItems.size())}),
                                        QStringLiteral("xmark.circle.fill"), kindcolors::red(), data.failedItems,
                                        true, this));
     if (!data.cancelledItems.isEmpty())
@@ -230,7 +228,7 @@ TransferResultSheet::TransferResultSheet(const TransferResultData &data, std::fu
 
     auto *buttons = new QHBoxLayout;
     if (revealActionFor(data) != RevealAction::none) {
-        auto *reveal = new QPushButton(textOr(QStringLiteral("transfer_result_reveal"), QStringLiteral("Show")), this);
+        auto *reveal = new QPushButton(localized(QStringLiteral("transfer_result_reveal")), this);
         reveal->setObjectName(QStringLiteral("page3ResultReveal"));
         reveal->setAutoDefault(false);
         const RevealAction action = revealActionFor(data);
@@ -244,7 +242,7 @@ TransferResultSheet::TransferResultSheet(const TransferResultData &data, std::fu
         buttons->addWidget(reveal);
     }
     buttons->addStretch(1);
-    auto *close = new QPushButton(textOr(QStringLiteral("close"), QStringLiteral("Close")), this);
+    auto *close = new QPushButton(localized(QStringLiteral("close")), this);
     close->setObjectName(QStringLiteral("page3ResultClose"));
     close->setMinimumWidth(80);
     // Return and Escape are set here, not left to Qt's guess.

@@ -1,5 +1,7 @@
 #include "pages/management/views/TransferSheet.h"
 
+#include "core/Localizable.h"
+
 #include "pages/management/views/Page3ViewRules.h"
 #include "ui/ScaledLength.h"
 #include "ui/ShellColors.h"
@@ -21,7 +23,7 @@ SheetButtonBar::SheetButtonBar(SheetButtonBarSpec spec, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (m_spec.cancelAction) {
-        m_cancel = new QPushButton(textOr(m_spec.cancelTitle, QStringLiteral("Cancel")), this);
+        m_cancel = new QPushButton(localized(m_spec.cancelTitle), this);
         m_cancel->setObjectName(QStringLiteral("sheetCancel"));
         m_cancel->setMinimumWidth(scaled(this, 80));
         connect(m_cancel, &QPushButton::clicked, this, &SheetButtonBar::cancel);

@@ -2,6 +2,7 @@
 
 #include "core/AnalysisTaskManager.h"
 #include "core/Localizable.h"
+#include "model/UiText.h"
 #include "pages/mediafolders/views/LibraryMatchCard.h"
 #include "pages/mediafolders/views/Page2Palette.h"
 #include "pages/mediafolders/views/PanelShape.h"
@@ -87,7 +88,7 @@ QColor withAlpha(QColor color, double alpha)
 QString lastAnalyzedText(const QDateTime &when)
 {
     static const QString format = QStringLiteral("yyyy/MM/dd HH:mm");
-    return localized(QStringLiteral("마지막 분석 %@")).replace(QStringLiteral("%@"), when.toLocalTime().toString(format));
+    return UiText::format(QStringLiteral("마지막 분석 %@"), {when.toLocalTime().toString(format)});
 }
 
 FolderAnalysisResultView::FolderAnalysisResultView(AnalysisTaskManager &tasks, Actions actions, QWidget *parent)

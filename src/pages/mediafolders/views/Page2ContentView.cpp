@@ -9,7 +9,6 @@
 #include "pages/mediafolders/views/FolderAnalysisResultView.h"
 #include "pages/mediafolders/views/MediaFolderListView.h"
 #include "pages/mediafolders/views/UnusedFilesDeleteSheet.h"
-#include "platform/PathContainment.h"
 #include "ui/DraggableDivider.h"
 #include "ui/FullScreenPanel.h"
 #include "ui/UITextSizeScaling.h"
@@ -22,21 +21,6 @@
 
 namespace rc {
 namespace {
-
-// Finds the registered folder that holds `url`, lets go of its missing mark
-// and rescans that folder.
-void reanalyzeItem(Page2ViewModel &model, const QString &url)
-{
-    for (const MediaFolder &folder : model.folders()) {
-        if (!folder.resolvedURL || !platform::isSameOrInside(url, *folder.resolvedURL))
-            continue;
-        QSet<QString> missing = model.missingPaths();
-        if (missing.remove(url))
-            model.setMissingPaths(std::move(missing));
-        model.refreshFolder(folder.id);
-        return;
-    }
-}
 
 QScreen *viewerScreen()
 {
@@ -128,11 +112,11 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     panel.onToggleLibraryExpand = [this](const QUuid &id) { m_model->toggleLibraryExpansion(id); };
     panel.onReanalyzeRequested = [this] {
         if (const auto url = m_model->selectedFolderURL())
-            reanalyzeItem(*m_model, *url);
+            m_model->rescanFolderOfMissingFile(*url);
     };
     panel.onReanalyzeFileRequested = [this] {
         if (const auto url = m_model->selectedFileURL())
-            reanalyzeItem(*m_model, *url);
+            m_model->rescanFolderOfMissingFile(*url);
     };
     panel.onDeleteUnusedRequested = [this] { m_model->requestUnusedDeletion(); };
     m_analysis = new FolderAnalysisResultView(m_services.tasks, std::move(panel), m_rightPane);

@@ -1,6 +1,7 @@
 #include "pages/mediafolders/views/UnusedFilesDeleteSheet.h"
 
 #include "core/Localizable.h"
+#include "model/UiText.h"
 #include "pages/mediafolders/views/Page2Palette.h"
 #include "pages/mediafolders/views/Page2ViewRules.h"
 #include "ui/FileListRow.h"
@@ -59,9 +60,8 @@ QString unusedDeletionSummary(const QList<MediaFile> &files)
     qint64 total = 0;
     for (const MediaFile &file : files)
         total += file.sizeBytes;
-    return localized(QStringLiteral("delete_unused_summary %lld %@"))
-        .replace(QStringLiteral("%lld"), QString::number(files.size()))
-        .replace(QStringLiteral("%@"), totalSizeText(total));
+    return UiText::format(QStringLiteral("delete_unused_summary %lld %@"),
+                          {QString::number(files.size()), totalSizeText(total)});
 }
 
 UnusedFilesDeleteSheet::UnusedFilesDeleteSheet(QList<MediaFile> files, bool permanentDelete,
