@@ -1,6 +1,11 @@
 #include "managemedia/ManageMediaRules.h"
 #include "managemedia/AutoRelinkView.h"
 
+#include "managemedia/FixBrokenDelegate.h"
+#include "managemedia/LinkStatusRowDelegate.h"
+#include "managemedia/ListRowDrawing.h"
+#include "managemedia/LocationRowDelegate.h"
+
 #include "appservices/AppPreferences.h"
 #include "core/Localizable.h"
 #include "linkstatus/LinkStatusModel.h"

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "managemedia/ApplyFooterState.h"
-#include "managemedia/ManageMediaLists.h"
+#include "managemedia/FixBrokenTreeModel.h"
+#include "managemedia/FixBrokenTreeView.h"
+#include "managemedia/LinkStatusRowsModel.h"
+#include "managemedia/ListContext.h"
+#include "managemedia/LocationRowsModel.h"
 #include "managemedia/ManageMediaRules.h"
 #include "model/FCPMediaFile.h"
 #include "relink/AutoRelinkViewState.h"
 
+#include <QListView>
 #include <QPointer>
 #include <QWidget>
 
