@@ -1,12 +1,24 @@
 #include "managemedia/ManageMediaRules.h"
 #include "managemedia/AutoRelinkView.h"
 
+#include "managemedia/FixBrokenDelegate.h"
+#include "managemedia/LinkStatusRowDelegate.h"
+#include "managemedia/ListRowDrawing.h"
+#include "managemedia/LocationRowDelegate.h"
+#include "managemedia/WindowParts.h"
+
 #include "appservices/AppPreferences.h"
 #include "core/Localizable.h"
 #include "model/UiText.h"
 #include "linkstatus/LinkStatusModel.h"
 #include "linkstatus/LinkStatusPaths.h"
-#include "managemedia/SidePanels.h"
+#include "managemedia/CurrentDistributionPanel.h"
+#include "managemedia/DestinationChooser.h"
+#include "managemedia/ExternalizeTarget.h"
+#include "managemedia/PaintedRow.h"
+#include "managemedia/ProjectionBar.h"
+#include "managemedia/RecoveryPolicy.h"
+#include "managemedia/StatusLegend.h"
 #include "mediafolders/FolderLookups.h"
 #include "model/Page2EventBus.h"
 #include "platform/FileManagerActions.h"
@@ -54,114 +66,6 @@ QString modeKey(RelinkMode mode)
     return QStringLiteral("link_status");
 }
 
-void colour(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
-QLabel *label(const QString &text, double factor, const QColor &color, QWidget *parent)
-{
-    auto *out = new QLabel(text, parent);
-    setRelativeFont(out, factor);
-    colour(out, color);
-    return out;
-}
-
-QLabel *symbolLabel(const QString &name, double points, const QColor &color, QWidget *parent)
-{
-    auto *out = new QLabel(parent);
-    out->setAlignment(Qt::AlignCenter);
-    new ScaleFollower(out, [out, name, points, color] {
-        out->setPixmap(symbols::pixmap(name, scaled(out, points), color, out->devicePixelRatioF()));
-    });
-    return out;
-}
-
-QFrame *plainDivider(QWidget *parent, Qt::Orientation orientation = Qt::Horizontal)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    if (orientation == Qt::Horizontal)
-        line->setFixedHeight(1);
-    else
-        line->setFixedWidth(1);
-    line->setStyleSheet(QStringLiteral("background: rgba(255,255,255,26); border: none;"));
-    return line;
-}
-
-void paintPanel(QWidget *widget)
-{
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colors::panelGrey());
-    widget->setPalette(palette);
-}
-
-// An empty pane: icon, title, subtitle and a hint line, centred.
-QWidget *emptyPane(const QString &symbol, const QString &title, const QString &subtitle, const QString &hint,
-                   QLabel **subtitleOut = nullptr)
-{
-    auto *pane = new QWidget;
-    paintPanel(pane);
-    auto *layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(24, 0, 24, 0);
-    layout->setSpacing(8);
-    layout->addStretch(1);
-    layout->addWidget(symbolLabel(symbol, 40, colors::withAlpha(colors::secondary(), 0.5), pane), 0, Qt::AlignHCenter);
-    auto *titleLabel = label(localized(title), 1.0, colors::secondary(), pane);
-    titleLabel->setAlignment(Qt::AlignCenter);
-    layout->addWidget(titleLabel, 0, Qt::AlignHCenter);
-    if (!subtitle.isEmpty() || subtitleOut) {
-        auto *sub = label(subtitle.isEmpty() ? QString() : localized(subtitle), 10.0 / 13,
-                          colors::withAlpha(colors::secondary(), 0.8), pane);
-        sub->setAlignment(Qt::AlignCenter);
-        sub->setWordWrap(true);
-        // A fixed width: the layout then asks the wrapped text's height for
-        // the width it really gets (an aligned label keeps its hint's height
-        // and clips the second line).
-        sub->setFixedWidth(360);
-        layout->addWidget(sub, 0, Qt::AlignHCenter);
-        if (subtitleOut)
-            *subtitleOut = sub;
-    }
-    if (!hint.isEmpty()) {
-        auto *hintRow = new QWidget(pane);
-        hintRow->setFixedWidth(340);
-        auto *row = new QHBoxLayout(hintRow);
-        row->setContentsMargins(0, 6, 0, 0);
-        row->setSpacing(6);
-        row->addWidget(symbolLabel(QStringLiteral("lightbulb"), 10, colors::blue(), hintRow), 0, Qt::AlignTop);
-        auto *text = label(localized(hint), 10.0 / 13, colors::secondary(), hintRow);
-        text->setWordWrap(true);
-        // The wrapped hint keeps the height of its lines at the width it gets
-        // (a row's layout would give it one line's height and clip the rest).
-        text->setFixedWidth(340 - 10 - 6);
-        new ScaleFollower(text, [text] { text->setMinimumHeight(text->heightForWidth(text->width())); });
-        row->addWidget(text, 1);
-        layout->addWidget(hintRow, 0, Qt::AlignHCenter);
-    }
-    layout->addStretch(1);
-    return pane;
-}
-
-QWidget *loadingPane(const QString &textKey)
-{
-    auto *pane = new QWidget;
-    paintPanel(pane);
-    auto *layout = new QVBoxLayout(pane);
-    layout->setSpacing(12);
-    layout->addStretch(1);
-    auto *donut = new DonutProgressView(20, 2.5, pane);
-    donut->setProgress(std::optional<double>());
-    layout->addWidget(donut, 0, Qt::AlignHCenter);
-    auto *text = label(localized(textKey), 1.0, colors::secondary(), pane);
-    layout->addWidget(text, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return pane;
-}
-
 // The centre list at exactly C, the divider, the side panel in the rest.
 class SplitRow final : public QWidget
 {
@@ -201,37 +105,6 @@ private:
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-
-AlertAnswer MessageBoxAlerts::present(const AlertSpec &spec)
-{
-    QMessageBox box(m_parent);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setIcon(spec.icon == AlertSpec::Icon::critical      ? QMessageBox::Critical
-                : spec.icon == AlertSpec::Icon::information ? QMessageBox::Information
-                                                            : QMessageBox::Warning);
-    box.setText(spec.title);
-    box.setInformativeText(spec.message);
-    QList<QPushButton *> buttons;
-    for (qsizetype i = 0; i < spec.buttons.size(); ++i)
-        buttons.append(box.addButton(spec.buttons[i], i == spec.affirmativeButton ? QMessageBox::AcceptRole
-                                                                                  : QMessageBox::RejectRole));
-    if (spec.defaultButton < buttons.size())
-        box.setDefaultButton(buttons[spec.defaultButton]);
-    if (spec.escapeButton < buttons.size())
-        box.setEscapeButton(buttons[spec.escapeButton]);
-    QCheckBox *check = nullptr;
-    if (spec.checkBox) {
-        check = new QCheckBox(*spec.checkBox, &box);
-        box.setCheckBox(check);
-    }
-    box.exec();
-    AlertAnswer answer;
-    answer.button = int(buttons.indexOf(static_cast<QPushButton *>(box.clickedButton())));
-    answer.checked = check && check->isChecked();
-    return answer;
-}
-
 QString progressCountText(qint64 completed, qint64 total, const QLocale &locale)
 {
     const QString totalText = locale.toString(total);
@@ -240,85 +113,6 @@ QString progressCountText(qint64 completed, qint64 total, const QLocale &locale)
     if (done.size() < totalText.size())
         done = QString(totalText.size() - done.size(), QChar(0x2007)) + done;
     return done + UiText::format(QStringLiteral(" / %@"), {totalText});
-}
-
-// ---------------------------------------------------------------------------
-// Link-status read-only list
-
-LinkStatusReadOnlyView::LinkStatusReadOnlyView(AutoRelinkViewModel &model, ListContext &context, QWidget *parent)
-    : QWidget(parent)
-    , m_model(model)
-{
-    paintPanel(this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_filterBar = new QWidget(this);
-    paintPanel(m_filterBar);
-    auto *bar = new QHBoxLayout(m_filterBar);
-    bar->setContentsMargins(16, 6, 16, 6);
-    bar->setSpacing(6);
-    bar->addWidget(symbolLabel(QStringLiteral("line.3.horizontal.decrease.circle.fill"), 10, colors::blue(), m_filterBar));
-    m_filterSummary = label(QString(), 10.0 / 13, colors::secondary(), m_filterBar);
-    bar->addWidget(m_filterSummary, 1);
-    auto *clear = new QToolButton(m_filterBar);
-    clear->setAutoRaise(true);
-    clear->setIcon(QIcon(symbols::pixmap(QStringLiteral("xmark.circle.fill"), 12, colors::secondary(), 2)));
-    clear->setToolTip(localized(QStringLiteral("link_status_filter_clear")));
-    connect(clear, &QAbstractButton::clicked, this, [this] { m_model.setTab1StatusFilter({}); });
-    m_clearFilter = clear;
-    bar->addWidget(clear);
-    layout->addWidget(m_filterBar);
-    layout->addWidget(plainDivider(this));
-    m_stack = new QStackedWidget(this);
-    m_loading = loadingPane(QStringLiteral("link_status_loading"));
-    m_noLinks = emptyPane(QStringLiteral("link.badge.plus"), QStringLiteral("link_status_no_symlinks"), {}, {});
-    m_noResults = emptyPane(QStringLiteral("magnifyingglass"), QStringLiteral("link_status_search_empty_title"), {}, {},
-                            &m_noResultsSubtitle);
-    m_list = new QListView(m_stack);
-    setUpCentreList(m_list);
-    m_list->setUniformItemSizes(true);
-    m_rows = new LinkStatusRowsModel(m_list);
-    m_list->setModel(m_rows);
-    m_list->setItemDelegate(new LinkStatusRowDelegate(context, m_list));
-    m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_noLinks);
-    m_stack->addWidget(m_noResults);
-    m_stack->addWidget(m_list);
-    layout->addWidget(m_stack, 1);
-    refresh();
-}
-
-QString LinkStatusReadOnlyView::filterSummary() const
-{
-    return m_filterBar->isHidden() ? QString() : m_filterSummary->text();
-}
-
-void LinkStatusReadOnlyView::refresh()
-{
-    const AutoRelinkViewState &s = m_model.state();
-    const bool filtered = !s.tab1StatusFilter.isEmpty();
-    m_filterBar->setVisible(filtered);
-    layout()->itemAt(1)->widget()->setVisible(filtered);
-    if (filtered)
-        m_filterSummary->setText(activeFilterSummary(s.tab1StatusFilter));
-    const QList<LinkStatusEntry> displayed = m_search.visible(s.cachedTab1FilteredEntries, s.searchText);
-    m_content = linkStatusContent({s.isLoadingLinkStatus, s.inputSymlinkCount == 0 && s.inputOriginalCount == 0,
-                                   s.linkStatusEntries.isEmpty(), displayed.isEmpty()});
-    switch (m_content) {
-    case LinkStatusContent::loading: m_stack->setCurrentWidget(m_loading); break;
-    case LinkStatusContent::noLinks: m_stack->setCurrentWidget(m_noLinks); break;
-    case LinkStatusContent::noResults: {
-        const bool search = hasSearchText(s.searchText);
-        m_noResultsSubtitle->setVisible(search);
-        m_noResultsSubtitle->setText(
-            UiText::format(QStringLiteral("link_status_search_empty_subtitle %@"), {s.searchText}));
-        m_stack->setCurrentWidget(m_noResults);
-        break;
-    }
-    case LinkStatusContent::list: m_stack->setCurrentWidget(m_list); break;
-    }
-    m_rows->setEntries(m_content == LinkStatusContent::list ? displayed : QList<LinkStatusEntry>{});
 }
 
 // ---------------------------------------------------------------------------

@@ -1,11 +1,18 @@
 #pragma once
 
 #include "managemedia/ApplyFooterState.h"
-#include "managemedia/ManageMediaLists.h"
+#include "managemedia/FixBrokenTreeModel.h"
+#include "managemedia/LinkStatusReadOnlyView.h"
+#include "managemedia/MessageBoxAlerts.h"
+#include "managemedia/FixBrokenTreeView.h"
+#include "managemedia/LinkStatusRowsModel.h"
+#include "managemedia/ListContext.h"
+#include "managemedia/LocationRowsModel.h"
 #include "managemedia/ManageMediaRules.h"
 #include "model/FCPMediaFile.h"
 #include "relink/AutoRelinkViewState.h"
 
+#include <QListView>
 #include <QPointer>
 #include <QWidget>
 
@@ -38,18 +45,6 @@ class ExternalizeTarget;
 class RecoveryPolicy;
 class StatusLegend;
 
-// The alerts of the window as QMessageBox: buttons added in the request's
-// order, default and escape buttons set, the don't-ask box as its check box.
-class MessageBoxAlerts final : public AlertPresenter
-{
-public:
-    explicit MessageBoxAlerts(QWidget *parent) : m_parent(parent) {}
-    AlertAnswer present(const AlertSpec &spec) override;
-
-private:
-    QPointer<QWidget> m_parent;
-};
-
 // What the window's opener hands it.
 struct AutoRelinkViewInputs {
     QList<FCPMediaFile> symlinkedFiles;
@@ -64,36 +59,6 @@ struct AutoRelinkViewInputs {
     std::optional<QList<RelinkMode>> lockedTabs;
     double fixedRatio = 1.0 / 3;
     double searchFieldWidth = 220;
-};
-
-// The centre list of the link-status tab: the active-filter bar, and the
-// loading, no-links, no-results states or the rows.
-class LinkStatusReadOnlyView final : public QWidget
-{
-    Q_OBJECT
-public:
-    LinkStatusReadOnlyView(AutoRelinkViewModel &model, ListContext &context, QWidget *parent = nullptr);
-    void refresh();
-    LinkStatusContent content() const { return m_content; }
-    QListView *list() const { return m_list; }
-    LinkStatusRowsModel *rows() const { return m_rows; }
-    QString filterSummary() const;
-    QAbstractButton *clearFilterButton() const { return m_clearFilter; }
-
-private:
-    AutoRelinkViewModel &m_model;
-    QWidget *m_filterBar;
-    QLabel *m_filterSummary;
-    QAbstractButton *m_clearFilter;
-    QStackedWidget *m_stack;
-    QWidget *m_loading;
-    QWidget *m_noLinks;
-    QWidget *m_noResults;
-    QLabel *m_noResultsSubtitle;
-    QListView *m_list;
-    LinkStatusRowsModel *m_rows;
-    LinkStatusContent m_content = LinkStatusContent::loading;
-    SearchableNames m_search;
 };
 
 // The manage-media window's root view: tab picker and search, subtitle,

@@ -3,7 +3,13 @@
 #include "../linkstatus/LinkStatusTesting.h"
 
 #include "managemedia/AutoRelinkView.h"
-#include "managemedia/SidePanels.h"
+#include "managemedia/CurrentDistributionPanel.h"
+#include "managemedia/DestinationChooser.h"
+#include "managemedia/ExternalizeTarget.h"
+#include "managemedia/PaintedRow.h"
+#include "managemedia/ProjectionBar.h"
+#include "managemedia/RecoveryPolicy.h"
+#include "managemedia/StatusLegend.h"
 #include "platform/FileManagerActions.h"
 
 #include <QSignalSpy>

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "managemedia/ListContext.h"
+
+#include <QStyledItemDelegate>
+
+namespace rc::managemedia {
+
+class LinkStatusRowDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    LinkStatusRowDelegate(const ListContext &context, QObject *parent) : QStyledItemDelegate(parent), m_context(context) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    QRectF revealRect(const QRectF &row) const;
+
+private:
+    const ListContext &m_context;
+};
+
+} // namespace rc::managemedia
