@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -405,6 +407,48 @@ private slots:
         QVERIFY(subtitle->height() >= subtitle->heightForWidth(subtitle->width()));
 #ifdef RC_ARTEFACT_DIR
         sheet.grab().save(QStringLiteral(RC_ARTEFACT_DIR "/page1-drive-sheet.png"));
+#endif
+        sheet.close();
+    }
+
+    void driveSheetListScrollsOnlyDown_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small") << int(UITextSize::small);
+        QTest::newRow("medium") << int(UITextSize::medium);
+        QTest::newRow("large") << int(UITextSize::large);
+    }
+    // More volumes than the list's height holds, two of them of one name
+    // with long mount folders: the list scrolls down only, every row fits
+    // its width, and the rows of one name draw different second lines.
+    void driveSheetListScrollsOnlyDown()
+    {
+        QFETCH(int, size);
+        QList<DriveChoice::Volume> volumes{{"/", "Macintosh HD", true, false}};
+        for (int i = 0; i < 10; ++i)
+            volumes.append({QStringLiteral("/Volumes/Card %1").arg(i), QStringLiteral("Card %1").arg(i), true, false});
+        volumes.append({"/Volumes/Footage from the long wedding shoot", "Footage", true, false});
+        volumes.append({"/Volumes/Footage from the long wedding shoot 1", "Footage", true, false});
+        DriveSelectionSheet sheet(volumes, [](std::optional<QStringList>) {}, [] {});
+        applyUITextSize(&sheet, UITextSize(size));
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        drainEvents();
+        QScrollArea *list = sheet.volumeList();
+        QVERIFY(list->verticalScrollBar()->isVisible());
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+        for (int i = 0; i < volumes.size(); ++i) {
+            QAbstractButton *row = sheet.rowButton(i);
+            const QRect inViewport(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+            QVERIFY2(inViewport.left() >= 0 && inViewport.right() < list->viewport()->width(), qPrintable(volumes[i].name));
+        }
+        const QImage first = sheet.rowButton(11)->grab().toImage();
+        const QImage second = sheet.rowButton(12)->grab().toImage();
+        QCOMPARE(first.size(), second.size());
+        QVERIFY(first != second);
+#ifdef RC_ARTEFACT_DIR
+        sheet.grab().save(QStringLiteral(RC_ARTEFACT_DIR "/page1-drive-sheet-%1.png").arg(size));
 #endif
         sheet.close();
     }
