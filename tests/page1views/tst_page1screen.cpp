@@ -369,6 +369,24 @@ private slots:
         // The card keeps its rows below one another.
         const QList<QLabel *> cardLabels = card->findChildren<QLabel *>();
         QVERIFY(std::ranges::any_of(cardLabels, [](QLabel *label) { return label->text() == QStringLiteral("Render Files"); }));
+
+        // The media lists' item counts grow with the rest and are drawn whole.
+        const double body = page->font().pointSizeF();
+        QVERIFY(qAbs(body - QApplication::font().pointSizeF() * uiFontScale(UITextSize(size))) < 0.1);
+        const QList<QLabel *> counts = page->findChildren<QLabel *>(QStringLiteral("headerCount"));
+        QCOMPARE(counts.size(), 2);
+        for (QLabel *count : counts) {
+            QVERIFY(!count->text().isEmpty());
+            const double ratio = count->font().pointSizeF() / body;
+            QVERIFY2(ratio > 0.7 && ratio < 1.0, qPrintable(count->text() + u' ' + QString::number(ratio)));
+            const QFontMetrics metrics(count->font());
+            QVERIFY2(metrics.boundingRect(count->text()).width() <= count->contentsRect().width() + 1
+                         && metrics.height() <= count->contentsRect().height() + 1,
+                     qPrintable(count->text()));
+        }
+#ifdef RC_ARTEFACT_DIR
+        window.grab().save(QStringLiteral(RC_ARTEFACT_DIR "/page1-text-size-%1.png").arg(size));
+#endif
     }
 
     // The button opens the window over the page's own models; Escape
