@@ -204,8 +204,9 @@ void LibrarySortMenu::refreshMarks()
     const QColor secondary = shellcolors::secondaryText();
     const auto mark = [&](QAction *action, bool selected) {
         action->setChecked(selected);
+        // Drawn at the size the rows show it: a smaller picture is not grown.
         action->setIcon(QIcon(symbols::pixmap(selected ? QStringLiteral("circle.inset.filled") : QStringLiteral("circle"),
-                                              14, selected ? accent : secondary)));
+                                              qRound(14 * uiFontScaleOf(this)), selected ? accent : secondary)));
     };
     for (int i = 0; i < m_fields.size(); ++i)
         mark(m_fields[i], int(field()) == i);

@@ -64,8 +64,16 @@ QWidget *SortPopover::column(const QString &heading, const QList<QAction *> &act
     followFont(title, TextStyle::caption);
     stack->addWidget(title);
     for (QAction *action : actions) {
+        // The action's text and mark, not its checked state: the radio mark
+        // alone shows the choice (a checked button would draw a sunken box).
         auto *button = new QToolButton(host);
-        button->setDefaultAction(action);
+        const auto follow = [button, action] {
+            button->setText(action->text());
+            button->setIcon(action->icon());
+        };
+        follow();
+        connect(action, &QAction::changed, button, follow);
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
