@@ -1,6 +1,7 @@
 #include "preview/MediaInfoPanel.h"
 
 #include "model/DateTimeFormat.h"
+#include "model/UiText.h"
 #include "ui/UITextSizeScaling.h"
 #include "preview/PreviewLayout.h"
 
@@ -523,13 +524,19 @@ void MediaInfoPanel::rebuild()
         }
         column->addWidget(view);
     }
-    // A vanished file says so rather than look like one without metadata.
-    if (const QString *message = m_metadata.errorMessage(); message && *message == missingFileMessage()) {
-        auto *label = new QLabel(*message, content);
+    // A vanished file, or one whose metadata cannot be read, says why rather
+    // than look like one without metadata.
+    if (const QString *message = m_metadata.errorMessage(); message && !message->isEmpty()) {
+        const bool missing = *message == missingFileMessage();
+        auto *label = new QLabel(missing ? *message
+                                         : UiText::format(QStringLiteral("preview_cannot_be_read %@"), {*message}),
+                                 content);
+        label->setObjectName(QStringLiteral("infoErrorMessage"));
         label->setWordWrap(true);
         label->setFont(scaledFont(this, TextStyle::caption));
-        label->setStyleSheet(QStringLiteral("color: rgb(255,69,58);"));
+        label->setStyleSheet(missing ? QStringLiteral("color: rgb(255,69,58);") : QStringLiteral("color: rgb(152,152,157);"));
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column->addWidget(label);
     }
     column->addStretch(1);

@@ -6,13 +6,13 @@
 #include "ui/FileIcons.h"
 #include "ui/LibraryGlyph.h"
 #include "ui/ShellColors.h"
+#include "ui/SortPopover.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QKeyEvent>
-#include <QMouseEvent>
+#include <QAction>
 #include <QPainter>
 
 #include <cmath>
@@ -109,43 +109,18 @@ void LibraryPathLabel::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-void StayOpenMenu::mouseReleaseEvent(QMouseEvent *event)
-{
-    QAction *action = actionAt(event->position().toPoint());
-    if (action && action->isEnabled() && !action->isSeparator() && !action->menu()) {
-        action->trigger();
-        return;
-    }
-    QMenu::mouseReleaseEvent(event);
-}
-
-void StayOpenMenu::keyPressEvent(QKeyEvent *event)
-{
-    QAction *action = activeAction();
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && action
-        && action->isEnabled() && !action->isSeparator()) {
-        action->trigger();
-        return;
-    }
-    QMenu::keyPressEvent(event);
-}
-
 LibrarySortMenu::LibrarySortMenu(Scope scope, AppPreferences &preferences, QWidget *parent)
-    : QToolButton(parent), m_scope(scope), m_preferences(preferences), m_menu(new StayOpenMenu(this))
+    : QToolButton(parent), m_scope(scope), m_preferences(preferences)
 {
     setText(localized(QStringLiteral("sort_button")) + QStringLiteral(" \u25BE"));
     setToolTip(localized(QStringLiteral("sort_button_help")));
     setAutoRaise(true);
-    setPopupMode(QToolButton::InstantPopup);
-    setMenu(m_menu);
-    followTreeTextSize(m_menu);
-    m_menu->addSection(localized(QStringLiteral("sort_section_field")));
     const std::pair<LibrarySortField, const char *> fields[] = {
         {LibrarySortField::name, "sort_field_name"},
         {LibrarySortField::creationDate, "sort_field_creationDate"},
         {LibrarySortField::modificationDate, "sort_field_modificationDate"}};
     for (const auto &[value, key] : fields) {
-        QAction *action = m_menu->addAction(localized(QString::fromLatin1(key)));
+        auto *action = new QAction(localized(QString::fromLatin1(key)), this);
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, value] {
             switch (m_scope) {
@@ -157,12 +132,11 @@ LibrarySortMenu::LibrarySortMenu(Scope scope, AppPreferences &preferences, QWidg
         });
         m_fields << action;
     }
-    m_menu->addSection(localized(QStringLiteral("sort_section_order")));
     const std::pair<LibrarySortDirection, const char *> orders[] = {
         {LibrarySortDirection::ascending, "sort_order_ascending"},
         {LibrarySortDirection::descending, "sort_order_descending"}};
     for (const auto &[value, key] : orders) {
-        QAction *action = m_menu->addAction(localized(QString::fromLatin1(key)));
+        auto *action = new QAction(localized(QString::fromLatin1(key)), this);
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, value] {
             switch (m_scope) {
@@ -174,7 +148,16 @@ LibrarySortMenu::LibrarySortMenu(Scope scope, AppPreferences &preferences, QWidg
         });
         m_orders << action;
     }
-    connect(m_menu, &QMenu::aboutToShow, this, &LibrarySortMenu::refreshMarks);
+    m_popover = new SortPopover(localized(QStringLiteral("sort_section_field")), m_fields,
+                                localized(QStringLiteral("sort_section_order")), m_orders, this);
+    connect(this, &QToolButton::clicked, this, [this] {
+        if (m_popover->isVisible()) {
+            m_popover->hide();
+            return;
+        }
+        refreshMarks();
+        m_popover->showBelow(this);
+    });
     // A change made elsewhere (another menu of the scope) shows at once.
     for (auto signal : {&AppPreferences::librarySortFieldChanged, &AppPreferences::mediaFolderSortFieldChanged,
                         &AppPreferences::mediaFileSortFieldChanged})
@@ -221,8 +204,9 @@ void LibrarySortMenu::refreshMarks()
     const QColor secondary = shellcolors::secondaryText();
     const auto mark = [&](QAction *action, bool selected) {
         action->setChecked(selected);
+        // Drawn at the size the rows show it: a smaller picture is not grown.
         action->setIcon(QIcon(symbols::pixmap(selected ? QStringLiteral("circle.inset.filled") : QStringLiteral("circle"),
-                                              14, selected ? accent : secondary)));
+                                              qRound(14 * uiFontScaleOf(this)), selected ? accent : secondary)));
     };
     for (int i = 0; i < m_fields.size(); ++i)
         mark(m_fields[i], int(field()) == i);

@@ -4,7 +4,6 @@
 #include "ui/ScaledFont.h"
 
 #include <QColor>
-#include <QMenu>
 #include <QToolButton>
 #include <QWidget>
 
@@ -15,6 +14,7 @@ class QPainter;
 namespace rc {
 
 class AppPreferences;
+class SortPopover;
 
 // The parent location shown before a library's name: the parent folder in
 // the volume-first display form, its last `depth` folders when a depth is
@@ -52,23 +52,9 @@ private:
     Options m_options;
 };
 
-// A menu that stays open after a choice, so a field and an order are picked
-// in one visit; it closes on a click elsewhere.
-class StayOpenMenu : public QMenu
-{
-    Q_OBJECT
-
-public:
-    using QMenu::QMenu;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-};
-
-// The sort button of a list and its menu: field and order of one scope,
+// The sort button of a list and its popover: field and order of one scope,
 // read from and written to that scope's two preferences only. The marks are
-// read from the preferences each time the menu opens or they change.
+// read from the preferences each time the popover opens or they change.
 class LibrarySortMenu : public QToolButton
 {
     Q_OBJECT
@@ -77,7 +63,7 @@ public:
     enum class Scope { library, mediaFolder, mediaFile };
 
     LibrarySortMenu(Scope scope, AppPreferences &preferences, QWidget *parent = nullptr);
-    StayOpenMenu *sortMenu() const { return m_menu; }
+    SortPopover *popover() const { return m_popover; }
     QAction *fieldAction(LibrarySortField field) const;
     QAction *orderAction(LibrarySortDirection direction) const;
 
@@ -88,7 +74,7 @@ private:
 
     Scope m_scope;
     AppPreferences &m_preferences;
-    StayOpenMenu *m_menu;
+    SortPopover *m_popover = nullptr;
     QList<QAction *> m_fields;
     QList<QAction *> m_orders;
 };

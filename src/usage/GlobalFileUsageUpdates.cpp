@@ -313,7 +313,7 @@ void GlobalFileUsageManager::addParentFolderPaths(const QSet<QString> &paths)
 
 void GlobalFileUsageManager::cacheNormalizedPath(const QString &path)
 {
-    std::optional<QString> folder = parentFolderPath(path);
+    std::optional<QString> folder = usageParentFolder(path);
     while (folder && *folder != u"/") {
         if (m_usedFolderPaths.contains(*folder))
             return;
@@ -322,7 +322,7 @@ void GlobalFileUsageManager::cacheNormalizedPath(const QString &path)
             m_usedFolderPaths.insert(*key);
         if (folder->size() < 2)
             return;
-        folder = parentFolderPath(*folder);
+        folder = usageParentFolder(*folder);
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace rc {
 
-std::optional<QString> parentFolderPath(const QString &path)
+std::optional<QString> usageParentFolder(const QString &path)
 {
     if (path.size() < 2 || path == u"/")
         return std::nullopt;
@@ -25,14 +25,14 @@ std::optional<QString> parentFolderPath(const QString &path)
 
 void collectAncestors(const QString &path, QSet<QString> &into, bool stopAtPresent)
 {
-    std::optional<QString> folder = parentFolderPath(path);
+    std::optional<QString> folder = usageParentFolder(path);
     while (folder && *folder != u"/") {
         if (stopAtPresent && into.contains(*folder))
             return;
         into.insert(*folder);
         if (folder->size() < 2)
             return;
-        folder = parentFolderPath(*folder);
+        folder = usageParentFolder(*folder);
     }
 }
 
@@ -49,7 +49,7 @@ NormalizedPathSets buildNormalizedPathSets(const QSet<QString> &paths)
     for (const QString &path : paths) {
         if (const std::optional<QString> key = volumeKeyReadThrough(path))
             out.fileKeys.insert(*key);
-        std::optional<QString> folder = parentFolderPath(path);
+        std::optional<QString> folder = usageParentFolder(path);
         while (folder && *folder != u"/") {
             out.folders.insert(*folder);
             if (!seenFolders.contains(*folder)) {
@@ -59,7 +59,7 @@ NormalizedPathSets buildNormalizedPathSets(const QSet<QString> &paths)
             }
             if (folder->size() < 2)
                 break;
-            folder = parentFolderPath(*folder);
+            folder = usageParentFolder(*folder);
         }
     }
     return out;

@@ -15,8 +15,11 @@ namespace rc {
 
 // The text before the last "/" once one trailing "/" is dropped; "/" when
 // nothing comes before it; nothing for "/", for texts shorter than 2
-// characters and for texts without a "/".
-std::optional<QString> parentFolderPath(const QString &path);
+// characters and for texts without a "/". (Not named parentFolderPath: core's
+// helper of that name and argument returns a plain text, and the two would
+// be one symbol to the linker, whichever library's copy it picked answering
+// calls made for the other.)
+std::optional<QString> usageParentFolder(const QString &path);
 
 // Adds the ancestors of `path` to `into`, nearest first, never "/". With
 // `stopAtPresent` the walk ends at the first ancestor `into` holds already

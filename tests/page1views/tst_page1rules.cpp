@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -203,6 +204,34 @@ private slots:
         const DriveChoice::Volume volume{url, "V", local, false};
         QCOMPARE(DriveChoice::kindSymbol(volume), symbol);
         QCOMPARE(DriveChoice::kindTextKey(volume), key);
+    }
+
+    void driveRowNamesItsFolderWhenTheNameRepeats_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("showsFolder");
+        QTest::newRow("the first of two named Media") << "/Volumes/Media" << true;
+        QTest::newRow("the second, mounted with a number") << "/Volumes/Media 1" << true;
+        QTest::newRow("a name that only begins the same") << "/Volumes/Media Archive" << false;
+        QTest::newRow("the same name in another case") << "/Volumes/media" << false;
+    }
+    // Two volumes of one name are told apart by their mount folders; a
+    // neighbour whose name only shares a prefix, or differs in case, keeps
+    // the kind alone.
+    void driveRowNamesItsFolderWhenTheNameRepeats()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, showsFolder);
+        using Volume = DriveChoice::Volume;
+        const QList<Volume> volumes = {Volume{"/Volumes/Media", "Media", true, false},
+                                       Volume{"/Volumes/Media 1", "Media", true, false},
+                                       Volume{"/Volumes/Media Archive", "Media Archive", true, false},
+                                       Volume{"/Volumes/media", "media", true, false}};
+        const DriveChoice choice(volumes);
+        const Volume volume = *std::find_if(volumes.cbegin(), volumes.cend(), [&](const Volume &v) { return v.url == url; });
+        const QString kind = localized(QStringLiteral("drive_type_external"));
+        QCOMPARE(choice.sharesName(volume), showsFolder);
+        QCOMPARE(choice.detailText(volume), showsFolder ? kind + QStringLiteral(" · ") + url : kind);
     }
 
     void manageMediaKeys_data()

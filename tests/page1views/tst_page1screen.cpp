@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -367,6 +369,24 @@ private slots:
         // The card keeps its rows below one another.
         const QList<QLabel *> cardLabels = card->findChildren<QLabel *>();
         QVERIFY(std::ranges::any_of(cardLabels, [](QLabel *label) { return label->text() == QStringLiteral("Render Files"); }));
+
+        // The media lists' item counts grow with the rest and are drawn whole.
+        const double body = page->font().pointSizeF();
+        QVERIFY(qAbs(body - QApplication::font().pointSizeF() * uiFontScale(UITextSize(size))) < 0.1);
+        const QList<QLabel *> counts = page->findChildren<QLabel *>(QStringLiteral("headerCount"));
+        QCOMPARE(counts.size(), 2);
+        for (QLabel *count : counts) {
+            QVERIFY(!count->text().isEmpty());
+            const double ratio = count->font().pointSizeF() / body;
+            QVERIFY2(ratio > 0.7 && ratio < 1.0, qPrintable(count->text() + u' ' + QString::number(ratio)));
+            const QFontMetrics metrics(count->font());
+            QVERIFY2(metrics.boundingRect(count->text()).width() <= count->contentsRect().width() + 1
+                         && metrics.height() <= count->contentsRect().height() + 1,
+                     qPrintable(count->text()));
+        }
+#ifdef RC_ARTEFACT_DIR
+        window.grab().save(QStringLiteral(RC_ARTEFACT_DIR "/page1-text-size-%1.png").arg(size));
+#endif
     }
 
     // The button opens the window over the page's own models; Escape
@@ -405,6 +425,48 @@ private slots:
         QVERIFY(subtitle->height() >= subtitle->heightForWidth(subtitle->width()));
 #ifdef RC_ARTEFACT_DIR
         sheet.grab().save(QStringLiteral(RC_ARTEFACT_DIR "/page1-drive-sheet.png"));
+#endif
+        sheet.close();
+    }
+
+    void driveSheetListScrollsOnlyDown_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small") << int(UITextSize::small);
+        QTest::newRow("medium") << int(UITextSize::medium);
+        QTest::newRow("large") << int(UITextSize::large);
+    }
+    // More volumes than the list's height holds, two of them of one name
+    // with long mount folders: the list scrolls down only, every row fits
+    // its width, and the rows of one name draw different second lines.
+    void driveSheetListScrollsOnlyDown()
+    {
+        QFETCH(int, size);
+        QList<DriveChoice::Volume> volumes{{"/", "Macintosh HD", true, false}};
+        for (int i = 0; i < 10; ++i)
+            volumes.append({QStringLiteral("/Volumes/Card %1").arg(i), QStringLiteral("Card %1").arg(i), true, false});
+        volumes.append({"/Volumes/Footage from the long wedding shoot", "Footage", true, false});
+        volumes.append({"/Volumes/Footage from the long wedding shoot 1", "Footage", true, false});
+        DriveSelectionSheet sheet(volumes, [](std::optional<QStringList>) {}, [] {});
+        applyUITextSize(&sheet, UITextSize(size));
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        drainEvents();
+        QScrollArea *list = sheet.volumeList();
+        QVERIFY(list->verticalScrollBar()->isVisible());
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+        for (int i = 0; i < volumes.size(); ++i) {
+            QAbstractButton *row = sheet.rowButton(i);
+            const QRect inViewport(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+            QVERIFY2(inViewport.left() >= 0 && inViewport.right() < list->viewport()->width(), qPrintable(volumes[i].name));
+        }
+        const QImage first = sheet.rowButton(11)->grab().toImage();
+        const QImage second = sheet.rowButton(12)->grab().toImage();
+        QCOMPARE(first.size(), second.size());
+        QVERIFY(first != second);
+#ifdef RC_ARTEFACT_DIR
+        sheet.grab().save(QStringLiteral(RC_ARTEFACT_DIR "/page1-drive-sheet-%1.png").arg(size));
 #endif
         sheet.close();
     }

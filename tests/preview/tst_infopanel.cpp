@@ -73,17 +73,18 @@ private:
         MediaMetadata answer = video(3840);
         std::unique_ptr<MediaInfoPanel> panel;
 
-        Rig()
+        explicit Rig(bool realExtractor = false)
         {
             PreviewServices services;
             services.clock = &clock;
             services.metadataCache = &cache;
             services.geocoder = &geocoder;
             services.preloaderExtracting = [this](const QString &path) { return extracting.contains(path); };
-            services.extract = [this](FCPMediaFile file) -> QCoro::Task<MediaMetadata> {
-                extracted << file.url;
-                co_return answer;
-            };
+            if (!realExtractor)
+                services.extract = [this](FCPMediaFile file) -> QCoro::Task<MediaMetadata> {
+                    extracted << file.url;
+                    co_return answer;
+                };
             panel = std::make_unique<MediaInfoPanel>(services);
             panel->resize(300, 400);
             panel->show();
@@ -184,6 +185,37 @@ private slots:
             shown = shown || (label->text() == MediaInfoPanel::missingFileMessage() && label->isVisibleTo(rig.panel.get()));
         QVERIFY(shown);
         QVERIFY(rig.extracted.isEmpty());
+    }
+
+    void unreadableSaysWhy_data()
+    {
+        QTest::addColumn<bool>("realExtractor");
+        QTest::newRow("the reader's error") << false;
+        QTest::newRow("a clip that is not one, read for real") << true;
+    }
+    // A file whose metadata cannot be read shows the reader's reason, on
+    // screen and whole within the panel's width, instead of a blank panel.
+    void unreadableSaysWhy()
+    {
+        QFETCH(bool, realExtractor);
+        Rig rig(realExtractor);
+        const QString reason = QStringLiteral("Invalid data found when processing input");
+        rig.answer = MediaMetadata::error(reason);
+        const QString clip = rig.write("broken.mov", 4096); // zeros, no container
+        rig.panel->setSelectedFile(mediaFile(clip, MediaKind::video));
+        QVERIFY(rig.run());
+        QVERIFY(rig.panel->shownSections().isEmpty());
+        QVERIFY(!rig.panel->shownMessage().isEmpty());
+        if (!realExtractor)
+            QCOMPARE(rig.panel->shownMessage(), reason);
+        test::drainEvents();
+        auto *label = rig.panel->findChild<QLabel *>(QStringLiteral("infoErrorMessage"));
+        QVERIFY(label);
+        QVERIFY(label->isVisibleTo(rig.panel.get()));
+        QCOMPARE(label->text(), QStringLiteral("This file cannot be read: ") + rig.panel->shownMessage());
+        const QRect inPanel(label->mapTo(rig.panel.get(), QPoint(0, 0)), label->size());
+        QVERIFY(rig.panel->rect().contains(inPanel));
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
     }
 
     // While the preloader reads the file the panel polls 20 times, 100 ms

@@ -6,6 +6,7 @@
 #include "ui/LibraryLabels.h"
 #include "ui/MediaBadges.h"
 #include "ui/SectionHeaderView.h"
+#include "ui/SortPopover.h"
 #include "ui/UITextSizeScaling.h"
 
 #include <QApplication>
@@ -157,20 +158,80 @@ private slots:
         AppPreferences preferences(settings);
         LibrarySortMenu menu(LibrarySortMenu::Scope::mediaFolder, preferences);
         QVERIFY(menu.fieldAction(LibrarySortField::name)->isChecked());
-        menu.sortMenu()->popup(QPoint(0, 0));
-        QVERIFY(QTest::qWaitForWindowExposed(menu.sortMenu()));
+        menu.show();
+        QTest::mouseClick(&menu, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(menu.popover()));
         QAction *created = menu.fieldAction(LibrarySortField::creationDate);
-        const QRect at = menu.sortMenu()->actionGeometry(created);
-        QTest::mouseClick(menu.sortMenu(), Qt::LeftButton, {}, at.center());
+        QTest::mouseClick(menu.popover()->rowFor(created), Qt::LeftButton);
         QCOMPARE(preferences.mediaFolderSortField(), LibrarySortField::creationDate);
         QCOMPARE(preferences.librarySortField(), LibrarySortField::name);
         QCOMPARE(preferences.mediaFileSortField(), LibrarySortField::name);
         QCOMPARE(preferences.mediaFolderSortDirection(), LibrarySortDirection::ascending);
-        QVERIFY(menu.sortMenu()->isVisible()); // stays open for the order
+        QVERIFY(menu.popover()->isVisible()); // stays open for the order
         QVERIFY(created->isChecked());
         QVERIFY(!menu.fieldAction(LibrarySortField::name)->isChecked());
         preferences.setMediaFolderSortDirection(LibrarySortDirection::descending); // from elsewhere
         QVERIFY(menu.orderAction(LibrarySortDirection::descending)->isChecked());
+    }
+
+    void sortPopoverHasTwoColumnsAndItsPadding_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("scope");
+        QTest::newRow("small, libraries") << int(UITextSize::small) << int(LibrarySortMenu::Scope::library);
+        QTest::newRow("medium, folders") << int(UITextSize::medium) << int(LibrarySortMenu::Scope::mediaFolder);
+        QTest::newRow("large, files") << int(UITextSize::large) << int(LibrarySortMenu::Scope::mediaFile);
+    }
+
+    // The fields and the order stand side by side with a divider between
+    // them, 14 points (scaled) inside the popover's edge, which opens below
+    // the button instead of over it; every option's text fits its row.
+    void sortPopoverHasTwoColumnsAndItsPadding()
+    {
+        QFETCH(int, size);
+        QFETCH(int, scope);
+        test::TestEnvironment env;
+        UserDefaults settings(env.configHome() + "/prefs.ini");
+        AppPreferences preferences(settings);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *menu = new LibrarySortMenu(LibrarySortMenu::Scope(scope), preferences, &window);
+        column->addWidget(menu);
+        applyUITextSize(&window, UITextSize(size));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(menu, Qt::LeftButton);
+        SortPopover *popover = menu->popover();
+        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        const double scale = uiFontScaleOf(popover);
+        QCOMPARE(scale, size == int(UITextSize::small) ? 1.0 : size == int(UITextSize::medium) ? 16.0 / 13 : 18.0 / 13);
+
+        const QRect fields = popover->fieldColumn()->geometry();
+        const QRect divider = popover->divider()->geometry();
+        const QRect orders = popover->orderColumn()->geometry();
+        QVERIFY2(fields.right() < divider.left() && divider.right() < orders.left(), "side by side, divider between");
+        QCOMPARE(fields.top(), orders.top());
+        QVERIFY(divider.height() >= fields.height() / 2);
+        const int pad = qRound(14 * scale);
+        QCOMPARE(fields.left(), pad);
+        QCOMPARE(fields.top(), pad);
+        QCOMPARE(popover->width() - 1 - orders.right(), pad);
+        QVERIFY(popover->height() - 1 - std::max(fields.bottom(), orders.bottom()) >= pad);
+        QVERIFY(popover->mapToGlobal(QPoint(0, 0)).y() >= menu->mapToGlobal(QPoint(0, menu->height())).y());
+
+        const QList<QAction *> options = {menu->fieldAction(LibrarySortField::name),
+                                          menu->fieldAction(LibrarySortField::creationDate),
+                                          menu->fieldAction(LibrarySortField::modificationDate),
+                                          menu->orderAction(LibrarySortDirection::ascending),
+                                          menu->orderAction(LibrarySortDirection::descending)};
+        for (QAction *option : options) {
+            QAbstractButton *row = popover->rowFor(option);
+            QVERIFY(row);
+            QVERIFY(row->font().pointSizeF() > 0);
+            const int textWidth = QFontMetrics(row->font()).horizontalAdvance(option->text());
+            QVERIFY2(textWidth + row->iconSize().width() <= row->width(), qPrintable(option->text()));
+            QVERIFY(QFontMetrics(row->font()).height() <= row->height());
+        }
     }
 
     void countBadgeShowsOnlyCounts_data()

@@ -218,6 +218,55 @@ private slots:
         QCOMPARE(usage.recalcGeneration(), quint64(2));
     }
 
+    void aFolderAddedLaterTakesItsColour_data()
+    {
+        QTest::addColumn<bool>("gateOpen");
+        QTest::addColumn<bool>("askedBeforeAnalysis");
+        QTest::newRow("asked before its analysis, page 2 painting") << true << true;
+        QTest::newRow("asked before its analysis") << false << true;
+        QTest::newRow("asked only after its analysis") << false << false;
+    }
+    // A folder registered after the usage state was restored: its analysis
+    // merges what its subfolder "Day 1" uses while (or before) the colours
+    // are worked out. Day 1 and its root answer used and are yellow; the
+    // neighbour "Day 10", which shares its prefix, stays grey.
+    void aFolderAddedLaterTakesItsColour()
+    {
+        QFETCH(bool, gateOpen);
+        QFETCH(bool, askedBeforeAnalysis);
+        GlobalFileUsageManager &usage = m_rig->usage();
+        const QString root = "/Volumes/Media/Shoot";
+        const QString day1 = root + "/Day 1";
+        const QString day10 = root + "/Day 10";
+        m_rig->registry.list = {mediaFolder("/Volumes/Media/Old", {"x.mov"})};
+        usage.applyCachedUsage(StoredGlobalFileUsage{}, true);
+        usage.recalculateFolderStatus();
+        m_rig->settle();
+        QVERIFY(!usage.needsRecalculation());
+
+        m_rig->registry.list.append(
+            mediaFolder(root, {}, {subfolder(day1, {"a.mov"}), subfolder(day10, {"b.mov"})}));
+        if (gateOpen)
+            m_rig->page2ActiveUntilMs = m_rig->clock.monotonicMs() + 1000;
+        if (askedBeforeAnalysis) {
+            QVERIFY(!usage.isFolderUsed(day1));
+            QVERIFY(!usage.isFolderUsed(day10));
+        }
+        const UsageBatchPayload payload = GlobalFileUsageManager::parentFolderPaths({usageResult({day1 + "/a.mov"})});
+        usage.applyPreparedPayload(payload.mergedPaths, payload.parentFolderPaths);
+        m_rig->clock.advance(std::chrono::milliseconds(1000));
+        m_rig->settle();
+        m_rig->clock.advance(std::chrono::milliseconds(1000));
+        m_rig->settle();
+
+        QVERIFY(usage.usedFolderPaths().contains(day1));
+        QVERIFY(usage.isFolderUsed(day1));
+        QVERIFY(usage.isFolderUsed(root));
+        QVERIFY(!usage.isFolderUsed(day10));
+        QCOMPARE(usage.folderColors().value(day1), UsageColor::yellow);
+        QCOMPARE(usage.folderColors().value(day10, UsageColor::gray), UsageColor::gray);
+    }
+
 private:
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<UsageRig> m_rig;

@@ -31,7 +31,7 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, parent);
-        QCOMPARE(parentFolderPath(path), parent.isNull() ? std::nullopt : std::optional<QString>(parent));
+        QCOMPARE(usageParentFolder(path), parent.isNull() ? std::nullopt : std::optional<QString>(parent));
     }
 
     void ancestorsNeverIncludeTheRoot()

@@ -454,6 +454,10 @@ private slots:
         QFETCH(Case, scene);
         Process p;
         const Scene s = makeScene(p, scene);
+        // A neighbour of the subject's folder whose name begins like it.
+        const QString holder = QFileInfo(s.subject).path();
+        const QString neighbour = holder + QStringLiteral(" 2");
+        test::TestEnvironment::writeFile(neighbour + QStringLiteral("/N001.mov"), 1234);
         const auto registerFolders = [&] {
             for (const QString &folder : s.folders)
                 p.registerFolder(folder);
@@ -469,6 +473,12 @@ private slots:
         const bool used = s.used;
 
         QCOMPARE(p.usage.fileUsage(s.subject), std::optional<bool>(used));
+        // The folder holding a used file answers used to page 2's query in
+        // this session, not only after a restart; its neighbour stays grey.
+        if (used)
+            QVERIFY(p.usage.isFolderUsed(holder));
+        QVERIFY(!p.usage.isFolderUsed(neighbour));
+        QCOMPARE(p.usage.folderColors().value(neighbour, UsageColor::gray), UsageColor::gray);
 
         const FolderLibraryTracker::FileAnswer answer = await(p.analysis().analyzeFile(s.subject));
         QCOMPARE(answer.result.usedFiles, used ? 1 : 0);

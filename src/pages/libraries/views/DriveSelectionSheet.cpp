@@ -10,7 +10,10 @@
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
 
+#include <algorithm>
+
 #include <QLabel>
+#include <QScrollBar>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -53,6 +56,18 @@ std::optional<QStringList> DriveChoice::scanArgument() const
     return QStringList(m_selected.cbegin(), m_selected.cend());
 }
 
+bool DriveChoice::sharesName(const Volume &volume) const
+{
+    return std::any_of(m_volumes.cbegin(), m_volumes.cend(),
+                       [&](const Volume &other) { return other.url != volume.url && other.name == volume.name; });
+}
+
+QString DriveChoice::detailText(const Volume &volume) const
+{
+    const QString kind = localized(kindTextKey(volume));
+    return sharesName(volume) ? kind + QStringLiteral(" · ") + volume.url : kind;
+}
+
 QString DriveChoice::kindTextKey(const Volume &volume)
 {
     if (!volume.isLocal)
@@ -75,16 +90,22 @@ namespace {
 class DriveRowView final : public QAbstractButton
 {
 public:
-    DriveRowView(DriveChoice::Volume volume, QWidget *parent) : QAbstractButton(parent), m_volume(std::move(volume))
+    DriveRowView(DriveChoice::Volume volume, QString detail, QWidget *parent)
+        : QAbstractButton(parent), m_volume(std::move(volume)), m_detail(std::move(detail))
     {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(m_volume.name);
+        setToolTip(m_volume.url);
+        // The list's width, never more: a wide row would bring a horizontal
+        // scroll bar to a list that only scrolls down.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
+    QString detail() const { return m_detail; }
     QSize sizeHint() const override
     {
         const double scale = uiFontScaleOf(this);
-        return QSize(qRound(380 * scale), qRound(16 * scale + QFontMetricsF(scaledFontAt(scale, TextStyle::body)).height()
+        return QSize(qRound(200 * scale), qRound(16 * scale + QFontMetricsF(scaledFontAt(scale, TextStyle::body)).height()
                                                      + QFontMetricsF(scaledFontAt(scale, TextStyle::caption2)).height()
                                                      + 2 * scale));
     }
@@ -115,15 +136,19 @@ protected:
         const double top = mid - (nameHeight + 2 * scale + kindHeight) / 2;
         painter.setFont(nameFont);
         painter.setPen(QColor(255, 255, 255, 217));
-        painter.drawText(QRectF(x, top, width() - x, nameHeight), Qt::AlignLeft | Qt::AlignVCenter, m_volume.name);
+        const double room = width() - x - 16 * scale;
+        painter.drawText(QRectF(x, top, room, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(nameFont).elidedText(m_volume.name, Qt::ElideRight, room));
         painter.setFont(kindFont);
         painter.setPen(shellcolors::secondaryText());
-        painter.drawText(QRectF(x, top + nameHeight + 2 * scale, width() - x, kindHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, localized(DriveChoice::kindTextKey(m_volume)));
+        // A long mount folder gives way in its middle, keeping both ends.
+        painter.drawText(QRectF(x, top + nameHeight + 2 * scale, room, kindHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(kindFont).elidedText(m_detail, Qt::ElideMiddle, room));
     }
 
 private:
     DriveChoice::Volume m_volume;
+    QString m_detail;
 };
 
 QPushButton *plainButton(const QString &key, QWidget *parent)
@@ -198,6 +223,8 @@ DriveSelectionSheet::DriveSelectionSheet(QList<DriveChoice::Volume> volumes,
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = scroll;
     auto *list = new QWidget(scroll);
     list->setAutoFillBackground(true);
     list->setPalette(band);
@@ -205,7 +232,7 @@ DriveSelectionSheet::DriveSelectionSheet(QList<DriveChoice::Volume> volumes,
     list->setLayout(rows);
     setScaledPadding(list, 10, 10);
     for (const DriveChoice::Volume &volume : m_choice.volumes()) {
-        auto *row = new DriveRowView(volume, list);
+        auto *row = new DriveRowView(volume, m_choice.detailText(volume), list);
         const QString url = volume.url;
         connect(row, &QAbstractButton::clicked, this, [this, url] {
             m_choice.toggle(url);

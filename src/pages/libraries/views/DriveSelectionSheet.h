@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace rc {
@@ -37,6 +38,13 @@ public:
     // None: every volume; else exactly the chosen ones.
     std::optional<QStringList> scanArgument() const;
 
+    // Whether another volume of the list has the same name: such rows show
+    // their mount folder, or nothing tells them apart.
+    bool sharesName(const Volume &volume) const;
+    // The second line of a row: the kind, and the mount folder when the name
+    // is shared.
+    QString detailText(const Volume &volume) const;
+
     static QString kindTextKey(const Volume &volume);
     static QString kindSymbol(const Volume &volume);
 
@@ -57,6 +65,7 @@ public:
     DriveChoice &choice() { return m_choice; }
     QAbstractButton *startButton() const { return m_start; }
     QAbstractButton *rowButton(int index) const { return m_rows.value(index); }
+    QScrollArea *volumeList() const { return m_scroll; }
     void start();
 
 protected:
@@ -72,6 +81,7 @@ private:
     QAbstractButton *m_clear = nullptr;
     QAbstractButton *m_start = nullptr;
     QLabel *m_count = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QList<QAbstractButton *> m_rows;
     bool m_done = false;
 };
