@@ -20,6 +20,11 @@
 // STARTUP_BENCH_ROOT names a folder to prepare in and keep, so that one child
 // can be run again under a profiler with the same environment (XDG_DATA_HOME,
 // XDG_CONFIG_HOME and REELCASK_VOLUMES_DIR below it, then --measure).
+//
+// Then the start-up after a drive search, of the application itself: every
+// found library its own monitored folder (a bundle on disk, its analysis
+// stored), 200 of them against the anchor of 4, in alternating rounds, until
+// the pages take over from the start-up screen.
 
 #include "BenchFigures.h"
 #include "BenchProcess.h"
@@ -30,6 +35,7 @@
 #include "mediafolders/FolderTreeCache.h"
 #include "mediafolders/MediaFolderStructureStorageManager.h"
 #include "mediafolders/MediaFoldersManager.h"
+#include "monitored/MonitoredFoldersManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
 #include "storage/P2RestartProfiler.h"
@@ -44,6 +50,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace rc;
 
@@ -59,12 +66,16 @@ constexpr int kCards = 5;
 constexpr int kClipsPerCard = 100;
 constexpr int kRounds = 5;
 constexpr int kLargeLibraryFiles = 100000;
+constexpr int kFoundLibraries = 200;
+constexpr int kFoundAnchor = 4;
+constexpr int kFilesPerFoundLibrary = 200;
 
 enum class Scenario { manyLibraries, largeLibrary, noLibraries };
 
-StoredLibraryData library(int index, int files = kFilesPerLibrary)
+StoredLibraryData library(int index, QString path = {}, int files = kFilesPerLibrary)
 {
-    const QString path = QStringLiteral("/Volumes/Media %1/Projects/Feature %1.fcpbundle").arg(index);
+    if (path.isEmpty())
+        path = QStringLiteral("/Volumes/Media %1/Projects/Feature %1.fcpbundle").arg(index);
     const QDateTime stamp(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
     StoredLibraryData record;
     record.info.id = QUuid::createUuid();
@@ -159,7 +170,7 @@ int prepare(Scenario scenario)
                 records.insert(record.info.url, record);
             }
         if (scenario == Scenario::largeLibrary) {
-            const StoredLibraryData record = library(0, kLargeLibraryFiles);
+            const StoredLibraryData record = library(0, {}, kLargeLibraryFiles);
             records.insert(record.info.url, record);
         }
         if (!libraries.writeToDisk(records))
@@ -190,30 +201,188 @@ int prepare(Scenario scenario)
     return 0;
 }
 
-// The child: one cold start-up restore, its two times on one line of stdout.
+// A drive search's outcome: `count` libraries under the volumes folder, each
+// registered as a monitored folder of its own with its list and its record.
+QCoro::Task<> registerFound(int count, QString volumes, int *code)
+{
+    MonitoredFoldersManager &folders = MonitoredFoldersManager::shared();
+    FCPLibraryStorageManager::Records records;
+    for (int i = 0; i < count; ++i) {
+        const QString bundle = volumes + QStringLiteral("/Drive/Projects/Show %1/Show %1.fcpbundle").arg(i);
+        QDir().mkpath(bundle + QStringLiteral("/Day 1/Original Media"));
+        const auto added = co_await folders.addFolder(bundle, true);
+        if (!added) {
+            *code = 1;
+            break;
+        }
+        folders.setLibraries(added->id, {bundle});
+        const StoredLibraryData record = library(i, bundle, kFilesPerFoundLibrary);
+        records.insert(record.info.url, record);
+    }
+    {
+        P2RestartProfiler profiler(Clock::system());
+        FCPLibraryStorageManager libraries(Clock::system(), &profiler);
+        if (!libraries.writeToDisk(records))
+            *code = 1;
+    }
+    folders.flushNow();
+    folders.waitForWrites();
+    QCoreApplication::exit(*code);
+}
+
+int prepareFound(int count)
+{
+    if (!ensureStorageDirectory())
+        return 1;
+    int code = 0;
+    QTimer::singleShot(0, [&] { registerFound(count, qEnvironmentVariable("REELCASK_VOLUMES_DIR"), &code); });
+    QCoreApplication::exec();
+    return code;
+}
+
+// Every monitored folder resolved, none listing its libraries, each listed.
+bool foldersSettled()
+{
+    const MonitoredFoldersManager &folders = MonitoredFoldersManager::shared();
+    for (const MonitoredFolder &folder : folders.folders())
+        if (!folder.resolvedURL || folders.isScanningLibraries(folder.id)
+            || !folders.folderLibraries().contains(folder.id))
+            return false;
+    return true;
+}
+
+// The child: one cold start-up restore, its times on one line of stdout.
 int measure()
 {
     StartupBootstrapManager &manager = StartupBootstrapManager::shared();
+    MonitoredFoldersManager &folders = MonitoredFoldersManager::shared();
     QElapsedTimer timer;
-    double partialMs = -1, readyMs = -1;
+    double partialMs = -1, readyMs = -1, settledMs = -1;
+    int code = 0;
+    const auto finishWhenDone = [&] {
+        if (readyMs < 0)
+            return;
+        if (settledMs < 0 && folders.didBootstrapLoad() && foldersSettled())
+            settledMs = double(timer.nsecsElapsed()) / 1e6;
+        if (settledMs >= 0)
+            QCoreApplication::exit(code);
+    };
     QObject::connect(&manager, &StartupBootstrapManager::phaseChanged, &manager, [&] {
         const double at = double(timer.nsecsElapsed()) / 1e6;
         if (manager.phase() == StartupBootstrapPhase::partiallyReady)
             partialMs = at;
         if (manager.phase() == StartupBootstrapPhase::ready || manager.phase() == StartupBootstrapPhase::failed) {
             readyMs = at;
-            QCoreApplication::exit(manager.phase() == StartupBootstrapPhase::ready ? 0 : 2);
+            code = manager.phase() == StartupBootstrapPhase::ready ? 0 : 2;
+            finishWhenDone();
         }
     });
+    // The refresh after the restore resolves the folders in the background;
+    // a poll sees its end also when it changes nothing.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &manager, finishWhenDone);
+    poll.start(5);
     timer.start();
     QTimer::singleShot(0, &manager, [&] { manager.startIfNeeded(); });
-    const int code = QCoreApplication::exec();
+    code = QCoreApplication::exec();
     for (const QString &line : manager.detailLines().filter(QStringLiteral("slow-step")))
         std::printf("STEP %s\n", qPrintable(line));
-    std::printf("RESULT %.1f %.1f %lld %lld\n", partialMs, readyMs,
-                qlonglong(MediaFoldersManager::shared().folders().size()), qlonglong(rc::bench::statusKb("VmRSS")));
+    // Fields: partial, ready, media folders, resident KiB, settled, monitored folders.
+    std::printf("RESULT %.1f %.1f %lld %lld %.1f %lld\n", partialMs, readyMs,
+                qlonglong(MediaFoldersManager::shared().folders().size()), qlonglong(rc::bench::statusKb("VmRSS")),
+                settledMs, qlonglong(folders.folders().size()));
     std::fflush(stdout);
     std::_Exit(code); // the background work (structures, index file) is not waited for
+}
+
+// One storage of its own per size, prepared by a child that sees only it;
+// each start runs the application itself (offscreen) over a fresh copy of
+// it (a start may write to what it restored) and reads the moment the pages
+// take over from the start-up screen from the application's timing line.
+struct FoundStorage {
+    QTemporaryDir root;
+    QList<double> ready;
+
+    QProcessEnvironment environment(const QString &home) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("TMPDIR"), home);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+        environment.insert(QStringLiteral("REELCASK_VOLUMES_DIR"), root.path() + QStringLiteral("/Volumes"));
+        return environment;
+    }
+
+    bool prepare(int count)
+    {
+        QDir().mkpath(root.path() + QStringLiteral("/Volumes"));
+        QProcess child;
+        child.setProcessEnvironment(environment(root.path()));
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--prepare-found"), QString::number(count)});
+        child.waitForFinished(-1);
+        return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    }
+
+    // The application's own figure, from the start of its process; false
+    // when the pages did not show within two minutes.
+    bool measureOnce(int round)
+    {
+        static const QByteArray kPagesReady = QByteArrayLiteral("⏱️ [Startup] 페이지 준비: ");
+        const QString home = root.path() + QStringLiteral("/round%1").arg(round);
+        QDir(home).removeRecursively();
+        QDir().mkpath(home);
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), root.path() + QStringLiteral("/data"), home});
+        QProcess child;
+        child.setProcessEnvironment(environment(home));
+        child.start(QStringLiteral(RC_APPLICATION_PATH), {});
+        QByteArray output;
+        QElapsedTimer limit;
+        limit.start();
+        qsizetype at = -1;
+        while (child.waitForStarted() && limit.elapsed() < 120000) {
+            child.waitForReadyRead(5);
+            output += child.readAllStandardOutput();
+            at = output.indexOf(kPagesReady);
+            if (at >= 0 && output.indexOf("ms", at) > at)
+                break;
+            if (child.state() != QProcess::Running)
+                break;
+        }
+        child.kill();
+        child.waitForFinished();
+        QDir(home).removeRecursively();
+        if (at < 0)
+            return false;
+        const QByteArray figure = output.mid(at + kPagesReady.size()).split('m').value(0);
+        ready.append(figure.toDouble());
+        return true;
+    }
+};
+
+int measureFound(int rounds = kRounds)
+{
+    FoundStorage many, few;
+    if (!many.prepare(kFoundLibraries) || !few.prepare(kFoundAnchor)) {
+        std::printf("preparing the drive search's storage failed\n");
+        return 1;
+    }
+    for (int round = 0; round < rounds; ++round)
+        if (!many.measureOnce(round) || !few.measureOnce(round)) {
+            std::printf("a start-up after the drive search did not reach its pages\n");
+            return 1;
+        }
+    std::printf("after a drive search (each library its own monitored folder), median of %d rounds: pages ready "
+                "with %d libraries %.1f ms, with %d libraries %.1f ms (load %s)\n",
+                rounds, kFoundLibraries, median(many.ready), kFoundAnchor, median(few.ready),
+                qPrintable(rc::bench::loadAverage()));
+    std::printf("ratio %d/%d libraries: %.2f (target: pages ready < 2000 ms with %d)\n", kFoundLibraries,
+                kFoundAnchor, median(many.ready) / median(few.ready), kFoundLibraries);
+    return 0;
 }
 
 } // namespace
@@ -225,6 +394,13 @@ int main(int argc, char **argv)
         qputenv("QT_LOGGING_RULES", "*=false");
         return measure();
     }
+    if (argc > 2 && qstrcmp(argv[1], "--prepare-found") == 0) {
+        qputenv("QT_LOGGING_RULES", "*=false");
+        return prepareFound(QByteArray(argv[2]).toInt());
+    }
+    // "found [rounds]" measures only the start-up after a drive search.
+    if (argc > 1 && qstrcmp(argv[1], "found") == 0)
+        return measureFound(argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : kRounds);
     const QByteArray name = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     const Scenario scenario = name == "large"   ? Scenario::largeLibrary
                               : name == "empty" ? Scenario::noLibraries
@@ -287,5 +463,5 @@ int main(int argc, char **argv)
     std::printf("ratios: partiallyReady/cat %.2f, ready/cat %.2f\n", median(partial) / median(anchor),
                 median(ready) / median(anchor));
     std::printf("resident once ready: %.1f MiB (median)\n", median(residentKb) / 1024);
-    return 0;
+    return scenario == Scenario::manyLibraries && name.isEmpty() ? measureFound() : 0;
 }

@@ -5,6 +5,7 @@
 #include "library/EventPathText.h"
 
 #include <algorithm>
+#include <vector>
 #include <limits>
 
 namespace rc {
@@ -114,10 +115,51 @@ bool MonitoredFolderOrder::goesBefore(const MonitoredFolder &a, const MonitoredF
 QList<MonitoredFolder> MonitoredFolderOrder::sorted(QList<MonitoredFolder> folders, LibrarySortField field,
                                                     LibrarySortDirection direction) const
 {
-    std::sort(folders.begin(), folders.end(), [&](const MonitoredFolder &a, const MonitoredFolder &b) {
-        return goesBefore(a, b, field, direction);
+    // Every folder's keys once: a comparison of two names through the
+    // collator costs what a page of rows does, and the list is sorted again
+    // on every change of any folder's state. Ordered as goesBefore orders.
+    struct Keyed {
+        qsizetype index;
+        QCollatorSortKey nameKey;
+        QString normalizedName;
+        QString idText;
+        qint64 time;
+    };
+    const bool byDate = field != LibrarySortField::name;
+    const bool ascending = direction == LibrarySortDirection::ascending;
+    const qint64 kDistantPast = std::numeric_limits<qint64>::min();
+    std::vector<Keyed> keyed;
+    keyed.reserve(folders.size());
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        const MonitoredFolder &folder = folders.at(i);
+        const QString name = sortName(folder);
+        qint64 time = kDistantPast;
+        if (byDate) {
+            const auto date = dateOf(folder, field == LibrarySortField::modificationDate);
+            if (date && date->isValid())
+                time = date->toMSecsSinceEpoch();
+        }
+        keyed.push_back(
+            {i, finderSortKey(name), name.normalized(QString::NormalizationForm_C), json::uuidText(folder.id), time});
+    }
+    const auto nameOrder = [](const Keyed &a, const Keyed &b) {
+        if (const int order = a.nameKey.compare(b.nameKey); order != 0)
+            return order;
+        return a.normalizedName == b.normalizedName ? 0 : (a.normalizedName < b.normalizedName ? -1 : 1);
+    };
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+        if (byDate && a.time != b.time)
+            return ascending ? a.time < b.time : a.time > b.time;
+        const int order = nameOrder(a, b);
+        if (order != 0)
+            return byDate || ascending ? order < 0 : order > 0;
+        return a.idText < b.idText;
     });
-    return folders;
+    QList<MonitoredFolder> ordered;
+    ordered.reserve(folders.size());
+    for (const Keyed &entry : keyed)
+        ordered.append(std::move(folders[entry.index]));
+    return ordered;
 }
 
 } // namespace rc

@@ -465,49 +465,77 @@ QCoro::Task<> MonitoredFoldersManager::refreshAccessibility(bool forceRescan)
     for (const MonitoredFolder &folder : std::as_const(m_folders))
         if (folder.isAccessible)
             accessible.append(folder.id);
-    for (const QUuid &id : std::as_const(accessible)) {
-        co_await scanLibraries(id, forceRescan);
-        if (!self)
-            co_return;
-    }
+    co_await scanLibrariesOf(std::move(accessible), forceRescan);
 }
 
 QCoro::Task<> MonitoredFoldersManager::scanLibraries(QUuid id, bool forceRescan)
 {
-    const MonitoredFolder *folder = findFolder(id);
-    // Loaded from the file and not refreshed yet (accessible, no resolved
-    // path): the list restored from the library cache stays as it is; an
-    // empty one here would be saved over it by the refresh.
-    if (folder && folder->isAccessible && !folder->resolvedURL)
-        co_return;
-    if (!folder || !folder->isAccessible || !folder->resolvedURL) {
-        setLibraryList(id, {});
-        co_return;
-    }
-    if (!forceRescan && m_folderLibraries.contains(id))
-        co_return;
-    const LibraryScanTasks::Ticket ticket = m_libraryScanTasks.start(id);
+    QList<QUuid> ids;
+    ids.append(id);
+    co_await scanLibrariesOf(std::move(ids), forceRescan);
+}
 
-    QPointer<MonitoredFoldersManager> self(this);
-    const QString path = *folder->resolvedURL;
-    const auto discover = m_services.checks.discoverLibraries;
-    std::function<QStringList()> work = [discover, path] {
-        QStringList libraries = inPathForm(discover(path));
-        sortByPath(libraries);
-        return libraries;
+QCoro::Task<> MonitoredFoldersManager::scanLibrariesOf(QList<QUuid> ids, bool forceRescan)
+{
+    struct Walk {
+        QUuid id;
+        QString path;
+        LibraryScanTasks::Ticket ticket;
     };
-    const std::optional<QStringList> found =
-        co_await m_runner.run<QStringList>(std::move(work), m_services.discoveryBound);
+    QList<Walk> walks;
+    QList<std::function<QStringList()>> works;
+    bool listsChanged = false;
+    const auto discover = m_services.checks.discoverLibraries;
+    for (const QUuid &id : std::as_const(ids)) {
+        const MonitoredFolder *folder = findFolder(id);
+        // Loaded from the file and not refreshed yet (accessible, no resolved
+        // path): the list restored from the library cache stays as it is; an
+        // empty one here would be saved over it by the refresh.
+        if (folder && folder->isAccessible && !folder->resolvedURL)
+            continue;
+        if (!folder || !folder->isAccessible || !folder->resolvedURL) {
+            m_folderLibraries.insert(id, {});
+            listsChanged = true;
+            continue;
+        }
+        if (!forceRescan && m_folderLibraries.contains(id))
+            continue;
+        const QString path = *folder->resolvedURL;
+        walks.append({id, path, m_libraryScanTasks.start(id)});
+        works.append([discover, path] {
+            QStringList libraries = inPathForm(discover(path));
+            sortByPath(libraries);
+            return libraries;
+        });
+    }
+    if (listsChanged)
+        emit folderLibrariesChanged();
+    if (walks.isEmpty())
+        co_return;
+
+    // Side by side on the runner's threads; the lists land together, so that
+    // a refresh of many folders redraws the pages and saves the cache once.
+    QPointer<MonitoredFoldersManager> self(this);
+    const QList<std::optional<QStringList>> found =
+        co_await m_runner.runAll<QStringList>(std::move(works), m_services.discoveryBound);
     if (!self)
         co_return;
-    m_libraryScanTasks.finish(ticket);
-    if (ticket.token.isCancelled())
-        co_return;
-    if (!found) {
-        logLine(QStringLiteral("⚠️ [MonitoredFolders] 라이브러리 목록 시간 초과, 이전 목록 유지: ") + path);
-        co_return;
+    listsChanged = false;
+    for (qsizetype i = 0; i < walks.size(); ++i) {
+        const Walk &walk = walks.at(i);
+        m_libraryScanTasks.finish(walk.ticket);
+        if (walk.ticket.token.isCancelled())
+            continue;
+        if (!found.at(i)) {
+            logLine(QStringLiteral("⚠️ [MonitoredFolders] 라이브러리 목록 시간 초과, 이전 목록 유지: ") + walk.path);
+            continue;
+        }
+        m_folderLibraries.insert(walk.id, *found.at(i));
+        listsChanged = true;
     }
-    setLibraryList(id, *found);
+    if (!listsChanged)
+        co_return;
+    emit folderLibrariesChanged();
     saveLibraryCacheAsync();
 }
 

@@ -147,6 +147,8 @@ public:
     QCoro::Task<> refreshAccessibility(bool forceRescan);
     void removeSupplementalDates(const QUuid &id);
     QCoro::Task<> scanLibraries(QUuid id, bool forceRescan);
+    // The folders' libraries listed side by side; their lists change together.
+    QCoro::Task<> scanLibrariesOf(QList<QUuid> ids, bool forceRescan);
     QCoro::Task<> handleVolumeMounted(QString volumeURL);
     void handleVolumeUnmounted(const QString &volumeURL);
     static QString volumeName(const QString &url);

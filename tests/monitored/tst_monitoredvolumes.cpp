@@ -304,6 +304,39 @@ private slots:
         QCOMPARE(manager.folderLibraries().value(id), QStringList({path + "/B.fcpbundle", path + "/a.fcpbundle"}));
     }
 
+    // A drive search leaves hundreds of folders: one waiting listing must not
+    // hold the others back, and the pages redraw once for all of them.
+    void aRefreshListsTheFoldersSideBySideAndPublishesThemTogether()
+    {
+        constexpr int kFolders = 3;
+        QList<std::shared_ptr<test::StuckCheck>> walks;
+        for (int call = 1; call <= kFolders; ++call)
+            walks.append(m_discoveries->hold(call));
+        MonitoredFoldersManager &manager = m_rig->make();
+        QHash<QUuid, QStringList> expected;
+        for (int i = 0; i < kFolders; ++i) {
+            // Siblings sharing a prefix ("Show", "Show 2") keep their own lists.
+            const QString path = m_rig->folder(i == 0 ? QStringLiteral("V/Show") : QStringLiteral("V/Show %1").arg(i + 1));
+            const QString bundle = MonitoredRig::library(path, QStringLiteral("Lib %1.fcpbundle").arg(i));
+            expected.insert(m_rig->add(path).id, {bundle});
+        }
+        QSignalSpy published(&manager, &MonitoredFoldersManager::folderLibrariesChanged);
+
+        auto refresh = manager.refreshAccessibility(true);
+        for (const auto &walk : std::as_const(walks))
+            QVERIFY(walk->waitUntilEntered()); // every listing runs while none has ended
+        const qsizetype beforeLists = published.size();
+        for (const auto &walk : std::as_const(walks))
+            walk->release();
+        QCoro::waitFor(std::move(refresh));
+
+        QCOMPARE(published.size() - beforeLists, 1);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            QCOMPARE(manager.folderLibraries().value(it.key()), it.value());
+            QVERIFY(!manager.isScanningLibraries(it.key()));
+        }
+    }
+
     void onlyTheNewestScanOfAFolderStoresItsList()
     {
         const QString path = m_rig->folder("home/Movies");

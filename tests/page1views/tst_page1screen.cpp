@@ -165,6 +165,31 @@ private slots:
 #endif
     }
 
+    // Every folder's section answers a change of the page model; a drive
+    // search leaves hundreds of them, so the list is rebuilt once for the lot.
+    void aChangeThatEverySectionAnswersRebuildsTheListOnce()
+    {
+        for (const char *folder : {"/Watched/Shoots 2", "/Watched/Archive"}) {
+            const QString path = m_rig->env.root() + QString::fromUtf8(folder);
+            QDir().mkpath(path + "/Reel.fcpbundle");
+            QVERIFY(await(m_rig->manager->addFolder(path, true)));
+        }
+        Page1ContentView page(*m_rig->model, services());
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        drainEvents();
+        LibraryListModel &rows = page.selector()->listModel();
+        QCOMPARE(rows.rowCount(), 6);
+        QSignalSpy changed(&rows, &LibraryListModel::dataChanged);
+        QSignalSpy reset(&rows, &LibraryListModel::modelReset);
+
+        m_rig->model->setSelectedFileURL(library("Day 2"));
+        drainEvents();
+        QCOMPARE(changed.size() + reset.size(), 1);
+        QCOMPARE(rows.rowCount(), 6);
+    }
+
     void selectedLibraryWithItsLists()
     {
         Page1ViewModel &model = *m_rig->model;

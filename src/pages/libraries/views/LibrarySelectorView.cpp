@@ -36,6 +36,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace rc {
 
 namespace {
@@ -455,7 +457,8 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
         }
         syncSections();
     });
-    connect(&m_folders, &MonitoredFoldersManager::folderLibrariesChanged, this, &LibrarySelectorView::rebuildRows);
+    connect(&m_folders, &MonitoredFoldersManager::folderLibrariesChanged, this,
+            &LibrarySelectorView::scheduleRowRebuild);
     connect(&m_folders, &MonitoredFoldersManager::dateCacheVersionChanged, this, [this] {
         m_model.refreshReadyLibraryFiles();
         rebuildRows();
@@ -515,6 +518,7 @@ FolderSection *LibrarySelectorView::section(const QUuid &folderId) const
 
 void LibrarySelectorView::syncSections()
 {
+    const bool outermost = !std::exchange(m_syncingSections, true);
     QHash<QUuid, FolderSection *> kept;
     for (const MonitoredFolder &folder : m_folders.folders()) {
         FolderSection *section = m_sections.take(folder.id);
@@ -535,7 +539,7 @@ void LibrarySelectorView::syncSections()
                     reportSection(id, urls, states, records);
                 },
                 this);
-            connect(section, &FolderSection::rowsChanged, this, &LibrarySelectorView::rebuildRows);
+            connect(section, &FolderSection::rowsChanged, this, &LibrarySelectorView::scheduleRowRebuild);
             kept.insert(id, section);
             section->appear();
             continue;
@@ -547,7 +551,25 @@ void LibrarySelectorView::syncSections()
         gone->deleteLater();
     }
     m_sections = kept;
+    if (outermost) {
+        m_syncingSections = false;
+        if (std::exchange(m_readyFilesStale, false))
+            m_model.refreshReadyLibraryFiles();
+    }
     rebuildRows();
+}
+
+void LibrarySelectorView::scheduleRowRebuild()
+{
+    if (std::exchange(m_rowRebuildQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rowRebuildQueued = false;
+            rebuildRows();
+        },
+        Qt::QueuedConnection);
 }
 
 void LibrarySelectorView::rebuildRows()
@@ -581,7 +603,10 @@ void LibrarySelectorView::reportSection(const QUuid &folderId, const QList<QStri
     auto recordTables = m_model.folderStorageData();
     recordTables.insert(folderId, records);
     m_model.setFolderStorageData(std::move(recordTables));
-    m_model.refreshReadyLibraryFiles();
+    if (m_syncingSections)
+        m_readyFilesStale = true;
+    else
+        m_model.refreshReadyLibraryFiles();
 }
 
 } // namespace rc

@@ -134,6 +134,9 @@ protected:
 private:
     void syncSections();
     void rebuildRows();
+    // One rebuild at the next turn of the event loop for any number of
+    // changes until then: every section answers each change of the model.
+    void scheduleRowRebuild();
     void reportSection(const QUuid &folderId, const QList<QString> &urls,
                        const QHash<QString, LibraryAnalysisState> &states,
                        const QHash<QString, StoredLibraryData> &records);
@@ -158,6 +161,11 @@ private:
     QLabel *m_scanningPrefix = nullptr;
     QWidget *m_scanGroup = nullptr;
     bool m_appeared = false;
+    bool m_rowRebuildQueued = false;
+    // Inside syncSections: the sections' reports only mark the ready list
+    // stale, and it is rebuilt once at the end.
+    bool m_syncingSections = false;
+    bool m_readyFilesStale = false;
     qsizetype m_folderCount = 0;
 };
 
