@@ -1,6 +1,7 @@
 #include "platform/SingleInstanceChannel.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -38,6 +40,25 @@ bool peerIsThisUser(const QLocalSocket &socket)
     if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
     return credentials.uid == ::getuid();
+}
+
+// Whether a listening socket stands at `path`, answering or not: a connection
+// is taken (or waits in its queue). Never blocks.
+bool acceptsConnections(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (encoded.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    const bool accepts = result == 0 || errno == EAGAIN || errno == EINPROGRESS;
+    ::close(fd);
+    return accepts;
 }
 
 } // namespace
@@ -145,20 +166,25 @@ QString SingleInstanceChannel::serverNameFor(const QString &bundleIdentifier, co
     return QString();
 }
 
-bool SingleInstanceChannel::connectToPrimary(int timeoutMs)
+bool SingleInstanceChannel::connectToPrimary(int connectTimeoutMs, int greetingTimeoutMs)
 {
     auto *socket = new QLocalSocket(this);
     socket->connectToServer(m_serverName);
-    if (!socket->waitForConnected(timeoutMs) || !peerIsThisUser(*socket)) {
+    if (!socket->waitForConnected(connectTimeoutMs) || !peerIsThisUser(*socket)) {
         socket->abort();
         socket->deleteLater();
         return false;
     }
-    // The greeting proves that a copy is listening, not just a leftover file.
+    // A file left behind refuses the connection: whoever took it runs, and
+    // greets once its main thread is free, however busy its start keeps it.
+    const QDeadlineTimer deadline(greetingTimeoutMs);
     QByteArray greeting;
     while (!greeting.contains('\n') && greeting.size() < 64) {
-        if (!socket->waitForReadyRead(timeoutMs))
-            break;
+        if (!socket->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            if (deadline.hasExpired() || socket->state() != QLocalSocket::ConnectedState)
+                break;
+            continue;
+        }
         greeting += socket->readAll();
     }
     const QByteArray first = greeting.left(greeting.indexOf('\n')).trimmed();
@@ -185,9 +211,16 @@ bool SingleInstanceChannel::listen()
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceChannel::acceptConnection);
     }
+    // A copy that crashed leaves its socket file, which refuses connections.
+    // One that takes them is a running copy's, silent or not: replaced (the
+    // server puts its own in place by a rename), it would leave two copies
+    // writing the same stores.
+    if (acceptsConnections(m_serverName)) {
+        m_failure = m_serverName + QStringLiteral(": held by a running copy that does not answer");
+        return false;
+    }
     if (m_server->listen(m_serverName))
         return true;
-    // A copy that crashed leaves its socket file; nobody answered on it.
     QLocalServer::removeServer(m_serverName);
     if (m_server->listen(m_serverName))
         return true;

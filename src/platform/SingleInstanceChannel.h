@@ -48,16 +48,24 @@ public:
     static QString serverNameFor(const QString &bundleIdentifier, const QStringList &privateBases = {},
                                  QString *why = nullptr);
 
-    // Looks for a running copy. True when one answers within `timeoutMs`: the
-    // channel then holds the connection and primaryProcessId() is known. A
-    // socket left behind by a copy that ended without closing it does not
-    // answer, so it makes no copy secondary.
-    bool connectToPrimary(int timeoutMs = 500);
+    // How long a copy that took the connection may take to greet: its main
+    // thread may be busy with its start (a loaded machine was seen to take
+    // 16 s over it).
+    static constexpr int kGreetingTimeoutMs = 60000;
+
+    // Looks for a running copy. True when one answers: the channel then holds
+    // the connection and primaryProcessId() is known. A socket left behind
+    // by a copy that ended without closing it refuses the connection within
+    // `connectTimeoutMs`, so it makes no copy secondary; a copy that took it
+    // is waited for up to `greetingTimeoutMs`. False too when it never
+    // greets; listen() then refuses the name it still holds.
+    bool connectToPrimary(int connectTimeoutMs = 500, int greetingTimeoutMs = kGreetingTimeoutMs);
     qint64 primaryProcessId() const { return m_primaryPid; }
 
-    // Listens as the first copy, replacing a socket file left behind. False,
-    // with failureReason(), when the name cannot be had: the caller must not
-    // run unguarded.
+    // Listens as the first copy, replacing a socket file left behind by a
+    // copy that ended. A socket that still takes connections belongs to a
+    // running copy and is never removed. False, with failureReason(), when
+    // the name cannot be had: the caller must not run unguarded.
     bool listen();
     const QString &failureReason() const { return m_failure; }
 

@@ -119,7 +119,7 @@ QStringList makeLargeFolder(const QString &root)
 } // namespace
 
 // A scan stopped after its walk, with its tree committed but not saved:
-// the pieces it wrote while walking were there, and go; no record came.
+// the pieces written ahead of its save come, and go; no record came.
 void TestBackgroundFolderScan::aScanEndingBeforeItsSaveLeavesNoPieces()
 {
     const QString root = run().env.makeFolder(QStringLiteral("Large"));
@@ -136,7 +136,9 @@ void TestBackgroundFolderScan::aScanEndingBeforeItsSaveLeavesNoPieces()
     const QString recordPath = structures.structureFilePath(added.id);
     const QString pieces = structurefiles::piecesDirectory(recordPath);
     QTRY_VERIFY(run().registry().folderAtPath(root)->isScanComplete);
-    QVERIFY(!QDir(pieces).entryList(QDir::Files).isEmpty()); // written during the walk
+    // Written ahead on threads of their own, which the commit does not wait
+    // for: on a busy machine the last of them land after it.
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(pieces).entryList(QDir::Files).isEmpty(), 60000);
     structures.waitForPendingWrites();
     QVERIFY(!QFileInfo::exists(recordPath));
 

@@ -3,10 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using rc::platform::SingleInstanceChannel;
@@ -21,6 +28,37 @@ mode_t modeOf(const QString &path)
     struct stat status {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
+
+sockaddr_un addressOf(const QString &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    std::memcpy(address.sun_path, encoded.constData(), size_t(qMin<qsizetype>(encoded.size(), sizeof address.sun_path - 1)));
+    return address;
+}
+
+// A socket listening at `path` as a running copy's does, in this process.
+int listenAt(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = addressOf(path);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0)
+        return -1;
+    return fd;
+}
+
+bool takesConnections(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = addressOf(path);
+    const bool taken = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return taken;
+}
+
+// Longer than a second copy once waited for the greeting (half a second).
+constexpr int kBusyMs = 1500;
 
 } // namespace
 
@@ -159,6 +197,76 @@ private slots:
             QVERIFY(!unguarded.listen());
             QVERIFY(!unguarded.failureReason().isEmpty());
         }
+    }
+
+    // A second copy finds the running one however long its main thread is
+    // busy before greeting, and never takes over a name that still takes
+    // connections; only a socket a dead copy left behind is replaced.
+    void aSecondCopyWaitsForABusyCopyAndNeverTakesItsName_data()
+    {
+        QTest::addColumn<QString>("primary");  // what stands at the name
+        QTest::addColumn<int>("greetingMs");   // the second copy's wait for the greeting
+        QTest::addColumn<bool>("secondary");   // it finds the running copy
+        QTest::addColumn<bool>("listens");     // else, whether it may take the name
+        const int wait = SingleInstanceChannel::kGreetingTimeoutMs;
+        QTest::newRow("answers at once") << "answers at once" << wait << true << false;
+        QTest::newRow("answers after its main thread was busy") << "answers late" << wait << true << false;
+        QTest::newRow("takes the connection, never answers") << "never answers" << 2 * kBusyMs << false << false;
+        QTest::newRow("socket file left by a dead copy") << "dead" << wait << false << true;
+    }
+
+    void aSecondCopyWaitsForABusyCopyAndNeverTakesItsName()
+    {
+        QFETCH(QString, primary);
+        QFETCH(int, greetingMs);
+        QFETCH(bool, secondary);
+        QFETCH(bool, listens);
+        QTemporaryDir root(QStringLiteral("/tmp/rc-XXXXXX"));
+        const QString name = root.filePath(QStringLiteral("channel"));
+        int listening = listenAt(name);
+        QVERIFY(listening >= 0);
+        const auto closing = qScopeGuard([&listening] {
+            if (listening >= 0)
+                ::close(listening);
+        });
+        if (primary == QLatin1String("dead")) {
+            ::close(listening); // its file stays, refusing connections
+            listening = -1;
+        }
+        // The running copy greets once its main thread is free, unless the
+        // second copy hangs up first. Ends when the second copy hangs up
+        // (the channel goes first).
+        std::jthread running;
+        if (primary.startsWith(QLatin1String("answers"))) {
+            const int busyMs = primary == QLatin1String("answers late") ? kBusyMs : 0;
+            running = std::jthread([listening, busyMs] {
+                pollfd waiting{listening, POLLIN, 0};
+                if (::poll(&waiting, 1, SingleInstanceChannel::kGreetingTimeoutMs) != 1)
+                    return;
+                const int peer = ::accept(listening, nullptr, nullptr);
+                pollfd hangUp{peer, POLLIN, 0};
+                if (busyMs == 0 || ::poll(&hangUp, 1, busyMs) == 0) {
+                    const QByteArray greeting = QByteArrayLiteral("pid 4242\n");
+                    (void)!::write(peer, greeting.constData(), size_t(greeting.size()));
+                    ::poll(&hangUp, 1, SingleInstanceChannel::kGreetingTimeoutMs);
+                }
+                ::close(peer);
+            });
+        }
+
+        SingleInstanceChannel second(name);
+        const bool found = second.connectToPrimary(500, greetingMs);
+        QCOMPARE(found, secondary);
+        if (found) {
+            QCOMPARE(second.primaryProcessId(), qint64(4242));
+            return;
+        }
+        QCOMPARE(second.listen(), listens);
+        if (!listens)
+            QVERIFY2(second.failureReason().contains(name), qPrintable(second.failureReason()));
+        // Still a socket a copy listens on: the silent copy's, or this one's.
+        QVERIFY(QFileInfo::exists(name));
+        QVERIFY(takesConnections(name));
     }
 };
 
