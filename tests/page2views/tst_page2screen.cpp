@@ -702,6 +702,9 @@ void Page2ScreenTest::theScreenAsDrawn()
     layout->addWidget(screen);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The page's restore on appearing runs on a worker and dims every root
+    // row until it ends: on a busy machine it ends after the first events.
+    QTRY_VERIFY(!model.isRestoringFromStorage() && model.restoringFolderIds().isEmpty());
     drainEvents();
     const QImage picture = window.grab().toImage();
     QDir().mkpath(QStringLiteral(RC_ARTEFACT_DIR));
