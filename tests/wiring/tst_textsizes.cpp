@@ -1,0 +1,299 @@
+// The window at each text size the settings offer, built through the
+// process's own wiring over a small library and media folder: every text of
+// the views that have been caught keeping the small size or squashed (the
+// render card and its rows, page 2's analysis panel, the media lists' item
+// counts, the preview's hint) is drawn whole in its rectangle after the
+// size is switched the way the settings switch it. One process of its own:
+// the page models sit on the process-wide stores.
+
+#include "appservices/AppPreferences.h"
+#include "core/Localizable.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/views/LibraryInfoView.h"
+#include "pages/libraries/views/LibrarySelectorView.h"
+#include "pages/libraries/views/Page1ContentView.h"
+#include "pages/libraries/views/RenderStatsCard.h"
+#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/views/FolderAnalysisResultView.h"
+#include "pages/mediafolders/views/Page2ContentView.h"
+#include "preview/VideoPlayerBox.h"
+#include "shell/AuthenticatedContentView.h"
+#include "shell/ContentView.h"
+#include "shell/ShellFakes.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "support/BundleBuilder.h"
+#include "support/FakeClock.h"
+#include "support/FakeVolumeInfo.h"
+#include "support/TestEnvironment.h"
+#include "ui/UITextSizeScaling.h"
+#include "usage/FileDuplicationTracker.h"
+#include "usage/GlobalFileUsageManager.h"
+#include "wiring/ApplicationPageModels.h"
+#include "wiring/ApplicationScreens.h"
+#include "wiring/ApplicationServices.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+#include <QTextDocument>
+#include <QThreadPool>
+
+#include <qcoro/qcorotask.h>
+
+using namespace rc;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done)
+{
+    return QTest::qWaitFor(done, 20000);
+}
+
+void writeFile(const QString &path, qint64 size)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(QByteArray(size, 'x')) == size);
+}
+
+// Where the widget's text is not drawn whole, why; empty when it is.
+QString clipping(QWidget *widget, const QString &text)
+{
+    const QRect box = widget->contentsRect();
+    const QFontMetrics metrics(widget->font());
+    QSize drawn;
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        const bool rich = label->textFormat() == Qt::RichText
+            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        if (rich) {
+            QTextDocument document;
+            document.setDefaultFont(label->font());
+            document.setDocumentMargin(0);
+            document.setHtml(text);
+            if (label->wordWrap())
+                document.setTextWidth(box.width());
+            drawn = QSize(qCeil(document.idealWidth()), qCeil(document.size().height()));
+        } else {
+            int flags = int(label->alignment());
+            if (label->wordWrap())
+                flags |= Qt::TextWordWrap;
+            drawn = metrics.boundingRect(box, flags, text).size();
+        }
+    } else {
+        // A button draws its text on one line; what does not fit is cut.
+        drawn = QSize(metrics.horizontalAdvance(text), metrics.height());
+        if (metrics.elidedText(text, Qt::ElideRight, box.width()) != text)
+            return QStringLiteral("\"%1\" is elided in %2 px").arg(text).arg(box.width());
+    }
+    if (widget->height() <= 0)
+        return QStringLiteral("\"%1\" has no height").arg(text);
+    if (drawn.width() > box.width() + 1 || drawn.height() > box.height() + 1)
+        return QStringLiteral("\"%1\" (%2) needs %3x%4 in %5x%6")
+            .arg(text, QString::fromLatin1(widget->metaObject()->className()))
+            .arg(drawn.width())
+            .arg(drawn.height())
+            .arg(box.width())
+            .arg(box.height());
+    return {};
+}
+
+} // namespace
+
+class TestTextSizes : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::TestEnvironment> m_env;
+    std::unique_ptr<test::FakeVolumeInfo> m_volumes;
+    ApplicationPageModels m_models;
+    std::unique_ptr<test::ManualStartupSource> m_source;
+    std::unique_ptr<ContentView> m_window;
+    QString m_library;
+    QString m_footage;
+    QString m_broken;
+
+    Page1ContentView *page1Screen() const
+    {
+        return qobject_cast<Page1ContentView *>(m_window->content()->pageScreen(PageTab::page1));
+    }
+    Page2ContentView *page2Screen() const
+    {
+        return qobject_cast<Page2ContentView *>(m_window->content()->pageScreen(PageTab::page2));
+    }
+
+    // The view a row checks, shown in the window with its content.
+    QWidget *showView(const QString &view)
+    {
+        if (view == u"render card" || view == u"media lists") {
+            m_window->content()->selectPageIfReady(PageTab::page1);
+            Page1ContentView *page = page1Screen();
+            if (!page)
+                return nullptr;
+            if (!page->infoView()->library().has_value())
+                page->selector()->rowDelegate()->clickRow(m_library);
+            if (!waitFor([&] { return page->infoView()->library().has_value(); }))
+                return nullptr;
+            if (view == u"media lists")
+                return page;
+            auto *card = page->infoView()->findChild<RenderStatsCard *>();
+            return card && waitFor([&] { return card->isVisible(); }) ? card : nullptr;
+        }
+        m_window->content()->selectPageIfReady(PageTab::page2);
+        Page2ContentView *page = page2Screen();
+        if (!page)
+            return nullptr;
+        Page2ViewModel &model = *m_models.page2;
+        if (view == u"analysis panel") {
+            model.selectFolder(m_footage);
+            FolderAnalysisResultView *panel = page->analysisPanel();
+            const bool shown = waitFor([&] {
+                return panel->isVisible() && panel->summaryCard() && panel->summaryCard()->isVisible()
+                    && !panel->cards().isEmpty();
+            });
+            return shown ? panel : nullptr;
+        }
+        // The preview's hint for a file it cannot play.
+        const MediaFolder *folder = nullptr;
+        for (const MediaFolder &candidate : model.folders())
+            if (candidate.resolvedURL.value_or(candidate.lastKnownPath.value_or(QString())) == m_footage)
+                folder = &candidate;
+        if (!folder)
+            return nullptr;
+        for (const MediaFile &file : folder->files)
+            if (file.url == m_broken)
+                model.selectFile(file);
+        VideoPlayerBox *box = nullptr;
+        const bool shown = waitFor([&] {
+            for (VideoPlayerBox *candidate : page->findChildren<VideoPlayerBox *>())
+                if (candidate->isVisible() && candidate->content() == VideoPlayerBox::Content::unplayable)
+                    box = candidate;
+            return box != nullptr;
+        });
+        return shown ? box : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setLocalizationLanguage(QLocale::English);
+        m_env = std::make_unique<test::TestEnvironment>();
+        m_volumes = std::make_unique<test::FakeVolumeInfo>(m_env->volumesFolder());
+        m_volumes->setVolume("/", "Macintosh HD");
+        m_volumes->install();
+        QVERIFY(QDir().mkpath(m_env->storageFolder()));
+        installApplicationServices();
+        m_models = applicationPageModels();
+
+        // A media folder whose one clip a library links to, beside a file
+        // the preview cannot read, and the library with a render cache.
+        m_footage = m_env->root() + "/Media/Footage";
+        QVERIFY(QDir().mkpath(m_footage));
+        writeFile(m_footage + "/clip.mov", 4096);
+        writeFile(m_footage + "/spare.mov", 2048);
+        m_broken = m_footage + "/broken.png";
+        writeFile(m_broken, 16);
+        test::BundleBuilder bundle(m_env->root() + "/Libraries", "Trip.fcpbundle");
+        bundle.event("Day 1")
+            .originalLink("Day 1", "clip.mov", m_footage + "/clip.mov")
+            .renderFile("Day 1", "render.mov", 8192)
+            .analysisFile("Day 1", "clip.analysis", 1024)
+            .optimizedFile("Day 1", "clip.mov", 4096)
+            .proxyFile("Day 1", "clip.mov", 2048);
+        QVERIFY2(bundle.ok(), qPrintable(bundle.error()));
+        m_library = bundle.path();
+
+        m_source = std::make_unique<test::ManualStartupSource>();
+        m_window = std::make_unique<ContentView>(*m_source, AppPreferences::shared(), applicationShellPages(m_models));
+        m_window->resize(1400, 900);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_source->setPhase(StartupScreenSource::Phase::ready);
+
+        applicationPage1ScreenServices(*m_models.page1).addLibrary.addLibraries({m_library});
+        QVERIFY(waitFor([&] { return page1Screen() && page1Screen()->selector()->listModel().rowCount() == 1; }));
+        QVERIFY(waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(m_library).has_value(); }));
+        QVERIFY(waitFor([&] { return !m_models.page1->isBulkAddingMonitoringFolders(); }));
+        QCoro::waitFor(m_models.page2->addFolders({m_footage}));
+        QVERIFY(waitFor([&] { return m_models.page2->folders().size() == 1 && m_models.page2->folders().first().isScanComplete; }));
+    }
+
+    void cleanupTestCase()
+    {
+        AppPreferences::shared().setUiTextSize(UITextSize::small);
+        m_window.reset();
+        m_source.reset();
+        m_models = {};
+        QThreadPool::globalInstance()->waitForDone();
+        QTRY_COMPARE(GlobalFileUsageManager::shared().backgroundTaskCount(), 0);
+        MediaFoldersManager::shared().waitForPendingWrites();
+        FolderAnalysisStorageManager::shared().waitForBackgroundWork();
+        FCPLibraryStorageManager::shared().waitForWrites();
+        FileDuplicationTracker::shared().waitForPendingWrites();
+    }
+
+    // Rows go up and back down through the sizes, so that a text keeping
+    // the size it had before the switch shows as well as one left small.
+    void everyTextIsDrawnWhole_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<int>("size");
+        const std::pair<const char *, UITextSize> sizes[] = {
+            {"small", UITextSize::small}, {"medium", UITextSize::medium}, {"large", UITextSize::large},
+            {"back to medium", UITextSize::medium}, {"back to small", UITextSize::small}};
+        for (const char *view : {"render card", "media lists", "analysis panel", "preview hint"})
+            for (const auto &[name, size] : sizes)
+                QTest::addRow("%s at %s", view, name) << QString::fromLatin1(view) << int(size);
+    }
+    void everyTextIsDrawnWhole()
+    {
+        QFETCH(QString, view);
+        QFETCH(int, size);
+        AppPreferences::shared().setUiTextSize(UITextSize(size));
+        QWidget *shown = showView(view);
+        QVERIFY2(shown, qPrintable(view + QStringLiteral(" is not shown")));
+        test::drainEvents(); // the layouts the new fonts asked for
+        const QImage picture = shown->grab().toImage(); // lays the view out as it is painted
+        QVERIFY(!picture.isNull());
+
+        // The texts follow the chosen size: the window's body font is the
+        // application's times the size's scale.
+        const double body = m_window->content()->font().pointSizeF();
+        QVERIFY2(qAbs(body - QApplication::font().pointSizeF() * uiFontScale(UITextSize(size))) < 0.1,
+                 qPrintable(QString::number(body)));
+
+        QStringList clipped;
+        int texts = 0;
+        const auto check = [&](QWidget *widget, const QString &text) {
+            if (!widget->isVisibleTo(shown) || text.isEmpty())
+                return;
+            ++texts;
+            const double ratio = widget->font().pointSizeF() / body;
+            if (ratio < 0.7 || ratio > 1.6)
+                clipped.append(QStringLiteral("\"%1\" is at %2 of the body size").arg(text).arg(ratio));
+            if (const QString why = clipping(widget, text); !why.isEmpty())
+                clipped.append(why);
+        };
+        // Of the whole page, only the lists' item counts are this row's.
+        const bool countsOnly = view == u"media lists";
+        for (QLabel *label : shown->findChildren<QLabel *>())
+            if (!countsOnly || label->objectName() == u"headerCount")
+                check(label, label->text());
+        for (QAbstractButton *button : shown->findChildren<QAbstractButton *>())
+            if (!countsOnly)
+                check(button, button->text());
+        QVERIFY2(texts > 0, qPrintable(view));
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u'\n')));
+#ifdef RC_ARTEFACT_DIR
+        picture.save(QStringLiteral(RC_ARTEFACT_DIR "/text-size-%1-%2.png").arg(view).arg(QTest::currentDataTag()));
+#endif
+    }
+};
+
+QTEST_MAIN(TestTextSizes)
+#include "tst_textsizes.moc"
