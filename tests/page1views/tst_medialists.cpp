@@ -5,6 +5,7 @@
 #include "model/VolumeNames.h"
 #include "pages/libraries/views/MediaFileListSection.h"
 
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,6 +43,29 @@ QList<FCPMediaFile> links(int count)
     for (int i = 0; i < count; ++i)
         files.append(linkFile(QStringLiteral("l%1.mov").arg(i)));
     return files;
+}
+
+// Files named by one letter each, the same record for the same letter.
+QList<FCPMediaFile> lettered(const QString &letters, QHash<QChar, FCPMediaFile> &pool)
+{
+    QList<FCPMediaFile> files;
+    for (const QChar letter : letters) {
+        if (!pool.contains(letter))
+            pool.insert(letter, original(QString(letter) + QStringLiteral(".mov")));
+        files.append(pool.value(letter));
+    }
+    return files;
+}
+
+QStringList rangesOf(const QSignalSpy &spy, int firstArg)
+{
+    QStringList ranges;
+    for (const QList<QVariant> &call : spy) {
+        const int first = firstArg == 0 ? call.at(0).toModelIndex().row() : call.at(firstArg).toInt();
+        const int last = firstArg == 0 ? call.at(1).toModelIndex().row() : call.at(firstArg + 1).toInt();
+        ranges.append(QStringLiteral("%1-%2").arg(first).arg(last));
+    }
+    return ranges;
 }
 
 } // namespace
@@ -229,6 +253,104 @@ private slots:
         QCOMPARE(section.calculatedValidCount(), 40);
         QCOMPARE(section.headerCountText(), UiText::fromKey("symlink_count %lld %lld", {40, 3}).text());
         QVERIFY(mediaListKey("/A.fcpbundle", first.files) != mediaListKey("/B.fcpbundle", second.files));
+    }
+
+    // Files that come or go move the rows around the kept ones: no reset, one
+    // remove and one insert of what changed, and a kept row whose record
+    // changed repaints alone. Only a list with nothing in common resets.
+    void membershipChange_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("edited"); // kept files whose size changes
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("inserted");
+        QTest::addColumn<QStringList>("changed");
+        QTest::newRow("sorted in first") << "ABCD" << "XABCD" << "" << false << QStringList{} << QStringList{"0-0"}
+                                         << QStringList{};
+        QTest::newRow("sorted in between") << "ABCD" << "ABXCD" << "" << false << QStringList{}
+                                           << QStringList{"2-2"} << QStringList{};
+        QTest::newRow("sorted in last") << "ABCD" << "ABCDX" << "" << false << QStringList{} << QStringList{"4-4"}
+                                        << QStringList{};
+        QTest::newRow("one goes") << "ABCD" << "ACD" << "" << false << QStringList{"1-1"} << QStringList{}
+                                  << QStringList{};
+        QTest::newRow("last goes") << "ABCD" << "ABC" << "" << false << QStringList{"3-3"} << QStringList{}
+                                   << QStringList{};
+        QTest::newRow("one replaced") << "ABCD" << "AXCD" << "" << false << QStringList{"1-1"}
+                                      << QStringList{"1-1"} << QStringList{};
+        QTest::newRow("kept row changes beside an insertion")
+            << "ABCD" << "AXBCD" << "B" << false << QStringList{} << QStringList{"1-1"} << QStringList{"2-2"};
+        QTest::newRow("kept rows on both sides change beside a removal")
+            << "ABCD" << "ACD" << "AD" << false << QStringList{"1-1"} << QStringList{} << QStringList{"0-0", "2-2"};
+        QTest::newRow("neighbouring kept rows change as one run")
+            << "ABCDE" << "ABCDEX" << "CD" << false << QStringList{} << QStringList{"5-5"} << QStringList{"2-3"};
+        QTest::newRow("another library's list") << "ABCD" << "XY" << "" << true << QStringList{} << QStringList{}
+                                                << QStringList{};
+        QTest::newRow("emptied") << "ABCD" << "" << "" << true << QStringList{} << QStringList{} << QStringList{};
+    }
+
+    void membershipChange()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, edited);
+        QFETCH(bool, reset);
+        QFETCH(QStringList, removed);
+        QFETCH(QStringList, inserted);
+        QFETCH(QStringList, changed);
+        QHash<QChar, FCPMediaFile> pool;
+        MediaListModel model;
+        model.setFiles(lettered(before, pool));
+        for (const QChar letter : edited)
+            pool[letter] = pool.value(letter).withUpdatedSize(7'000'000);
+        const QList<FCPMediaFile> next = lettered(after, pool);
+
+        QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.setFiles(next);
+
+        QCOMPARE(resets.size(), reset ? 1 : 0);
+        QCOMPARE(rangesOf(removals, 1), removed);
+        QCOMPARE(rangesOf(insertions, 1), inserted);
+        QCOMPARE(rangesOf(changes, 0), changed);
+        QCOMPARE(model.rowCount(), next.size());
+        for (int row = 0; row < next.size(); ++row) {
+            QCOMPARE(model.fileAt(row).id, next.at(row).id);
+            QCOMPARE(model.fileAt(row).sizeBytes, next.at(row).sizeBytes);
+            QCOMPARE(model.indexOf(next.at(row).id).row(), row);
+        }
+    }
+
+    // The row the user selected stays selected (and current) when a file is
+    // sorted in above it or one above it goes.
+    void selectionFollowsItsFile_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("row");
+        QTest::newRow("inserted above") << "XABCD" << 3;
+        QTest::newRow("removed above") << "ACD" << 1;
+        QTest::newRow("inserted below") << "ABCXD" << 2;
+    }
+
+    void selectionFollowsItsFile()
+    {
+        QFETCH(QString, after);
+        QFETCH(int, row);
+        QHash<QChar, FCPMediaFile> pool;
+        MediaListModel model;
+        model.setFiles(lettered(QStringLiteral("ABCD"), pool));
+        QItemSelectionModel selection(&model);
+        selection.setCurrentIndex(model.index(2), QItemSelectionModel::ClearAndSelect);
+
+        model.setFiles(lettered(after, pool));
+
+        QCOMPARE(selection.selectedIndexes().size(), 1);
+        QCOMPARE(selection.selectedIndexes().first().row(), row);
+        QCOMPARE(selection.currentIndex().row(), row);
+        QCOMPARE(model.fileAt(row).id, pool.value(u'C').id);
     }
 
     // A size batch repaints rows in place: the list model is not reset.

@@ -15,7 +15,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QItemSelectionModel>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -464,6 +466,61 @@ private slots:
         QCoro::waitFor(runAddLibraryFlow(services));
         QVERIFY(ended);
         QVERIFY(!handed);
+    }
+    // Libraries that come or go are inserted and removed around the kept
+    // rows, and the selected library stays selected; a list with no end in
+    // common with the shown one resets.
+    void libraryListKeepsRows_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QString>("edits"); // removed and inserted ranges
+        QTest::addColumn<int>("selectedRow"); // where "C" is, -1 once gone
+        QTest::newRow("added first") << "XABCD" << false << "+0-0" << 3;
+        QTest::newRow("added between") << "ABXCD" << false << "+2-2" << 3;
+        QTest::newRow("added last") << "ABCDX" << false << "+4-4" << 2;
+        QTest::newRow("one removed") << "ACD" << false << "-1-1" << 1;
+        QTest::newRow("the selected one removed") << "ABD" << false << "-2-2" << -1;
+        QTest::newRow("another list") << "XY" << true << "" << -1;
+    }
+
+    void libraryListKeepsRows()
+    {
+        QFETCH(QString, after);
+        QFETCH(bool, reset);
+        QFETCH(QString, edits);
+        QFETCH(int, selectedRow);
+        const auto rowsOf = [](const QString &letters) {
+            QList<LibraryListModel::Row> rows;
+            for (const QChar letter : letters)
+                rows.append({nullptr, QStringLiteral("/Volumes/M/%1.fcpbundle").arg(letter), false});
+            return rows;
+        };
+        LibraryListModel model;
+        model.setRows(rowsOf(QStringLiteral("ABCD")));
+        QItemSelectionModel selection(&model);
+        selection.setCurrentIndex(model.indexOfLibrary(QStringLiteral("/Volumes/M/C.fcpbundle")),
+                                  QItemSelectionModel::ClearAndSelect);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
+        QStringList seen;
+        connect(&model, &QAbstractItemModel::rowsRemoved, this,
+                [&](const QModelIndex &, int first, int last) { seen.append(QStringLiteral("-%1-%2").arg(first).arg(last)); });
+        connect(&model, &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex &, int first, int last) { seen.append(QStringLiteral("+%1-%2").arg(first).arg(last)); });
+
+        model.setRows(rowsOf(after));
+
+        QCOMPARE(resets.size(), reset ? 1 : 0);
+        QCOMPARE(seen.join(u' '), edits);
+        QCOMPARE(model.rowCount(), after.size());
+        for (int row = 0; row < after.size(); ++row)
+            QCOMPARE(model.indexOfLibrary(model.rowAt(row).url).row(), row);
+        // (A removed current row hands "current" to a neighbour: Qt's rule.)
+        if (selectedRow >= 0)
+            QCOMPARE(selection.currentIndex().row(), selectedRow);
+        QCOMPARE(selection.selectedIndexes().size(), selectedRow < 0 ? 0 : 1);
+        if (selectedRow >= 0)
+            QCOMPARE(selection.selectedIndexes().first().row(), selectedRow);
     }
 };
 

@@ -23,6 +23,7 @@
 #include "ui/ScaledStacks.h"
 #include "ui/SectionHeaderView.h"
 #include "ui/ShellColors.h"
+#include "ui/KeyedListEnds.h"
 #include "ui/SymbolIcons.h"
 #include "ui/UITextSizeScaling.h"
 
@@ -36,6 +37,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace rc {
@@ -102,14 +104,39 @@ void LibraryListModel::setRows(QList<Row> rows)
             emit dataChanged(index(0), index(int(m_rows.size()) - 1));
         return;
     }
-    beginResetModel();
-    m_rows = std::move(rows);
+    const auto same = [](const Row &row) -> const Row & { return row; };
+    const KeyedListEnds ends = keyedListEnds(m_rows, rows, same, same);
+    if (m_rows.isEmpty() || rows.isEmpty() || ends.head + ends.tail == 0) {
+        // Another list altogether: nothing shown stays.
+        beginResetModel();
+        m_rows = std::move(rows);
+        reindex();
+        ++m_resets;
+        endResetModel();
+        return;
+    }
+    // Libraries that came or went: the rows kept stay, with the scroll
+    // position on them.
+    if (ends.oldMiddle > 0) {
+        beginRemoveRows({}, int(ends.head), int(ends.head + ends.oldMiddle - 1));
+        m_rows.remove(ends.head, ends.oldMiddle);
+        endRemoveRows();
+    }
+    if (ends.newMiddle > 0) {
+        beginInsertRows({}, int(ends.head), int(ends.head + ends.newMiddle - 1));
+        m_rows.insert(ends.head, ends.newMiddle, Row{});
+        std::copy(rows.cbegin() + ends.head, rows.cbegin() + ends.head + ends.newMiddle, m_rows.begin() + ends.head);
+        endInsertRows();
+    }
+    reindex();
+}
+
+void LibraryListModel::reindex()
+{
     m_rowByUrl.clear();
     for (int i = 0; i < m_rows.size(); ++i)
         if (!m_rows[i].notice)
             m_rowByUrl.insert(m_rows[i].url, i);
-    ++m_resets;
-    endResetModel();
 }
 
 QModelIndex LibraryListModel::indexOfLibrary(const QString &url) const
@@ -587,6 +614,8 @@ void LibrarySelectorView::rebuildRows()
             rows.append({section, url, false});
     }
     m_listModel.setRows(std::move(rows));
+    // What the kept rows show (a status, a size) may have changed with them.
+    m_list->viewport()->update();
     m_body->setCurrentIndex(m_folders.folders().isEmpty() ? 0 : 1);
 }
 

@@ -39,7 +39,9 @@ ScanningStatusTexts scanningStatusTexts(const QString &statusText);
 
 // The libraries of every monitored folder in one list, folder after folder,
 // keyed by bundle path; an inaccessible folder contributes one notice row.
-// Rows whose list stays the same change through dataChanged.
+// Rows whose list stays the same change through dataChanged; libraries that
+// come or go are inserted and removed around the rows kept, and only a list
+// with no end in common with the shown one resets the model.
 class LibraryListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -62,6 +64,8 @@ public:
     int resets() const { return m_resets; }
 
 private:
+    void reindex();
+
     QList<Row> m_rows;
     QHash<QString, int> m_rowByUrl;
     int m_resets = 0;

@@ -7,6 +7,7 @@
 #include "pages/libraries/views/Page1Widgets.h"
 #include "platform/WhenFinished.h"
 #include "ui/FileListRow.h"
+#include "ui/KeyedListEnds.h"
 #include "ui/KeyboardNavigableList.h"
 #include "ui/ScaledStacks.h"
 #include "ui/SectionHeaderView.h"
@@ -21,6 +22,9 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent>
+
+#include <algorithm>
+#include <tuple>
 
 namespace rc {
 
@@ -58,6 +62,26 @@ QVariant MediaListModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
+namespace {
+
+const QUuid &fileId(const FCPMediaFile &file)
+{
+    return file.id;
+}
+
+// What a row shows of its record (and what its delegate reads of it).
+bool sameRow(const FCPMediaFile &a, const FCPMediaFile &b)
+{
+    const auto fields = [](const FCPMediaFile &f) {
+        return std::tie(f.id, f.url, f.name, f.size, f.sizeBytes, f.mediaType, f.isSymlink, f.symlinkTarget,
+                        f.modificationDate, f.creationDate, f.isMissingReference,
+                        f.missingReferenceExpectedRelativePath, f.missingReferenceLibraryPath);
+    };
+    return fields(a) == fields(b);
+}
+
+} // namespace
+
 void MediaListModel::setFiles(QList<FCPMediaFile> files)
 {
     const bool sameRows = files.size() == m_files.size()
@@ -69,14 +93,63 @@ void MediaListModel::setFiles(QList<FCPMediaFile> files)
         allRowsChanged();
         return;
     }
-    beginResetModel();
+    const KeyedListEnds ends = keyedListEnds(m_files, files, fileId, fileId);
+    const bool replaced = m_files.isEmpty() || files.isEmpty()
+                          || std::none_of(files.cbegin(), files.cend(),
+                                          [this](const FCPMediaFile &file) { return m_rowById.contains(file.id); });
+    if (replaced) {
+        // Another list altogether (another library, or the first): nothing
+        // shown stays, so nothing is kept.
+        beginResetModel();
+        m_files = std::move(files);
+        reindex();
+        ++m_resets;
+        endResetModel();
+        return;
+    }
+    // Files came or went (a rescan, a relink): the rows kept stay, with the
+    // selection and the scroll position on them.
+    const QList<FCPMediaFile> previous = m_files;
+    if (ends.oldMiddle > 0) {
+        beginRemoveRows({}, int(ends.head), int(ends.head + ends.oldMiddle - 1));
+        m_files.remove(ends.head, ends.oldMiddle);
+        endRemoveRows();
+    }
+    if (ends.newMiddle > 0) {
+        beginInsertRows({}, int(ends.head), int(ends.head + ends.newMiddle - 1));
+        m_files.insert(ends.head, ends.newMiddle, FCPMediaFile{});
+        std::copy(files.cbegin() + ends.head, files.cbegin() + ends.head + ends.newMiddle,
+                  m_files.begin() + ends.head);
+        endInsertRows();
+    }
     m_files = std::move(files);
+    reindex();
+    // A kept row whose record changed repaints, in runs of such rows.
+    qsizetype runStart = -1;
+    const auto endRun = [&](qsizetype end) {
+        if (runStart >= 0)
+            emit dataChanged(index(int(runStart)), index(int(end - 1)));
+        runStart = -1;
+    };
+    const auto compare = [&](qsizetype from, qsizetype to, qsizetype oldOffset) {
+        for (qsizetype row = from; row < to; ++row) {
+            if (sameRow(previous.at(row - oldOffset), m_files.at(row)))
+                endRun(row);
+            else if (runStart < 0)
+                runStart = row;
+        }
+        endRun(to);
+    };
+    compare(0, ends.head, 0);
+    compare(ends.head + ends.newMiddle, m_files.size(), ends.newMiddle - ends.oldMiddle);
+}
+
+void MediaListModel::reindex()
+{
     m_rowById.clear();
     m_rowById.reserve(m_files.size());
     for (int i = 0; i < m_files.size(); ++i)
         m_rowById.insert(m_files[i].id, i);
-    ++m_resets;
-    endResetModel();
 }
 
 QModelIndex MediaListModel::indexOf(const QUuid &id) const
@@ -266,6 +339,8 @@ void MediaFileListSection::setInputs(MediaListInputs inputs)
 {
     m_inputs = std::move(inputs);
     m_model.setFiles(m_inputs.files);
+    // The marks and the selection live here, not in the model's rows.
+    m_list->viewport()->update();
     m_empty->setText(m_inputs.emptyMessage);
     m_body->setCurrentIndex(m_inputs.files.isEmpty() ? 0 : 1);
     const QString key = mediaListKey(m_inputs.libraryPath, m_inputs.files);

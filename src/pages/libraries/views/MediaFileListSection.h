@@ -23,8 +23,10 @@ class SectionHeaderView;
 class SymlinkSizeLoader;
 
 // One media list of the shown library: one row per file in the given order,
-// keyed by the file's id. A new list resets the model; a change of what rows
-// show (sizes arriving, marks, the selection) repaints them in place.
+// keyed by the file's id. Files that come or go are inserted and removed
+// around the rows kept; only a list with nothing in common with the shown one
+// (another library's) resets the model. A change of what rows show (sizes
+// arriving, marks, the selection) repaints them in place.
 class MediaListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -42,6 +44,8 @@ public:
     int resets() const { return m_resets; }
 
 private:
+    void reindex();
+
     QList<FCPMediaFile> m_files;
     QHash<QUuid, int> m_rowById;
     int m_resets = 0;

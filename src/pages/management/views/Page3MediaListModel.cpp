@@ -3,6 +3,7 @@
 #include "appservices/AppPreferences.h"
 #include "model/VolumeNames.h"
 #include "pages/management/Page3ViewModel.h"
+#include "ui/KeyedListEnds.h"
 
 namespace rc::page3 {
 
@@ -157,18 +158,10 @@ void MediaListModel::setSnapshot(const Page3DisplaySnapshot &snapshot)
     headers.collapsedVolumes = snapshot.collapsedVolumes;
     headers.showVolumeGrouping = snapshot.showVolumeGrouping;
 
-    // The common head and tail by id; what lies between went, came or both.
-    const qsizetype oldSize = m_items.size();
-    const qsizetype newSize = next.size();
-    qsizetype head = 0;
-    while (head < oldSize && head < newSize && displayItemId(m_items.at(head)) == displayItemId(next.at(head)))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < oldSize - head && tail < newSize - head
-           && displayItemId(m_items.at(oldSize - 1 - tail)) == displayItemId(next.at(newSize - 1 - tail)))
-        ++tail;
-    const qsizetype oldMiddle = oldSize - head - tail;
-    const qsizetype newMiddle = newSize - head - tail;
+    const KeyedListEnds ends = keyedListEnds(m_items, next, displayItemId, displayItemId);
+    const qsizetype head = ends.head;
+    const qsizetype oldMiddle = ends.oldMiddle;
+    const qsizetype newMiddle = ends.newMiddle;
 
     // Between the removal and the insertion the rows are the new head and
     // tail: the new items with the middle still to come left out.
