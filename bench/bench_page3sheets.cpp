@@ -128,7 +128,7 @@ int main(int argc, char **argv)
         {
             QElapsedTimer timer;
             timer.start();
-            LibraryEmbedModePanel panel(*rig.model, [](const QString &) {});
+            LibraryEmbedModePanel panel(*rig.model, rig.model->services().clock, [](const QString &) {});
             panel.resize(520, 640);
             panel.show();
             QPainter painter(&panelTarget);

@@ -118,7 +118,7 @@ int main(int argc, char **argv)
         {
             QElapsedTimer timer;
             timer.start();
-            MediaListView view(*rig->model, [] () -> Page3DropActions & { std::abort(); });
+            MediaListView view(*rig->model, rig->model->services().preferences, [] () -> Page3DropActions & { std::abort(); });
             view.resize(480, 700);
             view.show();
             view.doItemsLayout();

@@ -1,6 +1,5 @@
 #include "preview/FullScreenMediaView.h"
 
-#include "appservices/AppPreferences.h"
 #include "core/Clock.h"
 #include "core/VolumeEventService.h"
 #include "core/VolumePaths.h"
@@ -10,15 +9,12 @@
 #include "preview/PlayerViews.h"
 #include "preview/PreviewFormatting.h"
 #include "ui/DonutProgressView.h"
-#include "ui/FullScreenPanel.h"
 #include "ui/UITextSizeScaling.h"
 
-#include <QApplication>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -398,29 +394,6 @@ void FullScreenMediaView::refresh()
     m_hud->setPlayer(m_currentPlayer);
     m_hud->setNavigation(hasPrevious(), hasNext());
     m_hud->setPlaying(m_isPlaying);
-}
-
-FullScreenPanel *FullScreenMediaView::present(Inputs inputs, PreviewServices services)
-{
-    auto *panel = new FullScreenPanel;
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    auto onClose = inputs.onClose;
-    QPointer<FullScreenPanel> guard(panel);
-    inputs.onClose = [onClose, guard](const FCPMediaFile &file) {
-        if (onClose)
-            onClose(file);
-        if (guard)
-            guard->close();
-    };
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new FullScreenMediaView(std::move(inputs), std::move(services), panel));
-    applyUITextSize(panel, AppPreferences::shared().uiTextSize());
-    QScreen *screen = nullptr;
-    if (QWidget *focused = QApplication::activeWindow())
-        screen = focused->screen();
-    panel->presentOn(screen ? screen : QGuiApplication::primaryScreen());
-    return panel;
 }
 
 } // namespace rc

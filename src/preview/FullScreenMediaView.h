@@ -16,7 +16,6 @@ namespace rc {
 class AudioWaveformView;
 class ControlFreePlayerView;
 class FullScreenHUDOverlay;
-class FullScreenPanel;
 class FittedImageView;
 class MediaPlayback;
 
@@ -67,11 +66,6 @@ public:
     void stepVolume(float step);
     void showHUD();
     void closeViewer();
-
-    // Shows a viewer as the only content of a full-screen panel on the screen
-    // of the focused window (else the primary one), at the user's text size.
-    // The panel deletes itself once closed.
-    static FullScreenPanel *present(Inputs inputs, PreviewServices services = {});
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -21,6 +21,7 @@
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FileSizeLoading.h"
 #include "pages/mediafolders/views/Page2ContentView.h"
+#include "platform/FileManagerActions.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
@@ -141,6 +142,16 @@ Page2ScreenServices applicationPage2ScreenServices()
     return services;
 }
 
+Page3ScreenServices applicationPage3ScreenServices()
+{
+    // The shared file manager is looked up at each call, so that a fake a
+    // test installs later still takes the request; it reports its failures.
+    return {AppPreferences::shared(),
+            Clock::system(),
+            {[](const QString &path) { platform::FileManagerActions::shared().reveal({path}); },
+             [](const QString &path) { platform::FileManagerActions::shared().open(path); }}};
+}
+
 ShellPageServices applicationShellPages(const ApplicationPageModels &models)
 {
     ShellPageServices pages = defaultShellPageServices();
@@ -160,8 +171,8 @@ ShellPageServices applicationShellPages(const ApplicationPageModels &models)
                 return new Page2ContentView(*folders, applicationPage2ScreenServices());
         if (page == PageTab::page3)
             if (std::shared_ptr<Page3ViewModel> management = page3.lock())
-                return new Page3ContentView(*management, &MonitoredFoldersManager::shared(),
-                                            &AppMenuCommandBus::shared());
+                return new Page3ContentView(*management, applicationPage3ScreenServices(),
+                                            &MonitoredFoldersManager::shared(), &AppMenuCommandBus::shared());
         return otherPages(page, model);
     };
     pages.leavePage3 = [page3] {

@@ -8,6 +8,7 @@ struct ApplicationPageModels;
 class Page1ViewModel;
 struct Page1ScreenServices;
 struct Page2ScreenServices;
+struct Page3ScreenServices;
 
 // The pages' screens over the process's page models, each with the
 // process's own collaborators: what the main window is given.
@@ -19,5 +20,9 @@ Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model);
 // Page 2's screen collaborators in the process: the registry, the usage
 // marks, the stored analyses, the metadata cache, the volume events.
 Page2ScreenServices applicationPage2ScreenServices();
+
+// Page 3's screen collaborators in the process: the preferences, the clock
+// and the desktop's file manager.
+Page3ScreenServices applicationPage3ScreenServices();
 
 } // namespace rc

@@ -1,4 +1,5 @@
 #include "../page3/Page3Testing.h"
+#include "Page3ScreenTesting.h"
 
 #include "core/Localizable.h"
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
@@ -245,7 +246,7 @@ private slots:
         const QUuid skipped = destination.assignedItems[1].id;
         model.setExternalDestinations({destination});
         model.setExternalTransferMode(mode);
-        ExternalToExternalPanel panel(model);
+        ExternalToExternalPanel panel(model, screenServicesOf(model));
         panel.show();
         QSignalSpy asked(&model, &Page3ViewModel::affectedLibrariesConfirmChanged);
         QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);

@@ -1,4 +1,5 @@
 #include "../page3/Page3Testing.h"
+#include "Page3ScreenTesting.h"
 
 #include "pages/management/views/Page3ConflictResolutionView.h"
 #include "pages/management/views/DestinationPanelHost.h"
@@ -242,7 +243,7 @@ private slots:
     // its answer to the model, and removes it when the model is done.
     void hostPresentsTheSheet()
     {
-        DestinationPanelHost host(*rig->model, []() -> Page3DropActions & { qFatal("no drop in this test"); });
+        DestinationPanelHost host(*rig->model, screenServicesOf(*rig->model), []() -> Page3DropActions & { qFatal("no drop in this test"); });
         host.show();
         QVERIFY(!host.findChild<Page3ConflictResolutionView *>());
         rig->model->setConflictRows(rowsOf(QStringLiteral("ss")));

@@ -3,6 +3,7 @@
 // request, the clear-list rule, the run button's help, the mode choice, and
 // what the offscreen panel draws.
 #include "../page3/Page3EmbedFixture.h"
+#include "Page3ScreenTesting.h"
 
 #include "core/Localizable.h"
 #include "fileops/LibraryEmbedValidator.h"
@@ -107,7 +108,7 @@ class TestEmbedPanel : public QObject
     Page3ViewModel &model() { return *f->rig.model; }
     std::unique_ptr<LibraryEmbedModePanel> panel()
     {
-        auto made = std::make_unique<LibraryEmbedModePanel>(model(), [this](const QString &url) { opened.append(url); });
+        auto made = std::make_unique<LibraryEmbedModePanel>(model(), model().services().clock, [this](const QString &url) { opened.append(url); });
         made->resize(520, 560);
         made->show();
         return made;
@@ -491,7 +492,7 @@ private slots:
     void hostShowsThePanel()
     {
         f->rig.preferences.setPage3DestinationMode(Page3DestinationMode::libraryEmbed);
-        DestinationPanelHost host(model(), []() -> Page3DropActions & { qFatal("no drop in this test"); });
+        DestinationPanelHost host(model(), screenServicesOf(model()), []() -> Page3DropActions & { qFatal("no drop in this test"); });
         host.show();
         auto *shown = host.findChild<LibraryEmbedModePanel *>();
         QVERIFY(shown);
@@ -514,7 +515,7 @@ private slots:
         };
         f->rig.make();
         f->rig.preferences.setPage3DestinationMode(Page3DestinationMode::libraryEmbed);
-        DestinationPanelHost host(model(), []() -> Page3DropActions & { qFatal("no drop in this test"); });
+        DestinationPanelHost host(model(), screenServicesOf(model()), []() -> Page3DropActions & { qFatal("no drop in this test"); });
         host.resize(520, 560);
         host.show();
         model().setLibraryEmbedState(stateWith(2, false));

@@ -2,6 +2,7 @@
 // red and yellow files, how the panel host presents it, and what a confirmed
 // run does to the files on two volumes.
 #include "../page3/Page3Testing.h"
+#include "Page3ScreenTesting.h"
 
 #include "pages/management/views/DestinationPanelHost.h"
 #include "pages/management/views/EmbedDeletionWarningSheet.h"
@@ -188,7 +189,7 @@ private slots:
     // sheet of its own.
     void hostPresentsTheWarning()
     {
-        DestinationPanelHost host(*rig->model, []() -> Page3DropActions & { qFatal("no drop in this test"); });
+        DestinationPanelHost host(*rig->model, screenServicesOf(*rig->model), []() -> Page3DropActions & { qFatal("no drop in this test"); });
         host.show();
         QVERIFY(!host.findChild<EmbedDeletionWarningSheet *>());
         rig->model->setEmbedDeletionWarning(warningOf(1, 0));
@@ -270,7 +271,7 @@ private slots:
             return found;
         });
 
-        DestinationPanelHost host(model, []() -> Page3DropActions & { qFatal("no drop in this test"); });
+        DestinationPanelHost host(model, screenServicesOf(model), []() -> Page3DropActions & { qFatal("no drop in this test"); });
         host.show();
         QSignalSpy applied(&model, &Page3ViewModel::loadApplied);
         QSignalSpy refreshed(&model, &Page3ViewModel::libraryEmbedStateRefreshed);

@@ -1,5 +1,6 @@
 #include "core/Localizable.h"
 #include "../page3/Page3Testing.h"
+#include "Page3ScreenTesting.h"
 
 #include "pages/management/views/DestinationPanelHost.h"
 #include "pages/management/views/ElidedLabel.h"
@@ -99,7 +100,7 @@ private slots:
     // The host shows this panel for its mode and leaves it for another.
     void hostShowsThePanel()
     {
-        DestinationPanelHost host(model(), []() -> Page3DropActions & { qFatal("no drop in this test"); });
+        DestinationPanelHost host(model(), screenServicesOf(model()), []() -> Page3DropActions & { qFatal("no drop in this test"); });
         host.show();
         auto *panel = host.findChild<ExternalToExternalPanel *>();
         QVERIFY(panel);
@@ -131,7 +132,7 @@ private slots:
         QFETCH(QString, second);
         QFETCH(QString, third);
         QFETCH(int, lastShownMs);
-        ExternalToExternalPanel panel(model());
+        ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         QVERIFY(panel.banner()->isHidden());
         model().setExternalAssignNotice(QStringLiteral("A"));
@@ -186,7 +187,7 @@ private slots:
         QFETCH(bool, on);
         QFETCH(bool, reducedMotion);
         const auto restoreMotion = qScopeGuard([] { platform::setPrefersReducedMotion(std::nullopt); });
-        ExternalToExternalPanel panel(model());
+        ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         QMimeData mime;
@@ -267,7 +268,7 @@ private slots:
         model().setExternalDestinations({folder(root + "/Known")});
         if (busy)
             model().setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
-        ExternalToExternalPanel panel(model());
+        ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         QCOMPARE(panel.addButton()->isEnabled(), !busy);
         const QList<QUrl> urls{QUrl::fromLocalFile(root + "/Archive"),    QUrl::fromLocalFile(root + "/clip.mov"),
@@ -302,7 +303,7 @@ private slots:
         QDir().mkpath(root + "/Archive");
         QVERIFY(QFile::link(rig->env.storageFolder(), root + "/Shortcut"));
         rig->preferences.setPage3DestinationMode(Page3DestinationMode::externalToExternal);
-        DestinationPanelHost host(model(), []() -> Page3DropActions & { qFatal("no media drop in this test"); });
+        DestinationPanelHost host(model(), screenServicesOf(model()), []() -> Page3DropActions & { qFatal("no media drop in this test"); });
         host.show();
         auto *panel = host.findChild<ExternalToExternalPanel *>();
         QVERIFY(panel && panel->isVisible());
@@ -324,7 +325,7 @@ private slots:
     void emptyStateTakesAFolder()
     {
         QDir().mkpath(rig->env.root() + "/Archive");
-        ExternalToExternalPanel panel(model());
+        ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         QVERIFY(panel.emptyState()->isVisible());
         QSignalSpy changed(&model(), &Page3ViewModel::externalDestinationsChanged);
@@ -348,7 +349,7 @@ private slots:
     void modeRows()
     {
         QFETCH(TransferMode, mode);
-        ExternalToExternalPanel panel(model());
+        ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         QCOMPARE(model().externalTransferMode(), TransferMode::backup);
         QTest::mouseClick(panel.modeRow(mode), Qt::LeftButton);
@@ -431,7 +432,7 @@ private slots:
         QFETCH(QString, payload);
         QFETCH(int, skipped);
         model().setExternalDestinations({folder(rig->backup + "/Archive")});
-        ExternalToExternalPanel panel(model());
+        ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         Page3ExternalDestinationFolderSection *card = panel.sections().value(0);
         QVERIFY(card);
@@ -478,7 +479,7 @@ private slots:
         const Page3ExternalDestination archive = folder(rig->backup + "/Archive", items);
         const Page3ExternalDestination other = folder(rig->backup + "/Archive 2", 1);
         model().setExternalDestinations({archive, other});
-        ExternalToExternalPanel panel(model());
+        ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         Page3ExternalDestinationFolderSection *card = panel.sections().value(0);
         QTest::mouseClick(card->removeButton(), Qt::LeftButton);
@@ -537,7 +538,7 @@ private slots:
             model().setActiveTransfer(ActiveTransfer::externalToExternal(other.id));
         if (running == "library")
             model().setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
-        ExternalToExternalPanel panel(model());
+        ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         Page3ExternalDestinationFolderSection *card = panel.sections().value(0);
         const bool active = running == "this";
@@ -561,7 +562,7 @@ private slots:
     {
         const Page3ExternalDestination archive = folder(rig->backup + "/Archive", 2);
         model().setExternalDestinations({archive});
-        ExternalToExternalPanel panel(model());
+        ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         Page3ExternalDestinationFolderSection *card = panel.sections().value(0);
         QVERIFY(card->itemList()->isVisible());
@@ -579,7 +580,7 @@ private slots:
     {
         const Page3ExternalDestination archive = folder(rig->backup + "/Archive", 3);
         model().setExternalDestinations({archive});
-        ExternalToExternalPanel panel(model());
+        ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.resize(480, 600);
         panel.show();
         Page3ExternalDestinationFolderSection *card = panel.sections().value(0);
@@ -604,7 +605,7 @@ private slots:
     {
         const Page3ExternalDestination archive = folder(rig->backup + "/Archive", 2);
         model().setExternalDestinations({archive});
-        ExternalToExternalPanel panel(model());
+        ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         auto *items = qobject_cast<ExternalItemsModel *>(panel.sections().value(0)->itemList()->model());
         QSignalSpy changed(items, &QAbstractItemModel::dataChanged);
@@ -634,6 +635,24 @@ private slots:
         QCOMPARE(externalItemSizeText(bytes), text);
     }
 
+    // Each card's folder button opens its own folder through the file
+    // manager the panel was given, also beside a folder sharing its prefix.
+    void eachCardOpensItsOwnFolder()
+    {
+        model().setExternalDestinations({folder(rig->backup + "/Archive", 1), folder(rig->backup + "/Archive 2", 1)});
+        QStringList opened;
+        Page3ScreenServices services = screenServicesOf(model());
+        services.files.open = [&](const QString &path) { opened.append(path); };
+        services.files.reveal = [&](const QString &path) { opened.append("reveal " + path); };
+        ExternalToExternalPanel panel(model(), services);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QCOMPARE(panel.sections().size(), 2);
+        for (int card : {1, 0})
+            QTest::mouseClick(panel.sections().value(card)->openButton(), Qt::LeftButton);
+        QCOMPARE(opened, (QStringList{rig->backup + "/Archive 2", rig->backup + "/Archive"}));
+    }
+
     // The panel as drawn with a selected move and two folders, one moving:
     // the move's radio is red, the running folder shows its progress where
     // its buttons were. The PNG is kept to look at.
@@ -648,7 +667,7 @@ private slots:
         model().reportTransferProgress(1'200'000, 3'600'000, "clip 1.mov");
         model().activityState().setFileStatusUpdates({{moving.assignedItems[0].id, TransferFileStatus::completed()}});
         model().setExternalAssignNotice(QStringLiteral("1 item can't be moved between external folders"));
-        ExternalToExternalPanel panel(model());
+        ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.resize(520, 560);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));

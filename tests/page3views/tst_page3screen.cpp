@@ -1,4 +1,5 @@
 #include "../page3/Page3Testing.h"
+#include "Page3ScreenTesting.h"
 
 #include "pages/management/views/Page3ContentView.h"
 #include "pages/management/views/Page3DragPayload.h"
@@ -119,7 +120,7 @@ private slots:
     {
         QFETCH(TransferMode, chosen);
         setLocalizationLanguage(QLocale::English);
-        Page3ContentView view(*rig->model, nullptr);
+        Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
         view.resize(1280, 800);
         view.show();
         auto *panel = view.findChild<TransferModePanel *>();
@@ -166,7 +167,7 @@ private slots:
         state.etaAnchorAt = rig->clock.now();
         rig->model->activityState().setActiveTransferState(state);
 
-        Page3ContentView view(*rig->model, nullptr);
+        Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
         view.resize(1280, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -227,7 +228,7 @@ private slots:
     void dropsWhileACardRuns()
     {
         rig->model->setActiveTransfer(ActiveTransfer::libraryToExternal(two));
-        Page3ContentView view(*rig->model, nullptr);
+        Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
         view.resize(1280, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -277,7 +278,7 @@ private slots:
 
     void dropsWhenIdle()
     {
-        Page3ContentView view(*rig->model, nullptr);
+        Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
         view.resize(1280, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -295,11 +296,30 @@ private slots:
         QVERIFY(rig->model->destinations().at(1).assignedFiles.isEmpty());
     }
 
+    // Each card's folder button opens its own folder, not its neighbour's,
+    // through the file manager the screen was given.
+    void eachCardOpensItsOwnFolder()
+    {
+        QStringList opened;
+        Page3ScreenServices services = screenServicesOf(*rig->model);
+        services.files.open = [&](const QString &path) { opened.append(path); };
+        services.files.reveal = [&](const QString &path) { opened.append("reveal " + path); };
+        Page3ContentView view(*rig->model, services, nullptr);
+        view.resize(1280, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        for (const QUuid &id : {two, one})
+            for (DestinationFolderSection *card : view.findChildren<DestinationFolderSection *>())
+                if (card->destinationId() == id)
+                    QTest::mouseClick(card->findChild<QToolButton *>(QStringLiteral("page3CardOpen")), Qt::LeftButton);
+        QCOMPARE(opened, (QStringList{rig->backup + "/Two", rig->backup + "/One"}));
+    }
+
     // A folder dropped on a card is added as a destination, as on the
     // panel's free space; a text that names no media row is refused.
     void aFolderDroppedOnACardBecomesADestination()
     {
-        Page3ContentView view(*rig->model, nullptr);
+        Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
         view.resize(1280, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -348,7 +368,7 @@ private slots:
     {
         QFETCH(int, drag);
         QFETCH(double, ratio);
-        Page3ContentView view(*rig->model, nullptr);
+        Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
         // Tall enough that the panels' own minimum heights leave the bounds
         // to the ratio.
         view.resize(1280, 2400);
@@ -378,7 +398,7 @@ private slots:
 
     void folderDropChecksOffTheGuiThread()
     {
-        Page3ContentView view(*rig->model, nullptr);
+        Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
         view.resize(1280, 800);
         view.show();
         auto *panel = view.findChild<TransferModePanel *>();

@@ -3,6 +3,7 @@
 #include "ui/KindColors.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QListWidget>
 #include <QLocale>
 #include <QTest>
@@ -146,7 +147,7 @@ private slots:
         QFETCH(QStringList, extras);
         QFETCH(QString, notDone);
         QFETCH(bool, failedLine);
-        TransferResultSheet sheet(data, {}, nullptr);
+        TransferResultSheet sheet(data, {}, {}, nullptr);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
         auto *status = sheet.findChild<QLabel *>(QStringLiteral("page3ResultStatusSymbol"));
@@ -173,7 +174,7 @@ private slots:
     {
         Data data = partialRun();
         data.cancelledItems = {fileRow(QStringLiteral("c.mov"))};
-        TransferResultSheet sheet(data, {}, nullptr);
+        TransferResultSheet sheet(data, {}, {}, nullptr);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
         auto *succeeded = sheet.findChild<QListWidget *>(QStringLiteral("page3ResultSucceededItems"));
@@ -192,11 +193,49 @@ private slots:
         QVERIFY(!failed->isVisible());
     }
 
+    // The reveal button hands the destination to the file manager: a folder
+    // opens, a library is shown selected in its folder, and a run with no
+    // destination offers no button.
+    void revealHandsTheDestinationToTheFileManager_data()
+    {
+        QTest::addColumn<Data>("data");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QStringList>("revealed");
+        Data toFolder = moveWithRepointedLinks();
+        toFolder.destinationURL = QStringLiteral("/Volumes/Media/Archive");
+        toFolder.destinationIcon = Data::DestinationIcon::folder(Data::FolderTint::indigo);
+        QTest::newRow("folder") << toFolder << QStringList{"/Volumes/Media/Archive"} << QStringList{};
+        Data toLibrary = embedWithDeletions();
+        QTest::newRow("library") << toLibrary << QStringList{} << QStringList{"/Volumes/Media/L.fcpbundle"};
+        Data nowhere = moveWithRepointedLinks();
+        nowhere.destinationURL = std::nullopt;
+        QTest::newRow("no destination") << nowhere << QStringList{} << QStringList{};
+    }
+    void revealHandsTheDestinationToTheFileManager()
+    {
+        QFETCH(Data, data);
+        QFETCH(QStringList, opened);
+        QFETCH(QStringList, revealed);
+        QStringList didOpen;
+        QStringList didReveal;
+        const Page3FileActions files{[&](const QString &path) { didReveal.append(path); },
+                                     [&](const QString &path) { didOpen.append(path); }};
+        TransferResultSheet sheet(data, {}, files, nullptr);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        auto *reveal = sheet.findChild<QPushButton *>(QStringLiteral("page3ResultReveal"));
+        QCOMPARE(reveal != nullptr, data.destinationURL.has_value());
+        if (reveal)
+            QTest::mouseClick(reveal, Qt::LeftButton);
+        QCOMPARE(didOpen, opened);
+        QCOMPARE(didReveal, revealed);
+    }
+
     // The re-analysis row goes when the re-analysis ends; the sheet stays.
     void reanalysisRowFollowsTheRun()
     {
         bool running = true;
-        TransferResultSheet sheet(embedWithDeletions(), [&] { return running; }, nullptr);
+        TransferResultSheet sheet(embedWithDeletions(), [&] { return running; }, {}, nullptr);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
         auto *row = sheet.findChild<QWidget *>(QStringLiteral("page3ResultReanalysis"));

@@ -10,7 +10,6 @@
 #include "pages/management/views/Page3DropRouting.h"
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
-#include "platform/FileManagerActions.h"
 #include "ui/ScaledLength.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
@@ -27,9 +26,11 @@
 namespace rc::page3 {
 
 DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid destinationId,
-                                                   DropActionsSource actions, QWidget *parent)
+                                                   Page3FileActions files, DropActionsSource actions,
+                                                   QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_fileManager(std::move(files))
     , m_destinationId(destinationId)
     , m_actions(std::move(actions))
 {
@@ -58,6 +59,7 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     m_start->setToolTip(localized(QStringLiteral("export_start_help")));
     m_remove->setToolTip(localized(QStringLiteral("remove_folder")));
     auto *reveal = flatButton({}, header);
+    reveal->setObjectName(QStringLiteral("page3CardOpen"));
     reveal->setIcon(QIcon(symbols::pixmap(QStringLiteral("folder"), 14, shellcolors::secondaryText(), 2)));
     reveal->setToolTip(localized(QStringLiteral("Finder에서 폴더 열기")));
     headerLayout->addWidget(m_expand);
@@ -82,7 +84,7 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     connect(m_remove, &QToolButton::clicked, this, [this] { m_model.removeTransferDestination(m_destinationId); });
     connect(reveal, &QToolButton::clicked, this, [this] {
         if (const TransferDestination *destination = m_model.destination(m_destinationId))
-            platform::FileManagerActions::shared().open(destination->url);
+            m_fileManager.open(destination->url);
     });
     connect(&model, &Page3ViewModel::activeTransferChanged, this, &DestinationFolderSection::refresh);
     refresh();

@@ -4,6 +4,7 @@
 #include "pages/management/views/AssignedFilesListContent.h"
 #include "pages/management/views/ClearListButton.h"
 #include "pages/management/views/Page3DropActionsSource.h"
+#include "pages/management/views/Page3FileActions.h"
 
 #include <QListView>
 #include <QUuid>
@@ -27,8 +28,8 @@ class DestinationFolderSection : public QWidget
 {
     Q_OBJECT
 public:
-    DestinationFolderSection(Page3ViewModel &model, QUuid destinationId, DropActionsSource actions,
-                             QWidget *parent = nullptr);
+    DestinationFolderSection(Page3ViewModel &model, QUuid destinationId, Page3FileActions files,
+                             DropActionsSource actions, QWidget *parent = nullptr);
     QUuid destinationId() const { return m_destinationId; }
     bool isDropHighlighted() const { return m_dropHighlight; }
     void refresh();
@@ -41,6 +42,7 @@ protected:
 
 private:
     Page3ViewModel &m_model;
+    Page3FileActions m_fileManager;
     QUuid m_destinationId;
     DropActionsSource m_actions;
     QToolButton *m_expand;

@@ -12,9 +12,10 @@
 
 namespace rc::page3 {
 
-DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, QWidget *parent)
+DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, AppPreferences &preferences, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_preferences(preferences)
 {
     setObjectName(QStringLiteral("page3TabBar"));
     fill(this, 0.16);
@@ -33,7 +34,7 @@ DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, QWidget *par
         layout->addWidget(tab);
         m_tabs.append(tab);
         connect(tab, &QToolButton::clicked, this, [this, mode = modes[i], tab] {
-            AppPreferences &preferences = m_model.services().preferences;
+            AppPreferences &preferences = m_preferences;
             preferences.setPage3DestinationMode(
                 modeAfterTabClick(preferences.page3DestinationMode(), mode, tab->isEnabled()));
             refresh();
@@ -42,7 +43,7 @@ DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, QWidget *par
     for (auto signal : {&Page3ViewModel::activeTransferChanged, &Page3ViewModel::selectedLibraryURLChanged,
                         &Page3ViewModel::flatFilesChanged})
         connect(&model, signal, this, &DestinationModeTabBar::refresh);
-    connect(&model.services().preferences, &AppPreferences::page3DestinationModeChanged, this,
+    connect(&preferences, &AppPreferences::page3DestinationModeChanged, this,
             &DestinationModeTabBar::refresh);
     refresh();
 }
@@ -50,7 +51,7 @@ DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, QWidget *par
 void DestinationModeTabBar::refresh()
 {
     const std::optional<QString> disabledReason = m_model.destinationTabDisabledReason();
-    const Page3DestinationMode mode = m_model.services().preferences.page3DestinationMode();
+    const Page3DestinationMode mode = m_preferences.page3DestinationMode();
     for (int i = 0; i < m_tabs.size(); ++i) {
         m_tabs[i]->setEnabled(!disabledReason);
         m_tabs[i]->setToolTip(disabledReason.value_or(QString()));

@@ -7,6 +7,7 @@ class QToolButton;
 
 namespace rc {
 
+class AppPreferences;
 class Page3ViewModel;
 
 namespace page3 {
@@ -15,11 +16,12 @@ class DestinationModeTabBar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DestinationModeTabBar(Page3ViewModel &model, QWidget *parent = nullptr);
+    DestinationModeTabBar(Page3ViewModel &model, AppPreferences &preferences, QWidget *parent = nullptr);
 
 private:
     void refresh();
     Page3ViewModel &m_model;
+    AppPreferences &m_preferences;
     QList<QToolButton *> m_tabs;
 };
 

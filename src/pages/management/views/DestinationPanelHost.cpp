@@ -22,9 +22,11 @@
 
 namespace rc::page3 {
 
-DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, DropActionsSource actions, QWidget *parent)
+DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, const Page3ScreenServices &services,
+                                           DropActionsSource actions, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_services(services)
     , m_stack(new QStackedWidget(this))
 {
     auto *layout = new QVBoxLayout(this);
@@ -50,21 +52,21 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, DropActionsSou
     }
     overviewLayout->addStretch(1);
     m_stack->addWidget(overview);
-    m_stack->addWidget(new TransferModePanel(model, std::move(actions), m_stack));
+    m_stack->addWidget(new TransferModePanel(model, services, std::move(actions), m_stack));
     // The manage-media window is page 1's: the model reaches it.
     QPointer<Page3ViewModel> owner(&model);
     m_openManageMedia = [owner](const QString &libraryURL) {
         if (owner)
             owner->openManageMedia(libraryURL);
     };
-    m_embedPanel = new LibraryEmbedModePanel(model, [this](const QString &libraryURL) {
+    m_embedPanel = new LibraryEmbedModePanel(model, services.clock, [this](const QString &libraryURL) {
         if (m_openManageMedia)
             m_openManageMedia(libraryURL);
     }, m_stack);
     m_stack->addWidget(m_embedPanel);
-    m_external = new ExternalToExternalPanel(model, m_stack);
+    m_external = new ExternalToExternalPanel(model, services, m_stack);
     m_stack->addWidget(m_external);
-    connect(&model.services().preferences, &AppPreferences::page3DestinationModeChanged, this,
+    connect(&services.preferences, &AppPreferences::page3DestinationModeChanged, this,
             &DestinationPanelHost::showMode);
     connect(&model, &Page3ViewModel::transferErrorChanged, this, &DestinationPanelHost::presentError);
     connect(&model, &Page3ViewModel::transferResultChanged, this, &DestinationPanelHost::presentResult);
@@ -83,7 +85,7 @@ void DestinationPanelHost::setOpenManageMediaForLibrary(std::function<void(const
 
 void DestinationPanelHost::showMode()
 {
-    const Page3DestinationMode mode = m_model.services().preferences.page3DestinationMode();
+    const Page3DestinationMode mode = m_services.preferences.page3DestinationMode();
     if (mode == Page3DestinationMode::libraryEmbed) {
         m_stack->setCurrentWidget(m_embedPanel);
         return;
@@ -127,7 +129,7 @@ void DestinationPanelHost::presentResult()
     const TransferResultData::Reanalysis reanalysis = result->reanalysis;
     auto *sheet = new TransferResultSheet(*result, [model, reanalysis] {
         return model && model->isReanalysisRunning(reanalysis);
-    }, this);
+    }, m_services.files, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     // The re-analysis ends while the sheet is open: its row goes then.
     connect(&m_model, &Page3ViewModel::reanalyzingLibraryURLsChanged, sheet, &TransferResultSheet::refreshReanalysis);

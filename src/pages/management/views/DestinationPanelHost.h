@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/management/views/Page3DropActionsSource.h"
+#include "pages/management/views/Page3ScreenServices.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -27,7 +28,8 @@ class DestinationPanelHost : public QWidget
 {
     Q_OBJECT
 public:
-    DestinationPanelHost(Page3ViewModel &model, DropActionsSource actions, QWidget *parent = nullptr);
+    DestinationPanelHost(Page3ViewModel &model, const Page3ScreenServices &services, DropActionsSource actions,
+                         QWidget *parent = nullptr);
     // Opens the manage-media window of a library (its path) on the
     // externalize tab; the embed panel's notice asks for it.
     void setOpenManageMediaForLibrary(std::function<void(const QString &libraryURL)> open);
@@ -39,6 +41,7 @@ private:
     void presentConflicts();
     void presentEmbedDeletionWarning();
     Page3ViewModel &m_model;
+    Page3ScreenServices m_services;
     QStackedWidget *m_stack;
     QPointer<QDialog> m_resultSheet;
     QPointer<Page3ConflictResolutionView> m_conflictSheet;

@@ -74,12 +74,14 @@ const QString kExternalDropMotionKey = QStringLiteral("finderDrop");
 
 } // namespace
 
-ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, QWidget *parent)
+ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Page3ScreenServices &services,
+                                                 QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_noticeExpiry(kNoticeLife, [this] { m_model.setExternalAssignNotice(std::nullopt); }, model.services().clock)
+    , m_services(services)
+    , m_noticeExpiry(kNoticeLife, [this] { m_model.setExternalAssignNotice(std::nullopt); }, services.clock)
 {
-    m_motion = std::make_unique<RowMotion>(model.services().clock, [this](const QSet<QString> &keys) {
+    m_motion = std::make_unique<RowMotion>(services.clock, [this](const QSet<QString> &keys) {
         if (keys.contains(kExternalBannerMotionKey))
             applyBannerFade();
         if (keys.contains(kExternalDropMotionKey))
@@ -276,7 +278,7 @@ void ExternalToExternalPanel::rebuildSections()
         for (const QUuid &id : std::as_const(ids)) {
             Page3ExternalDestinationFolderSection *section = kept.value(id);
             if (!section)
-                section = new Page3ExternalDestinationFolderSection(m_model, id, m_sectionsLayout->parentWidget());
+                section = new Page3ExternalDestinationFolderSection(m_model, id, m_services, m_sectionsLayout->parentWidget());
             m_sectionsLayout->insertWidget(m_sectionsLayout->count() - 1, section);
             section->refresh();
             m_sections.append(section);

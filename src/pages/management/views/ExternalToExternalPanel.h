@@ -2,6 +2,7 @@
 
 #include "core/Debouncer.h"
 #include "pages/management/views/AffectedLibrariesConfirmSheet.h"
+#include "pages/management/views/Page3ScreenServices.h"
 #include "model/TransferMode.h"
 #include "pages/management/views/TransferModeOptionRow.h"
 
@@ -37,7 +38,7 @@ class ExternalToExternalPanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ExternalToExternalPanel(Page3ViewModel &model, QWidget *parent = nullptr);
+    ExternalToExternalPanel(Page3ViewModel &model, const Page3ScreenServices &services, QWidget *parent = nullptr);
     ~ExternalToExternalPanel() override;
 
     static constexpr std::chrono::milliseconds kNoticeLife{4000};
@@ -77,6 +78,7 @@ private:
     void setFinderDropTargeted(bool targeted);
     void applyBannerFade();
     Page3ViewModel &m_model;
+    Page3ScreenServices m_services;
     QHash<TransferMode, TransferModeOptionRow *> m_modeRows;
     QToolButton *m_add;
     QWidget *m_banner;

@@ -11,6 +11,7 @@ class QVBoxLayout;
 
 namespace rc {
 
+class Clock;
 class Page3ViewModel;
 
 namespace page3 {
@@ -23,7 +24,7 @@ class LibraryEmbedModePanel : public QWidget
 {
     Q_OBJECT
 public:
-    LibraryEmbedModePanel(Page3ViewModel &model, LibraryEmbedQueueSection::OpenExternalize onOpenExternalize,
+    LibraryEmbedModePanel(Page3ViewModel &model, Clock &clock, LibraryEmbedQueueSection::OpenExternalize onOpenExternalize,
                           QWidget *parent = nullptr);
 
     LibraryEmbedQueueSection *queueSection() const { return m_section; }

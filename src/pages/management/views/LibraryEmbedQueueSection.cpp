@@ -120,13 +120,13 @@ QString LibraryEmbedQueueSection::runHelp(const Page3ViewModel &model)
     return localized(QStringLiteral("library_embed_execute"));
 }
 
-LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenExternalize onOpenExternalize,
-                                                   QWidget *parent)
+LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, Clock &clock,
+                                                   OpenExternalize onOpenExternalize, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_openExternalize(std::move(onOpenExternalize))
 {
-    m_motion = std::make_unique<RowMotion>(model.services().clock, [this](const QSet<QString> &keys) {
+    m_motion = std::make_unique<RowMotion>(clock, [this](const QSet<QString> &keys) {
         if (keys.contains(kEmbedExpansionMotionKey))
             applyExpansionMotion();
         if (keys.contains(kEmbedDropMotionKey))
@@ -168,7 +168,7 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, OpenEx
     auto *progressRow = new QHBoxLayout(m_progressBox);
     progressRow->setContentsMargins(0, 0, 0, 0);
     QPointer<Page3ViewModel> guarded(&model);
-    m_progress = new TransferProgressHeaderView(model.activityState(), model.services().clock, [this, guarded] {
+    m_progress = new TransferProgressHeaderView(model.activityState(), clock, [this, guarded] {
         if (!guarded)
             return;
         m_model.cancelLibraryEmbed();

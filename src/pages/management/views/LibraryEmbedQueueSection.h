@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace rc {
 
+class Clock;
 class Page3ViewModel;
 class RowMotion;
 
@@ -42,7 +43,8 @@ public:
     // path) on its externalize tab.
     using OpenExternalize = std::function<void(const QString &libraryURL)>;
 
-    LibraryEmbedQueueSection(Page3ViewModel &model, OpenExternalize onOpenExternalize, QWidget *parent = nullptr);
+    LibraryEmbedQueueSection(Page3ViewModel &model, Clock &clock, OpenExternalize onOpenExternalize,
+                             QWidget *parent = nullptr);
     ~LibraryEmbedQueueSection() override;
 
     // The chevron turns and the list fades in over 0.2 s; the drop

@@ -111,7 +111,8 @@ public:
 
 } // namespace
 
-MediaListView::MediaListView(Page3ViewModel &model, DropActionsSource actions, QWidget *parent)
+MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences, DropActionsSource actions,
+                             QWidget *parent)
     : QListView(parent)
     , m_model(model)
     , m_actions(std::move(actions))
@@ -142,7 +143,7 @@ MediaListView::MediaListView(Page3ViewModel &model, DropActionsSource actions, Q
                         &Page3ViewModel::unreachableSymlinkIdsChanged,
                         &Page3ViewModel::unmountedVolumeSymlinkIdsChanged, &Page3ViewModel::missingFileIdsChanged})
         connect(&model, signal, this, &MediaListView::refreshChangedFiles);
-    connect(&model.services().preferences, &AppPreferences::page3DestinationModeChanged, this,
+    connect(&preferences, &AppPreferences::page3DestinationModeChanged, this,
             &MediaListView::republish);
     republish();
 }

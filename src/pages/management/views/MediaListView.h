@@ -19,6 +19,7 @@ class QPaintEvent;
 
 namespace rc {
 
+class AppPreferences;
 class Page3DropActions;
 class Page3ViewModel;
 
@@ -30,7 +31,8 @@ class MediaListView : public QListView
 {
     Q_OBJECT
 public:
-    MediaListView(Page3ViewModel &model, DropActionsSource actions, QWidget *parent = nullptr);
+    MediaListView(Page3ViewModel &model, AppPreferences &preferences, DropActionsSource actions,
+                  QWidget *parent = nullptr);
     MediaListModel &rows() const { return *m_rows; }
     bool isDropHighlighted() const { return m_dropHighlight; }
     // A new snapshot or mode: every row compared by id.

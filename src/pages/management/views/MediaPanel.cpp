@@ -17,7 +17,8 @@
 
 namespace rc::page3 {
 
-MediaPanel::MediaPanel(Page3ViewModel &model, DropActionsSource actions, QWidget *parent)
+MediaPanel::MediaPanel(Page3ViewModel &model, const Page3ScreenServices &services, DropActionsSource actions,
+                       QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_stack(new QStackedWidget(this))
@@ -70,7 +71,7 @@ MediaPanel::MediaPanel(Page3ViewModel &model, DropActionsSource actions, QWidget
     barLayout->addStretch(1);
     mediaLayout->addWidget(bar);
     auto *listStack = new QStackedWidget(media);
-    m_list = new MediaListView(model, std::move(actions), listStack);
+    m_list = new MediaListView(model, services.preferences, std::move(actions), listStack);
     m_emptyText = secondaryLabel({}, listStack);
     listStack->addWidget(m_list);
     listStack->addWidget(m_emptyText);

@@ -2,6 +2,7 @@
 
 #include "pages/management/views/MediaListView.h"
 #include "pages/management/views/Page3DropActionsSource.h"
+#include "pages/management/views/Page3ScreenServices.h"
 
 #include <QList>
 #include <QWidget>
@@ -22,7 +23,8 @@ class MediaPanel : public QWidget
 {
     Q_OBJECT
 public:
-    MediaPanel(Page3ViewModel &model, DropActionsSource actions, QWidget *parent = nullptr);
+    MediaPanel(Page3ViewModel &model, const Page3ScreenServices &services, DropActionsSource actions,
+               QWidget *parent = nullptr);
 
 private:
     void refresh();

@@ -14,7 +14,6 @@
 #include "pages/management/views/LibraryListView.h"
 #include "pages/management/views/MediaPanel.h"
 #include "pages/management/views/Page3ViewKit.h"
-#include "platform/FileManagerActions.h"
 #include "ui/KindColors.h"
 #include "ui/OpenPanels.h"
 #include "ui/ShellColors.h"
@@ -43,11 +42,12 @@
 
 namespace rc {
 
-Page3ContentView::Page3ContentView(Page3ViewModel &model, MonitoredFoldersManager *folders,
+Page3ContentView::Page3ContentView(Page3ViewModel &model, Page3ScreenServices services, MonitoredFoldersManager *folders,
                                    AppMenuCommandBus *menuCommands, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_dropActions(page3::dropActionsFor(model))
+    , m_services(std::move(services))
+    , m_dropActions(page3::dropActionsFor(model, m_services.preferences))
     , m_menuCommands(menuCommands)
 {
     setObjectName(QStringLiteral("page3"));
@@ -67,12 +67,12 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, MonitoredFoldersManage
     columns->setHandleWidth(6);
     outer->addWidget(columns);
 
-    AppPreferences &preferences = model.services().preferences;
+    AppPreferences &preferences = m_services.preferences;
 
     auto *left = new QSplitter(Qt::Vertical, columns);
     left->setHandleWidth(6);
     left->addWidget(new page3::LibraryListView(model, folders, left));
-    left->addWidget(new page3::MediaPanel(model, [this]() -> Page3DropActions & { return *m_dropActions; }, left));
+    left->addWidget(new page3::MediaPanel(model, m_services, [this]() -> Page3DropActions & { return *m_dropActions; }, left));
     page3::boundSplitter(left, preferences.page3LeftPanelRatio(), 0.2, 0.8,
                          [&preferences](double ratio) { preferences.setPage3LeftPanelRatio(ratio); });
 
@@ -92,9 +92,9 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, MonitoredFoldersManage
     auto *rightLayout = new QVBoxLayout(lower);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(6);
-    rightLayout->addWidget(new page3::DestinationModeTabBar(model, lower));
+    rightLayout->addWidget(new page3::DestinationModeTabBar(model, preferences, lower));
     rightLayout->addWidget(
-        new page3::DestinationPanelHost(model, [this]() -> Page3DropActions & { return *m_dropActions; }, lower), 1);
+        new page3::DestinationPanelHost(model, m_services, [this]() -> Page3DropActions & { return *m_dropActions; }, lower), 1);
     right->addWidget(preview);
     right->addWidget(lower);
     right->setObjectName(QStringLiteral("page3RightColumn"));
@@ -153,7 +153,7 @@ void Page3ContentView::openFullScreen(std::shared_ptr<MediaPlayback> player, QIm
         return; // no screen at all: no viewer
     auto *panel = new FullScreenPanel();
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    applyUITextSize(panel, m_model.services().preferences.uiTextSize());
+    applyUITextSize(panel, m_services.preferences.uiTextSize());
     QPointer<FullScreenPanel> weakPanel(panel);
     QPointer<Page3ViewModel> page(&m_model);
     FullScreenMediaView::Inputs inputs;

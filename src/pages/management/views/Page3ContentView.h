@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FCPMediaFile.h"
+#include "pages/management/views/Page3ScreenServices.h"
 
 #include <QImage>
 #include <QPointer>
@@ -27,8 +28,8 @@ class Page3ContentView : public QWidget
 public:
     // `folders` null: the list shows the page model's library only.
     // `menuCommands` null: the menu's manage-media command does not reach it.
-    Page3ContentView(Page3ViewModel &model, MonitoredFoldersManager *folders, AppMenuCommandBus *menuCommands = nullptr,
-                     QWidget *parent = nullptr);
+    Page3ContentView(Page3ViewModel &model, Page3ScreenServices services, MonitoredFoldersManager *folders,
+                     AppMenuCommandBus *menuCommands = nullptr, QWidget *parent = nullptr);
     ~Page3ContentView() override;
 
     Page3ViewModel &model() const { return m_model; }
@@ -46,6 +47,7 @@ private:
                         std::function<void()> dismiss);
 
     Page3ViewModel &m_model;
+    Page3ScreenServices m_services;
     std::unique_ptr<Page3DropActions> m_dropActions;
     QPointer<QWidget> m_fullScreenWindow;
     AppMenuCommandBus *m_menuCommands = nullptr;

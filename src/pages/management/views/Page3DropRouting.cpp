@@ -74,13 +74,14 @@ namespace {
 class ModelDropActions final : public Page3DropActions
 {
 public:
-    explicit ModelDropActions(Page3ViewModel &model)
+    ModelDropActions(Page3ViewModel &model, AppPreferences &preferences)
         : m_model(model)
+        , m_preferences(preferences)
     {
     }
     Page3DestinationMode destinationMode() const override
     {
-        return m_model.services().preferences.page3DestinationMode();
+        return m_preferences.page3DestinationMode();
     }
     QSet<QUuid> assignedIds(Page3DestinationMode mode) const override
     {
@@ -158,13 +159,14 @@ public:
 
 private:
     Page3ViewModel &m_model;
+    AppPreferences &m_preferences;
 };
 
 } // namespace
 
-std::unique_ptr<Page3DropActions> dropActionsFor(Page3ViewModel &model)
+std::unique_ptr<Page3DropActions> dropActionsFor(Page3ViewModel &model, AppPreferences &preferences)
 {
-    return std::make_unique<ModelDropActions>(model);
+    return std::make_unique<ModelDropActions>(model, preferences);
 }
 
 } // namespace rc::page3

@@ -11,6 +11,7 @@
 
 namespace rc {
 
+class AppPreferences;
 class Page3ViewModel;
 
 // What page 3's drop targets read and call of the page model. The views go
@@ -55,7 +56,7 @@ bool dropOnCard(Page3DropActions &actions, const CardDropTarget &card, const QLi
 void dropOnMediaList(Page3DropActions &actions, const QList<QUuid> &ids);
 
 // The process's drop actions over the page model and the preferences' mode.
-std::unique_ptr<Page3DropActions> dropActionsFor(Page3ViewModel &model);
+std::unique_ptr<Page3DropActions> dropActionsFor(Page3ViewModel &model, AppPreferences &preferences);
 
 } // namespace page3
 } // namespace rc

@@ -12,7 +12,6 @@
 #include "pages/management/views/Page3ViewKit.h"
 #include "pages/management/views/Page3ViewRules.h"
 #include "pages/management/views/TransferProgressHeaderView.h"
-#include "platform/FileManagerActions.h"
 #include "ui/KindColors.h"
 #include "ui/ScaledFont.h"
 #include "ui/ScaledLength.h"
@@ -71,9 +70,12 @@ QList<QUuid> Page3ExternalDestinationFolderSection::droppedIds(const QString &pa
 }
 
 Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Page3ViewModel &model,
-                                                                             QUuid destinationId, QWidget *parent)
+                                                                             QUuid destinationId,
+                                                                             const Page3ScreenServices &services,
+                                                                             QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_files(services.files)
     , m_destinationId(destinationId)
 {
     setObjectName(QStringLiteral("page3ExternalCard"));
@@ -143,7 +145,7 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     controlsLayout->addWidget(m_remove);
     headerLayout->addWidget(controls);
     QPointer<Page3ViewModel> guarded(&model);
-    m_progress = new TransferProgressHeaderView(model.activityState(), model.services().clock, [guarded] {
+    m_progress = new TransferProgressHeaderView(model.activityState(), services.clock, [guarded] {
         // The flag first, under its lock, then the task: the move stops at
         // its next file and the model ends the run.
         if (guarded)
@@ -196,7 +198,7 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     connect(m_start, &QToolButton::clicked, this, [this] { m_model.requestExternalTransfer(m_destinationId); });
     connect(m_open, &QToolButton::clicked, this, [this] {
         if (const Page3ExternalDestination *destination = m_model.externalDestination(m_destinationId))
-            platform::FileManagerActions::shared().open(destination->url);
+            m_files.open(destination->url);
     });
     connect(m_remove, &QToolButton::clicked, this, &Page3ExternalDestinationFolderSection::askToRemove);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_model.clearExternalItems(m_destinationId); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/management/views/Page3ScreenServices.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QUuid>
@@ -32,7 +34,8 @@ class Page3ExternalDestinationFolderSection : public QWidget
 {
     Q_OBJECT
 public:
-    Page3ExternalDestinationFolderSection(Page3ViewModel &model, QUuid destinationId, QWidget *parent = nullptr);
+    Page3ExternalDestinationFolderSection(Page3ViewModel &model, QUuid destinationId, const Page3ScreenServices &services,
+                                          QWidget *parent = nullptr);
     ~Page3ExternalDestinationFolderSection() override;
     QUuid destinationId() const { return m_destinationId; }
     void refresh();
@@ -67,6 +70,7 @@ private:
     void askToRemove();
     void setDropTargeted(bool targeted);
     Page3ViewModel &m_model;
+    Page3FileActions m_files;
     QUuid m_destinationId;
     QToolButton *m_expand;
     ElidedLabel *m_path;

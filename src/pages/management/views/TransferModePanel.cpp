@@ -29,9 +29,11 @@
 
 namespace rc::page3 {
 
-TransferModePanel::TransferModePanel(Page3ViewModel &model, DropActionsSource actions, QWidget *parent)
+TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenServices &services,
+                                     DropActionsSource actions, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
+    , m_files(services.files)
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("page3TransferPanel"));
@@ -69,7 +71,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, DropActionsSource ac
     destinationsHeader.showsDivider = true;
     destinationsHeader.dividerHorizontalPadding = 8;
     auto *header = new SectionHeaderView(destinationsHeader, this);
-    header->addTrailing(new TransferProgressHeaderView(model.activityState(), model.services().clock,
+    header->addTrailing(new TransferProgressHeaderView(model.activityState(), services.clock,
                                                        [this] { m_model.cancelTransfer(); }, header));
     m_add = flatButton({}, header);
     m_add->setObjectName(QStringLiteral("page3AddDestination"));
@@ -140,7 +142,7 @@ void TransferModePanel::rebuildCards()
         qDeleteAll(m_sections);
         m_sections.clear();
         for (const QUuid &id : ids) {
-            auto *section = new DestinationFolderSection(m_model, id, m_actions, m_cards->parentWidget());
+            auto *section = new DestinationFolderSection(m_model, id, m_files, m_actions, m_cards->parentWidget());
             m_cards->insertWidget(m_cards->count() - 1, section);
             m_sections.append(section);
         }

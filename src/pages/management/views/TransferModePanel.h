@@ -2,6 +2,7 @@
 
 #include "pages/management/views/DestinationFolderSection.h"
 #include "pages/management/views/Page3DropActionsSource.h"
+#include "pages/management/views/Page3ScreenServices.h"
 
 #include <QList>
 #include <QWidget>
@@ -25,7 +26,8 @@ class TransferModePanel : public QWidget
 {
     Q_OBJECT
 public:
-    TransferModePanel(Page3ViewModel &model, DropActionsSource actions, QWidget *parent = nullptr);
+    TransferModePanel(Page3ViewModel &model, const Page3ScreenServices &services, DropActionsSource actions,
+                      QWidget *parent = nullptr);
 
     QList<TransferModeOptionRow *> options() const { return m_options; }
 
@@ -37,6 +39,7 @@ private:
     void rebuildCards();
     void refreshOptions();
     Page3ViewModel &m_model;
+    Page3FileActions m_files;
     DropActionsSource m_actions;
     QList<TransferModeOptionRow *> m_options;
     QToolButton *m_add;

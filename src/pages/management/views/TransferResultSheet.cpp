@@ -6,7 +6,6 @@
 #include "model/VolumeNames.h"
 #include "pages/management/Page3ViewModel.h"
 #include "pages/management/views/Page3ViewRules.h"
-#include "platform/FileManagerActions.h"
 #include "ui/KindColors.h"
 #include "ui/ShellColors.h"
 #include "ui/SymbolIcons.h"
@@ -140,7 +139,7 @@ QString TransferResultSheet::statusSymbol(Data::Status status)
 }
 
 TransferResultSheet::TransferResultSheet(const TransferResultData &data, std::function<bool()> isReanalyzing,
-                                         QWidget *parent)
+                                         Page3FileActions files, QWidget *parent)
     : QDialog(parent)
     , m_isReanalyzing(std::move(isReanalyzing))
 {
@@ -233,11 +232,11 @@ TransferResultSheet::TransferResultSheet(const TransferResultData &data, std::fu
         reveal->setAutoDefault(false);
         const RevealAction action = revealActionFor(data);
         const QString url = *data.destinationURL;
-        connect(reveal, &QPushButton::clicked, this, [action, url] {
+        connect(reveal, &QPushButton::clicked, this, [action, url, files] {
             if (action == RevealAction::openFolder)
-                platform::FileManagerActions::shared().open(url);
+                files.open(url);
             else
-                platform::FileManagerActions::shared().reveal({url});
+                files.reveal(url);
         });
         buttons->addWidget(reveal);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TransferResultData.h"
+#include "pages/management/views/Page3FileActions.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -20,7 +21,8 @@ class TransferResultSheet : public QDialog
 {
     Q_OBJECT
 public:
-    TransferResultSheet(const TransferResultData &data, std::function<bool()> isReanalyzing, QWidget *parent);
+    TransferResultSheet(const TransferResultData &data, std::function<bool()> isReanalyzing, Page3FileActions files,
+                        QWidget *parent);
 
     // The symbol shown beside the title for a status.
     static QString statusSymbol(TransferResultData::Status status);

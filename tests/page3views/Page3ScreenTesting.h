@@ -1,0 +1,22 @@
+#pragma once
+
+#include "pages/management/Page3ViewModel.h"
+#include "pages/management/views/Page3ScreenServices.h"
+#include "platform/FileManagerActions.h"
+
+namespace rc::test {
+
+// The file manager a test may replace with a recording one.
+inline Page3FileActions systemFileActions()
+{
+    return {[](const QString &path) { platform::FileManagerActions::shared().reveal({path}); },
+            [](const QString &path) { platform::FileManagerActions::shared().open(path); }};
+}
+
+// Page 3's screen over the test's own model: its preferences and clock.
+inline Page3ScreenServices screenServicesOf(Page3ViewModel &model)
+{
+    return {model.services().preferences, model.services().clock, systemFileActions()};
+}
+
+} // namespace rc::test
