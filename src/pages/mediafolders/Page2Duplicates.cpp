@@ -7,6 +7,8 @@
 #include "pages/mediafolders/Page2ViewModel.h"
 
 #include "core/JsonCoding.h"
+#include "core/PathComponents.h"
+#include "core/PathContainment.h"
 #include "core/UnicodeText.h"
 #include "model/CollectFiles.h"
 #include "model/FileSizeFormat.h"
@@ -27,17 +29,11 @@ const MediaSubfolder *subfolderWithURL(const QList<MediaSubfolder> &subfolders, 
         if (subfolder.url == url)
             return &subfolder;
         // Only a folder whose path leads to the URL can hold it.
-        if (url.startsWith(subfolder.url + u'/'))
+        if (isSameOrInside(url, subfolder.url))
             if (const MediaSubfolder *inner = subfolderWithURL(subfolder.subfolders, url))
                 return inner;
     }
     return nullptr;
-}
-
-QString parentPath(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash > 0 ? path.left(slash) : QStringLiteral("/");
 }
 
 // Every other place of each file's identity, once per path, in the order of
@@ -71,7 +67,7 @@ QList<DuplicateFileInfo> duplicatesOf(const QList<MediaFile> &files,
                 continue;
             seen.insert(key);
             duplicates.append(DuplicateFileInfo{QUuid::createUuid(), path, path.section(u'/', -1),
-                                                parentPath(path), file->sizeBytes, file->mediaType,
+                                                parentFolderPath(path), file->sizeBytes, file->mediaType,
                                                 formatFileSize(file->sizeBytes)});
         }
     }
@@ -94,7 +90,7 @@ bool Page2ViewModel::folderContents(const QString &folderURL, QList<MediaFile> &
             subfolders = folder.subfolders;
             return true;
         }
-        if (!folderURL.startsWith(*folder.resolvedURL + u'/'))
+        if (!isSameOrInside(folderURL, *folder.resolvedURL))
             continue;
         if (const MediaSubfolder *subfolder = subfolderWithURL(folder.subfolders, folderURL)) {
             files = subfolder->files;
