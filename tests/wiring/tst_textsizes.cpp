@@ -158,7 +158,15 @@ class TestTextSizes : public QObject
             });
             return shown ? panel : nullptr;
         }
-        // The preview's hint for a file it cannot play.
+        // The preview's hint for a file it cannot play. The work the rows
+        // before left running ends first: under load a restore or a state
+        // sync still running would drop the selection made meanwhile.
+        if (!waitFor([&] {
+                return !model.isAnalyzing() && !model.isRestoreOrPreloadRunning()
+                    && !model.isCoalescedStateSyncRunning() && !model.isCoalescedUsageSyncRunning()
+                    && !model.isRestoringFromStorage();
+            }))
+            return nullptr;
         const MediaFolder *folder = nullptr;
         for (const MediaFolder &candidate : model.folders())
             if (candidate.resolvedURL.value_or(candidate.lastKnownPath.value_or(QString())) == m_footage)
