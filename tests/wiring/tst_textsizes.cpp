@@ -159,25 +159,29 @@ class TestTextSizes : public QObject
             return shown ? panel : nullptr;
         }
         // The preview's hint for a file it cannot play. The work the rows
-        // before left running ends first: under load a restore or a state
-        // sync still running would drop the selection made meanwhile.
+        // before left running ends first. Under heavy load page 2 can still
+        // drop a file selection made while its own work settles (seen with
+        // ten busy loops beside twelve copies of this test: no file and no
+        // folder selected afterwards); the row then selects it again, as a
+        // user clicks again, so that what it checks stays the drawn hint.
         if (!waitFor([&] {
                 return !model.isAnalyzing() && !model.isRestoreOrPreloadRunning()
                     && !model.isCoalescedStateSyncRunning() && !model.isCoalescedUsageSyncRunning()
                     && !model.isRestoringFromStorage();
             }))
             return nullptr;
-        const MediaFolder *folder = nullptr;
-        for (const MediaFolder &candidate : model.folders())
-            if (candidate.resolvedURL.value_or(candidate.lastKnownPath.value_or(QString())) == m_footage)
-                folder = &candidate;
-        if (!folder)
-            return nullptr;
-        for (const MediaFile &file : folder->files)
-            if (file.url == m_broken)
-                model.selectFile(file);
+        const auto selectBroken = [&] {
+            for (const MediaFolder &candidate : model.folders())
+                if (candidate.resolvedURL.value_or(candidate.lastKnownPath.value_or(QString())) == m_footage)
+                    for (const MediaFile &file : candidate.files)
+                        if (file.url == m_broken)
+                            model.selectFile(file);
+        };
+        selectBroken();
         VideoPlayerBox *box = nullptr;
         const bool shown = waitFor([&] {
+            if (model.selectedFileURL() != std::optional<QString>(m_broken))
+                selectBroken();
             for (VideoPlayerBox *candidate : page->findChildren<VideoPlayerBox *>())
                 if (candidate->isVisible() && candidate->content() == VideoPlayerBox::Content::unplayable)
                     box = candidate;
