@@ -3,6 +3,7 @@
 #include "core/Localizable.h"
 #include "core/PathNormalizer.h"
 #include "platform/SymbolicLink.h"
+#include "support/FaultPlan.h"
 #include "support/SharedMediaLibraries.h"
 
 #include <QSemaphore>
@@ -167,14 +168,26 @@ private slots:
     {
         const QUuid id = setUp({"a.mov", "b.mov", "c.mov", "d.mov"});
         QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
-        connect(&rig->model->activityState(), &TransferActivityState::fileStatusUpdatesChanged, this, [this] {
+        // The third copy waits for the click, so that a loaded machine cannot
+        // finish it between the second file's end and the queued cancel.
+        QSemaphore clicked;
+        test::FaultPlan plan;
+        plan.setHook([&](const platform::FaultPoint &point) {
+            if (point.operation == platform::FileOperation::copy && point.path.contains(QStringLiteral("c.mov")))
+                if (clicked.tryAcquire(1, 60000))
+                    clicked.release();
+            return 0;
+        });
+        connect(&rig->model->activityState(), &TransferActivityState::fileStatusUpdatesChanged, this, [this, &clicked] {
             qsizetype done = 0;
             for (const TransferFileStatus &status : rig->model->activityState().fileStatusUpdates())
                 done += status.kind == TransferFileStatus::Kind::completed;
             // As the user's click: from the event loop, not inside the run's callback.
             if (done == 2 && rig->model->activeTransfer().kind != ActiveTransfer::Kind::none)
-                QMetaObject::invokeMethod(rig->model.get(), [this] { rig->model->cancelTransfer(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(rig->model.get(), [this, &clicked] {
+                    rig->model->cancelTransfer();
+                    clicked.release();
+                }, Qt::QueuedConnection);
         });
         rig->model->startTransfer(id);
         QVERIFY(reached(finished, 1));
