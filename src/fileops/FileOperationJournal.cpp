@@ -282,6 +282,27 @@ bool carriesLinks(const JournalEntry &entry)
 
 // Brings one file of a dead operation to an end where every link it names
 // leads to whole bytes.
+// The files an overwrite set aside, once the copy that replaced them stands.
+void discardSetAside(const QStringList &setAside, EntryOutcome &outcome)
+{
+    for (const QString &aside : setAside) {
+        (void)platform::removeEntry(aside);
+        ++outcome.partials;
+    }
+}
+
+// The file an overwrite set aside gets its name back when nothing took it;
+// any other set-aside name is a leftover.
+void restoreSetAside(const QStringList &setAside, const QString &destination, EntryOutcome &outcome)
+{
+    for (const QString &aside : setAside) {
+        if (!platform::entryExists(destination) && platform::renameNoReplaceUnchecked(aside, destination))
+            continue;
+        (void)platform::removeEntry(aside);
+        ++outcome.partials;
+    }
+}
+
 EntryOutcome recoverEntry(const JournalEntry &entry)
 {
     EntryOutcome outcome;
@@ -378,18 +399,10 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
             }
         }
         if (platform::isSymbolicLink(entry.source)) { // it had ended
-            for (const QString &aside : setAside) {
-                (void)platform::removeEntry(aside);
-                ++outcome.partials;
-            }
+            discardSetAside(setAside, outcome);
             return outcome;
         }
-        for (const QString &aside : setAside) {
-            if (!platform::entryExists(entry.destination) && platform::renameNoReplaceUnchecked(aside, entry.destination))
-                continue;
-            (void)platform::removeEntry(aside);
-            ++outcome.partials;
-        }
+        restoreSetAside(setAside, entry.destination, outcome);
         outcome.rolledBack = true;
         return outcome;
     }
@@ -410,22 +423,14 @@ EntryOutcome recoverEntry(const JournalEntry &entry)
         bool changed = repointEntryLinks(entry, kJournalTag) > 0;
         if (entry.removesSource && sourceThere && sameBytesAt(entry.source, entry.destination))
             changed = platform::removeEntry(entry.source).has_value() || changed;
-        for (const QString &aside : setAside) {
-            (void)platform::removeEntry(aside);
-            ++outcome.partials;
-        }
+        discardSetAside(setAside, outcome);
         outcome.finished = changed;
         outcome.moved = carriesLinks(entry);
         return outcome;
     }
     // Nothing whole arrived: the links still lead to the source, and a file
     // an overwrite set aside gets its name back.
-    for (const QString &aside : setAside) {
-        if (!platform::entryExists(entry.destination) && platform::renameNoReplaceUnchecked(aside, entry.destination))
-            continue;
-        (void)platform::removeEntry(aside);
-        ++outcome.partials;
-    }
+    restoreSetAside(setAside, entry.destination, outcome);
     outcome.rolledBack = true;
     return outcome;
 }
