@@ -1,18 +1,13 @@
-#include "shell/BootstrapScreenSource.h"
 #include "shell/ContentView.h"
-#include "shell/FileManagerFailureAlert.h"
 #include "shell/ReelcaskApp.h"
 #include "shell/SettingsActions.h"
-#include "bootstrap/StartupBootstrapManager.h"
+#include "shell/StartupScreenSource.h"
 #include "core/Log.h"
-#include "fileops/FileOperationJournal.h"
-#include "storage/StorageFacade.h"
-#include "storage/TerminationFlush.h"
-#include "pages/mediafolders/views/MediaDeletionAlerts.h"
 #include "shell/ShellPageServices.h"
 #include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationScreens.h"
 #include "wiring/ApplicationServices.h"
+#include "wiring/ApplicationStartup.h"
 #include "wiring/StartupRecovery.h"
 #include "preview/MediaPlayback.h"
 
@@ -67,25 +62,16 @@ int main(int argc, char *argv[])
         app.openUrlsWhenRunning(rc::ReelcaskApp::launchUrlsFrom(QApplication::arguments()));
         if (!primary)
             return QApplication::exec();
-        // A logout or shutdown ends the process with SIGTERM: the debounced
-        // writes still reach the disk.
-        rc::TerminationFlush::shared().installSignalHandlers();
-        rc::removeStaleStoreTemporaries();
-        // Before any file operation can start: what one cut off last time
-        // (a kill, a crash, a power cut) is finished or put back.
-        const rc::FileOperationJournal::Recovery recovered = rc::FileOperationJournal::recover();
+        // Before any store is read and any file operation can start.
+        const rc::FileOperationJournal::Recovery recovered = rc::prepareApplicationStorage();
         rc::installApplicationServices();
-        // Before the page models, whose deletion service takes the process's
-        // services as they are when it is made.
-        rc::MediaDeletionAlerts::installForProcess();
-        // A reveal or an open the desktop cannot carry out says so.
-        rc::installFileManagerFailureAlert();
-        rc::BootstrapScreenSource bootstrap(rc::StartupBootstrapManager::shared());
+        rc::installApplicationAlerts();
+        const std::unique_ptr<rc::StartupScreenSource> bootstrap = rc::applicationStartupScreen();
         // The window routes keys to the real page models and shows their
         // screens as the wiring made them.
         const rc::ApplicationPageModels models = rc::applicationPageModels();
         rc::ShellPageServices pages = rc::applicationShellPages(models);
-        app.showMainWindow(bootstrap, std::move(pages));
+        app.showMainWindow(*bootstrap, std::move(pages));
         rc::followUpStartupRecovery(models, recovered, app.mainWindow());
         exitAfterFirstPaintIfAsked(app);
         status = QApplication::exec();

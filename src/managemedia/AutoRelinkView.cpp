@@ -19,9 +19,6 @@
 #include "managemedia/ProjectionBar.h"
 #include "managemedia/RecoveryPolicy.h"
 #include "managemedia/StatusLegend.h"
-#include "mediafolders/FolderLookups.h"
-#include "model/Page2EventBus.h"
-#include "platform/FileManagerActions.h"
 #include "relink/AutoRelinkViewModel.h"
 #include "relink/FixBrokenChoices.h"
 #include "relink/LinkStatusLists.h"
@@ -131,10 +128,9 @@ AutoRelinkView::AutoRelinkView(AutoRelinkViewInputs inputs, AutoRelinkViewModel 
     m_context.selectAlternative = [this](const QUuid &id, int index) { m_model.selectAlternative(id, index); };
     m_context.keepBroken = [this](const QUuid &id) { m_model.keepBroken(id); };
     m_context.revealOrReport = [this](const QString &path) { revealOrReport(path); };
-    m_reveal = [](const QString &path) { platform::FileManagerActions::shared().reveal({path}); };
     m_context.reveal = [this](const QString &path) {
-        if (m_reveal)
-            m_reveal(path);
+        if (m_inputs.reveal)
+            m_inputs.reveal(path);
     };
     m_context.isAttributeMatch = [this](const RelinkEntry &entry, const AlternativeCandidate &candidate) {
         return m_model.isAttributeMatch(entry, candidate);
@@ -930,8 +926,8 @@ void AutoRelinkView::revealOrReport(const QString &path)
     connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, path] {
         watcher->deleteLater();
         if (watcher->result()) {
-            if (m_reveal)
-                m_reveal(path);
+            if (m_inputs.reveal)
+                m_inputs.reveal(path);
         } else {
             reportMissing(path);
         }
@@ -942,9 +938,7 @@ void AutoRelinkView::revealOrReport(const QString &path)
 
 void AutoRelinkView::reportMissing(const QString &path)
 {
-    const AutoRelinkViewModel::Services &services = m_model.services();
-    const std::optional<MediaFolder> folder
-        = services.mediaFolders ? folderContainingPath(services.mediaFolders(), path) : std::nullopt;
+    const std::optional<MediaFolder> folder = m_model.mediaFolderContaining(path);
     AlertSpec spec;
     spec.kind = AlertSpec::Kind::missingFile;
     spec.icon = AlertSpec::Icon::information;
@@ -960,8 +954,7 @@ void AutoRelinkView::reportMissing(const QString &path)
     if (alerts().present(spec).button != 0)
         return;
     if (folder) {
-        emit services.page2Events.folderNeedsRefresh(folder->id);
-        m_model.validateLinkStatusLocations(m_model.linkStatusLoadGeneration(), {normalizedLocationPath(path)});
+        m_model.refreshFolderOfMissingLocation(folder->id, {normalizedLocationPath(path)});
         return;
     }
     if (m_inputs.onReanalyzeRequested)

@@ -55,6 +55,8 @@ struct AutoRelinkViewInputs {
     std::function<void()> onClose;
     std::function<void()> onReanalyzeRequested;
     std::function<void()> onIndexChangeRefresh;
+    // Shows a path selected in the file manager; empty: nothing is revealed.
+    std::function<void(const QString &path)> reveal;
     std::optional<RelinkMode> lockedMode;
     std::optional<QList<RelinkMode>> lockedTabs;
     double fixedRatio = 1.0 / 3;
@@ -74,9 +76,6 @@ public:
 
     // Tests answer the alerts; null puts the message boxes back.
     void setAlertPresenter(AlertPresenter *alerts) { m_alerts = alerts; }
-    // Shows a path in the file manager (the platform's FileManagerActions
-    // unless replaced).
-    void setRevealer(std::function<void(const QString &)> reveal) { m_reveal = std::move(reveal); }
 
     // What appearing runs: the index subscription, the tab to show, the
     // tab-change routine. showEvent runs it on every appearance.
@@ -173,7 +172,6 @@ private:
     AppPreferences &m_preferences;
     AlertPresenter *m_alerts = nullptr;
     std::unique_ptr<MessageBoxAlerts> m_messageBoxes;
-    std::function<void(const QString &)> m_reveal;
     ListContext m_context;
     WindowWidths m_widths;
     RelinkMode m_shownMode = RelinkMode::linkStatus;

@@ -238,7 +238,7 @@ void AudioWaveformView::handleDisappear()
 
 void AudioWaveformView::cancelInFlightLoad()
 {
-    if (m_inFlightFile) {
+    if (m_inFlightFile && m_services.waveforms) {
         m_services.waveforms->cancelLoad(*m_inFlightFile);
         m_inFlightFile.reset();
     }
@@ -250,7 +250,7 @@ void AudioWaveformView::startWaveformLoad()
         m_loadTask->cancel();
     m_loadTask.reset();
     cancelInFlightLoad();
-    if (!m_file || m_file->mediaType != MediaKind::audio) {
+    if (!m_file || m_file->mediaType != MediaKind::audio || !m_services.waveforms) {
         m_peaks.clear();
         m_isLoading = false;
         m_canvas->update();

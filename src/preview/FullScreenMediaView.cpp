@@ -47,8 +47,9 @@ FullScreenMediaView::FullScreenMediaView(Inputs inputs, PreviewServices services
     // which shows the HUD for them.
     for (QWidget *w : findChildren<QWidget *>())
         w->setMouseTracking(true);
-    connect(m_services.volumes, &VolumeEventService::volumeWillUnmount, this,
-            &FullScreenMediaView::releaseMediaOnUnmount);
+    if (m_services.volumes)
+        connect(m_services.volumes, &VolumeEventService::volumeWillUnmount, this,
+                &FullScreenMediaView::releaseMediaOnUnmount);
 }
 
 FullScreenMediaView::~FullScreenMediaView()

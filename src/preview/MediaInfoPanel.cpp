@@ -36,6 +36,15 @@ namespace rc {
 
 namespace {
 
+// The record the given cache keeps under a standardized path; none without
+// a cache, so that a panel given none reads nothing another one stored.
+std::optional<StoredFileMetadata> storedRecord(const PreviewServices &services, const QString &path)
+{
+    if (!services.metadataCache)
+        return std::nullopt;
+    return GlobalFileMetadataCache::lookupRecord(path);
+}
+
 void setTextColour(QLabel *label, const QColor &colour)
 {
     QPalette palette = label->palette();
@@ -404,8 +413,8 @@ void MediaInfoPanel::startRun()
             if (!self || token.isCancelled())
                 co_return;
             self->setMetadata(result);
-            if (check.stamp.sizeBytes && check.stamp.modificationDate && result.kind() != MediaMetadata::Case::loading
-                && result.kind() != MediaMetadata::Case::error)
+            if (services.metadataCache && check.stamp.sizeBytes && check.stamp.modificationDate
+                && result.kind() != MediaMetadata::Case::loading && result.kind() != MediaMetadata::Case::error)
                 services.metadataCache->storeMetadata(check.target, *check.stamp.sizeBytes,
                                                       *check.stamp.modificationDate, result);
         };
@@ -417,7 +426,7 @@ void MediaInfoPanel::startRun()
             const QString key = QDir::cleanPath(file->url);
             bool done = false;
             if (!file->isSymlink) {
-                const auto record = GlobalFileMetadataCache::lookupRecord(key);
+                const auto record = storedRecord(services, key);
                 if (record && record->metadata) {
                     self->setMetadata(*record->metadata);
                     // Shown at once; then checked off the GUI thread that the
@@ -437,7 +446,7 @@ void MediaInfoPanel::startRun()
                         co_await services.clock->sleep(std::chrono::milliseconds(100), token);
                         if (!self || token.isCancelled())
                             co_return;
-                        if (const auto found = GlobalFileMetadataCache::lookupRecord(key)) {
+                        if (const auto found = storedRecord(services, key)) {
                             self->setMetadata(found->metadata.value_or(MediaMetadata::none()));
                             break;
                         }
@@ -462,7 +471,7 @@ void MediaInfoPanel::startRun()
                 } else {
                     std::optional<StoredFileMetadata> record;
                     if (link)
-                        record = GlobalFileMetadataCache::lookupRecord(QDir::cleanPath(check.target));
+                        record = storedRecord(services, QDir::cleanPath(check.target));
                     if (record && record->metadata && check.stamp.sizeBytes && check.stamp.modificationDate
                         && record->matchesFile(*check.stamp.sizeBytes, *check.stamp.modificationDate))
                         self->setMetadata(*record->metadata);
@@ -479,7 +488,7 @@ void MediaInfoPanel::startRun()
         // The place name, with no system version gate: the offline table
         // answers on every system.
         const auto coordinates = self->captureCoordinates();
-        if (!coordinates)
+        if (!coordinates || !services.geocoder)
             co_return;
         const std::optional<QString> name =
             co_await services.geocoder->placeName(coordinates->first, coordinates->second);

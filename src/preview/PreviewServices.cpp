@@ -1,14 +1,13 @@
 #include "preview/PreviewServices.h"
 
 #include "core/Clock.h"
-#include "core/VolumeEventService.h"
 #include "metadata/MediaMetadataExtractor.h"
-#include "metadata/MediaMetadataPreloader.h"
-#include "metadata/ReverseGeocodingService.h"
-#include "metadata/WaveformCacheStore.h"
 #include "storage/GlobalFileMetadataCache.h"
 
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 
@@ -33,9 +32,17 @@ QCoro::Task<std::optional<VideoGeometry>> probeGeometry(QString path)
     co_return VideoGeometry{QSize(int(video->width()), int(video->height())), int(video->rotation().value_or(0))};
 }
 
-QCoro::Task<MediaMetadata> extractFresh(FCPMediaFile file)
+// The file read as it is now, off the GUI thread, with no cache asked or
+// told: a preview given no cache never reaches another one.
+QCoro::Task<MediaMetadata> readUncached(FCPMediaFile file)
 {
-    co_return co_await MediaMetadataExtractor::extractMetadata(std::move(file));
+    const QString path = file.isSymlink ? GlobalFileMetadataCache::recordKey(file.url) : file.url;
+    const MediaKind kind = file.mediaType;
+    // A named future: GCC 12 mishandles a temporary inside co_await.
+    QFuture<ExtractedMetadata> reading = QtConcurrent::run(
+        [path, kind] { return MediaMetadataExtractor::read(path, kind, CancellationToken::none()); });
+    const ExtractedMetadata extracted = co_await reading;
+    co_return extracted.metadata;
 }
 
 } // namespace
@@ -45,26 +52,22 @@ PreviewServices PreviewServices::resolved() const
     PreviewServices s = *this;
     if (!s.clock)
         s.clock = &Clock::system();
-    if (!s.volumes)
-        s.volumes = &VolumeEventService::shared();
-    if (!s.waveforms)
-        s.waveforms = &WaveformCacheStore::shared();
-    if (!s.metadataCache)
-        s.metadataCache = &GlobalFileMetadataCache::shared();
-    if (!s.geocoder)
-        s.geocoder = &ReverseGeocodingService::shared();
     if (!s.playbackFactory)
         s.playbackFactory = defaultPlaybackFactory();
     if (!s.route)
         s.route = choosePlaybackRoute;
     if (!s.videoGeometry)
         s.videoGeometry = probeGeometry;
-    if (!s.preloaderExtracting) {
-        MediaMetadataPreloader *preloader = s.preloader ? s.preloader : &MediaMetadataPreloader::shared();
-        s.preloaderExtracting = [preloader](const QString &path) { return preloader->extractingURLs().contains(path); };
+    if (!s.preloaderExtracting)
+        s.preloaderExtracting = [](const QString &) { return false; };
+    if (!s.extract) {
+        if (GlobalFileMetadataCache *cache = s.metadataCache)
+            s.extract = [cache](FCPMediaFile file) {
+                return MediaMetadataExtractor::extractMetadata(std::move(file), cache);
+            };
+        else
+            s.extract = readUncached;
     }
-    if (!s.extract)
-        s.extract = extractFresh;
     return s;
 }
 

@@ -15,7 +15,6 @@ namespace rc {
 
 class Clock;
 class GlobalFileMetadataCache;
-class MediaMetadataPreloader;
 class ReverseGeocodingService;
 class VolumeEventService;
 class WaveformCacheStore;
@@ -29,15 +28,16 @@ struct VideoGeometry {
     std::optional<double> displayAspect() const;
 };
 
-// What the preview views reach outside themselves. Every member left empty
-// is the process-wide service; tests give fakes.
+// What the preview views reach outside themselves. The application's wiring
+// hands the process's own; a view never looks a process-wide one up, so a
+// member left empty is absent, not replaced: tests give only what they watch.
 struct PreviewServices {
-    Clock *clock = nullptr;
-    VolumeEventService *volumes = nullptr;
-    WaveformCacheStore *waveforms = nullptr;
-    GlobalFileMetadataCache *metadataCache = nullptr;
-    MediaMetadataPreloader *preloader = nullptr;
-    ReverseGeocodingService *geocoder = nullptr;
+    Clock *clock = nullptr;                         // null: the system clock
+    VolumeEventService *volumes = nullptr;          // null: no unmount is followed
+    WaveformCacheStore *waveforms = nullptr;        // null: audio shows no waveform
+    GlobalFileMetadataCache *metadataCache = nullptr; // null: no record is read or kept
+    ReverseGeocodingService *geocoder = nullptr;    // null: no place name
+    // Empty: the previews' own playback backend.
     PlaybackFactory playbackFactory;
     // Blocking, on a worker: which path plays the file.
     std::function<PlaybackRoute(const QString &path, bool isVideo)> route;
@@ -45,12 +45,14 @@ struct PreviewServices {
     // GUI thread); none on failure.
     std::function<QCoro::Task<std::optional<VideoGeometry>>(QString path)> videoGeometry;
     // Whether the metadata preloader is reading the file at this standardized
-    // path right now (main thread).
+    // path right now (main thread); empty: it reads none.
     std::function<bool(const QString &path)> preloaderExtracting;
-    // A file's metadata (the extractor, which answers from the cache only
-    // while the record still matches the file).
+    // A file's metadata. Empty: the extractor over `metadataCache`, which
+    // answers from it only while the record still matches the file; without
+    // a cache, the file's own read.
     std::function<QCoro::Task<MediaMetadata>(FCPMediaFile file)> extract;
 
+    // The empty functions filled with the stateless defaults above.
     PreviewServices resolved() const;
 };
 

@@ -116,8 +116,9 @@ VideoPlayerBox::VideoPlayerBox(PreviewServices services, QWidget *parent)
     for (QWidget *page : {m_fullScreenPage, static_cast<QWidget *>(m_waveform), m_videoPage,
                           static_cast<QWidget *>(m_imageView), m_loadingPage, m_unplayablePage, m_idlePage})
         m_stack->addWidget(page);
-    connect(m_services.volumes, &VolumeEventService::volumeWillUnmount, this,
-            &VideoPlayerBox::handleVolumeWillUnmount);
+    if (m_services.volumes)
+        connect(m_services.volumes, &VolumeEventService::volumeWillUnmount, this,
+                &VideoPlayerBox::handleVolumeWillUnmount);
     refreshContent();
 }
 

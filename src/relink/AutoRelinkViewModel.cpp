@@ -4,6 +4,7 @@
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
 #include "core/VolumeEventService.h"
+#include "mediafolders/FolderLookups.h"
 #include "model/Page2EventBus.h"
 #include "model/VolumeNames.h"
 #include "platform/MountedVolumes.h"
@@ -268,6 +269,19 @@ QCoro::Task<> AutoRelinkViewModel::loadLinkStatus(QList<FCPMediaFile> files,
     self->publish(&AutoRelinkViewState::linkStatusHydrationLevel, LinkStatusHydrationLevel::full,
                   AutoRelinkField::linkStatusHydrationLevel);
     self->validateLinkStatusLocations(generation, {});
+}
+
+std::optional<MediaFolder> AutoRelinkViewModel::mediaFolderContaining(const QString &path) const
+{
+    if (!m_services.mediaFolders)
+        return std::nullopt;
+    return folderContainingPath(m_services.mediaFolders(), path);
+}
+
+void AutoRelinkViewModel::refreshFolderOfMissingLocation(const QUuid &folderId, const QSet<QString> &recheck)
+{
+    emit m_services.page2Events.folderNeedsRefresh(folderId);
+    validateLinkStatusLocations(m_linkStatusLoadGeneration, recheck);
 }
 
 void AutoRelinkViewModel::validateLinkStatusLocations(qint64 generation, const QSet<QString> &recheck)

@@ -142,6 +142,12 @@ public:
     QCoro::Task<> loadLinkStatus(QList<FCPMediaFile> files,
                                  std::function<QCoro::Task<QList<LinkStatusEntry>>()> fullRows);
     void validateLinkStatusLocations(qint64 generation, const QSet<QString> &recheck);
+    // The registered media folder holding `path`; none when no folder does.
+    std::optional<MediaFolder> mediaFolderContaining(const QString &path) const;
+    // A location found missing inside a registered folder: the folder is
+    // analysed again (page 2 is told) and the locations in `recheck` are
+    // checked again within the current load.
+    void refreshFolderOfMissingLocation(const QUuid &folderId, const QSet<QString> &recheck);
     void handleFolderAnalysisCompleted(const QString &folderPath);
     void refreshLinkMountStates();
     void rebuildLinkStatusVolumeBars();

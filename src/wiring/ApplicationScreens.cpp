@@ -21,7 +21,6 @@
 #include "pages/mediafolders/Page2ViewModel.h"
 #include "pages/mediafolders/views/FileSizeLoading.h"
 #include "pages/mediafolders/views/Page2ContentView.h"
-#include "platform/FileManagerActions.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
@@ -29,12 +28,29 @@
 #include "storage/Page1EventBus.h"
 #include "ui/OpenPanels.h"
 #include "usage/GlobalFileUsageManager.h"
+#include "wiring/ApplicationFileManager.h"
 #include "wiring/ApplicationPageModels.h"
+#include "wiring/ApplicationPreviewServices.h"
 
 #include <QPointer>
 
 namespace rc {
 namespace {
+
+// One size loader for the process: every page-2 screen made shares its six
+// lanes.
+FileSizeLoadCoordinator &processFileSizes()
+{
+    static FileSizeLoadCoordinator coordinator;
+    return coordinator;
+}
+
+// A reveal and an open of one path, through the desktop's file manager.
+template<typename FileActions>
+FileActions desktopFileActions()
+{
+    return {[](const QString &path) { revealInDesktop({path}); }, [](const QString &path) { openInDesktop(path); }};
+}
 
 // The menu's folders take page 2's way in: normalised, followed through the
 // analysis pipeline.
@@ -83,7 +99,7 @@ Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model)
                                  &FCPLibraryWatcher::shared(),
                                  &SymlinkSizeLoader::shared(),
                                  folderSectionServices(model),
-                                 Page1FileActions::system(),
+                                 desktopFileActions<Page1FileActions>(),
                                  {},
                                  &AppMenuCommandBus::shared(),
                                  {},
@@ -92,6 +108,7 @@ Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model)
                                  {},
                                  {}};
     services.profiler = &P2RestartProfiler::shared();
+    services.preview = applicationPreviewServices();
     services.highPriorityInteraction = [](bool on) {
         if (on)
             MediaFoldersManager::shared().beginHighPriorityUIInteraction();
@@ -127,13 +144,14 @@ Page2ScreenServices applicationPage2ScreenServices()
                                  FolderAnalysisStorageManager::shared(),
                                  GlobalFileUsageManager::shared(),
                                  Clock::system(),
-                                 FileSizeLoadCoordinator::shared()};
+                                 processFileSizes()};
     services.metadataCache = &GlobalFileMetadataCache::shared();
     services.volumes = &VolumeEventService::shared();
     services.isRegistryLoaded = [&registry] { return registry.didBootstrapLoad() && registry.didLoadFoldersStorage(); };
     services.addPauseReason = [&registry](QUuid id, QString reason) { registry.addPauseReason(id, reason); };
     services.withdrawPause = [&registry](QUuid id) { registry.clearPause(id); };
-    services.preview = Page2PreviewFactory::standard([&registry](bool on) {
+    services.reveal = revealInDesktop;
+    services.preview = Page2PreviewFactory::standard(applicationPreviewServices(), [&registry](bool on) {
         if (on)
             registry.beginHighPriorityUIInteraction();
         else
@@ -144,12 +162,8 @@ Page2ScreenServices applicationPage2ScreenServices()
 
 Page3ScreenServices applicationPage3ScreenServices()
 {
-    // The shared file manager is looked up at each call, so that a fake a
-    // test installs later still takes the request; it reports its failures.
-    return {AppPreferences::shared(),
-            Clock::system(),
-            {[](const QString &path) { platform::FileManagerActions::shared().reveal({path}); },
-             [](const QString &path) { platform::FileManagerActions::shared().open(path); }}};
+    return {AppPreferences::shared(), Clock::system(), desktopFileActions<Page3FileActions>(),
+            applicationPreviewServices()};
 }
 
 ShellPageServices applicationShellPages(const ApplicationPageModels &models)

@@ -77,7 +77,7 @@ inline RelinkEntry brokenEntry(const QString &name, QList<AlternativeCandidate> 
 }
 
 // A manage-media window on a LinkStatusRig, with scripted alerts and a
-// recording file manager.
+// recording file manager as its reveal.
 struct WindowRig {
     LinkStatusRig rig;
     ScriptedAlerts alerts;
@@ -91,7 +91,7 @@ struct WindowRig {
 
     WindowRig()
     {
-        platform::FileManagerActions::setSharedForTesting(&files);
+        inputs.reveal = [this](const QString &path) { files.reveal({path}); };
         inputs.originalFiles = {mediaFile("orig.mov")};
         inputs.symlinkedFiles = {mediaFile("link.mov")};
         inputs.lockedTabs = allRelinkModes(); // as the libraries page opens it
@@ -103,7 +103,6 @@ struct WindowRig {
     ~WindowRig()
     {
         view.reset();
-        platform::FileManagerActions::setSharedForTesting(nullptr);
     }
 
     AutoRelinkViewModel &model() { return *rig.model; }

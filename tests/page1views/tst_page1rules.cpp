@@ -9,8 +9,6 @@
 #include "pages/libraries/views/ManageMediaPresenter.h"
 #include "core/Localizable.h"
 #include "model/UiText.h"
-#include "platform/FileManagerActions.h"
-#include "pages/libraries/views/Page1FileActions.h"
 #include "support/FakeClock.h"
 
 #include <qcoro/qcorotask.h>
@@ -432,27 +430,6 @@ private slots:
         setLocalizationLanguage(std::nullopt);
         QCOMPARE(texts.prefix, prefix);
         QCOMPARE(texts.tooltip, tooltip);
-    }
-
-    void fileActionsReachThePlatform()
-    {
-        struct Recording final : platform::FileManagerActions {
-            QList<QStringList> revealed;
-            QStringList opened;
-            void reveal(const QStringList &paths) override { revealed.append(paths); }
-            bool open(const QString &path) override
-            {
-                opened.append(path);
-                return true;
-            }
-        } recording;
-        platform::FileManagerActions::setSharedForTesting(&recording);
-        const Page1FileActions actions = Page1FileActions::system();
-        actions.reveal(QStringLiteral("/x/Lib.fcpbundle"));
-        actions.open(QStringLiteral("/x/Lib 2.fcpbundle"));
-        platform::FileManagerActions::setSharedForTesting(nullptr);
-        QCOMPARE(recording.revealed, QList<QStringList>{QStringList{QStringLiteral("/x/Lib.fcpbundle")}});
-        QCOMPARE(recording.opened, QStringList{QStringLiteral("/x/Lib 2.fcpbundle")});
     }
 
     void addLibraryCancelled()

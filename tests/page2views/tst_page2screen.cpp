@@ -93,6 +93,8 @@ struct ScreenRig {
         };
         out.filterICloudFolders = [](QStringList folders) { return folders; };
         out.isOptionHeld = [] { return false; };
+        // The platform's file manager, which a list's test replaces.
+        out.reveal = [](const QStringList &paths) { platform::FileManagerActions::shared().reveal(paths); };
         return out;
     }
 };

@@ -8,7 +8,6 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/Localizable.h"
-#include "mediafolders/MediaFoldersManager.h"
 #include "monitored/MonitoredFoldersManager.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/LibraryInfoView.h"
@@ -20,20 +19,13 @@
 #include "pages/mediafolders/views/Page2ContentView.h"
 #include "preview/VideoPlayerBox.h"
 #include "shell/AuthenticatedContentView.h"
-#include "shell/ContentView.h"
-#include "shell/ShellFakes.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/FolderAnalysisStorageManager.h"
 #include "support/BundleBuilder.h"
 #include "support/FakeClock.h"
-#include "support/FakeVolumeInfo.h"
-#include "support/TestEnvironment.h"
 #include "ui/UITextSizeScaling.h"
-#include "usage/FileDuplicationTracker.h"
-#include "usage/GlobalFileUsageManager.h"
-#include "wiring/ApplicationPageModels.h"
 #include "wiring/ApplicationScreens.h"
-#include "wiring/ApplicationServices.h"
+
+#include "ProcessWiring.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -42,18 +34,12 @@
 #include <QLabel>
 #include <QTest>
 #include <QTextDocument>
-#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
 using namespace rc;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done)
-{
-    return QTest::qWaitFor(done, 20000);
-}
 
 void writeFile(const QString &path, qint64 size)
 {
@@ -109,11 +95,8 @@ class TestTextSizes : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TestEnvironment> m_env;
-    std::unique_ptr<test::FakeVolumeInfo> m_volumes;
-    ApplicationPageModels m_models;
-    std::unique_ptr<test::ManualStartupSource> m_source;
-    std::unique_ptr<ContentView> m_window;
+    std::unique_ptr<test::ProcessWiring> m_process;
+    ContentView *m_window = nullptr;
     QString m_library;
     QString m_footage;
     QString m_broken;
@@ -137,22 +120,22 @@ class TestTextSizes : public QObject
                 return nullptr;
             if (!page->infoView()->library().has_value())
                 page->selector()->rowDelegate()->clickRow(m_library);
-            if (!waitFor([&] { return page->infoView()->library().has_value(); }))
+            if (!test::waitFor([&] { return page->infoView()->library().has_value(); }))
                 return nullptr;
             if (view == u"media lists")
                 return page;
             auto *card = page->infoView()->findChild<RenderStatsCard *>();
-            return card && waitFor([&] { return card->isVisible(); }) ? card : nullptr;
+            return card && test::waitFor([&] { return card->isVisible(); }) ? card : nullptr;
         }
         m_window->content()->selectPageIfReady(PageTab::page2);
         Page2ContentView *page = page2Screen();
         if (!page)
             return nullptr;
-        Page2ViewModel &model = *m_models.page2;
+        Page2ViewModel &model = *m_process->models.page2;
         if (view == u"analysis panel") {
             model.selectFolder(m_footage);
             FolderAnalysisResultView *panel = page->analysisPanel();
-            const bool shown = waitFor([&] {
+            const bool shown = test::waitFor([&] {
                 return panel->isVisible() && panel->summaryCard() && panel->summaryCard()->isVisible()
                     && !panel->cards().isEmpty();
             });
@@ -164,7 +147,7 @@ class TestTextSizes : public QObject
         // ten busy loops beside twelve copies of this test: no file and no
         // folder selected afterwards); the row then selects it again, as a
         // user clicks again, so that what it checks stays the drawn hint.
-        if (!waitFor([&] {
+        if (!test::waitFor([&] {
                 return !model.isAnalyzing() && !model.isRestoreOrPreloadRunning()
                     && !model.isCoalescedStateSyncRunning() && !model.isCoalescedUsageSyncRunning()
                     && !model.isRestoringFromStorage();
@@ -179,7 +162,7 @@ class TestTextSizes : public QObject
         };
         selectBroken();
         VideoPlayerBox *box = nullptr;
-        const bool shown = waitFor([&] {
+        const bool shown = test::waitFor([&] {
             if (model.selectedFileURL() != std::optional<QString>(m_broken))
                 selectBroken();
             for (VideoPlayerBox *candidate : page->findChildren<VideoPlayerBox *>())
@@ -193,24 +176,17 @@ class TestTextSizes : public QObject
 private slots:
     void initTestCase()
     {
-        setLocalizationLanguage(QLocale::English);
-        m_env = std::make_unique<test::TestEnvironment>();
-        m_volumes = std::make_unique<test::FakeVolumeInfo>(m_env->volumesFolder());
-        m_volumes->setVolume("/", "Macintosh HD");
-        m_volumes->install();
-        QVERIFY(QDir().mkpath(m_env->storageFolder()));
-        installApplicationServices();
-        m_models = applicationPageModels();
+        m_process = std::make_unique<test::ProcessWiring>();
 
         // A media folder whose one clip a library links to, beside a file
         // the preview cannot read, and the library with a render cache.
-        m_footage = m_env->root() + "/Media/Footage";
+        m_footage = m_process->root() + "/Media/Footage";
         QVERIFY(QDir().mkpath(m_footage));
         writeFile(m_footage + "/clip.mov", 4096);
         writeFile(m_footage + "/spare.mov", 2048);
         m_broken = m_footage + "/broken.png";
         writeFile(m_broken, 16);
-        test::BundleBuilder bundle(m_env->root() + "/Libraries", "Trip.fcpbundle");
+        test::BundleBuilder bundle(m_process->root() + "/Libraries", "Trip.fcpbundle");
         bundle.event("Day 1")
             .originalLink("Day 1", "clip.mov", m_footage + "/clip.mov")
             .renderFile("Day 1", "render.mov", 8192)
@@ -220,33 +196,20 @@ private slots:
         QVERIFY2(bundle.ok(), qPrintable(bundle.error()));
         m_library = bundle.path();
 
-        m_source = std::make_unique<test::ManualStartupSource>();
-        m_window = std::make_unique<ContentView>(*m_source, AppPreferences::shared(), applicationShellPages(m_models));
-        m_window->resize(1400, 900);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_source->setPhase(StartupScreenSource::Phase::ready);
+        m_window = &m_process->showWindow();
 
-        applicationPage1ScreenServices(*m_models.page1).addLibrary.addLibraries({m_library});
-        QVERIFY(waitFor([&] { return page1Screen() && page1Screen()->selector()->listModel().rowCount() == 1; }));
-        QVERIFY(waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(m_library).has_value(); }));
-        QVERIFY(waitFor([&] { return !m_models.page1->isBulkAddingMonitoringFolders(); }));
-        QCoro::waitFor(m_models.page2->addFolders({m_footage}));
-        QVERIFY(waitFor([&] { return m_models.page2->folders().size() == 1 && m_models.page2->folders().first().isScanComplete; }));
+        applicationPage1ScreenServices(*m_process->models.page1).addLibrary.addLibraries({m_library});
+        QVERIFY(test::waitFor([&] { return page1Screen() && page1Screen()->selector()->listModel().rowCount() == 1; }));
+        QVERIFY(test::waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(m_library).has_value(); }));
+        QVERIFY(test::waitFor([&] { return !m_process->models.page1->isBulkAddingMonitoringFolders(); }));
+        QCoro::waitFor(m_process->models.page2->addFolders({m_footage}));
+        QVERIFY(test::waitFor([&] { return m_process->models.page2->folders().size() == 1 && m_process->models.page2->folders().first().isScanComplete; }));
     }
 
     void cleanupTestCase()
     {
         AppPreferences::shared().setUiTextSize(UITextSize::small);
-        m_window.reset();
-        m_source.reset();
-        m_models = {};
-        QThreadPool::globalInstance()->waitForDone();
-        QTRY_COMPARE(GlobalFileUsageManager::shared().backgroundTaskCount(), 0);
-        MediaFoldersManager::shared().waitForPendingWrites();
-        FolderAnalysisStorageManager::shared().waitForBackgroundWork();
-        FCPLibraryStorageManager::shared().waitForWrites();
-        FileDuplicationTracker::shared().waitForPendingWrites();
+        m_process.reset();
     }
 
     // Rows go up and back down through the sizes, so that a text keeping

@@ -128,7 +128,8 @@ double textScale(UITextSize size)
 
 } // namespace
 
-QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &preferences, QWidget *parent,
+QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &preferences,
+                                  std::function<void(const QString &path)> reveal, QWidget *parent,
                                   std::optional<RelinkMode> requestedMode, std::optional<QList<RelinkMode>> lockedTabs,
                                   const QString &title, std::function<void()> onClosed)
 {
@@ -157,6 +158,7 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
     inputs.lockedMode = requestedMode;
     inputs.lockedTabs = lockedTabs;
     inputs.preferences = &preferences;
+    inputs.reveal = std::move(reveal);
     inputs.onReanalyzeRequested = [page] {
         if (page)
             page->reanalyzeSelectedLibrary();

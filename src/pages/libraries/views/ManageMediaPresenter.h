@@ -36,6 +36,8 @@ struct ManageMediaWindowInputs {
     std::optional<QList<RelinkMode>> lockedTabs;
     // The user's preferences, which the window reads and keeps its layout in.
     AppPreferences *preferences = nullptr;
+    // Shows a location selected in the file manager; empty: nothing is revealed.
+    std::function<void(const QString &path)> reveal;
 };
 
 // The window's content. A stand-in until the manage-media window itself is
@@ -89,8 +91,10 @@ RelinkMode initialRelinkTab(const std::optional<QList<RelinkMode>> &lockedTabs, 
 
 // Opens the manage-media window for the selected library: its own window,
 // modal to `parent` (so the main window takes no mouse input while it is
-// open), with the keys above; `onClosed` runs once when it closes.
-QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &preferences, QWidget *parent,
+// open), with the keys above; `onClosed` runs once when it closes. Its
+// locations are revealed through `reveal`.
+QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &preferences,
+                                  std::function<void(const QString &path)> reveal, QWidget *parent,
                                   std::optional<RelinkMode> requestedMode, std::optional<QList<RelinkMode>> lockedTabs,
                                   const QString &title, std::function<void()> onClosed);
 

@@ -99,6 +99,7 @@ QWidget *makeManageMediaContent(ManageMediaWindowInputs inputs, QWidget *parent)
     viewInputs.onIndexChangeRefresh = std::move(inputs.onIndexChangeRefresh);
     viewInputs.lockedMode = inputs.lockedMode;
     viewInputs.lockedTabs = inputs.lockedTabs;
+    viewInputs.reveal = std::move(inputs.reveal);
     auto *view = new managemedia::AutoRelinkView(std::move(viewInputs), *inputs.viewModel, *linkStatus, *inputs.preferences,
                                     parent);
     view->setObjectName(QStringLiteral("AutoRelinkView"));

@@ -135,8 +135,8 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
                                                       DividerLimits{0.2, 0.7, std::nullopt, 10}, std::nullopt, 0, this);
     m_viewerDivider = new VerticalDraggableDivider(binding("viewerInfoRatio"), 0.45, 0.82, std::nullopt, 0, this);
 
-    m_player = makePlayerBox(this);
-    m_infoPanel = makeInfoPanel(this);
+    m_player = makePlayerBox(m_services.preview, this);
+    m_infoPanel = makeInfoPanel(m_services.preview, this);
     connect(m_player, &Page1PlayerBox::fullScreenRequested, this,
             [this](const std::optional<FCPMediaFile> &file, std::function<void()> onDismiss) {
                 presentFullScreenPreview(file, std::move(onDismiss));
@@ -431,7 +431,7 @@ void Page1ContentView::handleShowAutoRelinkSheetChanged()
         return;
     QPointer<Page1ViewModel> page(&m_model);
     m_manageWindow = presentManageMediaWindow(
-        m_model, m_services.preferences, window(), std::nullopt,
+        m_model, m_services.preferences, m_services.files.reveal, window(), std::nullopt,
         QList<RelinkMode>{RelinkMode::linkStatus, RelinkMode::externalize, RelinkMode::mediaChange,
                           RelinkMode::fixBroken},
         localized(QStringLiteral("manage_media_window_title")), [page] {
@@ -467,7 +467,7 @@ void Page1ContentView::presentFullScreenPreview(const std::optional<FCPMediaFile
                                                    if (weakPanel)
                                                        weakPanel->close();
                                                },
-                                               m_services.highPriorityInteraction, panel);
+                                               m_services.highPriorityInteraction, m_services.preview, panel);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);

@@ -6,6 +6,7 @@
 #include "pages/libraries/views/Page1FileActions.h"
 #include "pages/libraries/views/Page1Layout.h"
 #include "pages/libraries/views/RenderCardController.h"
+#include "preview/PreviewServices.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -59,6 +60,8 @@ struct Page1ScreenServices {
     std::function<void(bool on)> highPriorityInteraction;
     // Marks the screen's first showing for the start-up measurements.
     P2RestartProfiler *profiler = nullptr;
+    // The inline player's, the metadata panel's and the full-screen viewer's.
+    PreviewServices preview;
 };
 
 // The libraries page: the library selector over the selected library's

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FCPMediaFile.h"
+#include "preview/PreviewServices.h"
 
 #include <QWidget>
 
@@ -41,13 +42,14 @@ public:
 // `initialFile` and reports the file shown last when it closes.
 using FullScreenClose = std::function<void(const FCPMediaFile &shownLast)>;
 
-// Stand-ins until the media preview is built; replacing them is these three
-// functions.
-Page1PlayerBox *makePlayerBox(QWidget *parent);
-Page1InfoPanel *makeInfoPanel(QWidget *parent);
+// The preview library's player, panel and viewer, each on the services the
+// screen was given.
+Page1PlayerBox *makePlayerBox(const PreviewServices &services, QWidget *parent);
+Page1InfoPanel *makeInfoPanel(const PreviewServices &services, QWidget *parent);
 // `highPriority` holds the background work back while the viewer plays
 // (true) and lets it go again (false).
 QWidget *makeFullScreenMediaView(FCPMediaFile initialFile, QList<FCPMediaFile> allFiles, FullScreenClose onClose,
-                                 std::function<void(bool)> highPriority, QWidget *parent);
+                                 std::function<void(bool)> highPriority, const PreviewServices &services,
+                                 QWidget *parent);
 
 } // namespace rc

@@ -30,7 +30,8 @@ HandOver &handOver()
 class PlayerBox final : public Page1PlayerBox
 {
 public:
-    explicit PlayerBox(QWidget *parent) : Page1PlayerBox(parent), m_box(new VideoPlayerBox({}, this))
+    PlayerBox(const PreviewServices &services, QWidget *parent)
+        : Page1PlayerBox(parent), m_box(new VideoPlayerBox(services, this))
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +70,8 @@ private:
 class InfoPanel final : public Page1InfoPanel
 {
 public:
-    explicit InfoPanel(QWidget *parent) : Page1InfoPanel(parent), m_panel(new MediaInfoPanel({}, this))
+    InfoPanel(const PreviewServices &services, QWidget *parent)
+        : Page1InfoPanel(parent), m_panel(new MediaInfoPanel(services, this))
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -83,18 +85,19 @@ private:
 
 } // namespace
 
-Page1PlayerBox *makePlayerBox(QWidget *parent)
+Page1PlayerBox *makePlayerBox(const PreviewServices &services, QWidget *parent)
 {
-    return new PlayerBox(parent);
+    return new PlayerBox(services, parent);
 }
 
-Page1InfoPanel *makeInfoPanel(QWidget *parent)
+Page1InfoPanel *makeInfoPanel(const PreviewServices &services, QWidget *parent)
 {
-    return new InfoPanel(parent);
+    return new InfoPanel(services, parent);
 }
 
 QWidget *makeFullScreenMediaView(FCPMediaFile initialFile, QList<FCPMediaFile> allFiles, FullScreenClose onClose,
-                                 std::function<void(bool)> highPriority, QWidget *parent)
+                                 std::function<void(bool)> highPriority, const PreviewServices &services,
+                                 QWidget *parent)
 {
     FullScreenMediaView::Inputs inputs;
     if (handOver().url == initialFile.url) {
@@ -105,7 +108,7 @@ QWidget *makeFullScreenMediaView(FCPMediaFile initialFile, QList<FCPMediaFile> a
     inputs.allFiles = std::move(allFiles);
     inputs.onClose = std::move(onClose);
     inputs.setHighPriorityUIInteraction = std::move(highPriority);
-    return new FullScreenMediaView(std::move(inputs), {}, parent);
+    return new FullScreenMediaView(std::move(inputs), services, parent);
 }
 
 } // namespace rc

@@ -82,8 +82,8 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, Page3ScreenServices se
     auto *preview = new QSplitter(Qt::Horizontal, right);
     preview->setObjectName(QStringLiteral("page3Preview"));
     preview->setHandleWidth(6);
-    auto *player = new VideoPlayerBox({}, preview);
-    auto *info = new MediaInfoPanel({}, preview);
+    auto *player = new VideoPlayerBox(m_services.preview, preview);
+    auto *info = new MediaInfoPanel(m_services.preview, preview);
     preview->addWidget(player);
     preview->addWidget(info);
     page3::boundSplitter(preview, preferences.viewerInfoRatio(), 0.45, 0.82,
@@ -167,7 +167,7 @@ void Page3ContentView::openFullScreen(std::shared_ptr<MediaPlayback> player, QIm
         if (weakPanel)
             weakPanel->close();
     };
-    auto *content = new FullScreenMediaView(std::move(inputs), {}, panel);
+    auto *content = new FullScreenMediaView(std::move(inputs), m_services.preview, panel);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);

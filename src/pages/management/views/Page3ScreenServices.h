@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/management/views/Page3FileActions.h"
+#include "preview/PreviewServices.h"
 
 namespace rc {
 
@@ -9,12 +10,14 @@ class Clock;
 
 // What page 3's views use beyond the page model: the preferences they read
 // and write (the destination tab, the splitters, the text size), the clock
-// their notices and progress run on, and the file manager. The process
-// builds it once; tests give their own preferences, clock and file manager.
+// their notices and progress run on, the file manager, and the preview's
+// services (its player, metadata panel and full-screen viewer). The process
+// builds it once; tests give their own.
 struct Page3ScreenServices {
     AppPreferences &preferences;
     Clock &clock;
     Page3FileActions files;
+    PreviewServices preview;
 };
 
 } // namespace rc

@@ -33,12 +33,6 @@ QCoro::Task<> FileSizeLoadLimiter::acquire()
     Q_UNUSED(granted);
 }
 
-FileSizeLoadCoordinator &FileSizeLoadCoordinator::shared()
-{
-    static FileSizeLoadCoordinator coordinator;
-    return coordinator;
-}
-
 FileSizeLoadCoordinator::FileSizeLoadCoordinator(Reader reader, int permits)
     : m_reader(std::move(reader))
     , m_limiter(permits)

@@ -79,7 +79,6 @@ public:
     using Done = std::function<void(const FileSizeAnswer &answer)>;
     static constexpr int kLargestBatch = 64;
 
-    static FileSizeLoadCoordinator &shared();
     // `reader` runs on the coordinator's pool (tests block it at will).
     explicit FileSizeLoadCoordinator(Reader reader = readOwnAttributes, int permits = FileSizeLoadLimiter::kPermits);
     ~FileSizeLoadCoordinator();

@@ -414,7 +414,7 @@ QWidget *FolderAnalysisResultView::makeDuplicates()
     rows->setSpacing(scaled(card, 8));
     rows->setContentsMargins(0, scaled(card, 8), 0, scaled(card, 8));
     for (const DuplicateFileInfo &duplicate : duplicates)
-        rows->addWidget(new DuplicateFileRow(duplicate, card));
+        rows->addWidget(new DuplicateFileRow(duplicate, m_actions.onReveal, card));
     column->addLayout(rows);
     m_duplicates = card;
     return card;
@@ -460,7 +460,7 @@ QWidget *FolderAnalysisResultView::makeLibrarySection()
                 if (m_actions.onToggleLibraryExpand)
                     m_actions.onToggleLibraryExpand(id);
             },
-            section);
+            m_actions.onReveal, section);
         m_cards.append(card);
         cards->addWidget(card);
     }

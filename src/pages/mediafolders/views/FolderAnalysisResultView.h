@@ -53,6 +53,8 @@ public:
         std::function<void()> onReanalyzeRequested;
         std::function<void()> onReanalyzeFileRequested;
         std::function<void()> onDeleteUnusedRequested;
+        // A reveal button of a duplicate, a library or a matched file.
+        std::function<void(const QString &path)> onReveal;
     };
 
     FolderAnalysisResultView(AnalysisTaskManager &tasks, Actions actions, QWidget *parent = nullptr);

@@ -674,7 +674,8 @@ void FolderRowDelegate::revealRow(const FolderListItem &item)
 {
     if (!hasRevealButton(item))
         return;
-    revealInFileManager({item.kind == FolderListItem::Kind::subfolder ? item.subfolder()->url : item.file()->url});
+    if (m_services.reveal)
+        m_services.reveal({item.kind == FolderListItem::Kind::subfolder ? item.subfolder()->url : item.file()->url});
 }
 
 bool FolderRowDelegate::hasRevealButton(const FolderListItem &item) const

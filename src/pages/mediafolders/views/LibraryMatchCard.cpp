@@ -151,7 +151,8 @@ void MatchedFileList::mouseReleaseEvent(QMouseEvent *event)
     const MatchedFile file = m_files.at(row);
     const QRectF rect(0, row * rowHeight(), width(), rowHeight() - 2);
     if (revealRect(rect).adjusted(-4, -4, 4, 4).contains(event->position())) {
-        revealInFileManager({file.filePath});
+        if (onReveal)
+            onReveal(file.filePath);
         return;
     }
     if (onFileSelected)
@@ -176,7 +177,8 @@ bool MatchedFileList::event(QEvent *event)
 // ---- LibraryMatchCard ----
 
 LibraryMatchCard::LibraryMatchCard(Inputs inputs, std::function<void(const MatchedFile &)> onFileSelected,
-                                   std::function<void()> onToggleExpand, QWidget *parent)
+                                   std::function<void()> onToggleExpand,
+                                   std::function<void(const QString &path)> reveal, QWidget *parent)
     : QFrame(parent)
     , m_inputs(std::move(inputs))
 {
@@ -231,9 +233,12 @@ LibraryMatchCard::LibraryMatchCard(Inputs inputs, std::function<void(const Match
     location->setStyleSheet(QStringLiteral("color: #98989d;"));
     setRelativeFont(location, textStyleFactor(TextStyle::caption2));
     header->addWidget(location, 1);
-    QToolButton *reveal = makeRevealButton(QStringLiteral("folder"), QStringLiteral("open_in_finder"), this);
-    connect(reveal, &QToolButton::clicked, this, [path = match.libraryPath] { revealInFileManager({path}); });
-    header->addWidget(reveal);
+    QToolButton *revealButton = makeRevealButton(QStringLiteral("folder"), QStringLiteral("open_in_finder"), this);
+    connect(revealButton, &QToolButton::clicked, this, [reveal, path = match.libraryPath] {
+        if (reveal)
+            reveal(path);
+    });
+    header->addWidget(revealButton);
     column->addLayout(header);
 
     if (!m_inputs.isFileSelected && m_inputs.isExpanded) {
@@ -241,6 +246,7 @@ LibraryMatchCard::LibraryMatchCard(Inputs inputs, std::function<void(const Match
         m_files->setFiles(match.matchedFiles);
         m_files->setHighlight(m_inputs.highlightedFileId, m_inputs.isSectionActive);
         m_files->onFileSelected = std::move(onFileSelected);
+        m_files->onReveal = reveal;
         new ScaleFollower(m_files, [files = m_files] { files->setFiles(files->files()); });
         column->addWidget(m_files);
     }
@@ -256,7 +262,9 @@ void LibraryMatchCard::setHighlight(std::optional<QUuid> id, bool isSectionActiv
 
 // ---- DuplicateFileRow ----
 
-DuplicateFileRow::DuplicateFileRow(DuplicateFileInfo file, QWidget *parent) : QFrame(parent), m_file(std::move(file))
+DuplicateFileRow::DuplicateFileRow(DuplicateFileInfo file, std::function<void(const QString &path)> reveal,
+                                   QWidget *parent)
+    : QFrame(parent), m_file(std::move(file))
 {
     setObjectName(QStringLiteral("duplicateFileRow"));
     setStyleSheet(QStringLiteral("#duplicateFileRow { %1 }").arg(cardFrameStyle(page2palette::panelBackground(), 3)));
@@ -287,7 +295,10 @@ DuplicateFileRow::DuplicateFileRow(DuplicateFileInfo file, QWidget *parent) : QF
     }
     row->addLayout(text, 1);
     m_reveal = makeRevealButton(QStringLiteral("eye"), QStringLiteral("open_in_finder"), this);
-    connect(m_reveal, &QToolButton::clicked, this, [url = m_file.url] { revealInFileManager({url}); });
+    connect(m_reveal, &QToolButton::clicked, this, [reveal = std::move(reveal), url = m_file.url] {
+        if (reveal)
+            reveal(url);
+    });
     row->addWidget(m_reveal);
 }
 

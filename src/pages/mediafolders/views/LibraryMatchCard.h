@@ -27,6 +27,8 @@ public:
     QSize sizeHint() const override;
 
     std::function<void(const MatchedFile &file)> onFileSelected;
+    // A row's reveal button; empty: nothing is revealed.
+    std::function<void(const QString &path)> onReveal;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -54,8 +56,11 @@ public:
         bool isExpanded = false;
         bool isSectionActive = true;
     };
+    // `reveal` shows a path in the file manager (the card's library, a
+    // matched file); empty: nothing is revealed.
     LibraryMatchCard(Inputs inputs, std::function<void(const MatchedFile &)> onFileSelected,
-                     std::function<void()> onToggleExpand, QWidget *parent = nullptr);
+                     std::function<void()> onToggleExpand, std::function<void(const QString &path)> reveal,
+                     QWidget *parent = nullptr);
 
     void setHighlight(std::optional<QUuid> id, bool isSectionActive);
     QToolButton *chevron() const { return m_chevron; }
@@ -74,7 +79,8 @@ class DuplicateFileRow final : public QFrame
 {
     Q_OBJECT
 public:
-    explicit DuplicateFileRow(DuplicateFileInfo file, QWidget *parent = nullptr);
+    DuplicateFileRow(DuplicateFileInfo file, std::function<void(const QString &path)> reveal,
+                     QWidget *parent = nullptr);
     QToolButton *revealButton() const { return m_reveal; }
 
 private:

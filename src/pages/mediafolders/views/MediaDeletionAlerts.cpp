@@ -127,12 +127,4 @@ void MediaDeletionAlerts::showPartialFailureAlert(int deleted, int failed)
            localized(QStringLiteral("delete_media_partial_failure_message")));
 }
 
-void MediaDeletionAlerts::installForProcess()
-{
-    static MediaDeletionAlerts alerts;
-    MediaDeletionService::Services services = MediaDeletionService::processServices();
-    services.prompts = &alerts;
-    MediaDeletionService::installProcessServices(std::move(services));
-}
-
 } // namespace rc

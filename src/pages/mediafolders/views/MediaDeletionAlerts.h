@@ -29,9 +29,6 @@ public:
     void showKeptByPolicyAlert(int count) override;
     void showPartialFailureAlert(int deleted, int failed) override;
 
-    // The process's deletion services ask through one of these from now on.
-    static void installForProcess();
-
 private:
     QWidget *parentWindow() const;
     void run(QMessageBox &box) const;

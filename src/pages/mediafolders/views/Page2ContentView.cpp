@@ -119,6 +119,10 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
             m_model->rescanFolderOfMissingFile(*url);
     };
     panel.onDeleteUnusedRequested = [this] { m_model->requestUnusedDeletion(); };
+    panel.onReveal = [reveal = m_services.reveal](const QString &path) {
+        if (reveal)
+            reveal({path});
+    };
     m_analysis = new FolderAnalysisResultView(m_services.tasks, std::move(panel), m_rightPane);
 
     connect(&prefs, &AppPreferences::page2HorizontalRatioChanged, this, &Page2ContentView::layoutPanes);

@@ -11,9 +11,9 @@ namespace {
 class PreviewLibraryArea final : public Page2PreviewArea
 {
 public:
-    explicit PreviewLibraryArea(QWidget *parent)
-        : m_box(new VideoPlayerBox({}, parent))
-        , m_panel(new MediaInfoPanel({}, parent))
+    PreviewLibraryArea(const PreviewServices &services, QWidget *parent)
+        : m_box(new VideoPlayerBox(services, parent))
+        , m_panel(new MediaInfoPanel(services, parent))
     {
         m_box->setObjectName(QStringLiteral("page2PreviewPlayer"));
         m_panel->setObjectName(QStringLiteral("page2PreviewInfo"));
@@ -49,13 +49,14 @@ private:
 
 } // namespace
 
-Page2PreviewFactory Page2PreviewFactory::standard(std::function<void(bool)> setHighPriorityUIInteraction)
+Page2PreviewFactory Page2PreviewFactory::standard(PreviewServices services,
+                                                  std::function<void(bool)> setHighPriorityUIInteraction)
 {
     Page2PreviewFactory factory;
-    factory.makeArea = [](QWidget *parent) -> std::unique_ptr<Page2PreviewArea> {
-        return std::make_unique<PreviewLibraryArea>(parent);
+    factory.makeArea = [services](QWidget *parent) -> std::unique_ptr<Page2PreviewArea> {
+        return std::make_unique<PreviewLibraryArea>(services, parent);
     };
-    factory.makeFullScreenViewer = [setHighPriorityUIInteraction](FCPMediaFile file, QList<FCPMediaFile> allFiles,
+    factory.makeFullScreenViewer = [services, setHighPriorityUIInteraction](FCPMediaFile file, QList<FCPMediaFile> allFiles,
                                                                   std::shared_ptr<MediaPlayback> player,
                                                                   std::function<void(FCPMediaFile)> close) -> QWidget * {
         FullScreenMediaView::Inputs inputs;
@@ -67,7 +68,7 @@ Page2PreviewFactory Page2PreviewFactory::standard(std::function<void(bool)> setH
                 close(shown);
         };
         inputs.setHighPriorityUIInteraction = setHighPriorityUIInteraction;
-        return new FullScreenMediaView(std::move(inputs));
+        return new FullScreenMediaView(std::move(inputs), services);
     };
     return factory;
 }

@@ -11,15 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#if __has_include("platform/FileManagerActions.h")
-#include "platform/FileManagerActions.h"
-#define RC_HAS_FILE_MANAGER_ACTIONS 1
-#else
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
-#endif
-
 namespace rc {
 namespace {
 
@@ -154,16 +145,6 @@ bool isOptionKeyHeld(const Page2ScreenServices &services)
     if (services.isOptionHeld)
         return services.isOptionHeld();
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
-}
-
-void revealInFileManager(const QStringList &paths)
-{
-#ifdef RC_HAS_FILE_MANAGER_ACTIONS
-    platform::FileManagerActions::shared().reveal(paths);
-#else
-    if (!paths.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath()));
-#endif
 }
 
 } // namespace rc

@@ -2,6 +2,7 @@
 
 #include "model/FCPMediaFile.h"
 #include "model/FolderAnalysisResult.h"
+#include "preview/PreviewServices.h"
 
 #include <QList>
 #include <QString>
@@ -78,9 +79,11 @@ struct Page2PreviewFactory {
                             std::function<void(FCPMediaFile shown)> onClose)>
         makeFullScreenViewer;
     // The preview library's VideoPlayerBox, MediaInfoPanel and
-    // FullScreenMediaView; the viewer holds the registry's publications
-    // through `setHighPriorityUIInteraction` while on screen (empty: not).
-    static Page2PreviewFactory standard(std::function<void(bool)> setHighPriorityUIInteraction = {});
+    // FullScreenMediaView on `services`; the viewer holds the registry's
+    // publications through `setHighPriorityUIInteraction` while on screen
+    // (empty: not).
+    static Page2PreviewFactory standard(PreviewServices services = {},
+                                        std::function<void(bool)> setHighPriorityUIInteraction = {});
     // The file's name over a dark area, Space or Escape closes the viewer.
     static Page2PreviewFactory standIn();
 };
@@ -114,13 +117,13 @@ struct Page2ScreenServices {
     // The Option key at this moment; empty: Alt of the application's
     // current modifiers.
     std::function<bool()> isOptionHeld;
+    // Shows the paths selected in the file manager, which reports its own
+    // failures; empty: nothing is revealed.
+    std::function<void(const QStringList &paths)> reveal;
     Page2PreviewFactory preview = Page2PreviewFactory::standard();
 };
 
 // Alt as the application reads it now (the Option key of the Mac's design).
 bool isOptionKeyHeld(const Page2ScreenServices &services);
-
-// Shows the paths selected in the file manager; reports nothing back.
-void revealInFileManager(const QStringList &paths);
 
 } // namespace rc

@@ -1,0 +1,35 @@
+#include "wiring/ApplicationStartup.h"
+
+#include "bootstrap/StartupBootstrapManager.h"
+#include "fileops/MediaDeletionService.h"
+#include "pages/mediafolders/views/MediaDeletionAlerts.h"
+#include "shell/BootstrapScreenSource.h"
+#include "shell/FileManagerFailureAlert.h"
+#include "storage/StorageFacade.h"
+#include "storage/TerminationFlush.h"
+
+namespace rc {
+
+FileOperationJournal::Recovery prepareApplicationStorage()
+{
+    TerminationFlush::shared().installSignalHandlers();
+    removeStaleStoreTemporaries();
+    return FileOperationJournal::recover();
+}
+
+void installApplicationAlerts()
+{
+    static MediaDeletionAlerts alerts;
+    MediaDeletionService::Services services = MediaDeletionService::processServices();
+    services.prompts = &alerts;
+    MediaDeletionService::installProcessServices(std::move(services));
+    // A reveal or an open the desktop cannot carry out says so.
+    installFileManagerFailureAlert();
+}
+
+std::unique_ptr<StartupScreenSource> applicationStartupScreen()
+{
+    return std::make_unique<BootstrapScreenSource>(StartupBootstrapManager::shared());
+}
+
+} // namespace rc

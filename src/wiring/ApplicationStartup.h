@@ -1,0 +1,27 @@
+#pragma once
+
+#include "fileops/FileOperationJournal.h"
+
+#include <memory>
+
+namespace rc {
+
+class StartupScreenSource;
+
+// Before anything reads or writes a store: a logout's SIGTERM still takes
+// the debounced writes to the disk, the temporaries a killed writer left
+// are removed, and what a file operation cut off last time (a kill, a
+// crash, a power cut) is finished or put back. Main thread, once.
+FileOperationJournal::Recovery prepareApplicationStorage();
+
+// The media deletion's questions and notices, and the file manager's
+// failures, as the window's alerts. Before the page models, whose deletion
+// service takes the process's services as they are when it is made. Main
+// thread, once.
+void installApplicationAlerts();
+
+// The start-up screen's phases and progress, read from the process's
+// bootstrap.
+std::unique_ptr<StartupScreenSource> applicationStartupScreen();
+
+} // namespace rc

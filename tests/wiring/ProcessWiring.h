@@ -1,0 +1,87 @@
+#pragma once
+
+#include "appservices/AppPreferences.h"
+#include "core/Localizable.h"
+#include "mediafolders/MediaFoldersManager.h"
+#include "shell/ContentView.h"
+#include "shell/ShellFakes.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/FolderAnalysisStorageManager.h"
+#include "support/FakeVolumeInfo.h"
+#include "support/TestEnvironment.h"
+#include "usage/FileDuplicationTracker.h"
+#include "usage/GlobalFileUsageManager.h"
+#include "wiring/ApplicationPageModels.h"
+#include "wiring/ApplicationScreens.h"
+#include "wiring/ApplicationServices.h"
+
+#include <QDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+
+namespace rc::test {
+
+// Until `done`, for at most 20 s (the page models' work on a loaded machine).
+inline bool waitFor(const std::function<bool()> &done)
+{
+    return QTest::qWaitFor(done, 20000);
+}
+
+// The process as a window test makes it, in English: a temporary storage and
+// volumes folder, the application's services installed, the page models
+// made over the process-wide stores (so one per test program), and, once
+// asked, the main window over them, shown and past its start-up screen.
+class ProcessWiring
+{
+public:
+    ProcessWiring()
+    {
+        setLocalizationLanguage(QLocale::English);
+        m_volumes.setVolume("/", "Macintosh HD");
+        m_volumes.install();
+        QDir().mkpath(m_env.storageFolder());
+        installApplicationServices();
+        models = applicationPageModels();
+    }
+    // The window and the models go first; then every store's waiting write.
+    ~ProcessWiring()
+    {
+        m_window.reset();
+        models = {};
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWaitFor([] { return GlobalFileUsageManager::shared().backgroundTaskCount() == 0; }, 20000);
+        MediaFoldersManager::shared().waitForPendingWrites();
+        FolderAnalysisStorageManager::shared().waitForBackgroundWork();
+        FCPLibraryStorageManager::shared().waitForWrites();
+        FileDuplicationTracker::shared().waitForPendingWrites();
+    }
+    ProcessWiring(const ProcessWiring &) = delete;
+    ProcessWiring &operator=(const ProcessWiring &) = delete;
+
+    QString root() const { return m_env.root(); }
+
+    // The main window over the models, 1400 x 900, its pages ready.
+    ContentView &showWindow()
+    {
+        m_window = std::make_unique<ContentView>(m_source, AppPreferences::shared(), applicationShellPages(models));
+        m_window->resize(1400, 900);
+        m_window->show();
+        QTest::qWaitForWindowExposed(m_window.get());
+        m_source.setPhase(StartupScreenSource::Phase::ready);
+        return *m_window;
+    }
+    ContentView *window() const { return m_window.get(); }
+
+    ApplicationPageModels models;
+
+private:
+    TestEnvironment m_env;
+    FakeVolumeInfo m_volumes{m_env.volumesFolder()};
+    ManualStartupSource m_source;
+    std::unique_ptr<ContentView> m_window;
+};
+
+} // namespace rc::test
