@@ -92,6 +92,7 @@ FileDuplicationTracker::FileDuplicationTracker(Clock &clock, QObject *parent)
                QStringLiteral("❌ ") + kFileDuplicationTrackerTag + QStringLiteral("JSON 저장 실패: ")),
       m_saveDebouncer(kSaveDelay, [this] { saveToDisk(); }, clock)
 {
+    m_updates.setMaxThreadCount(1);
     m_terminateObserver = new QObject(this);
     TerminationFlush::shared().add(m_terminateObserver, [this] {
         if (!m_factoryResetInProgress)
@@ -102,6 +103,7 @@ FileDuplicationTracker::FileDuplicationTracker(Clock &clock, QObject *parent)
 
 FileDuplicationTracker::~FileDuplicationTracker()
 {
+    m_updates.waitForDone(); // the operations on their way use the records
     if (fileDuplicationView() == this)
         installFileDuplicationView(nullptr);
     m_writer.waitForIdle();
@@ -257,6 +259,7 @@ QCoro::Task<bool> FileDuplicationTracker::saveToDisk()
 void FileDuplicationTracker::flushOnTerminate()
 {
     m_saveDebouncer.cancel();
+    waitForUpdates(); // what was recorded or removed before the end is written
     const TakenChanges taken = takeChanges();
     if (!taken.any())
         return;
@@ -315,6 +318,7 @@ void FileDuplicationTracker::deleteStorageFile()
 {
     {
         QMutexLocker lock(&m_stateLock);
+        ++m_clearGeneration;
         m_duplications.clear();
         m_lruCache.removeAll();
         m_dirtyKeys.clear();
