@@ -3,6 +3,7 @@
 #include "usage/BackgroundWork.h"
 
 #include "core/Log.h"
+#include "core/ReleaseOffMainThread.h"
 #include "core/UnicodeText.h"
 #include "usage/DuplicationKeys.h"
 #include "storage/StorageFacade.h"
@@ -241,18 +242,23 @@ QCoro::Task<bool> FileDuplicationTracker::saveToDisk()
 {
     if (m_factoryResetInProgress)
         co_return false;
-    const TakenChanges taken = takeChanges();
+    TakenChanges taken = takeChanges();
     if (!taken.any())
         co_return false; // nothing changed since the last write
     QPointer<FileDuplicationTracker> self(this);
-    QFuture<bool> writtenRunning = m_writer.writeStreamAsync(encoderFor(taken.map));
+    // The writer holds the only copy of the map: once the update thread has
+    // changed the records, that copy is the last one of the old records,
+    // freed on the writer's thread.
+    QFuture<bool> writtenRunning = m_writer.writeStreamAsync(encoderFor(std::exchange(taken.map, {})));
     const bool written = co_await writtenRunning;
-    if (!self)
-        co_return written;
-    // The records are still in memory; their keys go back so the next write
-    // carries them (a refusal by the factory reset writes nothing anyway).
-    if (!written && !m_factoryResetInProgress && !globalFactoryResetInProgress())
-        restoreChanges(taken);
+    if (self) {
+        // The records are still in memory; their keys go back so the next
+        // write carries them (a refusal by the factory reset writes nothing
+        // anyway).
+        if (!written && !m_factoryResetInProgress && !globalFactoryResetInProgress())
+            restoreChanges(taken);
+    }
+    releaseOffMainThread(std::move(taken)); // a refresh's 50,000 keys
     co_return written;
 }
 
