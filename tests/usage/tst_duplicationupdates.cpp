@@ -217,6 +217,9 @@ private slots:
         QCoro::Task<> b = issue(second);
         QCoro::waitFor(std::move(a));
         QCoro::waitFor(std::move(b));
+        // A single record called behind a batch lands after it, with no task
+        // of its own to wait for.
+        m_tracker->waitForUpdates();
         QCOMPARE(placesUnder("/Volumes/Media/Shoot/"), placesInFolder);
     }
 
