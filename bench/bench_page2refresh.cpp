@@ -1,74 +1,78 @@
-// Page 2's answer to a click while a large media folder refreshes: a folder
-// of 50,000 files and a small one of 200 registered through the process's
-// own registry and page model. A click selects the small folder (from a
-// third, tiny one: selecting the large one would start its analysis) and counts until its analysis shows and its existence check
-// has answered, from the moment the click was posted to the event loop.
+// Page 2's answer to a click while a large media folder refreshes, in the
+// window itself (offscreen unless QT_QPA_PLATFORM says otherwise): the
+// application's page models and screens over the installation of
+// Page2RefreshFixture.h, the refresh started as the row's refresh button
+// starts it, after the large folder's files changed.
+//
+// A click is a mouse press and release posted to the folder list on the
+// small folder's row (from the tiny one, whose analysis is shown first:
+// selecting the large one would start its analysis), counted from the
+// moment it was posted until the analysis pane paints the small folder's
+// analysis: what the user waits for. Posted, not sent: a real click waits in
+// the event queue behind whatever the main thread is doing.
 //
 // Side by side in one run, alternating rounds, medians: clicks one after
 // another while nothing else runs (the anchor) against the same clicks made
-// one after another from the refresh's start to its end (a library links to
-// a fifth of the large folder's files and to all of the small one's, so the
-// refresh ends with an analysis that matches them); and the largest gap of a
-// 10 ms timer on the main thread during the refresh. Target: a click
-// within 1.5x of the anchor. Everything lives in a temporary folder removed
-// at exit.
+// one after another from the refresh's start to its end; and the largest gap
+// of a 10 ms timer on the main thread during the refresh. Target: a click
+// within 1.5x of the anchor. RC_BENCH_ROUNDS sets the rounds, RC_BENCH_VERBOSE
+// prints each click. Everything lives in a temporary folder removed at exit.
 
 #include "BenchFigures.h"
-#include "crossindex/CrossAnalysisService.h"
-#include "storage/FCPLibraryStorageManager.h"
-#include "mediafolders/MediaFoldersManager.h"
+#include "Page2RefreshFixture.h"
+
+#include "appservices/AppPreferences.h"
+#include "core/Localizable.h"
 #include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/views/FolderAnalysisResultView.h"
+#include "pages/mediafolders/views/FolderListModel.h"
+#include "pages/mediafolders/views/MediaFolderListView.h"
+#include "pages/mediafolders/views/Page2ContentView.h"
+#include "shell/AuthenticatedContentView.h"
+#include "shell/ContentView.h"
+#include "shell/StartupScreenSource.h"
 #include "wiring/ApplicationPageModels.h"
+#include "wiring/ApplicationScreens.h"
 #include "wiring/ApplicationServices.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace rc;
-using rc::bench::median;
+using namespace rc::bench;
 
 namespace {
 
-constexpr int kLargeFolders = 50;
-constexpr int kFilesPerLargeFolder = 1000;
-constexpr int kSmallFiles = 200;
 constexpr int kRounds = 5;
 
-void makeFiles(const QString &root, int folders, int filesPerFolder)
+// For lining the rounds up with a profile taken with `perf record -k CLOCK_MONOTONIC`.
+double monotonicSeconds()
 {
-    for (int f = 0; f < folders; ++f) {
-        const QString folder = QStringLiteral("%1/Card %2").arg(root).arg(f);
-        QDir().mkpath(folder);
-        for (int i = 0; i < filesPerFolder; ++i) {
-            QFile file(QStringLiteral("%1/C%2.mov").arg(folder).arg(i, 4, 10, QLatin1Char('0')));
-            if (file.open(QIODevice::WriteOnly))
-                file.write("x");
-        }
-    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// Runs the event loop until `done` holds or `limitMs` passed; false then.
-template<typename Done>
-bool spinUntil(Done done, int limitMs = 120000)
+// The start-up as done: the window shows the pages at once.
+class ReadySource final : public StartupScreenSource
 {
-    QElapsedTimer limit;
-    limit.start();
-    while (!done()) {
-        if (limit.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+public:
+    Phase phase() const override { return Phase::ready; }
+    double progress() const override { return 1; }
+    QString message() const override { return {}; }
+    QStringList detailLines() const override { return {}; }
+    bool hasBootstrapTask() const override { return false; }
+    void startIfNeeded() override {}
+    void retryAfterFailure() override {}
+    void cancel() override {}
+};
 
 // Until the pool has stayed idle for a few looks and no refresh runs.
 void settle(const Page2ViewModel &model)
@@ -82,69 +86,74 @@ void settle(const Page2ViewModel &model)
     });
 }
 
-std::optional<MediaFolder> folderAt(const QString &path)
+// Counts the paints of the analysis pane that show the wanted folder.
+class PaneWatch final : public QObject
 {
-    for (const MediaFolder &folder : MediaFoldersManager::shared().folders())
-        if (folder.resolvedURL == path)
-            return folder;
-    return std::nullopt;
-}
+public:
+    PaneWatch(Page2ViewModel &model, QWidget &pane) : m_model(model) { pane.installEventFilter(this); }
 
-// One click on the small folder, from the large one; ms until it shows.
-double click(Page2ViewModel &model, const QString &away, const QString &small)
-{
-    model.selectFolder(away);
-    QCoreApplication::processEvents();
-    bool checked = false;
-    const auto connection = QObject::connect(&model, &Page2ViewModel::existenceCheckFinished, &model,
-                                             [&](const QString &url) { checked = checked || url == small; });
-    QElapsedTimer timer;
-    timer.start();
-    QMetaObject::invokeMethod(&model, [&] { model.selectFolder(small); }, Qt::QueuedConnection);
-    double checkedAt = -1, shownAt = -1;
-    const bool shown = spinUntil([&] {
-        if (checked && checkedAt < 0)
-            checkedAt = double(timer.nsecsElapsed()) / 1e6;
-        if (shownAt < 0 && model.selectedFolderURL() == small && model.analysisResult().totalFiles == kSmallFiles)
-            shownAt = double(timer.nsecsElapsed()) / 1e6;
-        return checkedAt >= 0 && shownAt >= 0;
-    });
-    if (qEnvironmentVariableIsSet("RC_BENCH_VERBOSE"))
-        std::printf("click: checked %.1f ms, shown %.1f ms\n", checkedAt, shownAt);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    QObject::disconnect(connection);
-    return shown ? ms : -1;
-}
+    // The next paint showing `url` with `files` files ends the wait.
+    void expect(const QString &url, qint64 files)
+    {
+        m_url = url;
+        m_files = files;
+        m_paintedAt = -1;
+        m_timer.start();
+    }
+    double paintedAt() const { return m_paintedAt; }
 
-// A library whose links point at every `every`-th file of the large folder
-// and at every file of the small one: both folders' analyses match files.
-StoredLibraryData linkingLibrary(const QString &path, const QString &large, const QString &small, int every)
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_paintedAt < 0 && m_model.selectedFolderURL() == m_url
+            && m_model.analysisResult().totalFiles == m_files)
+            m_paintedAt = double(m_timer.nsecsElapsed()) / 1e6;
+        return false;
+    }
+
+private:
+    Page2ViewModel &m_model;
+    QString m_url;
+    qint64 m_files = 0;
+    double m_paintedAt = -1;
+    QElapsedTimer m_timer;
+};
+
+class Clicker
 {
-    StoredLibraryData record;
-    record.info.id = QUuid::createUuid();
-    record.info.name = QStringLiteral("Feature");
-    record.info.url = path;
-    record.enrichmentVersion = 6;
-    QList<FCPMediaFile> links;
-    const auto link = [&](const QString &target) {
-        FCPMediaFile file;
-        file.id = QUuid::createUuid();
-        file.name = QFileInfo(target).fileName();
-        file.url = path + QStringLiteral("/Day.fcpevent/Original Media/") + file.name;
-        file.isSymlink = true;
-        file.symlinkTarget = target;
-        file.sizeBytes = 1;
-        links.append(file);
-    };
-    for (int f = 0; f < kLargeFolders; ++f)
-        for (int i = 0; i < kFilesPerLargeFolder; i += every)
-            link(QStringLiteral("%1/Card %2/C%3.mov").arg(large).arg(f).arg(i, 4, 10, QLatin1Char('0')));
-    for (int i = 0; i < kSmallFiles; ++i)
-        link(QStringLiteral("%1/Card 0/C%2.mov").arg(small).arg(i, 4, 10, QLatin1Char('0')));
-    record.originalFiles = QList<FCPMediaFile>();
-    record.symbolicLinkFiles = links;
-    return record;
-}
+public:
+    Clicker(Page2ViewModel &model, Page2ContentView &screen)
+        : m_model(model), m_list(*screen.findChild<FolderListView *>()),
+          m_watch(model, *screen.analysisPanel())
+    {
+    }
+
+    // Ms from the posted click on `url`'s row until its analysis painted;
+    // -1 when it never did.
+    double click(const QString &url, qint64 files)
+    {
+        const auto *rows = static_cast<const FolderListModel *>(m_list.model());
+        const int row = rows->rowOf(url);
+        if (row < 0)
+            return -1;
+        const QRect rect = m_list.visualRect(rows->index(row, 0));
+        const QPointF at(rect.left() + rect.width() * 0.4, rect.center().y());
+        const QPointF global = m_list.viewport()->mapToGlobal(at);
+        m_watch.expect(url, files);
+        QCoreApplication::postEvent(m_list.viewport(), new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                                        Qt::LeftButton, Qt::LeftButton, {}));
+        QCoreApplication::postEvent(m_list.viewport(), new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                                        Qt::LeftButton, Qt::NoButton, {}));
+        if (!spinUntil([&] { return m_watch.paintedAt() >= 0; }, 30000))
+            return -1;
+        return m_watch.paintedAt();
+    }
+
+private:
+    Page2ViewModel &m_model;
+    FolderListView &m_list;
+    PaneWatch m_watch;
+};
 
 } // namespace
 
@@ -157,65 +166,63 @@ int main(int argc, char **argv)
     qputenv("XDG_CACHE_HOME", (scratch.path() + "/cache").toUtf8());
     qputenv("REELCASK_VOLUMES_DIR", (scratch.path() + "/Volumes").toUtf8());
     qputenv("QT_LOGGING_RULES", "*=false");
-    QCoreApplication app(argc, argv);
-
-    const QString large = scratch.path() + "/Volumes/Media/Shoot";
-    const QString small = scratch.path() + "/Volumes/Media/Stills";
-    const QString away = scratch.path() + "/Volumes/Media/Notes";
-    makeFiles(large, kLargeFolders, kFilesPerLargeFolder);
-    makeFiles(small, 1, kSmallFiles);
-    makeFiles(away, 1, 10);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    setLocalizationLanguage(QLocale::English);
 
     installApplicationServices();
-    {
-        const QString library = scratch.path() + "/Volumes/Media/Feature.fcpbundle";
-        QDir().mkpath(library);
-        CrossAnalysisService::Libraries libraries;
-        libraries.insert(library, linkingLibrary(library, large, small, 5));
-        FCPLibraryStorageManager::shared().saveLibraryData(library, libraries.value(library));
-        bool built = false;
-        [](CrossAnalysisService::Libraries libraries, bool *built) -> QCoro::Task<> {
-            co_await CrossAnalysisService::shared().buildIndexAsync(std::move(libraries));
-            *built = true;
-        }(libraries, &built);
-        spinUntil([&] { return built; });
+    Page2RefreshFolders folders;
+    if (!preparePage2Refresh(scratch.path() + "/Volumes", folders)) {
+        std::printf("registering the folders failed\n");
+        return 1;
     }
     const ApplicationPageModels models = applicationPageModels();
     Page2ViewModel &model = *models.page2;
-    MediaFoldersManager &registry = MediaFoldersManager::shared();
-    for (const QString &path : {large, small, away}) {
-        bool added = false;
-        [](MediaFoldersManager &registry, QString path, bool *added) -> QCoro::Task<> {
-            const auto result = co_await registry.addFolder(path);
-            *added = result.has_value();
-        }(registry, path, &added);
-        if (!spinUntil([&] { return added; })) {
-            std::printf("registering %s failed\n", qPrintable(path));
-            return 1;
-        }
+    ReadySource source;
+    ContentView window(source, AppPreferences::shared(), applicationShellPages(models));
+    window.resize(1400, 900);
+    window.show();
+    window.content()->selectPageIfReady(PageTab::page2);
+    auto *screen = qobject_cast<Page2ContentView *>(window.content()->pageScreen(PageTab::page2));
+    if (!screen || !screen->findChild<FolderListView *>()) {
+        std::printf("page 2's screen is not there\n");
+        return 1;
     }
     settle(model);
-    const std::optional<MediaFolder> largeFolder = folderAt(large);
+    const std::optional<MediaFolder> largeFolder = folderAt(folders.large);
     if (!largeFolder) {
         std::printf("the large folder is not registered\n");
         return 1;
     }
     const QUuid largeId = largeFolder->id;
+    Clicker clicker(model, *screen);
+    const bool verbose = qEnvironmentVariableIsSet("RC_BENCH_VERBOSE");
+    // From the tiny folder to the small one: the time of the second.
+    const auto click = [&](const char *side) {
+        if (clicker.click(folders.away, 10) < 0)
+            return -1.0;
+        const double ms = clicker.click(folders.small, kSmallFiles + kSmallCopies);
+        if (verbose)
+            std::printf("click %s: %.1f ms\n", side, ms);
+        return ms;
+    };
 
     QList<double> idle, busy, gaps, refreshes;
     int clicksPerRefresh = 0;
     const int rounds = qEnvironmentVariableIsSet("RC_BENCH_ROUNDS")
                            ? std::max(1, qEnvironmentVariableIntValue("RC_BENCH_ROUNDS"))
                            : kRounds;
-    click(model, away, small); // warm-up
+    click("warm-up");
     for (int round = 0; round < rounds; ++round) {
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == (round % 2 == 0)) {
                 settle(model);
                 for (int i = 0; i < std::max(clicksPerRefresh, 10); ++i)
-                    idle.append(click(model, away, small));
+                    idle.append(click("idle"));
                 continue;
             }
+            changeLargeFolder(folders.large, round);
             settle(model);
             // The largest gap of a 10 ms timer while the refresh runs.
             QElapsedTimer sinceTick, refresh;
@@ -223,7 +230,10 @@ int main(int argc, char **argv)
             QTimer ticker;
             ticker.setInterval(10);
             QObject::connect(&ticker, &QTimer::timeout, [&] {
-                largest = std::max(largest, double(sinceTick.nsecsElapsed()) / 1e6);
+                const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
+                if (verbose && gap > 50)
+                    std::printf("main thread: a gap of %.1f ms ending at %.6f s (monotonic)\n", gap, monotonicSeconds());
+                largest = std::max(largest, gap);
                 sinceTick.restart();
             });
             bool finished = false;
@@ -232,13 +242,17 @@ int main(int argc, char **argv)
             refresh.start();
             sinceTick.start();
             ticker.start();
+            // What the row's refresh button calls.
+            if (verbose)
+                std::printf("refresh starts at %.6f s (monotonic)\n", monotonicSeconds());
             model.refreshFolder(largeId);
-            // Clicks one after another until the refresh ends.
             int clicks = 0;
             while (!finished) {
-                busy.append(click(model, away, small));
+                busy.append(click("during"));
                 ++clicks;
             }
+            if (verbose)
+                std::printf("refresh ends at %.6f s (monotonic)\n", monotonicSeconds());
             clicksPerRefresh = std::max(clicksPerRefresh, clicks);
             refreshes.append(double(refresh.nsecsElapsed()) / 1e6);
             ticker.stop();
@@ -247,16 +261,19 @@ int main(int argc, char **argv)
         }
     }
     const double anchor = median(idle);
-    std::printf("load average %s, %d rounds, a folder of %d files refreshing, medians:\n",
-                qPrintable(rc::bench::loadAverage()), rounds, kLargeFolders * kFilesPerLargeFolder);
-    std::printf("  anchor: a click on the small folder, idle        %8.1f ms\n", anchor);
-    std::printf("  the same click during the refresh                 %8.1f ms  ratio %.2f (target 1.5)\n",
+    std::printf("load average %s, %d rounds, a folder of %d files refreshing, in the window, medians:\n",
+                qPrintable(loadAverage()), rounds, kLargeFolders * kFilesPerLargeFolder);
+    std::printf("  anchor: a click on the small folder until its analysis paints, idle %8.1f ms\n", anchor);
+    std::printf("  the same click during the refresh                                  %8.1f ms  ratio %.2f "
+                "(target 1.5)\n",
                 median(busy), median(busy) / anchor);
     std::printf("  slowest click: idle %.1f ms, during the refresh %.1f ms (%lld clicks during refreshes)\n",
                 *std::max_element(idle.cbegin(), idle.cend()), *std::max_element(busy.cbegin(), busy.cend()),
                 qlonglong(busy.size()));
-    std::printf("  the refresh to its end                            %8.1f ms\n", median(refreshes));
-    std::printf("  main thread: largest gap of a 10 ms timer          %8.1f ms (worst round %.1f)\n", median(gaps),
-                *std::max_element(gaps.cbegin(), gaps.cend()));
+    std::printf("  the refresh to its end                                             %8.1f ms\n",
+                median(refreshes));
+    std::printf("  main thread: largest gap of a 10 ms timer during the refresh       %8.1f ms (worst round "
+                "%.1f)\n",
+                median(gaps), *std::max_element(gaps.cbegin(), gaps.cend()));
     return idle.contains(-1) || busy.contains(-1) ? 1 : 0;
 }

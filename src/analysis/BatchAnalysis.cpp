@@ -1,5 +1,6 @@
 #include "analysis/FolderLibraryTracker.h"
 #include "core/PathComponents.h"
+#include "core/ReleaseOffMainThread.h"
 
 #include "core/UsageKeys.h"
 #include "core/VolumePaths.h"
@@ -9,6 +10,7 @@
 #include "storage/FolderAnalysisStorageManager.h"
 
 #include <QFuture>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -242,18 +244,23 @@ QCoro::Task<BatchMatches> matchBatchFiles(QList<MediaFile> files, QStringList pa
         for (const QString &path : paths)
             if (const std::optional<QString> key = resolver.key(path))
                 made.keys.insert(path, *key);
+        // Into the shared cache from here: merging a folder's keys takes the
+        // main thread tens of milliseconds.
+        storeVolumeKeys(made.keys);
+        PathCacheQueue::shared().drain();
         made.side = FolderSide::make(paths, made.keys);
         made.side.addReuseCandidates(files);
         return made;
     });
-    const Side built = co_await building;
+    Side built = co_await building;
     out.fileKeys = built.keys;
     const FolderSide &side = built.side;
+    // The folder side's tables are freed with the pool's copies, not here.
+    const auto release = qScopeGuard([&built] { releaseOffMainThread(std::move(built)); });
     {
         QCoro::Task<> step = report(0.32, QStringLiteral("Stable key 완료: %1개").arg(out.fileKeys.size()));
         co_await step;
     }
-    storeVolumeKeys(out.fileKeys);
 
     // The library paths' volume keys are resolved per matching task, one
     // name lookup per mount root, instead of through the shared cache (which
@@ -387,7 +394,11 @@ QCoro::Task<> FolderLibraryTracker::analyzeBatch(BatchInput in, BatchCallbacks c
         QCoro::Task<> step = report(0.0, QStringLiteral("파일 수집 중..."));
         co_await step;
     }
-    const QList<MediaFile> allFiles = allFilesOf(in.folder);
+    // Collected, de-duplicated and in the end freed off the main thread: a
+    // folder of 50,000 files costs it tens of milliseconds each time.
+    QFuture<QList<MediaFile>> collecting = QtConcurrent::run([folder = in.folder] { return allFilesOf(folder); });
+    QList<MediaFile> allFiles = co_await collecting;
+    const auto releaseFiles = qScopeGuard([&allFiles] { releaseOffMainThread(std::move(allFiles)); });
     {
         QCoro::Task<> step = report(0.02, QStringLiteral("파일 수집 완료: %1개").arg(allFiles.size()));
         co_await step;
@@ -409,7 +420,8 @@ QCoro::Task<> FolderLibraryTracker::analyzeBatch(BatchInput in, BatchCallbacks c
     QFuture<Grouping> grouped = QtConcurrent::run([urls = in.subfolderURLs, allFiles] {
         return groupFiles(urls, allFiles);
     });
-    const Grouping grouping = co_await grouped;
+    Grouping grouping = co_await grouped;
+    const auto releaseGrouping = qScopeGuard([&grouping] { releaseOffMainThread(std::move(grouping)); });
     const qsizetype fileCount = allFiles.size();
     for (qsizetype done = 10000; done <= fileCount; done += 10000)
         {
@@ -426,6 +438,7 @@ QCoro::Task<> FolderLibraryTracker::analyzeBatch(BatchInput in, BatchCallbacks c
     // call every file unused.
     const bool indexPresent = in.index && !in.index->isEmpty();
     BatchMatches matched;
+    const auto releaseMatches = qScopeGuard([&matched] { releaseOffMainThread(std::move(matched)); });
     if (in.libraries.isEmpty() && !indexPresent) {
         {
             QCoro::Task<> step = report(0.87, QStringLiteral("라이브러리 매칭 대상 없음"));
@@ -434,12 +447,14 @@ QCoro::Task<> FolderLibraryTracker::analyzeBatch(BatchInput in, BatchCallbacks c
     } else {
         // Every awaited task and future is named first: GCC 12 may destroy the
         // temporaries of a co_await expression twice.
-        QStringList paths = distinctPaths(allFiles);
+        QFuture<QStringList> distinct = QtConcurrent::run([allFiles] { return distinctPaths(allFiles); });
+        QStringList paths = co_await distinct;
         std::optional<IndexSnapshot> index;
         if (indexPresent)
             index = in.index;
         QCoro::Task<BatchMatches> matching = matchBatchFiles(allFiles, paths, in.libraries, index, report, token);
         matched = co_await matching;
+        releaseOffMainThread(std::move(paths));
         if (matched.cancelled)
             co_return; // partial matches: nothing may be stored
         {

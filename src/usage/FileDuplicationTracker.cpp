@@ -3,6 +3,7 @@
 #include "usage/BackgroundWork.h"
 
 #include "core/Log.h"
+#include "core/ReleaseOffMainThread.h"
 #include "core/UnicodeText.h"
 #include "usage/DuplicationKeys.h"
 #include "storage/StorageFacade.h"
@@ -92,6 +93,7 @@ FileDuplicationTracker::FileDuplicationTracker(Clock &clock, QObject *parent)
                QStringLiteral("❌ ") + kFileDuplicationTrackerTag + QStringLiteral("JSON 저장 실패: ")),
       m_saveDebouncer(kSaveDelay, [this] { saveToDisk(); }, clock)
 {
+    m_updates.setMaxThreadCount(1);
     m_terminateObserver = new QObject(this);
     TerminationFlush::shared().add(m_terminateObserver, [this] {
         if (!m_factoryResetInProgress)
@@ -102,6 +104,7 @@ FileDuplicationTracker::FileDuplicationTracker(Clock &clock, QObject *parent)
 
 FileDuplicationTracker::~FileDuplicationTracker()
 {
+    m_updates.waitForDone(); // the operations on their way use the records
     if (fileDuplicationView() == this)
         installFileDuplicationView(nullptr);
     m_writer.waitForIdle();
@@ -239,24 +242,30 @@ QCoro::Task<bool> FileDuplicationTracker::saveToDisk()
 {
     if (m_factoryResetInProgress)
         co_return false;
-    const TakenChanges taken = takeChanges();
+    TakenChanges taken = takeChanges();
     if (!taken.any())
         co_return false; // nothing changed since the last write
     QPointer<FileDuplicationTracker> self(this);
-    QFuture<bool> writtenRunning = m_writer.writeStreamAsync(encoderFor(taken.map));
+    // The writer holds the only copy of the map: once the update thread has
+    // changed the records, that copy is the last one of the old records,
+    // freed on the writer's thread.
+    QFuture<bool> writtenRunning = m_writer.writeStreamAsync(encoderFor(std::exchange(taken.map, {})));
     const bool written = co_await writtenRunning;
-    if (!self)
-        co_return written;
-    // The records are still in memory; their keys go back so the next write
-    // carries them (a refusal by the factory reset writes nothing anyway).
-    if (!written && !m_factoryResetInProgress && !globalFactoryResetInProgress())
-        restoreChanges(taken);
+    if (self) {
+        // The records are still in memory; their keys go back so the next
+        // write carries them (a refusal by the factory reset writes nothing
+        // anyway).
+        if (!written && !m_factoryResetInProgress && !globalFactoryResetInProgress())
+            restoreChanges(taken);
+    }
+    releaseOffMainThread(std::move(taken)); // a refresh's 50,000 keys
     co_return written;
 }
 
 void FileDuplicationTracker::flushOnTerminate()
 {
     m_saveDebouncer.cancel();
+    waitForUpdates(); // what was recorded or removed before the end is written
     const TakenChanges taken = takeChanges();
     if (!taken.any())
         return;
@@ -315,6 +324,7 @@ void FileDuplicationTracker::deleteStorageFile()
 {
     {
         QMutexLocker lock(&m_stateLock);
+        ++m_clearGeneration;
         m_duplications.clear();
         m_lruCache.removeAll();
         m_dirtyKeys.clear();

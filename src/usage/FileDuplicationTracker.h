@@ -15,6 +15,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
+
+#include <atomic>
 
 #include <qcoro/qcorotask.h>
 
@@ -24,11 +27,17 @@ namespace rc {
 // size) has been seen, kept in memory with a second-level cache and in
 // "file_duplication_cache.json".
 //
-// Threads: the record, removal and save operations run on the main thread;
-// the lookups run on any thread. `m_stateLock` guards the map, the two
-// changed-key sets and the purge flag; it is always taken before the second
+// Threads: the record and removal operations are called on the main thread
+// and land on the tracker's update thread, one after another in the order
+// they were called (a removal called before a record never takes the
+// record's location away), each item under its own hold of the lock; the
+// main thread only schedules the write once an operation has landed (their
+// tasks finish then). A single record lands at once when nothing called
+// before it is still on its way. Saves run on the main thread, lookups on
+// any thread. `m_stateLock` guards the map, the two changed-key sets, the
+// purge flag and the clear generation; it is always taken before the second
 // level's own lock (inside LRUCache), never the other way round, and never
-// held across a file access or a yield.
+// held across a file access.
 //
 // Writes: changes mark their keys and schedule one write 500 ms after the
 // last of them, through one serial writer, which puts the records straight
@@ -51,7 +60,6 @@ public:
     static constexpr qint64 kLruMaxEntries = 5000;
     static constexpr qint64 kLruMaxBytes = 52428800;
     static constexpr std::chrono::milliseconds kSaveDelay{500};
-    static constexpr int kYieldEvery = 1000;
 
     struct IdentifiedLocation {
         FileIdentity identity;
@@ -93,7 +101,7 @@ public:
     void prepareForFactoryReset();
     void deleteStorageFile();
 
-    // ---- records and removals (main thread) -----------------------------------------------
+    // ---- records and removals (called on the main thread) -----------------------------------
     // (The batch operations hand their arguments to their coroutines as
     // named values: GCC 12 destroys a temporary passed straight to a
     // coroutine's by-value parameter twice.)
@@ -128,8 +136,15 @@ public:
     bool hasPendingSave() const { return m_saveDebouncer.isPending(); }
     bool secondLevelContains(const QString &key) const { return m_lruCache.contains(key); }
     QString storagePath() const { return m_writer.path(); }
-    // Waits until every write asked for so far has ended (tests, shutdown).
-    void waitForPendingWrites() { m_writer.waitForIdle(); }
+    // Waits until every operation and write asked for so far has ended
+    // (tests, shutdown).
+    void waitForPendingWrites()
+    {
+        waitForUpdates();
+        m_writer.waitForIdle();
+    }
+    // Blocks until every record and removal called so far has landed.
+    void waitForUpdates();
 
 private:
     struct TakenChanges {
@@ -138,6 +153,25 @@ private:
         QHash<QString, CompactDuplicationRecord> map;
         bool any() const { return !dirty.isEmpty() || !deleted.isEmpty(); }
     };
+    struct MatchRemoval {
+        qsizetype removed = 0;
+        bool changed = false;
+    };
+    // Runs `job(generation)` on the update thread after every operation
+    // issued before it; `generation` is the clear generation at the call.
+    template<typename Job>
+    QFuture<std::invoke_result_t<Job, quint64>> issue(Job job);
+    // With m_stateLock held: whether the records were cleared since.
+    bool clearedSinceLocked(quint64 generation) const;
+    void recordLocationLocked(const QString &key, const FileIdentity &identity, const FileLocation &location,
+                              const QDateTime &now);
+    // On the update thread.
+    void applyRecordLocations(const QList<IdentifiedLocation> &pairs, const QDateTime &now, quint64 generation);
+    template<typename Matches>
+    MatchRemoval removeMatchingLocations(const Matches &matches, quint64 generation);
+    // Back on the main thread once the removal landed.
+    QCoro::Task<qsizetype> finishMatchRemoval(QFuture<MatchRemoval> removing);
+
     QCoro::Task<> runRecordLocations(QList<IdentifiedLocation> pairs);
     QCoro::Task<> runRemoveIdentities(QList<FileIdentity> identities);
     QCoro::Task<> runRemoveLocations(QList<LocationRemoval> items);
@@ -161,10 +195,6 @@ private:
     };
     static LookupKeys lookupKeys(const QString &name, qint64 sizeBytes);
     std::optional<QList<FileLocation>> findLocationsLocked(const LookupKeys &keys) const;
-    // Removes the matching locations from every record held now, yielding
-    // between records; the number removed.
-    template<typename Matches>
-    QCoro::Task<qsizetype> removeMatchingLocations(Matches matches);
 
     Clock &m_clock;
     mutable QMutex m_stateLock;
@@ -182,8 +212,15 @@ private:
     QStringList m_folderRemovalsBeforeLoad;
     bool m_factoryResetInProgress = false;
     QPointer<QObject> m_terminateObserver;
+    // Bumped by deleteStorageFile: an operation called before it stops
+    // there instead of bringing records back after it.
+    quint64 m_clearGeneration = 0;
     AwaitableFileWriter m_writer;
     Debouncer m_saveDebouncer;
+    // Operations issued and not yet landed (touched on both threads).
+    std::atomic<int> m_pendingUpdates{0};
+    // One thread: the operations land in the order they were issued.
+    QThreadPool m_updates;
 };
 
 } // namespace rc

@@ -144,6 +144,9 @@ struct Page1Rig : MonitoredRig {
     ~Page1Rig()
     {
         model.reset();
+        // The tracker's operations land on its own thread; the tasks waiting
+        // for them finish in a later turn, with the services still there.
+        duplicates.waitForUpdates();
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
         QThreadPool::globalInstance()->waitForDone();

@@ -179,9 +179,14 @@ private slots:
         auto load = m_tracker->loadAsync();
         m_tracker->recordLocation({"a.mov", 10}, location("/Volumes/Archive/a.mov"));
         m_tracker->recordLocation({"new.mov", 10}, location("/Volumes/Media/new.mov"));
-        QCoro::waitFor(m_tracker->removeIdentities({{"gone.mov", 10}}));
-        QCoro::waitFor(m_tracker->removeLocations({{"b.mov", 10, "/Volumes/Media/Shoot/b.mov"}}));
-        QCOMPARE(QCoro::waitFor(m_tracker->removeLocationsUnderFolder("/Volumes/Media/Old")), qsizetype(0));
+        auto forgetting = m_tracker->removeIdentities({{"gone.mov", 10}});
+        auto removing = m_tracker->removeLocations({{"b.mov", 10, "/Volumes/Media/Shoot/b.mov"}});
+        auto removingFolder = m_tracker->removeLocationsUnderFolder("/Volumes/Media/Old");
+        // Landed without a turn of the event loop, so before the load ends.
+        m_tracker->waitForUpdates();
+        QCoro::waitFor(std::move(forgetting));
+        QCoro::waitFor(std::move(removing));
+        QCOMPARE(QCoro::waitFor(std::move(removingFolder)), qsizetype(0));
         QCoro::waitFor(std::move(load));
 
         QCOMPARE(m_tracker->locationsForKey("a.mov", 10).size(), 2);

@@ -1,7 +1,8 @@
 // Recording, forgetting and looking up where copies of a file were seen:
 // locations inside library bundles never enter, folder removals take the
-// folder and what lies below it, and a lookup finds every copy on every
-// volume, by the current key or the older one.
+// folder and what lies below it, operations land in the order they were
+// called, and a lookup finds every copy on every volume, by the current key
+// or the older one.
 
 #include "storage/StorageFacade.h"
 #include "support/FakeClock.h"
@@ -157,6 +158,85 @@ private slots:
         QCOMPARE(pathsOf(m_tracker->locationsForKey("c.mov", 1)), kept);
     }
 
+    // Operations land in the order they were called, each whole, however
+    // large: a refresh forgets its folder and records the new scan without
+    // waiting in between, and what the scan found stays. 2,501 files, so a
+    // removal that interleaved with the record item by item (in steps of a
+    // thousand) would reach records the record had already put back.
+    void operationsLandInTheOrderTheyWereCalled_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("placesInFolder");
+        QTest::newRow("forget the folder, then record it again") << "forget folder" << "record all" << kFolderFiles;
+        QTest::newRow("record it again, then forget the folder") << "record all" << "forget folder" << 0;
+        QTest::newRow("forget the folder, then record one file") << "forget folder" << "record one" << 1;
+        QTest::newRow("record one file, then forget the folder") << "record one" << "forget folder" << 0;
+        QTest::newRow("forget one place, then record it") << "forget one" << "record one" << kFolderFiles;
+        QTest::newRow("record one place, then forget it") << "record one" << "forget one" << kFolderFiles - 1;
+        QTest::newRow("forget the identities, then record them") << "forget identities" << "record all"
+                                                                 << kFolderFiles;
+        QTest::newRow("record them, then forget the identities") << "record all" << "forget identities" << 0;
+        // The neighbour: "Shoot 2" is another folder.
+        QTest::newRow("forget the sibling, then record the folder") << "forget sibling" << "record all"
+                                                                    << kFolderFiles;
+    }
+    void operationsLandInTheOrderTheyWereCalled()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, placesInFolder);
+        QList<FileDuplicationTracker::IdentifiedLocation> folder;
+        for (int i = 0; i < kFolderFiles - 1; ++i)
+            folder.append({{QStringLiteral("f%1.mov").arg(i), 10}, location(QStringLiteral("/Volumes/Media/Shoot/f%1.mov").arg(i)), {}});
+        folder.append({{"clip.mov", 10}, location("/Volumes/Media/Shoot/Card/clip.mov"), {}});
+        QCoro::waitFor(m_tracker->recordLocations(folder));
+        QCOMPARE(placesUnder("/Volumes/Media/Shoot/"), kFolderFiles);
+
+        QList<FileIdentity> identities;
+        for (const auto &pair : std::as_const(folder))
+            identities.append(pair.identity);
+        const auto issue = [&](const QString &operation) -> QCoro::Task<> {
+            if (operation == "record all")
+                return m_tracker->recordLocations(folder);
+            if (operation == "forget identities")
+                return m_tracker->removeIdentities(identities);
+            if (operation == "forget one")
+                return m_tracker->removeLocations({{"clip.mov", 10, "/Volumes/Media/Shoot/Card/clip.mov"}});
+            if (operation == "record one") {
+                m_tracker->recordLocation({"clip.mov", 10}, location("/Volumes/Media/Shoot/Card/clip.mov"));
+                return []() -> QCoro::Task<> { co_return; }();
+            }
+            const QString gone = operation == "forget sibling" ? "/Volumes/Media/Shoot 2" : "/Volumes/Media/Shoot";
+            return [](FileDuplicationTracker &tracker, QString gone) -> QCoro::Task<> {
+                co_await tracker.removeLocationsUnderFolder(gone);
+            }(*m_tracker, gone);
+        };
+        // Both called before either is waited for.
+        QCoro::Task<> a = issue(first);
+        QCoro::Task<> b = issue(second);
+        QCoro::waitFor(std::move(a));
+        QCoro::waitFor(std::move(b));
+        // A single record called behind a batch lands after it, with no task
+        // of its own to wait for.
+        m_tracker->waitForUpdates();
+        QCOMPARE(placesUnder("/Volumes/Media/Shoot/"), placesInFolder);
+    }
+
+    // Deleting the stored records drops what was called before it and had not
+    // landed yet: nothing comes back after the clear.
+    void aClearDropsWhatWasCalledBeforeIt()
+    {
+        QList<FileDuplicationTracker::IdentifiedLocation> folder;
+        for (int i = 0; i < kFolderFiles; ++i)
+            folder.append({{QStringLiteral("f%1.mov").arg(i), 10}, location(QStringLiteral("/Volumes/Media/Shoot/f%1.mov").arg(i)), {}});
+        QCoro::Task<> recording = m_tracker->recordLocations(folder);
+        m_tracker->deleteStorageFile();
+        QCoro::waitFor(std::move(recording));
+        QCOMPARE(m_tracker->recordCount(), 0);
+        QVERIFY(m_tracker->dirtyKeys().isEmpty());
+    }
+
     void theLastLocationTakesItsRecordAlong()
     {
         QCoro::waitFor(m_tracker->recordLocations({{{"a.mov", 1}, location("/V/x/a.mov")},
@@ -259,6 +339,19 @@ private slots:
     }
 
 private:
+    static constexpr int kFolderFiles = 2501;
+
+    // Every location at or below `folder` ("/"-terminated), over all records.
+    int placesUnder(const QString &folder) const
+    {
+        int count = 0;
+        const QHash<QString, FileDuplicationInfo> all = m_tracker->duplications();
+        for (const FileDuplicationInfo &record : all)
+            for (const FileLocation &place : record.locations)
+                count += place.absolutePath.startsWith(folder) ? 1 : 0;
+        return count;
+    }
+
     void writeCache(const QHash<QString, QStringList> &records)
     {
         QJsonObject duplications;
