@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QThreadPool>
+#include "core/ReleaseOffMainThread.h"
 
 #include <utility>
 
@@ -41,7 +41,7 @@ void publishFreeingElsewhere(Owner *owner, T &field, T value, Signal changed)
     T old = std::exchange(field, std::move(value));
     emit(owner->*changed)();
     if (old.size() >= kFreeElsewhere && old.isDetached())
-        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = T(); });
+        releaseOffMainThread(std::move(old));
 }
 
 } // namespace rc
