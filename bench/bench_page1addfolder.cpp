@@ -163,11 +163,11 @@ ModelRun modelRun(Page1ViewModel &model, const QString &folder, const QStringLis
     ticker.setInterval(10);
     FCPLibraryStorageManager &store = FCPLibraryStorageManager::shared();
     const auto complete = [&] {
-        if (!finished || model.isDrainingEnrichments || !model.pendingEnrichments.isEmpty())
+        if (!finished || model.enrichment().isDrainingEnrichments || !model.enrichment().pendingEnrichments.isEmpty())
             return false;
         for (const QString &library : libraries) {
             const std::optional<StoredLibraryData> record = store.libraryData(library);
-            if (!record || record->enrichmentVersion != Page1ViewModel::kEnrichmentVersion)
+            if (!record || record->enrichmentVersion != Page1Enrichment::kEnrichmentVersion)
                 return false;
         }
         return true;

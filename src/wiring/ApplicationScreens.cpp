@@ -14,6 +14,7 @@
 #include "library/ICloudLibraryAlert.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/FileContentModificationDate.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/management/Page3ViewModel.h"
@@ -66,7 +67,7 @@ FolderSectionServices folderSectionServices(Page1ViewModel &model)
     };
     services.renderStats = [](const QString &library) { return FCPLibraryAnalyzer::renderStats(library); };
     services.modificationDate = [](const QString &library) {
-        return Page1ViewModel::fileContentModificationDate(library);
+        return fileContentModificationDate(library);
     };
     services.askRemoval = askLibraryRemovalInAlert;
     return services;

@@ -239,16 +239,16 @@ private slots:
         QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
         model().startAddMonitoringFolders({folder}, false, std::nullopt);
         QVERIFY(finishes(finished, 1));
-        QVERIFY(!model().selectedFileURL());
+        QVERIFY(!model().shownLibrary().selectedFileURL());
         m_rig->clock.advance(499ms);
         drainEvents();
         QCOMPARE(decided.size(), 0);
         if (userChooses)
-            model().setSelectedFileURL(b);
+            model().shownLibrary().setSelectedFileURL(b);
         m_rig->clock.advance(1ms);
         QVERIFY(reached(decided, 1));
         QCOMPARE(decided.first().first().toString(), a);
-        QCOMPARE(*model().selectedFileURL(), userChooses ? b : a);
+        QCOMPARE(*model().shownLibrary().selectedFileURL(), userChooses ? b : a);
     }
 
     // The run's own automatic selection of its first library, while the
@@ -273,9 +273,9 @@ private slots:
             model().setFolderFileLists(lists);
         });
         // The screen chooses the library whose file was chosen.
-        connect(&model(), &Page1ViewModel::selectedFileURLChanged, this, [&] {
-            if (model().selectedFileURL())
-                model().selectLibrary(named(*model().selectedFileURL(), "chosen").info, false);
+        connect(&model().shownLibrary(), &Page1ShownLibrary::selectedFileURLChanged, this, [&] {
+            if (model().shownLibrary().selectedFileURL())
+                model().selectLibrary(named(*model().shownLibrary().selectedFileURL(), "chosen").info, false);
         });
         QSignalSpy decided(&model(), &Page1ViewModel::autoSelectionDecided);
         QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
@@ -285,7 +285,7 @@ private slots:
         QVERIFY(waitUntil([&] { return pipeline().isHeld(urls[3]); }));
         m_rig->clock.advance(500ms);
         QVERIFY(reached(decided, 1));
-        QCOMPARE(*model().selectedFileURL(), urls[0]);
+        QCOMPARE(*model().shownLibrary().selectedFileURL(), urls[0]);
         for (const QString &url : urls.mid(1))
             pipeline().release(url);
         QVERIFY(finishes(finished, 1));
@@ -407,10 +407,10 @@ private slots:
             m_rig->add(shown);
         const MonitoredFolder folder = m_rig->add(other);
         model().setFolderFileLists({{folder.id, {other}}});
-        model().setSelectedFileURL(shown);
-        model().setSelectedLibrary(named(shown, "s").info);
+        model().shownLibrary().setSelectedFileURL(shown);
+        model().shownLibrary().setSelectedLibrary(named(shown, "s").info);
         model().removeMonitoredFolder(folder.id, holdsShown ? QList<QString>{shown} : QList<QString>{other});
-        QCOMPARE(model().selectedFileURL().has_value(), keepsSelection);
+        QCOMPARE(model().shownLibrary().selectedFileURL().has_value(), keepsSelection);
         QVERIFY(!model().folderFileLists().contains(folder.id));
         QCOMPARE(m_rig->events.count(AnalyticsEvent::p1FolderRemoved), 1);
     }

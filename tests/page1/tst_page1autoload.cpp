@@ -41,11 +41,11 @@ private slots:
         model.autoLoadLastLibraryIfNeeded();
 
         QVERIFY(!model.autoLoadLastLibraryToken());
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(path));
-        QCOMPARE(model.selectedLibrary()->id, record.info.id);
-        QCOMPARE(model.lastHandledLibraryPath(), std::optional<QString>(path));
-        QCOMPARE(namesOf(model.originalFiles()), QStringList{"a.mov"});
-        QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{record.symbolicLinkFiles->first().id});
+        QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(path));
+        QCOMPARE(model.shownLibrary().selectedLibrary()->id, record.info.id);
+        QCOMPARE(model.shownLibrary().lastHandledLibraryPath(), std::optional<QString>(path));
+        QCOMPARE(namesOf(model.shownLibrary().originalFiles()), QStringList{"a.mov"});
+        QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{record.symbolicLinkFiles->first().id});
         QCOMPARE(rig.events.count(AnalyticsEvent::p1LibraryReanalyzed), 0);
     }
 
@@ -65,11 +65,11 @@ private slots:
         const StoredLibraryData record = recordOf(path, {mediaFile("a.mov")}, {});
         rig.store.saveLibraryData(path, record);
         rig.preferences.setLastLibraryPath(path);
-        model.setSelectedFileURL(path);
+        model.shownLibrary().setSelectedFileURL(path);
         if (libraryShown)
-            model.setSelectedLibrary(recordOf(path, {}, {}).info);
+            model.shownLibrary().setSelectedLibrary(recordOf(path, {}, {}).info);
         model.autoLoadLastLibraryIfNeeded();
-        QCOMPARE(model.originalFiles().isEmpty(), libraryShown);
+        QCOMPARE(model.shownLibrary().originalFiles().isEmpty(), libraryShown);
     }
 
     void onlyTheLatestLoadAppliesAndTheUsersChoiceWins_data()
@@ -87,7 +87,7 @@ private slots:
         watch(rig, {path});
         rig.preferences.setLastLibraryPath(path);
         QSignalSpy finished(&model, &Page1ViewModel::autoLoadFinished);
-        QSignalSpy selections(&model, &Page1ViewModel::selectedLibraryChanged);
+        QSignalSpy selections(&model.shownLibrary(), &Page1ShownLibrary::selectedLibraryChanged);
         {
             // The store has not loaded: both loads wait for it.
             GlobalPoolBlocker blocker;
@@ -96,12 +96,12 @@ private slots:
             model.autoLoadLastLibraryIfNeeded();
             QVERIFY(first && model.autoLoadLastLibraryToken() != first);
             if (userChoseMeanwhile)
-                model.setSelectedFileURL(QStringLiteral("/L/Other.fcpbundle"));
+                model.shownLibrary().setSelectedFileURL(QStringLiteral("/L/Other.fcpbundle"));
             rig.store.saveLibraryData(path, recordOf(path, {mediaFile("a.mov")}, {}));
         }
         QVERIFY(reached(finished, 2));
         QCOMPARE(selections.size(), userChoseMeanwhile ? 0 : 1);
-        QCOMPARE(model.selectedFileURL(),
+        QCOMPARE(model.shownLibrary().selectedFileURL(),
                  std::optional<QString>(userChoseMeanwhile ? QStringLiteral("/L/Other.fcpbundle") : path));
     }
 
@@ -115,8 +115,8 @@ private slots:
         QSignalSpy finished(&model, &Page1ViewModel::autoLoadFinished);
         model.autoLoadLastLibraryIfNeeded();
         QVERIFY(reached(finished, 1));
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(first));
-        QVERIFY(!model.selectedLibrary());
+        QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(first));
+        QVERIFY(!model.shownLibrary().selectedLibrary());
     }
 
     void anOldRecordIsShownThenReanalysed_data()
@@ -141,7 +141,7 @@ private slots:
         rig.preferences.setLastLibraryPath(path);
         rig.preferences.setAutoLoadLastLibrary(autoLoad);
         model.autoLoadLastLibraryIfNeeded();
-        QCOMPARE(model.selectedLibrary().has_value(), autoLoad);
+        QCOMPARE(model.shownLibrary().selectedLibrary().has_value(), autoLoad);
         QCOMPARE(int(rig.events.count(AnalyticsEvent::p1LibraryReanalyzed)), reanalyses);
     }
 
@@ -164,12 +164,12 @@ private slots:
         const QUuid one = QUuid::createUuid(), two = QUuid::createUuid(), other = QUuid::createUuid();
         model.setFolderFileLists({{one, {path}}, {two, {path}}, {other, {QStringLiteral("/L/B.fcpbundle")}}});
         model.setFolderStorageData({{one, {{path, record}}}, {two, {{path, record}}}, {other, {}}});
-        model.setSelectedLibrary(record.info);
+        model.shownLibrary().setSelectedLibrary(record.info);
         QSignalSpy announced(&rig.bus, &Page1EventBus::storageUpdated);
 
         model.handleRenderCacheDeleted();
 
-        const FCPLibraryInfo shown = *model.selectedLibrary();
+        const FCPLibraryInfo shown = *model.shownLibrary().selectedLibrary();
         const StoredLibraryData saved = *rig.store.libraryData(path);
         for (const FCPLibraryInfo &info : {shown, saved.info, model.folderStorageData()[one][path].info,
                                            model.folderStorageData()[two][path].info}) {

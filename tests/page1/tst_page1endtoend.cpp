@@ -27,7 +27,7 @@ class Page1EndToEndTest : public QObject
     bool waitUntil(const std::function<bool()> &done) { return QTest::qWaitFor(done, 10000); }
     bool drained()
     {
-        return waitUntil([&] { return !model().isDrainingEnrichments && model().pendingEnrichments.isEmpty(); });
+        return waitUntil([&] { return !model().enrichment().isDrainingEnrichments && model().enrichment().pendingEnrichments.isEmpty(); });
     }
 
     // What the page's folder sections do: list each entry's libraries and
@@ -56,7 +56,7 @@ class Page1EndToEndTest : public QObject
     void choose(const QString &url)
     {
         model().selectLibraryFile(url);
-        model().selectLibrary(model().selectedLibrary(), false);
+        model().selectLibrary(model().shownLibrary().selectedLibrary(), false);
     }
 
     static QStringList idsOf(const QList<FCPMediaFile> &files)
@@ -89,12 +89,12 @@ class Page1EndToEndTest : public QObject
                          qPrintable(*target));
             }
         }
-        const std::optional<FCPLibraryInfo> shown = model().selectedLibrary();
+        const std::optional<FCPLibraryInfo> shown = model().shownLibrary().selectedLibrary();
         QVERIFY(shown);
         const StoredLibraryData record = *m_rig->store.libraryData(shown->url);
-        QCOMPARE(idsOf(model().originalFiles()), idsOf(record.originalFiles.value_or(QList<FCPMediaFile>())));
-        QCOMPARE(idsOf(model().symlinkedFiles()), idsOf(record.symbolicLinkFiles.value_or(QList<FCPMediaFile>())));
-        QCOMPARE(model().validSymlinkCount(), record.validSymlinkCount);
+        QCOMPARE(idsOf(model().shownLibrary().originalFiles()), idsOf(record.originalFiles.value_or(QList<FCPMediaFile>())));
+        QCOMPARE(idsOf(model().shownLibrary().symlinkedFiles()), idsOf(record.symbolicLinkFiles.value_or(QList<FCPMediaFile>())));
+        QCOMPARE(model().linkMarks().validSymlinkCount(), record.validSymlinkCount);
     }
 
 private slots:
@@ -136,10 +136,10 @@ private slots:
         QVERIFY(reached(finished, 1));
         QVERIFY(drained());
         m_rig->clock.advance(500ms);
-        QVERIFY(waitUntil([&] { return model().selectedFileURL() == one.path(); }));
+        QVERIFY(waitUntil([&] { return model().shownLibrary().selectedFileURL() == one.path(); }));
         QCOMPARE(model().folderAnalysisStates().value(m_rig->manager->folders().first().id).value(two.path()),
                  LibraryAnalysisState::completed);
-        QCOMPARE(m_rig->store.libraryData(two.path())->enrichmentVersion, Page1ViewModel::kEnrichmentVersion);
+        QCOMPARE(m_rig->store.libraryData(two.path())->enrichmentVersion, Page1Enrichment::kEnrichmentVersion);
 
         // A quick scan of "Work" registers its library; a second scan,
         // stopped at once, registers nothing.
@@ -159,17 +159,17 @@ private slots:
 
         // The second library chosen and reanalysed.
         choose(two.path());
-        QCOMPARE(namesOf(model().originalFiles()), QStringList{"o2.mov"});
+        QCOMPARE(namesOf(model().shownLibrary().originalFiles()), QStringList{"o2.mov"});
         QSignalSpy reanalysed(&model(), &Page1ViewModel::reanalysisFinished);
         model().reanalyzeSelectedLibrary();
         QVERIFY(reached(reanalysed, 1));
         QVERIFY(drained());
-        QCOMPARE(model().brokenSymlinkIds().size(), 1);
+        QCOMPARE(model().linkMarks().brokenSymlinkIds().size(), 1);
 
         // The manage-media window relinks the broken link.
         QSignalSpy followed(&model(), &Page1ViewModel::relinkFollowUpFinished);
         const auto linkNamed = [&](const QString &name) {
-            const QList<FCPMediaFile> &links = model().symlinkedFiles();
+            const QList<FCPMediaFile> &links = model().shownLibrary().symlinkedFiles();
             return *std::find_if(links.cbegin(), links.cend(), [&](const FCPMediaFile &f) { return f.name == name; });
         };
         const FCPMediaFile gone = linkNamed("gone.mov");
@@ -177,18 +177,18 @@ private slots:
         QVERIFY(QFile::link(media + "/Clips/found.mov", gone.url));
         model().applyRelinkResults({gone.id}, {{gone.id, media + "/Clips/found.mov"}}, {});
         QVERIFY(reached(followed, 1));
-        QVERIFY(model().brokenSymlinkIds().isEmpty());
+        QVERIFY(model().linkMarks().brokenSymlinkIds().isEmpty());
 
         // ... and moves the original out of the bundle, leaving a link.
-        const FCPMediaFile original = model().originalFiles().first();
+        const FCPMediaFile original = model().shownLibrary().originalFiles().first();
         const QString outside = media + "/Externalized/o2.mov";
         QDir().mkpath(QFileInfo(outside).path());
         QVERIFY(QFile::rename(original.url, outside));
         QVERIFY(QFile::link(outside, original.url));
         model().applyExternalizedFiles({{original.id, outside}}, {original.id}, {});
         QVERIFY(reached(followed, 2));
-        QVERIFY(model().originalFiles().isEmpty());
-        QCOMPARE(model().symlinkedFiles().size(), 4);
+        QVERIFY(model().shownLibrary().originalFiles().isEmpty());
+        QCOMPARE(model().shownLibrary().symlinkedFiles().size(), 4);
 
         // The render card deleted the library's cache files.
         model().handleRenderCacheDeleted();

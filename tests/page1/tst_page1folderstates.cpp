@@ -1,6 +1,8 @@
 // The monitored folders' library states and the records announced on the bus.
 #include "Page1Testing.h"
 
+#include "pages/libraries/FileContentModificationDate.h"
+
 #include <QTest>
 
 using namespace rc;
@@ -156,38 +158,38 @@ private slots:
         const QString path = library("Shown");
         const FCPMediaFile kept = mediaFile("kept.mov"), gone = mediaFile("gone.mov");
         const FCPMediaFile keptLink = linkTo("k.mov", "/x/k.mov"), goneLink = linkTo("g.mov", "/x/g.mov");
-        model.setSelectedFileURL(path);
-        model.applyOriginalFiles({kept, gone});
-        model.applySymlinkedFiles({keptLink, goneLink});
-        model.setSelectedMediaFile(gone);
-        model.setSelectedSymlinkFileIds({keptLink.id, goneLink.id});
-        model.setBrokenSymlinkIds({goneLink.id});
+        model.shownLibrary().setSelectedFileURL(path);
+        model.shownLibrary().applyOriginalFiles({kept, gone});
+        model.shownLibrary().applySymlinkedFiles({keptLink, goneLink});
+        model.fileSelection().setSelectedMediaFile(gone);
+        model.fileSelection().setSelectedSymlinkFileIds({keptLink.id, goneLink.id});
+        model.linkMarks().setBrokenSymlinkIds({goneLink.id});
         StoredLibraryData record = recordOf(path, {kept}, {keptLink});
         record.validSymlinkCount = 7;
         emit m_rig->bus.storageUpdated(StorageUpdateEvent{path, record, StorageUpdateSource::page1Auto});
-        QCOMPARE(model.selectedLibrary()->url, path);
-        QCOMPARE(namesOf(model.filteredOriginalFiles()), QStringList{"kept.mov"});
-        QVERIFY(!model.selectedMediaFile());
-        QCOMPARE(model.selectedSymlinkFileIds(), QSet<QUuid>{keptLink.id});
-        QCOMPARE(model.validSymlinkCount(), std::optional<qint64>(7));
-        QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{goneLink.id}); // marks follow the rechecks only
+        QCOMPARE(model.shownLibrary().selectedLibrary()->url, path);
+        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles()), QStringList{"kept.mov"});
+        QVERIFY(!model.fileSelection().selectedMediaFile());
+        QCOMPARE(model.fileSelection().selectedSymlinkFileIds(), QSet<QUuid>{keptLink.id});
+        QCOMPARE(model.linkMarks().validSymlinkCount(), std::optional<qint64>(7));
+        QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{goneLink.id}); // marks follow the rechecks only
 
         // Another library's record leaves the shown one alone.
-        model.setSelectedMediaFile(kept);
+        model.fileSelection().setSelectedMediaFile(kept);
         m_rig->clock.advance(500ms);
         emit m_rig->bus.storageUpdated(StorageUpdateEvent{library("Other"), recordOf(library("Other"), {}, {}),
                                                           StorageUpdateSource::manual});
-        QCOMPARE(model.selectedLibrary()->url, path);
-        QCOMPARE(model.selectedMediaFile()->id, kept.id);
+        QCOMPARE(model.shownLibrary().selectedLibrary()->url, path);
+        QCOMPARE(model.fileSelection().selectedMediaFile()->id, kept.id);
     }
 
     void page2EventsDropTheManageMediaKey()
     {
         Page1ViewModel &model = *m_rig->model;
-        model.prepareAutoRelinkViewModel(RelinkMode::linkStatus);
-        QCOMPARE(model.autoRelinkCachedLibraryPath(), std::optional<QString>(QString()));
+        model.manageMedia().prepareAutoRelinkViewModel(RelinkMode::linkStatus);
+        QCOMPARE(model.manageMedia().autoRelinkCachedLibraryPath(), std::optional<QString>(QString()));
         emit m_rig->page2.folderRemoved(QUuid::createUuid());
-        QVERIFY(!model.autoRelinkCachedLibraryPath());
+        QVERIFY(!model.manageMedia().autoRelinkCachedLibraryPath());
     }
 
     void readyLibrariesFollowTheMonitoredFolders()
@@ -212,7 +214,7 @@ private slots:
 
         FCPLibraryInfo busy;
         busy.url = pending;
-        model.setSelectedLibrary(busy);
+        model.shownLibrary().setSelectedLibrary(busy);
         QVERIFY(model.isSelectedLibraryBusy());
 
         m_rig->manager->removeFolder(two->id);
@@ -272,8 +274,8 @@ private slots:
         const QString url = library("Busy");
         model.setPrewarmingProgressByLibrary({{url, 0.2}});
         model.selectLibraryFile(url);
-        QVERIFY(!model.selectedFileURL());
-        QVERIFY(!model.librarySelectionToken());
+        QVERIFY(!model.shownLibrary().selectedFileURL());
+        QVERIFY(!model.fileSelection().librarySelectionToken());
         model.reportPrewarmProgress(url, 0.7);
         model.reportPrewarmProgress(library("Done"), 0.7);
         drainEvents();
@@ -287,7 +289,7 @@ private slots:
         const QString url = library("Gone");
         const QString folderId;
         model.selectLibraryFile(url);
-        QTRY_VERIFY(model.missingLibraryPaths().contains(url));
+        QTRY_VERIFY(model.fileSelection().missingLibraryPaths().contains(url));
         QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
     }
 
@@ -300,15 +302,15 @@ private slots:
         LibraryAnalysisOutcome outcome{named(first, "first"), {}};
         outcome.result.originalFiles = {mediaFile("first.mov")};
         pipeline.outcomes.insert(first, outcome);
-        model.setLastHandledLibraryPath(first);
-        model.setIsLoadingOriginals(true);
+        model.shownLibrary().setLastHandledLibraryPath(first);
+        model.shownLibrary().setIsLoadingOriginals(true);
         QCoro::Task<> step = model.runLibraryAnalysisStep(first, false);
         drainEvents();
-        model.setLastHandledLibraryPath(second);
+        model.shownLibrary().setLastHandledLibraryPath(second);
         pipeline.release(first);
         await(std::move(step));
-        QVERIFY(model.originalFiles().isEmpty());
-        QVERIFY(model.isLoadingOriginals());
+        QVERIFY(model.shownLibrary().originalFiles().isEmpty());
+        QVERIFY(model.shownLibrary().isLoadingOriginals());
 
         // The current library's result paints, ids parsed where they can be.
         const FCPMediaFile link = linkTo("l.mov", "/x/l.mov");
@@ -320,9 +322,9 @@ private slots:
         drainEvents();
         pipeline.release(second);
         await(std::move(again));
-        QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{link.id});
-        QVERIFY(!model.isLoadingOriginals() && !model.isLoadingSymlinks());
-        QCOMPARE(namesOf(model.symlinkedFiles()), QStringList{"l.mov"});
+        QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{link.id});
+        QVERIFY(!model.shownLibrary().isLoadingOriginals() && !model.shownLibrary().isLoadingSymlinks());
+        QCOMPARE(namesOf(model.shownLibrary().symlinkedFiles()), QStringList{"l.mov"});
     }
 
     void theUsageStepMergesTheFoldersKnownInMemory()
@@ -334,10 +336,10 @@ private slots:
         m_rig->storedAnalyses.insert(folders[2], FolderAnalysisResult{});
         await(model.runFolderUsageStep(shown, folders)); // no library handled
         QCOMPARE(m_rig->usedPathUpdates, 0);
-        model.setLastHandledLibraryPath(library("Other"));
+        model.shownLibrary().setLastHandledLibraryPath(library("Other"));
         await(model.runFolderUsageStep(shown, folders));
         QCOMPARE(m_rig->usedPathUpdates, 0);
-        model.setLastHandledLibraryPath(shown);
+        model.shownLibrary().setLastHandledLibraryPath(shown);
         const QList<QString> noFolders;
         await(model.runFolderUsageStep(shown, noFolders));
         QCOMPARE(m_rig->usedPathUpdates, 0);
@@ -347,9 +349,9 @@ private slots:
 
     void anUnreadableModificationDateIsTheDistantPast()
     {
-        QVERIFY(!Page1ViewModel::fileContentModificationDate(m_rig->env.root() + "/missing.mov").isValid());
+        QVERIFY(!fileContentModificationDate(m_rig->env.root() + "/missing.mov").isValid());
         const QString file = TestEnvironment::writeFile(m_rig->env.root() + "/present.mov", 3);
-        QVERIFY(Page1ViewModel::fileContentModificationDate(file).isValid());
+        QVERIFY(fileContentModificationDate(file).isValid());
     }
 };
 

@@ -70,15 +70,15 @@ private slots:
         const QString target = TestEnvironment::writeFile(rig.media + QStringLiteral("/clip.mov"), 10);
         FCPMediaFile link = linkTo(QStringLiteral("clip.mov"), target);
         link.sizeBytes = 10;
-        model.applySymlinkedFiles({link});
-        model.setUnmountedVolumeSymlinkIds({link.id});
+        model.shownLibrary().applySymlinkedFiles({link});
+        model.linkMarks().setUnmountedVolumeSymlinkIds({link.id});
         QSignalSpy rechecked(&model, &Page1ViewModel::mountStateRecheckFinished);
         model.observeVolumeEvents();
         emit rig.watcher.volumeMounted(rig.media);
         emit rig.watcher.volumeMounted(rig.media);
         rig.clock.advance(500ms);
         QVERIFY(reached(rechecked, 1));
-        QVERIFY(model.unmountedVolumeSymlinkIds().isEmpty());
+        QVERIFY(model.linkMarks().unmountedVolumeSymlinkIds().isEmpty());
     }
 };
 

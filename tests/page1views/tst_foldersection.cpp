@@ -409,13 +409,13 @@ private slots:
         model.setFolderAnalysisStates(
             {{m_folder.id, {{day, LibraryAnalysisState::stored}, {two, LibraryAnalysisState::analyzing}}}});
         section->handleLibraryTap(two);
-        QVERIFY(!model.selectedFileURL());
+        QVERIFY(!model.shownLibrary().selectedFileURL());
         QSignalSpy checked(section.get(), &FolderSection::modificationCheckFinished);
         // The same whole second as stored: no new analysis.
         m_modified = QDateTime(QDate(2026, 1, 1), QTime(10, 0, 0, 900), Qt::UTC);
         section->handleLibraryTap(day);
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(day));
-        QCOMPARE(model.selectedLibrary()->url, day);
+        QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(day));
+        QCOMPARE(model.shownLibrary().selectedLibrary()->url, day);
         QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
         QVERIFY(reached(checked, 1));
         QCOMPARE(checked.last().at(0).toBool(), false);

@@ -352,7 +352,7 @@ private slots:
         bundle.event("Day 1").original("Day 1", "clip.mov", 4096);
         QVERIFY2(bundle.ok(), qPrintable(bundle.error()));
         const QString library = bundle.path();
-        QVERIFY(QCoro::waitFor(page1().analyzeLibraryRecord(library)));
+        QVERIFY(QCoro::waitFor(page1().enrichment().analyzeLibraryRecord(library)));
 
         test::ManualStartupSource source;
         auto *window = new ContentView(source, AppPreferences::shared(), applicationShellPages(m_models));
@@ -375,8 +375,8 @@ private slots:
         // Page 3: the window opens for the library it shows.
         window->content()->selectPageIfReady(PageTab::page3);
         QVERIFY(manage->isEnabled());
-        page1().setSelectedFileURL(std::nullopt);
-        page1().setSelectedLibrary(std::nullopt);
+        page1().shownLibrary().setSelectedFileURL(std::nullopt);
+        page1().shownLibrary().setSelectedLibrary(std::nullopt);
         manage->trigger();
         QVERIFY(!libraries->manageMediaWindow()); // page 3 shows no library yet
         // Its destination tabs are off until it shows a library with media.
@@ -394,9 +394,9 @@ private slots:
             QVERIFY(tab->isEnabled() && tab->toolTip().isEmpty());
         manage->trigger();
         QVERIFY(waitFor([&] { return libraries->manageMediaWindow() != nullptr; }));
-        QCOMPARE(page1().selectedFileURL().value_or(QString()), library);
+        QCOMPARE(page1().shownLibrary().selectedFileURL().value_or(QString()), library);
         libraries->manageMediaWindow()->close();
-        QVERIFY(waitFor([&] { return !libraries->manageMediaWindow() && !page1().showAutoRelinkSheet(); }));
+        QVERIFY(waitFor([&] { return !libraries->manageMediaWindow() && !page1().manageMedia().showAutoRelinkSheet(); }));
 
         // Page 1: for its selected library.
         window->content()->selectPageIfReady(PageTab::page1);
@@ -416,7 +416,7 @@ private slots:
         bundle.event("Day 1").original("Day 1", "one.mov", 4096).original("Day 1", "two.mov", 4096);
         QVERIFY2(bundle.ok(), qPrintable(bundle.error()));
         const QString library = bundle.path();
-        QVERIFY(QCoro::waitFor(page1().analyzeLibraryRecord(library)));
+        QVERIFY(QCoro::waitFor(page1().enrichment().analyzeLibraryRecord(library)));
         const QString target = m_env->root() + "/Backup";
         QVERIFY(QDir().mkpath(target));
         // A clicked file is previewed; the player has no place here.

@@ -205,8 +205,8 @@ void Page1ViewModel::purgeLibrariesUnderRegisteredFolder(const QString &folderPa
     CrossAnalysisService *cross = &m_services.crossAnalysis;
     CrossStoreDirtyQueue *dirty = &m_services.dirtyQueue;
     for (const FCPLibraryStorageManager::RemovedLibrary &library : removed) {
-        if (m_autoRelinkCachedLibraryPath == library.key)
-            m_autoRelinkCachedLibraryPath.reset();
+        if (m_manageMedia.autoRelinkCachedLibraryPath() == library.key)
+            m_manageMedia.clearAutoRelinkCachedLibraryPath();
         const QString key = library.key;
         const std::optional<StoredLibraryData> old = library.oldData;
         QMetaObject::invokeMethod(
@@ -307,7 +307,7 @@ QCoro::Task<> Page1ViewModel::analyzeAddedFolders(QList<MonitoredFolder> newFold
     QMetaObject::invokeMethod(
         self, [self] {
             if (self)
-                self->startEnrichmentDrain();
+                self->m_enrichment.startEnrichmentDrain();
         },
         Qt::QueuedConnection);
 }
@@ -340,9 +340,9 @@ void Page1ViewModel::removeMonitoredFolder(const QUuid &folderId, const QList<QS
 {
     if (m_services.logEvent)
         m_services.logEvent(AnalyticsEvent::p1FolderRemoved, {});
-    if (m_selectedFileURL && libraryURLs.contains(*m_selectedFileURL)) {
-        setSelectedLibrary(std::nullopt);
-        setSelectedFileURL(std::nullopt);
+    if (m_shownLibrary.selectedFileURL() && libraryURLs.contains(*m_shownLibrary.selectedFileURL())) {
+        m_shownLibrary.setSelectedLibrary(std::nullopt);
+        m_shownLibrary.setSelectedFileURL(std::nullopt);
     }
     if (m_folderFileLists.remove(folderId))
         emit folderFileListsChanged();
@@ -354,8 +354,8 @@ void Page1ViewModel::removeMonitoredFolder(const QUuid &folderId, const QList<QS
     // as empty when no other entry is left.
     const QList<MonitoredFolder> &folders = m_services.monitoredFolders.folders();
     if (std::none_of(folders.cbegin(), folders.cend(), [&](const MonitoredFolder &f) { return f.id != folderId; })) {
-        setSelectedLibrary(std::nullopt);
-        setSelectedFileURL(std::nullopt);
+        m_shownLibrary.setSelectedLibrary(std::nullopt);
+        m_shownLibrary.setSelectedFileURL(std::nullopt);
     }
 }
 

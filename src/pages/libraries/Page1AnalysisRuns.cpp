@@ -186,7 +186,7 @@ void Page1ViewModel::autoSelectAnalyzedLibrary(QString libraryURL)
         (void)slept;
         if (!self)
             co_return;
-        const bool chosen = !self->m_selectedFileURL.has_value()
+        const bool chosen = !self->m_shownLibrary.selectedFileURL().has_value()
                             && std::any_of(self->m_folderFileLists.cbegin(), self->m_folderFileLists.cend(),
                                            [&](const QList<QString> &list) { return list.contains(url); });
         if (chosen)

@@ -18,7 +18,7 @@ void Page1ViewModel::autoLoadLastLibraryIfNeeded()
     if (!url)
         return;
     const QString path = *url;
-    if (m_selectedFileURL == path && m_selectedLibrary)
+    if (m_shownLibrary.selectedFileURL() == path && m_shownLibrary.selectedLibrary())
         return;
 
     // Synchronously: the folders' copies, then what the store holds in
@@ -52,14 +52,14 @@ void Page1ViewModel::autoLoadLastLibraryIfNeeded()
         if (!self)
             co_return;
         // A newer auto-load, or the user's own choice meanwhile, wins.
-        if (self->m_autoLoadLastLibraryToken != token || self->m_selectedFileURL) {
+        if (self->m_autoLoadLastLibraryToken != token || self->m_shownLibrary.selectedFileURL()) {
             emit self->autoLoadFinished();
             co_return;
         }
         if (loaded) {
             self->applyAutoLoadedLibrary(*loaded, path, url);
         } else if (fallback) {
-            self->setSelectedFileURL(url);
+            self->m_shownLibrary.setSelectedFileURL(url);
             self->m_libraryNavigator.select(url);
         }
         emit self->autoLoadFinished();
@@ -82,22 +82,22 @@ void Page1ViewModel::applyAutoLoadedLibrary(const StoredLibraryData &record, con
 {
     // Before the selection is published: the page's reaction to it finds
     // the library handled and does not switch a second time.
-    m_lastHandledLibraryPath = libraryPath;
-    setSelectedLibrary(record.info);
-    setSelectedFileURL(libraryURL);
+    m_shownLibrary.setLastHandledLibraryPath(libraryPath);
+    m_shownLibrary.setSelectedLibrary(record.info);
+    m_shownLibrary.setSelectedFileURL(libraryURL);
     m_libraryNavigator.select(libraryURL);
     applyStoredLibraryRecord(record);
 }
 
 void Page1ViewModel::applyStoredLibraryRecord(const StoredLibraryData &record)
 {
-    applyOriginalFiles(record.originalFiles.value_or(QList<FCPMediaFile>{}));
-    applySymlinkedFiles(record.symbolicLinkFiles.value_or(QList<FCPMediaFile>{}));
-    setValidSymlinkCount(record.validSymlinkCount);
-    setIsLoadingOriginals(false);
-    setIsLoadingSymlinks(false);
-    applyStoredLinkMarks(record);
-    rescanLinkResolution(m_symlinkedFiles, m_brokenSymlinkIds, record.info.url);
+    m_shownLibrary.applyOriginalFiles(record.originalFiles.value_or(QList<FCPMediaFile>{}));
+    m_shownLibrary.applySymlinkedFiles(record.symbolicLinkFiles.value_or(QList<FCPMediaFile>{}));
+    m_linkMarks.setValidSymlinkCount(record.validSymlinkCount);
+    m_shownLibrary.setIsLoadingOriginals(false);
+    m_shownLibrary.setIsLoadingSymlinks(false);
+    m_linkMarks.applyStoredLinkMarks(record);
+    rescanLinkResolution(m_shownLibrary.symlinkedFiles(), m_linkMarks.brokenSymlinkIds(), record.info.url);
     if (m_libraryPipelineTask) {
         m_libraryPipelineTask->cancel();
         m_libraryPipelineTask.reset();
@@ -125,10 +125,10 @@ void Page1ViewModel::handleRenderCacheDeleted()
 {
     if (m_services.logEvent)
         m_services.logEvent(AnalyticsEvent::p1CacheDeleted, {});
-    if (!m_selectedLibrary)
+    if (!m_shownLibrary.selectedLibrary())
         return;
-    const FCPLibraryInfo info = clearingRenderStats(*m_selectedLibrary);
-    setSelectedLibrary(info);
+    const FCPLibraryInfo info = clearingRenderStats(*m_shownLibrary.selectedLibrary());
+    m_shownLibrary.setSelectedLibrary(info);
     const QString path = info.url;
     if (std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(path)) {
         record->version = StoredLibraryData::kCurrentVersion;

@@ -17,21 +17,6 @@
 #include <memory>
 
 namespace rc {
-namespace {
-
-QSet<QUuid> parsedIds(const QSet<QString> &texts)
-{
-    QSet<QUuid> ids;
-    for (const QString &text : texts) {
-        const QUuid id = QUuid::fromString(text);
-        if (!id.isNull())
-            ids.insert(id);
-    }
-    return ids;
-}
-
-} // namespace
-
 void Page1ViewModel::writeFolderEntry(const QUuid &folderId, const QString &libraryURL, LibraryAnalysisState state,
                                       const std::optional<StoredLibraryData> &record)
 {
@@ -123,7 +108,7 @@ QCoro::Task<> Page1ViewModel::loadFolderLibraryStates(QUuid folderId, QList<QStr
     QMetaObject::invokeMethod(
         self, [self] {
             if (self)
-                self->startEnrichmentDrain();
+                self->m_enrichment.startEnrichmentDrain();
         },
         Qt::QueuedConnection);
 }
@@ -148,17 +133,6 @@ void Page1ViewModel::setPrewarmProgress(const QString &libraryURL, double fracti
     emit prewarmingProgressByLibraryChanged();
 }
 
-void Page1ViewModel::startEnrichmentDrain()
-{
-    drainPendingEnrichments(); // detached; returns to the loop at its first wait
-}
-
-QCoro::Task<> Page1ViewModel::drainPendingEnrichments()
-{
-    if (m_services.pipeline)
-        co_await m_services.pipeline->drainPendingEnrichments();
-}
-
 // ---- the selected library's pipeline steps ------------------------------------------------
 
 QCoro::Task<> Page1ViewModel::runLibraryAnalysisStep(QString libraryURL, bool forceFull)
@@ -174,38 +148,20 @@ QCoro::Task<> Page1ViewModel::runLibraryAnalysisStep(QString libraryURL, bool fo
     }
     if (!self || (task && task->isCancelled()))
         co_return;
-    if (!self->m_lastHandledLibraryPath || *self->m_lastHandledLibraryPath != libraryURL)
+    if (!self->m_shownLibrary.lastHandledLibraryPath() || *self->m_shownLibrary.lastHandledLibraryPath() != libraryURL)
         co_return;
     if (!outcome) {
-        self->setIsLoadingOriginals(false);
-        self->setIsLoadingSymlinks(false);
+        self->m_shownLibrary.setIsLoadingOriginals(false);
+        self->m_shownLibrary.setIsLoadingSymlinks(false);
         co_return;
     }
-    self->setSelectedLibrary(outcome->result.info);
-    self->applyOriginalFiles(outcome->result.originalFiles);
-    self->applySymlinkedFiles(outcome->result.symbolicLinkFiles);
-    self->setValidSymlinkCount(outcome->result.validSymlinkCount);
-    self->setIsLoadingOriginals(false);
-    self->setIsLoadingSymlinks(false);
-    self->applyStoredLinkMarks(outcome->record);
-}
-
-void Page1ViewModel::applyStoredLinkMarks(const StoredLibraryData &record)
-{
-    // An absent field leaves the published marks as they are.
-    if (record.brokenSymlinkIds)
-        setBrokenSymlinkIds(parsedIds(*record.brokenSymlinkIds));
-    if (record.unmountedVolumeSymlinkIds)
-        setUnmountedVolumeSymlinkIds(parsedIds(*record.unmountedVolumeSymlinkIds));
-    if (record.unmountedVolumeNames) {
-        QHash<QUuid, QString> names;
-        for (auto it = record.unmountedVolumeNames->cbegin(); it != record.unmountedVolumeNames->cend(); ++it) {
-            const QUuid id = QUuid::fromString(it.key());
-            if (!id.isNull())
-                names.insert(id, it.value());
-        }
-        setUnmountedVolumeNames(std::move(names));
-    }
+    self->m_shownLibrary.setSelectedLibrary(outcome->result.info);
+    self->m_shownLibrary.applyOriginalFiles(outcome->result.originalFiles);
+    self->m_shownLibrary.applySymlinkedFiles(outcome->result.symbolicLinkFiles);
+    self->m_linkMarks.setValidSymlinkCount(outcome->result.validSymlinkCount);
+    self->m_shownLibrary.setIsLoadingOriginals(false);
+    self->m_shownLibrary.setIsLoadingSymlinks(false);
+    self->m_linkMarks.applyStoredLinkMarks(outcome->record);
 }
 
 QCoro::Task<> Page1ViewModel::runFolderUsageStep(QString libraryURL, QList<QString> folderURLs)
@@ -213,7 +169,7 @@ QCoro::Task<> Page1ViewModel::runFolderUsageStep(QString libraryURL, QList<QStri
     const std::optional<CancellationToken> task = m_libraryPipelineTask;
     if (task && task->isCancelled())
         co_return;
-    if (!m_lastHandledLibraryPath || *m_lastHandledLibraryPath != libraryURL)
+    if (!m_shownLibrary.lastHandledLibraryPath() || *m_shownLibrary.lastHandledLibraryPath() != libraryURL)
         co_return;
     if (!m_services.storedFolderAnalysis || !m_services.updateUsedPaths)
         co_return;
@@ -221,14 +177,6 @@ QCoro::Task<> Page1ViewModel::runFolderUsageStep(QString libraryURL, QList<QStri
         if (std::optional<FolderAnalysisResult> analysis = m_services.storedFolderAnalysis(folder))
             m_services.updateUsedPaths(*analysis);
     }
-}
-
-QDateTime Page1ViewModel::fileContentModificationDate(const QString &url)
-{
-    const QFileInfo info(url);
-    if (!info.exists())
-        return {};
-    return info.lastModified().toUTC();
 }
 
 // ---- record announcements ------------------------------------------------------------------
@@ -246,34 +194,34 @@ void Page1ViewModel::handleStorageUpdate(const StorageUpdateEvent &event)
     if (copied)
         emit folderStorageDataChanged();
 
-    const bool shown = (m_selectedFileURL && *m_selectedFileURL == event.key)
-                       || (m_selectedLibrary && m_selectedLibrary->url == event.key);
+    const bool shown = (m_shownLibrary.selectedFileURL() && *m_shownLibrary.selectedFileURL() == event.key)
+                       || (m_shownLibrary.selectedLibrary() && m_shownLibrary.selectedLibrary()->url == event.key);
     if (!shown)
         return;
     const StoredLibraryData &record = event.data;
-    setSelectedLibrary(record.info);
-    applyOriginalFiles(record.originalFiles.value_or(QList<FCPMediaFile>()));
-    applySymlinkedFiles(record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()));
-    setValidSymlinkCount(record.validSymlinkCount);
-    if (m_selectedMediaFile) {
-        const QUuid id = m_selectedMediaFile->id;
+    m_shownLibrary.setSelectedLibrary(record.info);
+    m_shownLibrary.applyOriginalFiles(record.originalFiles.value_or(QList<FCPMediaFile>()));
+    m_shownLibrary.applySymlinkedFiles(record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()));
+    m_linkMarks.setValidSymlinkCount(record.validSymlinkCount);
+    if (m_fileSelection.selectedMediaFile()) {
+        const QUuid id = m_fileSelection.selectedMediaFile()->id;
         const auto hasId = [&](const FCPMediaFile &file) { return file.id == id; };
-        if (std::none_of(m_originalFiles.cbegin(), m_originalFiles.cend(), hasId)
-            && std::none_of(m_symlinkedFiles.cbegin(), m_symlinkedFiles.cend(), hasId))
-            setSelectedMediaFile(std::nullopt);
+        if (std::none_of(m_shownLibrary.originalFiles().cbegin(), m_shownLibrary.originalFiles().cend(), hasId)
+            && std::none_of(m_shownLibrary.symlinkedFiles().cbegin(), m_shownLibrary.symlinkedFiles().cend(), hasId))
+            m_fileSelection.setSelectedMediaFile(std::nullopt);
     }
     // The selection is a few rows: each link is looked up in it rather than
     // every link's id gathered into a set.
-    if (!m_selectedSymlinkFileIds.isEmpty()) {
+    if (!m_fileSelection.selectedSymlinkFileIds().isEmpty()) {
         QSet<QUuid> kept;
-        for (const FCPMediaFile &file : std::as_const(m_symlinkedFiles)) {
-            if (m_selectedSymlinkFileIds.contains(file.id))
+        for (const FCPMediaFile &file : std::as_const(m_shownLibrary.symlinkedFiles())) {
+            if (m_fileSelection.selectedSymlinkFileIds().contains(file.id))
                 kept.insert(file.id);
         }
-        if (kept != m_selectedSymlinkFileIds)
-            setSelectedSymlinkFileIds(std::move(kept));
+        if (kept != m_fileSelection.selectedSymlinkFileIds())
+            m_fileSelection.setSelectedSymlinkFileIds(std::move(kept));
     }
-    m_autoRelinkCachedLibraryPath.reset();
+    m_manageMedia.clearAutoRelinkCachedLibraryPath();
 }
 
 void Page1ViewModel::pruneRemovedFolderStates()

@@ -28,20 +28,20 @@ using page1::uuidTexts;
 
 void Page1ViewModel::refreshSymlinkSizes()
 {
-    if (!containsUnresolvedSymlinkSize(m_symlinkedFiles))
+    if (!containsUnresolvedSymlinkSize(m_shownLibrary.symlinkedFiles()))
         return;
     replaceTask(m_refreshSizeTask, CancellationToken());
-    QList<FCPMediaFile> links = m_symlinkedFiles;
+    QList<FCPMediaFile> links = m_shownLibrary.symlinkedFiles();
     refreshSymlinkAttributes(links); // detached; its token is m_refreshSizeTask
 }
 
 void Page1ViewModel::handleSymlinkSizeBatch()
 {
-    if (!m_selectedLibrary)
+    if (!m_shownLibrary.selectedLibrary())
         return;
-    QList<FCPMediaFile> links = m_symlinkedFiles;
+    QList<FCPMediaFile> links = m_shownLibrary.symlinkedFiles();
     QHash<QUuid, SymlinkSizeLoader::LoadedSizeInfo> sizes = m_services.sizeLoader.loadedSizes();
-    std::optional<FCPLibraryInfo> library = m_selectedLibrary;
+    std::optional<FCPLibraryInfo> library = m_shownLibrary.selectedLibrary();
     applyLoadedSymlinkSizes(links, sizes, library); // detached, not stored
 }
 
@@ -49,7 +49,7 @@ QCoro::Task<> Page1ViewModel::refreshSymlinkAttributes(QList<FCPMediaFile> links
 {
     QPointer<Page1ViewModel> self(this);
     const std::optional<CancellationToken> task = m_refreshSizeTask;
-    const std::optional<QString> libraryAtStart = m_lastHandledLibraryPath;
+    const std::optional<QString> libraryAtStart = m_shownLibrary.lastHandledLibraryPath();
     QFuture<QList<FCPMediaFile>> reading =
         QtConcurrent::run(QThreadPool::globalInstance(), [links] { return FCPLibraryAnalyzer::refreshFileAttributes(links); });
     const QList<FCPMediaFile> reread = co_await reading;
@@ -64,7 +64,7 @@ void Page1ViewModel::applyRefreshedAttributes(const QList<FCPMediaFile> &links, 
                                               const std::optional<QString> &libraryAtStart)
 {
     // Another library's links never reach this one's lists or record.
-    if (m_lastHandledLibraryPath != libraryAtStart || mediaFileIds(m_symlinkedFiles) != mediaFileIds(links))
+    if (m_shownLibrary.lastHandledLibraryPath() != libraryAtStart || mediaFileIds(m_shownLibrary.symlinkedFiles()) != mediaFileIds(links))
         return;
     QSet<QUuid> changed;
     const qsizetype common = std::min(links.size(), reread.size());
@@ -74,11 +74,11 @@ void Page1ViewModel::applyRefreshedAttributes(const QList<FCPMediaFile> &links, 
     }
     if (changed.isEmpty())
         return;
-    applySymlinkedFiles(reread);
+    m_shownLibrary.applySymlinkedFiles(reread);
     emit symlinkRowsChanged(changed);
-    if (!m_selectedLibrary)
+    if (!m_shownLibrary.selectedLibrary())
         return;
-    const QString path = m_selectedLibrary->url;
+    const QString path = m_shownLibrary.selectedLibrary()->url;
     std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(path);
     if (!record)
         return;
@@ -86,7 +86,7 @@ void Page1ViewModel::applyRefreshedAttributes(const QList<FCPMediaFile> &links, 
     record->symbolicLinkFiles = reread;
     record->storedAt = m_services.clock.now();
     m_services.libraryStore.saveLibraryData(path, *record);
-    requestCrossStoreLibrarySync(path);
+    m_libraryCaches.requestCrossStoreLibrarySync(path);
 }
 
 QCoro::Task<> Page1ViewModel::applyLoadedSymlinkSizes(QList<FCPMediaFile> links,
@@ -125,12 +125,12 @@ QCoro::Task<> Page1ViewModel::applyLoadedSymlinkSizes(QList<FCPMediaFile> links,
     const QString path = library->url;
     // The merge was made for the library selected when the batch came: a
     // later selection keeps its own links.
-    if (merge.changed.isEmpty() || !self->m_selectedLibrary || self->m_selectedLibrary->url != path
-        || mediaFileIds(self->m_symlinkedFiles) != mediaFileIds(links)) {
+    if (merge.changed.isEmpty() || !self->m_shownLibrary.selectedLibrary() || self->m_shownLibrary.selectedLibrary()->url != path
+        || mediaFileIds(self->m_shownLibrary.symlinkedFiles()) != mediaFileIds(links)) {
         emit self->symlinkSizesApplied();
         co_return;
     }
-    self->applySymlinkedFiles(merge.files);
+    self->m_shownLibrary.applySymlinkedFiles(merge.files);
     emit self->symlinkRowsChanged(merge.changed);
     if (std::optional<StoredLibraryData> record = self->m_services.libraryStore.libraryData(path)) {
         record->version = StoredLibraryData::kCurrentVersion;
@@ -141,14 +141,6 @@ QCoro::Task<> Page1ViewModel::applyLoadedSymlinkSizes(QList<FCPMediaFile> links,
 }
 
 // ---- marks ---------------------------------------------------------------------------------
-
-void Page1ViewModel::applyLinkResolution(const LinkResolutionResult &result)
-{
-    setBrokenSymlinkIds(LibrarySymlinkResolution::brokenLinkIds(result.stateById));
-    setUnmountedVolumeSymlinkIds(LibrarySymlinkResolution::unmountedLinkIds(result.stateById));
-    setUnmountedVolumeNames(result.unmountedVolumeNames);
-    setValidSymlinkCount(result.validCount);
-}
 
 void Page1ViewModel::storeLinkResolution(const QString &libraryPath, const LinkResolutionResult &result)
 {
@@ -162,17 +154,17 @@ void Page1ViewModel::storeLinkResolution(const QString &libraryPath, const LinkR
     record->unmountedVolumeNames = uuidKeyed(result.unmountedVolumeNames);
     record->validSymlinkCount = result.validCount;
     m_services.libraryStore.saveLibraryData(libraryPath, *record);
-    requestCrossStoreLibrarySync(libraryPath);
+    m_libraryCaches.requestCrossStoreLibrarySync(libraryPath);
 }
 
 void Page1ViewModel::recheckMountStates()
 {
-    if (m_isCheckingBrokenSymlinks || m_symlinkedFiles.isEmpty())
+    if (m_linkMarks.isCheckingBrokenSymlinks() || m_shownLibrary.symlinkedFiles().isEmpty())
         return;
     replaceTask(m_mountStateRecheckTask, CancellationToken());
-    QList<FCPMediaFile> links = m_symlinkedFiles;
-    QSet<QUuid> broken = m_brokenSymlinkIds;
-    std::optional<QString> path = m_selectedLibrary ? std::optional<QString>(m_selectedLibrary->url) : std::nullopt;
+    QList<FCPMediaFile> links = m_shownLibrary.symlinkedFiles();
+    QSet<QUuid> broken = m_linkMarks.brokenSymlinkIds();
+    std::optional<QString> path = m_shownLibrary.selectedLibrary() ? std::optional<QString>(m_shownLibrary.selectedLibrary()->url) : std::nullopt;
     runMountStateRecheck(links, broken, path); // detached; its token is m_mountStateRecheckTask
 }
 
@@ -188,11 +180,11 @@ QCoro::Task<> Page1ViewModel::runMountStateRecheck(QList<FCPMediaFile> links, QS
     if (!self)
         co_return;
     const std::optional<QString> selected =
-        self->m_selectedLibrary ? std::optional<QString>(self->m_selectedLibrary->url) : std::nullopt;
+        self->m_shownLibrary.selectedLibrary() ? std::optional<QString>(self->m_shownLibrary.selectedLibrary()->url) : std::nullopt;
     // A recheck that comes back after another selection, or cancelled,
     // changes nothing.
     if (!(task && task->isCancelled()) && selected == libraryPath) {
-        self->applyLinkResolution(result);
+        self->m_linkMarks.applyLinkResolution(result);
         if (selected)
             self->storeLinkResolution(*selected, result);
         self->m_mountStateRecheckTask.reset();
@@ -208,8 +200,8 @@ void Page1ViewModel::rescanLinkResolution(QList<FCPMediaFile> links, QSet<QUuid>
         return;
     m_rescanLinkResolutionTask = CancellationToken();
     QList<QUuid> ids = mediaFileIds(links);
-    QSet<QUuid> unmounted = m_unmountedVolumeSymlinkIds;
-    QSet<QUuid> broken = m_brokenSymlinkIds;
+    QSet<QUuid> unmounted = m_linkMarks.unmountedVolumeSymlinkIds();
+    QSet<QUuid> broken = m_linkMarks.brokenSymlinkIds();
     std::optional<QString> path = libraryPath.isEmpty() ? std::nullopt : std::optional<QString>(libraryPath);
     runLinkResolutionRescan(links, knownBroken, ids, unmounted, broken, path); // detached
 }
@@ -228,22 +220,14 @@ QCoro::Task<> Page1ViewModel::runLinkResolutionRescan(QList<FCPMediaFile> links,
         co_return;
     // The shown links changed while it ran (even the same files in another
     // order): the result belongs to a list that is gone.
-    if (!(task && task->isCancelled()) && mediaFileIds(self->m_symlinkedFiles) == ids) {
-        self->applyLinkResolution(result);
+    if (!(task && task->isCancelled()) && mediaFileIds(self->m_shownLibrary.symlinkedFiles()) == ids) {
+        self->m_linkMarks.applyLinkResolution(result);
         const bool marksChanged = LibrarySymlinkResolution::unmountedLinkIds(result.stateById) != unmountedBefore
                                   || LibrarySymlinkResolution::brokenLinkIds(result.stateById) != brokenBefore;
         if (marksChanged && libraryPath)
             self->storeLinkResolution(*libraryPath, result);
     }
     emit self->linkResolutionRescanFinished();
-}
-
-void Page1ViewModel::resetLinkHealthState()
-{
-    setBrokenSymlinkIds({});
-    setUnmountedVolumeSymlinkIds({});
-    setUnmountedVolumeNames({});
-    setIsCheckingBrokenSymlinks(false);
 }
 
 } // namespace rc

@@ -42,16 +42,13 @@ void Page1ViewModel::selectLibrary(std::optional<FCPLibraryInfo> library, bool f
         return;
     }
     const QString path = library->url;
-    if (!force && m_lastHandledLibraryPath == path)
+    if (!force && m_shownLibrary.lastHandledLibraryPath() == path)
         return;
-    m_lastHandledLibraryPath = path;
+    m_shownLibrary.setLastHandledLibraryPath(path);
 
     // The relink model keeps what it loaded only for the library it loaded.
-    if (m_autoRelinkCachedLibraryPath != path) {
-        if (m_services.makeManageMediaModels)
-            m_manageMedia = m_services.makeManageMediaModels();
-        m_autoRelinkCachedLibraryPath.reset();
-    }
+    if (m_manageMedia.autoRelinkCachedLibraryPath() != path)
+        m_manageMedia.discardModel();
     if (m_libraryPipelineTask)
         m_libraryPipelineTask->cancel();
     if (m_rescanLinkResolutionTask)
@@ -64,67 +61,65 @@ void Page1ViewModel::selectLibrary(std::optional<FCPLibraryInfo> library, bool f
     if (m_services.tasks && m_runningAddPipelines == 0)
         m_services.tasks->cancelAnalysis(AnalysisOwner::page1);
     m_services.preferences.setLastLibraryPath(path);
-    setSelectedMediaFile(std::nullopt);
-    setMediaFilter(MediaFilter::all());
-    setMissingFileIds({});
-    setBrokenSymlinkIds({});
-    setUnmountedVolumeSymlinkIds({});
-    setUnmountedVolumeNames({});
+    m_fileSelection.setSelectedMediaFile(std::nullopt);
+    m_shownLibrary.setMediaFilter(MediaFilter::all());
+    m_fileSelection.setMissingFileIds({});
+    m_linkMarks.setBrokenSymlinkIds({});
+    m_linkMarks.setUnmountedVolumeSymlinkIds({});
+    m_linkMarks.setUnmountedVolumeNames({});
 
     if (std::optional<StoredLibraryData> stored = m_services.libraryStore.libraryData(path)) {
         loadLibraryCacheFirst(*stored);
         return;
     }
-    setIsLoadingOriginals(true);
-    setIsLoadingSymlinks(true);
+    m_shownLibrary.setIsLoadingOriginals(true);
+    m_shownLibrary.setIsLoadingSymlinks(true);
     const CancellationToken fetch;
     replaceTask(m_libraryPipelineTask, fetch);
     [](QPointer<Page1ViewModel> self, FCPLibraryStorageManager *store, QString path,
        CancellationToken fetch) -> QCoro::Task<> {
         const std::optional<StoredLibraryData> stored = co_await store->libraryDataAsync(path);
         // A later selection owns the lists now.
-        if (!self || fetch.isCancelled() || self->m_lastHandledLibraryPath != path)
+        if (!self || fetch.isCancelled() || self->m_shownLibrary.lastHandledLibraryPath() != path)
             co_return;
         if (stored) {
             self->loadLibraryCacheFirst(*stored);
             co_return;
         }
-        self->setIsLoadingOriginals(false);
-        self->setIsLoadingSymlinks(false);
+        self->m_shownLibrary.setIsLoadingOriginals(false);
+        self->m_shownLibrary.setIsLoadingSymlinks(false);
     }(QPointer<Page1ViewModel>(this), &m_services.libraryStore, path, fetch);
 }
 
 void Page1ViewModel::clearLibrarySelection()
 {
-    m_lastHandledLibraryPath.reset();
-    applyOriginalFiles({});
-    applySymlinkedFiles({});
-    setSelectedMediaFile(std::nullopt);
-    setValidSymlinkCount(std::nullopt);
-    resetLinkHealthState();
-    if (m_services.makeManageMediaModels)
-        m_manageMedia = m_services.makeManageMediaModels();
-    m_autoRelinkCachedLibraryPath.reset();
+    m_shownLibrary.setLastHandledLibraryPath(std::nullopt);
+    m_shownLibrary.applyOriginalFiles({});
+    m_shownLibrary.applySymlinkedFiles({});
+    m_fileSelection.setSelectedMediaFile(std::nullopt);
+    m_linkMarks.setValidSymlinkCount(std::nullopt);
+    m_linkMarks.resetLinkHealthState();
+    m_manageMedia.discardModel();
 }
 
 void Page1ViewModel::loadLibraryCacheFirst(const StoredLibraryData &stored)
 {
-    const QString name = m_selectedLibrary ? QFileInfo(m_selectedLibrary->url).fileName() : QStringLiteral("?");
+    const QString name = m_shownLibrary.selectedLibrary() ? QFileInfo(m_shownLibrary.selectedLibrary()->url).fileName() : QStringLiteral("?");
     std::optional<qint64> gateToken;
     if (m_services.firstPaintGate)
         gateToken = m_services.firstPaintGate->activate(QStringLiteral("Page1 cache hit: ") + name,
                                                         Page1FirstPaintGate::kCacheHitDuration);
-    applyOriginalFiles(stored.originalFiles.value_or(QList<FCPMediaFile>{}));
-    applySymlinkedFiles(stored.symbolicLinkFiles.value_or(QList<FCPMediaFile>{}));
-    setValidSymlinkCount(stored.validSymlinkCount);
-    setIsLoadingOriginals(false);
-    setIsLoadingSymlinks(false);
-    applyStoredLinkMarks(stored);
+    m_shownLibrary.applyOriginalFiles(stored.originalFiles.value_or(QList<FCPMediaFile>{}));
+    m_shownLibrary.applySymlinkedFiles(stored.symbolicLinkFiles.value_or(QList<FCPMediaFile>{}));
+    m_linkMarks.setValidSymlinkCount(stored.validSymlinkCount);
+    m_shownLibrary.setIsLoadingOriginals(false);
+    m_shownLibrary.setIsLoadingSymlinks(false);
+    m_linkMarks.applyStoredLinkMarks(stored);
     if (m_libraryPipelineTask) {
         m_libraryPipelineTask->cancel();
         m_libraryPipelineTask.reset();
     }
-    rescanLinkResolution(m_symlinkedFiles, m_brokenSymlinkIds, stored.info.url);
+    rescanLinkResolution(m_shownLibrary.symlinkedFiles(), m_linkMarks.brokenSymlinkIds(), stored.info.url);
 
     // Queued: it runs after the views have taken the lists' change signals.
     if (gateToken) {
@@ -141,9 +136,9 @@ void Page1ViewModel::reanalyzeSelectedLibrary()
 {
     if (m_services.logEvent)
         m_services.logEvent(AnalyticsEvent::p1LibraryReanalyzed, {});
-    if (!m_selectedLibrary)
+    if (!m_shownLibrary.selectedLibrary())
         return;
-    runReanalysis(*m_selectedLibrary); // detached; the model is held through a QPointer
+    runReanalysis(*m_shownLibrary.selectedLibrary()); // detached; the model is held through a QPointer
 }
 
 QCoro::Task<> Page1ViewModel::runReanalysis(FCPLibraryInfo library)
@@ -154,8 +149,8 @@ QCoro::Task<> Page1ViewModel::runReanalysis(FCPLibraryInfo library)
     FCPLibraryStorageManager *store = &m_services.libraryStore;
     CrossAnalysisService *cross = &m_services.crossAnalysis;
     AnalysisTaskManager *tasks = m_services.tasks;
-    discardLibrarySnapshots(path, false);
-    co_await purgeLibraryCaches(path, noted);
+    m_libraryCaches.discardLibrarySnapshots(path, false);
+    co_await m_libraryCaches.purgeLibraryCacheEntries(path, noted);
     if (!self)
         co_return;
     self->startLibraryAnalysisPipeline(library, true);
@@ -169,25 +164,13 @@ QCoro::Task<> Page1ViewModel::runReanalysis(FCPLibraryInfo library)
     if (nothingNewer && noted) {
         co_await cross->updateIndex(path, *noted);
         if (self)
-            self->requestCrossStoreLibrarySync(path);
+            self->m_libraryCaches.requestCrossStoreLibrarySync(path);
     }
     if (!self)
         co_return;
     // Enrichments queued by this analysis wait for no other trigger.
-    self->startEnrichmentDrain();
+    self->m_enrichment.startEnrichmentDrain();
     emit self->reanalysisFinished(path);
-}
-
-void Page1ViewModel::discardLibrarySnapshots(const QString &libraryPath, bool removeStoredData)
-{
-    // Both stores skip the removal themselves during a factory reset.
-    m_services.page3Snapshots.removeSnapshot(libraryPath);
-    m_services.relinkSnapshots.removeSnapshot(libraryPath);
-    if (!removeStoredData)
-        return;
-    m_services.libraryStore.removeLibraryData(libraryPath);
-    if (m_autoRelinkCachedLibraryPath == libraryPath)
-        m_autoRelinkCachedLibraryPath.reset();
 }
 
 QString Page1ViewModel::libraryPipelineName(const QString &libraryURL)
@@ -197,9 +180,9 @@ QString Page1ViewModel::libraryPipelineName(const QString &libraryURL)
 
 void Page1ViewModel::startLibraryAnalysisPipeline(const FCPLibraryInfo &library, bool force)
 {
-    setValidSymlinkCount(std::nullopt);
-    setIsLoadingOriginals(true);
-    setIsLoadingSymlinks(true);
+    m_linkMarks.setValidSymlinkCount(std::nullopt);
+    m_shownLibrary.setIsLoadingOriginals(true);
+    m_shownLibrary.setIsLoadingSymlinks(true);
     if (m_libraryPipelineTask) {
         m_libraryPipelineTask->cancel();
         m_libraryPipelineTask.reset();
@@ -227,5 +210,25 @@ void Page1ViewModel::startLibraryAnalysisPipeline(const FCPLibraryInfo &library,
                   [self, url, folderURLs, tasks] { return usageStep(self, url, folderURLs, tasks); }});
     m_services.tasks->runPipeline(AnalysisOwner::page1, name, std::move(steps));
 }
+
+QCoro::Task<> Page1ViewModel::openManageMediaForLibrary(QString url)
+{
+    QPointer<Page1ViewModel> self(this);
+    std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(url);
+    if (!record) {
+        FCPLibraryStorageManager *store = &m_services.libraryStore;
+        record = co_await store->libraryDataAsync(url);
+    }
+    if (!self || !record)
+        co_return;
+    self->m_shownLibrary.setSelectedFileURL(url);
+    self->m_shownLibrary.setSelectedLibrary(record->info);
+    self->selectLibrary(record->info, true);
+    self->m_shownLibrary.setMediaFilter(MediaFilter::all());
+    self->m_manageMedia.clearAutoRelinkCachedLibraryPath();
+    self->m_manageMedia.prepareAutoRelinkViewModel(RelinkMode::externalize);
+    self->m_manageMedia.setShowAutoRelinkSheet(true);
+}
+
 
 } // namespace rc

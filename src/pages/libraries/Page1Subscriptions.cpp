@@ -40,7 +40,7 @@ void Page1ViewModel::observeVolumeEvents()
 void Page1ViewModel::handleLibraryVolumeMounted()
 {
     refreshSymlinkSizes(); // only when a link's size is still unknown
-    if (!m_unmountedVolumeSymlinkIds.isEmpty())
+    if (!m_linkMarks.unmountedVolumeSymlinkIds().isEmpty())
         recheckMountStates();
 }
 

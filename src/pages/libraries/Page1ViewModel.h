@@ -17,6 +17,14 @@
 #include "model/MediaFolder.h"
 #include "model/Page3PreprocessSnapshot.h"
 #include "pages/libraries/MediaFileSort.h"
+#include "pages/libraries/LinkFollowUpRecord.h"
+#include "pages/libraries/Page1Enrichment.h"
+#include "pages/libraries/Page1FileSelection.h"
+#include "pages/libraries/Page1LibraryCaches.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1ManageMedia.h"
+#include "pages/libraries/Page1RecordAnnouncements.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/Page1Types.h"
 #include "pages/libraries/StaleLocationPrune.h"
 #include "relink/RelinkModes.h"
@@ -57,10 +65,6 @@ class Page1EventBus;
 class Page2EventBus;
 class Page3SnapshotStorageManager;
 
-// Saves the record, queues its cross-store sync and sends it as page1Auto.
-void announceStoredRecord(FCPLibraryStorageManager &store, CrossStoreDirtyQueue &dirtyQueue, Page1EventBus &eventBus,
-                          const QString &libraryPath, const StoredLibraryData &record);
-void markLibraryForSync(CrossStoreDirtyQueue &dirtyQueue, const QString &libraryPath);
 
 // The model of page 1, the libraries page: the monitored folders' libraries
 // and their analysis states, the shown library with its original media and
@@ -160,19 +164,11 @@ public:
         QSet<QString> targetPaths;
     };
 
-    // One file of a library as the duplicate check locates it.
-    struct DuplicationCandidate {
-        QString url;
-        bool isSymlink = false;
-        QString name;
-        qint64 sizeBytes = 0;
-    };
 
     static constexpr std::chrono::milliseconds kLibrarySettle{300};
     static constexpr std::chrono::milliseconds kMediaSettle{200};
     static constexpr std::chrono::milliseconds kEventThrottle{500};
     static constexpr int kConcurrentFolderLoads = 3;
-    static constexpr qint64 kEnrichmentVersion = 6;
     static constexpr int kConcurrentLibraryAnalyses = 3;
     static constexpr std::chrono::milliseconds kAutoSelectDelay{500};
 
@@ -180,31 +176,23 @@ public:
     ~Page1ViewModel() override;
     Q_DISABLE_COPY(Page1ViewModel)
 
+    // ---- the parts ----
+    Page1ShownLibrary &shownLibrary() { return m_shownLibrary; }
+    const Page1ShownLibrary &shownLibrary() const { return m_shownLibrary; }
+    Page1LinkMarks &linkMarks() { return m_linkMarks; }
+    const Page1LinkMarks &linkMarks() const { return m_linkMarks; }
+    Page1FileSelection &fileSelection() { return m_fileSelection; }
+    const Page1FileSelection &fileSelection() const { return m_fileSelection; }
+    Page1ManageMedia &manageMedia() { return m_manageMedia; }
+    const Page1ManageMedia &manageMedia() const { return m_manageMedia; }
+    Page1Enrichment &enrichment() { return m_enrichment; }
+    Page1LibraryCaches &libraryCaches() { return m_libraryCaches; }
+
     // ---- published: the shown library and its media lists ----
-    const std::optional<FCPLibraryInfo> &selectedLibrary() const { return m_selectedLibrary; }
-    const std::optional<QString> &selectedFileURL() const { return m_selectedFileURL; }
-    const QList<FCPMediaFile> &originalFiles() const { return m_originalFiles; }
-    const QList<FCPMediaFile> &symlinkedFiles() const { return m_symlinkedFiles; }
-    const std::optional<FCPMediaFile> &selectedMediaFile() const { return m_selectedMediaFile; }
-    const QSet<QUuid> &selectedSymlinkFileIds() const { return m_selectedSymlinkFileIds; }
-    bool isLoadingOriginals() const { return m_isLoadingOriginals; }
-    bool isLoadingSymlinks() const { return m_isLoadingSymlinks; }
-    const MediaFilter &mediaFilter() const { return m_mediaFilter; }
-    std::optional<qint64> validSymlinkCount() const { return m_validSymlinkCount; }
     bool togglePlayback() const { return m_togglePlayback; }
     bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
-    const QList<FCPMediaFile> &filteredOriginalFiles() const { return m_filteredOriginalFiles; }
-    const QList<FCPMediaFile> &filteredSymlinkedFiles() const { return m_filteredSymlinkedFiles; }
-    const QHash<QUuid, QString> &symlinkDisplayPathMap() const { return m_symlinkDisplayPathMap; }
     // ---- published: the links' marks ----
-    const QSet<QUuid> &brokenSymlinkIds() const { return m_brokenSymlinkIds; }
-    const QSet<QUuid> &unmountedVolumeSymlinkIds() const { return m_unmountedVolumeSymlinkIds; }
-    const QHash<QUuid, QString> &unmountedVolumeNames() const { return m_unmountedVolumeNames; }
-    bool isCheckingBrokenSymlinks() const { return m_isCheckingBrokenSymlinks; }
-    const QSet<QUuid> &missingFileIds() const { return m_missingFileIds; }
-    const QSet<QString> &missingLibraryPaths() const { return m_missingLibraryPaths; }
     // ---- published: manage-media window, focus ----
-    bool showAutoRelinkSheet() const { return m_showAutoRelinkSheet; }
     FocusSection activeKeyboardSection() const { return m_activeKeyboardSection; }
     // ---- published: the monitored folders' libraries ----
     const QHash<QUuid, QList<QString>> &folderFileLists() const { return m_folderFileLists; }
@@ -223,24 +211,7 @@ public:
     bool showQuickScanCancelAlert() const { return m_showQuickScanCancelAlert; }
     const std::optional<QString> &quickScanMessage() const { return m_quickScanMessage; }
 
-    // Setters of the published fields that the views and the other half write.
-    void setSelectedLibrary(std::optional<FCPLibraryInfo> value);
-    void setSelectedFileURL(std::optional<QString> value);
-    void setSelectedMediaFile(std::optional<FCPMediaFile> value);
-    void setSelectedSymlinkFileIds(QSet<QUuid> value);
-    void setIsLoadingOriginals(bool value);
-    void setIsLoadingSymlinks(bool value);
-    // Every assignment refilters both lists.
-    void setMediaFilter(MediaFilter value);
-    void setValidSymlinkCount(std::optional<qint64> value);
     void setRequestFullScreenToggle(bool value);
-    void setBrokenSymlinkIds(QSet<QUuid> value);
-    void setUnmountedVolumeSymlinkIds(QSet<QUuid> value);
-    void setUnmountedVolumeNames(QHash<QUuid, QString> value);
-    void setIsCheckingBrokenSymlinks(bool value);
-    void setMissingFileIds(QSet<QUuid> value);
-    void setMissingLibraryPaths(QSet<QString> value);
-    void setShowAutoRelinkSheet(bool value);
     void setActiveKeyboardSection(FocusSection value);
     void setFolderFileLists(QHash<QUuid, QList<QString>> value);
     void setFolderAnalysisStates(QHash<QUuid, QHash<QString, LibraryAnalysisState>> value);
@@ -253,18 +224,6 @@ public:
     void setQuickScanMessage(std::optional<QString> value);
 
     // ---- plain state ----
-    const std::optional<QString> &autoRelinkCachedLibraryPath() const { return m_autoRelinkCachedLibraryPath; }
-    void clearAutoRelinkCachedLibraryPath() { m_autoRelinkCachedLibraryPath.reset(); }
-    const MediaFilter &autoRelinkCachedMediaFilter() const { return m_autoRelinkCachedMediaFilter; }
-    AutoRelinkViewModel *autoRelinkViewModel() const { return m_manageMedia.viewModel.get(); }
-    const std::optional<QString> &lastHandledLibraryPath() const { return m_lastHandledLibraryPath; }
-    void setLastHandledLibraryPath(std::optional<QString> path) { m_lastHandledLibraryPath = std::move(path); }
-    const std::optional<QUuid> &mediaSelectionToken() const { return m_mediaSelectionToken; }
-    const std::optional<QUuid> &librarySelectionToken() const { return m_librarySelectionToken; }
-    QList<DeferredEnrichment> pendingEnrichments;
-    QSet<FileIdentity> pendingPruneIdentities;
-    QSet<QUuid> pendingRefreshFolderIds;
-    bool isDrainingEnrichments = false;
     int bulkAddBatchCount = 0;
     QList<QUuid> quickScanAddedFolderIds;
 
@@ -276,23 +235,16 @@ public:
     // ---- KeyboardSectionRoutable ----
     bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
     bool handleSpaceKey() override;
-    bool hasFullScreenCandidate() const override { return m_selectedMediaFile.has_value(); }
+    bool hasFullScreenCandidate() const override { return m_fileSelection.selectedMediaFile().has_value(); }
     void toggleFullScreenRequest() override { setRequestFullScreenToggle(!m_requestFullScreenToggle); }
     QList<SettlingNavigator *> settlingNavigators() const override;
 
     // ---- lists, filter, derived state ----
-    void applyOriginalFiles(QList<FCPMediaFile> files);
-    void applySymlinkedFiles(QList<FCPMediaFile> files);
-    void refreshFilteredFiles();
-    QList<FCPMediaFile> filteredMediaFiles(const QList<FCPMediaFile> &files) const;
-    void toggleMediaTypeFilter(MediaKind kind);
     bool isSelectedLibraryBusy() const;
     void refreshReadyLibraryFiles();
 
     // ---- selection ----
     void selectLibraryFile(const QString &url);
-    void selectMediaFile(const QUuid &id, bool fromSymlinks);
-    void selectSymlinkFile(const QUuid &id);
     void revealMediaFile(const QString &url);
     void syncMediaNavigatorItems();
 
@@ -300,15 +252,10 @@ public:
     QCoro::Task<> loadFolderLibraryStates(QUuid folderId, QList<QString> libraryURLs);
     void reportPrewarmProgress(const QString &libraryURL, double fraction);
     void setPrewarmProgress(const QString &libraryURL, double fraction);
-    void startEnrichmentDrain();
-    QCoro::Task<> drainPendingEnrichments();
 
     // ---- the selected library's pipeline steps ----
     QCoro::Task<> runLibraryAnalysisStep(QString libraryURL, bool forceFull);
     QCoro::Task<> runFolderUsageStep(QString libraryURL, QList<QString> folderURLs);
-    // The content modification date of a file; the distant past (invalid)
-    // when it cannot be read. Any thread.
-    static QDateTime fileContentModificationDate(const QString &url);
 
     // ---- link sizes and marks ----
     void refreshSymlinkSizes();
@@ -324,64 +271,20 @@ public:
     QCoro::Task<> runLinkResolutionRescan(QList<FCPMediaFile> links, QSet<QUuid> knownBroken, QList<QUuid> ids,
                                           QSet<QUuid> unmountedBefore, QSet<QUuid> brokenBefore,
                                           std::optional<QString> libraryPath);
-    void resetLinkHealthState();
 
     // ---- record announcements and folder pruning ----
     void handleStorageUpdate(const StorageUpdateEvent &event);
     void pruneRemovedFolderStates();
 
-    // ---- deferred enrichment, second half ----
-    // The parts of the second half that read nothing but the enrichment (its
-    // existence map, page 3's snapshot, its links' targets): the drain has
-    // them made on a worker while the enrichment before is applied.
-    struct EnrichmentPrework {
-        QHash<QString, FileExistenceState> existence;
-        Page3PreprocessSnapshot page3;
-        QStringList targets; // relative ones read against their link's folder
-    };
-    QFuture<EnrichmentPrework> prepareEnrichmentPrework(const DeferredEnrichment &enrichment) const;
-    // Without a prework, it is made here.
-    QCoro::Task<> finishDeferredEnrichment(DeferredEnrichment enrichment,
-                                           QList<std::pair<FileIdentity, FileLocation>> pairs,
-                                           std::optional<QFuture<EnrichmentPrework>> prework = std::nullopt);
-    static QList<std::pair<FileIdentity, FileLocation>> locateDuplicationCandidates(
-        const QList<DuplicationCandidate> &candidates, const QDateTime &now = QDateTime::currentDateTimeUtc());
-    QList<QUuid> mediaFolderIdsContainingTargets(const QStringList &targets) const;
-    QCoro::Task<> pruneStaleLocations(QSet<FileIdentity> identities);
 
     // ---- manage-media window, caches ----
     QCoro::Task<> openManageMediaForLibrary(QString url);
-    // Another page's request to analyse a library again (page 3 after a
-    // transfer changed the bundle): the full analysis that saves and
-    // announces the record, then the drain of the enrichment it queued.
-    // Nothing when no record came of it.
-    QCoro::Task<std::optional<StoredLibraryData>> analyzeLibraryRecord(QString libraryURL);
-    AutoRelinkViewModel *prepareAutoRelinkViewModel(RelinkMode mode);
-    QCoro::Task<> preloadRelinkSnapshot(QString libraryPath);
-    void purgeRemovedLibraryCaches(const QString &libraryPath, std::optional<StoredLibraryData> record);
-    QCoro::Task<> purgeLibraryCaches(QString libraryPath, std::optional<StoredLibraryData> record);
-    QCoro::Task<> purgeLibraryCacheEntries(QString libraryPath, std::optional<StoredLibraryData> record);
-    void requestCrossStoreLibrarySync(const QString &libraryPath);
     void applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
                                 std::function<void()> completion);
     // ---- following the manage-media window's relinks ----
     // Saves the record, queues the cross-store sync and sends it as
     // page1Auto: every write of a record others derive from goes here.
     void announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record);
-    // Links shown in neither mark set: the sets can overlap or hold ids no
-    // longer shown.
-    static qint64 countValidLinks(const QList<FCPMediaFile> &links, const QSet<QUuid> &broken,
-                                  const QSet<QUuid> &unmounted);
-    // The record of a link follow-up: what the enrichment stored (known
-    // locations, fingerprints, existence map, its version, the editor) is
-    // kept from `base`.
-    static StoredLibraryData linkFollowUpRecord(const std::optional<StoredLibraryData> &base,
-                                                const FCPLibraryInfo &library, const QDateTime &modified,
-                                                const QDateTime &now, const QList<FCPMediaFile> &originals,
-                                                const QList<FCPMediaFile> &links,
-                                                const QHash<QUuid, LinkResolutionState> &states,
-                                                const QSet<QUuid> &broken, const QSet<QUuid> &unmounted,
-                                                const QHash<QUuid, QString> &names);
     struct RelinkMerge {
         StoredLibraryData cachedData;
         std::optional<StoredLibraryData> old;
@@ -415,7 +318,6 @@ public:
     void loadLibraryCacheFirst(const StoredLibraryData &stored);
     void reanalyzeSelectedLibrary();
     QCoro::Task<> runReanalysis(FCPLibraryInfo library);
-    void discardLibrarySnapshots(const QString &libraryPath, bool removeStoredData);
     // The page 1 pipeline of one library: its analysis, then the usage of
     // the registered media folders.
     void startLibraryAnalysisPipeline(const FCPLibraryInfo &library, bool force);
@@ -481,28 +383,8 @@ public:
     QThreadPool &utilityPool() { return m_utilityPool; }
 
 signals:
-    void selectedLibraryChanged();
-    void selectedFileURLChanged();
-    void originalFilesChanged();
-    void symlinkedFilesChanged();
-    void selectedMediaFileChanged();
-    void selectedSymlinkFileIdsChanged();
-    void isLoadingOriginalsChanged();
-    void isLoadingSymlinksChanged();
-    void mediaFilterChanged();
-    void validSymlinkCountChanged();
     void togglePlaybackChanged();
     void requestFullScreenToggleChanged();
-    void filteredOriginalFilesChanged();
-    void filteredSymlinkedFilesChanged();
-    void symlinkDisplayPathMapChanged();
-    void brokenSymlinkIdsChanged();
-    void unmountedVolumeSymlinkIdsChanged();
-    void unmountedVolumeNamesChanged();
-    void isCheckingBrokenSymlinksChanged();
-    void missingFileIdsChanged();
-    void missingLibraryPathsChanged();
-    void showAutoRelinkSheetChanged();
     void activeKeyboardSectionChanged();
     void folderFileListsChanged();
     void folderAnalysisStatesChanged();
@@ -579,11 +461,7 @@ private:
     void handleMonitoredVolumeUnmounted();
     void configureNavigators();
     void deliverStorageUpdates();
-    void applyLinkResolution(const LinkResolutionResult &result);
     void storeLinkResolution(const QString &libraryPath, const LinkResolutionResult &result);
-    void rebuildSymlinkDisplayPathMap();
-    void applyStoredLinkMarks(const StoredLibraryData &record);
-    void publishLinkMarks(QSet<QUuid> broken, QSet<QUuid> unmounted, QHash<QUuid, QString> names);
     QCoro::Task<> runRefreshAfterRelink(CancellationToken task, FCPLibraryInfo library);
     QCoro::Task<> runRelinkResults(CancellationToken task, QSet<QUuid> relinkedIds,
                                    QHash<QUuid, QString> newTargets, std::function<void()> completion,
@@ -598,45 +476,19 @@ private:
     void purgeLibrariesUnderRegisteredFolder(const QString &folderPath, const QUuid &registeredId);
     void writeFolderEntry(const QUuid &folderId, const QString &libraryURL, LibraryAnalysisState state,
                           const std::optional<StoredLibraryData> &record);
-    void saveEnrichedRecord(const QString &libraryPath, const QHash<QString, QList<FileLocation>> &locations,
-                            const std::optional<QHash<QString, FileExistenceState>> &existence);
-    // Any thread: the tracker's lookups take its own lock.
-    static QHash<QString, QList<FileLocation>> knownLocationsOf(const FileDuplicationTracker &tracker,
-                                                                const QList<FCPMediaFile> &files);
-    static QHash<QString, FileExistenceState> fileExistenceOf(const DeferredEnrichment &enrichment);
 
     Services m_services;
     QThreadPool m_utilityPool;
-    mutable MediaSortKeyCache m_sortKeys;
-    QHash<QString, QString> m_displayFolders; // link target (with its link for a relative one) -> display folder
-
-    std::optional<FCPLibraryInfo> m_selectedLibrary;
-    std::optional<QString> m_selectedFileURL;
-    QList<FCPMediaFile> m_originalFiles;
-    QList<FCPMediaFile> m_symlinkedFiles;
-    std::optional<FCPMediaFile> m_selectedMediaFile;
-    QSet<QUuid> m_selectedSymlinkFileIds;
-    bool m_isLoadingOriginals = false;
-    bool m_isLoadingSymlinks = false;
-    MediaFilter m_mediaFilter;
-    std::optional<qint64> m_validSymlinkCount;
+    Page1ShownLibrary m_shownLibrary;
+    Page1LinkMarks m_linkMarks;
+    Page1FileSelection m_fileSelection;
+    Page1ManageMedia m_manageMedia;
+    Page1Enrichment m_enrichment;
+    Page1LibraryCaches m_libraryCaches;
     bool m_togglePlayback = false;
     bool m_requestFullScreenToggle = false;
-    QList<FCPMediaFile> m_filteredOriginalFiles;
-    QList<FCPMediaFile> m_filteredSymlinkedFiles;
-    QHash<QUuid, QString> m_symlinkDisplayPathMap;
 
-    QSet<QUuid> m_brokenSymlinkIds;
-    QSet<QUuid> m_unmountedVolumeSymlinkIds;
-    QHash<QUuid, QString> m_unmountedVolumeNames;
-    bool m_isCheckingBrokenSymlinks = false;
-    QSet<QUuid> m_missingFileIds;
-    QSet<QString> m_missingLibraryPaths;
 
-    bool m_showAutoRelinkSheet = false;
-    ManageMediaModels m_manageMedia;
-    std::optional<QString> m_autoRelinkCachedLibraryPath;
-    MediaFilter m_autoRelinkCachedMediaFilter;
 
     FocusSection m_activeKeyboardSection = FocusSection::library;
     KeyboardListNavigator<QString> m_libraryNavigator;
@@ -668,9 +520,6 @@ private:
     // Add-folder pipelines between their start and their end: a library
     // chosen meanwhile (also the one the run selects itself) leaves them.
     int m_runningAddPipelines = 0;
-    std::optional<QUuid> m_mediaSelectionToken;
-    std::optional<QUuid> m_librarySelectionToken;
-    std::optional<QString> m_lastHandledLibraryPath;
     std::optional<QUuid> m_autoLoadLastLibraryToken;
 
     // Storage updates gathered in one throttle window, the latest per key in
@@ -678,8 +527,6 @@ private:
     // reaches every library's folder copies.
     QList<StorageUpdateEvent> m_pendingStorageUpdates;
     Throttler m_storageUpdateThrottle;
-    Throttler m_analysisCompletedThrottle;
-    Throttler m_folderRemovedThrottle;
     std::unique_ptr<VolumeSubscriptions> m_volumeSubscriptions;
 };
 

@@ -71,9 +71,12 @@ FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices servi
         if (!m_services.model.isBulkAddingMonitoringFolders())
             resumeLoadingIfNeeded();
     }));
-    for (auto signal : {&Page1ViewModel::folderAnalysisStatesChanged, &Page1ViewModel::selectedFileURLChanged,
-                        &Page1ViewModel::prewarmingProgressByLibraryChanged, &Page1ViewModel::missingLibraryPathsChanged})
+    for (auto signal : {&Page1ViewModel::folderAnalysisStatesChanged, &Page1ViewModel::prewarmingProgressByLibraryChanged})
         m_connections.append(connect(&model, signal, this, &FolderSection::rowsChanged));
+    m_connections.append(
+        connect(&model.shownLibrary(), &Page1ShownLibrary::selectedFileURLChanged, this, &FolderSection::rowsChanged));
+    m_connections.append(connect(&model.fileSelection(), &Page1FileSelection::missingLibraryPathsChanged, this,
+                                 &FolderSection::rowsChanged));
     if (m_services.tasks)
         m_connections.append(
             connect(m_services.tasks, &AnalysisTaskManager::progressChanged, this, &FolderSection::rowsChanged));
@@ -144,7 +147,7 @@ LibraryRowInputs FolderSection::rowInputs(const QString &url) const
     const Page1ViewModel &model = m_services.model;
     LibraryRowInputs row;
     row.url = url;
-    row.isSelected = model.selectedFileURL() == url;
+    row.isSelected = model.shownLibrary().selectedFileURL() == url;
     const auto prewarm = model.prewarmingProgressByLibrary().constFind(url);
     row.isPrewarming = prewarm != model.prewarmingProgressByLibrary().cend();
     if (row.isPrewarming) {
@@ -159,7 +162,7 @@ LibraryRowInputs FolderSection::rowInputs(const QString &url) const
                 row.progress = owner->progress;
         }
     }
-    row.isMissing = m_folder.isOffline || model.missingLibraryPaths().contains(url);
+    row.isMissing = m_folder.isOffline || model.fileSelection().missingLibraryPaths().contains(url);
     return row;
 }
 
@@ -375,7 +378,7 @@ QCoro::Task<> FolderSection::validateRenderCaches(QList<std::pair<QString, Store
         updated.info.renderStats = stats;
         updated.storedAt = m_services.clock.now();
         m_services.store.saveLibraryData(url, updated);
-        m_services.model.requestCrossStoreLibrarySync(url);
+        m_services.model.libraryCaches().requestCrossStoreLibrarySync(url);
         emit m_services.eventBus.storageUpdated(StorageUpdateEvent{url, updated, StorageUpdateSource::page1Auto});
     }
     if (self) {
@@ -432,13 +435,13 @@ void FolderSection::handleLibraryTap(const QString &url)
     const LibraryAnalysisState state = stateOf(url);
     if (state != LibraryAnalysisState::completed && state != LibraryAnalysisState::stored)
         return;
-    model.setSelectedFileURL(url);
+    model.shownLibrary().setSelectedFileURL(url);
     model.libraryNavigator().select(url);
     model.setActiveKeyboardSection(FocusSection::library);
     const std::optional<StoredLibraryData> record = recordOf(url);
     if (!record)
         return;
-    model.setSelectedLibrary(record->info);
+    model.shownLibrary().setSelectedLibrary(record->info);
     const auto read = m_services.modificationDate;
     const qint64 stored = wholeSeconds(record->libraryModificationDate);
     QPointer<Page1ViewModel> weakModel(&model);
@@ -447,7 +450,7 @@ void FolderSection::handleLibraryTap(const QString &url)
                            this, [this, weakModel, stored, url](QDateTime modified) {
                                // A selection that moved on meanwhile is not reanalysed.
                                const bool differs = wholeSeconds(modified) != stored;
-                               const bool reanalyse = differs && weakModel && weakModel->selectedFileURL() == url;
+                               const bool reanalyse = differs && weakModel && weakModel->shownLibrary().selectedFileURL() == url;
                                if (reanalyse)
                                    weakModel->reanalyzeSelectedLibrary();
                                emit modificationCheckFinished(reanalyse);
@@ -458,8 +461,8 @@ void FolderSection::refreshLibrary(const QString &url)
 {
     Page1ViewModel &model = m_services.model;
     const std::optional<StoredLibraryData> previous = m_services.store.libraryData(url);
-    model.discardLibrarySnapshots(url, true);
-    model.purgeRemovedLibraryCaches(url, previous);
+    model.libraryCaches().discardLibrarySnapshots(url, true);
+    model.libraryCaches().purgeRemovedLibraryCaches(url, previous);
     m_cachedStorageMap.remove(url);
     reloadOne(url); // detached
 }
@@ -472,8 +475,8 @@ QCoro::Task<> FolderSection::reloadOne(QString url)
     co_await m_services.model.loadFolderLibraryStates(m_folder.id, one);
     if (!self || !model)
         co_return;
-    if (model->selectedFileURL() == url && model->selectedLibrary())
-        model->selectLibrary(model->selectedLibrary(), true);
+    if (model->shownLibrary().selectedFileURL() == url && model->shownLibrary().selectedLibrary())
+        model->selectLibrary(model->shownLibrary().selectedLibrary(), true);
     emit rowsChanged();
 }
 

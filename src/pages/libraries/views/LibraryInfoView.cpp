@@ -74,7 +74,7 @@ public:
     {
         const double scale = uiFontScaleOf(option.widget);
         const FCPEvent &event = m_events.eventAt(index.row());
-        const FCPEvent *filtered = m_model.mediaFilter().eventData();
+        const FCPEvent *filtered = m_model.shownLibrary().mediaFilter().eventData();
         const bool selected = filtered && filtered->id == event.id;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -294,7 +294,7 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     new NavigableScrollView(m_eventList, m_eventNavigator, std::function<QModelIndex(const QUuid &)>(
                                                                [this](const QUuid &id) { return m_events.indexOf(id); }));
 
-    connect(&m_model, &Page1ViewModel::mediaFilterChanged, this, [this] { m_events.repaintAll(); });
+    connect(&m_model.shownLibrary(), &Page1ShownLibrary::mediaFilterChanged, this, [this] { m_events.repaintAll(); });
     if (m_watcher) {
         for (auto signal : {&FCPLibraryWatcher::currentBasicInfoChanged, &FCPLibraryWatcher::isWatchingChanged})
             connect(m_watcher, signal, this, &LibraryInfoView::refreshInfo);
@@ -384,7 +384,7 @@ void LibraryInfoView::configureEventNavigator(const QList<FCPEvent> &events)
     m_eventNavigator.onImmediateSelect = [this, events](const QUuid &id) {
         for (const FCPEvent &event : events)
             if (event.id == id) {
-                m_model.setMediaFilter(MediaFilter::event(event));
+                m_model.shownLibrary().setMediaFilter(MediaFilter::event(event));
                 return;
             }
     };
@@ -396,7 +396,7 @@ void LibraryInfoView::configureEventNavigator(const QList<FCPEvent> &events)
 
 void LibraryInfoView::toggleEventFilter(const FCPEvent &event)
 {
-    m_model.setMediaFilter(toggledEventFilter(m_model.mediaFilter(), event));
+    m_model.shownLibrary().setMediaFilter(toggledEventFilter(m_model.shownLibrary().mediaFilter(), event));
     m_eventNavigator.select(event.id);
 }
 

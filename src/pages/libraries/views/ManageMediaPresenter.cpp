@@ -133,7 +133,7 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
                                   const QString &title, std::function<void()> onClosed)
 {
     const RelinkMode initial = initialRelinkTab(lockedTabs, requestedMode);
-    QPointer<AutoRelinkViewModel> viewModel(model.prepareAutoRelinkViewModel(initial));
+    QPointer<AutoRelinkViewModel> viewModel(model.manageMedia().prepareAutoRelinkViewModel(initial));
     QPointer<Page1ViewModel> page(&model);
 
     auto *window = new QWidget(parent, Qt::Window);
@@ -149,10 +149,10 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
     new ClickToDismissWindow(window);
 
     ManageMediaWindowInputs inputs;
-    inputs.symlinkedFiles = model.filteredSymlinkedFiles();
-    inputs.originalFiles = model.filteredOriginalFiles();
-    inputs.brokenIds = model.brokenSymlinkIds();
-    inputs.unmountedIds = model.unmountedVolumeSymlinkIds();
+    inputs.symlinkedFiles = model.shownLibrary().filteredSymlinkedFiles();
+    inputs.originalFiles = model.shownLibrary().filteredOriginalFiles();
+    inputs.brokenIds = model.linkMarks().brokenSymlinkIds();
+    inputs.unmountedIds = model.linkMarks().unmountedVolumeSymlinkIds();
     inputs.viewModel = viewModel;
     inputs.lockedMode = requestedMode;
     inputs.lockedTabs = lockedTabs;
@@ -166,8 +166,8 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
     auto reload = [page, viewModel] {
         if (!page || !viewModel)
             return;
-        reloadManageMediaWindow(*viewModel, {page->filteredOriginalFiles(), page->filteredSymlinkedFiles(),
-                                             page->brokenSymlinkIds(), page->unmountedVolumeSymlinkIds()});
+        reloadManageMediaWindow(*viewModel, {page->shownLibrary().filteredOriginalFiles(), page->shownLibrary().filteredSymlinkedFiles(),
+                                             page->linkMarks().brokenSymlinkIds(), page->linkMarks().unmountedVolumeSymlinkIds()});
     };
     inputs.onRelinkCompleted = [page, viewModel, reload](const RelinkResult &result) {
         if (!page)
@@ -187,7 +187,7 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
             page->applyExternalizedFiles(result.newTargetPaths, result.externalizedFileIds, completion);
         if (relinkOperationCount(result) == 0)
             completion();
-        page->clearAutoRelinkCachedLibraryPath();
+        page->manageMedia().clearAutoRelinkCachedLibraryPath();
     };
     inputs.onIndexChangeRefresh = [viewModel, reload] {
         if (!viewModel)

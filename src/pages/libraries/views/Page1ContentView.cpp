@@ -156,7 +156,7 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
     for (int i = 0; i < 3; ++i) {
         m_filters[i] = new MediaTypeFilterButton(kinds[i], 0, false, m_headerBar);
         const MediaKind kind = kinds[i];
-        connect(m_filters[i], &QAbstractButton::clicked, this, [this, kind] { m_model.toggleMediaTypeFilter(kind); });
+        connect(m_filters[i], &QAbstractButton::clicked, this, [this, kind] { m_model.shownLibrary().toggleMediaTypeFilter(kind); });
         header->addWidget(m_filters[i]);
     }
     header->addWidget(new LibrarySortMenu(LibrarySortMenu::Scope::mediaFile, prefs, m_headerBar));
@@ -165,7 +165,7 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
     manage->setObjectName(QStringLiteral("manageMediaButton"));
     setStyledFont(manage, TextStyle::callout);
     manage->setDefault(true);
-    connect(manage, &QPushButton::clicked, this, [this] { m_model.setShowAutoRelinkSheet(true); });
+    connect(manage, &QPushButton::clicked, this, [this] { m_model.manageMedia().setShowAutoRelinkSheet(true); });
     m_manageButton = manage;
     header->addWidget(manage);
     m_headerLine = new QWidget(m_mediaCard);
@@ -186,35 +186,37 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
     connect(m_originals, &MediaFileListSection::fileTapped, this,
             [this](const FCPMediaFile &file) { m_model.revealMediaFile(file.url); });
     connect(m_symlinks, &MediaFileListSection::fileTapped, this, [this](const FCPMediaFile &file) {
-        m_model.selectSymlinkFile(file.id);
+        m_model.fileSelection().selectSymlinkFile(file.id);
         m_model.revealMediaFile(file.url);
     });
 
     // ---- the model's changes ----
-    for (auto signal : {&Page1ViewModel::filteredOriginalFilesChanged, &Page1ViewModel::filteredSymlinkedFilesChanged,
-                        &Page1ViewModel::isLoadingOriginalsChanged, &Page1ViewModel::isLoadingSymlinksChanged,
-                        &Page1ViewModel::selectedMediaFileChanged, &Page1ViewModel::selectedSymlinkFileIdsChanged,
-                        &Page1ViewModel::validSymlinkCountChanged, &Page1ViewModel::brokenSymlinkIdsChanged,
-                        &Page1ViewModel::unmountedVolumeSymlinkIdsChanged, &Page1ViewModel::unmountedVolumeNamesChanged,
-                        &Page1ViewModel::missingFileIdsChanged, &Page1ViewModel::symlinkDisplayPathMapChanged,
-                        &Page1ViewModel::symlinkedFilesChanged})
-        connect(&m_model, signal, this, &Page1ContentView::refreshMediaLists);
+    for (auto signal : {&Page1ShownLibrary::filteredOriginalFilesChanged, &Page1ShownLibrary::filteredSymlinkedFilesChanged,
+                        &Page1ShownLibrary::isLoadingOriginalsChanged, &Page1ShownLibrary::isLoadingSymlinksChanged,
+                        &Page1ShownLibrary::symlinkDisplayPathMapChanged, &Page1ShownLibrary::symlinkedFilesChanged})
+        connect(&m_model.shownLibrary(), signal, this, &Page1ContentView::refreshMediaLists);
+    for (auto signal : {&Page1LinkMarks::validSymlinkCountChanged, &Page1LinkMarks::brokenSymlinkIdsChanged,
+                        &Page1LinkMarks::unmountedVolumeSymlinkIdsChanged, &Page1LinkMarks::unmountedVolumeNamesChanged})
+        connect(&m_model.linkMarks(), signal, this, &Page1ContentView::refreshMediaLists);
+    for (auto signal : {&Page1FileSelection::selectedMediaFileChanged, &Page1FileSelection::selectedSymlinkFileIdsChanged,
+                        &Page1FileSelection::missingFileIdsChanged})
+        connect(&m_model.fileSelection(), signal, this, &Page1ContentView::refreshMediaLists);
     connect(&m_model, &Page1ViewModel::symlinkRowsChanged, this, [this](const QSet<QUuid> &ids) {
         m_symlinks->listModel().rowsChanged(ids);
     });
-    connect(&m_model, &Page1ViewModel::mediaFilterChanged, this, [this] {
+    connect(&m_model.shownLibrary(), &Page1ShownLibrary::mediaFilterChanged, this, [this] {
         m_model.syncMediaNavigatorItems();
         refreshFilterButtons();
     });
-    connect(&m_model, &Page1ViewModel::selectedLibraryChanged, this, &Page1ContentView::handleSelectedLibraryChanged);
-    connect(&m_model, &Page1ViewModel::showAutoRelinkSheetChanged, this,
+    connect(&m_model.shownLibrary(), &Page1ShownLibrary::selectedLibraryChanged, this, &Page1ContentView::handleSelectedLibraryChanged);
+    connect(&m_model.manageMedia(), &Page1ManageMedia::showAutoRelinkSheetChanged, this,
             &Page1ContentView::handleShowAutoRelinkSheetChanged);
-    for (auto signal : {&Page1ViewModel::folderAnalysisStatesChanged, &Page1ViewModel::prewarmingProgressByLibraryChanged,
-                        &Page1ViewModel::selectedLibraryChanged})
+    for (auto signal : {&Page1ViewModel::folderAnalysisStatesChanged, &Page1ViewModel::prewarmingProgressByLibraryChanged})
         connect(&m_model, signal, this, &Page1ContentView::refreshBusy);
-    connect(&m_model, &Page1ViewModel::selectedMediaFileChanged, this, [this] {
-        m_player->setSelectedFile(m_model.selectedMediaFile());
-        m_infoPanel->setSelectedFile(m_model.selectedMediaFile());
+    connect(&m_model.shownLibrary(), &Page1ShownLibrary::selectedLibraryChanged, this, &Page1ContentView::refreshBusy);
+    connect(&m_model.fileSelection(), &Page1FileSelection::selectedMediaFileChanged, this, [this] {
+        m_player->setSelectedFile(m_model.fileSelection().selectedMediaFile());
+        m_infoPanel->setSelectedFile(m_model.fileSelection().selectedMediaFile());
     });
     connect(&m_model, &Page1ViewModel::togglePlaybackChanged, this,
             [this] { m_player->setTogglePlaybackFlag(m_model.togglePlayback()); });
@@ -235,10 +237,10 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
         connect(&prefs, signal, this, &Page1ContentView::relayout);
     connect(&prefs, &AppPreferences::isPreviewSectionHiddenChanged, this, &Page1ContentView::relayout);
 
-    m_lastLibraryPath = m_model.selectedLibrary() ? std::optional<QString>(m_model.selectedLibrary()->url) : std::nullopt;
-    m_info->setLibrary(m_model.selectedLibrary());
-    m_player->setSelectedFile(m_model.selectedMediaFile());
-    m_infoPanel->setSelectedFile(m_model.selectedMediaFile());
+    m_lastLibraryPath = m_model.shownLibrary().selectedLibrary() ? std::optional<QString>(m_model.shownLibrary().selectedLibrary()->url) : std::nullopt;
+    m_info->setLibrary(m_model.shownLibrary().selectedLibrary());
+    m_player->setSelectedFile(m_model.fileSelection().selectedMediaFile());
+    m_infoPanel->setSelectedFile(m_model.fileSelection().selectedMediaFile());
     refreshMediaLists();
     refreshFilterButtons();
     refreshBusy();
@@ -337,35 +339,35 @@ void Page1ContentView::relayout()
 void Page1ContentView::refreshMediaLists()
 {
     MediaListMarks originalMarks;
-    originalMarks.missingFileIds = m_model.missingFileIds();
+    originalMarks.missingFileIds = m_model.fileSelection().missingFileIds();
     MediaListMarks linkMarks = originalMarks;
-    linkMarks.symlinkDisplayPathMap = m_model.symlinkDisplayPathMap();
-    linkMarks.brokenFileIds = m_model.brokenSymlinkIds();
-    linkMarks.unmountedVolumeFileIds = m_model.unmountedVolumeSymlinkIds();
-    linkMarks.unmountedVolumeNames = m_model.unmountedVolumeNames();
-    const QString library = m_model.selectedLibrary() ? m_model.selectedLibrary()->url : QString();
+    linkMarks.symlinkDisplayPathMap = m_model.shownLibrary().symlinkDisplayPathMap();
+    linkMarks.brokenFileIds = m_model.linkMarks().brokenSymlinkIds();
+    linkMarks.unmountedVolumeFileIds = m_model.linkMarks().unmountedVolumeSymlinkIds();
+    linkMarks.unmountedVolumeNames = m_model.linkMarks().unmountedVolumeNames();
+    const QString library = m_model.shownLibrary().selectedLibrary() ? m_model.shownLibrary().selectedLibrary()->url : QString();
     const std::optional<QUuid> selected =
-        m_model.selectedMediaFile() ? std::optional<QUuid>(m_model.selectedMediaFile()->id) : std::nullopt;
+        m_model.fileSelection().selectedMediaFile() ? std::optional<QUuid>(m_model.fileSelection().selectedMediaFile()->id) : std::nullopt;
 
     MediaListInputs originals;
-    originals.files = m_model.filteredOriginalFiles();
+    originals.files = m_model.shownLibrary().filteredOriginalFiles();
     originals.libraryPath = library;
     originals.marks = originalMarks;
-    originals.emptyMessage = localized(m_model.isLoadingOriginals() ? QStringLiteral("loading")
+    originals.emptyMessage = localized(m_model.shownLibrary().isLoadingOriginals() ? QStringLiteral("loading")
                                                                     : QStringLiteral("no_original_files"));
     originals.selectedFileId = selected;
     m_originals->setInputs(std::move(originals));
 
     MediaListInputs links;
-    links.files = m_model.filteredSymlinkedFiles();
+    links.files = m_model.shownLibrary().filteredSymlinkedFiles();
     links.libraryPath = library;
     links.marks = linkMarks;
-    links.emptyMessage = localized(m_model.isLoadingSymlinks() ? QStringLiteral("loading")
+    links.emptyMessage = localized(m_model.shownLibrary().isLoadingSymlinks() ? QStringLiteral("loading")
                                                                : QStringLiteral("no_symlinked_files"));
     links.selectedFileId = selected;
-    links.selectedFileIds = m_model.selectedSymlinkFileIds();
-    links.validSymlinkCount = m_model.validSymlinkCount();
-    links.totalSymlinkFileCount = m_model.symlinkedFiles().size();
+    links.selectedFileIds = m_model.fileSelection().selectedSymlinkFileIds();
+    links.validSymlinkCount = m_model.linkMarks().validSymlinkCount();
+    links.totalSymlinkFileCount = m_model.shownLibrary().symlinkedFiles().size();
     m_symlinks->setInputs(std::move(links));
     syncNavigatorsIfListsChanged();
 }
@@ -374,9 +376,9 @@ void Page1ContentView::syncNavigatorsIfListsChanged()
 {
     // Keyed on which lists are shown, not on their lengths: two libraries
     // with equal counts still hand the arrow keys the new library's files.
-    const QString library = m_model.selectedLibrary() ? m_model.selectedLibrary()->url : QString();
-    const QString originals = mediaListKey(library, m_model.filteredOriginalFiles());
-    const QString links = mediaListKey(library, m_model.filteredSymlinkedFiles());
+    const QString library = m_model.shownLibrary().selectedLibrary() ? m_model.shownLibrary().selectedLibrary()->url : QString();
+    const QString originals = mediaListKey(library, m_model.shownLibrary().filteredOriginalFiles());
+    const QString links = mediaListKey(library, m_model.shownLibrary().filteredSymlinkedFiles());
     if (originals == m_originalsKey && links == m_symlinksKey)
         return;
     m_originalsKey = originals;
@@ -386,13 +388,13 @@ void Page1ContentView::syncNavigatorsIfListsChanged()
 
 void Page1ContentView::refreshFilterButtons()
 {
-    const std::optional<FCPLibraryInfo> &library = m_model.selectedLibrary();
+    const std::optional<FCPLibraryInfo> &library = m_model.shownLibrary().selectedLibrary();
     const qint64 counts[] = {library ? library->mediaInfo.videoCount : 0, library ? library->mediaInfo.audioCount : 0,
                              library ? library->mediaInfo.imageCount : 0};
     const MediaKind kinds[] = {MediaKind::video, MediaKind::audio, MediaKind::image};
     for (int i = 0; i < 3; ++i) {
         m_filters[i]->setCount(int(counts[i]));
-        m_filters[i]->setSelected(m_model.mediaFilter() == MediaFilter::mediaType(kinds[i]));
+        m_filters[i]->setSelected(m_model.shownLibrary().mediaFilter() == MediaFilter::mediaType(kinds[i]));
     }
 }
 
@@ -414,20 +416,20 @@ void Page1ContentView::refreshQuickScan()
 
 void Page1ContentView::handleSelectedLibraryChanged()
 {
-    m_info->setLibrary(m_model.selectedLibrary());
+    m_info->setLibrary(m_model.shownLibrary().selectedLibrary());
     refreshFilterButtons();
     refreshMediaLists();
     const std::optional<QString> path =
-        m_model.selectedLibrary() ? std::optional<QString>(m_model.selectedLibrary()->url) : std::nullopt;
+        m_model.shownLibrary().selectedLibrary() ? std::optional<QString>(m_model.shownLibrary().selectedLibrary()->url) : std::nullopt;
     if (path == m_lastLibraryPath)
         return;
     m_lastLibraryPath = path;
-    m_model.selectLibrary(m_model.selectedLibrary(), false);
+    m_model.selectLibrary(m_model.shownLibrary().selectedLibrary(), false);
 }
 
 void Page1ContentView::handleShowAutoRelinkSheetChanged()
 {
-    if (!m_model.showAutoRelinkSheet() || m_manageWindow)
+    if (!m_model.manageMedia().showAutoRelinkSheet() || m_manageWindow)
         return;
     QPointer<Page1ViewModel> page(&m_model);
     m_manageWindow = presentManageMediaWindow(
@@ -436,7 +438,7 @@ void Page1ContentView::handleShowAutoRelinkSheetChanged()
                           RelinkMode::fixBroken},
         localized(QStringLiteral("manage_media_window_title")), [page] {
             if (page)
-                page->setShowAutoRelinkSheet(false);
+                page->manageMedia().setShowAutoRelinkSheet(false);
         });
     emit manageMediaWindowOpened();
 }
@@ -450,8 +452,8 @@ void Page1ContentView::presentFullScreenPreview(const std::optional<FCPMediaFile
         m_fullScreenWindow->close();
         m_fullScreenWindow = nullptr;
     }
-    QList<FCPMediaFile> all = m_model.filteredOriginalFiles();
-    all += m_model.filteredSymlinkedFiles();
+    QList<FCPMediaFile> all = m_model.shownLibrary().filteredOriginalFiles();
+    all += m_model.shownLibrary().filteredSymlinkedFiles();
     QWidget *focused = QApplication::activeWindow();
     QScreen *screen = focused && focused->screen() ? focused->screen() : QGuiApplication::primaryScreen();
     auto *panel = new FullScreenPanel();
@@ -587,8 +589,8 @@ void Page1ContentView::handleQuickScanCommand()
 
 void Page1ContentView::handleOpenMediaManagementCommand()
 {
-    if (m_model.selectedLibrary())
-        m_model.setShowAutoRelinkSheet(true);
+    if (m_model.shownLibrary().selectedLibrary())
+        m_model.manageMedia().setShowAutoRelinkSheet(true);
 }
 
 void Page1ContentView::showEvent(QShowEvent *event)
