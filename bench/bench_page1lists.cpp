@@ -167,7 +167,7 @@ int main(int argc, char **argv)
         record.storedAt = QDateTime::currentDateTimeUtc();
         const StorageUpdateEvent event{library, record, StorageUpdateSource::manual};
         timer.restart();
-        model.handleStorageUpdate(event);
+        model.storageUpdates().handleStorageUpdate(event);
         update.push_back(double(timer.nsecsElapsed()) / 1e6);
         shared = shared && model.shownLibrary().originalFiles().constData() == event.data.originalFiles->constData()
                  && model.shownLibrary().symlinkedFiles().constData() == event.data.symbolicLinkFiles->constData();
@@ -175,12 +175,12 @@ int main(int argc, char **argv)
         reread.storedAt = QDateTime::currentDateTimeUtc();
         const StorageUpdateEvent changed{library, reread, StorageUpdateSource::manual};
         timer.restart();
-        model.handleStorageUpdate(changed);
+        model.storageUpdates().handleStorageUpdate(changed);
         changedUpdate.push_back(double(timer.nsecsElapsed()) / 1e6);
         shared = shared && model.shownLibrary().originalFiles().constData() == changed.data.originalFiles->constData()
                  && model.shownLibrary().symlinkedFiles().constData() == changed.data.symbolicLinkFiles->constData();
         // Back to the first record's lists for the next round's first update.
-        model.handleStorageUpdate(event);
+        model.storageUpdates().handleStorageUpdate(event);
 
         timer.restart();
         const Page3PreprocessSnapshot snapshot =

@@ -56,15 +56,15 @@ private slots:
         succeed(b);
         QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
         model().startAddMonitoringFolders({a, a + u'/', b}, false, std::nullopt);
-        QVERIFY(model().isBulkAddingMonitoringFolders());
+        QVERIFY(model().folderStates().isBulkAddingMonitoringFolders());
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->manager->folders().size(), 2);
         QCOMPARE(pipeline().started.size(), 2);
-        QCOMPARE(model().bulkAddBatchCount, 0);
-        QVERIFY(!model().isBulkAddingMonitoringFolders());
-        QVERIFY(model().prewarmingFolderIds().isEmpty());
-        QVERIFY(model().prewarmingProgressByFolder().isEmpty());
-        QVERIFY(model().prewarmingProgressByLibrary().isEmpty());
+        QCOMPARE(model().folderStates().bulkAddBatchCount(), 0);
+        QVERIFY(!model().folderStates().isBulkAddingMonitoringFolders());
+        QVERIFY(model().folderStates().prewarmingFolderIds().isEmpty());
+        QVERIFY(model().folderStates().prewarmingProgressByFolder().isEmpty());
+        QVERIFY(model().folderStates().prewarmingProgressByLibrary().isEmpty());
         QVERIFY(waitUntil([&] { return pipeline().drains == 1; }));
         QCOMPARE(m_rig->usageRefreshes, 1);
         // The stored records' render statistics are measured afterwards.
@@ -83,7 +83,7 @@ private slots:
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->manager->folders().size(), 1);
         QVERIFY(pipeline().started.isEmpty());
-        QCOMPARE(model().bulkAddBatchCount, 0);
+        QCOMPARE(model().folderStates().bulkAddBatchCount(), 0);
         QVERIFY(!m_rig->tasks.hasAnalysisTask(AnalysisOwner::page1));
     }
 
@@ -124,8 +124,8 @@ private slots:
         model().startAddMonitoringFolders({empty}, false, std::nullopt);
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->tasks.ownerState(AnalysisOwner::page1)->currentTask, localized("no_fcpbundles_found"));
-        QVERIFY(model().prewarmingFolderIds().isEmpty());
-        QVERIFY(!model().isBulkAddingMonitoringFolders());
+        QVERIFY(model().folderStates().prewarmingFolderIds().isEmpty());
+        QVERIFY(!model().folderStates().isBulkAddingMonitoringFolders());
         QVERIFY(pipeline().started.isEmpty());
     }
 
@@ -145,15 +145,15 @@ private slots:
         QVERIFY(waitUntil([&] { return m_rig->manager->folders().size() == 2; }));
         drainEvents();
         QCOMPARE(pipeline().started, QStringList{a});
-        QCOMPARE(model().bulkAddBatchCount, 2);
+        QCOMPARE(model().folderStates().bulkAddBatchCount(), 2);
 
         pipeline().release(a);
         QVERIFY(waitUntil([&] { return pipeline().isHeld(b); }));
         QCOMPARE(finished.size(), 1);
-        QVERIFY(model().isBulkAddingMonitoringFolders());
+        QVERIFY(model().folderStates().isBulkAddingMonitoringFolders());
         pipeline().release(b);
         QVERIFY(finishes(finished, 2));
-        QVERIFY(!model().isBulkAddingMonitoringFolders());
+        QVERIFY(!model().folderStates().isBulkAddingMonitoringFolders());
     }
 
     // ---- analysis runs --------------------------------------------------------------------
@@ -179,9 +179,9 @@ private slots:
         QVERIFY(waitUntil([&] { return pipeline().started.size() == 4; }));
         QVERIFY(label().contains("4.fcpbundle..."));
         const QUuid id = m_rig->manager->folders().first().id;
-        QCOMPARE(model().prewarmingProgressByFolder().value(id), 0.2);
+        QCOMPARE(model().folderStates().prewarmingProgressByFolder().value(id), 0.2);
         for (const QString &url : urls) {
-            QVERIFY(waitUntil([&] { return pipeline().isHeld(url) || !model().prewarmingProgressByLibrary().contains(url); }));
+            QVERIFY(waitUntil([&] { return pipeline().isHeld(url) || !model().folderStates().prewarmingProgressByLibrary().contains(url); }));
             if (pipeline().isHeld(url))
                 pipeline().release(url);
         }
@@ -197,8 +197,8 @@ private slots:
         LogCapture log;
         QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
         QList<double> folderFractions;
-        connect(&model(), &Page1ViewModel::prewarmingProgressByFolderChanged, this, [&] {
-            for (double fraction : model().prewarmingProgressByFolder())
+        connect(&model().folderStates(), &Page1FolderStates::prewarmingProgressByFolderChanged, this, [&] {
+            for (double fraction : model().folderStates().prewarmingProgressByFolder())
                 folderFractions.append(fraction);
         });
         QList<double> steps;
@@ -233,7 +233,7 @@ private slots:
             QHash<QUuid, QList<QString>> lists;
             for (auto it = m_rig->manager->folderLibraries().cbegin(); it != m_rig->manager->folderLibraries().cend(); ++it)
                 lists.insert(it.key(), it.value());
-            model().setFolderFileLists(lists);
+            model().folderStates().setFolderFileLists(lists);
         });
         QSignalSpy decided(&model(), &Page1ViewModel::autoSelectionDecided);
         QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
@@ -269,8 +269,8 @@ private slots:
                 lists.insert(it.key(), it.value());
                 states.insert(it.key(), {});
             }
-            model().setFolderAnalysisStates(states);
-            model().setFolderFileLists(lists);
+            model().folderStates().setFolderAnalysisStates(states);
+            model().folderStates().setFolderFileLists(lists);
         });
         // The screen chooses the library whose file was chosen.
         connect(&model().shownLibrary(), &Page1ShownLibrary::selectedFileURLChanged, this, [&] {
@@ -291,7 +291,7 @@ private slots:
         QVERIFY(finishes(finished, 1));
         const QUuid id = m_rig->manager->folders().first().id;
         for (const QString &url : urls)
-            QCOMPARE(model().folderAnalysisStates().value(id).value(url), LibraryAnalysisState::completed);
+            QCOMPARE(model().folderStates().folderAnalysisStates().value(id).value(url), LibraryAnalysisState::completed);
     }
 
     // ---- quick scan -----------------------------------------------------------------------
@@ -362,9 +362,9 @@ private slots:
         QCOMPARE(m_rig->manager->folders().size(), 1);
         QCOMPARE(*m_rig->manager->folders().first().resolvedURL, manual);
         QVERIFY(!model().isQuickScanActive());
-        QVERIFY(!model().isBulkAddingMonitoringFolders());
+        QVERIFY(!model().folderStates().isBulkAddingMonitoringFolders());
         QVERIFY(model().quickScanAddedFolderIds.isEmpty());
-        QVERIFY(model().prewarmingFolderIds().isEmpty());
+        QVERIFY(model().folderStates().prewarmingFolderIds().isEmpty());
         QCOMPARE(*model().quickScanMessage(), QStringLiteral("previous"));
         QVERIFY(pipeline().started.isEmpty());
         QVERIFY(!m_rig->crossAnalysis.suppressIndexChangedDuringQuickScan());
@@ -406,12 +406,12 @@ private slots:
         if (!lastEntry)
             m_rig->add(shown);
         const MonitoredFolder folder = m_rig->add(other);
-        model().setFolderFileLists({{folder.id, {other}}});
+        model().folderStates().setFolderFileLists({{folder.id, {other}}});
         model().shownLibrary().setSelectedFileURL(shown);
         model().shownLibrary().setSelectedLibrary(named(shown, "s").info);
         model().removeMonitoredFolder(folder.id, holdsShown ? QList<QString>{shown} : QList<QString>{other});
         QCOMPARE(model().shownLibrary().selectedFileURL().has_value(), keepsSelection);
-        QVERIFY(!model().folderFileLists().contains(folder.id));
+        QVERIFY(!model().folderStates().folderFileLists().contains(folder.id));
         QCOMPARE(m_rig->events.count(AnalyticsEvent::p1FolderRemoved), 1);
     }
 };

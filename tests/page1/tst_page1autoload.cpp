@@ -35,7 +35,7 @@ private slots:
         StoredLibraryData record = recordOf(path, {mediaFile("a.mov")}, {linkTo("l.mov", "/x/l")});
         record.brokenSymlinkIds = QSet<QString>{QStringLiteral("not an id"),
                                                 record.symbolicLinkFiles->first().id.toString()};
-        model.setFolderStorageData({{folder, {{path, record}}}});
+        model.folderStates().setFolderStorageData({{folder, {{path, record}}}});
         rig.preferences.setLastLibraryPath(path);
 
         model.autoLoadLastLibraryIfNeeded();
@@ -162,8 +162,8 @@ private slots:
         }
         rig.store.saveLibraryData(path, record);
         const QUuid one = QUuid::createUuid(), two = QUuid::createUuid(), other = QUuid::createUuid();
-        model.setFolderFileLists({{one, {path}}, {two, {path}}, {other, {QStringLiteral("/L/B.fcpbundle")}}});
-        model.setFolderStorageData({{one, {{path, record}}}, {two, {{path, record}}}, {other, {}}});
+        model.folderStates().setFolderFileLists({{one, {path}}, {two, {path}}, {other, {QStringLiteral("/L/B.fcpbundle")}}});
+        model.folderStates().setFolderStorageData({{one, {{path, record}}}, {two, {{path, record}}}, {other, {}}});
         model.shownLibrary().setSelectedLibrary(record.info);
         QSignalSpy announced(&rig.bus, &Page1EventBus::storageUpdated);
 
@@ -171,8 +171,8 @@ private slots:
 
         const FCPLibraryInfo shown = *model.shownLibrary().selectedLibrary();
         const StoredLibraryData saved = *rig.store.libraryData(path);
-        for (const FCPLibraryInfo &info : {shown, saved.info, model.folderStorageData()[one][path].info,
-                                           model.folderStorageData()[two][path].info}) {
+        for (const FCPLibraryInfo &info : {shown, saved.info, model.folderStates().folderStorageData()[one][path].info,
+                                           model.folderStates().folderStorageData()[two][path].info}) {
             QVERIFY(info.id != record.info.id);
             QCOMPARE(info.renderStats.renderFilesBytes + info.renderStats.proxyMediaBytes, 0);
             QCOMPARE(info.totalSizeBytes, 5000);

@@ -44,16 +44,16 @@ private slots:
         rig.pipeline.outcomes.insert(c, LibraryAnalysisOutcome{recordOf(c, {mediaFile("c.mov")}, {}), {}});
         rig.store.saveLibraryData(b, recordOf(b, {original}, {link}));
 
-        model.setFolderFileLists({{one->id, {a, b}}, {two->id, {c}}});
+        model.folderStates().setFolderFileLists({{one->id, {a, b}}, {two->id, {c}}});
         // (Arguments by name: GCC 12 destroys a temporary handed to a
         // coroutine's by-value parameter twice.)
         const QList<QString> oneLibraries{a, b}, twoLibraries{c};
-        await(model.loadFolderLibraryStates(one->id, oneLibraries));
-        await(model.loadFolderLibraryStates(two->id, twoLibraries));
-        QCOMPARE(model.folderAnalysisStates().value(one->id).value(a), LibraryAnalysisState::stored);
-        QCOMPARE(model.folderAnalysisStates().value(one->id).value(b), LibraryAnalysisState::stored);
-        QCOMPARE(model.folderAnalysisStates().value(two->id).value(c), LibraryAnalysisState::completed);
-        QCOMPARE(model.cachedAllReadyLibraryFiles(), (QList<QString>{a, b, c}));
+        await(model.folderStates().loadFolderLibraryStates(one->id, oneLibraries));
+        await(model.folderStates().loadFolderLibraryStates(two->id, twoLibraries));
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(one->id).value(a), LibraryAnalysisState::stored);
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(one->id).value(b), LibraryAnalysisState::stored);
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(two->id).value(c), LibraryAnalysisState::completed);
+        QCOMPARE(model.folderStates().cachedAllReadyLibraryFiles(), (QList<QString>{a, b, c}));
         QCOMPARE(rig.pipeline.started, QStringList{c});
 
         // A burst of record writes about the three libraries.
@@ -67,9 +67,9 @@ private slots:
             }
         }
         rig.clock.advance(500ms);
-        QCOMPARE(model.folderStorageData().value(one->id).value(a).info.name, QStringLiteral("second"));
-        QCOMPARE(model.folderStorageData().value(one->id).value(b).info.name, QStringLiteral("second"));
-        QCOMPARE(model.folderStorageData().value(two->id).value(c).info.name, QStringLiteral("second"));
+        QCOMPARE(model.folderStates().folderStorageData().value(one->id).value(a).info.name, QStringLiteral("second"));
+        QCOMPARE(model.folderStates().folderStorageData().value(one->id).value(b).info.name, QStringLiteral("second"));
+        QCOMPARE(model.folderStates().folderStorageData().value(two->id).value(c).info.name, QStringLiteral("second"));
 
         // B is shown; its link's volume goes away and comes back.
         model.libraryNavigator().syncCurrentIndex(b);

@@ -37,8 +37,8 @@ class Page1EndToEndTest : public QObject
         MonitoredFoldersManager *manager = m_rig->manager.get();
         connect(manager, &MonitoredFoldersManager::folderLibrariesChanged, this, [this, manager] {
             QHash<QUuid, QList<QString>> lists;
-            auto states = model().folderAnalysisStates();
-            auto records = model().folderStorageData();
+            auto states = model().folderStates().folderAnalysisStates();
+            auto records = model().folderStates().folderStorageData();
             for (auto it = manager->folderLibraries().cbegin(); it != manager->folderLibraries().cend(); ++it) {
                 lists.insert(it.key(), it.value());
                 if (!states.contains(it.key()))
@@ -46,9 +46,9 @@ class Page1EndToEndTest : public QObject
                 if (!records.contains(it.key()))
                     records.insert(it.key(), {});
             }
-            model().setFolderAnalysisStates(states);
-            model().setFolderStorageData(records);
-            model().setFolderFileLists(lists);
+            model().folderStates().setFolderAnalysisStates(states);
+            model().folderStates().setFolderStorageData(records);
+            model().folderStates().setFolderFileLists(lists);
         });
     }
 
@@ -137,7 +137,7 @@ private slots:
         QVERIFY(drained());
         m_rig->clock.advance(500ms);
         QVERIFY(waitUntil([&] { return model().shownLibrary().selectedFileURL() == one.path(); }));
-        QCOMPARE(model().folderAnalysisStates().value(m_rig->manager->folders().first().id).value(two.path()),
+        QCOMPARE(model().folderStates().folderAnalysisStates().value(m_rig->manager->folders().first().id).value(two.path()),
                  LibraryAnalysisState::completed);
         QCOMPARE(m_rig->store.libraryData(two.path())->enrichmentVersion, Page1Enrichment::kEnrichmentVersion);
 

@@ -20,7 +20,7 @@ StoredLibraryData named(const QString &path, const QString &marker, qint64 versi
 
 QString recordName(const Page1ViewModel &model, const QUuid &folder, const QString &path)
 {
-    return model.folderStorageData().value(folder).value(path).info.name;
+    return model.folderStates().folderStorageData().value(folder).value(path).info.name;
 }
 
 } // namespace
@@ -48,17 +48,17 @@ private slots:
         const QList<QString> urls{library("A"), library("B")};
         for (const QString &url : urls)
             m_rig->store.saveLibraryData(url, named(url, "stored"));
-        QSignalSpy ready(&model, &Page1ViewModel::cachedAllReadyLibraryFilesChanged);
-        await(model.loadFolderLibraryStates(folder, urls));
-        QCOMPARE(model.folderAnalysisStates().value(folder).value(urls[0]), LibraryAnalysisState::stored);
-        QCOMPARE(model.folderAnalysisStates().value(folder).value(urls[1]), LibraryAnalysisState::stored);
-        QCOMPARE(model.folderStorageData().value(folder).size(), 2);
-        QVERIFY(model.prewarmingProgressByLibrary().isEmpty());
+        QSignalSpy ready(&model.folderStates(), &Page1FolderStates::cachedAllReadyLibraryFilesChanged);
+        await(model.folderStates().loadFolderLibraryStates(folder, urls));
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[0]), LibraryAnalysisState::stored);
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[1]), LibraryAnalysisState::stored);
+        QCOMPARE(model.folderStates().folderStorageData().value(folder).size(), 2);
+        QVERIFY(model.folderStates().prewarmingProgressByLibrary().isEmpty());
         QCOMPARE(ready.size(), 1);
         QVERIFY(m_rig->pipeline.started.isEmpty());
 
         const QList<QString> none;
-        await(model.loadFolderLibraryStates(folder, none));
+        await(model.folderStates().loadFolderLibraryStates(folder, none));
         QCOMPARE(ready.size(), 1);
     }
 
@@ -75,24 +75,24 @@ private slots:
         for (const QString &url : {urls[0], urls[1], urls[2], urls[4]})
             pipeline.outcomes.insert(url, LibraryAnalysisOutcome{named(url, "fresh"), {}});
 
-        QCoro::Task<> loading = model.loadFolderLibraryStates(folder, urls);
+        QCoro::Task<> loading = model.folderStates().loadFolderLibraryStates(folder, urls);
         drainEvents();
         QCOMPARE(pipeline.started, (QStringList{urls[0], urls[1], urls[2]}));
-        QCOMPARE(model.prewarmingProgressByLibrary().size(), 5);
-        QCOMPARE(model.prewarmingProgressByLibrary().value(urls[0]), 0.5); // the loader's own report
-        QCOMPARE(model.prewarmingProgressByLibrary().value(urls[3]), 0.0);
+        QCOMPARE(model.folderStates().prewarmingProgressByLibrary().size(), 5);
+        QCOMPARE(model.folderStates().prewarmingProgressByLibrary().value(urls[0]), 0.5); // the loader's own report
+        QCOMPARE(model.folderStates().prewarmingProgressByLibrary().value(urls[3]), 0.0);
 
         pipeline.release(urls[1]);
         drainEvents();
-        QCOMPARE(model.folderAnalysisStates().value(folder).value(urls[1]), LibraryAnalysisState::completed);
-        QVERIFY(!model.prewarmingProgressByLibrary().contains(urls[1]));
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[1]), LibraryAnalysisState::completed);
+        QVERIFY(!model.folderStates().prewarmingProgressByLibrary().contains(urls[1]));
         QCOMPARE(pipeline.started.size(), 4);
-        QVERIFY(model.isSelectedLibraryBusy() == false);
+        QVERIFY(model.folderStates().isSelectedLibraryBusy() == false);
 
         pipeline.release(urls[3]); // yields nothing
         drainEvents();
-        QCOMPARE(model.folderAnalysisStates().value(folder).value(urls[3]), LibraryAnalysisState::notStarted);
-        QVERIFY(!model.prewarmingProgressByLibrary().contains(urls[3]));
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[3]), LibraryAnalysisState::notStarted);
+        QVERIFY(!model.folderStates().prewarmingProgressByLibrary().contains(urls[3]));
         QCOMPARE(pipeline.started.size(), 5);
         QCOMPARE(pipeline.maxRunning, 3);
 
@@ -100,8 +100,8 @@ private slots:
             pipeline.release(url);
         await(std::move(loading));
         QCOMPARE(recordName(model, folder, urls[0]), QStringLiteral("fresh"));
-        QCOMPARE(model.folderAnalysisStates().value(folder).value(urls[4]), LibraryAnalysisState::completed);
-        QVERIFY(model.prewarmingProgressByLibrary().isEmpty());
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[4]), LibraryAnalysisState::completed);
+        QVERIFY(model.folderStates().prewarmingProgressByLibrary().isEmpty());
         drainEvents();
         QCOMPARE(pipeline.drains, 1);
     }
@@ -113,17 +113,17 @@ private slots:
         const QUuid folder = QUuid::createUuid();
         const QString url = library("A");
         m_rig->pipeline.outcomes.insert(url, LibraryAnalysisOutcome{named(url, "fresh"), {}});
-        model.setFolderFileLists({{folder, {url}}});
+        model.folderStates().setFolderFileLists({{folder, {url}}});
         const QList<QString> urls{url};
-        QCoro::Task<> loading = model.loadFolderLibraryStates(folder, urls);
+        QCoro::Task<> loading = model.folderStates().loadFolderLibraryStates(folder, urls);
         drainEvents();
-        model.pruneRemovedFolderStates(); // the folder is not monitored
-        QVERIFY(!model.folderAnalysisStates().contains(folder));
+        model.folderStates().pruneRemovedFolderStates(); // the folder is not monitored
+        QVERIFY(!model.folderStates().folderAnalysisStates().contains(folder));
         m_rig->pipeline.release(url);
         await(std::move(loading));
-        QVERIFY(!model.folderAnalysisStates().contains(folder));
-        QVERIFY(!model.folderStorageData().contains(folder));
-        QVERIFY(model.prewarmingProgressByLibrary().isEmpty());
+        QVERIFY(!model.folderStates().folderAnalysisStates().contains(folder));
+        QVERIFY(!model.folderStates().folderStorageData().contains(folder));
+        QVERIFY(model.folderStates().prewarmingProgressByLibrary().isEmpty());
     }
 
     void aBurstAboutThreeLibrariesReachesEachOnesFolderCopies()
@@ -131,17 +131,17 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         const QUuid first = QUuid::createUuid(), second = QUuid::createUuid(), unlisted = QUuid::createUuid();
         const QString a = library("A"), b = library("B"), c = library("C");
-        model.setFolderFileLists({{first, {a, b}}, {second, {c}}});
-        model.setFolderStorageData({{first, {}}, {second, {}}});
+        model.folderStates().setFolderFileLists({{first, {a, b}}, {second, {c}}});
+        model.folderStates().setFolderStorageData({{first, {}}, {second, {}}});
         for (const QString marker : {"1", "2", "3"}) {
             for (const QString &path : {a, b, c})
                 emit m_rig->bus.storageUpdated(StorageUpdateEvent{path, named(path, marker), StorageUpdateSource::manual});
         }
         // The first is handled at once, the rest once per window.
         QCOMPARE(recordName(model, first, a), QStringLiteral("1"));
-        QVERIFY(!model.folderStorageData().value(first).contains(b));
+        QVERIFY(!model.folderStates().folderStorageData().value(first).contains(b));
         m_rig->clock.advance(499ms);
-        QVERIFY(!model.folderStorageData().value(first).contains(b));
+        QVERIFY(!model.folderStates().folderStorageData().value(first).contains(b));
         m_rig->clock.advance(1ms);
         for (const QUuid &folder : {first, second}) {
             // Every folder that has copies gets the record, listed or not.
@@ -149,7 +149,7 @@ private slots:
             QCOMPARE(recordName(model, folder, b), QStringLiteral("3"));
             QCOMPARE(recordName(model, folder, c), QStringLiteral("3"));
         }
-        QVERIFY(!model.folderStorageData().contains(unlisted));
+        QVERIFY(!model.folderStates().folderStorageData().contains(unlisted));
     }
 
     void anUpdateOfTheShownLibraryRepaintsItAndTrimsTheSelection()
@@ -202,26 +202,26 @@ private slots:
         const auto two = await(m_rig->manager->addFolder(root + "/Two", true));
         QVERIFY(one && two);
         const QString shared = library("Shared"), alone = library("Alone"), pending = library("Pending");
-        model.setFolderFileLists({{one->id, {shared, pending}}, {two->id, {alone, shared}}});
-        model.setFolderAnalysisStates({{one->id, {{shared, LibraryAnalysisState::completed},
+        model.folderStates().setFolderFileLists({{one->id, {shared, pending}}, {two->id, {alone, shared}}});
+        model.folderStates().setFolderAnalysisStates({{one->id, {{shared, LibraryAnalysisState::completed},
                                                   {pending, LibraryAnalysisState::analyzing}}},
                                        {two->id, {{alone, LibraryAnalysisState::stored},
                                                   {shared, LibraryAnalysisState::completed}}}});
-        model.refreshReadyLibraryFiles();
-        QCOMPARE(model.cachedAllReadyLibraryFiles().size(), 3);
-        QCOMPARE(model.cachedAllReadyLibraryFiles().count(shared), 2);
-        QCOMPARE(model.libraryNavigator().items(), model.cachedAllReadyLibraryFiles());
+        model.folderStates().refreshReadyLibraryFiles();
+        QCOMPARE(model.folderStates().cachedAllReadyLibraryFiles().size(), 3);
+        QCOMPARE(model.folderStates().cachedAllReadyLibraryFiles().count(shared), 2);
+        QCOMPARE(model.libraryNavigator().items(), model.folderStates().cachedAllReadyLibraryFiles());
 
         FCPLibraryInfo busy;
         busy.url = pending;
         model.shownLibrary().setSelectedLibrary(busy);
-        QVERIFY(model.isSelectedLibraryBusy());
+        QVERIFY(model.folderStates().isSelectedLibraryBusy());
 
         m_rig->manager->removeFolder(two->id);
         drainEvents();
-        QVERIFY(!model.folderFileLists().contains(two->id));
-        QVERIFY(!model.folderAnalysisStates().contains(two->id));
-        QCOMPARE(model.cachedAllReadyLibraryFiles(), QList<QString>{shared});
+        QVERIFY(!model.folderStates().folderFileLists().contains(two->id));
+        QVERIFY(!model.folderStates().folderAnalysisStates().contains(two->id));
+        QCOMPARE(model.folderStates().cachedAllReadyLibraryFiles(), QList<QString>{shared});
     }
 
     // Two monitored folders: "Watched/A" reaches the libraries of "Real"
@@ -272,15 +272,15 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         const QString url = library("Busy");
-        model.setPrewarmingProgressByLibrary({{url, 0.2}});
+        model.folderStates().setPrewarmingProgressByLibrary({{url, 0.2}});
         model.selectLibraryFile(url);
         QVERIFY(!model.shownLibrary().selectedFileURL());
         QVERIFY(!model.fileSelection().librarySelectionToken());
-        model.reportPrewarmProgress(url, 0.7);
-        model.reportPrewarmProgress(library("Done"), 0.7);
+        model.folderStates().reportPrewarmProgress(url, 0.7);
+        model.folderStates().reportPrewarmProgress(library("Done"), 0.7);
         drainEvents();
-        QCOMPARE(model.prewarmingProgressByLibrary().value(url), 0.7);
-        QVERIFY(!model.prewarmingProgressByLibrary().contains(library("Done")));
+        QCOMPARE(model.folderStates().prewarmingProgressByLibrary().value(url), 0.7);
+        QVERIFY(!model.folderStates().prewarmingProgressByLibrary().contains(library("Done")));
     }
 
     void aMissingBundleIsMarked()

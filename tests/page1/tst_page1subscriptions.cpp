@@ -49,13 +49,13 @@ private slots:
         // Record updates still reach the page.
         const QUuid folder = QUuid::createUuid();
         const QString library = QStringLiteral("/L/A.fcpbundle");
-        model.setFolderFileLists({{folder, {library}}});
-        model.setFolderStorageData({{folder, {}}});
+        model.folderStates().setFolderFileLists({{folder, {library}}});
+        model.folderStates().setFolderStorageData({{folder, {}}});
         emit rig.bus.storageUpdated(StorageUpdateEvent{library, recordOf(library, {mediaFile("a.mov")}, {}),
                                                        StorageUpdateSource::page1Auto});
         rig.clock.advance(500ms);
         drainEvents();
-        QVERIFY(model.folderStorageData().value(folder).contains(library));
+        QVERIFY(model.folderStates().folderStorageData().value(folder).contains(library));
 
         model.observeVolumeEvents();
         emit rig.manager->volumeUnmounted(rig.media);

@@ -200,13 +200,13 @@ private slots:
         m_rig->store.saveLibraryData(day, dayData);
         m_rig->store.saveLibraryData(two, twoData);
         await(m_rig->store.loadAsync());
-        model.setFolderFileLists({{m_folder.id, {day, two, talks, old}}});
-        model.setFolderAnalysisStates({{m_folder.id,
+        model.folderStates().setFolderFileLists({{m_folder.id, {day, two, talks, old}}});
+        model.folderStates().setFolderAnalysisStates({{m_folder.id,
                                         {{day, LibraryAnalysisState::completed},
                                          {two, LibraryAnalysisState::stored},
                                          {talks, LibraryAnalysisState::completed},
                                          {old, LibraryAnalysisState::completed}}}});
-        model.setFolderStorageData({{m_folder.id, {{day, dayData}, {two, twoData}, {talks, dayRecord(talks, 1)},
+        model.folderStates().setFolderStorageData({{m_folder.id, {{day, dayData}, {two, twoData}, {talks, dayRecord(talks, 1)},
                                                    {old, dayRecord(old, 1)}}}});
         model.fileSelection().setMissingLibraryPaths({old});
 
@@ -300,9 +300,9 @@ private slots:
         const StoredLibraryData dayData = dayRecord(day, 2);
         m_rig->store.saveLibraryData(day, dayData);
         await(m_rig->store.loadAsync());
-        model.setFolderFileLists({{m_folder.id, {day}}});
-        model.setFolderAnalysisStates({{m_folder.id, {{day, LibraryAnalysisState::completed}}}});
-        model.setFolderStorageData({{m_folder.id, {{day, dayData}}}});
+        model.folderStates().setFolderFileLists({{m_folder.id, {day}}});
+        model.folderStates().setFolderAnalysisStates({{m_folder.id, {{day, LibraryAnalysisState::completed}}}});
+        model.folderStates().setFolderStorageData({{m_folder.id, {{day, dayData}}}});
 
         Page1ContentView page(model, services());
         page.resize(1440, 900);
@@ -358,9 +358,9 @@ private slots:
         const StoredLibraryData dayData = dayRecord(day, 2);
         m_rig->store.saveLibraryData(day, dayData);
         await(m_rig->store.loadAsync());
-        model.setFolderFileLists({{m_folder.id, {day}}});
-        model.setFolderAnalysisStates({{m_folder.id, {{day, LibraryAnalysisState::completed}}}});
-        model.setFolderStorageData({{m_folder.id, {{day, dayData}}}});
+        model.folderStates().setFolderFileLists({{m_folder.id, {day}}});
+        model.folderStates().setFolderAnalysisStates({{m_folder.id, {{day, LibraryAnalysisState::completed}}}});
+        model.folderStates().setFolderStorageData({{m_folder.id, {{day, dayData}}}});
 
         QWidget window;
         auto *layout = new QVBoxLayout(&window);

@@ -230,7 +230,7 @@ private slots:
         applicationPage1ScreenServices(*m_models.page1).addLibrary.addLibraries({m_library});
         QVERIFY(waitFor([&] { return page1Screen() && page1Screen()->selector()->listModel().rowCount() == 1; }));
         QVERIFY(waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(m_library).has_value(); }));
-        QVERIFY(waitFor([&] { return !m_models.page1->isBulkAddingMonitoringFolders(); }));
+        QVERIFY(waitFor([&] { return !m_models.page1->folderStates().isBulkAddingMonitoringFolders(); }));
         QCoro::waitFor(m_models.page2->addFolders({m_footage}));
         QVERIFY(waitFor([&] { return m_models.page2->folders().size() == 1 && m_models.page2->folders().first().isScanComplete; }));
     }

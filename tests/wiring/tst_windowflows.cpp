@@ -230,7 +230,7 @@ private slots:
         selector().rowDelegate()->runAction(alpha2, LibraryRowDelegate::remove);
         QCOMPARE(rowsShown(selector()), QStringList{alpha});
         QCOMPARE(MonitoredFoldersManager::shared().folders().size(), 1);
-        QCOMPARE(page1().folderFileLists().size(), 1);
+        QCOMPARE(page1().folderStates().folderFileLists().size(), 1);
     }
 
     void aSearchThatFindsNothingSaysSo()
@@ -255,10 +255,10 @@ private slots:
         showPage1(drive);
         const Page1ScreenServices services = applicationPage1ScreenServices(page1());
         services.addLibrary.addLibraries({cut});
-        QVERIFY2(page1().isBulkAddingMonitoringFolders(), "the page's add operation runs");
+        QVERIFY2(page1().folderStates().isBulkAddingMonitoringFolders(), "the page's add operation runs");
         QTRY_COMPARE_WITH_TIMEOUT(rowsShown(selector()), QStringList{cut}, 20000);
         QVERIFY(waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(cut).has_value(); }));
-        QVERIFY(waitFor([&] { return !page1().isBulkAddingMonitoringFolders(); }));
+        QVERIFY(waitFor([&] { return !page1().folderStates().isBulkAddingMonitoringFolders(); }));
     }
 
     // The stop alert promises that every folder the search added leaves the
@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(folders.folders().size(), 0);
         QCOMPARE(rowsShown(selector()), QStringList());
         QVERIFY(selector().showsEmptyState());
-        QVERIFY(page1().prewarmingProgressByFolder().isEmpty());
+        QVERIFY(page1().folderStates().prewarmingProgressByFolder().isEmpty());
         QVERIFY(selector().quickScanButton()->isVisible());
     }
 

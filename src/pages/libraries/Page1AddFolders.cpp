@@ -85,8 +85,7 @@ QCoro::Task<> Page1ViewModel::addMonitoringFolders(QStringList urls, bool fromQu
             emit bus->indexChanged(path);
     };
     const qsizetype existingCount = folders->folders().size();
-    ++bulkAddBatchCount;
-    setIsBulkAddingMonitoringFolders(true);
+    m_folderStates.beginBulkAdd();
     QList<MonitoredFolder> newFolders;
     if (fromQuickScan)
         cross->beginIndexChangedHold();
@@ -144,10 +143,7 @@ QCoro::Task<> Page1ViewModel::addMonitoringFolders(QStringList urls, bool fromQu
         newFolders.append(folder);
         if (fromQuickScan)
             self->quickScanAddedFolderIds.append(folder.id);
-        self->m_prewarmingFolderIds.insert(folder.id);
-        emit self->prewarmingFolderIdsChanged();
-        self->m_prewarmingProgressByFolder.insert(folder.id, 0.0);
-        emit self->prewarmingProgressByFolderChanged();
+        self->m_folderStates.startPrewarmingFolder(folder.id);
         if (folder.resolvedURL && knownLibraries) {
             const auto known = knownLibraries->constFind(standardizedPath(*folder.resolvedURL));
             if (known != knownLibraries->cend())
@@ -273,13 +269,14 @@ QCoro::Task<> Page1ViewModel::analyzeAddedFolders(QList<MonitoredFolder> newFold
                                     [&none](AnalysisTaskManager::OwnerState &state) { state.currentTask = none; });
             tasks->scheduleRefresh();
         }
-        finishPrewarming(newFolders);
+        m_folderStates.finishPrewarming(Page1FolderStates::idsOf(newFolders));
         co_return;
     }
 
+    QList<QString> runURLs;
     for (const auto &[folderId, url] : std::as_const(run->libraries))
-        m_prewarmingProgressByLibrary.insert(url, 0.0);
-    emit prewarmingProgressByLibraryChanged();
+        runURLs.append(url);
+    m_folderStates.startPrewarmingLibraries(runURLs);
 
     if (!tasks) {
         co_return;
@@ -299,11 +296,7 @@ QCoro::Task<> Page1ViewModel::analyzeAddedFolders(QList<MonitoredFolder> newFold
     if (!self)
         co_return;
     --self->m_runningAddPipelines;
-    bool removed = false;
-    for (const auto &[folderId, url] : std::as_const(run->libraries))
-        removed |= self->m_prewarmingProgressByLibrary.remove(url);
-    if (removed)
-        emit self->prewarmingProgressByLibraryChanged();
+    self->m_folderStates.stopPrewarmingLibraries(runURLs);
     QMetaObject::invokeMethod(
         self, [self] {
             if (self)
@@ -314,20 +307,8 @@ QCoro::Task<> Page1ViewModel::analyzeAddedFolders(QList<MonitoredFolder> newFold
 
 void Page1ViewModel::finishAddMonitoringFolders(const QList<MonitoredFolder> &newFolders, bool fromQuickScan)
 {
-    bool idsChanged = false;
-    bool progressChanged = false;
-    for (const MonitoredFolder &folder : newFolders) {
-        idsChanged |= m_prewarmingFolderIds.remove(folder.id);
-        progressChanged |= m_prewarmingProgressByFolder.remove(folder.id) > 0;
-    }
-    if (idsChanged)
-        emit prewarmingFolderIdsChanged();
-    if (progressChanged)
-        emit prewarmingProgressByFolderChanged();
-    if (--bulkAddBatchCount <= 0) {
-        bulkAddBatchCount = 0;
-        setIsBulkAddingMonitoringFolders(false);
-    }
+    m_folderStates.stopPrewarmingFolders(Page1FolderStates::idsOf(newFolders));
+    m_folderStates.endBulkAdd();
     if (fromQuickScan) {
         const QStringList held = m_services.crossAnalysis.endIndexChangedHold();
         for (const QString &path : held)
@@ -344,12 +325,7 @@ void Page1ViewModel::removeMonitoredFolder(const QUuid &folderId, const QList<QS
         m_shownLibrary.setSelectedLibrary(std::nullopt);
         m_shownLibrary.setSelectedFileURL(std::nullopt);
     }
-    if (m_folderFileLists.remove(folderId))
-        emit folderFileListsChanged();
-    if (m_folderAnalysisStates.remove(folderId))
-        emit folderAnalysisStatesChanged();
-    if (m_folderStorageData.remove(folderId))
-        emit folderStorageDataChanged();
+    m_folderStates.forgetFolder(folderId);
     // The entry itself leaves the manager only after this: the list counts
     // as empty when no other entry is left.
     const QList<MonitoredFolder> &folders = m_services.monitoredFolders.folders();

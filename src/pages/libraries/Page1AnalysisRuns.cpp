@@ -57,14 +57,14 @@ QCoro::Task<Page1ViewModel::LibraryRunOutcome> Page1ViewModel::runLibraryAnalysi
     if (Page1LibraryPipeline *pipeline = m_services.pipeline) {
         std::function<void(double)> progress = [self, libraryURL](double fraction) {
             if (self)
-                self->reportPrewarmProgress(libraryURL, fraction);
+                self->m_folderStates.reportPrewarmProgress(libraryURL, fraction);
         };
         analysed = co_await pipeline->analyzeAndEnrichLibrary(libraryURL, false, progress, cancel);
     }
     LibraryRunOutcome outcome{folderId, libraryURL, std::nullopt, {}};
     if (!analysed) {
-        if (self && self->m_prewarmingProgressByLibrary.remove(libraryURL))
-            emit self->prewarmingProgressByLibraryChanged();
+        if (self)
+            self->m_folderStates.stopPrewarmingLibraries({libraryURL});
         co_return outcome;
     }
     outcome.cachedData = analysed->record;
@@ -132,20 +132,16 @@ QCoro::Task<> Page1ViewModel::runLibraryAnalysisBatch(std::shared_ptr<AnalysisRu
     if (!folders.isEmpty())
         emit page2->foldersInvalidated(folders);
     if (self)
-        self->refreshReadyLibraryFiles();
+        self->m_folderStates.refreshReadyLibraryFiles();
 }
 
 void Page1ViewModel::handleLibraryAnalysisResult(const LibraryRunOutcome &outcome, AnalysisRun &run)
 {
     const QString &url = outcome.libraryURL;
-    if (m_prewarmingProgressByLibrary.remove(url))
-        emit prewarmingProgressByLibraryChanged();
+    m_folderStates.stopPrewarmingLibraries({url});
     if (!outcome.cachedData) {
         logLine(QStringLiteral("🔴 [Page1] 분석 실패: ") + QFileInfo(url).fileName());
-        if (const auto states = m_folderAnalysisStates.find(outcome.folderId); states != m_folderAnalysisStates.end()) {
-            states->insert(url, LibraryAnalysisState::notStarted);
-            emit folderAnalysisStatesChanged();
-        }
+        m_folderStates.setLibraryState(outcome.folderId, url, LibraryAnalysisState::notStarted);
     } else {
         const StoredLibraryData &record = *outcome.cachedData;
         if (m_services.logEvent)
@@ -155,14 +151,8 @@ void Page1ViewModel::handleLibraryAnalysisResult(const LibraryRunOutcome &outcom
                                   qint64(record.symbolicLinkFiles ? record.symbolicLinkFiles->size() : 0)}});
         run.linkTargetPaths.unite(outcome.targetPaths);
         run.analyzedRecords.append({url, record});
-        if (const auto states = m_folderAnalysisStates.find(outcome.folderId); states != m_folderAnalysisStates.end()) {
-            states->insert(url, LibraryAnalysisState::completed);
-            emit folderAnalysisStatesChanged();
-        }
-        if (const auto stored = m_folderStorageData.find(outcome.folderId); stored != m_folderStorageData.end()) {
-            stored->insert(url, record);
-            emit folderStorageDataChanged();
-        }
+        m_folderStates.setLibraryState(outcome.folderId, url, LibraryAnalysisState::completed);
+        m_folderStates.setLibraryRecord(outcome.folderId, url, record);
         if (run.pendingSelectionURL && *run.pendingSelectionURL == url) {
             run.pendingSelectionURL.reset();
             autoSelectAnalyzedLibrary(url);
@@ -171,8 +161,7 @@ void Page1ViewModel::handleLibraryAnalysisResult(const LibraryRunOutcome &outcom
     }
     const int completed = (run.completedByFolder[outcome.folderId] += run.completionIncrement);
     if (const int count = run.librariesPerFolder.value(outcome.folderId); count > 0) {
-        m_prewarmingProgressByFolder.insert(outcome.folderId, double(completed) / double(count));
-        emit prewarmingProgressByFolderChanged();
+        m_folderStates.setPrewarmingFolderProgress(outcome.folderId, double(completed) / double(count));
     }
 }
 
@@ -187,7 +176,7 @@ void Page1ViewModel::autoSelectAnalyzedLibrary(QString libraryURL)
         if (!self)
             co_return;
         const bool chosen = !self->m_shownLibrary.selectedFileURL().has_value()
-                            && std::any_of(self->m_folderFileLists.cbegin(), self->m_folderFileLists.cend(),
+                            && std::any_of(self->m_folderStates.folderFileLists().cbegin(), self->m_folderStates.folderFileLists().cend(),
                                            [&](const QList<QString> &list) { return list.contains(url); });
         if (chosen)
             self->selectLibraryFile(url);
@@ -229,28 +218,10 @@ void Page1ViewModel::runCrossAnalysisStep()
         m_services.tasks->updateStepProgress(AnalysisOwner::page1, 1.0);
 }
 
-void Page1ViewModel::finishPrewarming(const QList<MonitoredFolder> &newFolders)
-{
-    bool idsChanged = false;
-    bool progressChanged = false;
-    for (const MonitoredFolder &folder : newFolders) {
-        idsChanged |= m_prewarmingFolderIds.remove(folder.id);
-        progressChanged |= m_prewarmingProgressByFolder.remove(folder.id) > 0;
-    }
-    if (idsChanged)
-        emit prewarmingFolderIdsChanged();
-    if (progressChanged)
-        emit prewarmingProgressByFolderChanged();
-    // The operation that calls this still counts itself; another one
-    // running keeps the flag until it ends too.
-    if (bulkAddBatchCount <= 1)
-        setIsBulkAddingMonitoringFolders(false);
-}
-
 void Page1ViewModel::runAnalysisCompletionStep(const QList<MonitoredFolder> &newFolders)
 {
-    finishPrewarming(newFolders);
-    refreshReadyLibraryFiles();
+    m_folderStates.finishPrewarming(Page1FolderStates::idsOf(newFolders));
+    m_folderStates.refreshReadyLibraryFiles();
     CrossAnalysisService *cross = &m_services.crossAnalysis;
     QMetaObject::invokeMethod(
         this, [cross] { cross->recomputeSnapshotIDAsync(); }, Qt::QueuedConnection);

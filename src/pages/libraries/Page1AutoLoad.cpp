@@ -24,7 +24,8 @@ void Page1ViewModel::autoLoadLastLibraryIfNeeded()
     // Synchronously: the folders' copies, then what the store holds in
     // memory without a read.
     std::optional<StoredLibraryData> record;
-    for (auto folder = m_folderStorageData.cbegin(); folder != m_folderStorageData.cend() && !record; ++folder) {
+    const QHash<QUuid, QHash<QString, StoredLibraryData>> &copies = m_folderStates.folderStorageData();
+    for (auto folder = copies.cbegin(); folder != copies.cend() && !record; ++folder) {
         if (const auto it = folder->constFind(path); it != folder->cend())
             record = *it;
     }
@@ -133,16 +134,7 @@ void Page1ViewModel::handleRenderCacheDeleted()
     if (std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(path)) {
         record->version = StoredLibraryData::kCurrentVersion;
         record->info = info;
-        bool copied = false;
-        for (auto folder = m_folderFileLists.cbegin(); folder != m_folderFileLists.cend(); ++folder) {
-            const auto records = m_folderStorageData.find(folder.key());
-            if (records == m_folderStorageData.end() || !records->contains(path))
-                continue;
-            records->insert(path, *record);
-            copied = true;
-        }
-        if (copied)
-            emit folderStorageDataChanged();
+        m_folderStates.copyRecordToFolders(path, *record, true);
         announceLibraryRecord(path, *record);
     }
     reanalyzeSelectedLibrary();

@@ -82,20 +82,11 @@ void Page1ViewModel::cancelQuickScan()
     }
     const QList<QUuid> added = quickScanAddedFolderIds;
     for (const QUuid &id : added) {
-        removeMonitoredFolder(id, m_folderFileLists.value(id));
+        removeMonitoredFolder(id, m_folderStates.folderFileLists().value(id));
         m_services.monitoredFolders.removeFolder(id);
     }
-    setIsBulkAddingMonitoringFolders(false);
-    bool idsChanged = false;
-    bool progressChanged = false;
-    for (const QUuid &id : added) {
-        idsChanged |= m_prewarmingFolderIds.remove(id);
-        progressChanged |= m_prewarmingProgressByFolder.remove(id) > 0;
-    }
-    if (idsChanged)
-        emit prewarmingFolderIdsChanged();
-    if (progressChanged)
-        emit prewarmingProgressByFolderChanged();
+    m_folderStates.setIsBulkAddingMonitoringFolders(false);
+    m_folderStates.stopPrewarmingFolders(added);
     quickScanAddedFolderIds.clear();
     setIsQuickScanActive(false);
 }

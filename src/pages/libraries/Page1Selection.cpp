@@ -231,4 +231,49 @@ QCoro::Task<> Page1ViewModel::openManageMediaForLibrary(QString url)
 }
 
 
+QCoro::Task<> Page1ViewModel::runLibraryAnalysisStep(QString libraryURL, bool forceFull)
+{
+    QPointer<Page1ViewModel> self(this);
+    const std::optional<CancellationToken> task = m_libraryPipelineTask;
+    std::optional<LibraryAnalysisOutcome> outcome;
+    if (m_services.pipeline) {
+        std::function<void(double)> noProgress;
+        const CancellationToken cancel =
+            m_services.tasks ? m_services.tasks->pipelineToken(AnalysisOwner::page1) : CancellationToken::none();
+        outcome = co_await m_services.pipeline->analyzeAndEnrichLibrary(libraryURL, forceFull, noProgress, cancel);
+    }
+    if (!self || (task && task->isCancelled()))
+        co_return;
+    if (!self->m_shownLibrary.lastHandledLibraryPath() || *self->m_shownLibrary.lastHandledLibraryPath() != libraryURL)
+        co_return;
+    if (!outcome) {
+        self->m_shownLibrary.setIsLoadingOriginals(false);
+        self->m_shownLibrary.setIsLoadingSymlinks(false);
+        co_return;
+    }
+    self->m_shownLibrary.setSelectedLibrary(outcome->result.info);
+    self->m_shownLibrary.applyOriginalFiles(outcome->result.originalFiles);
+    self->m_shownLibrary.applySymlinkedFiles(outcome->result.symbolicLinkFiles);
+    self->m_linkMarks.setValidSymlinkCount(outcome->result.validSymlinkCount);
+    self->m_shownLibrary.setIsLoadingOriginals(false);
+    self->m_shownLibrary.setIsLoadingSymlinks(false);
+    self->m_linkMarks.applyStoredLinkMarks(outcome->record);
+}
+
+QCoro::Task<> Page1ViewModel::runFolderUsageStep(QString libraryURL, QList<QString> folderURLs)
+{
+    const std::optional<CancellationToken> task = m_libraryPipelineTask;
+    if (task && task->isCancelled())
+        co_return;
+    if (!m_shownLibrary.lastHandledLibraryPath() || *m_shownLibrary.lastHandledLibraryPath() != libraryURL)
+        co_return;
+    if (!m_services.storedFolderAnalysis || !m_services.updateUsedPaths)
+        co_return;
+    for (const QString &folder : std::as_const(folderURLs)) {
+        if (std::optional<FolderAnalysisResult> analysis = m_services.storedFolderAnalysis(folder))
+            m_services.updateUsedPaths(*analysis);
+    }
+}
+
+
 } // namespace rc

@@ -37,14 +37,17 @@ Page1ViewModel::Page1ViewModel(Services services, QObject *parent)
                        m_services.crossAnalysis, m_services.dirtyQueue, m_services.page3Snapshots,
                        m_services.relinkSnapshots},
                       m_manageMedia),
+      m_folderStates({m_services.libraryStore, m_services.monitoredFolders, m_services.crossAnalysis,
+                      m_services.pipeline},
+                     m_shownLibrary, m_enrichment),
+      m_storageUpdates(m_services.eventBus, m_services.clock,
+                       {m_shownLibrary, m_linkMarks, m_fileSelection, m_folderStates, m_manageMedia}),
       m_libraryNavigator(m_services.clock, kLibrarySettle),
       m_originalMediaNavigator(m_services.clock, kMediaSettle),
-      m_symlinkMediaNavigator(m_services.clock, kMediaSettle),
-      m_storageUpdateThrottle(kEventThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
+      m_symlinkMediaNavigator(m_services.clock, kMediaSettle)
 {
     m_utilityPool.setMaxThreadCount(2);
     m_utilityPool.setThreadPriority(QThread::LowPriority);
-    installSubscriptions();
     configureNavigators();
 }
 
@@ -52,32 +55,6 @@ Page1ViewModel::~Page1ViewModel()
 {
     cancelAllTasks();
     m_utilityPool.waitForDone();
-}
-
-void Page1ViewModel::installSubscriptions()
-{
-    connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
-        // Only the latest record of each library counts; the order of first
-        // arrival is kept so that the shown library is painted last when it
-        // came last.
-        const auto same = std::find_if(m_pendingStorageUpdates.begin(), m_pendingStorageUpdates.end(),
-                                       [&](const StorageUpdateEvent &pending) { return pending.key == event.key; });
-        if (same != m_pendingStorageUpdates.end())
-            *same = event;
-        else
-            m_pendingStorageUpdates.append(event);
-        m_storageUpdateThrottle.trigger();
-    });
-    // Queued: the handler sees the folder list after the change.
-    connect(&m_services.monitoredFolders, &MonitoredFoldersManager::foldersChanged, this,
-            [this] { pruneRemovedFolderStates(); }, Qt::QueuedConnection);
-}
-
-void Page1ViewModel::deliverStorageUpdates()
-{
-    const QList<StorageUpdateEvent> events = std::exchange(m_pendingStorageUpdates, {});
-    for (const StorageUpdateEvent &event : events)
-        handleStorageUpdate(event);
 }
 
 void Page1ViewModel::configureNavigators()
@@ -89,6 +66,8 @@ void Page1ViewModel::configureNavigators()
     m_originalMediaNavigator.onSettled = [this](const QUuid &id) { m_fileSelection.selectMediaFile(id, false); };
     m_symlinkMediaNavigator.onImmediateSelect = [this](const QUuid &id) { m_fileSelection.setSelectedSymlinkFileIds({id}); };
     m_symlinkMediaNavigator.onSettled = [this](const QUuid &id) { m_fileSelection.selectMediaFile(id, true); };
+    connect(&m_folderStates, &Page1FolderStates::cachedAllReadyLibraryFilesChanged, this,
+            [this] { m_libraryNavigator.setItems(m_folderStates.cachedAllReadyLibraryFiles()); });
 }
 
 QList<SettlingNavigator *> Page1ViewModel::settlingNavigators() const
@@ -107,30 +86,6 @@ void Page1ViewModel::setActiveKeyboardSection(FocusSection value)
 {
     assign(m_activeKeyboardSection, value, &Page1ViewModel::activeKeyboardSectionChanged);
 }
-void Page1ViewModel::setFolderFileLists(QHash<QUuid, QList<QString>> value)
-{
-    assign(m_folderFileLists, std::move(value), &Page1ViewModel::folderFileListsChanged);
-}
-void Page1ViewModel::setFolderAnalysisStates(QHash<QUuid, QHash<QString, LibraryAnalysisState>> value)
-{
-    assign(m_folderAnalysisStates, std::move(value), &Page1ViewModel::folderAnalysisStatesChanged);
-}
-void Page1ViewModel::setFolderStorageData(QHash<QUuid, QHash<QString, StoredLibraryData>> value)
-{
-    assign(m_folderStorageData, std::move(value), &Page1ViewModel::folderStorageDataChanged);
-}
-void Page1ViewModel::setPrewarmingFolderIds(QSet<QUuid> value)
-{
-    assign(m_prewarmingFolderIds, std::move(value), &Page1ViewModel::prewarmingFolderIdsChanged);
-}
-void Page1ViewModel::setPrewarmingProgressByLibrary(QHash<QString, double> value)
-{
-    assign(m_prewarmingProgressByLibrary, std::move(value), &Page1ViewModel::prewarmingProgressByLibraryChanged);
-}
-void Page1ViewModel::setIsBulkAddingMonitoringFolders(bool value)
-{
-    assign(m_isBulkAddingMonitoringFolders, value, &Page1ViewModel::isBulkAddingMonitoringFoldersChanged);
-}
 void Page1ViewModel::setIsQuickScanActive(bool value)
 {
     assign(m_isQuickScanActive, value, &Page1ViewModel::isQuickScanActiveChanged);
@@ -146,54 +101,24 @@ void Page1ViewModel::setQuickScanMessage(std::optional<QString> value)
 
 // ---- lists and filter ----------------------------------------------------------------------
 
-bool Page1ViewModel::isSelectedLibraryBusy() const
-{
-    if (!m_shownLibrary.selectedLibrary())
-        return false;
-    const QString &url = m_shownLibrary.selectedLibrary()->url;
-    if (m_prewarmingProgressByLibrary.contains(url))
-        return true;
-    for (const auto &states : m_folderAnalysisStates) {
-        const auto state = states.constFind(url);
-        if (state != states.cend()
-            && (state.value() == LibraryAnalysisState::loading || state.value() == LibraryAnalysisState::analyzing))
-            return true;
-    }
-    return false;
-}
-
-void Page1ViewModel::refreshReadyLibraryFiles()
-{
-    QList<QString> ready;
-    for (const MonitoredFolder &folder : m_services.monitoredFolders.sortedFolders()) {
-        const QHash<QString, LibraryAnalysisState> states = m_folderAnalysisStates.value(folder.id);
-        for (const QString &url : m_folderFileLists.value(folder.id)) {
-            const auto state = states.constFind(url);
-            if (state != states.cend()
-                && (state.value() == LibraryAnalysisState::completed || state.value() == LibraryAnalysisState::stored))
-                ready.append(url);
-        }
-    }
-    assign(m_cachedAllReadyLibraryFiles, std::move(ready), &Page1ViewModel::cachedAllReadyLibraryFilesChanged);
-    m_libraryNavigator.setItems(m_cachedAllReadyLibraryFiles);
-}
-
 // ---- selection -----------------------------------------------------------------------------
 
 void Page1ViewModel::selectLibraryFile(const QString &url)
 {
-    if (m_prewarmingProgressByLibrary.contains(url)) {
+    if (m_folderStates.prewarmingProgressByLibrary().contains(url)) {
         logLine(QStringLiteral("⏱️ [P1-UI] selectLibraryFile 가드: 분석 진행 중 — 무시 ") + QFileInfo(url).fileName());
         return;
     }
     setActiveKeyboardSection(FocusSection::library);
     m_activeMediaNavigator = nullptr;
     m_shownLibrary.setSelectedFileURL(url);
-    for (auto folder = m_folderFileLists.cbegin(); folder != m_folderFileLists.cend(); ++folder) {
+    const QHash<QUuid, QHash<QString, StoredLibraryData>> &copies = m_folderStates.folderStorageData();
+    const QHash<QUuid, QList<QString>> &lists = m_folderStates.folderFileLists();
+    for (auto folder = lists.cbegin(); folder != lists.cend(); ++folder) {
         if (!folder.value().contains(url))
             continue;
-        const auto records = m_folderStorageData.constFind(folder.key());
-        if (records == m_folderStorageData.cend())
+        const auto records = copies.constFind(folder.key());
+        if (records == copies.cend())
             continue;
         const auto record = records->constFind(url);
         if (record != records->cend()) {

@@ -20,11 +20,13 @@
 #include "pages/libraries/LinkFollowUpRecord.h"
 #include "pages/libraries/Page1Enrichment.h"
 #include "pages/libraries/Page1FileSelection.h"
+#include "pages/libraries/Page1FolderStates.h"
 #include "pages/libraries/Page1LibraryCaches.h"
 #include "pages/libraries/Page1LinkMarks.h"
 #include "pages/libraries/Page1ManageMedia.h"
 #include "pages/libraries/Page1RecordAnnouncements.h"
 #include "pages/libraries/Page1ShownLibrary.h"
+#include "pages/libraries/Page1StorageUpdates.h"
 #include "pages/libraries/Page1Types.h"
 #include "pages/libraries/StaleLocationPrune.h"
 #include "relink/RelinkModes.h"
@@ -167,8 +169,6 @@ public:
 
     static constexpr std::chrono::milliseconds kLibrarySettle{300};
     static constexpr std::chrono::milliseconds kMediaSettle{200};
-    static constexpr std::chrono::milliseconds kEventThrottle{500};
-    static constexpr int kConcurrentFolderLoads = 3;
     static constexpr int kConcurrentLibraryAnalyses = 3;
     static constexpr std::chrono::milliseconds kAutoSelectDelay{500};
 
@@ -187,6 +187,9 @@ public:
     const Page1ManageMedia &manageMedia() const { return m_manageMedia; }
     Page1Enrichment &enrichment() { return m_enrichment; }
     Page1LibraryCaches &libraryCaches() { return m_libraryCaches; }
+    Page1FolderStates &folderStates() { return m_folderStates; }
+    const Page1FolderStates &folderStates() const { return m_folderStates; }
+    Page1StorageUpdates &storageUpdates() { return m_storageUpdates; }
 
     // ---- published: the shown library and its media lists ----
     bool togglePlayback() const { return m_togglePlayback; }
@@ -195,17 +198,6 @@ public:
     // ---- published: manage-media window, focus ----
     FocusSection activeKeyboardSection() const { return m_activeKeyboardSection; }
     // ---- published: the monitored folders' libraries ----
-    const QHash<QUuid, QList<QString>> &folderFileLists() const { return m_folderFileLists; }
-    const QHash<QUuid, QHash<QString, LibraryAnalysisState>> &folderAnalysisStates() const
-    {
-        return m_folderAnalysisStates;
-    }
-    const QHash<QUuid, QHash<QString, StoredLibraryData>> &folderStorageData() const { return m_folderStorageData; }
-    const QSet<QUuid> &prewarmingFolderIds() const { return m_prewarmingFolderIds; }
-    const QHash<QUuid, double> &prewarmingProgressByFolder() const { return m_prewarmingProgressByFolder; }
-    const QHash<QString, double> &prewarmingProgressByLibrary() const { return m_prewarmingProgressByLibrary; }
-    bool isBulkAddingMonitoringFolders() const { return m_isBulkAddingMonitoringFolders; }
-    const QList<QString> &cachedAllReadyLibraryFiles() const { return m_cachedAllReadyLibraryFiles; }
     // ---- published: quick scan ----
     bool isQuickScanActive() const { return m_isQuickScanActive; }
     bool showQuickScanCancelAlert() const { return m_showQuickScanCancelAlert; }
@@ -213,18 +205,11 @@ public:
 
     void setRequestFullScreenToggle(bool value);
     void setActiveKeyboardSection(FocusSection value);
-    void setFolderFileLists(QHash<QUuid, QList<QString>> value);
-    void setFolderAnalysisStates(QHash<QUuid, QHash<QString, LibraryAnalysisState>> value);
-    void setFolderStorageData(QHash<QUuid, QHash<QString, StoredLibraryData>> value);
-    void setPrewarmingFolderIds(QSet<QUuid> value);
-    void setPrewarmingProgressByLibrary(QHash<QString, double> value);
-    void setIsBulkAddingMonitoringFolders(bool value);
     void setIsQuickScanActive(bool value);
     void setShowQuickScanCancelAlert(bool value);
     void setQuickScanMessage(std::optional<QString> value);
 
     // ---- plain state ----
-    int bulkAddBatchCount = 0;
     QList<QUuid> quickScanAddedFolderIds;
 
     KeyboardListNavigator<QString> &libraryNavigator() { return m_libraryNavigator; }
@@ -240,8 +225,6 @@ public:
     QList<SettlingNavigator *> settlingNavigators() const override;
 
     // ---- lists, filter, derived state ----
-    bool isSelectedLibraryBusy() const;
-    void refreshReadyLibraryFiles();
 
     // ---- selection ----
     void selectLibraryFile(const QString &url);
@@ -249,9 +232,6 @@ public:
     void syncMediaNavigatorItems();
 
     // ---- monitored folders' libraries ----
-    QCoro::Task<> loadFolderLibraryStates(QUuid folderId, QList<QString> libraryURLs);
-    void reportPrewarmProgress(const QString &libraryURL, double fraction);
-    void setPrewarmProgress(const QString &libraryURL, double fraction);
 
     // ---- the selected library's pipeline steps ----
     QCoro::Task<> runLibraryAnalysisStep(QString libraryURL, bool forceFull);
@@ -273,8 +253,6 @@ public:
                                           std::optional<QString> libraryPath);
 
     // ---- record announcements and folder pruning ----
-    void handleStorageUpdate(const StorageUpdateEvent &event);
-    void pruneRemovedFolderStates();
 
 
     // ---- manage-media window, caches ----
@@ -375,9 +353,6 @@ public:
     void saveLibraryRenderStats(const QString &libraryURL, const FCPRenderStats &stats);
     void runCrossAnalysisStep();
     void runAnalysisCompletionStep(const QList<MonitoredFolder> &newFolders);
-    // The folders stop showing as prewarming; the bulk-add flag drops unless
-    // another add operation is still running.
-    void finishPrewarming(const QList<MonitoredFolder> &newFolders);
 
     // Tests: the low-priority pool ("utility") of the model's file work.
     QThreadPool &utilityPool() { return m_utilityPool; }
@@ -386,14 +361,6 @@ signals:
     void togglePlaybackChanged();
     void requestFullScreenToggleChanged();
     void activeKeyboardSectionChanged();
-    void folderFileListsChanged();
-    void folderAnalysisStatesChanged();
-    void folderStorageDataChanged();
-    void prewarmingFolderIdsChanged();
-    void prewarmingProgressByFolderChanged();
-    void prewarmingProgressByLibraryChanged();
-    void isBulkAddingMonitoringFoldersChanged();
-    void cachedAllReadyLibraryFilesChanged();
     void isQuickScanActiveChanged();
     void showQuickScanCancelAlertChanged();
     void quickScanMessageChanged();
@@ -456,11 +423,9 @@ private:
                 QObject::disconnect(connection);
         }
     };
-    void installSubscriptions();
     void handleLibraryVolumeMounted();
     void handleMonitoredVolumeUnmounted();
     void configureNavigators();
-    void deliverStorageUpdates();
     void storeLinkResolution(const QString &libraryPath, const LinkResolutionResult &result);
     QCoro::Task<> runRefreshAfterRelink(CancellationToken task, FCPLibraryInfo library);
     QCoro::Task<> runRelinkResults(CancellationToken task, QSet<QUuid> relinkedIds,
@@ -474,8 +439,6 @@ private:
     // Forgets the stored libraries under a folder just registered that no
     // other monitored entry covers.
     void purgeLibrariesUnderRegisteredFolder(const QString &folderPath, const QUuid &registeredId);
-    void writeFolderEntry(const QUuid &folderId, const QString &libraryURL, LibraryAnalysisState state,
-                          const std::optional<StoredLibraryData> &record);
 
     Services m_services;
     QThreadPool m_utilityPool;
@@ -485,6 +448,8 @@ private:
     Page1ManageMedia m_manageMedia;
     Page1Enrichment m_enrichment;
     Page1LibraryCaches m_libraryCaches;
+    Page1FolderStates m_folderStates;
+    Page1StorageUpdates m_storageUpdates;
     bool m_togglePlayback = false;
     bool m_requestFullScreenToggle = false;
 
@@ -496,14 +461,6 @@ private:
     KeyboardListNavigator<QUuid> m_symlinkMediaNavigator;
     KeyboardListNavigator<QUuid> *m_activeMediaNavigator = nullptr;
 
-    QHash<QUuid, QList<QString>> m_folderFileLists;
-    QHash<QUuid, QHash<QString, LibraryAnalysisState>> m_folderAnalysisStates;
-    QHash<QUuid, QHash<QString, StoredLibraryData>> m_folderStorageData;
-    QSet<QUuid> m_prewarmingFolderIds;
-    QHash<QUuid, double> m_prewarmingProgressByFolder;
-    QHash<QString, double> m_prewarmingProgressByLibrary;
-    bool m_isBulkAddingMonitoringFolders = false;
-    QList<QString> m_cachedAllReadyLibraryFiles;
 
     bool m_isQuickScanActive = false;
     bool m_showQuickScanCancelAlert = false;
@@ -522,11 +479,6 @@ private:
     int m_runningAddPipelines = 0;
     std::optional<QUuid> m_autoLoadLastLibraryToken;
 
-    // Storage updates gathered in one throttle window, the latest per key in
-    // order of first arrival, so that a burst about several libraries
-    // reaches every library's folder copies.
-    QList<StorageUpdateEvent> m_pendingStorageUpdates;
-    Throttler m_storageUpdateThrottle;
     std::unique_ptr<VolumeSubscriptions> m_volumeSubscriptions;
 };
 

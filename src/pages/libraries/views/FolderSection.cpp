@@ -62,17 +62,18 @@ FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices servi
     Page1ViewModel &model = m_services.model;
     m_connections.append(connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this,
                                  &FolderSection::handleStorageUpdate));
-    m_connections.append(connect(&model, &Page1ViewModel::prewarmingFolderIdsChanged, this, [this] {
-        if (!m_services.model.prewarmingFolderIds().contains(m_folder.id))
+    m_connections.append(connect(&model.folderStates(), &Page1FolderStates::prewarmingFolderIdsChanged, this, [this] {
+        if (!m_services.model.folderStates().prewarmingFolderIds().contains(m_folder.id))
             resumeLoadingIfNeeded();
         emit rowsChanged();
     }));
-    m_connections.append(connect(&model, &Page1ViewModel::isBulkAddingMonitoringFoldersChanged, this, [this] {
-        if (!m_services.model.isBulkAddingMonitoringFolders())
+    m_connections.append(connect(&model.folderStates(), &Page1FolderStates::isBulkAddingMonitoringFoldersChanged, this, [this] {
+        if (!m_services.model.folderStates().isBulkAddingMonitoringFolders())
             resumeLoadingIfNeeded();
     }));
-    for (auto signal : {&Page1ViewModel::folderAnalysisStatesChanged, &Page1ViewModel::prewarmingProgressByLibraryChanged})
-        m_connections.append(connect(&model, signal, this, &FolderSection::rowsChanged));
+    for (auto signal :
+         {&Page1FolderStates::folderAnalysisStatesChanged, &Page1FolderStates::prewarmingProgressByLibraryChanged})
+        m_connections.append(connect(&model.folderStates(), signal, this, &FolderSection::rowsChanged));
     m_connections.append(
         connect(&model.shownLibrary(), &Page1ShownLibrary::selectedFileURLChanged, this, &FolderSection::rowsChanged));
     m_connections.append(connect(&model.fileSelection(), &Page1FileSelection::missingLibraryPathsChanged, this,
@@ -117,7 +118,7 @@ bool FolderSection::showsInaccessibleNotice() const
 
 LibraryAnalysisState FolderSection::stateOf(const QString &url) const
 {
-    const auto &tables = m_services.model.folderAnalysisStates();
+    const auto &tables = m_services.model.folderStates().folderAnalysisStates();
     const auto table = tables.constFind(m_folder.id);
     if (table != tables.cend()) {
         const auto state = table->constFind(url);
@@ -129,7 +130,7 @@ LibraryAnalysisState FolderSection::stateOf(const QString &url) const
 
 std::optional<StoredLibraryData> FolderSection::recordOf(const QString &url) const
 {
-    const auto &tables = m_services.model.folderStorageData();
+    const auto &tables = m_services.model.folderStates().folderStorageData();
     const auto table = tables.constFind(m_folder.id);
     if (table != tables.cend()) {
         const auto record = table->constFind(url);
@@ -148,8 +149,8 @@ LibraryRowInputs FolderSection::rowInputs(const QString &url) const
     LibraryRowInputs row;
     row.url = url;
     row.isSelected = model.shownLibrary().selectedFileURL() == url;
-    const auto prewarm = model.prewarmingProgressByLibrary().constFind(url);
-    row.isPrewarming = prewarm != model.prewarmingProgressByLibrary().cend();
+    const auto prewarm = model.folderStates().prewarmingProgressByLibrary().constFind(url);
+    row.isPrewarming = prewarm != model.folderStates().prewarmingProgressByLibrary().cend();
     if (row.isPrewarming) {
         row.state = LibraryAnalysisState::analyzing;
         row.progress = *prewarm;
@@ -174,8 +175,8 @@ void FolderSection::setFileList(QList<QString> list)
 
 bool FolderSection::isDeferred() const
 {
-    return m_services.model.prewarmingFolderIds().contains(m_folder.id)
-           || m_services.model.isBulkAddingMonitoringFolders();
+    return m_services.model.folderStates().prewarmingFolderIds().contains(m_folder.id)
+           || m_services.model.folderStates().isBulkAddingMonitoringFolders();
 }
 
 void FolderSection::reloadLibraries()
@@ -186,11 +187,11 @@ void FolderSection::reloadLibraries()
         emit rowsChanged();
         return;
     }
-    const auto lists = model.folderFileLists().constFind(m_folder.id);
-    const auto states = model.folderAnalysisStates().constFind(m_folder.id);
-    const auto records = model.folderStorageData().constFind(m_folder.id);
-    if (lists != model.folderFileLists().cend() && !lists->isEmpty() && states != model.folderAnalysisStates().cend()
-        && records != model.folderStorageData().cend()) {
+    const auto lists = model.folderStates().folderFileLists().constFind(m_folder.id);
+    const auto states = model.folderStates().folderAnalysisStates().constFind(m_folder.id);
+    const auto records = model.folderStates().folderStorageData().constFind(m_folder.id);
+    if (lists != model.folderStates().folderFileLists().cend() && !lists->isEmpty() && states != model.folderStates().folderAnalysisStates().cend()
+        && records != model.folderStates().folderStorageData().cend()) {
         setFileList(*lists);
         m_analysisStates = *states;
         m_cachedStorageMap = *records;
@@ -294,7 +295,7 @@ QCoro::Task<> FolderSection::loadLibraryStates(QList<QString> urls, bool deferre
     if (anyToCheck)
         scheduleRenderCacheValidation();
     if (!loadList.isEmpty()) {
-        co_await m_services.model.loadFolderLibraryStates(m_folder.id, loadList);
+        co_await m_services.model.folderStates().loadFolderLibraryStates(m_folder.id, loadList);
         if (!self || token.isCancelled())
             co_return;
     }
@@ -307,7 +308,7 @@ void FolderSection::resumeLoadingIfNeeded()
 {
     if (isDeferred())
         return;
-    const auto &tables = m_services.model.folderAnalysisStates();
+    const auto &tables = m_services.model.folderStates().folderAnalysisStates();
     const auto table = tables.constFind(m_folder.id);
     const bool useModel = table != tables.cend() && !table->isEmpty();
     for (const QString &url : std::as_const(m_fileList)) {
@@ -430,7 +431,7 @@ QCoro::Task<> FolderSection::deliverDelayedReport(CancellationToken token)
 void FolderSection::handleLibraryTap(const QString &url)
 {
     Page1ViewModel &model = m_services.model;
-    if (model.prewarmingProgressByLibrary().contains(url))
+    if (model.folderStates().prewarmingProgressByLibrary().contains(url))
         return;
     const LibraryAnalysisState state = stateOf(url);
     if (state != LibraryAnalysisState::completed && state != LibraryAnalysisState::stored)
@@ -472,7 +473,7 @@ QCoro::Task<> FolderSection::reloadOne(QString url)
     QPointer<FolderSection> self(this);
     QPointer<Page1ViewModel> model(&m_services.model);
     const QList<QString> one{url};
-    co_await m_services.model.loadFolderLibraryStates(m_folder.id, one);
+    co_await m_services.model.folderStates().loadFolderLibraryStates(m_folder.id, one);
     if (!self || !model)
         co_return;
     if (model->shownLibrary().selectedFileURL() == url && model->shownLibrary().selectedLibrary())

@@ -487,16 +487,16 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     connect(&m_folders, &MonitoredFoldersManager::folderLibrariesChanged, this,
             &LibrarySelectorView::scheduleRowRebuild);
     connect(&m_folders, &MonitoredFoldersManager::dateCacheVersionChanged, this, [this] {
-        m_model.refreshReadyLibraryFiles();
+        m_model.folderStates().refreshReadyLibraryFiles();
         rebuildRows();
     });
     connect(&m_preferences, &AppPreferences::librarySortFieldChanged, this, [this] {
         refreshSupplementalDatesIfSorted();
-        m_model.refreshReadyLibraryFiles();
+        m_model.folderStates().refreshReadyLibraryFiles();
         rebuildRows();
     });
     connect(&m_preferences, &AppPreferences::librarySortDirectionChanged, this, [this] {
-        m_model.refreshReadyLibraryFiles();
+        m_model.folderStates().refreshReadyLibraryFiles();
         rebuildRows();
     });
     m_folderCount = m_folders.folders().size();
@@ -512,7 +512,7 @@ void LibrarySelectorView::showEvent(QShowEvent *event)
         return;
     m_appeared = true;
     refreshSupplementalDatesIfSorted();
-    m_model.refreshReadyLibraryFiles();
+    m_model.folderStates().refreshReadyLibraryFiles();
     m_model.autoLoadLastLibraryIfNeeded();
 }
 
@@ -559,7 +559,7 @@ void LibrarySelectorView::syncSections()
                     FolderSection *gone = m_sections.value(id);
                     if (!gone || !m_inputs.removeFolder)
                         return;
-                    m_inputs.removeFolder(gone->folder(), m_model.folderFileLists().value(id));
+                    m_inputs.removeFolder(gone->folder(), m_model.folderStates().folderFileLists().value(id));
                 },
                 [this, id](const QList<QString> &urls, const QHash<QString, LibraryAnalysisState> &states,
                            const QHash<QString, StoredLibraryData> &records) {
@@ -581,7 +581,7 @@ void LibrarySelectorView::syncSections()
     if (outermost) {
         m_syncingSections = false;
         if (std::exchange(m_readyFilesStale, false))
-            m_model.refreshReadyLibraryFiles();
+            m_model.folderStates().refreshReadyLibraryFiles();
     }
     rebuildRows();
 }
@@ -623,19 +623,19 @@ void LibrarySelectorView::reportSection(const QUuid &folderId, const QList<QStri
                                         const QHash<QString, LibraryAnalysisState> &states,
                                         const QHash<QString, StoredLibraryData> &records)
 {
-    auto lists = m_model.folderFileLists();
+    auto lists = m_model.folderStates().folderFileLists();
     lists.insert(folderId, urls);
-    m_model.setFolderFileLists(std::move(lists));
-    auto stateTables = m_model.folderAnalysisStates();
+    m_model.folderStates().setFolderFileLists(std::move(lists));
+    auto stateTables = m_model.folderStates().folderAnalysisStates();
     stateTables.insert(folderId, states);
-    m_model.setFolderAnalysisStates(std::move(stateTables));
-    auto recordTables = m_model.folderStorageData();
+    m_model.folderStates().setFolderAnalysisStates(std::move(stateTables));
+    auto recordTables = m_model.folderStates().folderStorageData();
     recordTables.insert(folderId, records);
-    m_model.setFolderStorageData(std::move(recordTables));
+    m_model.folderStates().setFolderStorageData(std::move(recordTables));
     if (m_syncingSections)
         m_readyFilesStale = true;
     else
-        m_model.refreshReadyLibraryFiles();
+        m_model.folderStates().refreshReadyLibraryFiles();
 }
 
 } // namespace rc

@@ -211,8 +211,9 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
     connect(&m_model.shownLibrary(), &Page1ShownLibrary::selectedLibraryChanged, this, &Page1ContentView::handleSelectedLibraryChanged);
     connect(&m_model.manageMedia(), &Page1ManageMedia::showAutoRelinkSheetChanged, this,
             &Page1ContentView::handleShowAutoRelinkSheetChanged);
-    for (auto signal : {&Page1ViewModel::folderAnalysisStatesChanged, &Page1ViewModel::prewarmingProgressByLibraryChanged})
-        connect(&m_model, signal, this, &Page1ContentView::refreshBusy);
+    for (auto signal :
+         {&Page1FolderStates::folderAnalysisStatesChanged, &Page1FolderStates::prewarmingProgressByLibraryChanged})
+        connect(&m_model.folderStates(), signal, this, &Page1ContentView::refreshBusy);
     connect(&m_model.shownLibrary(), &Page1ShownLibrary::selectedLibraryChanged, this, &Page1ContentView::refreshBusy);
     connect(&m_model.fileSelection(), &Page1FileSelection::selectedMediaFileChanged, this, [this] {
         m_player->setSelectedFile(m_model.fileSelection().selectedMediaFile());
@@ -400,7 +401,7 @@ void Page1ContentView::refreshFilterButtons()
 
 void Page1ContentView::refreshBusy()
 {
-    const bool busy = m_model.isSelectedLibraryBusy();
+    const bool busy = m_model.folderStates().isSelectedLibraryBusy();
     setDimmed(m_headerBar, busy);
     setDimmed(m_headerLine, busy);
     setDimmed(m_lists, busy);
