@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(model.folderStates().folderStorageData().value(two->id).value(c).info.name, QStringLiteral("second"));
 
         // B is shown; its link's volume goes away and comes back.
-        model.libraryNavigator().syncCurrentIndex(b);
+        model.keyboard().libraryNavigator().syncCurrentIndex(b);
         rig.clock.advance(300ms);
         QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(b));
         QCOMPARE(model.shownLibrary().selectedLibrary()->url, b);

@@ -55,7 +55,7 @@ class Page1EndToEndTest : public QObject
     // The screen reacts to a chosen library file by choosing the library.
     void choose(const QString &url)
     {
-        model().selectLibraryFile(url);
+        model().keyboard().selectLibraryFile(url);
         model().selectLibrary(model().shownLibrary().selectedLibrary(), false);
     }
 

@@ -210,7 +210,7 @@ private slots:
         model.folderStates().refreshReadyLibraryFiles();
         QCOMPARE(model.folderStates().cachedAllReadyLibraryFiles().size(), 3);
         QCOMPARE(model.folderStates().cachedAllReadyLibraryFiles().count(shared), 2);
-        QCOMPARE(model.libraryNavigator().items(), model.folderStates().cachedAllReadyLibraryFiles());
+        QCOMPARE(model.keyboard().libraryNavigator().items(), model.folderStates().cachedAllReadyLibraryFiles());
 
         FCPLibraryInfo busy;
         busy.url = pending;
@@ -273,7 +273,7 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         const QString url = library("Busy");
         model.folderStates().setPrewarmingProgressByLibrary({{url, 0.2}});
-        model.selectLibraryFile(url);
+        model.keyboard().selectLibraryFile(url);
         QVERIFY(!model.shownLibrary().selectedFileURL());
         QVERIFY(!model.fileSelection().librarySelectionToken());
         model.folderStates().reportPrewarmProgress(url, 0.7);
@@ -288,9 +288,9 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         const QString url = library("Gone");
         const QString folderId;
-        model.selectLibraryFile(url);
+        model.keyboard().selectLibraryFile(url);
         QTRY_VERIFY(model.fileSelection().missingLibraryPaths().contains(url));
-        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
+        QCOMPARE(model.keyboard().activeKeyboardSection(), FocusSection::library);
     }
 
     void aLateAnalysisOfAnotherLibraryIsDropped()

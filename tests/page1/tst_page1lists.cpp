@@ -64,7 +64,7 @@ private slots:
         QVERIFY(model.shownLibrary().originalFiles().isEmpty() && model.shownLibrary().filteredSymlinkedFiles().isEmpty());
         QVERIFY(model.shownLibrary().mediaFilter() == MediaFilter::all());
         QVERIFY(!model.shownLibrary().selectedLibrary() && !model.fileSelection().selectedMediaFile());
-        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
+        QCOMPARE(model.keyboard().activeKeyboardSection(), FocusSection::library);
         QCOMPARE(model.settlingNavigators().size(), 3);
         QCOMPARE(m_rig->pipeline.started.size(), 0);
     }
@@ -222,15 +222,15 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         QVERIFY(!model.handleSpaceKey());
-        QCOMPARE(model.togglePlayback(), false);
+        QCOMPARE(model.keyboard().togglePlayback(), false);
         model.fileSelection().setSelectedMediaFile(mediaFile("a.mov"));
         QVERIFY(model.handleSpaceKey());
         QVERIFY(model.handleSpaceKey());
-        QCOMPARE(model.togglePlayback(), false);
+        QCOMPARE(model.keyboard().togglePlayback(), false);
         QVERIFY(!model.handleArrowKey(ArrowDirection::right, true));
-        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
+        QCOMPARE(model.keyboard().activeKeyboardSection(), FocusSection::library);
         QVERIFY(model.handleArrowKey(ArrowDirection::left, false)); // used, changes nothing
-        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
+        QCOMPARE(model.keyboard().activeKeyboardSection(), FocusSection::library);
     }
 
     void linkDisplayFoldersFollowTheResolvedTarget_data()

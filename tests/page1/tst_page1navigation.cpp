@@ -33,7 +33,7 @@ private slots:
         QStringList libraries;
         for (int i = 0; i < 12; ++i)
             libraries.append(m_rig->env.root() + QStringLiteral("/Lib %1.fcpbundle").arg(i));
-        model.libraryNavigator().setItems(libraries);
+        model.keyboard().libraryNavigator().setItems(libraries);
         QSignalSpy highlighted(&model.shownLibrary(), &Page1ShownLibrary::selectedFileURLChanged);
         for (int i = 0; i < 10; ++i) {
             QVERIFY(model.handleArrowKey(ArrowDirection::down, false));
@@ -60,11 +60,11 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         const FCPMediaFile first = mediaFile("a.mov"), second = mediaFile("b.mov");
         model.shownLibrary().applyOriginalFiles({first, second});
-        model.syncMediaNavigatorItems();
+        model.keyboard().syncMediaNavigatorItems();
         QSignalSpy previewed(&model.fileSelection(), &Page1FileSelection::selectedMediaFileChanged);
-        model.originalMediaNavigator().syncCurrentIndex(first.id);
+        model.keyboard().originalMediaNavigator().syncCurrentIndex(first.id);
         m_rig->clock.advance(150ms);
-        model.originalMediaNavigator().syncCurrentIndex(second.id);
+        model.keyboard().originalMediaNavigator().syncCurrentIndex(second.id);
         m_rig->clock.advance(199ms);
         QCOMPARE(previewed.size(), 0);
         m_rig->clock.advance(1ms);
@@ -82,13 +82,13 @@ private slots:
         model.fileSelection().setSelectedSymlinkFileIds({l2.id});
         QVERIFY(model.handleArrowKey(ArrowDirection::right, false));
         drainEvents();
-        QCOMPARE(model.activeKeyboardSection(), FocusSection::media);
-        QCOMPARE(model.activeMediaNavigator(), &model.originalMediaNavigator());
+        QCOMPARE(model.keyboard().activeKeyboardSection(), FocusSection::media);
+        QCOMPARE(model.keyboard().activeMediaNavigator(), &model.keyboard().originalMediaNavigator());
         QVERIFY(model.fileSelection().selectedSymlinkFileIds().isEmpty());
         QVERIFY(model.handleArrowKey(ArrowDirection::down, false)); // to b
         QVERIFY(model.handleArrowKey(ArrowDirection::down, false)); // over into the links
         drainEvents();
-        QCOMPARE(model.activeMediaNavigator(), &model.symlinkMediaNavigator());
+        QCOMPARE(model.keyboard().activeMediaNavigator(), &model.keyboard().symlinkMediaNavigator());
         QCOMPARE(model.fileSelection().selectedSymlinkFileIds(), QSet<QUuid>{l1.id});
         QVERIFY(model.handleArrowKey(ArrowDirection::down, false));
         drainEvents();
@@ -96,15 +96,15 @@ private slots:
         QVERIFY(model.handleArrowKey(ArrowDirection::up, false));
         QVERIFY(model.handleArrowKey(ArrowDirection::up, false)); // back to the last original
         drainEvents();
-        QCOMPARE(model.activeMediaNavigator(), &model.originalMediaNavigator());
-        QCOMPARE(model.originalMediaNavigator().focusedId(), std::optional<QUuid>(b.id));
+        QCOMPARE(model.keyboard().activeMediaNavigator(), &model.keyboard().originalMediaNavigator());
+        QCOMPARE(model.keyboard().originalMediaNavigator().focusedId(), std::optional<QUuid>(b.id));
         QVERIFY(model.fileSelection().selectedSymlinkFileIds().isEmpty());
         m_rig->clock.advance(300ms);
         QCOMPARE(model.fileSelection().selectedMediaFile()->id, b.id);
         QVERIFY(model.handleArrowKey(ArrowDirection::left, false));
-        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
+        QCOMPARE(model.keyboard().activeKeyboardSection(), FocusSection::library);
         QVERIFY(!model.fileSelection().selectedMediaFile());
-        QVERIFY(!model.activeMediaNavigator());
+        QVERIFY(!model.keyboard().activeMediaNavigator());
     }
 
     void theListEndsStayWhenTheOtherListIsEmpty()
@@ -113,9 +113,9 @@ private slots:
         const FCPMediaFile l1 = linkTo("l1.mov", "/x/l1.mov");
         model.shownLibrary().applySymlinkedFiles({l1});
         QVERIFY(model.handleArrowKey(ArrowDirection::right, false));
-        QCOMPARE(model.activeMediaNavigator(), &model.symlinkMediaNavigator());
+        QCOMPARE(model.keyboard().activeMediaNavigator(), &model.keyboard().symlinkMediaNavigator());
         QVERIFY(model.handleArrowKey(ArrowDirection::up, false));
-        QCOMPARE(model.activeMediaNavigator(), &model.symlinkMediaNavigator());
+        QCOMPARE(model.keyboard().activeMediaNavigator(), &model.keyboard().symlinkMediaNavigator());
 
         model.handleArrowKey(ArrowDirection::left, false);
         model.shownLibrary().applySymlinkedFiles({});
@@ -123,8 +123,8 @@ private slots:
         model.shownLibrary().applyOriginalFiles({only});
         QVERIFY(model.handleArrowKey(ArrowDirection::right, false));
         QVERIFY(model.handleArrowKey(ArrowDirection::down, false));
-        QCOMPARE(model.activeMediaNavigator(), &model.originalMediaNavigator());
-        QCOMPARE(model.originalMediaNavigator().focusedId(), std::optional<QUuid>(only.id));
+        QCOMPARE(model.keyboard().activeMediaNavigator(), &model.keyboard().originalMediaNavigator());
+        QCOMPARE(model.keyboard().originalMediaNavigator().focusedId(), std::optional<QUuid>(only.id));
     }
 
     void revealingAFileFocusesItsList()
@@ -134,12 +134,12 @@ private slots:
         const FCPMediaFile l1 = linkTo("l1.mov", "/x/l1.mov");
         model.shownLibrary().applyOriginalFiles({a});
         model.shownLibrary().applySymlinkedFiles({l1});
-        model.syncMediaNavigatorItems();
-        model.revealMediaFile(l1.url);
+        model.keyboard().syncMediaNavigatorItems();
+        model.keyboard().revealMediaFile(l1.url);
         QCOMPARE(model.fileSelection().selectedMediaFile()->id, l1.id);
         QCOMPARE(model.fileSelection().selectedSymlinkFileIds(), QSet<QUuid>{l1.id});
-        QCOMPARE(model.activeMediaNavigator(), &model.symlinkMediaNavigator());
-        model.revealMediaFile("/nowhere.mov");
+        QCOMPARE(model.keyboard().activeMediaNavigator(), &model.keyboard().symlinkMediaNavigator());
+        model.keyboard().revealMediaFile("/nowhere.mov");
         QCOMPARE(model.fileSelection().selectedMediaFile()->id, l1.id);
         model.fileSelection().selectSymlinkFile(l1.id);
         QCOMPARE(model.fileSelection().selectedSymlinkFileIds(), QSet<QUuid>{l1.id});
@@ -150,8 +150,8 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         const FCPMediaFile a = mediaFile("a.mov");
         model.shownLibrary().applyOriginalFiles({a});
-        model.syncMediaNavigatorItems();
-        model.originalMediaNavigator().syncCurrentIndex(a.id);
+        model.keyboard().syncMediaNavigatorItems();
+        model.keyboard().originalMediaNavigator().syncCurrentIndex(a.id);
         m_rig->model.reset();
         m_rig->clock.advance(500ms);
         drainEvents();

@@ -416,7 +416,7 @@ private slots:
         section->handleLibraryTap(day);
         QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(day));
         QCOMPARE(model.shownLibrary().selectedLibrary()->url, day);
-        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
+        QCOMPARE(model.keyboard().activeKeyboardSection(), FocusSection::library);
         QVERIFY(reached(checked, 1));
         QCOMPARE(checked.last().at(0).toBool(), false);
         // One second later: analysed again.

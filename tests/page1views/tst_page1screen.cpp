@@ -281,11 +281,11 @@ private slots:
         QList<QUuid> shown;
         for (const FCPMediaFile &file : page.originalsList()->listModel().files())
             shown.append(file.id);
-        QTRY_COMPARE(model.originalMediaNavigator().items(), shown);
+        QTRY_COMPARE(model.keyboard().originalMediaNavigator().items(), shown);
         QList<QUuid> linked;
         for (const FCPMediaFile &file : page.symlinksList()->listModel().files())
             linked.append(file.id);
-        QTRY_COMPARE(model.symlinkMediaNavigator().items(), linked);
+        QTRY_COMPARE(model.keyboard().symlinkMediaNavigator().items(), linked);
     }
 
     // The event list walked by keys: a tap on the first event filters the

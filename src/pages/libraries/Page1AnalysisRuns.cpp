@@ -179,7 +179,7 @@ void Page1ViewModel::autoSelectAnalyzedLibrary(QString libraryURL)
                             && std::any_of(self->m_folderStates.folderFileLists().cbegin(), self->m_folderStates.folderFileLists().cend(),
                                            [&](const QList<QString> &list) { return list.contains(url); });
         if (chosen)
-            self->selectLibraryFile(url);
+            self->m_keyboard.selectLibraryFile(url);
         emit self->autoSelectionDecided(url);
     }(self, clock, libraryURL);
 }

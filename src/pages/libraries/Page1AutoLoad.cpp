@@ -61,7 +61,7 @@ void Page1ViewModel::autoLoadLastLibraryIfNeeded()
             self->applyAutoLoadedLibrary(*loaded, path, url);
         } else if (fallback) {
             self->m_shownLibrary.setSelectedFileURL(url);
-            self->m_libraryNavigator.select(url);
+            self->m_keyboard.libraryNavigator().select(url);
         }
         emit self->autoLoadFinished();
     }(QPointer<Page1ViewModel>(this), &store, token, path, *url, fallback);
@@ -86,7 +86,7 @@ void Page1ViewModel::applyAutoLoadedLibrary(const StoredLibraryData &record, con
     m_shownLibrary.setLastHandledLibraryPath(libraryPath);
     m_shownLibrary.setSelectedLibrary(record.info);
     m_shownLibrary.setSelectedFileURL(libraryURL);
-    m_libraryNavigator.select(libraryURL);
+    m_keyboard.libraryNavigator().select(libraryURL);
     applyStoredLibraryRecord(record);
 }
 

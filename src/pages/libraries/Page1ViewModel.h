@@ -1,8 +1,7 @@
 #pragma once
 
 #include "appservices/AnalyticsEvent.h"
-#include "appservices/KeyboardListNavigator.h"
-#include "appservices/KeyboardSectionRoutable.h"
+#include "appservices/KeyboardSectionRelay.h"
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
 #include "core/Debouncer.h"
@@ -21,6 +20,7 @@
 #include "pages/libraries/Page1Enrichment.h"
 #include "pages/libraries/Page1FileSelection.h"
 #include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
 #include "pages/libraries/Page1LibraryCaches.h"
 #include "pages/libraries/Page1LinkMarks.h"
 #include "pages/libraries/Page1ManageMedia.h"
@@ -81,7 +81,7 @@ class Page3SnapshotStorageManager;
 // GUI thread, where it is dropped when the library or selection it was made
 // for is no longer the shown one. Coroutines started here hold the model
 // through a QPointer and end without effect once it is gone.
-class Page1ViewModel : public QObject, public KeyboardSectionRoutable
+class Page1ViewModel : public QObject, public KeyboardSectionRelay
 {
     Q_OBJECT
 public:
@@ -167,8 +167,6 @@ public:
     };
 
 
-    static constexpr std::chrono::milliseconds kLibrarySettle{300};
-    static constexpr std::chrono::milliseconds kMediaSettle{200};
     static constexpr int kConcurrentLibraryAnalyses = 3;
     static constexpr std::chrono::milliseconds kAutoSelectDelay{500};
 
@@ -190,21 +188,18 @@ public:
     Page1FolderStates &folderStates() { return m_folderStates; }
     const Page1FolderStates &folderStates() const { return m_folderStates; }
     Page1StorageUpdates &storageUpdates() { return m_storageUpdates; }
+    Page1Keyboard &keyboard() { return m_keyboard; }
+    const Page1Keyboard &keyboard() const { return m_keyboard; }
 
     // ---- published: the shown library and its media lists ----
-    bool togglePlayback() const { return m_togglePlayback; }
-    bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
     // ---- published: the links' marks ----
     // ---- published: manage-media window, focus ----
-    FocusSection activeKeyboardSection() const { return m_activeKeyboardSection; }
     // ---- published: the monitored folders' libraries ----
     // ---- published: quick scan ----
     bool isQuickScanActive() const { return m_isQuickScanActive; }
     bool showQuickScanCancelAlert() const { return m_showQuickScanCancelAlert; }
     const std::optional<QString> &quickScanMessage() const { return m_quickScanMessage; }
 
-    void setRequestFullScreenToggle(bool value);
-    void setActiveKeyboardSection(FocusSection value);
     void setIsQuickScanActive(bool value);
     void setShowQuickScanCancelAlert(bool value);
     void setQuickScanMessage(std::optional<QString> value);
@@ -212,24 +207,11 @@ public:
     // ---- plain state ----
     QList<QUuid> quickScanAddedFolderIds;
 
-    KeyboardListNavigator<QString> &libraryNavigator() { return m_libraryNavigator; }
-    KeyboardListNavigator<QUuid> &originalMediaNavigator() { return m_originalMediaNavigator; }
-    KeyboardListNavigator<QUuid> &symlinkMediaNavigator() { return m_symlinkMediaNavigator; }
-    KeyboardListNavigator<QUuid> *activeMediaNavigator() const { return m_activeMediaNavigator; }
 
-    // ---- KeyboardSectionRoutable ----
-    bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
-    bool handleSpaceKey() override;
-    bool hasFullScreenCandidate() const override { return m_fileSelection.selectedMediaFile().has_value(); }
-    void toggleFullScreenRequest() override { setRequestFullScreenToggle(!m_requestFullScreenToggle); }
-    QList<SettlingNavigator *> settlingNavigators() const override;
 
     // ---- lists, filter, derived state ----
 
     // ---- selection ----
-    void selectLibraryFile(const QString &url);
-    void revealMediaFile(const QString &url);
-    void syncMediaNavigatorItems();
 
     // ---- monitored folders' libraries ----
 
@@ -358,9 +340,6 @@ public:
     QThreadPool &utilityPool() { return m_utilityPool; }
 
 signals:
-    void togglePlaybackChanged();
-    void requestFullScreenToggleChanged();
-    void activeKeyboardSectionChanged();
     void isQuickScanActiveChanged();
     void showQuickScanCancelAlertChanged();
     void quickScanMessageChanged();
@@ -425,7 +404,6 @@ private:
     };
     void handleLibraryVolumeMounted();
     void handleMonitoredVolumeUnmounted();
-    void configureNavigators();
     void storeLinkResolution(const QString &libraryPath, const LinkResolutionResult &result);
     QCoro::Task<> runRefreshAfterRelink(CancellationToken task, FCPLibraryInfo library);
     QCoro::Task<> runRelinkResults(CancellationToken task, QSet<QUuid> relinkedIds,
@@ -450,16 +428,10 @@ private:
     Page1LibraryCaches m_libraryCaches;
     Page1FolderStates m_folderStates;
     Page1StorageUpdates m_storageUpdates;
-    bool m_togglePlayback = false;
-    bool m_requestFullScreenToggle = false;
+    Page1Keyboard m_keyboard;
 
 
 
-    FocusSection m_activeKeyboardSection = FocusSection::library;
-    KeyboardListNavigator<QString> m_libraryNavigator;
-    KeyboardListNavigator<QUuid> m_originalMediaNavigator;
-    KeyboardListNavigator<QUuid> m_symlinkMediaNavigator;
-    KeyboardListNavigator<QUuid> *m_activeMediaNavigator = nullptr;
 
 
     bool m_isQuickScanActive = false;

@@ -437,8 +437,8 @@ void FolderSection::handleLibraryTap(const QString &url)
     if (state != LibraryAnalysisState::completed && state != LibraryAnalysisState::stored)
         return;
     model.shownLibrary().setSelectedFileURL(url);
-    model.libraryNavigator().select(url);
-    model.setActiveKeyboardSection(FocusSection::library);
+    model.keyboard().libraryNavigator().select(url);
+    model.keyboard().setActiveKeyboardSection(FocusSection::library);
     const std::optional<StoredLibraryData> record = recordOf(url);
     if (!record)
         return;

@@ -472,8 +472,8 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     m_body->addWidget(m_list);
     root->addWidget(m_body, 1);
 
-    KeyboardNavigableModifier::install(m_list, m_model.libraryNavigator());
-    new NavigableScrollView(m_list, m_model.libraryNavigator(),
+    KeyboardNavigableModifier::install(m_list, m_model.keyboard().libraryNavigator());
+    new NavigableScrollView(m_list, m_model.keyboard().libraryNavigator(),
                             std::function<QModelIndex(const QString &)>(
                                 [this](const QString &url) { return m_listModel.indexOfLibrary(url); }));
 

@@ -176,18 +176,18 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
 
     m_lists = new QWidget(m_mediaCard);
     m_originals = new MediaFileListSection(QStringLiteral("original_files"), QStringLiteral("film.stack"),
-                                           &m_model.originalMediaNavigator(), m_services.sizeLoader, m_services.files,
+                                           &m_model.keyboard().originalMediaNavigator(), m_services.sizeLoader, m_services.files,
                                            m_lists);
     m_symlinks = new MediaFileListSection(QStringLiteral("symbolic_link_files"), QStringLiteral("externaldrive"),
-                                          &m_model.symlinkMediaNavigator(), m_services.sizeLoader, m_services.files,
+                                          &m_model.keyboard().symlinkMediaNavigator(), m_services.sizeLoader, m_services.files,
                                           m_lists);
     m_listDivider = new HorizontalDraggableDivider(binding("listRatio"), DividerLimits{0.15, 0.85, std::nullopt, 10}, 1.0,
                                                    12, m_lists);
     connect(m_originals, &MediaFileListSection::fileTapped, this,
-            [this](const FCPMediaFile &file) { m_model.revealMediaFile(file.url); });
+            [this](const FCPMediaFile &file) { m_model.keyboard().revealMediaFile(file.url); });
     connect(m_symlinks, &MediaFileListSection::fileTapped, this, [this](const FCPMediaFile &file) {
         m_model.fileSelection().selectSymlinkFile(file.id);
-        m_model.revealMediaFile(file.url);
+        m_model.keyboard().revealMediaFile(file.url);
     });
 
     // ---- the model's changes ----
@@ -205,7 +205,7 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
         m_symlinks->listModel().rowsChanged(ids);
     });
     connect(&m_model.shownLibrary(), &Page1ShownLibrary::mediaFilterChanged, this, [this] {
-        m_model.syncMediaNavigatorItems();
+        m_model.keyboard().syncMediaNavigatorItems();
         refreshFilterButtons();
     });
     connect(&m_model.shownLibrary(), &Page1ShownLibrary::selectedLibraryChanged, this, &Page1ContentView::handleSelectedLibraryChanged);
@@ -219,10 +219,10 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
         m_player->setSelectedFile(m_model.fileSelection().selectedMediaFile());
         m_infoPanel->setSelectedFile(m_model.fileSelection().selectedMediaFile());
     });
-    connect(&m_model, &Page1ViewModel::togglePlaybackChanged, this,
-            [this] { m_player->setTogglePlaybackFlag(m_model.togglePlayback()); });
-    connect(&m_model, &Page1ViewModel::requestFullScreenToggleChanged, this,
-            [this] { m_player->setRequestFullScreenFlag(m_model.requestFullScreenToggle()); });
+    connect(&m_model.keyboard(), &Page1Keyboard::togglePlaybackChanged, this,
+            [this] { m_player->setTogglePlaybackFlag(m_model.keyboard().togglePlayback()); });
+    connect(&m_model.keyboard(), &Page1Keyboard::requestFullScreenToggleChanged, this,
+            [this] { m_player->setRequestFullScreenFlag(m_model.keyboard().requestFullScreenToggle()); });
     connect(&m_model, &Page1ViewModel::isQuickScanActiveChanged, this, &Page1ContentView::refreshQuickScan);
     connect(&m_model, &Page1ViewModel::showQuickScanCancelAlertChanged, this,
             &Page1ContentView::presentQuickScanAlerts);
@@ -384,7 +384,7 @@ void Page1ContentView::syncNavigatorsIfListsChanged()
         return;
     m_originalsKey = originals;
     m_symlinksKey = links;
-    m_model.syncMediaNavigatorItems();
+    m_model.keyboard().syncMediaNavigatorItems();
 }
 
 void Page1ContentView::refreshFilterButtons()
@@ -466,7 +466,7 @@ void Page1ContentView::presentFullScreenPreview(const std::optional<FCPMediaFile
     QWidget *content = makeFullScreenMediaView(*file, all,
                                                [page, weakPanel](const FCPMediaFile &shownLast) {
                                                    if (page)
-                                                       page->revealMediaFile(shownLast.url);
+                                                       page->keyboard().revealMediaFile(shownLast.url);
                                                    if (weakPanel)
                                                        weakPanel->close();
                                                },
@@ -600,7 +600,7 @@ void Page1ContentView::showEvent(QShowEvent *event)
     if (m_services.profiler)
         m_services.profiler->mark(QStringLiteral("page1.firstMount"));
     m_model.observeVolumeEvents();
-    m_model.syncMediaNavigatorItems();
+    m_model.keyboard().syncMediaNavigatorItems();
     if (m_services.menuCommands && m_commands.isEmpty()) {
         AppMenuCommandBus &bus = *m_services.menuCommands;
         m_commands.append(connect(&bus, &AppMenuCommandBus::addLibrary, this, &Page1ContentView::handleAddLibraryCommand));
