@@ -74,8 +74,8 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         showLibrary();
-        QSignalSpy finished(&model, &Page1ViewModel::mountStateRecheckFinished);
-        model.recheckMountStates();
+        QSignalSpy finished(&model.linkChecks(), &Page1LinkChecks::mountStateRecheckFinished);
+        model.linkChecks().recheckMountStates();
         QVERIFY(reached(finished, 1));
         QCOMPARE(model.linkMarks().unmountedVolumeSymlinkIds(), QSet<QUuid>{m_unmounted.id});
         QCOMPARE(model.linkMarks().unmountedVolumeNames().value(m_unmounted.id), QStringLiteral("Offline"));
@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(model.linkMarks().validSymlinkCount(), std::optional<qint64>(2)); // healthy and the relative one
 
         m_rig->volumeInfo.setMounted(m_rig->media, false);
-        model.recheckMountStates();
+        model.linkChecks().recheckMountStates();
         QVERIFY(reached(finished, 2));
         QCOMPARE(model.linkMarks().unmountedVolumeSymlinkIds(), (QSet<QUuid>{m_healthy.id, m_missing.id, m_unmounted.id}));
         QCOMPARE(model.linkMarks().unmountedVolumeNames().value(m_healthy.id), QStringLiteral("Media"));
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(batch.librarySync, QStringList{m_library});
 
         m_rig->volumeInfo.setMounted(m_rig->media, true);
-        model.recheckMountStates();
+        model.linkChecks().recheckMountStates();
         QVERIFY(reached(finished, 3));
         QCOMPARE(model.linkMarks().unmountedVolumeSymlinkIds(), QSet<QUuid>{m_unmounted.id});
         // The quick classification reads no file: a link that was unmounted
@@ -113,12 +113,12 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         showLibrary();
         m_rig->volumeInfo.setMounted(m_rig->media, false);
-        QSignalSpy finished(&model, &Page1ViewModel::mountStateRecheckFinished);
+        QSignalSpy finished(&model.linkChecks(), &Page1LinkChecks::mountStateRecheckFinished);
         {
             // The recheck cannot end before the selection changes, even on
             // a pool that runs it at once.
             GlobalPoolBlocker blocker;
-            model.recheckMountStates();
+            model.linkChecks().recheckMountStates();
             FCPLibraryInfo other;
             other.url = m_rig->env.root() + "/Other.fcpbundle";
             model.shownLibrary().setSelectedLibrary(other);
@@ -132,11 +132,11 @@ private slots:
     void aRecheckNeedsLinksAndNoRunningCheck()
     {
         Page1ViewModel &model = *m_rig->model;
-        QSignalSpy finished(&model, &Page1ViewModel::mountStateRecheckFinished);
-        model.recheckMountStates(); // no links shown
+        QSignalSpy finished(&model.linkChecks(), &Page1LinkChecks::mountStateRecheckFinished);
+        model.linkChecks().recheckMountStates(); // no links shown
         showLibrary();
         model.linkMarks().setIsCheckingBrokenSymlinks(true);
-        model.recheckMountStates();
+        model.linkChecks().recheckMountStates();
         drainEvents();
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
@@ -150,14 +150,14 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         showLibrary();
         model.linkMarks().setUnmountedVolumeSymlinkIds({m_unmounted.id});
-        QSignalSpy finished(&model, &Page1ViewModel::linkResolutionRescanFinished);
-        model.rescanLinkResolution(links(), {m_missing.id}, m_library);
+        QSignalSpy finished(&model.linkChecks(), &Page1LinkChecks::linkResolutionRescanFinished);
+        model.linkChecks().rescanLinkResolution(links(), {m_missing.id}, m_library);
         QVERIFY(reached(finished, 1));
         QCOMPARE(model.linkMarks().unmountedVolumeNames().value(m_unmounted.id), QStringLiteral("Offline"));
         QCOMPARE(model.linkMarks().validSymlinkCount(), std::optional<qint64>(2));
         QCOMPARE(m_rig->store.libraryData(m_library)->validSymlinkCount, std::optional<qint64>(99));
 
-        model.rescanLinkResolution(links(), {}, m_library); // the missing one now counts as healthy
+        model.linkChecks().rescanLinkResolution(links(), {}, m_library); // the missing one now counts as healthy
         QVERIFY(reached(finished, 2));
         QVERIFY(model.linkMarks().brokenSymlinkIds().isEmpty());
         QCOMPARE(m_rig->store.libraryData(m_library)->validSymlinkCount, std::optional<qint64>(3));
@@ -167,18 +167,18 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         showLibrary();
-        QSignalSpy finished(&model, &Page1ViewModel::linkResolutionRescanFinished);
+        QSignalSpy finished(&model.linkChecks(), &Page1LinkChecks::linkResolutionRescanFinished);
         {
             // Held, the rescan cannot end before the list changes.
             GlobalPoolBlocker blocker(model.utilityPool());
-            model.rescanLinkResolution(links(), {}, m_library);
+            model.linkChecks().rescanLinkResolution(links(), {}, m_library);
             model.shownLibrary().applySymlinkedFiles({m_relative, m_unmounted, m_missing, m_healthy}); // same files, other order
         }
         QVERIFY(reached(finished, 1));
         QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{m_missing.id});
         QVERIFY(model.linkMarks().unmountedVolumeSymlinkIds().isEmpty());
 
-        model.rescanLinkResolution({}, {}, m_library); // cancels and starts nothing
+        model.linkChecks().rescanLinkResolution({}, {}, m_library); // cancels and starts nothing
         drainEvents();
         QCOMPARE(finished.size(), 1);
     }
@@ -194,12 +194,12 @@ private slots:
             {m_healthy.id, {"0 bytes", 0, std::nullopt}},
             {m_missing.id, {"2 KB", 2048, QDateTime(QDate(2026, 2, 2), QTime(9, 0), Qt::UTC)}},
             {known.id, {"9 KB", 9000, std::nullopt}}};
-        QSignalSpy applied(&model, &Page1ViewModel::symlinkSizesApplied);
-        QSignalSpy rows(&model, &Page1ViewModel::symlinkRowsChanged);
+        QSignalSpy applied(&model.linkChecks(), &Page1LinkChecks::symlinkSizesApplied);
+        QSignalSpy rows(&model.linkChecks(), &Page1LinkChecks::symlinkRowsChanged);
         QSignalSpy announced(&m_rig->bus, &Page1EventBus::storageUpdated);
         QList<FCPMediaFile> shown = model.shownLibrary().symlinkedFiles();
         std::optional<FCPLibraryInfo> library = model.shownLibrary().selectedLibrary();
-        model.applyLoadedSymlinkSizes(shown, sizes, library);
+        model.linkChecks().applyLoadedSymlinkSizes(shown, sizes, library);
         QVERIFY(reached(applied, 1));
         QCOMPARE(model.shownLibrary().symlinkedFiles().at(0).sizeBytes, -1);
         QCOMPARE(model.shownLibrary().symlinkedFiles().at(1).sizeBytes, 2048);
@@ -218,7 +218,7 @@ private slots:
         model.shownLibrary().setSelectedLibrary(recordOf(m_library, {}, {}).info);
         model.shownLibrary().applySymlinkedFiles({m_missing});
         QHash<QUuid, SymlinkSizeLoader::LoadedSizeInfo> sizes{{m_missing.id, {"2 KB", 2048, std::nullopt}}};
-        QSignalSpy applied(&model, &Page1ViewModel::symlinkSizesApplied);
+        QSignalSpy applied(&model.linkChecks(), &Page1LinkChecks::symlinkSizesApplied);
         QList<FCPMediaFile> shown = model.shownLibrary().symlinkedFiles();
         std::optional<FCPLibraryInfo> library = model.shownLibrary().selectedLibrary();
         // The merge cannot end before the selection changes.
@@ -232,7 +232,7 @@ private slots:
                     gate.acquire();
                 });
             busy.acquire(threads);
-            model.applyLoadedSymlinkSizes(shown, sizes, library);
+            model.linkChecks().applyLoadedSymlinkSizes(shown, sizes, library);
             const QString other = m_rig->env.root() + "/Other.fcpbundle";
             model.shownLibrary().setSelectedLibrary(recordOf(other, {}, {}).info);
             gate.release(threads);
@@ -247,16 +247,16 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         model.shownLibrary().setSelectedLibrary(recordOf(m_library, {}, {}).info);
-        QSignalSpy refreshed(&model, &Page1ViewModel::symlinkAttributesRefreshed);
+        QSignalSpy refreshed(&model.linkChecks(), &Page1LinkChecks::symlinkAttributesRefreshed);
         FCPMediaFile measured = m_healthy;
         measured.sizeBytes = 1000;
         model.shownLibrary().applySymlinkedFiles({measured});
-        model.refreshSymlinkSizes(); // no unknown size: nothing starts
+        model.linkChecks().refreshSymlinkSizes(); // no unknown size: nothing starts
         drainEvents();
         QCOMPARE(refreshed.size(), 0);
 
         model.shownLibrary().applySymlinkedFiles({m_healthy});
-        model.refreshSymlinkSizes();
+        model.linkChecks().refreshSymlinkSizes();
         QVERIFY(reached(refreshed, 1));
         QCOMPARE(model.shownLibrary().symlinkedFiles().at(0).sizeBytes, 1000);
         QCOMPARE(m_rig->store.libraryData(m_library)->symbolicLinkFiles->size(), 1);

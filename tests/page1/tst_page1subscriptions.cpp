@@ -21,9 +21,9 @@ private slots:
     {
         Page1Rig rig;
         Page1ViewModel &model = rig.makeModel();
-        QSignalSpy redraws(&model, &Page1ViewModel::volumeStateChanged);
-        model.observeVolumeEvents();
-        model.observeVolumeEvents(); // replaces: one handler per event
+        QSignalSpy redraws(&model.volumeEvents(), &Page1VolumeEvents::volumeStateChanged);
+        model.volumeEvents().observeVolumeEvents();
+        model.volumeEvents().observeVolumeEvents(); // replaces: one handler per event
         for (int i = 0; i < 3; ++i) {
             emit rig.manager->volumeUnmounted(rig.media);
             rig.clock.advance(200ms);
@@ -38,10 +38,10 @@ private slots:
     {
         Page1Rig rig;
         Page1ViewModel &model = rig.makeModel();
-        QSignalSpy redraws(&model, &Page1ViewModel::volumeStateChanged);
-        model.observeVolumeEvents();
+        QSignalSpy redraws(&model.volumeEvents(), &Page1VolumeEvents::volumeStateChanged);
+        model.volumeEvents().observeVolumeEvents();
         model.cancelAllTasks();
-        QVERIFY(!model.isObservingVolumeEvents());
+        QVERIFY(!model.volumeEvents().isObservingVolumeEvents());
         emit rig.manager->volumeUnmounted(rig.media);
         rig.clock.advance(1s);
         QCOMPARE(redraws.size(), 0);
@@ -57,7 +57,7 @@ private slots:
         drainEvents();
         QVERIFY(model.folderStates().folderStorageData().value(folder).contains(library));
 
-        model.observeVolumeEvents();
+        model.volumeEvents().observeVolumeEvents();
         emit rig.manager->volumeUnmounted(rig.media);
         rig.clock.advance(500ms);
         QCOMPARE(redraws.size(), 1);
@@ -72,8 +72,8 @@ private slots:
         link.sizeBytes = 10;
         model.shownLibrary().applySymlinkedFiles({link});
         model.linkMarks().setUnmountedVolumeSymlinkIds({link.id});
-        QSignalSpy rechecked(&model, &Page1ViewModel::mountStateRecheckFinished);
-        model.observeVolumeEvents();
+        QSignalSpy rechecked(&model.linkChecks(), &Page1LinkChecks::mountStateRecheckFinished);
+        model.volumeEvents().observeVolumeEvents();
         emit rig.watcher.volumeMounted(rig.media);
         emit rig.watcher.volumeMounted(rig.media);
         rig.clock.advance(500ms);

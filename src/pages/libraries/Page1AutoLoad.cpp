@@ -98,7 +98,7 @@ void Page1ViewModel::applyStoredLibraryRecord(const StoredLibraryData &record)
     m_shownLibrary.setIsLoadingOriginals(false);
     m_shownLibrary.setIsLoadingSymlinks(false);
     m_linkMarks.applyStoredLinkMarks(record);
-    rescanLinkResolution(m_shownLibrary.symlinkedFiles(), m_linkMarks.brokenSymlinkIds(), record.info.url);
+    m_linkChecks.rescanLinkResolution(m_shownLibrary.symlinkedFiles(), m_linkMarks.brokenSymlinkIds(), record.info.url);
     if (m_libraryPipelineTask) {
         m_libraryPipelineTask->cancel();
         m_libraryPipelineTask.reset();

@@ -64,8 +64,7 @@ void Page1FileSelection::selectMediaFile(const QUuid &id, bool fromSymlinks)
     setSelectedSymlinkFileIds(file.isSymlink ? QSet<QUuid>{id} : QSet<QUuid>{});
     const QUuid token = QUuid::createUuid();
     m_mediaSelectionToken = token;
-    const std::optional<FCPLibraryInfo> &library = m_shownLibrary.selectedLibrary();
-    const std::optional<QString> libraryPath = library ? std::optional<QString>(library->url) : std::nullopt;
+    const std::optional<QString> libraryPath = m_shownLibrary.selectedLibraryPath();
     // A relative target resolves against the link's own folder, not the
     // process's working folder.
     const QString probe = file.isSymlink && file.symlinkTarget ? *resolvedLinkTarget(file) : file.url;

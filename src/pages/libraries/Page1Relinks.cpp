@@ -1,5 +1,7 @@
 #include "pages/libraries/Page1ViewModel.h"
 
+#include "core/TaskSlot.h"
+
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
 #include "crossindex/CrossAnalysisService.h"

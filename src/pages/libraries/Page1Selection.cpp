@@ -1,5 +1,7 @@
 #include "pages/libraries/Page1ViewModel.h"
 
+#include "core/TaskSlot.h"
+
 #include "appservices/AppPreferences.h"
 #include "bootstrap/FirstPaintGates.h"
 #include "core/AnalysisTaskManager.h"
@@ -51,8 +53,7 @@ void Page1ViewModel::selectLibrary(std::optional<FCPLibraryInfo> library, bool f
         m_manageMedia.discardModel();
     if (m_libraryPipelineTask)
         m_libraryPipelineTask->cancel();
-    if (m_rescanLinkResolutionTask)
-        m_rescanLinkResolutionTask->cancel();
+    m_linkChecks.cancelRescan();
     if (m_services.cancelMetadataPreloads)
         m_services.cancelMetadataPreloads();
     // The page-1 pipeline of the library left behind stops; an add-folder
@@ -119,7 +120,7 @@ void Page1ViewModel::loadLibraryCacheFirst(const StoredLibraryData &stored)
         m_libraryPipelineTask->cancel();
         m_libraryPipelineTask.reset();
     }
-    rescanLinkResolution(m_shownLibrary.symlinkedFiles(), m_linkMarks.brokenSymlinkIds(), stored.info.url);
+    m_linkChecks.rescanLinkResolution(m_shownLibrary.symlinkedFiles(), m_linkMarks.brokenSymlinkIds(), stored.info.url);
 
     // Queued: it runs after the views have taken the lists' change signals.
     if (gateToken) {

@@ -31,6 +31,11 @@ public:
 
     const std::optional<FCPLibraryInfo> &selectedLibrary() const { return m_selectedLibrary; }
     const std::optional<QString> &selectedFileURL() const { return m_selectedFileURL; }
+    // The selected library's path; nothing without a selected library.
+    std::optional<QString> selectedLibraryPath() const
+    {
+        return m_selectedLibrary ? std::optional<QString>(m_selectedLibrary->url) : std::nullopt;
+    }
     const QList<FCPMediaFile> &originalFiles() const { return m_originalFiles; }
     const QList<FCPMediaFile> &symlinkedFiles() const { return m_symlinkedFiles; }
     const QList<FCPMediaFile> &filteredOriginalFiles() const { return m_filteredOriginalFiles; }

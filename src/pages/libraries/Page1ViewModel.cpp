@@ -1,5 +1,7 @@
 #include "pages/libraries/Page1ViewModel.h"
 
+#include "core/TaskSlot.h"
+
 #include "appservices/AppPreferences.h"
 #include "core/Log.h"
 #include "core/ParallelMap.h"
@@ -43,7 +45,12 @@ Page1ViewModel::Page1ViewModel(Services services, QObject *parent)
                      m_shownLibrary, m_enrichment),
       m_storageUpdates(m_services.eventBus, m_services.clock,
                        {m_shownLibrary, m_linkMarks, m_fileSelection, m_folderStates, m_manageMedia}),
-      m_keyboard(m_services.clock, {m_shownLibrary, m_fileSelection, m_folderStates})
+      m_keyboard(m_services.clock, {m_shownLibrary, m_fileSelection, m_folderStates}),
+      m_linkChecks({m_services.clock, m_services.libraryStore, m_services.dirtyQueue, m_services.eventBus,
+                    m_services.sizeLoader, m_utilityPool},
+                   m_shownLibrary, m_linkMarks),
+      m_volumeEvents({m_services.clock, m_services.monitoredFolders, m_services.sizeLoader, m_services.libraryWatcher},
+                     m_linkChecks, m_linkMarks)
 {
     m_utilityPool.setMaxThreadCount(2);
     m_utilityPool.setThreadPriority(QThread::LowPriority);
@@ -78,23 +85,12 @@ void Page1ViewModel::setQuickScanMessage(std::optional<QString> value)
 
 // ---- tasks ---------------------------------------------------------------------------------
 
-void Page1ViewModel::replaceTask(std::optional<CancellationToken> &slot, const CancellationToken &token)
-{
-    if (slot)
-        slot->cancel();
-    slot = token;
-}
-
 void Page1ViewModel::cancelAllTasks()
 {
-    for (std::optional<CancellationToken> *slot :
-         {&m_libraryPipelineTask, &m_rescanLinkResolutionTask, &m_mountStateRecheckTask, &m_refreshSizeTask,
-          &m_refreshRelinkTask}) {
-        if (*slot)
-            (*slot)->cancel();
-        slot->reset();
-    }
-    m_volumeSubscriptions.reset();
+    for (std::optional<CancellationToken> *slot : {&m_libraryPipelineTask, &m_refreshRelinkTask})
+        cancelTask(*slot);
+    m_linkChecks.cancelTasks();
+    m_volumeEvents.stopObserving();
 }
 
 } // namespace rc

@@ -21,12 +21,14 @@
 #include "pages/libraries/Page1FileSelection.h"
 #include "pages/libraries/Page1FolderStates.h"
 #include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1LinkChecks.h"
 #include "pages/libraries/Page1LibraryCaches.h"
 #include "pages/libraries/Page1LinkMarks.h"
 #include "pages/libraries/Page1ManageMedia.h"
 #include "pages/libraries/Page1RecordAnnouncements.h"
 #include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/Page1StorageUpdates.h"
+#include "pages/libraries/Page1VolumeEvents.h"
 #include "pages/libraries/Page1Types.h"
 #include "pages/libraries/StaleLocationPrune.h"
 #include "relink/RelinkModes.h"
@@ -190,6 +192,8 @@ public:
     Page1StorageUpdates &storageUpdates() { return m_storageUpdates; }
     Page1Keyboard &keyboard() { return m_keyboard; }
     const Page1Keyboard &keyboard() const { return m_keyboard; }
+    Page1LinkChecks &linkChecks() { return m_linkChecks; }
+    Page1VolumeEvents &volumeEvents() { return m_volumeEvents; }
 
     // ---- published: the shown library and its media lists ----
     // ---- published: the links' marks ----
@@ -220,19 +224,6 @@ public:
     QCoro::Task<> runFolderUsageStep(QString libraryURL, QList<QString> folderURLs);
 
     // ---- link sizes and marks ----
-    void refreshSymlinkSizes();
-    void handleSymlinkSizeBatch();
-    QCoro::Task<> refreshSymlinkAttributes(QList<FCPMediaFile> links);
-    QCoro::Task<> applyLoadedSymlinkSizes(QList<FCPMediaFile> links,
-                                          QHash<QUuid, SymlinkSizeLoader::LoadedSizeInfo> sizes,
-                                          std::optional<FCPLibraryInfo> library);
-    void recheckMountStates();
-    QCoro::Task<> runMountStateRecheck(QList<FCPMediaFile> links, QSet<QUuid> brokenIds,
-                                       std::optional<QString> libraryPath);
-    void rescanLinkResolution(QList<FCPMediaFile> links, QSet<QUuid> knownBroken, QString libraryPath);
-    QCoro::Task<> runLinkResolutionRescan(QList<FCPMediaFile> links, QSet<QUuid> knownBroken, QList<QUuid> ids,
-                                          QSet<QUuid> unmountedBefore, QSet<QUuid> brokenBefore,
-                                          std::optional<QString> libraryPath);
 
     // ---- record announcements and folder pruning ----
 
@@ -295,13 +286,6 @@ public:
     void handleRenderCacheDeleted();
     static FCPLibraryInfo clearingRenderStats(const FCPLibraryInfo &info);
 
-    // The volume and size subscriptions of the page's appearance; a second
-    // call replaces them. cancelAllTasks ends them.
-    void observeVolumeEvents();
-    bool isObservingVolumeEvents() const { return m_volumeSubscriptions != nullptr; }
-    static constexpr std::chrono::milliseconds kVolumeEventDebounce{500};
-    static constexpr std::chrono::milliseconds kSizeBatchDebounce{200};
-
     // Ends the volume subscriptions and every task the model keeps a handle
     // of; the creation's subscriptions stay.
     void cancelAllTasks();
@@ -344,20 +328,10 @@ signals:
     void showQuickScanCancelAlertChanged();
     void quickScanMessageChanged();
 
-    // The link rows whose record changed in place (sizes filled in, a
-    // refresh): the views repaint those rows instead of the whole list.
-    void symlinkRowsChanged(const QSet<QUuid> &ids);
-    // Markers of finished background work, for tests and views.
-    void mountStateRecheckFinished();
-    void linkResolutionRescanFinished();
-    void symlinkSizesApplied();
-    void symlinkAttributesRefreshed();
     // An asynchronous auto-load has applied or dropped its result.
     void autoLoadFinished();
     // A relink or externalization follow-up has run to its end.
     void relinkFollowUpFinished();
-    // Volume badges may have changed (a monitored volume went away).
-    void volumeStateChanged();
     // A reanalysis of the selected library has ended (also cancelled).
     void reanalysisFinished(const QString &libraryPath);
     // An add operation has run its finishing step.
@@ -388,32 +362,12 @@ private:
             QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = T(); });
     }
 
-    // The four debounced subscriptions of observeVolumeEvents; they end
-    // with this value.
-    struct VolumeSubscriptions {
-        Debouncer libraryVolumeMounted;
-        Debouncer monitoredVolumeMounted;
-        Debouncer monitoredVolumeUnmounted;
-        Debouncer sizeBatchCompleted;
-        QList<QMetaObject::Connection> connections;
-        ~VolumeSubscriptions()
-        {
-            for (const QMetaObject::Connection &connection : std::as_const(connections))
-                QObject::disconnect(connection);
-        }
-    };
-    void handleLibraryVolumeMounted();
-    void handleMonitoredVolumeUnmounted();
-    void storeLinkResolution(const QString &libraryPath, const LinkResolutionResult &result);
     QCoro::Task<> runRefreshAfterRelink(CancellationToken task, FCPLibraryInfo library);
     QCoro::Task<> runRelinkResults(CancellationToken task, QSet<QUuid> relinkedIds,
                                    QHash<QUuid, QString> newTargets, std::function<void()> completion,
                                    FCPLibraryInfo library);
     QCoro::Task<QStringList> syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,
                                               const std::optional<StoredLibraryData> &old, QStringList paths);
-    void applyRefreshedAttributes(const QList<FCPMediaFile> &links, const QList<FCPMediaFile> &reread,
-                                  const std::optional<QString> &libraryAtStart);
-    void replaceTask(std::optional<CancellationToken> &slot, const CancellationToken &token);
     // Forgets the stored libraries under a folder just registered that no
     // other monitored entry covers.
     void purgeLibrariesUnderRegisteredFolder(const QString &folderPath, const QUuid &registeredId);
@@ -429,6 +383,8 @@ private:
     Page1FolderStates m_folderStates;
     Page1StorageUpdates m_storageUpdates;
     Page1Keyboard m_keyboard;
+    Page1LinkChecks m_linkChecks;
+    Page1VolumeEvents m_volumeEvents;
 
 
 
@@ -440,9 +396,6 @@ private:
 
     // Task handles: a new task cancels the one it replaces.
     std::optional<CancellationToken> m_libraryPipelineTask;
-    std::optional<CancellationToken> m_rescanLinkResolutionTask;
-    std::optional<CancellationToken> m_mountStateRecheckTask;
-    std::optional<CancellationToken> m_refreshSizeTask;
     std::optional<CancellationToken> m_refreshRelinkTask;
     std::optional<CancellationToken> m_quickScanTask;
     std::optional<AddOperation> m_addFolderPipelineTask;
@@ -451,7 +404,6 @@ private:
     int m_runningAddPipelines = 0;
     std::optional<QUuid> m_autoLoadLastLibraryToken;
 
-    std::unique_ptr<VolumeSubscriptions> m_volumeSubscriptions;
 };
 
 } // namespace rc

@@ -201,7 +201,7 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
     for (auto signal : {&Page1FileSelection::selectedMediaFileChanged, &Page1FileSelection::selectedSymlinkFileIdsChanged,
                         &Page1FileSelection::missingFileIdsChanged})
         connect(&m_model.fileSelection(), signal, this, &Page1ContentView::refreshMediaLists);
-    connect(&m_model, &Page1ViewModel::symlinkRowsChanged, this, [this](const QSet<QUuid> &ids) {
+    connect(&m_model.linkChecks(), &Page1LinkChecks::symlinkRowsChanged, this, [this](const QSet<QUuid> &ids) {
         m_symlinks->listModel().rowsChanged(ids);
     });
     connect(&m_model.shownLibrary(), &Page1ShownLibrary::mediaFilterChanged, this, [this] {
@@ -238,7 +238,7 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
         connect(&prefs, signal, this, &Page1ContentView::relayout);
     connect(&prefs, &AppPreferences::isPreviewSectionHiddenChanged, this, &Page1ContentView::relayout);
 
-    m_lastLibraryPath = m_model.shownLibrary().selectedLibrary() ? std::optional<QString>(m_model.shownLibrary().selectedLibrary()->url) : std::nullopt;
+    m_lastLibraryPath = m_model.shownLibrary().selectedLibraryPath();
     m_info->setLibrary(m_model.shownLibrary().selectedLibrary());
     m_player->setSelectedFile(m_model.fileSelection().selectedMediaFile());
     m_infoPanel->setSelectedFile(m_model.fileSelection().selectedMediaFile());
@@ -420,8 +420,7 @@ void Page1ContentView::handleSelectedLibraryChanged()
     m_info->setLibrary(m_model.shownLibrary().selectedLibrary());
     refreshFilterButtons();
     refreshMediaLists();
-    const std::optional<QString> path =
-        m_model.shownLibrary().selectedLibrary() ? std::optional<QString>(m_model.shownLibrary().selectedLibrary()->url) : std::nullopt;
+    const std::optional<QString> path = m_model.shownLibrary().selectedLibraryPath();
     if (path == m_lastLibraryPath)
         return;
     m_lastLibraryPath = path;
@@ -599,7 +598,7 @@ void Page1ContentView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_services.profiler)
         m_services.profiler->mark(QStringLiteral("page1.firstMount"));
-    m_model.observeVolumeEvents();
+    m_model.volumeEvents().observeVolumeEvents();
     m_model.keyboard().syncMediaNavigatorItems();
     if (m_services.menuCommands && m_commands.isEmpty()) {
         AppMenuCommandBus &bus = *m_services.menuCommands;
