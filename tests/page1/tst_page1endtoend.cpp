@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(model().linkMarks().brokenSymlinkIds().size(), 1);
 
         // The manage-media window relinks the broken link.
-        QSignalSpy followed(&model(), &Page1ViewModel::relinkFollowUpFinished);
+        QSignalSpy followed(&model().relinks(), &Page1Relinks::relinkFollowUpFinished);
         const auto linkNamed = [&](const QString &name) {
             const QList<FCPMediaFile> &links = model().shownLibrary().symlinkedFiles();
             return *std::find_if(links.cbegin(), links.cend(), [&](const FCPMediaFile &f) { return f.name == name; });
@@ -175,7 +175,7 @@ private slots:
         const FCPMediaFile gone = linkNamed("gone.mov");
         QFile::remove(gone.url);
         QVERIFY(QFile::link(media + "/Clips/found.mov", gone.url));
-        model().applyRelinkResults({gone.id}, {{gone.id, media + "/Clips/found.mov"}}, {});
+        model().relinks().applyRelinkResults({gone.id}, {{gone.id, media + "/Clips/found.mov"}}, {});
         QVERIFY(reached(followed, 1));
         QVERIFY(model().linkMarks().brokenSymlinkIds().isEmpty());
 
@@ -185,7 +185,7 @@ private slots:
         QDir().mkpath(QFileInfo(outside).path());
         QVERIFY(QFile::rename(original.url, outside));
         QVERIFY(QFile::link(outside, original.url));
-        model().applyExternalizedFiles({{original.id, outside}}, {original.id}, {});
+        model().relinks().applyExternalizedFiles({{original.id, outside}}, {original.id}, {});
         QVERIFY(reached(followed, 2));
         QVERIFY(model().shownLibrary().originalFiles().isEmpty());
         QCOMPARE(model().shownLibrary().symlinkedFiles().size(), 4);

@@ -299,13 +299,13 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         int completions = 0;
-        model.applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
+        model.relinks().applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
         QCOMPARE(completions, 1);
         model.shownLibrary().setSelectedLibrary(recordOf("/L.fcpbundle", {}, {}).info);
-        model.applyExternalizedFiles({}, {}, [&] { ++completions; });
+        model.relinks().applyExternalizedFiles({}, {}, [&] { ++completions; });
         QCOMPARE(completions, 2);
         // Handed on: ids none of which is an original only complete.
-        model.applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
+        model.relinks().applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
         QCOMPARE(completions, 2);
         drainEvents();
         QCOMPARE(completions, 3);

@@ -106,8 +106,8 @@ private slots:
         model.linkMarks().setUnmountedVolumeSymlinkIds({gone});
         model.linkMarks().setUnmountedVolumeNames({{gone, QStringLiteral("Media")}});
         int completions = 0;
-        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
-        model.applyRelinkResults({gone}, {}, [&] { ++completions; });
+        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
+        model.relinks().applyRelinkResults({gone}, {}, [&] { ++completions; });
         QVERIFY(reached(finished, 1));
         QCOMPARE(completions, 1);
         QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{shown.id});
@@ -139,8 +139,8 @@ private slots:
         QFile::remove(library.media + "/b.mov");
         QFile::link(newTarget, library.media + "/b.mov");
         int completions = 0;
-        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
-        model.applyRelinkResults({b.id}, {{b.id, newTarget}}, [&] { ++completions; });
+        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
+        model.relinks().applyRelinkResults({b.id}, {{b.id, newTarget}}, [&] { ++completions; });
         QVERIFY(reached(finished, 1));
         QCOMPARE(completions, 1);
         QCOMPARE(idsOf(model.shownLibrary().symlinkedFiles()), idsOf({a, b, c}));
@@ -166,13 +166,13 @@ private slots:
         const FCPMediaFile a = library.link("a.mov", rig.media + "/gone.mov");
         library.show({}, {a});
         QStringList completions;
-        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
+        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
         {
             GlobalPoolBlocker blocker;
             QFile::remove(library.media + "/a.mov");
             QFile::link(first, library.media + "/a.mov");
-            model.applyRelinkResults({a.id}, {{a.id, first}}, [&] { completions.append("first"); });
-            model.applyRelinkResults({a.id}, {{a.id, second}}, [&] { completions.append("second"); });
+            model.relinks().applyRelinkResults({a.id}, {{a.id, first}}, [&] { completions.append("first"); });
+            model.relinks().applyRelinkResults({a.id}, {{a.id, second}}, [&] { completions.append("second"); });
             QFile::remove(library.media + "/a.mov");
             QFile::link(second, library.media + "/a.mov");
         }
@@ -197,8 +197,8 @@ private slots:
         stored.fileExistenceMap = QHash<QString, FileExistenceState>{};
         stored.originalFingerprintByFileId = QHash<QString, QString>{{a.id.toString(), QStringLiteral("f")}};
         rig.store.saveLibraryData(library.path, stored);
-        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
-        model.refreshAfterRelink();
+        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
+        model.relinks().refreshAfterRelink();
         QVERIFY(reached(finished, 1));
         QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{gone.id});
         QCOMPARE(model.linkMarks().validSymlinkCount(), std::optional<qint64>(1));
@@ -229,8 +229,8 @@ private slots:
         const FileIdentity movedIdentity{moved.name, moved.sizeBytes};
         rig.duplicates.recordLocation(movedIdentity, *FileLocation::fromURL(moved.url));
         int completions = 0;
-        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
-        model.applyExternalizedFiles({{moved.id, relative}}, {moved.id, lost.id}, [&] { ++completions; });
+        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
+        model.relinks().applyExternalizedFiles({{moved.id, relative}}, {moved.id, lost.id}, [&] { ++completions; });
         QVERIFY(reached(finished, 1));
         QCOMPARE(completions, 1);
         QCOMPARE(namesOf(model.shownLibrary().originalFiles()), QStringList{"kept.mov"});
@@ -261,7 +261,7 @@ private slots:
         library.show({kept, moved}, {gone});
         model.linkMarks().setBrokenSymlinkIds({gone.id});
         const QString copy = TestEnvironment::writeFile(rig.media + "/moved.mov", 10);
-        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
+        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
         const int threads = QThreadPool::globalInstance()->maxThreadCount();
         QThreadPool::globalInstance()->setMaxThreadCount(1);
         {
@@ -273,9 +273,9 @@ private slots:
             QFile::link(copy, moved.url);
             QFile::remove(gone.url);
             QFile::link(found, gone.url);
-            model.applyExternalizedFiles({{moved.id, copy}}, {moved.id}, {});
+            model.relinks().applyExternalizedFiles({{moved.id, copy}}, {moved.id}, {});
             drainEvents();
-            model.applyRelinkResults({gone.id}, {{gone.id, found}}, {});
+            model.relinks().applyRelinkResults({gone.id}, {{gone.id, found}}, {});
         }
         QVERIFY(reached(finished, 2));
         drainEvents();

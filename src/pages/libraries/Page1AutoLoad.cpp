@@ -135,7 +135,7 @@ void Page1ViewModel::handleRenderCacheDeleted()
         record->version = StoredLibraryData::kCurrentVersion;
         record->info = info;
         m_folderStates.copyRecordToFolders(path, *record, true);
-        announceLibraryRecord(path, *record);
+        announceStoredRecord(m_services.libraryStore, m_services.dirtyQueue, m_services.eventBus, path, *record);
     }
     reanalyzeSelectedLibrary();
 }

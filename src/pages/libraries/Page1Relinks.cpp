@@ -1,15 +1,19 @@
-#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/Page1Relinks.h"
 
-#include "core/TaskSlot.h"
-
+#include "core/Clock.h"
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
+#include "core/TaskSlot.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "model/FileLocation.h"
 #include "model/Page2EventBus.h"
 #include "pages/libraries/FileContentModificationDate.h"
+#include "pages/libraries/LinkFollowUpRecord.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1RecordAnnouncements.h"
 #include "pages/libraries/Page1RecordTexts.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/Page1EventBus.h"
@@ -18,6 +22,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -54,14 +59,25 @@ QStringList folderURLsOf(const QList<AffectedFolder> &folders)
 
 } // namespace
 
+Page1Relinks::Page1Relinks(Services services, Page1ShownLibrary &shownLibrary, Page1LinkMarks &linkMarks,
+                           QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_shownLibrary(shownLibrary), m_linkMarks(linkMarks)
+{
+}
+
+void Page1Relinks::cancelTasks()
+{
+    cancelTask(m_refreshRelinkTask);
+}
+
 // ---- shared steps --------------------------------------------------------------------------
 
-void Page1ViewModel::announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record)
+void Page1Relinks::announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record)
 {
     announceStoredRecord(m_services.libraryStore, m_services.dirtyQueue, m_services.eventBus, libraryPath, record);
 }
 
-void Page1ViewModel::sendInvalidatedFolders(const QStringList &first, const QStringList &second)
+void Page1Relinks::sendInvalidatedFolders(const QStringList &first, const QStringList &second)
 {
     QStringList joined = first + second;
     joined.removeDuplicates();
@@ -69,7 +85,7 @@ void Page1ViewModel::sendInvalidatedFolders(const QStringList &first, const QStr
         emit m_services.page2Events.foldersInvalidated(joined);
 }
 
-QCoro::Task<QStringList> Page1ViewModel::syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,
+QCoro::Task<QStringList> Page1Relinks::syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,
                                                           const std::optional<StoredLibraryData> &old,
                                                           QStringList paths)
 {
@@ -82,7 +98,7 @@ QCoro::Task<QStringList> Page1ViewModel::syncAddedFilesOf(const QString &library
 
 // ---- the whole library after the window closed ---------------------------------------------
 
-void Page1ViewModel::refreshAfterRelink()
+void Page1Relinks::refreshAfterRelink()
 {
     if (!m_shownLibrary.selectedLibrary())
         return;
@@ -91,9 +107,9 @@ void Page1ViewModel::refreshAfterRelink()
     runRefreshAfterRelink(task, *m_shownLibrary.selectedLibrary()); // detached; its token is m_refreshRelinkTask
 }
 
-QCoro::Task<> Page1ViewModel::runRefreshAfterRelink(CancellationToken task, FCPLibraryInfo library)
+QCoro::Task<> Page1Relinks::runRefreshAfterRelink(CancellationToken task, FCPLibraryInfo library)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1Relinks> self(this);
     const QString path = library.url;
     const QList<FCPMediaFile> links = m_shownLibrary.symlinkedFiles();
     if (links.isEmpty())
@@ -107,7 +123,7 @@ QCoro::Task<> Page1ViewModel::runRefreshAfterRelink(CancellationToken task, FCPL
     self->m_linkMarks.publishLinkMarks(LibrarySymlinkResolution::brokenLinkIds(states),
                            LibrarySymlinkResolution::unmountedLinkIds(states), resolved.resolution.unmountedVolumeNames);
     QFuture<QDateTime> reading =
-        QtConcurrent::run(&self->m_utilityPool, [path] { return fileContentModificationDate(path); });
+        QtConcurrent::run(&self->m_services.utilityPool, [path] { return fileContentModificationDate(path); });
     const QDateTime modified = co_await reading;
     if (!self || task.isCancelled())
         co_return;
@@ -143,7 +159,7 @@ QCoro::Task<> Page1ViewModel::runRefreshAfterRelink(CancellationToken task, FCPL
 
 // ---- the relinked links the window reported ------------------------------------------------
 
-void Page1ViewModel::applyRelinkResults(QSet<QUuid> relinkedIds, QHash<QUuid, QString> newTargets,
+void Page1Relinks::applyRelinkResults(QSet<QUuid> relinkedIds, QHash<QUuid, QString> newTargets,
                                         std::function<void()> completion)
 {
     if (!m_shownLibrary.selectedLibrary() || relinkedIds.isEmpty()) {
@@ -157,11 +173,11 @@ void Page1ViewModel::applyRelinkResults(QSet<QUuid> relinkedIds, QHash<QUuid, QS
                      *m_shownLibrary.selectedLibrary()); // detached; its token is m_refreshRelinkTask
 }
 
-QCoro::Task<> Page1ViewModel::runRelinkResults(CancellationToken task, QSet<QUuid> relinkedIds,
+QCoro::Task<> Page1Relinks::runRelinkResults(CancellationToken task, QSet<QUuid> relinkedIds,
                                                QHash<QUuid, QString> newTargets, std::function<void()> completion,
                                                FCPLibraryInfo library)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1Relinks> self(this);
     const QString path = library.url;
     QList<FCPMediaFile> relinked;
     for (const FCPMediaFile &link : std::as_const(m_shownLibrary.symlinkedFiles())) {
@@ -180,7 +196,7 @@ QCoro::Task<> Page1ViewModel::runRelinkResults(CancellationToken task, QSet<QUui
     if (!self || task.isCancelled())
         co_return;
     QFuture<QDateTime> reading =
-        QtConcurrent::run(&self->m_utilityPool, [path] { return fileContentModificationDate(path); });
+        QtConcurrent::run(&self->m_services.utilityPool, [path] { return fileContentModificationDate(path); });
     const QDateTime modified = co_await reading;
     if (!self || task.isCancelled())
         co_return;
@@ -221,7 +237,7 @@ QCoro::Task<> Page1ViewModel::runRelinkResults(CancellationToken task, QSet<QUui
     emit self->relinkFollowUpFinished();
 }
 
-void Page1ViewModel::markRelinkedLinksResolved(const QSet<QUuid> &relinkedIds, const QString &libraryURL,
+void Page1Relinks::markRelinkedLinksResolved(const QSet<QUuid> &relinkedIds, const QString &libraryURL,
                                                const std::function<void()> &completion)
 {
     QSet<QUuid> broken = m_linkMarks.brokenSymlinkIds();
@@ -245,7 +261,7 @@ void Page1ViewModel::markRelinkedLinksResolved(const QSet<QUuid> &relinkedIds, c
         completion();
 }
 
-Page1ViewModel::RelinkMerge Page1ViewModel::mergeRelinkedLinks(
+Page1Relinks::RelinkMerge Page1Relinks::mergeRelinkedLinks(
     const QList<FCPMediaFile> &hydratedFiles, const QHash<QUuid, LinkResolutionState> &stateById,
     const QHash<QUuid, QString> &unmountedNames, const QSet<QUuid> &relinkedIds,
     const QList<FCPMediaFile> &originalFiles, const QString &libraryURL, const FCPLibraryInfo &library,
@@ -284,11 +300,29 @@ Page1ViewModel::RelinkMerge Page1ViewModel::mergeRelinkedLinks(
 
 // ---- externalized originals ----------------------------------------------------------------
 
-QCoro::Task<> Page1ViewModel::applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
+void Page1Relinks::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
+                                          std::function<void()> completion)
+{
+    if (!m_shownLibrary.selectedLibrary() || externalizedIds.isEmpty()) {
+        if (completion)
+            completion();
+        return;
+    }
+    const QString url = m_shownLibrary.selectedLibrary()->url;
+    const FCPLibraryInfo library = *m_shownLibrary.selectedLibrary();
+    QMetaObject::invokeMethod(
+        this,
+        [this, externalizedIds, newTargets, completion, url, library] {
+            applyExternalizedOriginals(externalizedIds, newTargets, completion, url, library); // detached
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
                                                          std::function<void()> completion, QString libraryURL,
                                                          FCPLibraryInfo library)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1Relinks> self(this);
     QList<FCPMediaFile> moved;
     for (const FCPMediaFile &file : std::as_const(m_shownLibrary.originalFiles())) {
         if (externalizedIds.contains(file.id))
@@ -347,7 +381,7 @@ QCoro::Task<> Page1ViewModel::applyExternalizedOriginals(QSet<QUuid> externalize
         completion();
 
     QFuture<QDateTime> reading =
-        QtConcurrent::run(&self->m_utilityPool, [libraryURL] { return fileContentModificationDate(libraryURL); });
+        QtConcurrent::run(&self->m_services.utilityPool, [libraryURL] { return fileContentModificationDate(libraryURL); });
     const QDateTime modified = co_await reading;
     if (!self)
         co_return;
@@ -397,24 +431,5 @@ QCoro::Task<> Page1ViewModel::applyExternalizedOriginals(QSet<QUuid> externalize
     self->m_services.relinkSnapshots.removeSnapshot(libraryURL);
     emit self->relinkFollowUpFinished();
 }
-
-void Page1ViewModel::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
-                                            std::function<void()> completion)
-{
-    if (!m_shownLibrary.selectedLibrary() || externalizedIds.isEmpty()) {
-        if (completion)
-            completion();
-        return;
-    }
-    const QString url = m_shownLibrary.selectedLibrary()->url;
-    const FCPLibraryInfo library = *m_shownLibrary.selectedLibrary();
-    QMetaObject::invokeMethod(
-        this,
-        [this, externalizedIds, newTargets, completion, url, library] {
-            applyExternalizedOriginals(externalizedIds, newTargets, completion, url, library); // detached
-        },
-        Qt::QueuedConnection);
-}
-
 
 } // namespace rc

@@ -50,7 +50,11 @@ Page1ViewModel::Page1ViewModel(Services services, QObject *parent)
                     m_services.sizeLoader, m_utilityPool},
                    m_shownLibrary, m_linkMarks),
       m_volumeEvents({m_services.clock, m_services.monitoredFolders, m_services.sizeLoader, m_services.libraryWatcher},
-                     m_linkChecks, m_linkMarks)
+                     m_linkChecks, m_linkMarks),
+      m_relinks({m_services.clock, m_services.libraryStore, m_services.dirtyQueue, m_services.eventBus,
+                 m_services.page2Events, m_services.crossAnalysis, m_services.duplicates, m_services.page3Snapshots,
+                 m_services.relinkSnapshots, m_services.syncAddedFiles, m_utilityPool},
+                m_shownLibrary, m_linkMarks)
 {
     m_utilityPool.setMaxThreadCount(2);
     m_utilityPool.setThreadPriority(QThread::LowPriority);
@@ -87,9 +91,9 @@ void Page1ViewModel::setQuickScanMessage(std::optional<QString> value)
 
 void Page1ViewModel::cancelAllTasks()
 {
-    for (std::optional<CancellationToken> *slot : {&m_libraryPipelineTask, &m_refreshRelinkTask})
-        cancelTask(*slot);
+    cancelTask(m_libraryPipelineTask);
     m_linkChecks.cancelTasks();
+    m_relinks.cancelTasks();
     m_volumeEvents.stopObserving();
 }
 

@@ -25,6 +25,7 @@
 #include "pages/libraries/Page1LibraryCaches.h"
 #include "pages/libraries/Page1LinkMarks.h"
 #include "pages/libraries/Page1ManageMedia.h"
+#include "pages/libraries/Page1Relinks.h"
 #include "pages/libraries/Page1RecordAnnouncements.h"
 #include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/Page1StorageUpdates.h"
@@ -194,6 +195,7 @@ public:
     const Page1Keyboard &keyboard() const { return m_keyboard; }
     Page1LinkChecks &linkChecks() { return m_linkChecks; }
     Page1VolumeEvents &volumeEvents() { return m_volumeEvents; }
+    Page1Relinks &relinks() { return m_relinks; }
 
     // ---- published: the shown library and its media lists ----
     // ---- published: the links' marks ----
@@ -230,32 +232,7 @@ public:
 
     // ---- manage-media window, caches ----
     QCoro::Task<> openManageMediaForLibrary(QString url);
-    void applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
-                                std::function<void()> completion);
     // ---- following the manage-media window's relinks ----
-    // Saves the record, queues the cross-store sync and sends it as
-    // page1Auto: every write of a record others derive from goes here.
-    void announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record);
-    struct RelinkMerge {
-        StoredLibraryData cachedData;
-        std::optional<StoredLibraryData> old;
-        QSet<QUuid> newBrokenIds;
-        QList<FCPMediaFile> updatedSymlinks;
-    };
-    void refreshAfterRelink();
-    void applyRelinkResults(QSet<QUuid> relinkedIds, QHash<QUuid, QString> newTargets,
-                            std::function<void()> completion);
-    void markRelinkedLinksResolved(const QSet<QUuid> &relinkedIds, const QString &libraryURL,
-                                   const std::function<void()> &completion);
-    RelinkMerge mergeRelinkedLinks(const QList<FCPMediaFile> &hydratedFiles,
-                                   const QHash<QUuid, LinkResolutionState> &stateById,
-                                   const QHash<QUuid, QString> &unmountedNames, const QSet<QUuid> &relinkedIds,
-                                   const QList<FCPMediaFile> &originalFiles, const QString &libraryURL,
-                                   const FCPLibraryInfo &library, const QDateTime &libraryModificationDate);
-    QCoro::Task<> applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
-                                             std::function<void()> completion, QString libraryURL,
-                                             FCPLibraryInfo library);
-    void sendInvalidatedFolders(const QStringList &first, const QStringList &second);
 
     // ---- choosing a library ----
     // Switches every library-bound field to the library (none: clears the
@@ -330,8 +307,6 @@ signals:
 
     // An asynchronous auto-load has applied or dropped its result.
     void autoLoadFinished();
-    // A relink or externalization follow-up has run to its end.
-    void relinkFollowUpFinished();
     // A reanalysis of the selected library has ended (also cancelled).
     void reanalysisFinished(const QString &libraryPath);
     // An add operation has run its finishing step.
@@ -362,12 +337,6 @@ private:
             QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = T(); });
     }
 
-    QCoro::Task<> runRefreshAfterRelink(CancellationToken task, FCPLibraryInfo library);
-    QCoro::Task<> runRelinkResults(CancellationToken task, QSet<QUuid> relinkedIds,
-                                   QHash<QUuid, QString> newTargets, std::function<void()> completion,
-                                   FCPLibraryInfo library);
-    QCoro::Task<QStringList> syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,
-                                              const std::optional<StoredLibraryData> &old, QStringList paths);
     // Forgets the stored libraries under a folder just registered that no
     // other monitored entry covers.
     void purgeLibrariesUnderRegisteredFolder(const QString &folderPath, const QUuid &registeredId);
@@ -385,6 +354,7 @@ private:
     Page1Keyboard m_keyboard;
     Page1LinkChecks m_linkChecks;
     Page1VolumeEvents m_volumeEvents;
+    Page1Relinks m_relinks;
 
 
 
@@ -396,7 +366,6 @@ private:
 
     // Task handles: a new task cancels the one it replaces.
     std::optional<CancellationToken> m_libraryPipelineTask;
-    std::optional<CancellationToken> m_refreshRelinkTask;
     std::optional<CancellationToken> m_quickScanTask;
     std::optional<AddOperation> m_addFolderPipelineTask;
     // Add-folder pipelines between their start and their end: a library

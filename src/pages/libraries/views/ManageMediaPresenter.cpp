@@ -182,9 +182,9 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
             viewModel->lastInWindowReloadAt = QDateTime::currentDateTimeUtc();
         };
         if (!result.relinkedFileIds.isEmpty())
-            page->applyRelinkResults(result.relinkedFileIds, result.newTargetPaths, completion);
+            page->relinks().applyRelinkResults(result.relinkedFileIds, result.newTargetPaths, completion);
         if (!result.externalizedFileIds.isEmpty())
-            page->applyExternalizedFiles(result.newTargetPaths, result.externalizedFileIds, completion);
+            page->relinks().applyExternalizedFiles(result.newTargetPaths, result.externalizedFileIds, completion);
         if (relinkOperationCount(result) == 0)
             completion();
         page->manageMedia().clearAutoRelinkCachedLibraryPath();
@@ -208,7 +208,7 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
         // An index change the window did not take in itself: the page
         // classifies its links again.
         if (viewModel && page && viewModel->state().hasPendingIndexChange)
-            page->refreshAfterRelink();
+            page->relinks().refreshAfterRelink();
         if (viewModel)
             viewModel->cancelLinkStatusValidation();
         if (onClosed)
