@@ -235,7 +235,7 @@ private slots:
                 lists.insert(it.key(), it.value());
             model().folderStates().setFolderFileLists(lists);
         });
-        QSignalSpy decided(&model(), &Page1ViewModel::autoSelectionDecided);
+        QSignalSpy decided(&model().analysisRuns(), &Page1AnalysisRuns::autoSelectionDecided);
         QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
         model().startAddMonitoringFolders({folder}, false, std::nullopt);
         QVERIFY(finishes(finished, 1));
@@ -277,7 +277,7 @@ private slots:
             if (model().shownLibrary().selectedFileURL())
                 model().selectLibrary(named(*model().shownLibrary().selectedFileURL(), "chosen").info, false);
         });
-        QSignalSpy decided(&model(), &Page1ViewModel::autoSelectionDecided);
+        QSignalSpy decided(&model().analysisRuns(), &Page1AnalysisRuns::autoSelectionDecided);
         QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
         model().startAddMonitoringFolders({folder}, false, std::nullopt);
         QVERIFY(waitUntil([&] { return pipeline().isHeld(urls[0]); }));

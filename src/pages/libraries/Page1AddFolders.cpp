@@ -28,23 +28,23 @@
 namespace rc {
 namespace {
 
-QCoro::Task<> batchStep(QPointer<Page1ViewModel> self, std::shared_ptr<Page1ViewModel::AnalysisRun> run)
+QCoro::Task<> batchStep(QPointer<Page1AnalysisRuns> runs, std::shared_ptr<Page1AnalysisRuns::AnalysisRun> run)
 {
-    if (self)
-        co_await self->runLibraryAnalysisBatch(run);
+    if (runs)
+        co_await runs->runLibraryAnalysisBatch(run);
 }
 
-QCoro::Task<> crossAnalysisStep(QPointer<Page1ViewModel> self)
+QCoro::Task<> crossAnalysisStep(QPointer<Page1AnalysisRuns> runs)
 {
-    if (self)
-        self->runCrossAnalysisStep();
+    if (runs)
+        runs->runCrossAnalysisStep();
     co_return;
 }
 
-QCoro::Task<> completionStep(QPointer<Page1ViewModel> self, QList<MonitoredFolder> folders)
+QCoro::Task<> completionStep(QPointer<Page1AnalysisRuns> runs, QList<MonitoredFolder> folders)
 {
-    if (self)
-        self->runAnalysisCompletionStep(folders);
+    if (runs)
+        runs->runAnalysisCompletionStep(folders);
     co_return;
 }
 
@@ -237,14 +237,14 @@ QCoro::Task<> Page1ViewModel::analyzeAddedFolders(QList<MonitoredFolder> newFold
             undiscovered.append(folder);
     }
     if (!undiscovered.isEmpty()) {
-        QCoro::Task<QList<std::pair<QUuid, QStringList>>> discovering = discoverLibrariesInFolders(undiscovered);
+        QCoro::Task<QList<std::pair<QUuid, QStringList>>> discovering = m_analysisRuns.discoverLibrariesInFolders(undiscovered);
         const QList<std::pair<QUuid, QStringList>> discovered = co_await std::move(discovering);
         if (!self)
             co_return;
         found.append(discovered);
     }
 
-    auto run = std::make_shared<AnalysisRun>();
+    auto run = std::make_shared<Page1AnalysisRuns::AnalysisRun>();
     for (const auto &[folderId, libraries] : std::as_const(found)) {
         for (const QString &url : libraries) {
             run->libraries.append({folderId, url});
@@ -284,10 +284,11 @@ QCoro::Task<> Page1ViewModel::analyzeAddedFolders(QList<MonitoredFolder> newFold
     const QString analysing = localized(QStringLiteral("analyzing_library"));
     const QString name = analysing + QStringLiteral(" (") + QString::number(run->libraries.size()) + u')';
     QList<PipelineStep> steps;
-    steps.append({analysing, 70.0, [self, run] { return batchStep(self, run); }});
-    steps.append({analysing + QStringLiteral(" (cross analysis)"), 25.0, [self] { return crossAnalysisStep(self); }});
+    QPointer<Page1AnalysisRuns> runs(&m_analysisRuns);
+    steps.append({analysing, 70.0, [runs, run] { return batchStep(runs, run); }});
+    steps.append({analysing + QStringLiteral(" (cross analysis)"), 25.0, [runs] { return crossAnalysisStep(runs); }});
     steps.append({localized(QStringLiteral("analysis_complete")), 5.0,
-                  [self, newFolders] { return completionStep(self, newFolders); }});
+                  [runs, newFolders] { return completionStep(runs, newFolders); }});
     tasks->runPipeline(AnalysisOwner::page1, name, std::move(steps));
     ++m_runningAddPipelines;
 

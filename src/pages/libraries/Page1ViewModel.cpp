@@ -54,7 +54,11 @@ Page1ViewModel::Page1ViewModel(Services services, QObject *parent)
       m_relinks({m_services.clock, m_services.libraryStore, m_services.dirtyQueue, m_services.eventBus,
                  m_services.page2Events, m_services.crossAnalysis, m_services.duplicates, m_services.page3Snapshots,
                  m_services.relinkSnapshots, m_services.syncAddedFiles, m_utilityPool},
-                m_shownLibrary, m_linkMarks)
+                m_shownLibrary, m_linkMarks),
+      m_analysisRuns({m_services.clock, m_services.libraryStore, m_services.crossAnalysis, m_services.page2Events,
+                      m_services.tasks, m_services.pipeline, m_services.logEvent, m_services.refreshUsageFromIndex,
+                      m_utilityPool},
+                     {m_shownLibrary, m_folderStates, m_keyboard})
 {
     m_utilityPool.setMaxThreadCount(2);
     m_utilityPool.setThreadPriority(QThread::LowPriority);

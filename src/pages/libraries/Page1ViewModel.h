@@ -17,6 +17,7 @@
 #include "model/Page3PreprocessSnapshot.h"
 #include "pages/libraries/MediaFileSort.h"
 #include "pages/libraries/LinkFollowUpRecord.h"
+#include "pages/libraries/Page1AnalysisRuns.h"
 #include "pages/libraries/Page1Enrichment.h"
 #include "pages/libraries/Page1FileSelection.h"
 #include "pages/libraries/Page1FolderStates.h"
@@ -150,28 +151,9 @@ public:
         QFuture<void> finished;
     };
 
-    // The shared state of one analysis run over libraries of new folders.
-    struct AnalysisRun {
-        QList<std::pair<QUuid, QString>> libraries; // folder id, library URL
-        QSet<QString> linkTargetPaths;
-        QList<std::pair<QString, StoredLibraryData>> analyzedRecords;
-        std::optional<QString> pendingSelectionURL;
-        QHash<QUuid, int> completedByFolder;
-        int completionIncrement = 1;
-        QHash<QUuid, int> librariesPerFolder;
-    };
-
-    // One analysed library of a run; no record when the analysis failed.
-    struct LibraryRunOutcome {
-        QUuid folderId;
-        QString libraryURL;
-        std::optional<StoredLibraryData> cachedData;
-        QSet<QString> targetPaths;
-    };
 
 
-    static constexpr int kConcurrentLibraryAnalyses = 3;
-    static constexpr std::chrono::milliseconds kAutoSelectDelay{500};
+
 
     explicit Page1ViewModel(Services services, QObject *parent = nullptr);
     ~Page1ViewModel() override;
@@ -196,6 +178,7 @@ public:
     Page1LinkChecks &linkChecks() { return m_linkChecks; }
     Page1VolumeEvents &volumeEvents() { return m_volumeEvents; }
     Page1Relinks &relinks() { return m_relinks; }
+    Page1AnalysisRuns &analysisRuns() { return m_analysisRuns; }
 
     // ---- published: the shown library and its media lists ----
     // ---- published: the links' marks ----
@@ -286,16 +269,6 @@ public:
     void removeMonitoredFolder(const QUuid &folderId, const QList<QString> &libraryURLs);
 
     // ---- analysis runs ----
-    QCoro::Task<QList<std::pair<QUuid, QStringList>>> discoverLibrariesInFolders(QList<MonitoredFolder> folders);
-    QCoro::Task<> runLibraryAnalysisBatch(std::shared_ptr<AnalysisRun> run);
-    QCoro::Task<LibraryRunOutcome> runLibraryAnalysisChild(QUuid folderId, QString libraryURL,
-                                                          CancellationToken cancel);
-    void handleLibraryAnalysisResult(const LibraryRunOutcome &outcome, AnalysisRun &run);
-    void autoSelectAnalyzedLibrary(QString libraryURL);
-    void refreshLibraryRenderStats(QString libraryURL);
-    void saveLibraryRenderStats(const QString &libraryURL, const FCPRenderStats &stats);
-    void runCrossAnalysisStep();
-    void runAnalysisCompletionStep(const QList<MonitoredFolder> &newFolders);
 
     // Tests: the low-priority pool ("utility") of the model's file work.
     QThreadPool &utilityPool() { return m_utilityPool; }
@@ -311,11 +284,6 @@ signals:
     void reanalysisFinished(const QString &libraryPath);
     // An add operation has run its finishing step.
     void addOperationFinished();
-    // A library's render statistics were measured (and saved when it still
-    // had a record).
-    void renderStatsRefreshed(const QString &libraryURL);
-    // The automatic selection of an analysed library has decided.
-    void autoSelectionDecided(const QString &libraryURL);
 
 private:
     template<typename T, typename Signal>
@@ -355,6 +323,7 @@ private:
     Page1LinkChecks m_linkChecks;
     Page1VolumeEvents m_volumeEvents;
     Page1Relinks m_relinks;
+    Page1AnalysisRuns m_analysisRuns;
 
 
 
