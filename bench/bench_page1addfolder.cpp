@@ -156,7 +156,7 @@ ModelRun modelRun(Page1ViewModel &model, const QString &folder, const QStringLis
 
     bool finished = false;
     const QMetaObject::Connection done =
-        QObject::connect(&model, &Page1ViewModel::addOperationFinished, [&] { finished = true; });
+        QObject::connect(&model.addFolders(), &Page1AddFolders::addOperationFinished, [&] { finished = true; });
     QEventLoop loop;
     QElapsedTimer gap;
     QTimer ticker;
@@ -182,7 +182,7 @@ ModelRun modelRun(Page1ViewModel &model, const QString &folder, const QStringLis
     timer.start();
     gap.start();
     ticker.start();
-    model.startAddMonitoringFolders({folder}, false, std::nullopt);
+    model.addFolders().startAddMonitoringFolders({folder}, false, std::nullopt);
     loop.exec();
     run.ms = double(timer.nsecsElapsed()) / 1e6;
     ticker.stop();

@@ -114,7 +114,7 @@ Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model)
     // one by one here left them unanalysed.
     services.addLibrary.addLibraries = [page](QStringList libraries) {
         if (page)
-            page->startAddMonitoringFolders(std::move(libraries), false, std::nullopt);
+            page->addFolders().startAddMonitoringFolders(std::move(libraries), false, std::nullopt);
     };
     return services;
 }

@@ -54,8 +54,8 @@ private slots:
         const QString b = bundle("B.fcpbundle");
         succeed(a);
         succeed(b);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({a, a + u'/', b}, false, std::nullopt);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({a, a + u'/', b}, false, std::nullopt);
         QVERIFY(model().folderStates().isBulkAddingMonitoringFolders());
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->manager->folders().size(), 2);
@@ -78,8 +78,8 @@ private slots:
     {
         const QString a = bundle("A.fcpbundle");
         m_rig->add(a);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({a}, false, std::nullopt);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({a}, false, std::nullopt);
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->manager->folders().size(), 1);
         QVERIFY(pipeline().started.isEmpty());
@@ -103,13 +103,13 @@ private slots:
             m_rig->store.saveLibraryData(url, named(url, "stored"));
 
         // Refused: no bookmark can be made of a folder that is not there.
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({gone}, false, std::nullopt);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({gone}, false, std::nullopt);
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->manager->folders().size(), 1);
         QVERIFY(m_rig->store.libraryData(unreachable));
 
-        model().startAddMonitoringFolders({parent}, false, std::nullopt);
+        model().addFolders().startAddMonitoringFolders({parent}, false, std::nullopt);
         QVERIFY(finishes(finished, 2));
         QVERIFY(m_rig->store.libraryData(covered));  // the inner entry covers it
         QVERIFY(!m_rig->store.libraryData(loose));   // analysed afresh
@@ -120,8 +120,8 @@ private slots:
     {
         m_rig->tasks.runPipeline(AnalysisOwner::page1, "earlier", {}); // gives page 1 an owner state
         const QString empty = m_rig->volumeFolder("Media", "Empty");
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({empty}, false, std::nullopt);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({empty}, false, std::nullopt);
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->tasks.ownerState(AnalysisOwner::page1)->currentTask, localized("no_fcpbundles_found"));
         QVERIFY(model().folderStates().prewarmingFolderIds().isEmpty());
@@ -138,10 +138,10 @@ private slots:
         const QString b = bundle("B.fcpbundle");
         succeed(a);
         succeed(b);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({a}, false, std::nullopt);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({a}, false, std::nullopt);
         QVERIFY(waitUntil([&] { return pipeline().isHeld(a); }));
-        model().startAddMonitoringFolders({b}, false, std::nullopt);
+        model().addFolders().startAddMonitoringFolders({b}, false, std::nullopt);
         QVERIFY(waitUntil([&] { return m_rig->manager->folders().size() == 2; }));
         drainEvents();
         QCOMPARE(pipeline().started, QStringList{a});
@@ -167,8 +167,8 @@ private slots:
             urls.append(MonitoredRig::library(folder, QString::fromLatin1(name) + ".fcpbundle"));
         for (const QString &url : urls)
             succeed(url);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({folder}, false, std::nullopt);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({folder}, false, std::nullopt);
         QVERIFY(waitUntil([&] { return pipeline().started.size() == 3; }));
         drainEvents();
         QCOMPARE(pipeline().started.size(), 3);
@@ -195,7 +195,7 @@ private slots:
         for (const char *name : {"x", "y"})
             MonitoredRig::library(folder, QString::fromLatin1(name) + ".fcpbundle");
         LogCapture log;
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
         QList<double> folderFractions;
         connect(&model().folderStates(), &Page1FolderStates::prewarmingProgressByFolderChanged, this, [&] {
             for (double fraction : model().folderStates().prewarmingProgressByFolder())
@@ -204,7 +204,7 @@ private slots:
         QList<double> steps;
         connect(&m_rig->tasks, &AnalysisTaskManager::progressChanged, this,
                 [&] { steps.append(m_rig->tasks.progress()); });
-        model().startAddMonitoringFolders({folder}, false, std::nullopt);
+        model().addFolders().startAddMonitoringFolders({folder}, false, std::nullopt);
         QVERIFY(finishes(finished, 1));
         QCOMPARE(log.linesContaining("🔴 [Page1] 분석 실패: ").size(), 2);
         QVERIFY(folderFractions.contains(1.0));
@@ -236,8 +236,8 @@ private slots:
             model().folderStates().setFolderFileLists(lists);
         });
         QSignalSpy decided(&model().analysisRuns(), &Page1AnalysisRuns::autoSelectionDecided);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({folder}, false, std::nullopt);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({folder}, false, std::nullopt);
         QVERIFY(finishes(finished, 1));
         QVERIFY(!model().shownLibrary().selectedFileURL());
         m_rig->clock.advance(499ms);
@@ -278,8 +278,8 @@ private slots:
                 model().selectLibrary(named(*model().shownLibrary().selectedFileURL(), "chosen").info, false);
         });
         QSignalSpy decided(&model().analysisRuns(), &Page1AnalysisRuns::autoSelectionDecided);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({folder}, false, std::nullopt);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({folder}, false, std::nullopt);
         QVERIFY(waitUntil([&] { return pipeline().isHeld(urls[0]); }));
         pipeline().release(urls[0]);
         QVERIFY(waitUntil([&] { return pipeline().isHeld(urls[3]); }));
@@ -300,14 +300,14 @@ private slots:
     {
         const QString a = bundle("Films/A.fcpbundle");
         succeed(a);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
-        QVERIFY(model().isQuickScanActive());
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().quickScan().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
+        QVERIFY(model().quickScan().isQuickScanActive());
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->manager->folders().size(), 1);
         QCOMPARE(m_rig->manager->folderLibraries().value(m_rig->manager->folders().first().id), QStringList{a});
-        QVERIFY(!model().isQuickScanActive());
-        QCOMPARE(*model().quickScanMessage(), QStringLiteral("1 library added"));
+        QVERIFY(!model().quickScan().isQuickScanActive());
+        QCOMPARE(*model().quickScan().quickScanMessage(), QStringLiteral("1 library added"));
         const int added = int(m_rig->events.indexOf(AnalyticsEvent::p1FolderAdded));
         QCOMPARE(m_rig->eventParameters.at(added).value("folder_count").toInt(), 1);
         QCOMPARE(m_rig->eventParameters.at(added).value("source").toString(), QStringLiteral("quick_scan"));
@@ -319,21 +319,21 @@ private slots:
     {
         const QString a = bundle("A.fcpbundle");
         m_rig->add(a);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startQuickScan(std::nullopt); // every volume: the rig lists "Media"
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().quickScan().startQuickScan(std::nullopt); // every volume: the rig lists "Media"
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->manager->folders().size(), 1);
-        QCOMPARE(*model().quickScanMessage(), QStringLiteral("0 libraries added"));
-        QVERIFY(!model().isQuickScanActive());
+        QCOMPARE(*model().quickScan().quickScanMessage(), QStringLiteral("0 libraries added"));
+        QVERIFY(!model().quickScan().isQuickScanActive());
         QCOMPARE(m_rig->eventParameters.first().value("selected_volumes").toInt(), 0);
     }
 
     void aScanThatFindsNothingSaysSo()
     {
         const QString empty = m_rig->env.makeVolume("Empty");
-        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{empty, "Empty", true, false}});
-        QVERIFY(waitUntil([&] { return !model().isQuickScanActive(); }));
-        QCOMPARE(*model().quickScanMessage(), Page1ViewModel::quickScanNoResultText());
+        model().quickScan().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{empty, "Empty", true, false}});
+        QVERIFY(waitUntil([&] { return !model().quickScan().isQuickScanActive(); }));
+        QCOMPARE(*model().quickScan().quickScanMessage(), Page1QuickScan::quickScanNoResultText());
         QCOMPARE(m_rig->events, QList<AnalyticsEvent>{AnalyticsEvent::p1QuickScanStarted});
     }
 
@@ -349,23 +349,23 @@ private slots:
             urls.append(bundle(QString::fromLatin1(name) + ".fcpbundle"));
         for (const QString &url : urls)
             succeed(url);
-        model().setQuickScanMessage(QStringLiteral("previous"));
+        model().quickScan().setQuickScanMessage(QStringLiteral("previous"));
         // The second registration is the moment of the stop.
         connect(m_rig->manager.get(), &MonitoredFoldersManager::foldersChanged, this, [&] {
-            if (model().isQuickScanActive() && model().quickScanAddedFolderIds.size() == 1)
-                QMetaObject::invokeMethod(&model(), [&] { model().cancelQuickScan(); }, Qt::QueuedConnection);
+            if (model().quickScan().isQuickScanActive() && model().quickScan().quickScanAddedFolderIds().size() == 1)
+                QMetaObject::invokeMethod(&model(), [&] { model().quickScan().cancelQuickScan(); }, Qt::QueuedConnection);
         });
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().quickScan().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
         QVERIFY(finishes(finished, 1));
         drainEvents();
         QCOMPARE(m_rig->manager->folders().size(), 1);
         QCOMPARE(*m_rig->manager->folders().first().resolvedURL, manual);
-        QVERIFY(!model().isQuickScanActive());
+        QVERIFY(!model().quickScan().isQuickScanActive());
         QVERIFY(!model().folderStates().isBulkAddingMonitoringFolders());
-        QVERIFY(model().quickScanAddedFolderIds.isEmpty());
+        QVERIFY(model().quickScan().quickScanAddedFolderIds().isEmpty());
         QVERIFY(model().folderStates().prewarmingFolderIds().isEmpty());
-        QCOMPARE(*model().quickScanMessage(), QStringLiteral("previous"));
+        QCOMPARE(*model().quickScan().quickScanMessage(), QStringLiteral("previous"));
         QVERIFY(pipeline().started.isEmpty());
         QVERIFY(!m_rig->crossAnalysis.suppressIndexChangedDuringQuickScan());
     }
@@ -373,14 +373,14 @@ private slots:
     void aResultArrivingAfterAStopChangesNothing()
     {
         bundle("A.fcpbundle");
-        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
-        model().cancelQuickScan();
+        model().quickScan().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
+        model().quickScan().cancelQuickScan();
         drainEvents();
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
         QVERIFY(m_rig->manager->folders().isEmpty());
-        QVERIFY(!model().isQuickScanActive());
-        QVERIFY(!model().addFolderPipelineTask());
+        QVERIFY(!model().quickScan().isQuickScanActive());
+        QVERIFY(!model().addFolders().addFolderPipelineTask());
         QCOMPARE(m_rig->events.count(AnalyticsEvent::p1QuickScanCancelled), 1);
     }
 
@@ -409,7 +409,7 @@ private slots:
         model().folderStates().setFolderFileLists({{folder.id, {other}}});
         model().shownLibrary().setSelectedFileURL(shown);
         model().shownLibrary().setSelectedLibrary(named(shown, "s").info);
-        model().removeMonitoredFolder(folder.id, holdsShown ? QList<QString>{shown} : QList<QString>{other});
+        model().addFolders().removeMonitoredFolder(folder.id, holdsShown ? QList<QString>{shown} : QList<QString>{other});
         QCOMPARE(model().shownLibrary().selectedFileURL().has_value(), keepsSelection);
         QVERIFY(!model().folderStates().folderFileLists().contains(folder.id));
         QCOMPARE(m_rig->events.count(AnalyticsEvent::p1FolderRemoved), 1);

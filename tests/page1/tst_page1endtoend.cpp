@@ -131,8 +131,8 @@ private slots:
 
         // A folder of libraries on an empty page: analysed, drained, and
         // the first library shown half a second after its analysis.
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({folder}, false, std::nullopt);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({folder}, false, std::nullopt);
         QVERIFY(reached(finished, 1));
         QVERIFY(drained());
         m_rig->clock.advance(500ms);
@@ -143,19 +143,19 @@ private slots:
 
         // A quick scan of "Work" registers its library; a second scan,
         // stopped at once, registers nothing.
-        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_work, "Work", true, false}});
+        model().quickScan().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_work, "Work", true, false}});
         QVERIFY(reached(finished, 2));
         QVERIFY(drained());
         QCOMPARE(m_rig->manager->folders().size(), 2);
         QVERIFY(m_rig->store.libraryData(scanned.path()));
         BundleBuilder late(m_work + "/Later", "R.fcpbundle");
         late.event("E");
-        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_work, "Work", true, false}});
-        model().cancelQuickScan();
+        model().quickScan().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_work, "Work", true, false}});
+        model().quickScan().cancelQuickScan();
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
         QCOMPARE(m_rig->manager->folders().size(), 2);
-        QVERIFY(!model().isQuickScanActive());
+        QVERIFY(!model().quickScan().isQuickScanActive());
 
         // The second library chosen and reanalysed.
         choose(two.path());

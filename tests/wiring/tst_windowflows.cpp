@@ -165,7 +165,7 @@ class TestWindowFlows : public QObject
     {
         const QList<MonitoredFolder> folders = MonitoredFoldersManager::shared().folders();
         for (const MonitoredFolder &folder : folders) {
-            page1().removeMonitoredFolder(folder.id, {});
+            page1().addFolders().removeMonitoredFolder(folder.id, {});
             MonitoredFoldersManager::shared().removeFolder(folder.id);
         }
     }
@@ -216,7 +216,7 @@ private slots:
         searchTheDrive();
         QVERIFY(waitFor([&] { return outcome->answered; }));
         QCOMPARE(outcome->informativeText, QStringLiteral("2 libraries added"));
-        QVERIFY(!page1().isQuickScanActive());
+        QVERIFY(!page1().quickScan().isQuickScanActive());
         QTRY_COMPARE(rowsShown(selector()), (QStringList{alpha, alpha2}));
 
         auto *sort = selector().findChild<LibrarySortMenu *>();
@@ -284,13 +284,13 @@ private slots:
         QVERIFY(waitFor([&] { return keep && keep->answered; }));
         disconnect(first);
         QCOMPARE(keep->informativeText, QStringLiteral("Stop the search in progress?\nEvery folder it added leaves the list."));
-        QVERIFY2(page1().isQuickScanActive(), "the search goes on after Keep Searching");
+        QVERIFY2(page1().quickScan().isQuickScanActive(), "the search goes on after Keep Searching");
         QVERIFY(selector().stopButton()->isVisible());
         stop = answerNextBox(QStringLiteral("Stop"));
         QTest::mouseClick(selector().stopButton(), Qt::LeftButton);
         QVERIFY(waitFor([&] { return stop->answered; }));
-        QVERIFY(!page1().isQuickScanActive());
-        QVERIFY(waitFor([&] { return !page1().addFolderPipelineTask(); }));
+        QVERIFY(!page1().quickScan().isQuickScanActive());
+        QVERIFY(waitFor([&] { return !page1().addFolders().addFolderPipelineTask(); }));
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(folders.folders().size(), 0);

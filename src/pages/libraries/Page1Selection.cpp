@@ -59,7 +59,7 @@ void Page1ViewModel::selectLibrary(std::optional<FCPLibraryInfo> library, bool f
     // The page-1 pipeline of the library left behind stops; an add-folder
     // pipeline goes on, or the automatic selection of its first library
     // would leave every library after it unanalysed.
-    if (m_services.tasks && m_runningAddPipelines == 0)
+    if (m_services.tasks && !m_addFolders.hasRunningPipelines())
         m_services.tasks->cancelAnalysis(AnalysisOwner::page1);
     m_services.preferences.setLastLibraryPath(path);
     m_fileSelection.setSelectedMediaFile(std::nullopt);

@@ -58,7 +58,13 @@ Page1ViewModel::Page1ViewModel(Services services, QObject *parent)
       m_analysisRuns({m_services.clock, m_services.libraryStore, m_services.crossAnalysis, m_services.page2Events,
                       m_services.tasks, m_services.pipeline, m_services.logEvent, m_services.refreshUsageFromIndex,
                       m_utilityPool},
-                     {m_shownLibrary, m_folderStates, m_keyboard})
+                     {m_shownLibrary, m_folderStates, m_keyboard}),
+      m_addFolders({m_services.monitoredFolders, m_services.libraryStore, m_services.crossAnalysis,
+                    m_services.dirtyQueue, m_services.eventBus, m_services.duplicates, m_services.metadataCache,
+                    m_services.page3Snapshots, m_services.relinkSnapshots, m_services.tasks, m_services.logEvent},
+                   {m_shownLibrary, m_folderStates, m_manageMedia, m_enrichment, m_analysisRuns}),
+      m_quickScan({m_services.monitoredFolders, m_services.quickScan, m_services.logEvent}, m_addFolders,
+                  m_folderStates)
 {
     m_utilityPool.setMaxThreadCount(2);
     m_utilityPool.setThreadPriority(QThread::LowPriority);
@@ -71,19 +77,6 @@ Page1ViewModel::~Page1ViewModel()
 }
 
 // ---- setters -------------------------------------------------------------------------------
-
-void Page1ViewModel::setIsQuickScanActive(bool value)
-{
-    assign(m_isQuickScanActive, value, &Page1ViewModel::isQuickScanActiveChanged);
-}
-void Page1ViewModel::setShowQuickScanCancelAlert(bool value)
-{
-    assign(m_showQuickScanCancelAlert, value, &Page1ViewModel::showQuickScanCancelAlertChanged);
-}
-void Page1ViewModel::setQuickScanMessage(std::optional<QString> value)
-{
-    assign(m_quickScanMessage, std::move(value), &Page1ViewModel::quickScanMessageChanged);
-}
 
 // ---- lists and filter ----------------------------------------------------------------------
 

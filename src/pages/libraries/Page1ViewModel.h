@@ -17,6 +17,7 @@
 #include "model/Page3PreprocessSnapshot.h"
 #include "pages/libraries/MediaFileSort.h"
 #include "pages/libraries/LinkFollowUpRecord.h"
+#include "pages/libraries/Page1AddFolders.h"
 #include "pages/libraries/Page1AnalysisRuns.h"
 #include "pages/libraries/Page1Enrichment.h"
 #include "pages/libraries/Page1FileSelection.h"
@@ -26,6 +27,7 @@
 #include "pages/libraries/Page1LibraryCaches.h"
 #include "pages/libraries/Page1LinkMarks.h"
 #include "pages/libraries/Page1ManageMedia.h"
+#include "pages/libraries/Page1QuickScan.h"
 #include "pages/libraries/Page1Relinks.h"
 #include "pages/libraries/Page1RecordAnnouncements.h"
 #include "pages/libraries/Page1ShownLibrary.h"
@@ -141,15 +143,7 @@ public:
         std::function<void()> refreshUsageFromIndex;
     };
 
-    // Libraries already known for a folder about to be registered, by the
-    // folder's standardized path.
-    using KnownLibraries = std::optional<QHash<QString, QStringList>>;
 
-    // The handle of an add operation: its cancellation and its end.
-    struct AddOperation {
-        CancellationToken token;
-        QFuture<void> finished;
-    };
 
 
 
@@ -179,22 +173,17 @@ public:
     Page1VolumeEvents &volumeEvents() { return m_volumeEvents; }
     Page1Relinks &relinks() { return m_relinks; }
     Page1AnalysisRuns &analysisRuns() { return m_analysisRuns; }
+    Page1AddFolders &addFolders() { return m_addFolders; }
+    Page1QuickScan &quickScan() { return m_quickScan; }
 
     // ---- published: the shown library and its media lists ----
     // ---- published: the links' marks ----
     // ---- published: manage-media window, focus ----
     // ---- published: the monitored folders' libraries ----
     // ---- published: quick scan ----
-    bool isQuickScanActive() const { return m_isQuickScanActive; }
-    bool showQuickScanCancelAlert() const { return m_showQuickScanCancelAlert; }
-    const std::optional<QString> &quickScanMessage() const { return m_quickScanMessage; }
 
-    void setIsQuickScanActive(bool value);
-    void setShowQuickScanCancelAlert(bool value);
-    void setQuickScanMessage(std::optional<QString> value);
 
     // ---- plain state ----
-    QList<QUuid> quickScanAddedFolderIds;
 
 
 
@@ -251,22 +240,8 @@ public:
     void cancelAllTasks();
 
     // ---- the quick scan of drives ----
-    void startQuickScan(std::optional<QList<FCPQuickScanService::VolumeInfo>> volumes);
-    void cancelQuickScan();
-    static QString quickScanNoResultText();
 
     // ---- adding and removing library folders ----
-    // Starts an add operation after the running one (which it waits for
-    // before it analyses) and keeps its handle.
-    void startAddMonitoringFolders(QStringList urls, bool fromQuickScan, KnownLibraries knownLibraries);
-    const std::optional<AddOperation> &addFolderPipelineTask() const { return m_addFolderPipelineTask; }
-    QCoro::Task<> addMonitoringFolders(QStringList urls, bool fromQuickScan, KnownLibraries knownLibraries,
-                                       CancellationToken task, std::optional<AddOperation> previous);
-    QCoro::Task<> analyzeAddedFolders(QList<MonitoredFolder> newFolders, KnownLibraries knownLibraries,
-                                      bool selectFirstLibrary);
-    void finishAddMonitoringFolders(const QList<MonitoredFolder> &newFolders, bool fromQuickScan);
-    // The page-state part of removing a monitored entry.
-    void removeMonitoredFolder(const QUuid &folderId, const QList<QString> &libraryURLs);
 
     // ---- analysis runs ----
 
@@ -274,16 +249,11 @@ public:
     QThreadPool &utilityPool() { return m_utilityPool; }
 
 signals:
-    void isQuickScanActiveChanged();
-    void showQuickScanCancelAlertChanged();
-    void quickScanMessageChanged();
 
     // An asynchronous auto-load has applied or dropped its result.
     void autoLoadFinished();
     // A reanalysis of the selected library has ended (also cancelled).
     void reanalysisFinished(const QString &libraryPath);
-    // An add operation has run its finishing step.
-    void addOperationFinished();
 
 private:
     template<typename T, typename Signal>
@@ -305,9 +275,6 @@ private:
             QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = T(); });
     }
 
-    // Forgets the stored libraries under a folder just registered that no
-    // other monitored entry covers.
-    void purgeLibrariesUnderRegisteredFolder(const QString &folderPath, const QUuid &registeredId);
 
     Services m_services;
     QThreadPool m_utilityPool;
@@ -324,22 +291,16 @@ private:
     Page1VolumeEvents m_volumeEvents;
     Page1Relinks m_relinks;
     Page1AnalysisRuns m_analysisRuns;
+    Page1AddFolders m_addFolders;
+    Page1QuickScan m_quickScan;
 
 
 
 
 
-    bool m_isQuickScanActive = false;
-    bool m_showQuickScanCancelAlert = false;
-    std::optional<QString> m_quickScanMessage;
 
     // Task handles: a new task cancels the one it replaces.
     std::optional<CancellationToken> m_libraryPipelineTask;
-    std::optional<CancellationToken> m_quickScanTask;
-    std::optional<AddOperation> m_addFolderPipelineTask;
-    // Add-folder pipelines between their start and their end: a library
-    // chosen meanwhile (also the one the run selects itself) leaves them.
-    int m_runningAddPipelines = 0;
     std::optional<QUuid> m_autoLoadLastLibraryToken;
 
 };

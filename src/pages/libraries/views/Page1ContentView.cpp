@@ -106,13 +106,13 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
 
     LibrarySelectorView::Inputs selectorInputs;
     selectorInputs.onAddFolder = [this] {
-        if (!m_model.isQuickScanActive())
+        if (!m_model.quickScan().isQuickScanActive())
             startAddLibraryFlow();
     };
     selectorInputs.onQuickScan = [this] { requestQuickScan(); };
-    selectorInputs.onCancelQuickScan = [this] { m_model.setShowQuickScanCancelAlert(true); };
+    selectorInputs.onCancelQuickScan = [this] { m_model.quickScan().setShowQuickScanCancelAlert(true); };
     selectorInputs.removeFolder = [this](const MonitoredFolder &folder, const QList<QString> &libraries) {
-        m_model.removeMonitoredFolder(folder.id, libraries);
+        m_model.addFolders().removeMonitoredFolder(folder.id, libraries);
         m_services.folders.removeFolder(folder.id);
     };
     m_selector = new LibrarySelectorView(m_model, m_services.folders, prefs, m_services.sections, m_services.files,
@@ -223,10 +223,10 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
             [this] { m_player->setTogglePlaybackFlag(m_model.keyboard().togglePlayback()); });
     connect(&m_model.keyboard(), &Page1Keyboard::requestFullScreenToggleChanged, this,
             [this] { m_player->setRequestFullScreenFlag(m_model.keyboard().requestFullScreenToggle()); });
-    connect(&m_model, &Page1ViewModel::isQuickScanActiveChanged, this, &Page1ContentView::refreshQuickScan);
-    connect(&m_model, &Page1ViewModel::showQuickScanCancelAlertChanged, this,
+    connect(&m_model.quickScan(), &Page1QuickScan::isQuickScanActiveChanged, this, &Page1ContentView::refreshQuickScan);
+    connect(&m_model.quickScan(), &Page1QuickScan::showQuickScanCancelAlertChanged, this,
             &Page1ContentView::presentQuickScanAlerts);
-    connect(&m_model, &Page1ViewModel::quickScanMessageChanged, this, &Page1ContentView::presentQuickScanAlerts);
+    connect(&m_model.quickScan(), &Page1QuickScan::quickScanMessageChanged, this, &Page1ContentView::presentQuickScanAlerts);
     if (FCPQuickScanService *scan = m_services.quickScan) {
         for (auto signal : {&FCPQuickScanService::isScanningChanged, &FCPQuickScanService::progressChanged,
                             &FCPQuickScanService::statusTextChanged})
@@ -411,7 +411,7 @@ void Page1ContentView::refreshBusy()
 void Page1ContentView::refreshQuickScan()
 {
     const FCPQuickScanService *scan = m_services.quickScan;
-    m_selector->setQuickScan(m_model.isQuickScanActive(), scan ? scan->progress() : 0.0,
+    m_selector->setQuickScan(m_model.quickScan().isQuickScanActive(), scan ? scan->progress() : 0.0,
                              scan ? scan->statusText() : QString());
 }
 
@@ -487,7 +487,7 @@ void Page1ContentView::presentFullScreenPreview(const std::optional<FCPMediaFile
 
 void Page1ContentView::requestQuickScan()
 {
-    if (m_model.isQuickScanActive() || (m_services.quickScan && m_services.quickScan->isScanning())
+    if (m_model.quickScan().isQuickScanActive() || (m_services.quickScan && m_services.quickScan->isScanning())
         || m_showDriveSelection)
         return;
     m_showDriveSelection = true;
@@ -504,7 +504,7 @@ void Page1ContentView::requestQuickScan()
             if (!self)
                 return;
             self->m_showDriveSelection = false;
-            self->m_model.startQuickScan(chosenVolumes(volumes, chosen));
+            self->m_model.quickScan().startQuickScan(chosenVolumes(volumes, chosen));
         },
         [self] {
             if (self)
@@ -528,7 +528,7 @@ void Page1ContentView::presentQuickScanAlerts()
     if (m_presentingQuickScanAlert)
         return;
     QPointer<Page1ContentView> self(this);
-    if (m_model.showQuickScanCancelAlert()) {
+    if (m_model.quickScan().showQuickScanCancelAlert()) {
         m_presentingQuickScanAlert = true;
         QMetaObject::invokeMethod(
             this,
@@ -545,14 +545,14 @@ void Page1ContentView::presentQuickScanAlerts()
                 if (!self)
                     return;
                 self->m_presentingQuickScanAlert = false;
-                self->m_model.setShowQuickScanCancelAlert(false);
+                self->m_model.quickScan().setShowQuickScanCancelAlert(false);
                 if (box.clickedButton() == stop)
-                    self->m_model.cancelQuickScan();
+                    self->m_model.quickScan().cancelQuickScan();
             },
             Qt::QueuedConnection);
         return;
     }
-    if (const std::optional<QString> message = m_model.quickScanMessage()) {
+    if (const std::optional<QString> message = m_model.quickScan().quickScanMessage()) {
         m_presentingQuickScanAlert = true;
         // The model's no-result message is a catalog key; its count message
         // is a text already, which the lookup gives back as it is.
@@ -570,7 +570,7 @@ void Page1ContentView::presentQuickScanAlerts()
                 if (!self)
                     return;
                 self->m_presentingQuickScanAlert = false;
-                self->m_model.setQuickScanMessage(std::nullopt);
+                self->m_model.quickScan().setQuickScanMessage(std::nullopt);
             },
             Qt::QueuedConnection);
     }
@@ -578,7 +578,7 @@ void Page1ContentView::presentQuickScanAlerts()
 
 void Page1ContentView::handleAddLibraryCommand()
 {
-    if (!m_model.isQuickScanActive())
+    if (!m_model.quickScan().isQuickScanActive())
         startAddLibraryFlow();
 }
 
