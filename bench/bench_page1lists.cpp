@@ -195,7 +195,7 @@ int main(int argc, char **argv)
         model.shownLibrary().applyOriginalFiles({});
         model.shownLibrary().applySymlinkedFiles({});
         timer.restart();
-        model.selectLibrary(record.info, true);
+        model.librarySelection().selectLibrary(record.info, true);
         choose.push_back(double(timer.nsecsElapsed()) / 1e6);
         chosenShown = chosenShown && model.shownLibrary().originalFiles().size() == kFiles / 2
                       && model.shownLibrary().symlinkedFiles().size() == kFiles / 2;

@@ -134,7 +134,7 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
     };
     services.openManageMedia = [weakPage1](QString url) -> QCoro::Task<> {
         if (std::shared_ptr<Page1ViewModel> page = weakPage1.lock())
-            co_await page->openManageMediaForLibrary(std::move(url));
+            co_await page->librarySelection().openManageMediaForLibrary(std::move(url));
     };
     services.logEvent = [](AnalyticsEvent event, QVariantMap parameters) {
         AnalyticsManager::shared().logEvent(event, parameters);

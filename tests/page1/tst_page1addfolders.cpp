@@ -275,7 +275,7 @@ private slots:
         // The screen chooses the library whose file was chosen.
         connect(&model().shownLibrary(), &Page1ShownLibrary::selectedFileURLChanged, this, [&] {
             if (model().shownLibrary().selectedFileURL())
-                model().selectLibrary(named(*model().shownLibrary().selectedFileURL(), "chosen").info, false);
+                model().librarySelection().selectLibrary(named(*model().shownLibrary().selectedFileURL(), "chosen").info, false);
         });
         QSignalSpy decided(&model().analysisRuns(), &Page1AnalysisRuns::autoSelectionDecided);
         QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);

@@ -38,9 +38,9 @@ private slots:
         model.folderStates().setFolderStorageData({{folder, {{path, record}}}});
         rig.preferences.setLastLibraryPath(path);
 
-        model.autoLoadLastLibraryIfNeeded();
+        model.autoLoad().autoLoadLastLibraryIfNeeded();
 
-        QVERIFY(!model.autoLoadLastLibraryToken());
+        QVERIFY(!model.autoLoad().autoLoadLastLibraryToken());
         QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(path));
         QCOMPARE(model.shownLibrary().selectedLibrary()->id, record.info.id);
         QCOMPARE(model.shownLibrary().lastHandledLibraryPath(), std::optional<QString>(path));
@@ -68,7 +68,7 @@ private slots:
         model.shownLibrary().setSelectedFileURL(path);
         if (libraryShown)
             model.shownLibrary().setSelectedLibrary(recordOf(path, {}, {}).info);
-        model.autoLoadLastLibraryIfNeeded();
+        model.autoLoad().autoLoadLastLibraryIfNeeded();
         QCOMPARE(model.shownLibrary().originalFiles().isEmpty(), libraryShown);
     }
 
@@ -86,15 +86,15 @@ private slots:
         const QString path = QStringLiteral("/L/A.fcpbundle");
         watch(rig, {path});
         rig.preferences.setLastLibraryPath(path);
-        QSignalSpy finished(&model, &Page1ViewModel::autoLoadFinished);
+        QSignalSpy finished(&model.autoLoad(), &Page1AutoLoad::autoLoadFinished);
         QSignalSpy selections(&model.shownLibrary(), &Page1ShownLibrary::selectedLibraryChanged);
         {
             // The store has not loaded: both loads wait for it.
             GlobalPoolBlocker blocker;
-            model.autoLoadLastLibraryIfNeeded();
-            const std::optional<QUuid> first = model.autoLoadLastLibraryToken();
-            model.autoLoadLastLibraryIfNeeded();
-            QVERIFY(first && model.autoLoadLastLibraryToken() != first);
+            model.autoLoad().autoLoadLastLibraryIfNeeded();
+            const std::optional<QUuid> first = model.autoLoad().autoLoadLastLibraryToken();
+            model.autoLoad().autoLoadLastLibraryIfNeeded();
+            QVERIFY(first && model.autoLoad().autoLoadLastLibraryToken() != first);
             if (userChoseMeanwhile)
                 model.shownLibrary().setSelectedFileURL(QStringLiteral("/L/Other.fcpbundle"));
             rig.store.saveLibraryData(path, recordOf(path, {mediaFile("a.mov")}, {}));
@@ -111,9 +111,9 @@ private slots:
         Page1ViewModel &model = rig.makeModel();
         const QString first = QStringLiteral("/L/First.fcpbundle");
         watch(rig, {first, QStringLiteral("/L/Second.fcpbundle")});
-        QCOMPARE(model.firstMonitoredLibraryURL(), std::optional<QString>(first));
-        QSignalSpy finished(&model, &Page1ViewModel::autoLoadFinished);
-        model.autoLoadLastLibraryIfNeeded();
+        QCOMPARE(model.autoLoad().firstMonitoredLibraryURL(), std::optional<QString>(first));
+        QSignalSpy finished(&model.autoLoad(), &Page1AutoLoad::autoLoadFinished);
+        model.autoLoad().autoLoadLastLibraryIfNeeded();
         QVERIFY(reached(finished, 1));
         QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(first));
         QVERIFY(!model.shownLibrary().selectedLibrary());
@@ -140,7 +140,7 @@ private slots:
         rig.store.saveLibraryData(path, recordOf(path, {mediaFile("a.mov")}, {}, version));
         rig.preferences.setLastLibraryPath(path);
         rig.preferences.setAutoLoadLastLibrary(autoLoad);
-        model.autoLoadLastLibraryIfNeeded();
+        model.autoLoad().autoLoadLastLibraryIfNeeded();
         QCOMPARE(model.shownLibrary().selectedLibrary().has_value(), autoLoad);
         QCOMPARE(int(rig.events.count(AnalyticsEvent::p1LibraryReanalyzed)), reanalyses);
     }
@@ -167,7 +167,7 @@ private slots:
         model.shownLibrary().setSelectedLibrary(record.info);
         QSignalSpy announced(&rig.bus, &Page1EventBus::storageUpdated);
 
-        model.handleRenderCacheDeleted();
+        model.renderCache().handleRenderCacheDeleted();
 
         const FCPLibraryInfo shown = *model.shownLibrary().selectedLibrary();
         const StoredLibraryData saved = *rig.store.libraryData(path);

@@ -56,7 +56,7 @@ class Page1EndToEndTest : public QObject
     void choose(const QString &url)
     {
         model().keyboard().selectLibraryFile(url);
-        model().selectLibrary(model().shownLibrary().selectedLibrary(), false);
+        model().librarySelection().selectLibrary(model().shownLibrary().selectedLibrary(), false);
     }
 
     static QStringList idsOf(const QList<FCPMediaFile> &files)
@@ -160,8 +160,8 @@ private slots:
         // The second library chosen and reanalysed.
         choose(two.path());
         QCOMPARE(namesOf(model().shownLibrary().originalFiles()), QStringList{"o2.mov"});
-        QSignalSpy reanalysed(&model(), &Page1ViewModel::reanalysisFinished);
-        model().reanalyzeSelectedLibrary();
+        QSignalSpy reanalysed(&model().librarySelection(), &Page1LibrarySelection::reanalysisFinished);
+        model().librarySelection().reanalyzeSelectedLibrary();
         QVERIFY(reached(reanalysed, 1));
         QVERIFY(drained());
         QCOMPARE(model().linkMarks().brokenSymlinkIds().size(), 1);
@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(model().shownLibrary().symlinkedFiles().size(), 4);
 
         // The render card deleted the library's cache files.
-        model().handleRenderCacheDeleted();
+        model().renderCache().handleRenderCacheDeleted();
         QVERIFY(reached(reanalysed, 2));
         QVERIFY(drained());
         m_rig->clock.advance(1s); // the page's storage update throttle

@@ -280,7 +280,7 @@ private slots:
         const QString library = m_rig->env.root() + "/L.fcpbundle";
         m_rig->store.saveLibraryData(library, recordOf(library, {mediaFile("a.mov")}, {}));
         model.shownLibrary().setMediaFilter(MediaFilter::mediaType(MediaKind::image));
-        await(model.openManageMediaForLibrary(library));
+        await(model.librarySelection().openManageMediaForLibrary(library));
         QVERIFY(model.manageMedia().showAutoRelinkSheet());
         QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(library));
         // Switched to the library and painted from its record.
@@ -291,7 +291,7 @@ private slots:
 
         model.manageMedia().setShowAutoRelinkSheet(false);
         const QString unknown = m_rig->env.root() + "/Unknown.fcpbundle";
-        await(model.openManageMediaForLibrary(unknown));
+        await(model.librarySelection().openManageMediaForLibrary(unknown));
         QVERIFY(!model.manageMedia().showAutoRelinkSheet());
     }
 

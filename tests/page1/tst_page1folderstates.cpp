@@ -304,7 +304,7 @@ private slots:
         pipeline.outcomes.insert(first, outcome);
         model.shownLibrary().setLastHandledLibraryPath(first);
         model.shownLibrary().setIsLoadingOriginals(true);
-        QCoro::Task<> step = model.runLibraryAnalysisStep(first, false);
+        QCoro::Task<> step = model.librarySelection().runLibraryAnalysisStep(first, false);
         drainEvents();
         model.shownLibrary().setLastHandledLibraryPath(second);
         pipeline.release(first);
@@ -318,7 +318,7 @@ private slots:
         current.result.symbolicLinkFiles = {link};
         current.record.brokenSymlinkIds = QSet<QString>{link.id.toString(QUuid::WithoutBraces).toUpper(), "not-a-uuid"};
         pipeline.outcomes.insert(second, current);
-        QCoro::Task<> again = model.runLibraryAnalysisStep(second, false);
+        QCoro::Task<> again = model.librarySelection().runLibraryAnalysisStep(second, false);
         drainEvents();
         pipeline.release(second);
         await(std::move(again));
@@ -334,16 +334,16 @@ private slots:
         const QList<QString> folders{"/Volumes/Media/A", "/Volumes/Media/B", "/Volumes/Media/C"};
         m_rig->storedAnalyses.insert(folders[0], FolderAnalysisResult{});
         m_rig->storedAnalyses.insert(folders[2], FolderAnalysisResult{});
-        await(model.runFolderUsageStep(shown, folders)); // no library handled
+        await(model.librarySelection().runFolderUsageStep(shown, folders)); // no library handled
         QCOMPARE(m_rig->usedPathUpdates, 0);
         model.shownLibrary().setLastHandledLibraryPath(library("Other"));
-        await(model.runFolderUsageStep(shown, folders));
+        await(model.librarySelection().runFolderUsageStep(shown, folders));
         QCOMPARE(m_rig->usedPathUpdates, 0);
         model.shownLibrary().setLastHandledLibraryPath(shown);
         const QList<QString> noFolders;
-        await(model.runFolderUsageStep(shown, noFolders));
+        await(model.librarySelection().runFolderUsageStep(shown, noFolders));
         QCOMPARE(m_rig->usedPathUpdates, 0);
-        await(model.runFolderUsageStep(shown, folders));
+        await(model.librarySelection().runFolderUsageStep(shown, folders));
         QCOMPARE(m_rig->usedPathUpdates, 2);
     }
 

@@ -21,7 +21,7 @@ class TestPage1Selection : public QObject
     {
         rig.model->shownLibrary().setSelectedFileURL(library.url);
         rig.model->shownLibrary().setSelectedLibrary(library);
-        rig.model->selectLibrary(library, force);
+        rig.model->librarySelection().selectLibrary(library, force);
     }
 
     static int reanalyses(const Page1Rig &rig) { return int(rig.events.count(AnalyticsEvent::p1LibraryReanalyzed)); }
@@ -48,7 +48,7 @@ private slots:
         rig.model->shownLibrary().toggleMediaTypeFilter(MediaKind::video);
         rig.preferences.setLastLibraryPath(QStringLiteral("/elsewhere"));
 
-        rig.model->selectLibrary(record.info, force);
+        rig.model->librarySelection().selectLibrary(record.info, force);
 
         // Without force nothing is cancelled, written or reset.
         QCOMPARE(rig.preloadCancels, cancelsBefore + (force ? 1 : 0));
@@ -92,7 +92,7 @@ private slots:
         const StoredLibraryData record =
             recordOf(QStringLiteral("/L/A.fcpbundle"), {mediaFile("a.mov")}, {}, version);
         rig.store.saveLibraryData(record.info.url, record);
-        QSignalSpy finished(rig.model.get(), &Page1ViewModel::reanalysisFinished);
+        QSignalSpy finished(&rig.model->librarySelection(), &Page1LibrarySelection::reanalysisFinished);
 
         choose(rig, record.info, true);
 
@@ -159,7 +159,7 @@ private slots:
     {
         Page1Rig rig;
         rig.makeModel();
-        rig.model->loadLibraryCacheFirst(recordOf(QStringLiteral("/L/A.fcpbundle"), {}, {}));
+        rig.model->librarySelection().loadLibraryCacheFirst(recordOf(QStringLiteral("/L/A.fcpbundle"), {}, {}));
         QCOMPARE(rig.gate.reason(), QStringLiteral("Page1 cache hit: ?"));
     }
 
@@ -185,8 +185,8 @@ private slots:
         const StoredLibraryData b = recordOf(QStringLiteral("/L/B.fcpbundle"), {}, {});
         rig.model->shownLibrary().setLastHandledLibraryPath(b.info.url);
 
-        rig.model->startLibraryAnalysisPipeline(a.info, true);
-        rig.model->startLibraryAnalysisPipeline(b.info, true);
+        rig.model->librarySelection().startLibraryAnalysisPipeline(a.info, true);
+        rig.model->librarySelection().startLibraryAnalysisPipeline(b.info, true);
 
         const std::optional<AnalysisTaskManager::OwnerState> state = rig.tasks.ownerState(AnalysisOwner::page1);
         QVERIFY(state);
@@ -219,10 +219,10 @@ private slots:
         await(rig.crossAnalysis.updateIndex(a.info.url, a));
         QVERIFY(rig.crossAnalysis.references(target));
         rig.pipeline.holdAnalyses = true;
-        QSignalSpy finished(rig.model.get(), &Page1ViewModel::reanalysisFinished);
+        QSignalSpy finished(&rig.model->librarySelection(), &Page1LibrarySelection::reanalysisFinished);
         choose(rig, a.info, true);
 
-        rig.model->reanalyzeSelectedLibrary();
+        rig.model->librarySelection().reanalyzeSelectedLibrary();
         QTRY_VERIFY(rig.pipeline.isHeld(a.info.url));
         QVERIFY(!rig.crossAnalysis.references(target));
         choose(rig, b.info, false);

@@ -2,25 +2,6 @@
 
 #include "core/TaskSlot.h"
 
-#include "appservices/AppPreferences.h"
-#include "core/Log.h"
-#include "core/ParallelMap.h"
-#include "core/Localizable.h"
-#include "model/MediaKind.h"
-#include "model/Page2EventBus.h"
-#include "monitored/MonitoredFoldersManager.h"
-#include "pages/libraries/MediaFileIds.h"
-#include "pages/libraries/MediaFileSort.h"
-#include "pages/libraries/Page3SnapshotBuilder.h"
-#include "platform/VolumeInfo.h"
-#include "platform/WhenFinished.h"
-#include "relink/AutoRelinkViewModel.h"
-#include "storage/Page1EventBus.h"
-
-#include <QFileInfo>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-
 namespace rc {
 
 Page1ViewModel::Page1ViewModel(Services services, QObject *parent)
@@ -64,7 +45,17 @@ Page1ViewModel::Page1ViewModel(Services services, QObject *parent)
                     m_services.page3Snapshots, m_services.relinkSnapshots, m_services.tasks, m_services.logEvent},
                    {m_shownLibrary, m_folderStates, m_manageMedia, m_enrichment, m_analysisRuns}),
       m_quickScan({m_services.monitoredFolders, m_services.quickScan, m_services.logEvent}, m_addFolders,
-                  m_folderStates)
+                  m_folderStates),
+      m_librarySelection({m_services.preferences, m_services.libraryStore, m_services.crossAnalysis,
+                          m_services.mediaFolders, m_services.storedFolderAnalysis, m_services.updateUsedPaths,
+                          m_services.pipeline, m_services.tasks, m_services.firstPaintGate,
+                          m_services.cancelMetadataPreloads, m_services.logEvent},
+                         {m_shownLibrary, m_linkMarks, m_fileSelection, m_manageMedia, m_libraryCaches, m_enrichment,
+                          m_linkChecks, m_addFolders}),
+      m_autoLoad({m_services.preferences, m_services.monitoredFolders, m_services.libraryStore},
+                 {m_shownLibrary, m_linkMarks, m_folderStates, m_keyboard, m_linkChecks, m_librarySelection}),
+      m_renderCache({m_services.libraryStore, m_services.dirtyQueue, m_services.eventBus, m_services.logEvent},
+                    {m_shownLibrary, m_folderStates, m_librarySelection})
 {
     m_utilityPool.setMaxThreadCount(2);
     m_utilityPool.setThreadPriority(QThread::LowPriority);
@@ -76,19 +67,9 @@ Page1ViewModel::~Page1ViewModel()
     m_utilityPool.waitForDone();
 }
 
-// ---- setters -------------------------------------------------------------------------------
-
-// ---- lists and filter ----------------------------------------------------------------------
-
-// ---- selection -----------------------------------------------------------------------------
-
-// ---- keys ----------------------------------------------------------------------------------
-
-// ---- tasks ---------------------------------------------------------------------------------
-
 void Page1ViewModel::cancelAllTasks()
 {
-    cancelTask(m_libraryPipelineTask);
+    m_librarySelection.cancelPipeline();
     m_linkChecks.cancelTasks();
     m_relinks.cancelTasks();
     m_volumeEvents.stopObserving();

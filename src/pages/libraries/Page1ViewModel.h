@@ -2,98 +2,87 @@
 
 #include "appservices/AnalyticsEvent.h"
 #include "appservices/KeyboardSectionRelay.h"
-#include "core/CancellationToken.h"
-#include "core/Clock.h"
-#include "core/Debouncer.h"
-#include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPQuickScanService.h"
-#include "model/MonitoredFolder.h"
-#include "model/FCPLibraryInfo.h"
-#include "model/FCPMediaFile.h"
-#include "model/FileIdentity.h"
 #include "model/FolderAnalysisResult.h"
-#include "model/MediaFilter.h"
 #include "model/MediaFolder.h"
-#include "model/Page3PreprocessSnapshot.h"
-#include "pages/libraries/MediaFileSort.h"
 #include "pages/libraries/LinkFollowUpRecord.h"
 #include "pages/libraries/Page1AddFolders.h"
 #include "pages/libraries/Page1AnalysisRuns.h"
+#include "pages/libraries/Page1AutoLoad.h"
 #include "pages/libraries/Page1Enrichment.h"
 #include "pages/libraries/Page1FileSelection.h"
 #include "pages/libraries/Page1FolderStates.h"
 #include "pages/libraries/Page1Keyboard.h"
-#include "pages/libraries/Page1LinkChecks.h"
 #include "pages/libraries/Page1LibraryCaches.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1LinkChecks.h"
 #include "pages/libraries/Page1LinkMarks.h"
 #include "pages/libraries/Page1ManageMedia.h"
 #include "pages/libraries/Page1QuickScan.h"
-#include "pages/libraries/Page1Relinks.h"
 #include "pages/libraries/Page1RecordAnnouncements.h"
+#include "pages/libraries/Page1Relinks.h"
+#include "pages/libraries/Page1RenderCache.h"
 #include "pages/libraries/Page1ShownLibrary.h"
 #include "pages/libraries/Page1StorageUpdates.h"
-#include "pages/libraries/Page1VolumeEvents.h"
 #include "pages/libraries/Page1Types.h"
-#include "pages/libraries/StaleLocationPrune.h"
-#include "relink/RelinkModes.h"
-#include "storage/StorageUpdateEvent.h"
+#include "pages/libraries/Page1VolumeEvents.h"
 #include "storage/StoredLibraryData.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
-#include <QFuture>
+#include <QStringList>
 #include <QThreadPool>
-#include <QUuid>
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace rc {
 
 class AnalysisTaskManager;
 class AppPreferences;
-class FirstPaintGate;
 class AutoRelinkSnapshotStorageManager;
-class AutoRelinkViewModel;
+class Clock;
 class CrossAnalysisService;
 class CrossStoreDirtyQueue;
 class FCPLibraryStorageManager;
 class FCPLibraryWatcher;
 class FileDuplicationTracker;
+class FirstPaintGate;
 class GlobalFileMetadataCache;
 class MonitoredFoldersManager;
 class Page1EventBus;
 class Page2EventBus;
 class Page3SnapshotStorageManager;
+class SymlinkSizeLoader;
 
-
-// The model of page 1, the libraries page: the monitored folders' libraries
-// and their analysis states, the shown library with its original media and
-// links (filtered and sorted), the links' marks, the keyboard focus of the
-// page's three lists, and the background work that keeps all of it in step
-// with the stores. No widgets; the page 1 views read its published
-// properties (a getter and a ...Changed signal each) and call its operations.
+// The model of page 1, the libraries page, composed of its parts: the shown
+// library and its lists, the links' marks, the chosen files, the keyboard,
+// the monitored folders' libraries, and the work that keeps them in step
+// with the stores (the choice of a library, the automatic load of the last
+// one, adding folders and the drive search, the analysis runs, the deferred
+// enrichment, the link checks and the relink follow-ups). No widgets; the
+// page 1 views read the parts' published properties (a getter and a
+// ...Changed signal each) and call their operations.
 //
-// A QObject of the GUI thread: every field is read and written there. Work
-// on files runs on the global pool ("user-initiated") or on the model's own
-// low-priority pool ("utility") over copies, and its result comes back to the
-// GUI thread, where it is dropped when the library or selection it was made
-// for is no longer the shown one. Coroutines started here hold the model
-// through a QPointer and end without effect once it is gone.
+// A QObject of the GUI thread, as every part is: every field is read and
+// written there. Work on files runs on the global pool ("user-initiated")
+// or on the page's own low-priority pool ("utility") over copies, and its
+// result comes back to the GUI thread, where it is dropped when the library
+// or selection it was made for is no longer the shown one. Coroutines hold
+// their part through a QPointer and end without effect once it is gone.
+// The parts are made in the order they depend on each other; a part lower
+// in it tells a higher one by a signal.
 class Page1ViewModel : public QObject, public KeyboardSectionRelay
 {
     Q_OBJECT
 public:
     // The collaborators, all living at least as long as the model. The
     // process's come from wiring's applicationPageModels(); tests build
-    // their own.
+    // their own. Each part takes its slice of them.
     struct Services {
         Clock &clock;
         Page1EventBus &eventBus;
@@ -143,17 +132,10 @@ public:
         std::function<void()> refreshUsageFromIndex;
     };
 
-
-
-
-
-
-
     explicit Page1ViewModel(Services services, QObject *parent = nullptr);
     ~Page1ViewModel() override;
     Q_DISABLE_COPY(Page1ViewModel)
 
-    // ---- the parts ----
     Page1ShownLibrary &shownLibrary() { return m_shownLibrary; }
     const Page1ShownLibrary &shownLibrary() const { return m_shownLibrary; }
     Page1LinkMarks &linkMarks() { return m_linkMarks; }
@@ -175,107 +157,18 @@ public:
     Page1AnalysisRuns &analysisRuns() { return m_analysisRuns; }
     Page1AddFolders &addFolders() { return m_addFolders; }
     Page1QuickScan &quickScan() { return m_quickScan; }
+    Page1LibrarySelection &librarySelection() { return m_librarySelection; }
+    Page1AutoLoad &autoLoad() { return m_autoLoad; }
+    Page1RenderCache &renderCache() { return m_renderCache; }
 
-    // ---- published: the shown library and its media lists ----
-    // ---- published: the links' marks ----
-    // ---- published: manage-media window, focus ----
-    // ---- published: the monitored folders' libraries ----
-    // ---- published: quick scan ----
-
-
-    // ---- plain state ----
-
-
-
-    // ---- lists, filter, derived state ----
-
-    // ---- selection ----
-
-    // ---- monitored folders' libraries ----
-
-    // ---- the selected library's pipeline steps ----
-    QCoro::Task<> runLibraryAnalysisStep(QString libraryURL, bool forceFull);
-    QCoro::Task<> runFolderUsageStep(QString libraryURL, QList<QString> folderURLs);
-
-    // ---- link sizes and marks ----
-
-    // ---- record announcements and folder pruning ----
-
-
-    // ---- manage-media window, caches ----
-    QCoro::Task<> openManageMediaForLibrary(QString url);
-    // ---- following the manage-media window's relinks ----
-
-    // ---- choosing a library ----
-    // Switches every library-bound field to the library (none: clears the
-    // selection) and paints its stored record; `force` false on the library
-    // already handled changes nothing. Leaves the shown lists until a record
-    // paints. The caller sets selectedLibrary and selectedFileURL.
-    void selectLibrary(std::optional<FCPLibraryInfo> library, bool force);
-    void clearLibrarySelection();
-    // Paints the selected library from a stored record; an old record is
-    // then analysed again.
-    void loadLibraryCacheFirst(const StoredLibraryData &stored);
-    void reanalyzeSelectedLibrary();
-    QCoro::Task<> runReanalysis(FCPLibraryInfo library);
-    // The page 1 pipeline of one library: its analysis, then the usage of
-    // the registered media folders.
-    void startLibraryAnalysisPipeline(const FCPLibraryInfo &library, bool force);
-    static QString libraryPipelineName(const QString &libraryURL);
-
-    // ---- the last library, brought back when the list shows ----
-    void autoLoadLastLibraryIfNeeded();
-    std::optional<QString> firstMonitoredLibraryURL() const;
-    void applyAutoLoadedLibrary(const StoredLibraryData &record, const QString &libraryPath,
-                                const QString &libraryURL);
-    void applyStoredLibraryRecord(const StoredLibraryData &record);
-    const std::optional<QUuid> &autoLoadLastLibraryToken() const { return m_autoLoadLastLibraryToken; }
-
-    // ---- after the render card deleted cache files ----
-    void handleRenderCacheDeleted();
-    static FCPLibraryInfo clearingRenderStats(const FCPLibraryInfo &info);
-
-    // Ends the volume subscriptions and every task the model keeps a handle
+    // Ends the volume subscriptions and every task the parts keep a handle
     // of; the creation's subscriptions stay.
     void cancelAllTasks();
 
-    // ---- the quick scan of drives ----
-
-    // ---- adding and removing library folders ----
-
-    // ---- analysis runs ----
-
-    // Tests: the low-priority pool ("utility") of the model's file work.
+    // The low-priority pool ("utility") of the page's file work.
     QThreadPool &utilityPool() { return m_utilityPool; }
 
-signals:
-
-    // An asynchronous auto-load has applied or dropped its result.
-    void autoLoadFinished();
-    // A reanalysis of the selected library has ended (also cancelled).
-    void reanalysisFinished(const QString &libraryPath);
-
 private:
-    template<typename T, typename Signal>
-    void assign(T &field, T value, Signal changed)
-    {
-        field = std::move(value);
-        emit(this->*changed)();
-    }
-    // A large library's shown list or map takes milliseconds to free (every
-    // record's texts released one by one): the one replaced, when nothing
-    // else holds it, is freed on a worker rather than on the main thread.
-    template<typename T, typename Signal>
-    void assignFreeingElsewhere(T &field, T value, Signal changed)
-    {
-        constexpr qsizetype kFreeElsewhere = 4096;
-        T old = std::exchange(field, std::move(value));
-        emit(this->*changed)();
-        if (old.size() >= kFreeElsewhere && old.isDetached())
-            QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = T(); });
-    }
-
-
     Services m_services;
     QThreadPool m_utilityPool;
     Page1ShownLibrary m_shownLibrary;
@@ -293,16 +186,9 @@ private:
     Page1AnalysisRuns m_analysisRuns;
     Page1AddFolders m_addFolders;
     Page1QuickScan m_quickScan;
-
-
-
-
-
-
-    // Task handles: a new task cancels the one it replaces.
-    std::optional<CancellationToken> m_libraryPipelineTask;
-    std::optional<QUuid> m_autoLoadLastLibraryToken;
-
+    Page1LibrarySelection m_librarySelection;
+    Page1AutoLoad m_autoLoad;
+    Page1RenderCache m_renderCache;
 };
 
 } // namespace rc

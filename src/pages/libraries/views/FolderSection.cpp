@@ -453,7 +453,7 @@ void FolderSection::handleLibraryTap(const QString &url)
                                const bool differs = wholeSeconds(modified) != stored;
                                const bool reanalyse = differs && weakModel && weakModel->shownLibrary().selectedFileURL() == url;
                                if (reanalyse)
-                                   weakModel->reanalyzeSelectedLibrary();
+                                   weakModel->librarySelection().reanalyzeSelectedLibrary();
                                emit modificationCheckFinished(reanalyse);
                            });
 }
@@ -477,7 +477,7 @@ QCoro::Task<> FolderSection::reloadOne(QString url)
     if (!self || !model)
         co_return;
     if (model->shownLibrary().selectedFileURL() == url && model->shownLibrary().selectedLibrary())
-        model->selectLibrary(model->shownLibrary().selectedLibrary(), true);
+        model->librarySelection().selectLibrary(model->shownLibrary().selectedLibrary(), true);
     emit rowsChanged();
 }
 

@@ -265,7 +265,7 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     if (m_card) {
         m_card->setParent(infoRow);
         infoRowStack->addWidget(m_card, 1, Qt::AlignTop);
-        m_card->setOnCacheDeleted([this] { m_model.handleRenderCacheDeleted(); });
+        m_card->setOnCacheDeleted([this] { m_model.renderCache().handleRenderCacheDeleted(); });
     }
     detail->addWidget(infoRow);
     detail->addWidget(divider(m_detail));

@@ -513,7 +513,7 @@ void LibrarySelectorView::showEvent(QShowEvent *event)
     m_appeared = true;
     refreshSupplementalDatesIfSorted();
     m_model.folderStates().refreshReadyLibraryFiles();
-    m_model.autoLoadLastLibraryIfNeeded();
+    m_model.autoLoad().autoLoadLastLibraryIfNeeded();
 }
 
 void LibrarySelectorView::refreshSupplementalDatesIfSorted()

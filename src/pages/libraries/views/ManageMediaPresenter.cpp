@@ -159,7 +159,7 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
     inputs.preferences = &preferences;
     inputs.onReanalyzeRequested = [page] {
         if (page)
-            page->reanalyzeSelectedLibrary();
+            page->librarySelection().reanalyzeSelectedLibrary();
     };
     // The reload after a report or an index change: the lists as the page
     // shows them now.

@@ -424,7 +424,7 @@ void Page1ContentView::handleSelectedLibraryChanged()
     if (path == m_lastLibraryPath)
         return;
     m_lastLibraryPath = path;
-    m_model.selectLibrary(m_model.shownLibrary().selectedLibrary(), false);
+    m_model.librarySelection().selectLibrary(m_model.shownLibrary().selectedLibrary(), false);
 }
 
 void Page1ContentView::handleShowAutoRelinkSheetChanged()

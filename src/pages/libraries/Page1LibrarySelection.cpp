@@ -1,17 +1,22 @@
-#include "pages/libraries/Page1ViewModel.h"
-
-#include "core/TaskSlot.h"
+// The library page 1 shows: its choice, the paint from its stored record,
+// its reanalysis and the steps of its page-1 pipeline.
+#include "pages/libraries/Page1LibrarySelection.h"
 
 #include "appservices/AppPreferences.h"
 #include "bootstrap/FirstPaintGates.h"
 #include "core/AnalysisTaskManager.h"
 #include "core/Localizable.h"
-#include "core/Log.h"
+#include "core/TaskSlot.h"
 #include "crossindex/CrossAnalysisService.h"
-#include "relink/AutoRelinkSnapshotStorageManager.h"
-#include "relink/AutoRelinkViewModel.h"
+#include "pages/libraries/Page1AddFolders.h"
+#include "pages/libraries/Page1Enrichment.h"
+#include "pages/libraries/Page1FileSelection.h"
+#include "pages/libraries/Page1LibraryCaches.h"
+#include "pages/libraries/Page1LinkChecks.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1ManageMedia.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/Page3SnapshotStorageManager.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -22,13 +27,13 @@
 namespace rc {
 namespace {
 
-QCoro::Task<> analysisStep(QPointer<Page1ViewModel> self, QString url, bool force)
+QCoro::Task<> analysisStep(QPointer<Page1LibrarySelection> self, QString url, bool force)
 {
     if (self)
         co_await self->runLibraryAnalysisStep(url, force);
 }
 
-QCoro::Task<> usageStep(QPointer<Page1ViewModel> self, QString url, QList<QString> folderURLs,
+QCoro::Task<> usageStep(QPointer<Page1LibrarySelection> self, QString url, QList<QString> folderURLs,
                         AnalysisTaskManager *tasks)
 {
     if (self && !tasks->pipelineToken(AnalysisOwner::page1).isCancelled())
@@ -37,90 +42,99 @@ QCoro::Task<> usageStep(QPointer<Page1ViewModel> self, QString url, QList<QStrin
 
 } // namespace
 
-void Page1ViewModel::selectLibrary(std::optional<FCPLibraryInfo> library, bool force)
+Page1LibrarySelection::Page1LibrarySelection(Services services, Parts parts, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_parts(parts)
+{
+}
+
+void Page1LibrarySelection::cancelPipeline()
+{
+    cancelTask(m_libraryPipelineTask);
+}
+
+void Page1LibrarySelection::selectLibrary(std::optional<FCPLibraryInfo> library, bool force)
 {
     if (!library) {
         clearLibrarySelection();
         return;
     }
     const QString path = library->url;
-    if (!force && m_shownLibrary.lastHandledLibraryPath() == path)
+    if (!force && m_parts.shownLibrary.lastHandledLibraryPath() == path)
         return;
-    m_shownLibrary.setLastHandledLibraryPath(path);
+    m_parts.shownLibrary.setLastHandledLibraryPath(path);
 
     // The relink model keeps what it loaded only for the library it loaded.
-    if (m_manageMedia.autoRelinkCachedLibraryPath() != path)
-        m_manageMedia.discardModel();
+    if (m_parts.manageMedia.autoRelinkCachedLibraryPath() != path)
+        m_parts.manageMedia.discardModel();
     if (m_libraryPipelineTask)
         m_libraryPipelineTask->cancel();
-    m_linkChecks.cancelRescan();
+    m_parts.linkChecks.cancelRescan();
     if (m_services.cancelMetadataPreloads)
         m_services.cancelMetadataPreloads();
     // The page-1 pipeline of the library left behind stops; an add-folder
     // pipeline goes on, or the automatic selection of its first library
     // would leave every library after it unanalysed.
-    if (m_services.tasks && !m_addFolders.hasRunningPipelines())
+    if (m_services.tasks && !m_parts.addFolders.hasRunningPipelines())
         m_services.tasks->cancelAnalysis(AnalysisOwner::page1);
     m_services.preferences.setLastLibraryPath(path);
-    m_fileSelection.setSelectedMediaFile(std::nullopt);
-    m_shownLibrary.setMediaFilter(MediaFilter::all());
-    m_fileSelection.setMissingFileIds({});
-    m_linkMarks.setBrokenSymlinkIds({});
-    m_linkMarks.setUnmountedVolumeSymlinkIds({});
-    m_linkMarks.setUnmountedVolumeNames({});
+    m_parts.fileSelection.setSelectedMediaFile(std::nullopt);
+    m_parts.shownLibrary.setMediaFilter(MediaFilter::all());
+    m_parts.fileSelection.setMissingFileIds({});
+    m_parts.linkMarks.setBrokenSymlinkIds({});
+    m_parts.linkMarks.setUnmountedVolumeSymlinkIds({});
+    m_parts.linkMarks.setUnmountedVolumeNames({});
 
     if (std::optional<StoredLibraryData> stored = m_services.libraryStore.libraryData(path)) {
         loadLibraryCacheFirst(*stored);
         return;
     }
-    m_shownLibrary.setIsLoadingOriginals(true);
-    m_shownLibrary.setIsLoadingSymlinks(true);
+    m_parts.shownLibrary.setIsLoadingOriginals(true);
+    m_parts.shownLibrary.setIsLoadingSymlinks(true);
     const CancellationToken fetch;
     replaceTask(m_libraryPipelineTask, fetch);
-    [](QPointer<Page1ViewModel> self, FCPLibraryStorageManager *store, QString path,
+    [](QPointer<Page1LibrarySelection> self, FCPLibraryStorageManager *store, QString path,
        CancellationToken fetch) -> QCoro::Task<> {
         const std::optional<StoredLibraryData> stored = co_await store->libraryDataAsync(path);
         // A later selection owns the lists now.
-        if (!self || fetch.isCancelled() || self->m_shownLibrary.lastHandledLibraryPath() != path)
+        if (!self || fetch.isCancelled() || self->m_parts.shownLibrary.lastHandledLibraryPath() != path)
             co_return;
         if (stored) {
             self->loadLibraryCacheFirst(*stored);
             co_return;
         }
-        self->m_shownLibrary.setIsLoadingOriginals(false);
-        self->m_shownLibrary.setIsLoadingSymlinks(false);
-    }(QPointer<Page1ViewModel>(this), &m_services.libraryStore, path, fetch);
+        self->m_parts.shownLibrary.setIsLoadingOriginals(false);
+        self->m_parts.shownLibrary.setIsLoadingSymlinks(false);
+    }(QPointer<Page1LibrarySelection>(this), &m_services.libraryStore, path, fetch);
 }
 
-void Page1ViewModel::clearLibrarySelection()
+void Page1LibrarySelection::clearLibrarySelection()
 {
-    m_shownLibrary.setLastHandledLibraryPath(std::nullopt);
-    m_shownLibrary.applyOriginalFiles({});
-    m_shownLibrary.applySymlinkedFiles({});
-    m_fileSelection.setSelectedMediaFile(std::nullopt);
-    m_linkMarks.setValidSymlinkCount(std::nullopt);
-    m_linkMarks.resetLinkHealthState();
-    m_manageMedia.discardModel();
+    m_parts.shownLibrary.setLastHandledLibraryPath(std::nullopt);
+    m_parts.shownLibrary.applyOriginalFiles({});
+    m_parts.shownLibrary.applySymlinkedFiles({});
+    m_parts.fileSelection.setSelectedMediaFile(std::nullopt);
+    m_parts.linkMarks.setValidSymlinkCount(std::nullopt);
+    m_parts.linkMarks.resetLinkHealthState();
+    m_parts.manageMedia.discardModel();
 }
 
-void Page1ViewModel::loadLibraryCacheFirst(const StoredLibraryData &stored)
+void Page1LibrarySelection::loadLibraryCacheFirst(const StoredLibraryData &stored)
 {
-    const QString name = m_shownLibrary.selectedLibrary() ? QFileInfo(m_shownLibrary.selectedLibrary()->url).fileName() : QStringLiteral("?");
+    const std::optional<QString> shownPath = m_parts.shownLibrary.selectedLibraryPath();
+    const QString name = shownPath ? QFileInfo(*shownPath).fileName() : QStringLiteral("?");
     std::optional<qint64> gateToken;
     if (m_services.firstPaintGate)
         gateToken = m_services.firstPaintGate->activate(QStringLiteral("Page1 cache hit: ") + name,
                                                         Page1FirstPaintGate::kCacheHitDuration);
-    m_shownLibrary.applyOriginalFiles(stored.originalFiles.value_or(QList<FCPMediaFile>{}));
-    m_shownLibrary.applySymlinkedFiles(stored.symbolicLinkFiles.value_or(QList<FCPMediaFile>{}));
-    m_linkMarks.setValidSymlinkCount(stored.validSymlinkCount);
-    m_shownLibrary.setIsLoadingOriginals(false);
-    m_shownLibrary.setIsLoadingSymlinks(false);
-    m_linkMarks.applyStoredLinkMarks(stored);
-    if (m_libraryPipelineTask) {
-        m_libraryPipelineTask->cancel();
-        m_libraryPipelineTask.reset();
-    }
-    m_linkChecks.rescanLinkResolution(m_shownLibrary.symlinkedFiles(), m_linkMarks.brokenSymlinkIds(), stored.info.url);
+    m_parts.shownLibrary.applyOriginalFiles(stored.originalFiles.value_or(QList<FCPMediaFile>{}));
+    m_parts.shownLibrary.applySymlinkedFiles(stored.symbolicLinkFiles.value_or(QList<FCPMediaFile>{}));
+    m_parts.linkMarks.setValidSymlinkCount(stored.validSymlinkCount);
+    m_parts.shownLibrary.setIsLoadingOriginals(false);
+    m_parts.shownLibrary.setIsLoadingSymlinks(false);
+    m_parts.linkMarks.applyStoredLinkMarks(stored);
+    cancelPipeline();
+    m_parts.linkChecks.rescanLinkResolution(m_parts.shownLibrary.symlinkedFiles(), m_parts.linkMarks.brokenSymlinkIds(),
+                                            stored.info.url);
 
     // Queued: it runs after the views have taken the lists' change signals.
     if (gateToken) {
@@ -133,25 +147,25 @@ void Page1ViewModel::loadLibraryCacheFirst(const StoredLibraryData &stored)
         reanalyzeSelectedLibrary();
 }
 
-void Page1ViewModel::reanalyzeSelectedLibrary()
+void Page1LibrarySelection::reanalyzeSelectedLibrary()
 {
     if (m_services.logEvent)
         m_services.logEvent(AnalyticsEvent::p1LibraryReanalyzed, {});
-    if (!m_shownLibrary.selectedLibrary())
+    if (!m_parts.shownLibrary.selectedLibrary())
         return;
-    runReanalysis(*m_shownLibrary.selectedLibrary()); // detached; the model is held through a QPointer
+    runReanalysis(*m_parts.shownLibrary.selectedLibrary()); // detached; the part is held through a QPointer
 }
 
-QCoro::Task<> Page1ViewModel::runReanalysis(FCPLibraryInfo library)
+QCoro::Task<> Page1LibrarySelection::runReanalysis(FCPLibraryInfo library)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1LibrarySelection> self(this);
     const QString path = library.url;
     const std::optional<StoredLibraryData> noted = m_services.libraryStore.libraryData(path);
     FCPLibraryStorageManager *store = &m_services.libraryStore;
     CrossAnalysisService *cross = &m_services.crossAnalysis;
     AnalysisTaskManager *tasks = m_services.tasks;
-    m_libraryCaches.discardLibrarySnapshots(path, false);
-    co_await m_libraryCaches.purgeLibraryCacheEntries(path, noted);
+    m_parts.libraryCaches.discardLibrarySnapshots(path, false);
+    co_await m_parts.libraryCaches.purgeLibraryCacheEntries(path, noted);
     if (!self)
         co_return;
     self->startLibraryAnalysisPipeline(library, true);
@@ -165,29 +179,26 @@ QCoro::Task<> Page1ViewModel::runReanalysis(FCPLibraryInfo library)
     if (nothingNewer && noted) {
         co_await cross->updateIndex(path, *noted);
         if (self)
-            self->m_libraryCaches.requestCrossStoreLibrarySync(path);
+            self->m_parts.libraryCaches.requestCrossStoreLibrarySync(path);
     }
     if (!self)
         co_return;
     // Enrichments queued by this analysis wait for no other trigger.
-    self->m_enrichment.startEnrichmentDrain();
+    self->m_parts.enrichment.startEnrichmentDrain();
     emit self->reanalysisFinished(path);
 }
 
-QString Page1ViewModel::libraryPipelineName(const QString &libraryURL)
+QString Page1LibrarySelection::libraryPipelineName(const QString &libraryURL)
 {
     return localized(QStringLiteral("analyzing_library")) + u' ' + QFileInfo(libraryURL).fileName();
 }
 
-void Page1ViewModel::startLibraryAnalysisPipeline(const FCPLibraryInfo &library, bool force)
+void Page1LibrarySelection::startLibraryAnalysisPipeline(const FCPLibraryInfo &library, bool force)
 {
-    m_linkMarks.setValidSymlinkCount(std::nullopt);
-    m_shownLibrary.setIsLoadingOriginals(true);
-    m_shownLibrary.setIsLoadingSymlinks(true);
-    if (m_libraryPipelineTask) {
-        m_libraryPipelineTask->cancel();
-        m_libraryPipelineTask.reset();
-    }
+    m_parts.linkMarks.setValidSymlinkCount(std::nullopt);
+    m_parts.shownLibrary.setIsLoadingOriginals(true);
+    m_parts.shownLibrary.setIsLoadingSymlinks(true);
+    cancelPipeline();
     if (!m_services.tasks)
         return;
     // A snapshot: folders registered while the pipeline runs are not part
@@ -201,7 +212,7 @@ void Page1ViewModel::startLibraryAnalysisPipeline(const FCPLibraryInfo &library,
     }
     const QString url = library.url;
     const QString name = libraryPipelineName(url);
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1LibrarySelection> self(this);
     AnalysisTaskManager *tasks = m_services.tasks;
     // The handlers hand their values to coroutines taking them by value: a
     // coroutine lambda's captures die with the step list.
@@ -212,9 +223,9 @@ void Page1ViewModel::startLibraryAnalysisPipeline(const FCPLibraryInfo &library,
     m_services.tasks->runPipeline(AnalysisOwner::page1, name, std::move(steps));
 }
 
-QCoro::Task<> Page1ViewModel::openManageMediaForLibrary(QString url)
+QCoro::Task<> Page1LibrarySelection::openManageMediaForLibrary(QString url)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1LibrarySelection> self(this);
     std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(url);
     if (!record) {
         FCPLibraryStorageManager *store = &m_services.libraryStore;
@@ -222,19 +233,18 @@ QCoro::Task<> Page1ViewModel::openManageMediaForLibrary(QString url)
     }
     if (!self || !record)
         co_return;
-    self->m_shownLibrary.setSelectedFileURL(url);
-    self->m_shownLibrary.setSelectedLibrary(record->info);
+    self->m_parts.shownLibrary.setSelectedFileURL(url);
+    self->m_parts.shownLibrary.setSelectedLibrary(record->info);
     self->selectLibrary(record->info, true);
-    self->m_shownLibrary.setMediaFilter(MediaFilter::all());
-    self->m_manageMedia.clearAutoRelinkCachedLibraryPath();
-    self->m_manageMedia.prepareAutoRelinkViewModel(RelinkMode::externalize);
-    self->m_manageMedia.setShowAutoRelinkSheet(true);
+    self->m_parts.shownLibrary.setMediaFilter(MediaFilter::all());
+    self->m_parts.manageMedia.clearAutoRelinkCachedLibraryPath();
+    self->m_parts.manageMedia.prepareAutoRelinkViewModel(RelinkMode::externalize);
+    self->m_parts.manageMedia.setShowAutoRelinkSheet(true);
 }
 
-
-QCoro::Task<> Page1ViewModel::runLibraryAnalysisStep(QString libraryURL, bool forceFull)
+QCoro::Task<> Page1LibrarySelection::runLibraryAnalysisStep(QString libraryURL, bool forceFull)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1LibrarySelection> self(this);
     const std::optional<CancellationToken> task = m_libraryPipelineTask;
     std::optional<LibraryAnalysisOutcome> outcome;
     if (m_services.pipeline) {
@@ -245,28 +255,28 @@ QCoro::Task<> Page1ViewModel::runLibraryAnalysisStep(QString libraryURL, bool fo
     }
     if (!self || (task && task->isCancelled()))
         co_return;
-    if (!self->m_shownLibrary.lastHandledLibraryPath() || *self->m_shownLibrary.lastHandledLibraryPath() != libraryURL)
+    if (self->m_parts.shownLibrary.lastHandledLibraryPath() != libraryURL)
         co_return;
     if (!outcome) {
-        self->m_shownLibrary.setIsLoadingOriginals(false);
-        self->m_shownLibrary.setIsLoadingSymlinks(false);
+        self->m_parts.shownLibrary.setIsLoadingOriginals(false);
+        self->m_parts.shownLibrary.setIsLoadingSymlinks(false);
         co_return;
     }
-    self->m_shownLibrary.setSelectedLibrary(outcome->result.info);
-    self->m_shownLibrary.applyOriginalFiles(outcome->result.originalFiles);
-    self->m_shownLibrary.applySymlinkedFiles(outcome->result.symbolicLinkFiles);
-    self->m_linkMarks.setValidSymlinkCount(outcome->result.validSymlinkCount);
-    self->m_shownLibrary.setIsLoadingOriginals(false);
-    self->m_shownLibrary.setIsLoadingSymlinks(false);
-    self->m_linkMarks.applyStoredLinkMarks(outcome->record);
+    self->m_parts.shownLibrary.setSelectedLibrary(outcome->result.info);
+    self->m_parts.shownLibrary.applyOriginalFiles(outcome->result.originalFiles);
+    self->m_parts.shownLibrary.applySymlinkedFiles(outcome->result.symbolicLinkFiles);
+    self->m_parts.linkMarks.setValidSymlinkCount(outcome->result.validSymlinkCount);
+    self->m_parts.shownLibrary.setIsLoadingOriginals(false);
+    self->m_parts.shownLibrary.setIsLoadingSymlinks(false);
+    self->m_parts.linkMarks.applyStoredLinkMarks(outcome->record);
 }
 
-QCoro::Task<> Page1ViewModel::runFolderUsageStep(QString libraryURL, QList<QString> folderURLs)
+QCoro::Task<> Page1LibrarySelection::runFolderUsageStep(QString libraryURL, QList<QString> folderURLs)
 {
     const std::optional<CancellationToken> task = m_libraryPipelineTask;
     if (task && task->isCancelled())
         co_return;
-    if (!m_shownLibrary.lastHandledLibraryPath() || *m_shownLibrary.lastHandledLibraryPath() != libraryURL)
+    if (m_parts.shownLibrary.lastHandledLibraryPath() != libraryURL)
         co_return;
     if (!m_services.storedFolderAnalysis || !m_services.updateUsedPaths)
         co_return;
@@ -275,6 +285,5 @@ QCoro::Task<> Page1ViewModel::runFolderUsageStep(QString libraryURL, QList<QStri
             m_services.updateUsedPaths(*analysis);
     }
 }
-
 
 } // namespace rc
