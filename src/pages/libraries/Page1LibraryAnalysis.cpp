@@ -255,12 +255,6 @@ QFuture<Page1LibraryAnalysis::Located> Page1LibraryAnalysis::locateCandidates(
     });
 }
 
-QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment enrichment)
-{
-    QFuture<Located> located = locateCandidates(enrichment);
-    co_await applyDeferredEnrichment(std::move(enrichment), std::move(located), std::nullopt);
-}
-
 QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(
     DeferredEnrichment enrichment, QFuture<Located> locating,
     std::optional<QFuture<Page1Enrichment::EnrichmentPrework>> prework)

@@ -72,7 +72,6 @@ public:
     QCoro::Task<std::optional<LibraryAnalysisOutcome>> analyzeAndEnrichLibrary(
         QString libraryURL, bool forceFull, std::function<void(double)> progress, CancellationToken cancel) override;
     QCoro::Task<> drainPendingEnrichments() override;
-    QCoro::Task<> applyDeferredEnrichment(DeferredEnrichment enrichment);
     using LocatedCandidates = QList<std::pair<FileIdentity, FileLocation>>;
     // The located candidates, and the same as the tracker records them
     // (their keys made on the pool too, not while the main thread records).
