@@ -1,5 +1,6 @@
 #include "pages/libraries/Page1StorageUpdates.h"
 
+#include "core/LatestPerKey.h"
 #include "pages/libraries/Page1FileSelection.h"
 #include "pages/libraries/Page1FolderStates.h"
 #include "pages/libraries/Page1LinkMarks.h"
@@ -10,18 +11,15 @@
 namespace rc {
 
 Page1StorageUpdates::Page1StorageUpdates(Page1EventBus &eventBus, Clock &clock, Parts parts, QObject *parent)
-    : QObject(parent), m_parts(parts), m_storageUpdateThrottle(kEventThrottle, [this] { deliverStorageUpdates(); }, clock)
+    : QObject(parent),
+      m_parts(parts),
+      m_storageUpdateThrottle(kEventThrottle, [this] { deliverStorageUpdates(); }, clock)
 {
     connect(&eventBus, &Page1EventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
         // Only the latest record of each library counts; the order of first
         // arrival is kept so that the shown library is painted last when it
         // came last.
-        const auto same = std::find_if(m_pendingStorageUpdates.begin(), m_pendingStorageUpdates.end(),
-                                       [&](const StorageUpdateEvent &pending) { return pending.key == event.key; });
-        if (same != m_pendingStorageUpdates.end())
-            *same = event;
-        else
-            m_pendingStorageUpdates.append(event);
+        keepLatestPerKey(m_pendingStorageUpdates, event, &StorageUpdateEvent::key);
         m_storageUpdateThrottle.trigger();
     });
 }
