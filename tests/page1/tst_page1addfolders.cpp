@@ -181,7 +181,9 @@ private slots:
         const QUuid id = m_rig->manager->folders().first().id;
         QCOMPARE(model().folderStates().prewarmingProgressByFolder().value(id), 0.2);
         for (const QString &url : urls) {
-            QVERIFY(waitUntil([&] { return pipeline().isHeld(url) || !model().folderStates().prewarmingProgressByLibrary().contains(url); }));
+            QVERIFY(waitUntil([&] {
+                return pipeline().isHeld(url) || !model().folderStates().prewarmingProgressByLibrary().contains(url);
+            }));
             if (pipeline().isHeld(url))
                 pipeline().release(url);
         }
@@ -275,7 +277,8 @@ private slots:
         // The screen chooses the library whose file was chosen.
         connect(&model().shownLibrary(), &Page1ShownLibrary::selectedFileURLChanged, this, [&] {
             if (model().shownLibrary().selectedFileURL())
-                model().librarySelection().selectLibrary(named(*model().shownLibrary().selectedFileURL(), "chosen").info, false);
+                model().librarySelection().selectLibrary(
+                    named(*model().shownLibrary().selectedFileURL(), "chosen").info, false);
         });
         QSignalSpy decided(&model().analysisRuns(), &Page1AnalysisRuns::autoSelectionDecided);
         QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
@@ -291,7 +294,8 @@ private slots:
         QVERIFY(finishes(finished, 1));
         const QUuid id = m_rig->manager->folders().first().id;
         for (const QString &url : urls)
-            QCOMPARE(model().folderStates().folderAnalysisStates().value(id).value(url), LibraryAnalysisState::completed);
+            QCOMPARE(model().folderStates().folderAnalysisStates().value(id).value(url),
+                     LibraryAnalysisState::completed);
     }
 
     // ---- quick scan -----------------------------------------------------------------------
@@ -301,7 +305,8 @@ private slots:
         const QString a = bundle("Films/A.fcpbundle");
         succeed(a);
         QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
-        model().quickScan().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
+        model().quickScan().startQuickScan(
+            QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
         QVERIFY(model().quickScan().isQuickScanActive());
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->manager->folders().size(), 1);
@@ -353,10 +358,12 @@ private slots:
         // The second registration is the moment of the stop.
         connect(m_rig->manager.get(), &MonitoredFoldersManager::foldersChanged, this, [&] {
             if (model().quickScan().isQuickScanActive() && model().quickScan().quickScanAddedFolderIds().size() == 1)
-                QMetaObject::invokeMethod(&model(), [&] { model().quickScan().cancelQuickScan(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &model(), [&] { model().quickScan().cancelQuickScan(); }, Qt::QueuedConnection);
         });
         QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
-        model().quickScan().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
+        model().quickScan().startQuickScan(
+            QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
         QVERIFY(finishes(finished, 1));
         drainEvents();
         QCOMPARE(m_rig->manager->folders().size(), 1);
@@ -373,7 +380,8 @@ private slots:
     void aResultArrivingAfterAStopChangesNothing()
     {
         bundle("A.fcpbundle");
-        model().quickScan().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
+        model().quickScan().startQuickScan(
+            QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
         model().quickScan().cancelQuickScan();
         drainEvents();
         QThreadPool::globalInstance()->waitForDone();
@@ -409,7 +417,8 @@ private slots:
         model().folderStates().setFolderFileLists({{folder.id, {other}}});
         model().shownLibrary().setSelectedFileURL(shown);
         model().shownLibrary().setSelectedLibrary(named(shown, "s").info);
-        model().addFolders().removeMonitoredFolder(folder.id, holdsShown ? QList<QString>{shown} : QList<QString>{other});
+        model().addFolders().removeMonitoredFolder(folder.id,
+                                                   holdsShown ? QList<QString>{shown} : QList<QString>{other});
         QCOMPARE(model().shownLibrary().selectedFileURL().has_value(), keepsSelection);
         QVERIFY(!model().folderStates().folderFileLists().contains(folder.id));
         QCOMPARE(m_rig->events.count(AnalyticsEvent::p1FolderRemoved), 1);

@@ -162,7 +162,8 @@ private slots:
         }
         rig.store.saveLibraryData(path, record);
         const QUuid one = QUuid::createUuid(), two = QUuid::createUuid(), other = QUuid::createUuid();
-        model.folderStates().setFolderFileLists({{one, {path}}, {two, {path}}, {other, {QStringLiteral("/L/B.fcpbundle")}}});
+        model.folderStates().setFolderFileLists(
+            {{one, {path}}, {two, {path}}, {other, {QStringLiteral("/L/B.fcpbundle")}}});
         model.folderStates().setFolderStorageData({{one, {{path, record}}}, {two, {{path, record}}}, {other, {}}});
         model.shownLibrary().setSelectedLibrary(record.info);
         QSignalSpy announced(&rig.bus, &Page1EventBus::storageUpdated);

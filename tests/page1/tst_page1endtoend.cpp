@@ -27,7 +27,9 @@ class Page1EndToEndTest : public QObject
     bool waitUntil(const std::function<bool()> &done) { return QTest::qWaitFor(done, 10000); }
     bool drained()
     {
-        return waitUntil([&] { return !model().enrichment().isDrainingEnrichments && model().enrichment().pendingEnrichments.isEmpty(); });
+        return waitUntil([&] {
+            return !model().enrichment().isDrainingEnrichments && model().enrichment().pendingEnrichments.isEmpty();
+        });
     }
 
     // What the page's folder sections do: list each entry's libraries and
@@ -92,8 +94,10 @@ class Page1EndToEndTest : public QObject
         const std::optional<FCPLibraryInfo> shown = model().shownLibrary().selectedLibrary();
         QVERIFY(shown);
         const StoredLibraryData record = *m_rig->store.libraryData(shown->url);
-        QCOMPARE(idsOf(model().shownLibrary().originalFiles()), idsOf(record.originalFiles.value_or(QList<FCPMediaFile>())));
-        QCOMPARE(idsOf(model().shownLibrary().symlinkedFiles()), idsOf(record.symbolicLinkFiles.value_or(QList<FCPMediaFile>())));
+        QCOMPARE(idsOf(model().shownLibrary().originalFiles()),
+                 idsOf(record.originalFiles.value_or(QList<FCPMediaFile>())));
+        QCOMPARE(idsOf(model().shownLibrary().symlinkedFiles()),
+                 idsOf(record.symbolicLinkFiles.value_or(QList<FCPMediaFile>())));
         QCOMPARE(model().linkMarks().validSymlinkCount(), record.validSymlinkCount);
     }
 
@@ -137,8 +141,9 @@ private slots:
         QVERIFY(drained());
         m_rig->clock.advance(500ms);
         QVERIFY(waitUntil([&] { return model().shownLibrary().selectedFileURL() == one.path(); }));
-        QCOMPARE(model().folderStates().folderAnalysisStates().value(m_rig->manager->folders().first().id).value(two.path()),
-                 LibraryAnalysisState::completed);
+        QCOMPARE(
+            model().folderStates().folderAnalysisStates().value(m_rig->manager->folders().first().id).value(two.path()),
+            LibraryAnalysisState::completed);
         QCOMPARE(m_rig->store.libraryData(two.path())->enrichmentVersion, Page1Enrichment::kEnrichmentVersion);
 
         // A quick scan of "Work" registers its library; a second scan,

@@ -185,8 +185,10 @@ private slots:
         unreachable.resolvedURL = m_rig->media + "/Footage";
         unreachable.isAccessible = false;
         m_rig->mediaFolders = {media, mediaOld, unreachable};
-        QCOMPARE(model.enrichment().mediaFolderIdsContainingTargets({m_rig->media + "/Footage/a.mov"}), QList<QUuid>{media.id});
-        QCOMPARE(model.enrichment().mediaFolderIdsContainingTargets({m_rig->media + "/Footage"}), QList<QUuid>{media.id});
+        QCOMPARE(model.enrichment().mediaFolderIdsContainingTargets({m_rig->media + "/Footage/a.mov"}),
+                 QList<QUuid>{media.id});
+        QCOMPARE(model.enrichment().mediaFolderIdsContainingTargets({m_rig->media + "/Footage"}),
+                 QList<QUuid>{media.id});
         QCOMPARE(model.enrichment().mediaFolderIdsContainingTargets({m_rig->media + "/Footage-old/x.mov"}),
                  QList<QUuid>{mediaOld.id});
 

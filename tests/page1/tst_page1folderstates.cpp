@@ -50,8 +50,10 @@ private slots:
             m_rig->store.saveLibraryData(url, named(url, "stored"));
         QSignalSpy ready(&model.folderStates(), &Page1FolderStates::cachedAllReadyLibraryFilesChanged);
         await(model.folderStates().loadFolderLibraryStates(folder, urls));
-        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[0]), LibraryAnalysisState::stored);
-        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[1]), LibraryAnalysisState::stored);
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[0]),
+                 LibraryAnalysisState::stored);
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[1]),
+                 LibraryAnalysisState::stored);
         QCOMPARE(model.folderStates().folderStorageData().value(folder).size(), 2);
         QVERIFY(model.folderStates().prewarmingProgressByLibrary().isEmpty());
         QCOMPARE(ready.size(), 1);
@@ -84,14 +86,16 @@ private slots:
 
         pipeline.release(urls[1]);
         drainEvents();
-        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[1]), LibraryAnalysisState::completed);
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[1]),
+                 LibraryAnalysisState::completed);
         QVERIFY(!model.folderStates().prewarmingProgressByLibrary().contains(urls[1]));
         QCOMPARE(pipeline.started.size(), 4);
         QVERIFY(model.folderStates().isSelectedLibraryBusy() == false);
 
         pipeline.release(urls[3]); // yields nothing
         drainEvents();
-        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[3]), LibraryAnalysisState::notStarted);
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[3]),
+                 LibraryAnalysisState::notStarted);
         QVERIFY(!model.folderStates().prewarmingProgressByLibrary().contains(urls[3]));
         QCOMPARE(pipeline.started.size(), 5);
         QCOMPARE(pipeline.maxRunning, 3);
@@ -100,7 +104,8 @@ private slots:
             pipeline.release(url);
         await(std::move(loading));
         QCOMPARE(recordName(model, folder, urls[0]), QStringLiteral("fresh"));
-        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[4]), LibraryAnalysisState::completed);
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[4]),
+                 LibraryAnalysisState::completed);
         QVERIFY(model.folderStates().prewarmingProgressByLibrary().isEmpty());
         drainEvents();
         QCOMPARE(pipeline.drains, 1);

@@ -85,7 +85,8 @@ private slots:
         m_rig->volumeInfo.setMounted(m_rig->media, false);
         model.linkChecks().recheckMountStates();
         QVERIFY(reached(finished, 2));
-        QCOMPARE(model.linkMarks().unmountedVolumeSymlinkIds(), (QSet<QUuid>{m_healthy.id, m_missing.id, m_unmounted.id}));
+        QCOMPARE(model.linkMarks().unmountedVolumeSymlinkIds(),
+                 (QSet<QUuid>{m_healthy.id, m_missing.id, m_unmounted.id}));
         QCOMPARE(model.linkMarks().unmountedVolumeNames().value(m_healthy.id), QStringLiteral("Media"));
         QVERIFY(model.linkMarks().brokenSymlinkIds().isEmpty());
         const std::optional<StoredLibraryData> stored = m_rig->store.libraryData(m_library);
@@ -172,7 +173,8 @@ private slots:
             // Held, the rescan cannot end before the list changes.
             GlobalPoolBlocker blocker(model.utilityPool());
             model.linkChecks().rescanLinkResolution(links(), {}, m_library);
-            model.shownLibrary().applySymlinkedFiles({m_relative, m_unmounted, m_missing, m_healthy}); // same files, other order
+            model.shownLibrary().applySymlinkedFiles(
+                {m_relative, m_unmounted, m_missing, m_healthy}); // same files, other order
         }
         QVERIFY(reached(finished, 1));
         QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{m_missing.id});

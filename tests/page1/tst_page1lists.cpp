@@ -61,7 +61,8 @@ private slots:
     void aNewModelStartsEmpty()
     {
         Page1ViewModel &model = *m_rig->model;
-        QVERIFY(model.shownLibrary().originalFiles().isEmpty() && model.shownLibrary().filteredSymlinkedFiles().isEmpty());
+        QVERIFY(model.shownLibrary().originalFiles().isEmpty()
+                && model.shownLibrary().filteredSymlinkedFiles().isEmpty());
         QVERIFY(model.shownLibrary().mediaFilter() == MediaFilter::all());
         QVERIFY(!model.shownLibrary().selectedLibrary() && !model.fileSelection().selectedMediaFile());
         QCOMPARE(model.keyboard().activeKeyboardSection(), FocusSection::library);
@@ -192,14 +193,16 @@ private slots:
         QFETCH(QString, eventPath);
         QFETCH(QStringList, expected);
         Page1ViewModel &model = *m_rig->model;
-        model.shownLibrary().applyOriginalFiles({mediaFile("one.mov", MediaKind::video, "/L.fcpbundle/Event 1/Original Media"),
-                                  mediaFile("twelve.mov", MediaKind::video, "/L.fcpbundle/Event 12/Original Media")});
+        model.shownLibrary().applyOriginalFiles(
+            {mediaFile("one.mov", MediaKind::video, "/L.fcpbundle/Event 1/Original Media"),
+             mediaFile("twelve.mov", MediaKind::video, "/L.fcpbundle/Event 12/Original Media")});
         // A link is filtered by where it lies in the library, not by where
         // its target is (here a folder named like the other event).
         model.shownLibrary().applySymlinkedFiles({linkTo("link.mov", "/Volumes/Media/Event 12/link.mov",
                                           "/L.fcpbundle/Event 1/Original Media")});
         model.shownLibrary().setMediaFilter(MediaFilter::event(eventAt(eventPath, "E")));
-        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles() + model.shownLibrary().filteredSymlinkedFiles()), expected);
+        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles() + model.shownLibrary().filteredSymlinkedFiles()),
+                 expected);
     }
 
     void aKindToggledTwiceShowsEverythingAgain()

@@ -206,8 +206,8 @@ private slots:
                                          {two, LibraryAnalysisState::stored},
                                          {talks, LibraryAnalysisState::completed},
                                          {old, LibraryAnalysisState::completed}}}});
-        model.folderStates().setFolderStorageData({{m_folder.id, {{day, dayData}, {two, twoData}, {talks, dayRecord(talks, 1)},
-                                                   {old, dayRecord(old, 1)}}}});
+        model.folderStates().setFolderStorageData(
+            {{m_folder.id, {{day, dayData}, {two, twoData}, {talks, dayRecord(talks, 1)}, {old, dayRecord(old, 1)}}}});
         model.fileSelection().setMissingLibraryPaths({old});
 
         Page1ContentView page(model, services());

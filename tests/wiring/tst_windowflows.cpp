@@ -396,7 +396,8 @@ private slots:
         QVERIFY(waitFor([&] { return libraries->manageMediaWindow() != nullptr; }));
         QCOMPARE(page1().shownLibrary().selectedFileURL().value_or(QString()), library);
         libraries->manageMediaWindow()->close();
-        QVERIFY(waitFor([&] { return !libraries->manageMediaWindow() && !page1().manageMedia().showAutoRelinkSheet(); }));
+        QVERIFY(
+            waitFor([&] { return !libraries->manageMediaWindow() && !page1().manageMedia().showAutoRelinkSheet(); }));
 
         // Page 1: for its selected library.
         window->content()->selectPageIfReady(PageTab::page1);

@@ -250,7 +250,8 @@ QCoro::Task<> Page1AddFolders::analyzeAddedFolders(QList<MonitoredFolder> newFol
             undiscovered.append(folder);
     }
     if (!undiscovered.isEmpty()) {
-        QCoro::Task<QList<std::pair<QUuid, QStringList>>> discovering = m_parts.analysisRuns.discoverLibrariesInFolders(undiscovered);
+        QCoro::Task<QList<std::pair<QUuid, QStringList>>> discovering =
+            m_parts.analysisRuns.discoverLibrariesInFolders(undiscovered);
         const QList<std::pair<QUuid, QStringList>> discovered = co_await std::move(discovering);
         if (!self)
             co_return;

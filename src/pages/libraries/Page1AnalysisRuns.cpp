@@ -197,8 +197,8 @@ void Page1AnalysisRuns::autoSelectAnalyzedLibrary(QString libraryURL)
 
 void Page1AnalysisRuns::refreshLibraryRenderStats(QString libraryURL)
 {
-    QFuture<FCPRenderStats> measuring =
-        QtConcurrent::run(&m_services.utilityPool, [libraryURL] { return FCPLibraryAnalyzer::renderStats(libraryURL); });
+    QFuture<FCPRenderStats> measuring = QtConcurrent::run(
+        &m_services.utilityPool, [libraryURL] { return FCPLibraryAnalyzer::renderStats(libraryURL); });
     platform::whenFinished(measuring, this, [this, libraryURL](const FCPRenderStats &stats) {
         saveLibraryRenderStats(libraryURL, stats);
         emit renderStatsRefreshed(libraryURL);

@@ -46,7 +46,6 @@ QCoro::Task<> Page1Enrichment::drainPendingEnrichments()
         co_await m_services.pipeline->drainPendingEnrichments();
 }
 
-
 QList<std::pair<FileIdentity, FileLocation>> Page1Enrichment::locateDuplicationCandidates(
     const QList<DuplicationCandidate> &candidates, const QDateTime &now)
 {
@@ -280,6 +279,5 @@ QCoro::Task<std::optional<StoredLibraryData>> Page1Enrichment::analyzeLibraryRec
         co_return std::nullopt;
     co_return std::move(outcome->record);
 }
-
 
 } // namespace rc

@@ -56,7 +56,8 @@ void Page1FileSelection::selectMediaFile(const QUuid &id, bool fromSymlinks)
 {
     const QList<FCPMediaFile> &list =
         fromSymlinks ? m_shownLibrary.filteredSymlinkedFiles() : m_shownLibrary.filteredOriginalFiles();
-    const auto found = std::find_if(list.cbegin(), list.cend(), [&](const FCPMediaFile &file) { return file.id == id; });
+    const auto found =
+        std::find_if(list.cbegin(), list.cend(), [&](const FCPMediaFile &file) { return file.id == id; });
     if (found == list.cend())
         return;
     const FCPMediaFile file = *found;

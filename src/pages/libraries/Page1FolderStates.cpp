@@ -46,7 +46,8 @@ void Page1FolderStates::setPrewarmingFolderIds(QSet<QUuid> value)
 }
 void Page1FolderStates::setPrewarmingProgressByLibrary(QHash<QString, double> value)
 {
-    publish(this, m_prewarmingProgressByLibrary, std::move(value), &Page1FolderStates::prewarmingProgressByLibraryChanged);
+    publish(this, m_prewarmingProgressByLibrary, std::move(value),
+            &Page1FolderStates::prewarmingProgressByLibraryChanged);
 }
 void Page1FolderStates::setIsBulkAddingMonitoringFolders(bool value)
 {
@@ -219,9 +220,9 @@ void Page1FolderStates::refreshReadyLibraryFiles()
                 ready.append(url);
         }
     }
-    publish(this, m_cachedAllReadyLibraryFiles, std::move(ready), &Page1FolderStates::cachedAllReadyLibraryFilesChanged);
+    publish(this, m_cachedAllReadyLibraryFiles, std::move(ready),
+            &Page1FolderStates::cachedAllReadyLibraryFilesChanged);
 }
-
 
 // ---- what the other parts of the page write -------------------------------------------------
 

@@ -198,5 +198,4 @@ bool Page1Keyboard::handleSpaceKey()
     return true;
 }
 
-
 } // namespace rc

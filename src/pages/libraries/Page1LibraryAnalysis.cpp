@@ -220,7 +220,8 @@ QCoro::Task<> Page1LibraryAnalysis::drainPendingEnrichments()
         for (qsizetype i = 0; i < batch.size(); ++i) {
             if (!queue || alive.expired())
                 break;
-            Ahead current = next ? *next : Ahead{locateCandidates(batch.at(i)), queue->prepareEnrichmentPrework(batch.at(i))};
+            Ahead current =
+                next ? *next : Ahead{locateCandidates(batch.at(i)), queue->prepareEnrichmentPrework(batch.at(i))};
             next.reset();
             if (i + 1 < batch.size())
                 next = Ahead{locateCandidates(batch.at(i + 1)), queue->prepareEnrichmentPrework(batch.at(i + 1))};

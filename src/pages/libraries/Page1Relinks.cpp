@@ -128,9 +128,10 @@ QCoro::Task<> Page1Relinks::runRefreshAfterRelink(CancellationToken task, FCPLib
     if (!self || task.isCancelled())
         co_return;
     const std::optional<StoredLibraryData> old = self->m_services.libraryStore.libraryData(path);
-    const StoredLibraryData record = linkFollowUpRecord(
-        old, library, modified, self->m_services.clock.now(), self->m_shownLibrary.originalFiles(), resolved.hydratedFiles, states,
-        self->m_linkMarks.brokenSymlinkIds(), self->m_linkMarks.unmountedVolumeSymlinkIds(), self->m_linkMarks.unmountedVolumeNames());
+    const StoredLibraryData record =
+        linkFollowUpRecord(old, library, modified, self->m_services.clock.now(), self->m_shownLibrary.originalFiles(),
+                           resolved.hydratedFiles, states, self->m_linkMarks.brokenSymlinkIds(),
+                           self->m_linkMarks.unmountedVolumeSymlinkIds(), self->m_linkMarks.unmountedVolumeNames());
     self->announceLibraryRecord(path, record);
 
     // The record is saved: the index and the folder analyses follow it to
@@ -200,10 +201,9 @@ QCoro::Task<> Page1Relinks::runRelinkResults(CancellationToken task, QSet<QUuid>
     const QDateTime modified = co_await reading;
     if (!self || task.isCancelled())
         co_return;
-    const RelinkMerge merge =
-        self->mergeRelinkedLinks(resolved.hydratedFiles, resolved.resolution.stateById,
-                                 resolved.resolution.unmountedVolumeNames, relinkedIds, self->m_shownLibrary.originalFiles(), path,
-                                 library, modified);
+    const RelinkMerge merge = self->mergeRelinkedLinks(resolved.hydratedFiles, resolved.resolution.stateById,
+                                                       resolved.resolution.unmountedVolumeNames, relinkedIds,
+                                                       self->m_shownLibrary.originalFiles(), path, library, modified);
 
     // Saved: the index, the folder analyses and their invalidation run to
     // their end whatever comes; a later report redoes them after.
@@ -380,15 +380,16 @@ QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedI
     if (completion)
         completion();
 
-    QFuture<QDateTime> reading =
-        QtConcurrent::run(&self->m_services.utilityPool, [libraryURL] { return fileContentModificationDate(libraryURL); });
+    QFuture<QDateTime> reading = QtConcurrent::run(&self->m_services.utilityPool,
+                                                   [libraryURL] { return fileContentModificationDate(libraryURL); });
     const QDateTime modified = co_await reading;
     if (!self)
         co_return;
     const std::optional<StoredLibraryData> old = self->m_services.libraryStore.libraryData(libraryURL);
-    const StoredLibraryData record = linkFollowUpRecord(
-        old, library, modified, self->m_services.clock.now(), self->m_shownLibrary.originalFiles(), self->m_shownLibrary.symlinkedFiles(),
-        states, self->m_linkMarks.brokenSymlinkIds(), self->m_linkMarks.unmountedVolumeSymlinkIds(), self->m_linkMarks.unmountedVolumeNames());
+    const StoredLibraryData record =
+        linkFollowUpRecord(old, library, modified, self->m_services.clock.now(), self->m_shownLibrary.originalFiles(),
+                           self->m_shownLibrary.symlinkedFiles(), states, self->m_linkMarks.brokenSymlinkIds(),
+                           self->m_linkMarks.unmountedVolumeSymlinkIds(), self->m_linkMarks.unmountedVolumeNames());
     self->announceLibraryRecord(libraryURL, record);
 
     CrossAnalysisService *cross = &self->m_services.crossAnalysis;

@@ -40,8 +40,9 @@ QList<CacheItemData> cacheItemsOf(CacheGroup group, const FCPRenderStats &stats,
             if (keys.type != type)
                 continue;
             const qint64 bytes = RenderCardController::bytesOf(stats, type);
-            items.append({type, localized(QString::fromLatin1(keys.label)), localized(QString::fromLatin1(keys.sublabel)),
-                          cacheSizeText(bytes), bytes, highlighted.contains(type)});
+            items.append({type, localized(QString::fromLatin1(keys.label)),
+                          localized(QString::fromLatin1(keys.sublabel)), cacheSizeText(bytes), bytes,
+                          highlighted.contains(type)});
         }
     }
     return items;

@@ -53,7 +53,6 @@ FolderSectionServices::RemovalAnswer askLibraryRemovalInAlert()
     return {box.clickedButton() == remove, check->isChecked()};
 }
 
-
 FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices services,
                              std::function<void()> onRemoveFolder, FileListChanged onFileListChanged, QObject *parent)
     : QObject(parent), m_folder(std::move(folder)), m_services(std::move(services)),
@@ -67,10 +66,11 @@ FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices servi
             resumeLoadingIfNeeded();
         emit rowsChanged();
     }));
-    m_connections.append(connect(&model.folderStates(), &Page1FolderStates::isBulkAddingMonitoringFoldersChanged, this, [this] {
-        if (!m_services.model.folderStates().isBulkAddingMonitoringFolders())
-            resumeLoadingIfNeeded();
-    }));
+    m_connections.append(
+        connect(&model.folderStates(), &Page1FolderStates::isBulkAddingMonitoringFoldersChanged, this, [this] {
+            if (!m_services.model.folderStates().isBulkAddingMonitoringFolders())
+                resumeLoadingIfNeeded();
+        }));
     for (auto signal :
          {&Page1FolderStates::folderAnalysisStatesChanged, &Page1FolderStates::prewarmingProgressByLibraryChanged})
         m_connections.append(connect(&model.folderStates(), signal, this, &FolderSection::rowsChanged));
@@ -190,7 +190,8 @@ void FolderSection::reloadLibraries()
     const auto lists = model.folderStates().folderFileLists().constFind(m_folder.id);
     const auto states = model.folderStates().folderAnalysisStates().constFind(m_folder.id);
     const auto records = model.folderStates().folderStorageData().constFind(m_folder.id);
-    if (lists != model.folderStates().folderFileLists().cend() && !lists->isEmpty() && states != model.folderStates().folderAnalysisStates().cend()
+    if (lists != model.folderStates().folderFileLists().cend() && !lists->isEmpty()
+        && states != model.folderStates().folderAnalysisStates().cend()
         && records != model.folderStates().folderStorageData().cend()) {
         setFileList(*lists);
         m_analysisStates = *states;
@@ -451,7 +452,8 @@ void FolderSection::handleLibraryTap(const QString &url)
                            this, [this, weakModel, stored, url](QDateTime modified) {
                                // A selection that moved on meanwhile is not reanalysed.
                                const bool differs = wholeSeconds(modified) != stored;
-                               const bool reanalyse = differs && weakModel && weakModel->shownLibrary().selectedFileURL() == url;
+                               const bool reanalyse =
+                                   differs && weakModel && weakModel->shownLibrary().selectedFileURL() == url;
                                if (reanalyse)
                                    weakModel->librarySelection().reanalyzeSelectedLibrary();
                                emit modificationCheckFinished(reanalyse);

@@ -166,8 +166,9 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
     auto reload = [page, viewModel] {
         if (!page || !viewModel)
             return;
-        reloadManageMediaWindow(*viewModel, {page->shownLibrary().filteredOriginalFiles(), page->shownLibrary().filteredSymlinkedFiles(),
-                                             page->linkMarks().brokenSymlinkIds(), page->linkMarks().unmountedVolumeSymlinkIds()});
+        reloadManageMediaWindow(
+            *viewModel, {page->shownLibrary().filteredOriginalFiles(), page->shownLibrary().filteredSymlinkedFiles(),
+                         page->linkMarks().brokenSymlinkIds(), page->linkMarks().unmountedVolumeSymlinkIds()});
     };
     inputs.onRelinkCompleted = [page, viewModel, reload](const RelinkResult &result) {
         if (!page)

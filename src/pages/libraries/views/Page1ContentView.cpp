@@ -156,7 +156,8 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
     for (int i = 0; i < 3; ++i) {
         m_filters[i] = new MediaTypeFilterButton(kinds[i], 0, false, m_headerBar);
         const MediaKind kind = kinds[i];
-        connect(m_filters[i], &QAbstractButton::clicked, this, [this, kind] { m_model.shownLibrary().toggleMediaTypeFilter(kind); });
+        connect(m_filters[i], &QAbstractButton::clicked, this,
+                [this, kind] { m_model.shownLibrary().toggleMediaTypeFilter(kind); });
         header->addWidget(m_filters[i]);
     }
     header->addWidget(new LibrarySortMenu(LibrarySortMenu::Scope::mediaFile, prefs, m_headerBar));
@@ -176,11 +177,11 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
 
     m_lists = new QWidget(m_mediaCard);
     m_originals = new MediaFileListSection(QStringLiteral("original_files"), QStringLiteral("film.stack"),
-                                           &m_model.keyboard().originalMediaNavigator(), m_services.sizeLoader, m_services.files,
-                                           m_lists);
+                                           &m_model.keyboard().originalMediaNavigator(), m_services.sizeLoader,
+                                           m_services.files, m_lists);
     m_symlinks = new MediaFileListSection(QStringLiteral("symbolic_link_files"), QStringLiteral("externaldrive"),
-                                          &m_model.keyboard().symlinkMediaNavigator(), m_services.sizeLoader, m_services.files,
-                                          m_lists);
+                                          &m_model.keyboard().symlinkMediaNavigator(), m_services.sizeLoader,
+                                          m_services.files, m_lists);
     m_listDivider = new HorizontalDraggableDivider(binding("listRatio"), DividerLimits{0.15, 0.85, std::nullopt, 10}, 1.0,
                                                    12, m_lists);
     connect(m_originals, &MediaFileListSection::fileTapped, this,
@@ -191,15 +192,17 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
     });
 
     // ---- the model's changes ----
-    for (auto signal : {&Page1ShownLibrary::filteredOriginalFilesChanged, &Page1ShownLibrary::filteredSymlinkedFilesChanged,
-                        &Page1ShownLibrary::isLoadingOriginalsChanged, &Page1ShownLibrary::isLoadingSymlinksChanged,
-                        &Page1ShownLibrary::symlinkDisplayPathMapChanged, &Page1ShownLibrary::symlinkedFilesChanged})
+    for (auto signal :
+         {&Page1ShownLibrary::filteredOriginalFilesChanged, &Page1ShownLibrary::filteredSymlinkedFilesChanged,
+          &Page1ShownLibrary::isLoadingOriginalsChanged, &Page1ShownLibrary::isLoadingSymlinksChanged,
+          &Page1ShownLibrary::symlinkDisplayPathMapChanged, &Page1ShownLibrary::symlinkedFilesChanged})
         connect(&m_model.shownLibrary(), signal, this, &Page1ContentView::refreshMediaLists);
-    for (auto signal : {&Page1LinkMarks::validSymlinkCountChanged, &Page1LinkMarks::brokenSymlinkIdsChanged,
-                        &Page1LinkMarks::unmountedVolumeSymlinkIdsChanged, &Page1LinkMarks::unmountedVolumeNamesChanged})
+    for (auto signal :
+         {&Page1LinkMarks::validSymlinkCountChanged, &Page1LinkMarks::brokenSymlinkIdsChanged,
+          &Page1LinkMarks::unmountedVolumeSymlinkIdsChanged, &Page1LinkMarks::unmountedVolumeNamesChanged})
         connect(&m_model.linkMarks(), signal, this, &Page1ContentView::refreshMediaLists);
-    for (auto signal : {&Page1FileSelection::selectedMediaFileChanged, &Page1FileSelection::selectedSymlinkFileIdsChanged,
-                        &Page1FileSelection::missingFileIdsChanged})
+    for (auto signal : {&Page1FileSelection::selectedMediaFileChanged,
+                        &Page1FileSelection::selectedSymlinkFileIdsChanged, &Page1FileSelection::missingFileIdsChanged})
         connect(&m_model.fileSelection(), signal, this, &Page1ContentView::refreshMediaLists);
     connect(&m_model.linkChecks(), &Page1LinkChecks::symlinkRowsChanged, this, [this](const QSet<QUuid> &ids) {
         m_symlinks->listModel().rowsChanged(ids);
@@ -208,7 +211,8 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
         m_model.keyboard().syncMediaNavigatorItems();
         refreshFilterButtons();
     });
-    connect(&m_model.shownLibrary(), &Page1ShownLibrary::selectedLibraryChanged, this, &Page1ContentView::handleSelectedLibraryChanged);
+    connect(&m_model.shownLibrary(), &Page1ShownLibrary::selectedLibraryChanged, this,
+            &Page1ContentView::handleSelectedLibraryChanged);
     connect(&m_model.manageMedia(), &Page1ManageMedia::showAutoRelinkSheetChanged, this,
             &Page1ContentView::handleShowAutoRelinkSheetChanged);
     for (auto signal :
@@ -226,7 +230,8 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
     connect(&m_model.quickScan(), &Page1QuickScan::isQuickScanActiveChanged, this, &Page1ContentView::refreshQuickScan);
     connect(&m_model.quickScan(), &Page1QuickScan::showQuickScanCancelAlertChanged, this,
             &Page1ContentView::presentQuickScanAlerts);
-    connect(&m_model.quickScan(), &Page1QuickScan::quickScanMessageChanged, this, &Page1ContentView::presentQuickScanAlerts);
+    connect(&m_model.quickScan(), &Page1QuickScan::quickScanMessageChanged, this,
+            &Page1ContentView::presentQuickScanAlerts);
     if (FCPQuickScanService *scan = m_services.quickScan) {
         for (auto signal : {&FCPQuickScanService::isScanningChanged, &FCPQuickScanService::progressChanged,
                             &FCPQuickScanService::statusTextChanged})
@@ -346,9 +351,10 @@ void Page1ContentView::refreshMediaLists()
     linkMarks.brokenFileIds = m_model.linkMarks().brokenSymlinkIds();
     linkMarks.unmountedVolumeFileIds = m_model.linkMarks().unmountedVolumeSymlinkIds();
     linkMarks.unmountedVolumeNames = m_model.linkMarks().unmountedVolumeNames();
-    const QString library = m_model.shownLibrary().selectedLibrary() ? m_model.shownLibrary().selectedLibrary()->url : QString();
-    const std::optional<QUuid> selected =
-        m_model.fileSelection().selectedMediaFile() ? std::optional<QUuid>(m_model.fileSelection().selectedMediaFile()->id) : std::nullopt;
+    const QString library = m_model.shownLibrary().selectedLibraryPath().value_or(QString());
+    const std::optional<QUuid> selected = m_model.fileSelection().selectedMediaFile()
+                                              ? std::optional<QUuid>(m_model.fileSelection().selectedMediaFile()->id)
+                                              : std::nullopt;
 
     MediaListInputs originals;
     originals.files = m_model.shownLibrary().filteredOriginalFiles();
@@ -377,7 +383,7 @@ void Page1ContentView::syncNavigatorsIfListsChanged()
 {
     // Keyed on which lists are shown, not on their lengths: two libraries
     // with equal counts still hand the arrow keys the new library's files.
-    const QString library = m_model.shownLibrary().selectedLibrary() ? m_model.shownLibrary().selectedLibrary()->url : QString();
+    const QString library = m_model.shownLibrary().selectedLibraryPath().value_or(QString());
     const QString originals = mediaListKey(library, m_model.shownLibrary().filteredOriginalFiles());
     const QString links = mediaListKey(library, m_model.shownLibrary().filteredSymlinkedFiles());
     if (originals == m_originalsKey && links == m_symlinksKey)
