@@ -156,18 +156,18 @@ ModelRun modelRun(Page1ViewModel &model, const QString &folder, const QStringLis
 
     bool finished = false;
     const QMetaObject::Connection done =
-        QObject::connect(&model, &Page1ViewModel::addOperationFinished, [&] { finished = true; });
+        QObject::connect(&model.addFolders(), &Page1AddFolders::addOperationFinished, [&] { finished = true; });
     QEventLoop loop;
     QElapsedTimer gap;
     QTimer ticker;
     ticker.setInterval(10);
     FCPLibraryStorageManager &store = FCPLibraryStorageManager::shared();
     const auto complete = [&] {
-        if (!finished || model.isDrainingEnrichments || !model.pendingEnrichments.isEmpty())
+        if (!finished || model.enrichment().isDrainingEnrichments || !model.enrichment().pendingEnrichments.isEmpty())
             return false;
         for (const QString &library : libraries) {
             const std::optional<StoredLibraryData> record = store.libraryData(library);
-            if (!record || record->enrichmentVersion != Page1ViewModel::kEnrichmentVersion)
+            if (!record || record->enrichmentVersion != Page1Enrichment::kEnrichmentVersion)
                 return false;
         }
         return true;
@@ -182,7 +182,7 @@ ModelRun modelRun(Page1ViewModel &model, const QString &folder, const QStringLis
     timer.start();
     gap.start();
     ticker.start();
-    model.startAddMonitoringFolders({folder}, false, std::nullopt);
+    model.addFolders().startAddMonitoringFolders({folder}, false, std::nullopt);
     loop.exec();
     run.ms = double(timer.nsecsElapsed()) / 1e6;
     ticker.stop();

@@ -140,9 +140,9 @@ int main(int argc, char **argv)
     rereadLinks.detach();
     reread.originalFiles = rereadOriginals;
     reread.symbolicLinkFiles = rereadLinks;
-    model.setSelectedFileURL(library);
-    model.applyOriginalFiles(originals);
-    model.applySymlinkedFiles(links);
+    model.shownLibrary().setSelectedFileURL(library);
+    model.shownLibrary().applyOriginalFiles(originals);
+    model.shownLibrary().applySymlinkedFiles(links);
 
     record.version = StoredLibraryData::kCurrentVersion;
     record.info.id = QUuid::createUuid();
@@ -156,31 +156,31 @@ int main(int argc, char **argv)
 
         QElapsedTimer timer;
         timer.start();
-        model.setMediaFilter(MediaFilter::all());
+        model.shownLibrary().setMediaFilter(MediaFilter::all());
         filterSort.push_back(double(timer.nsecsElapsed()) / 1e6);
 
         timer.restart();
-        model.setMediaFilter(MediaFilter::mediaType(MediaKind::video));
+        model.shownLibrary().setMediaFilter(MediaFilter::mediaType(MediaKind::video));
         kindFilter.push_back(double(timer.nsecsElapsed()) / 1e6);
-        model.setMediaFilter(MediaFilter::all());
+        model.shownLibrary().setMediaFilter(MediaFilter::all());
 
         record.storedAt = QDateTime::currentDateTimeUtc();
         const StorageUpdateEvent event{library, record, StorageUpdateSource::manual};
         timer.restart();
-        model.handleStorageUpdate(event);
+        model.storageUpdates().handleStorageUpdate(event);
         update.push_back(double(timer.nsecsElapsed()) / 1e6);
-        shared = shared && model.originalFiles().constData() == event.data.originalFiles->constData()
-                 && model.symlinkedFiles().constData() == event.data.symbolicLinkFiles->constData();
+        shared = shared && model.shownLibrary().originalFiles().constData() == event.data.originalFiles->constData()
+                 && model.shownLibrary().symlinkedFiles().constData() == event.data.symbolicLinkFiles->constData();
 
         reread.storedAt = QDateTime::currentDateTimeUtc();
         const StorageUpdateEvent changed{library, reread, StorageUpdateSource::manual};
         timer.restart();
-        model.handleStorageUpdate(changed);
+        model.storageUpdates().handleStorageUpdate(changed);
         changedUpdate.push_back(double(timer.nsecsElapsed()) / 1e6);
-        shared = shared && model.originalFiles().constData() == changed.data.originalFiles->constData()
-                 && model.symlinkedFiles().constData() == changed.data.symbolicLinkFiles->constData();
+        shared = shared && model.shownLibrary().originalFiles().constData() == changed.data.originalFiles->constData()
+                 && model.shownLibrary().symlinkedFiles().constData() == changed.data.symbolicLinkFiles->constData();
         // Back to the first record's lists for the next round's first update.
-        model.handleStorageUpdate(event);
+        model.storageUpdates().handleStorageUpdate(event);
 
         timer.restart();
         const Page3PreprocessSnapshot snapshot =
@@ -192,13 +192,13 @@ int main(int argc, char **argv)
         }
 
         // Another library's lists shown first, so that the choice publishes.
-        model.applyOriginalFiles({});
-        model.applySymlinkedFiles({});
+        model.shownLibrary().applyOriginalFiles({});
+        model.shownLibrary().applySymlinkedFiles({});
         timer.restart();
-        model.selectLibrary(record.info, true);
+        model.librarySelection().selectLibrary(record.info, true);
         choose.push_back(double(timer.nsecsElapsed()) / 1e6);
-        chosenShown = chosenShown && model.originalFiles().size() == kFiles / 2
-                      && model.symlinkedFiles().size() == kFiles / 2;
+        chosenShown = chosenShown && model.shownLibrary().originalFiles().size() == kFiles / 2
+                      && model.shownLibrary().symlinkedFiles().size() == kFiles / 2;
         // The choice's background link check ends before the next round.
         QThreadPool::globalInstance()->waitForDone();
         model.utilityPool().waitForDone();

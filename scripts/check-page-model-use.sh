@@ -35,19 +35,20 @@ mapfile -t own_objects < <(find "$build/src/CMakeFiles/reelcask.dir" -name '*.o'
     done
 } | sort -u >"$referenced"
 
-# The page models' own functions: constructors, destructors and what moc
-# writes (the meta-object, the signals' bodies) are not flows.
+# The page models' own functions, of the page model and of each of its parts
+# (a class "PageN<What>" of the model's library): constructors, destructors
+# and what moc writes (the meta-object, the signals' bodies) are not flows.
 for model in "${models[@]}"; do
     nm -D --defined-only "$model"
-done | awk '$2 == "T" || $2 == "W" { print $3 }' | grep -E '^_ZNK?2rc1[45]Page[123]ViewModel' | sort -u >"$defined"
+done | awk '$2 == "T" || $2 == "W" { print $3 }' | grep -E '^_ZNK?2rc[0-9]+Page[123][A-Z]' | sort -u >"$defined"
 
 # Test seams: functions only a test calls, on purpose, each with its reason.
 # Anything else a test alone calls is a flow the window lacks.
 seams=(
     # Set the prewarming state the add operation keeps, so a row's and the
     # busy flag's looks are tested without a running analysis.
-    'rc::Page1ViewModel::setPrewarmingFolderIds'
-    'rc::Page1ViewModel::setPrewarmingProgressByLibrary'
+    'rc::Page1FolderStates::setPrewarmingFolderIds'
+    'rc::Page1FolderStates::setPrewarmingProgressByLibrary'
     # Null (the window's choice) asks the process's duplicate tracker and
     # readiness; a test puts its own in.
     'rc::Page3ViewModel::setDuplicateLocationsLookup'
@@ -57,7 +58,7 @@ seams=(
 )
 
 unreferenced=$(comm -23 "$defined" "$referenced" | c++filt |
-    grep -vE '::(qt_[a-z_]+|metaObject|~?Page[123]ViewModel)\(|::[A-Z][A-Za-z]*::' |
+    grep -vE '::(qt_[a-z_]+|metaObject|~?Page[123][A-Za-z0-9]*)\(|::[A-Z][A-Za-z]*::' |
     sed 's/(.*//' | sort -u | grep -vxF -f <(printf '%s\n' "${seams[@]}") || true)
 
 if [[ -n "$unreferenced" ]]; then

@@ -130,11 +130,11 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
         std::shared_ptr<Page1ViewModel> page = weakPage1.lock();
         if (!page)
             co_return std::nullopt;
-        co_return co_await page->analyzeLibraryRecord(std::move(url));
+        co_return co_await page->enrichment().analyzeLibraryRecord(std::move(url));
     };
     services.openManageMedia = [weakPage1](QString url) -> QCoro::Task<> {
         if (std::shared_ptr<Page1ViewModel> page = weakPage1.lock())
-            co_await page->openManageMediaForLibrary(std::move(url));
+            co_await page->librarySelection().openManageMediaForLibrary(std::move(url));
     };
     services.logEvent = [](AnalyticsEvent event, QVariantMap parameters) {
         AnalyticsManager::shared().logEvent(event, parameters);
@@ -223,7 +223,7 @@ std::shared_ptr<Page1ViewModel> makePage1Model()
         &FCPQuickScanService::shared(),
         [] { GlobalFileUsageManager::shared().refreshFromIndex(); }};
     held->model = std::make_unique<Page1ViewModel>(std::move(page1));
-    held->analysis.attach(held->model.get());
+    held->analysis.attach(&held->model->enrichment());
     Page1ViewModel *model = held->model.get();
     return std::shared_ptr<Page1ViewModel>(std::move(held), model);
 }

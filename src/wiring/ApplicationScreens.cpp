@@ -14,6 +14,7 @@
 #include "library/ICloudLibraryAlert.h"
 #include "mediafolders/MediaFoldersManager.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/FileContentModificationDate.h"
 #include "pages/libraries/Page1ViewModel.h"
 #include "pages/libraries/views/Page1ContentView.h"
 #include "pages/management/Page3ViewModel.h"
@@ -82,7 +83,7 @@ FolderSectionServices folderSectionServices(Page1ViewModel &model)
     };
     services.renderStats = [](const QString &library) { return FCPLibraryAnalyzer::renderStats(library); };
     services.modificationDate = [](const QString &library) {
-        return Page1ViewModel::fileContentModificationDate(library);
+        return fileContentModificationDate(library);
     };
     services.askRemoval = askLibraryRemovalInAlert;
     return services;
@@ -130,7 +131,7 @@ Page1ScreenServices applicationPage1ScreenServices(Page1ViewModel &model)
     // one by one here left them unanalysed.
     services.addLibrary.addLibraries = [page](QStringList libraries) {
         if (page)
-            page->startAddMonitoringFolders(std::move(libraries), false, std::nullopt);
+            page->addFolders().startAddMonitoringFolders(std::move(libraries), false, std::nullopt);
     };
     return services;
 }

@@ -184,7 +184,7 @@ struct Page1Rig : MonitoredRig {
         services.quickScan = &quickScan;
         services.refreshUsageFromIndex = [this] { ++usageRefreshes; };
         model = std::make_unique<Page1ViewModel>(services);
-        analysis.attach(model.get());
+        analysis.attach(&model->enrichment());
         return *model;
     }
 

@@ -54,17 +54,17 @@ private slots:
         const QString b = bundle("B.fcpbundle");
         succeed(a);
         succeed(b);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({a, a + u'/', b}, false, std::nullopt);
-        QVERIFY(model().isBulkAddingMonitoringFolders());
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({a, a + u'/', b}, false, std::nullopt);
+        QVERIFY(model().folderStates().isBulkAddingMonitoringFolders());
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->manager->folders().size(), 2);
         QCOMPARE(pipeline().started.size(), 2);
-        QCOMPARE(model().bulkAddBatchCount, 0);
-        QVERIFY(!model().isBulkAddingMonitoringFolders());
-        QVERIFY(model().prewarmingFolderIds().isEmpty());
-        QVERIFY(model().prewarmingProgressByFolder().isEmpty());
-        QVERIFY(model().prewarmingProgressByLibrary().isEmpty());
+        QCOMPARE(model().folderStates().bulkAddBatchCount(), 0);
+        QVERIFY(!model().folderStates().isBulkAddingMonitoringFolders());
+        QVERIFY(model().folderStates().prewarmingFolderIds().isEmpty());
+        QVERIFY(model().folderStates().prewarmingProgressByFolder().isEmpty());
+        QVERIFY(model().folderStates().prewarmingProgressByLibrary().isEmpty());
         QVERIFY(waitUntil([&] { return pipeline().drains == 1; }));
         QCOMPARE(m_rig->usageRefreshes, 1);
         // The stored records' render statistics are measured afterwards.
@@ -78,12 +78,12 @@ private slots:
     {
         const QString a = bundle("A.fcpbundle");
         m_rig->add(a);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({a}, false, std::nullopt);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({a}, false, std::nullopt);
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->manager->folders().size(), 1);
         QVERIFY(pipeline().started.isEmpty());
-        QCOMPARE(model().bulkAddBatchCount, 0);
+        QCOMPARE(model().folderStates().bulkAddBatchCount(), 0);
         QVERIFY(!m_rig->tasks.hasAnalysisTask(AnalysisOwner::page1));
     }
 
@@ -103,13 +103,13 @@ private slots:
             m_rig->store.saveLibraryData(url, named(url, "stored"));
 
         // Refused: no bookmark can be made of a folder that is not there.
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({gone}, false, std::nullopt);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({gone}, false, std::nullopt);
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->manager->folders().size(), 1);
         QVERIFY(m_rig->store.libraryData(unreachable));
 
-        model().startAddMonitoringFolders({parent}, false, std::nullopt);
+        model().addFolders().startAddMonitoringFolders({parent}, false, std::nullopt);
         QVERIFY(finishes(finished, 2));
         QVERIFY(m_rig->store.libraryData(covered));  // the inner entry covers it
         QVERIFY(!m_rig->store.libraryData(loose));   // analysed afresh
@@ -120,12 +120,12 @@ private slots:
     {
         m_rig->tasks.runPipeline(AnalysisOwner::page1, "earlier", {}); // gives page 1 an owner state
         const QString empty = m_rig->volumeFolder("Media", "Empty");
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({empty}, false, std::nullopt);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({empty}, false, std::nullopt);
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->tasks.ownerState(AnalysisOwner::page1)->currentTask, localized("no_fcpbundles_found"));
-        QVERIFY(model().prewarmingFolderIds().isEmpty());
-        QVERIFY(!model().isBulkAddingMonitoringFolders());
+        QVERIFY(model().folderStates().prewarmingFolderIds().isEmpty());
+        QVERIFY(!model().folderStates().isBulkAddingMonitoringFolders());
         QVERIFY(pipeline().started.isEmpty());
     }
 
@@ -138,22 +138,22 @@ private slots:
         const QString b = bundle("B.fcpbundle");
         succeed(a);
         succeed(b);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({a}, false, std::nullopt);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({a}, false, std::nullopt);
         QVERIFY(waitUntil([&] { return pipeline().isHeld(a); }));
-        model().startAddMonitoringFolders({b}, false, std::nullopt);
+        model().addFolders().startAddMonitoringFolders({b}, false, std::nullopt);
         QVERIFY(waitUntil([&] { return m_rig->manager->folders().size() == 2; }));
         drainEvents();
         QCOMPARE(pipeline().started, QStringList{a});
-        QCOMPARE(model().bulkAddBatchCount, 2);
+        QCOMPARE(model().folderStates().bulkAddBatchCount(), 2);
 
         pipeline().release(a);
         QVERIFY(waitUntil([&] { return pipeline().isHeld(b); }));
         QCOMPARE(finished.size(), 1);
-        QVERIFY(model().isBulkAddingMonitoringFolders());
+        QVERIFY(model().folderStates().isBulkAddingMonitoringFolders());
         pipeline().release(b);
         QVERIFY(finishes(finished, 2));
-        QVERIFY(!model().isBulkAddingMonitoringFolders());
+        QVERIFY(!model().folderStates().isBulkAddingMonitoringFolders());
     }
 
     // ---- analysis runs --------------------------------------------------------------------
@@ -167,8 +167,8 @@ private slots:
             urls.append(MonitoredRig::library(folder, QString::fromLatin1(name) + ".fcpbundle"));
         for (const QString &url : urls)
             succeed(url);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({folder}, false, std::nullopt);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({folder}, false, std::nullopt);
         QVERIFY(waitUntil([&] { return pipeline().started.size() == 3; }));
         drainEvents();
         QCOMPARE(pipeline().started.size(), 3);
@@ -179,9 +179,11 @@ private slots:
         QVERIFY(waitUntil([&] { return pipeline().started.size() == 4; }));
         QVERIFY(label().contains("4.fcpbundle..."));
         const QUuid id = m_rig->manager->folders().first().id;
-        QCOMPARE(model().prewarmingProgressByFolder().value(id), 0.2);
+        QCOMPARE(model().folderStates().prewarmingProgressByFolder().value(id), 0.2);
         for (const QString &url : urls) {
-            QVERIFY(waitUntil([&] { return pipeline().isHeld(url) || !model().prewarmingProgressByLibrary().contains(url); }));
+            QVERIFY(waitUntil([&] {
+                return pipeline().isHeld(url) || !model().folderStates().prewarmingProgressByLibrary().contains(url);
+            }));
             if (pipeline().isHeld(url))
                 pipeline().release(url);
         }
@@ -195,16 +197,16 @@ private slots:
         for (const char *name : {"x", "y"})
             MonitoredRig::library(folder, QString::fromLatin1(name) + ".fcpbundle");
         LogCapture log;
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
         QList<double> folderFractions;
-        connect(&model(), &Page1ViewModel::prewarmingProgressByFolderChanged, this, [&] {
-            for (double fraction : model().prewarmingProgressByFolder())
+        connect(&model().folderStates(), &Page1FolderStates::prewarmingProgressByFolderChanged, this, [&] {
+            for (double fraction : model().folderStates().prewarmingProgressByFolder())
                 folderFractions.append(fraction);
         });
         QList<double> steps;
         connect(&m_rig->tasks, &AnalysisTaskManager::progressChanged, this,
                 [&] { steps.append(m_rig->tasks.progress()); });
-        model().startAddMonitoringFolders({folder}, false, std::nullopt);
+        model().addFolders().startAddMonitoringFolders({folder}, false, std::nullopt);
         QVERIFY(finishes(finished, 1));
         QCOMPARE(log.linesContaining("🔴 [Page1] 분석 실패: ").size(), 2);
         QVERIFY(folderFractions.contains(1.0));
@@ -233,22 +235,22 @@ private slots:
             QHash<QUuid, QList<QString>> lists;
             for (auto it = m_rig->manager->folderLibraries().cbegin(); it != m_rig->manager->folderLibraries().cend(); ++it)
                 lists.insert(it.key(), it.value());
-            model().setFolderFileLists(lists);
+            model().folderStates().setFolderFileLists(lists);
         });
-        QSignalSpy decided(&model(), &Page1ViewModel::autoSelectionDecided);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({folder}, false, std::nullopt);
+        QSignalSpy decided(&model().analysisRuns(), &Page1AnalysisRuns::autoSelectionDecided);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({folder}, false, std::nullopt);
         QVERIFY(finishes(finished, 1));
-        QVERIFY(!model().selectedFileURL());
+        QVERIFY(!model().shownLibrary().selectedFileURL());
         m_rig->clock.advance(499ms);
         drainEvents();
         QCOMPARE(decided.size(), 0);
         if (userChooses)
-            model().setSelectedFileURL(b);
+            model().shownLibrary().setSelectedFileURL(b);
         m_rig->clock.advance(1ms);
         QVERIFY(reached(decided, 1));
         QCOMPARE(decided.first().first().toString(), a);
-        QCOMPARE(*model().selectedFileURL(), userChooses ? b : a);
+        QCOMPARE(*model().shownLibrary().selectedFileURL(), userChooses ? b : a);
     }
 
     // The run's own automatic selection of its first library, while the
@@ -269,29 +271,31 @@ private slots:
                 lists.insert(it.key(), it.value());
                 states.insert(it.key(), {});
             }
-            model().setFolderAnalysisStates(states);
-            model().setFolderFileLists(lists);
+            model().folderStates().setFolderAnalysisStates(states);
+            model().folderStates().setFolderFileLists(lists);
         });
         // The screen chooses the library whose file was chosen.
-        connect(&model(), &Page1ViewModel::selectedFileURLChanged, this, [&] {
-            if (model().selectedFileURL())
-                model().selectLibrary(named(*model().selectedFileURL(), "chosen").info, false);
+        connect(&model().shownLibrary(), &Page1ShownLibrary::selectedFileURLChanged, this, [&] {
+            if (model().shownLibrary().selectedFileURL())
+                model().librarySelection().selectLibrary(
+                    named(*model().shownLibrary().selectedFileURL(), "chosen").info, false);
         });
-        QSignalSpy decided(&model(), &Page1ViewModel::autoSelectionDecided);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({folder}, false, std::nullopt);
+        QSignalSpy decided(&model().analysisRuns(), &Page1AnalysisRuns::autoSelectionDecided);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({folder}, false, std::nullopt);
         QVERIFY(waitUntil([&] { return pipeline().isHeld(urls[0]); }));
         pipeline().release(urls[0]);
         QVERIFY(waitUntil([&] { return pipeline().isHeld(urls[3]); }));
         m_rig->clock.advance(500ms);
         QVERIFY(reached(decided, 1));
-        QCOMPARE(*model().selectedFileURL(), urls[0]);
+        QCOMPARE(*model().shownLibrary().selectedFileURL(), urls[0]);
         for (const QString &url : urls.mid(1))
             pipeline().release(url);
         QVERIFY(finishes(finished, 1));
         const QUuid id = m_rig->manager->folders().first().id;
         for (const QString &url : urls)
-            QCOMPARE(model().folderAnalysisStates().value(id).value(url), LibraryAnalysisState::completed);
+            QCOMPARE(model().folderStates().folderAnalysisStates().value(id).value(url),
+                     LibraryAnalysisState::completed);
     }
 
     // ---- quick scan -----------------------------------------------------------------------
@@ -300,14 +304,15 @@ private slots:
     {
         const QString a = bundle("Films/A.fcpbundle");
         succeed(a);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
-        QVERIFY(model().isQuickScanActive());
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().quickScan().startQuickScan(
+            QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
+        QVERIFY(model().quickScan().isQuickScanActive());
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->manager->folders().size(), 1);
         QCOMPARE(m_rig->manager->folderLibraries().value(m_rig->manager->folders().first().id), QStringList{a});
-        QVERIFY(!model().isQuickScanActive());
-        QCOMPARE(*model().quickScanMessage(), QStringLiteral("1 library added"));
+        QVERIFY(!model().quickScan().isQuickScanActive());
+        QCOMPARE(*model().quickScan().quickScanMessage(), QStringLiteral("1 library added"));
         const int added = int(m_rig->events.indexOf(AnalyticsEvent::p1FolderAdded));
         QCOMPARE(m_rig->eventParameters.at(added).value("folder_count").toInt(), 1);
         QCOMPARE(m_rig->eventParameters.at(added).value("source").toString(), QStringLiteral("quick_scan"));
@@ -319,21 +324,21 @@ private slots:
     {
         const QString a = bundle("A.fcpbundle");
         m_rig->add(a);
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startQuickScan(std::nullopt); // every volume: the rig lists "Media"
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().quickScan().startQuickScan(std::nullopt); // every volume: the rig lists "Media"
         QVERIFY(finishes(finished, 1));
         QCOMPARE(m_rig->manager->folders().size(), 1);
-        QCOMPARE(*model().quickScanMessage(), QStringLiteral("0 libraries added"));
-        QVERIFY(!model().isQuickScanActive());
+        QCOMPARE(*model().quickScan().quickScanMessage(), QStringLiteral("0 libraries added"));
+        QVERIFY(!model().quickScan().isQuickScanActive());
         QCOMPARE(m_rig->eventParameters.first().value("selected_volumes").toInt(), 0);
     }
 
     void aScanThatFindsNothingSaysSo()
     {
         const QString empty = m_rig->env.makeVolume("Empty");
-        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{empty, "Empty", true, false}});
-        QVERIFY(waitUntil([&] { return !model().isQuickScanActive(); }));
-        QCOMPARE(*model().quickScanMessage(), Page1ViewModel::quickScanNoResultText());
+        model().quickScan().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{empty, "Empty", true, false}});
+        QVERIFY(waitUntil([&] { return !model().quickScan().isQuickScanActive(); }));
+        QCOMPARE(*model().quickScan().quickScanMessage(), Page1QuickScan::quickScanNoResultText());
         QCOMPARE(m_rig->events, QList<AnalyticsEvent>{AnalyticsEvent::p1QuickScanStarted});
     }
 
@@ -349,23 +354,25 @@ private slots:
             urls.append(bundle(QString::fromLatin1(name) + ".fcpbundle"));
         for (const QString &url : urls)
             succeed(url);
-        model().setQuickScanMessage(QStringLiteral("previous"));
+        model().quickScan().setQuickScanMessage(QStringLiteral("previous"));
         // The second registration is the moment of the stop.
         connect(m_rig->manager.get(), &MonitoredFoldersManager::foldersChanged, this, [&] {
-            if (model().isQuickScanActive() && model().quickScanAddedFolderIds.size() == 1)
-                QMetaObject::invokeMethod(&model(), [&] { model().cancelQuickScan(); }, Qt::QueuedConnection);
+            if (model().quickScan().isQuickScanActive() && model().quickScan().quickScanAddedFolderIds().size() == 1)
+                QMetaObject::invokeMethod(
+                    &model(), [&] { model().quickScan().cancelQuickScan(); }, Qt::QueuedConnection);
         });
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().quickScan().startQuickScan(
+            QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
         QVERIFY(finishes(finished, 1));
         drainEvents();
         QCOMPARE(m_rig->manager->folders().size(), 1);
         QCOMPARE(*m_rig->manager->folders().first().resolvedURL, manual);
-        QVERIFY(!model().isQuickScanActive());
-        QVERIFY(!model().isBulkAddingMonitoringFolders());
-        QVERIFY(model().quickScanAddedFolderIds.isEmpty());
-        QVERIFY(model().prewarmingFolderIds().isEmpty());
-        QCOMPARE(*model().quickScanMessage(), QStringLiteral("previous"));
+        QVERIFY(!model().quickScan().isQuickScanActive());
+        QVERIFY(!model().folderStates().isBulkAddingMonitoringFolders());
+        QVERIFY(model().quickScan().quickScanAddedFolderIds().isEmpty());
+        QVERIFY(model().folderStates().prewarmingFolderIds().isEmpty());
+        QCOMPARE(*model().quickScan().quickScanMessage(), QStringLiteral("previous"));
         QVERIFY(pipeline().started.isEmpty());
         QVERIFY(!m_rig->crossAnalysis.suppressIndexChangedDuringQuickScan());
     }
@@ -373,14 +380,15 @@ private slots:
     void aResultArrivingAfterAStopChangesNothing()
     {
         bundle("A.fcpbundle");
-        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
-        model().cancelQuickScan();
+        model().quickScan().startQuickScan(
+            QList<FCPQuickScanService::VolumeInfo>{{m_rig->media, "Media", true, false}});
+        model().quickScan().cancelQuickScan();
         drainEvents();
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
         QVERIFY(m_rig->manager->folders().isEmpty());
-        QVERIFY(!model().isQuickScanActive());
-        QVERIFY(!model().addFolderPipelineTask());
+        QVERIFY(!model().quickScan().isQuickScanActive());
+        QVERIFY(!model().addFolders().addFolderPipelineTask());
         QCOMPARE(m_rig->events.count(AnalyticsEvent::p1QuickScanCancelled), 1);
     }
 
@@ -406,12 +414,13 @@ private slots:
         if (!lastEntry)
             m_rig->add(shown);
         const MonitoredFolder folder = m_rig->add(other);
-        model().setFolderFileLists({{folder.id, {other}}});
-        model().setSelectedFileURL(shown);
-        model().setSelectedLibrary(named(shown, "s").info);
-        model().removeMonitoredFolder(folder.id, holdsShown ? QList<QString>{shown} : QList<QString>{other});
-        QCOMPARE(model().selectedFileURL().has_value(), keepsSelection);
-        QVERIFY(!model().folderFileLists().contains(folder.id));
+        model().folderStates().setFolderFileLists({{folder.id, {other}}});
+        model().shownLibrary().setSelectedFileURL(shown);
+        model().shownLibrary().setSelectedLibrary(named(shown, "s").info);
+        model().addFolders().removeMonitoredFolder(folder.id,
+                                                   holdsShown ? QList<QString>{shown} : QList<QString>{other});
+        QCOMPARE(model().shownLibrary().selectedFileURL().has_value(), keepsSelection);
+        QVERIFY(!model().folderStates().folderFileLists().contains(folder.id));
         QCOMPARE(m_rig->events.count(AnalyticsEvent::p1FolderRemoved), 1);
     }
 };

@@ -35,17 +35,17 @@ private slots:
         StoredLibraryData record = recordOf(path, {mediaFile("a.mov")}, {linkTo("l.mov", "/x/l")});
         record.brokenSymlinkIds = QSet<QString>{QStringLiteral("not an id"),
                                                 record.symbolicLinkFiles->first().id.toString()};
-        model.setFolderStorageData({{folder, {{path, record}}}});
+        model.folderStates().setFolderStorageData({{folder, {{path, record}}}});
         rig.preferences.setLastLibraryPath(path);
 
-        model.autoLoadLastLibraryIfNeeded();
+        model.autoLoad().autoLoadLastLibraryIfNeeded();
 
-        QVERIFY(!model.autoLoadLastLibraryToken());
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(path));
-        QCOMPARE(model.selectedLibrary()->id, record.info.id);
-        QCOMPARE(model.lastHandledLibraryPath(), std::optional<QString>(path));
-        QCOMPARE(namesOf(model.originalFiles()), QStringList{"a.mov"});
-        QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{record.symbolicLinkFiles->first().id});
+        QVERIFY(!model.autoLoad().autoLoadLastLibraryToken());
+        QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(path));
+        QCOMPARE(model.shownLibrary().selectedLibrary()->id, record.info.id);
+        QCOMPARE(model.shownLibrary().lastHandledLibraryPath(), std::optional<QString>(path));
+        QCOMPARE(namesOf(model.shownLibrary().originalFiles()), QStringList{"a.mov"});
+        QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{record.symbolicLinkFiles->first().id});
         QCOMPARE(rig.events.count(AnalyticsEvent::p1LibraryReanalyzed), 0);
     }
 
@@ -65,11 +65,11 @@ private slots:
         const StoredLibraryData record = recordOf(path, {mediaFile("a.mov")}, {});
         rig.store.saveLibraryData(path, record);
         rig.preferences.setLastLibraryPath(path);
-        model.setSelectedFileURL(path);
+        model.shownLibrary().setSelectedFileURL(path);
         if (libraryShown)
-            model.setSelectedLibrary(recordOf(path, {}, {}).info);
-        model.autoLoadLastLibraryIfNeeded();
-        QCOMPARE(model.originalFiles().isEmpty(), libraryShown);
+            model.shownLibrary().setSelectedLibrary(recordOf(path, {}, {}).info);
+        model.autoLoad().autoLoadLastLibraryIfNeeded();
+        QCOMPARE(model.shownLibrary().originalFiles().isEmpty(), libraryShown);
     }
 
     void onlyTheLatestLoadAppliesAndTheUsersChoiceWins_data()
@@ -86,22 +86,22 @@ private slots:
         const QString path = QStringLiteral("/L/A.fcpbundle");
         watch(rig, {path});
         rig.preferences.setLastLibraryPath(path);
-        QSignalSpy finished(&model, &Page1ViewModel::autoLoadFinished);
-        QSignalSpy selections(&model, &Page1ViewModel::selectedLibraryChanged);
+        QSignalSpy finished(&model.autoLoad(), &Page1AutoLoad::autoLoadFinished);
+        QSignalSpy selections(&model.shownLibrary(), &Page1ShownLibrary::selectedLibraryChanged);
         {
             // The store has not loaded: both loads wait for it.
             GlobalPoolBlocker blocker;
-            model.autoLoadLastLibraryIfNeeded();
-            const std::optional<QUuid> first = model.autoLoadLastLibraryToken();
-            model.autoLoadLastLibraryIfNeeded();
-            QVERIFY(first && model.autoLoadLastLibraryToken() != first);
+            model.autoLoad().autoLoadLastLibraryIfNeeded();
+            const std::optional<QUuid> first = model.autoLoad().autoLoadLastLibraryToken();
+            model.autoLoad().autoLoadLastLibraryIfNeeded();
+            QVERIFY(first && model.autoLoad().autoLoadLastLibraryToken() != first);
             if (userChoseMeanwhile)
-                model.setSelectedFileURL(QStringLiteral("/L/Other.fcpbundle"));
+                model.shownLibrary().setSelectedFileURL(QStringLiteral("/L/Other.fcpbundle"));
             rig.store.saveLibraryData(path, recordOf(path, {mediaFile("a.mov")}, {}));
         }
         QVERIFY(reached(finished, 2));
         QCOMPARE(selections.size(), userChoseMeanwhile ? 0 : 1);
-        QCOMPARE(model.selectedFileURL(),
+        QCOMPARE(model.shownLibrary().selectedFileURL(),
                  std::optional<QString>(userChoseMeanwhile ? QStringLiteral("/L/Other.fcpbundle") : path));
     }
 
@@ -111,12 +111,12 @@ private slots:
         Page1ViewModel &model = rig.makeModel();
         const QString first = QStringLiteral("/L/First.fcpbundle");
         watch(rig, {first, QStringLiteral("/L/Second.fcpbundle")});
-        QCOMPARE(model.firstMonitoredLibraryURL(), std::optional<QString>(first));
-        QSignalSpy finished(&model, &Page1ViewModel::autoLoadFinished);
-        model.autoLoadLastLibraryIfNeeded();
+        QCOMPARE(model.autoLoad().firstMonitoredLibraryURL(), std::optional<QString>(first));
+        QSignalSpy finished(&model.autoLoad(), &Page1AutoLoad::autoLoadFinished);
+        model.autoLoad().autoLoadLastLibraryIfNeeded();
         QVERIFY(reached(finished, 1));
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(first));
-        QVERIFY(!model.selectedLibrary());
+        QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(first));
+        QVERIFY(!model.shownLibrary().selectedLibrary());
     }
 
     void anOldRecordIsShownThenReanalysed_data()
@@ -140,8 +140,8 @@ private slots:
         rig.store.saveLibraryData(path, recordOf(path, {mediaFile("a.mov")}, {}, version));
         rig.preferences.setLastLibraryPath(path);
         rig.preferences.setAutoLoadLastLibrary(autoLoad);
-        model.autoLoadLastLibraryIfNeeded();
-        QCOMPARE(model.selectedLibrary().has_value(), autoLoad);
+        model.autoLoad().autoLoadLastLibraryIfNeeded();
+        QCOMPARE(model.shownLibrary().selectedLibrary().has_value(), autoLoad);
         QCOMPARE(int(rig.events.count(AnalyticsEvent::p1LibraryReanalyzed)), reanalyses);
     }
 
@@ -162,17 +162,18 @@ private slots:
         }
         rig.store.saveLibraryData(path, record);
         const QUuid one = QUuid::createUuid(), two = QUuid::createUuid(), other = QUuid::createUuid();
-        model.setFolderFileLists({{one, {path}}, {two, {path}}, {other, {QStringLiteral("/L/B.fcpbundle")}}});
-        model.setFolderStorageData({{one, {{path, record}}}, {two, {{path, record}}}, {other, {}}});
-        model.setSelectedLibrary(record.info);
+        model.folderStates().setFolderFileLists(
+            {{one, {path}}, {two, {path}}, {other, {QStringLiteral("/L/B.fcpbundle")}}});
+        model.folderStates().setFolderStorageData({{one, {{path, record}}}, {two, {{path, record}}}, {other, {}}});
+        model.shownLibrary().setSelectedLibrary(record.info);
         QSignalSpy announced(&rig.bus, &Page1EventBus::storageUpdated);
 
-        model.handleRenderCacheDeleted();
+        model.renderCache().handleRenderCacheDeleted();
 
-        const FCPLibraryInfo shown = *model.selectedLibrary();
+        const FCPLibraryInfo shown = *model.shownLibrary().selectedLibrary();
         const StoredLibraryData saved = *rig.store.libraryData(path);
-        for (const FCPLibraryInfo &info : {shown, saved.info, model.folderStorageData()[one][path].info,
-                                           model.folderStorageData()[two][path].info}) {
+        for (const FCPLibraryInfo &info : {shown, saved.info, model.folderStates().folderStorageData()[one][path].info,
+                                           model.folderStates().folderStorageData()[two][path].info}) {
             QVERIFY(info.id != record.info.id);
             QCOMPARE(info.renderStats.renderFilesBytes + info.renderStats.proxyMediaBytes, 0);
             QCOMPARE(info.totalSizeBytes, 5000);

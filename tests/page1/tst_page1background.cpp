@@ -44,16 +44,16 @@ private slots:
         rig.pipeline.outcomes.insert(c, LibraryAnalysisOutcome{recordOf(c, {mediaFile("c.mov")}, {}), {}});
         rig.store.saveLibraryData(b, recordOf(b, {original}, {link}));
 
-        model.setFolderFileLists({{one->id, {a, b}}, {two->id, {c}}});
+        model.folderStates().setFolderFileLists({{one->id, {a, b}}, {two->id, {c}}});
         // (Arguments by name: GCC 12 destroys a temporary handed to a
         // coroutine's by-value parameter twice.)
         const QList<QString> oneLibraries{a, b}, twoLibraries{c};
-        await(model.loadFolderLibraryStates(one->id, oneLibraries));
-        await(model.loadFolderLibraryStates(two->id, twoLibraries));
-        QCOMPARE(model.folderAnalysisStates().value(one->id).value(a), LibraryAnalysisState::stored);
-        QCOMPARE(model.folderAnalysisStates().value(one->id).value(b), LibraryAnalysisState::stored);
-        QCOMPARE(model.folderAnalysisStates().value(two->id).value(c), LibraryAnalysisState::completed);
-        QCOMPARE(model.cachedAllReadyLibraryFiles(), (QList<QString>{a, b, c}));
+        await(model.folderStates().loadFolderLibraryStates(one->id, oneLibraries));
+        await(model.folderStates().loadFolderLibraryStates(two->id, twoLibraries));
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(one->id).value(a), LibraryAnalysisState::stored);
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(one->id).value(b), LibraryAnalysisState::stored);
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(two->id).value(c), LibraryAnalysisState::completed);
+        QCOMPARE(model.folderStates().cachedAllReadyLibraryFiles(), (QList<QString>{a, b, c}));
         QCOMPARE(rig.pipeline.started, QStringList{c});
 
         // A burst of record writes about the three libraries.
@@ -67,39 +67,39 @@ private slots:
             }
         }
         rig.clock.advance(500ms);
-        QCOMPARE(model.folderStorageData().value(one->id).value(a).info.name, QStringLiteral("second"));
-        QCOMPARE(model.folderStorageData().value(one->id).value(b).info.name, QStringLiteral("second"));
-        QCOMPARE(model.folderStorageData().value(two->id).value(c).info.name, QStringLiteral("second"));
+        QCOMPARE(model.folderStates().folderStorageData().value(one->id).value(a).info.name, QStringLiteral("second"));
+        QCOMPARE(model.folderStates().folderStorageData().value(one->id).value(b).info.name, QStringLiteral("second"));
+        QCOMPARE(model.folderStates().folderStorageData().value(two->id).value(c).info.name, QStringLiteral("second"));
 
         // B is shown; its link's volume goes away and comes back.
-        model.libraryNavigator().syncCurrentIndex(b);
+        model.keyboard().libraryNavigator().syncCurrentIndex(b);
         rig.clock.advance(300ms);
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(b));
-        QCOMPARE(model.selectedLibrary()->url, b);
-        model.setLastHandledLibraryPath(b);
-        model.applyOriginalFiles({original});
-        model.applySymlinkedFiles({link});
-        QSignalSpy rechecked(&model, &Page1ViewModel::mountStateRecheckFinished);
+        QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(b));
+        QCOMPARE(model.shownLibrary().selectedLibrary()->url, b);
+        model.shownLibrary().setLastHandledLibraryPath(b);
+        model.shownLibrary().applyOriginalFiles({original});
+        model.shownLibrary().applySymlinkedFiles({link});
+        QSignalSpy rechecked(&model.linkChecks(), &Page1LinkChecks::mountStateRecheckFinished);
         rig.volumeInfo.setMounted(rig.media, false);
-        model.recheckMountStates();
+        model.linkChecks().recheckMountStates();
         QVERIFY(reached(rechecked, 1));
-        QCOMPARE(model.unmountedVolumeSymlinkIds(), QSet<QUuid>{link.id});
-        QCOMPARE(model.unmountedVolumeNames().value(link.id), QStringLiteral("Media"));
+        QCOMPARE(model.linkMarks().unmountedVolumeSymlinkIds(), QSet<QUuid>{link.id});
+        QCOMPARE(model.linkMarks().unmountedVolumeNames().value(link.id), QStringLiteral("Media"));
         QCOMPARE(rig.store.libraryData(b)->unmountedVolumeSymlinkIds->size(), 1);
         rig.volumeInfo.setMounted(rig.media, true);
-        model.recheckMountStates();
+        model.linkChecks().recheckMountStates();
         QVERIFY(reached(rechecked, 2));
-        QVERIFY(model.unmountedVolumeSymlinkIds().isEmpty());
+        QVERIFY(model.linkMarks().unmountedVolumeSymlinkIds().isEmpty());
         QCOMPARE(rig.store.libraryData(b)->unmountedVolumeSymlinkIds->size(), 0);
 
         // The size loader measures the link; the page fills it in.
         QSignalSpy batch(&rig.sizeLoader, &SymlinkSizeLoader::batchLoadingCompleted);
-        rig.sizeLoader.loadSizes(model.symlinkedFiles(), AnalysisOwner::page1);
+        rig.sizeLoader.loadSizes(model.shownLibrary().symlinkedFiles(), AnalysisOwner::page1);
         QTRY_VERIFY(rig.sizeLoader.loadedSizes().contains(link.id));
-        QSignalSpy applied(&model, &Page1ViewModel::symlinkSizesApplied);
-        model.handleSymlinkSizeBatch();
+        QSignalSpy applied(&model.linkChecks(), &Page1LinkChecks::symlinkSizesApplied);
+        model.linkChecks().handleSymlinkSizeBatch();
         QVERIFY(reached(applied, 1));
-        QCOMPARE(model.symlinkedFiles().first().sizeBytes, 1000);
+        QCOMPARE(model.shownLibrary().symlinkedFiles().first().sizeBytes, 1000);
         QCOMPARE(rig.store.libraryData(b)->symbolicLinkFiles->first().sizeBytes, 1000);
 
         // A file deleted from the mounted volume loses its known location;
@@ -112,7 +112,7 @@ private slots:
                                                              rig.clock.now(), std::nullopt});
         QFile::remove(deleted);
         const QSet<FileIdentity> identities{identity};
-        await(model.pruneStaleLocations(identities));
+        await(model.enrichment().pruneStaleLocations(identities));
         const QList<FileLocation> left = rig.duplicates.locationsForKey(identity.name, identity.sizeBytes);
         QCOMPARE(left.size(), 1);
         QCOMPARE(left.first().absolutePath, unplugged);

@@ -27,7 +27,9 @@ class Page1EndToEndTest : public QObject
     bool waitUntil(const std::function<bool()> &done) { return QTest::qWaitFor(done, 10000); }
     bool drained()
     {
-        return waitUntil([&] { return !model().isDrainingEnrichments && model().pendingEnrichments.isEmpty(); });
+        return waitUntil([&] {
+            return !model().enrichment().isDrainingEnrichments && model().enrichment().pendingEnrichments.isEmpty();
+        });
     }
 
     // What the page's folder sections do: list each entry's libraries and
@@ -37,8 +39,8 @@ class Page1EndToEndTest : public QObject
         MonitoredFoldersManager *manager = m_rig->manager.get();
         connect(manager, &MonitoredFoldersManager::folderLibrariesChanged, this, [this, manager] {
             QHash<QUuid, QList<QString>> lists;
-            auto states = model().folderAnalysisStates();
-            auto records = model().folderStorageData();
+            auto states = model().folderStates().folderAnalysisStates();
+            auto records = model().folderStates().folderStorageData();
             for (auto it = manager->folderLibraries().cbegin(); it != manager->folderLibraries().cend(); ++it) {
                 lists.insert(it.key(), it.value());
                 if (!states.contains(it.key()))
@@ -46,17 +48,17 @@ class Page1EndToEndTest : public QObject
                 if (!records.contains(it.key()))
                     records.insert(it.key(), {});
             }
-            model().setFolderAnalysisStates(states);
-            model().setFolderStorageData(records);
-            model().setFolderFileLists(lists);
+            model().folderStates().setFolderAnalysisStates(states);
+            model().folderStates().setFolderStorageData(records);
+            model().folderStates().setFolderFileLists(lists);
         });
     }
 
     // The screen reacts to a chosen library file by choosing the library.
     void choose(const QString &url)
     {
-        model().selectLibraryFile(url);
-        model().selectLibrary(model().selectedLibrary(), false);
+        model().keyboard().selectLibraryFile(url);
+        model().librarySelection().selectLibrary(model().shownLibrary().selectedLibrary(), false);
     }
 
     static QStringList idsOf(const QList<FCPMediaFile> &files)
@@ -89,12 +91,14 @@ class Page1EndToEndTest : public QObject
                          qPrintable(*target));
             }
         }
-        const std::optional<FCPLibraryInfo> shown = model().selectedLibrary();
+        const std::optional<FCPLibraryInfo> shown = model().shownLibrary().selectedLibrary();
         QVERIFY(shown);
         const StoredLibraryData record = *m_rig->store.libraryData(shown->url);
-        QCOMPARE(idsOf(model().originalFiles()), idsOf(record.originalFiles.value_or(QList<FCPMediaFile>())));
-        QCOMPARE(idsOf(model().symlinkedFiles()), idsOf(record.symbolicLinkFiles.value_or(QList<FCPMediaFile>())));
-        QCOMPARE(model().validSymlinkCount(), record.validSymlinkCount);
+        QCOMPARE(idsOf(model().shownLibrary().originalFiles()),
+                 idsOf(record.originalFiles.value_or(QList<FCPMediaFile>())));
+        QCOMPARE(idsOf(model().shownLibrary().symlinkedFiles()),
+                 idsOf(record.symbolicLinkFiles.value_or(QList<FCPMediaFile>())));
+        QCOMPARE(model().linkMarks().validSymlinkCount(), record.validSymlinkCount);
     }
 
 private slots:
@@ -131,67 +135,68 @@ private slots:
 
         // A folder of libraries on an empty page: analysed, drained, and
         // the first library shown half a second after its analysis.
-        QSignalSpy finished(&model(), &Page1ViewModel::addOperationFinished);
-        model().startAddMonitoringFolders({folder}, false, std::nullopt);
+        QSignalSpy finished(&model().addFolders(), &Page1AddFolders::addOperationFinished);
+        model().addFolders().startAddMonitoringFolders({folder}, false, std::nullopt);
         QVERIFY(reached(finished, 1));
         QVERIFY(drained());
         m_rig->clock.advance(500ms);
-        QVERIFY(waitUntil([&] { return model().selectedFileURL() == one.path(); }));
-        QCOMPARE(model().folderAnalysisStates().value(m_rig->manager->folders().first().id).value(two.path()),
-                 LibraryAnalysisState::completed);
-        QCOMPARE(m_rig->store.libraryData(two.path())->enrichmentVersion, Page1ViewModel::kEnrichmentVersion);
+        QVERIFY(waitUntil([&] { return model().shownLibrary().selectedFileURL() == one.path(); }));
+        QCOMPARE(
+            model().folderStates().folderAnalysisStates().value(m_rig->manager->folders().first().id).value(two.path()),
+            LibraryAnalysisState::completed);
+        QCOMPARE(m_rig->store.libraryData(two.path())->enrichmentVersion, Page1Enrichment::kEnrichmentVersion);
 
         // A quick scan of "Work" registers its library; a second scan,
         // stopped at once, registers nothing.
-        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_work, "Work", true, false}});
+        model().quickScan().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_work, "Work", true, false}});
         QVERIFY(reached(finished, 2));
         QVERIFY(drained());
         QCOMPARE(m_rig->manager->folders().size(), 2);
         QVERIFY(m_rig->store.libraryData(scanned.path()));
         BundleBuilder late(m_work + "/Later", "R.fcpbundle");
         late.event("E");
-        model().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_work, "Work", true, false}});
-        model().cancelQuickScan();
+        model().quickScan().startQuickScan(QList<FCPQuickScanService::VolumeInfo>{{m_work, "Work", true, false}});
+        model().quickScan().cancelQuickScan();
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
         QCOMPARE(m_rig->manager->folders().size(), 2);
-        QVERIFY(!model().isQuickScanActive());
+        QVERIFY(!model().quickScan().isQuickScanActive());
 
         // The second library chosen and reanalysed.
         choose(two.path());
-        QCOMPARE(namesOf(model().originalFiles()), QStringList{"o2.mov"});
-        QSignalSpy reanalysed(&model(), &Page1ViewModel::reanalysisFinished);
-        model().reanalyzeSelectedLibrary();
+        QCOMPARE(namesOf(model().shownLibrary().originalFiles()), QStringList{"o2.mov"});
+        QSignalSpy reanalysed(&model().librarySelection(), &Page1LibrarySelection::reanalysisFinished);
+        model().librarySelection().reanalyzeSelectedLibrary();
         QVERIFY(reached(reanalysed, 1));
         QVERIFY(drained());
-        QCOMPARE(model().brokenSymlinkIds().size(), 1);
+        QCOMPARE(model().linkMarks().brokenSymlinkIds().size(), 1);
 
         // The manage-media window relinks the broken link.
-        QSignalSpy followed(&model(), &Page1ViewModel::relinkFollowUpFinished);
+        QSignalSpy followed(&model().relinks(), &Page1Relinks::relinkFollowUpFinished);
         const auto linkNamed = [&](const QString &name) {
-            const QList<FCPMediaFile> &links = model().symlinkedFiles();
+            const QList<FCPMediaFile> &links = model().shownLibrary().symlinkedFiles();
             return *std::find_if(links.cbegin(), links.cend(), [&](const FCPMediaFile &f) { return f.name == name; });
         };
         const FCPMediaFile gone = linkNamed("gone.mov");
         QFile::remove(gone.url);
         QVERIFY(QFile::link(media + "/Clips/found.mov", gone.url));
-        model().applyRelinkResults({gone.id}, {{gone.id, media + "/Clips/found.mov"}}, {});
+        model().relinks().applyRelinkResults({gone.id}, {{gone.id, media + "/Clips/found.mov"}}, {});
         QVERIFY(reached(followed, 1));
-        QVERIFY(model().brokenSymlinkIds().isEmpty());
+        QVERIFY(model().linkMarks().brokenSymlinkIds().isEmpty());
 
         // ... and moves the original out of the bundle, leaving a link.
-        const FCPMediaFile original = model().originalFiles().first();
+        const FCPMediaFile original = model().shownLibrary().originalFiles().first();
         const QString outside = media + "/Externalized/o2.mov";
         QDir().mkpath(QFileInfo(outside).path());
         QVERIFY(QFile::rename(original.url, outside));
         QVERIFY(QFile::link(outside, original.url));
-        model().applyExternalizedFiles({{original.id, outside}}, {original.id}, {});
+        model().relinks().applyExternalizedFiles({{original.id, outside}}, {original.id}, {});
         QVERIFY(reached(followed, 2));
-        QVERIFY(model().originalFiles().isEmpty());
-        QCOMPARE(model().symlinkedFiles().size(), 4);
+        QVERIFY(model().shownLibrary().originalFiles().isEmpty());
+        QCOMPARE(model().shownLibrary().symlinkedFiles().size(), 4);
 
         // The render card deleted the library's cache files.
-        model().handleRenderCacheDeleted();
+        model().renderCache().handleRenderCacheDeleted();
         QVERIFY(reached(reanalysed, 2));
         QVERIFY(drained());
         m_rig->clock.advance(1s); // the page's storage update throttle

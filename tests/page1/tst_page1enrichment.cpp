@@ -76,7 +76,7 @@ private slots:
         const FileIdentity identity{"a.mov", 10};
         m_rig->duplicates.recordLocation(identity, locationAt(path, volume));
         const QSet<FileIdentity> identities{identity};
-        await(m_rig->model->pruneStaleLocations(identities));
+        await(m_rig->model->enrichment().pruneStaleLocations(identities));
         QCOMPARE(m_rig->duplicates.locationsForKey("a.mov", 10).isEmpty(), removed);
     }
 
@@ -99,7 +99,7 @@ private slots:
         m_rig->duplicates.recordLocation({"a.mov", 10}, locationAt(media, "Media"));
         m_rig->duplicates.recordLocation({"a.mov", 10}, locationAt(home, "Macintosh HD"));
         const QSet<FileIdentity> identities{FileIdentity{"a.mov", 10}};
-        await(m_rig->model->pruneStaleLocations(identities));
+        await(m_rig->model->enrichment().pruneStaleLocations(identities));
         const QList<FileLocation> left = m_rig->duplicates.locationsForKey("a.mov", 10);
         QCOMPARE(left.size(), 1);
         QCOMPARE(left.first().absolutePath, media);
@@ -110,10 +110,10 @@ private slots:
         const QString gone = m_rig->media + "/Clip.mov";
         m_rig->duplicates.recordLocation({"Clip.mov", 100}, locationAt(gone, "Media"));
         const QSet<FileIdentity> identities{FileIdentity{"Clip (fcp1).mov", 100}};
-        await(m_rig->model->pruneStaleLocations(identities));
+        await(m_rig->model->enrichment().pruneStaleLocations(identities));
         QVERIFY(m_rig->duplicates.locationsForKey("Clip.mov", 100).isEmpty());
         const QSet<FileIdentity> none;
-        await(m_rig->model->pruneStaleLocations(none)); // nothing to do
+        await(m_rig->model->enrichment().pruneStaleLocations(none)); // nothing to do
     }
 
     void existenceMap_data()
@@ -159,7 +159,7 @@ private slots:
             enrichment.finalResolution.stateById.insert(link.id, LinkResolutionState::missing);
         QList<std::pair<FileIdentity, FileLocation>> pairs{
             {FileIdentity{"o.mov", 100}, locationAt(original.url, "Macintosh HD")}};
-        await(model.finishDeferredEnrichment(enrichment, pairs));
+        await(model.enrichment().finishDeferredEnrichment(enrichment, pairs));
 
         const std::optional<StoredLibraryData> stored = m_rig->store.libraryData(library);
         QCOMPARE(stored->version, 9);
@@ -167,7 +167,7 @@ private slots:
         QVERIFY(stored->locationsByFileId->contains(idText(original.id)));
         QCOMPARE(int(stored->fileExistenceMap->value(targetPath)), expected);
         QCOMPARE(stored->fileExistenceMap->size(), originalAtTarget ? 1 : 2);
-        QVERIFY(model.pendingPruneIdentities.contains(FileIdentity{"o.mov", 100}));
+        QVERIFY(model.enrichment().pendingPruneIdentities.contains(FileIdentity{"o.mov", 100}));
         QVERIFY(m_rig->page3Snapshots.isCached(library));
         QVERIFY(m_rig->relinkSnapshots.isCached(library));
         QCOMPARE(m_rig->dirtyQueue.drainBatch(10, 10).librarySync, QStringList{library});
@@ -185,9 +185,11 @@ private slots:
         unreachable.resolvedURL = m_rig->media + "/Footage";
         unreachable.isAccessible = false;
         m_rig->mediaFolders = {media, mediaOld, unreachable};
-        QCOMPARE(model.mediaFolderIdsContainingTargets({m_rig->media + "/Footage/a.mov"}), QList<QUuid>{media.id});
-        QCOMPARE(model.mediaFolderIdsContainingTargets({m_rig->media + "/Footage"}), QList<QUuid>{media.id});
-        QCOMPARE(model.mediaFolderIdsContainingTargets({m_rig->media + "/Footage-old/x.mov"}),
+        QCOMPARE(model.enrichment().mediaFolderIdsContainingTargets({m_rig->media + "/Footage/a.mov"}),
+                 QList<QUuid>{media.id});
+        QCOMPARE(model.enrichment().mediaFolderIdsContainingTargets({m_rig->media + "/Footage"}),
+                 QList<QUuid>{media.id});
+        QCOMPARE(model.enrichment().mediaFolderIdsContainingTargets({m_rig->media + "/Footage-old/x.mov"}),
                  QList<QUuid>{mediaOld.id});
 
         const QString library = m_rig->env.root() + "/L.fcpbundle";
@@ -195,8 +197,8 @@ private slots:
         enrichment.libraryURL = library;
         enrichment.mergedSymlinks = {linkTo("a.mov", m_rig->media + "/Footage/a.mov", library + "/E")};
         QList<std::pair<FileIdentity, FileLocation>> pairs;
-        await(model.finishDeferredEnrichment(enrichment, pairs));
-        QCOMPARE(model.pendingRefreshFolderIds, QSet<QUuid>{media.id});
+        await(model.enrichment().finishDeferredEnrichment(enrichment, pairs));
+        QCOMPARE(model.enrichment().pendingRefreshFolderIds, QSet<QUuid>{media.id});
         QVERIFY(!m_rig->store.libraryData(library)); // no record: nothing saved
     }
 
@@ -209,7 +211,7 @@ private slots:
         TestEnvironment::writeFile(target, 7);
         QDir().mkpath(m_rig->env.root() + "/L.fcpbundle");
         QFile::link(target, link);
-        const auto pairs = Page1ViewModel::locateDuplicationCandidates(
+        const auto pairs = Page1Enrichment::locateDuplicationCandidates(
             {{original, false, "o.mov", 5}, {link, true, "l.mov", 7}});
         QCOMPARE(pairs.size(), 2);
         QCOMPARE(pairs[0].second.absolutePath, original);
@@ -235,10 +237,10 @@ private slots:
         QFETCH(bool, reused);
         Page1ViewModel &model = *m_rig->model;
         const QString library = m_rig->env.root() + "/L.fcpbundle";
-        model.setSelectedLibrary(recordOf(library, {}, {}).info);
-        AutoRelinkViewModel *first = model.prepareAutoRelinkViewModel(RelinkMode::linkStatus);
+        model.shownLibrary().setSelectedLibrary(recordOf(library, {}, {}).info);
+        AutoRelinkViewModel *first = model.manageMedia().prepareAutoRelinkViewModel(RelinkMode::linkStatus);
         QVERIFY(first);
-        QCOMPARE(model.autoRelinkCachedLibraryPath(), std::optional<QString>(library));
+        QCOMPARE(model.manageMedia().autoRelinkCachedLibraryPath(), std::optional<QString>(library));
         if (between != "empty") {
             LinkStatusEntry row;
             row.id = QUuid::createUuid();
@@ -246,15 +248,15 @@ private slots:
         }
         first->setSearchText("clip");
         if (between == "filter")
-            model.setMediaFilter(MediaFilter::mediaType(MediaKind::audio));
+            model.shownLibrary().setMediaFilter(MediaFilter::mediaType(MediaKind::audio));
         if (between == "page2") {
             emit m_rig->page2.analysisCompleted("/x", FolderAnalysisResult{});
             drainEvents();
         }
         if (between == "library")
-            model.setSelectedLibrary(recordOf(library + "2", {}, {}).info);
+            model.shownLibrary().setSelectedLibrary(recordOf(library + "2", {}, {}).info);
         const int made = m_rig->manageMediaModelsMade;
-        AutoRelinkViewModel *second = model.prepareAutoRelinkViewModel(RelinkMode::fixBroken);
+        AutoRelinkViewModel *second = model.manageMedia().prepareAutoRelinkViewModel(RelinkMode::fixBroken);
         QCOMPARE(second == first, reused);
         QCOMPARE(m_rig->manageMediaModelsMade, reused ? made : made + 1);
         if (reused) {
@@ -268,10 +270,10 @@ private slots:
     void withoutALibraryTheKeyIsEmptyAndNothingIsWarmed()
     {
         Page1ViewModel &model = *m_rig->model;
-        AutoRelinkViewModel *made = model.prepareAutoRelinkViewModel(RelinkMode::externalize);
+        AutoRelinkViewModel *made = model.manageMedia().prepareAutoRelinkViewModel(RelinkMode::externalize);
         QVERIFY(made);
         QCOMPARE(made->currentLibraryPath, std::optional<QString>(QString()));
-        QCOMPARE(model.autoRelinkCachedLibraryPath(), std::optional<QString>(QString()));
+        QCOMPARE(model.manageMedia().autoRelinkCachedLibraryPath(), std::optional<QString>(QString()));
     }
 
     void openingFromPage3WaitsForTheStoreAndShowsTheWindow()
@@ -279,37 +281,37 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         const QString library = m_rig->env.root() + "/L.fcpbundle";
         m_rig->store.saveLibraryData(library, recordOf(library, {mediaFile("a.mov")}, {}));
-        model.setMediaFilter(MediaFilter::mediaType(MediaKind::image));
-        await(model.openManageMediaForLibrary(library));
-        QVERIFY(model.showAutoRelinkSheet());
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(library));
+        model.shownLibrary().setMediaFilter(MediaFilter::mediaType(MediaKind::image));
+        await(model.librarySelection().openManageMediaForLibrary(library));
+        QVERIFY(model.manageMedia().showAutoRelinkSheet());
+        QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(library));
         // Switched to the library and painted from its record.
-        QCOMPARE(model.lastHandledLibraryPath(), std::optional<QString>(library));
-        QCOMPARE(namesOf(model.originalFiles()), QStringList{QStringLiteral("a.mov")});
-        QVERIFY(model.mediaFilter() == MediaFilter::all());
-        QCOMPARE(model.autoRelinkViewModel()->state().relinkMode, RelinkMode::externalize);
+        QCOMPARE(model.shownLibrary().lastHandledLibraryPath(), std::optional<QString>(library));
+        QCOMPARE(namesOf(model.shownLibrary().originalFiles()), QStringList{QStringLiteral("a.mov")});
+        QVERIFY(model.shownLibrary().mediaFilter() == MediaFilter::all());
+        QCOMPARE(model.manageMedia().autoRelinkViewModel()->state().relinkMode, RelinkMode::externalize);
 
-        model.setShowAutoRelinkSheet(false);
+        model.manageMedia().setShowAutoRelinkSheet(false);
         const QString unknown = m_rig->env.root() + "/Unknown.fcpbundle";
-        await(model.openManageMediaForLibrary(unknown));
-        QVERIFY(!model.showAutoRelinkSheet());
+        await(model.librarySelection().openManageMediaForLibrary(unknown));
+        QVERIFY(!model.manageMedia().showAutoRelinkSheet());
     }
 
     void externalizedFilesWithoutALibraryCompleteAtOnce()
     {
         Page1ViewModel &model = *m_rig->model;
         int completions = 0;
-        model.applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
+        model.relinks().applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
         QCOMPARE(completions, 1);
-        model.setSelectedLibrary(recordOf("/L.fcpbundle", {}, {}).info);
-        model.applyExternalizedFiles({}, {}, [&] { ++completions; });
+        model.shownLibrary().setSelectedLibrary(recordOf("/L.fcpbundle", {}, {}).info);
+        model.relinks().applyExternalizedFiles({}, {}, [&] { ++completions; });
         QCOMPARE(completions, 2);
         // Handed on: ids none of which is an original only complete.
-        model.applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
+        model.relinks().applyExternalizedFiles({}, {QUuid::createUuid()}, [&] { ++completions; });
         QCOMPARE(completions, 2);
         drainEvents();
         QCOMPARE(completions, 3);
-        QVERIFY(model.symlinkedFiles().isEmpty());
+        QVERIFY(model.shownLibrary().symlinkedFiles().isEmpty());
     }
 };
 

@@ -101,11 +101,11 @@ private slots:
             QCOMPARE(namesOf(outcome->result.originalFiles), QStringList{"stored.mov"});
             QVERIFY(outcome->result.symbolicLinkFiles.isEmpty());
             QCOMPARE(progress, QList<double>{1.0});
-            QVERIFY(model().pendingEnrichments.isEmpty());
+            QVERIFY(model().enrichment().pendingEnrichments.isEmpty());
         } else {
             QCOMPARE(namesOf(outcome->result.originalFiles), QStringList{"a.mov"});
             QCOMPARE(progress, (QList<double>{0.35, 0.75, 0.9, 0.97}));
-            QCOMPARE(model().pendingEnrichments.size(), 1);
+            QCOMPARE(model().enrichment().pendingEnrichments.size(), 1);
         }
         QVERIFY(m_rig->crossAnalysis.indexedLibraryPaths().contains(m_bundle));
     }
@@ -118,7 +118,7 @@ private slots:
         QSignalSpy announced(&m_rig->bus, &Page1EventBus::storageUpdated);
         const std::optional<LibraryAnalysisOutcome> outcome = analyse(true);
         QVERIFY(outcome);
-        QCOMPARE(model().pendingEnrichments.size(), 1);
+        QCOMPARE(model().enrichment().pendingEnrichments.size(), 1);
         const StoredLibraryData saved = *m_rig->store.libraryData(m_bundle);
         QCOMPARE(saved.version, 9);
         QCOMPARE(saved.enrichmentVersion, 1);
@@ -175,7 +175,7 @@ private slots:
             await(analysis().analyzeAndEnrichLibrary(notABundle, true, {}, CancellationToken()));
         QVERIFY(!outcome);
         QVERIFY(!m_rig->store.libraryData(notABundle));
-        QVERIFY(model().pendingEnrichments.isEmpty());
+        QVERIFY(model().enrichment().pendingEnrichments.isEmpty());
     }
 
     void aCancelledAnalysisSavesNothing()
@@ -186,7 +186,7 @@ private slots:
             await(analysis().analyzeAndEnrichLibrary(m_bundle, true, {}, cancelled));
         QVERIFY(!outcome);
         QVERIFY(!m_rig->store.libraryData(m_bundle));
-        QVERIFY(model().pendingEnrichments.isEmpty());
+        QVERIFY(model().enrichment().pendingEnrichments.isEmpty());
     }
 
     void linkTargetsAreReadAgainstTheirLinksFolder_data()
@@ -215,26 +215,26 @@ private slots:
     void aSecondDrainIsAbsorbedByTheRunningOne()
     {
         QVERIFY(analyse(true));
-        QCOMPARE(model().pendingEnrichments.size(), 1);
-        const DeferredEnrichment again = model().pendingEnrichments.first();
+        QCOMPARE(model().enrichment().pendingEnrichments.size(), 1);
+        const DeferredEnrichment again = model().enrichment().pendingEnrichments.first();
         // The first pass waits for its candidates' locations on the pool.
-        QCoro::Task<> first = model().drainPendingEnrichments();
-        QVERIFY(model().isDrainingEnrichments);
-        QVERIFY(model().pendingEnrichments.isEmpty());
-        model().pendingEnrichments.append(again); // queued while the first pass runs
-        await(model().drainPendingEnrichments()); // returns at once
-        QCOMPARE(model().pendingEnrichments.size(), 1);
+        QCoro::Task<> first = model().enrichment().drainPendingEnrichments();
+        QVERIFY(model().enrichment().isDrainingEnrichments);
+        QVERIFY(model().enrichment().pendingEnrichments.isEmpty());
+        model().enrichment().pendingEnrichments.append(again); // queued while the first pass runs
+        await(model().enrichment().drainPendingEnrichments()); // returns at once
+        QCOMPARE(model().enrichment().pendingEnrichments.size(), 1);
         await(std::move(first));
-        QVERIFY(!model().isDrainingEnrichments);
-        QVERIFY(model().pendingEnrichments.isEmpty());
-        QCOMPARE(m_rig->store.libraryData(m_bundle)->enrichmentVersion, Page1ViewModel::kEnrichmentVersion);
+        QVERIFY(!model().enrichment().isDrainingEnrichments);
+        QVERIFY(model().enrichment().pendingEnrichments.isEmpty());
+        QCOMPARE(m_rig->store.libraryData(m_bundle)->enrichmentVersion, Page1Enrichment::kEnrichmentVersion);
         QCOMPARE(m_rig->duplicates.locationsForKey("l.mov", 2000).size(), 1);
     }
 
     void anEmptyQueueDrainsNothing()
     {
-        await(model().drainPendingEnrichments());
-        QVERIFY(!model().isDrainingEnrichments);
+        await(model().enrichment().drainPendingEnrichments());
+        QVERIFY(!model().enrichment().isDrainingEnrichments);
         QVERIFY(!m_rig->duplicates.hasPendingSave());
     }
 
@@ -249,7 +249,7 @@ private slots:
         m_rig->duplicates.recordLocation(identity, FileLocation{"Gone", "Gone", unmounted, true, seen, std::nullopt});
         m_rig->duplicates.recordLocation(identity, FileLocation{"Media", "Media", deleted, true, seen, std::nullopt});
         QVERIFY(analyse(true));
-        await(model().drainPendingEnrichments());
+        await(model().enrichment().drainPendingEnrichments());
         QStringList paths;
         for (const FileLocation &location : m_rig->duplicates.locationsForKey("l.mov", 2000))
             paths.append(location.absolutePath);
@@ -269,7 +269,7 @@ private slots:
         m_rig->mediaFolders = {folder, sibling};
         QVERIFY(analyse(true));
         QVERIFY(analyse(true));
-        await(model().drainPendingEnrichments());
+        await(model().enrichment().drainPendingEnrichments());
         QCOMPARE(m_rig->refreshedMediaFolders, QList<QUuid>{folder.id});
     }
 };

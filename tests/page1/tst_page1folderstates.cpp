@@ -1,6 +1,8 @@
 // The monitored folders' library states and the records announced on the bus.
 #include "Page1Testing.h"
 
+#include "pages/libraries/FileContentModificationDate.h"
+
 #include <QTest>
 
 using namespace rc;
@@ -18,7 +20,7 @@ StoredLibraryData named(const QString &path, const QString &marker, qint64 versi
 
 QString recordName(const Page1ViewModel &model, const QUuid &folder, const QString &path)
 {
-    return model.folderStorageData().value(folder).value(path).info.name;
+    return model.folderStates().folderStorageData().value(folder).value(path).info.name;
 }
 
 } // namespace
@@ -46,17 +48,19 @@ private slots:
         const QList<QString> urls{library("A"), library("B")};
         for (const QString &url : urls)
             m_rig->store.saveLibraryData(url, named(url, "stored"));
-        QSignalSpy ready(&model, &Page1ViewModel::cachedAllReadyLibraryFilesChanged);
-        await(model.loadFolderLibraryStates(folder, urls));
-        QCOMPARE(model.folderAnalysisStates().value(folder).value(urls[0]), LibraryAnalysisState::stored);
-        QCOMPARE(model.folderAnalysisStates().value(folder).value(urls[1]), LibraryAnalysisState::stored);
-        QCOMPARE(model.folderStorageData().value(folder).size(), 2);
-        QVERIFY(model.prewarmingProgressByLibrary().isEmpty());
+        QSignalSpy ready(&model.folderStates(), &Page1FolderStates::cachedAllReadyLibraryFilesChanged);
+        await(model.folderStates().loadFolderLibraryStates(folder, urls));
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[0]),
+                 LibraryAnalysisState::stored);
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[1]),
+                 LibraryAnalysisState::stored);
+        QCOMPARE(model.folderStates().folderStorageData().value(folder).size(), 2);
+        QVERIFY(model.folderStates().prewarmingProgressByLibrary().isEmpty());
         QCOMPARE(ready.size(), 1);
         QVERIFY(m_rig->pipeline.started.isEmpty());
 
         const QList<QString> none;
-        await(model.loadFolderLibraryStates(folder, none));
+        await(model.folderStates().loadFolderLibraryStates(folder, none));
         QCOMPARE(ready.size(), 1);
     }
 
@@ -73,24 +77,26 @@ private slots:
         for (const QString &url : {urls[0], urls[1], urls[2], urls[4]})
             pipeline.outcomes.insert(url, LibraryAnalysisOutcome{named(url, "fresh"), {}});
 
-        QCoro::Task<> loading = model.loadFolderLibraryStates(folder, urls);
+        QCoro::Task<> loading = model.folderStates().loadFolderLibraryStates(folder, urls);
         drainEvents();
         QCOMPARE(pipeline.started, (QStringList{urls[0], urls[1], urls[2]}));
-        QCOMPARE(model.prewarmingProgressByLibrary().size(), 5);
-        QCOMPARE(model.prewarmingProgressByLibrary().value(urls[0]), 0.5); // the loader's own report
-        QCOMPARE(model.prewarmingProgressByLibrary().value(urls[3]), 0.0);
+        QCOMPARE(model.folderStates().prewarmingProgressByLibrary().size(), 5);
+        QCOMPARE(model.folderStates().prewarmingProgressByLibrary().value(urls[0]), 0.5); // the loader's own report
+        QCOMPARE(model.folderStates().prewarmingProgressByLibrary().value(urls[3]), 0.0);
 
         pipeline.release(urls[1]);
         drainEvents();
-        QCOMPARE(model.folderAnalysisStates().value(folder).value(urls[1]), LibraryAnalysisState::completed);
-        QVERIFY(!model.prewarmingProgressByLibrary().contains(urls[1]));
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[1]),
+                 LibraryAnalysisState::completed);
+        QVERIFY(!model.folderStates().prewarmingProgressByLibrary().contains(urls[1]));
         QCOMPARE(pipeline.started.size(), 4);
-        QVERIFY(model.isSelectedLibraryBusy() == false);
+        QVERIFY(model.folderStates().isSelectedLibraryBusy() == false);
 
         pipeline.release(urls[3]); // yields nothing
         drainEvents();
-        QCOMPARE(model.folderAnalysisStates().value(folder).value(urls[3]), LibraryAnalysisState::notStarted);
-        QVERIFY(!model.prewarmingProgressByLibrary().contains(urls[3]));
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[3]),
+                 LibraryAnalysisState::notStarted);
+        QVERIFY(!model.folderStates().prewarmingProgressByLibrary().contains(urls[3]));
         QCOMPARE(pipeline.started.size(), 5);
         QCOMPARE(pipeline.maxRunning, 3);
 
@@ -98,8 +104,9 @@ private slots:
             pipeline.release(url);
         await(std::move(loading));
         QCOMPARE(recordName(model, folder, urls[0]), QStringLiteral("fresh"));
-        QCOMPARE(model.folderAnalysisStates().value(folder).value(urls[4]), LibraryAnalysisState::completed);
-        QVERIFY(model.prewarmingProgressByLibrary().isEmpty());
+        QCOMPARE(model.folderStates().folderAnalysisStates().value(folder).value(urls[4]),
+                 LibraryAnalysisState::completed);
+        QVERIFY(model.folderStates().prewarmingProgressByLibrary().isEmpty());
         drainEvents();
         QCOMPARE(pipeline.drains, 1);
     }
@@ -111,17 +118,17 @@ private slots:
         const QUuid folder = QUuid::createUuid();
         const QString url = library("A");
         m_rig->pipeline.outcomes.insert(url, LibraryAnalysisOutcome{named(url, "fresh"), {}});
-        model.setFolderFileLists({{folder, {url}}});
+        model.folderStates().setFolderFileLists({{folder, {url}}});
         const QList<QString> urls{url};
-        QCoro::Task<> loading = model.loadFolderLibraryStates(folder, urls);
+        QCoro::Task<> loading = model.folderStates().loadFolderLibraryStates(folder, urls);
         drainEvents();
-        model.pruneRemovedFolderStates(); // the folder is not monitored
-        QVERIFY(!model.folderAnalysisStates().contains(folder));
+        model.folderStates().pruneRemovedFolderStates(); // the folder is not monitored
+        QVERIFY(!model.folderStates().folderAnalysisStates().contains(folder));
         m_rig->pipeline.release(url);
         await(std::move(loading));
-        QVERIFY(!model.folderAnalysisStates().contains(folder));
-        QVERIFY(!model.folderStorageData().contains(folder));
-        QVERIFY(model.prewarmingProgressByLibrary().isEmpty());
+        QVERIFY(!model.folderStates().folderAnalysisStates().contains(folder));
+        QVERIFY(!model.folderStates().folderStorageData().contains(folder));
+        QVERIFY(model.folderStates().prewarmingProgressByLibrary().isEmpty());
     }
 
     void aBurstAboutThreeLibrariesReachesEachOnesFolderCopies()
@@ -129,17 +136,17 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         const QUuid first = QUuid::createUuid(), second = QUuid::createUuid(), unlisted = QUuid::createUuid();
         const QString a = library("A"), b = library("B"), c = library("C");
-        model.setFolderFileLists({{first, {a, b}}, {second, {c}}});
-        model.setFolderStorageData({{first, {}}, {second, {}}});
+        model.folderStates().setFolderFileLists({{first, {a, b}}, {second, {c}}});
+        model.folderStates().setFolderStorageData({{first, {}}, {second, {}}});
         for (const QString marker : {"1", "2", "3"}) {
             for (const QString &path : {a, b, c})
                 emit m_rig->bus.storageUpdated(StorageUpdateEvent{path, named(path, marker), StorageUpdateSource::manual});
         }
         // The first is handled at once, the rest once per window.
         QCOMPARE(recordName(model, first, a), QStringLiteral("1"));
-        QVERIFY(!model.folderStorageData().value(first).contains(b));
+        QVERIFY(!model.folderStates().folderStorageData().value(first).contains(b));
         m_rig->clock.advance(499ms);
-        QVERIFY(!model.folderStorageData().value(first).contains(b));
+        QVERIFY(!model.folderStates().folderStorageData().value(first).contains(b));
         m_rig->clock.advance(1ms);
         for (const QUuid &folder : {first, second}) {
             // Every folder that has copies gets the record, listed or not.
@@ -147,7 +154,7 @@ private slots:
             QCOMPARE(recordName(model, folder, b), QStringLiteral("3"));
             QCOMPARE(recordName(model, folder, c), QStringLiteral("3"));
         }
-        QVERIFY(!model.folderStorageData().contains(unlisted));
+        QVERIFY(!model.folderStates().folderStorageData().contains(unlisted));
     }
 
     void anUpdateOfTheShownLibraryRepaintsItAndTrimsTheSelection()
@@ -156,38 +163,38 @@ private slots:
         const QString path = library("Shown");
         const FCPMediaFile kept = mediaFile("kept.mov"), gone = mediaFile("gone.mov");
         const FCPMediaFile keptLink = linkTo("k.mov", "/x/k.mov"), goneLink = linkTo("g.mov", "/x/g.mov");
-        model.setSelectedFileURL(path);
-        model.applyOriginalFiles({kept, gone});
-        model.applySymlinkedFiles({keptLink, goneLink});
-        model.setSelectedMediaFile(gone);
-        model.setSelectedSymlinkFileIds({keptLink.id, goneLink.id});
-        model.setBrokenSymlinkIds({goneLink.id});
+        model.shownLibrary().setSelectedFileURL(path);
+        model.shownLibrary().applyOriginalFiles({kept, gone});
+        model.shownLibrary().applySymlinkedFiles({keptLink, goneLink});
+        model.fileSelection().setSelectedMediaFile(gone);
+        model.fileSelection().setSelectedSymlinkFileIds({keptLink.id, goneLink.id});
+        model.linkMarks().setBrokenSymlinkIds({goneLink.id});
         StoredLibraryData record = recordOf(path, {kept}, {keptLink});
         record.validSymlinkCount = 7;
         emit m_rig->bus.storageUpdated(StorageUpdateEvent{path, record, StorageUpdateSource::page1Auto});
-        QCOMPARE(model.selectedLibrary()->url, path);
-        QCOMPARE(namesOf(model.filteredOriginalFiles()), QStringList{"kept.mov"});
-        QVERIFY(!model.selectedMediaFile());
-        QCOMPARE(model.selectedSymlinkFileIds(), QSet<QUuid>{keptLink.id});
-        QCOMPARE(model.validSymlinkCount(), std::optional<qint64>(7));
-        QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{goneLink.id}); // marks follow the rechecks only
+        QCOMPARE(model.shownLibrary().selectedLibrary()->url, path);
+        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles()), QStringList{"kept.mov"});
+        QVERIFY(!model.fileSelection().selectedMediaFile());
+        QCOMPARE(model.fileSelection().selectedSymlinkFileIds(), QSet<QUuid>{keptLink.id});
+        QCOMPARE(model.linkMarks().validSymlinkCount(), std::optional<qint64>(7));
+        QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{goneLink.id}); // marks follow the rechecks only
 
         // Another library's record leaves the shown one alone.
-        model.setSelectedMediaFile(kept);
+        model.fileSelection().setSelectedMediaFile(kept);
         m_rig->clock.advance(500ms);
         emit m_rig->bus.storageUpdated(StorageUpdateEvent{library("Other"), recordOf(library("Other"), {}, {}),
                                                           StorageUpdateSource::manual});
-        QCOMPARE(model.selectedLibrary()->url, path);
-        QCOMPARE(model.selectedMediaFile()->id, kept.id);
+        QCOMPARE(model.shownLibrary().selectedLibrary()->url, path);
+        QCOMPARE(model.fileSelection().selectedMediaFile()->id, kept.id);
     }
 
     void page2EventsDropTheManageMediaKey()
     {
         Page1ViewModel &model = *m_rig->model;
-        model.prepareAutoRelinkViewModel(RelinkMode::linkStatus);
-        QCOMPARE(model.autoRelinkCachedLibraryPath(), std::optional<QString>(QString()));
+        model.manageMedia().prepareAutoRelinkViewModel(RelinkMode::linkStatus);
+        QCOMPARE(model.manageMedia().autoRelinkCachedLibraryPath(), std::optional<QString>(QString()));
         emit m_rig->page2.folderRemoved(QUuid::createUuid());
-        QVERIFY(!model.autoRelinkCachedLibraryPath());
+        QVERIFY(!model.manageMedia().autoRelinkCachedLibraryPath());
     }
 
     void readyLibrariesFollowTheMonitoredFolders()
@@ -200,26 +207,26 @@ private slots:
         const auto two = await(m_rig->manager->addFolder(root + "/Two", true));
         QVERIFY(one && two);
         const QString shared = library("Shared"), alone = library("Alone"), pending = library("Pending");
-        model.setFolderFileLists({{one->id, {shared, pending}}, {two->id, {alone, shared}}});
-        model.setFolderAnalysisStates({{one->id, {{shared, LibraryAnalysisState::completed},
+        model.folderStates().setFolderFileLists({{one->id, {shared, pending}}, {two->id, {alone, shared}}});
+        model.folderStates().setFolderAnalysisStates({{one->id, {{shared, LibraryAnalysisState::completed},
                                                   {pending, LibraryAnalysisState::analyzing}}},
                                        {two->id, {{alone, LibraryAnalysisState::stored},
                                                   {shared, LibraryAnalysisState::completed}}}});
-        model.refreshReadyLibraryFiles();
-        QCOMPARE(model.cachedAllReadyLibraryFiles().size(), 3);
-        QCOMPARE(model.cachedAllReadyLibraryFiles().count(shared), 2);
-        QCOMPARE(model.libraryNavigator().items(), model.cachedAllReadyLibraryFiles());
+        model.folderStates().refreshReadyLibraryFiles();
+        QCOMPARE(model.folderStates().cachedAllReadyLibraryFiles().size(), 3);
+        QCOMPARE(model.folderStates().cachedAllReadyLibraryFiles().count(shared), 2);
+        QCOMPARE(model.keyboard().libraryNavigator().items(), model.folderStates().cachedAllReadyLibraryFiles());
 
         FCPLibraryInfo busy;
         busy.url = pending;
-        model.setSelectedLibrary(busy);
-        QVERIFY(model.isSelectedLibraryBusy());
+        model.shownLibrary().setSelectedLibrary(busy);
+        QVERIFY(model.folderStates().isSelectedLibraryBusy());
 
         m_rig->manager->removeFolder(two->id);
         drainEvents();
-        QVERIFY(!model.folderFileLists().contains(two->id));
-        QVERIFY(!model.folderAnalysisStates().contains(two->id));
-        QCOMPARE(model.cachedAllReadyLibraryFiles(), QList<QString>{shared});
+        QVERIFY(!model.folderStates().folderFileLists().contains(two->id));
+        QVERIFY(!model.folderStates().folderAnalysisStates().contains(two->id));
+        QCOMPARE(model.folderStates().cachedAllReadyLibraryFiles(), QList<QString>{shared});
     }
 
     // Two monitored folders: "Watched/A" reaches the libraries of "Real"
@@ -270,15 +277,15 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         const QString url = library("Busy");
-        model.setPrewarmingProgressByLibrary({{url, 0.2}});
-        model.selectLibraryFile(url);
-        QVERIFY(!model.selectedFileURL());
-        QVERIFY(!model.librarySelectionToken());
-        model.reportPrewarmProgress(url, 0.7);
-        model.reportPrewarmProgress(library("Done"), 0.7);
+        model.folderStates().setPrewarmingProgressByLibrary({{url, 0.2}});
+        model.keyboard().selectLibraryFile(url);
+        QVERIFY(!model.shownLibrary().selectedFileURL());
+        QVERIFY(!model.fileSelection().librarySelectionToken());
+        model.folderStates().reportPrewarmProgress(url, 0.7);
+        model.folderStates().reportPrewarmProgress(library("Done"), 0.7);
         drainEvents();
-        QCOMPARE(model.prewarmingProgressByLibrary().value(url), 0.7);
-        QVERIFY(!model.prewarmingProgressByLibrary().contains(library("Done")));
+        QCOMPARE(model.folderStates().prewarmingProgressByLibrary().value(url), 0.7);
+        QVERIFY(!model.folderStates().prewarmingProgressByLibrary().contains(library("Done")));
     }
 
     void aMissingBundleIsMarked()
@@ -286,9 +293,9 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         const QString url = library("Gone");
         const QString folderId;
-        model.selectLibraryFile(url);
-        QTRY_VERIFY(model.missingLibraryPaths().contains(url));
-        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
+        model.keyboard().selectLibraryFile(url);
+        QTRY_VERIFY(model.fileSelection().missingLibraryPaths().contains(url));
+        QCOMPARE(model.keyboard().activeKeyboardSection(), FocusSection::library);
     }
 
     void aLateAnalysisOfAnotherLibraryIsDropped()
@@ -300,15 +307,15 @@ private slots:
         LibraryAnalysisOutcome outcome{named(first, "first"), {}};
         outcome.result.originalFiles = {mediaFile("first.mov")};
         pipeline.outcomes.insert(first, outcome);
-        model.setLastHandledLibraryPath(first);
-        model.setIsLoadingOriginals(true);
-        QCoro::Task<> step = model.runLibraryAnalysisStep(first, false);
+        model.shownLibrary().setLastHandledLibraryPath(first);
+        model.shownLibrary().setIsLoadingOriginals(true);
+        QCoro::Task<> step = model.librarySelection().runLibraryAnalysisStep(first, false);
         drainEvents();
-        model.setLastHandledLibraryPath(second);
+        model.shownLibrary().setLastHandledLibraryPath(second);
         pipeline.release(first);
         await(std::move(step));
-        QVERIFY(model.originalFiles().isEmpty());
-        QVERIFY(model.isLoadingOriginals());
+        QVERIFY(model.shownLibrary().originalFiles().isEmpty());
+        QVERIFY(model.shownLibrary().isLoadingOriginals());
 
         // The current library's result paints, ids parsed where they can be.
         const FCPMediaFile link = linkTo("l.mov", "/x/l.mov");
@@ -316,13 +323,13 @@ private slots:
         current.result.symbolicLinkFiles = {link};
         current.record.brokenSymlinkIds = QSet<QString>{link.id.toString(QUuid::WithoutBraces).toUpper(), "not-a-uuid"};
         pipeline.outcomes.insert(second, current);
-        QCoro::Task<> again = model.runLibraryAnalysisStep(second, false);
+        QCoro::Task<> again = model.librarySelection().runLibraryAnalysisStep(second, false);
         drainEvents();
         pipeline.release(second);
         await(std::move(again));
-        QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{link.id});
-        QVERIFY(!model.isLoadingOriginals() && !model.isLoadingSymlinks());
-        QCOMPARE(namesOf(model.symlinkedFiles()), QStringList{"l.mov"});
+        QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{link.id});
+        QVERIFY(!model.shownLibrary().isLoadingOriginals() && !model.shownLibrary().isLoadingSymlinks());
+        QCOMPARE(namesOf(model.shownLibrary().symlinkedFiles()), QStringList{"l.mov"});
     }
 
     void theUsageStepMergesTheFoldersKnownInMemory()
@@ -332,24 +339,24 @@ private slots:
         const QList<QString> folders{"/Volumes/Media/A", "/Volumes/Media/B", "/Volumes/Media/C"};
         m_rig->storedAnalyses.insert(folders[0], FolderAnalysisResult{});
         m_rig->storedAnalyses.insert(folders[2], FolderAnalysisResult{});
-        await(model.runFolderUsageStep(shown, folders)); // no library handled
+        await(model.librarySelection().runFolderUsageStep(shown, folders)); // no library handled
         QCOMPARE(m_rig->usedPathUpdates, 0);
-        model.setLastHandledLibraryPath(library("Other"));
-        await(model.runFolderUsageStep(shown, folders));
+        model.shownLibrary().setLastHandledLibraryPath(library("Other"));
+        await(model.librarySelection().runFolderUsageStep(shown, folders));
         QCOMPARE(m_rig->usedPathUpdates, 0);
-        model.setLastHandledLibraryPath(shown);
+        model.shownLibrary().setLastHandledLibraryPath(shown);
         const QList<QString> noFolders;
-        await(model.runFolderUsageStep(shown, noFolders));
+        await(model.librarySelection().runFolderUsageStep(shown, noFolders));
         QCOMPARE(m_rig->usedPathUpdates, 0);
-        await(model.runFolderUsageStep(shown, folders));
+        await(model.librarySelection().runFolderUsageStep(shown, folders));
         QCOMPARE(m_rig->usedPathUpdates, 2);
     }
 
     void anUnreadableModificationDateIsTheDistantPast()
     {
-        QVERIFY(!Page1ViewModel::fileContentModificationDate(m_rig->env.root() + "/missing.mov").isValid());
+        QVERIFY(!fileContentModificationDate(m_rig->env.root() + "/missing.mov").isValid());
         const QString file = TestEnvironment::writeFile(m_rig->env.root() + "/present.mov", 3);
-        QVERIFY(Page1ViewModel::fileContentModificationDate(file).isValid());
+        QVERIFY(fileContentModificationDate(file).isValid());
     }
 };
 

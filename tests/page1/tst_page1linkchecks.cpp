@@ -45,10 +45,10 @@ class Page1LinkChecksTest : public QObject
         FCPLibraryInfo info;
         info.url = m_library;
         info.name = "L";
-        model.setSelectedLibrary(info);
-        model.setLastHandledLibraryPath(m_library);
-        model.applySymlinkedFiles(links());
-        model.setBrokenSymlinkIds({m_missing.id});
+        model.shownLibrary().setSelectedLibrary(info);
+        model.shownLibrary().setLastHandledLibraryPath(m_library);
+        model.shownLibrary().applySymlinkedFiles(links());
+        model.linkMarks().setBrokenSymlinkIds({m_missing.id});
     }
 
 private slots:
@@ -74,20 +74,21 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         showLibrary();
-        QSignalSpy finished(&model, &Page1ViewModel::mountStateRecheckFinished);
-        model.recheckMountStates();
+        QSignalSpy finished(&model.linkChecks(), &Page1LinkChecks::mountStateRecheckFinished);
+        model.linkChecks().recheckMountStates();
         QVERIFY(reached(finished, 1));
-        QCOMPARE(model.unmountedVolumeSymlinkIds(), QSet<QUuid>{m_unmounted.id});
-        QCOMPARE(model.unmountedVolumeNames().value(m_unmounted.id), QStringLiteral("Offline"));
-        QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{m_missing.id});
-        QCOMPARE(model.validSymlinkCount(), std::optional<qint64>(2)); // healthy and the relative one
+        QCOMPARE(model.linkMarks().unmountedVolumeSymlinkIds(), QSet<QUuid>{m_unmounted.id});
+        QCOMPARE(model.linkMarks().unmountedVolumeNames().value(m_unmounted.id), QStringLiteral("Offline"));
+        QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{m_missing.id});
+        QCOMPARE(model.linkMarks().validSymlinkCount(), std::optional<qint64>(2)); // healthy and the relative one
 
         m_rig->volumeInfo.setMounted(m_rig->media, false);
-        model.recheckMountStates();
+        model.linkChecks().recheckMountStates();
         QVERIFY(reached(finished, 2));
-        QCOMPARE(model.unmountedVolumeSymlinkIds(), (QSet<QUuid>{m_healthy.id, m_missing.id, m_unmounted.id}));
-        QCOMPARE(model.unmountedVolumeNames().value(m_healthy.id), QStringLiteral("Media"));
-        QVERIFY(model.brokenSymlinkIds().isEmpty());
+        QCOMPARE(model.linkMarks().unmountedVolumeSymlinkIds(),
+                 (QSet<QUuid>{m_healthy.id, m_missing.id, m_unmounted.id}));
+        QCOMPARE(model.linkMarks().unmountedVolumeNames().value(m_healthy.id), QStringLiteral("Media"));
+        QVERIFY(model.linkMarks().brokenSymlinkIds().isEmpty());
         const std::optional<StoredLibraryData> stored = m_rig->store.libraryData(m_library);
         QVERIFY(stored);
         QCOMPARE(stored->version, 9);
@@ -100,12 +101,12 @@ private slots:
         QCOMPARE(batch.librarySync, QStringList{m_library});
 
         m_rig->volumeInfo.setMounted(m_rig->media, true);
-        model.recheckMountStates();
+        model.linkChecks().recheckMountStates();
         QVERIFY(reached(finished, 3));
-        QCOMPARE(model.unmountedVolumeSymlinkIds(), QSet<QUuid>{m_unmounted.id});
+        QCOMPARE(model.linkMarks().unmountedVolumeSymlinkIds(), QSet<QUuid>{m_unmounted.id});
         // The quick classification reads no file: a link that was unmounted
         // is not known to be broken until the next full check.
-        QVERIFY(model.brokenSymlinkIds().isEmpty());
+        QVERIFY(model.linkMarks().brokenSymlinkIds().isEmpty());
     }
 
     void aLateRecheckAfterAnotherSelectionChangesNothing()
@@ -113,18 +114,18 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         showLibrary();
         m_rig->volumeInfo.setMounted(m_rig->media, false);
-        QSignalSpy finished(&model, &Page1ViewModel::mountStateRecheckFinished);
+        QSignalSpy finished(&model.linkChecks(), &Page1LinkChecks::mountStateRecheckFinished);
         {
             // The recheck cannot end before the selection changes, even on
             // a pool that runs it at once.
             GlobalPoolBlocker blocker;
-            model.recheckMountStates();
+            model.linkChecks().recheckMountStates();
             FCPLibraryInfo other;
             other.url = m_rig->env.root() + "/Other.fcpbundle";
-            model.setSelectedLibrary(other);
+            model.shownLibrary().setSelectedLibrary(other);
         }
         QVERIFY(reached(finished, 1));
-        QVERIFY(model.unmountedVolumeSymlinkIds().isEmpty());
+        QVERIFY(model.linkMarks().unmountedVolumeSymlinkIds().isEmpty());
         QCOMPARE(m_rig->store.libraryData(m_library)->validSymlinkCount, std::optional<qint64>(99));
         QVERIFY(m_rig->dirtyQueue.drainBatch(10, 10).isEmpty());
     }
@@ -132,34 +133,34 @@ private slots:
     void aRecheckNeedsLinksAndNoRunningCheck()
     {
         Page1ViewModel &model = *m_rig->model;
-        QSignalSpy finished(&model, &Page1ViewModel::mountStateRecheckFinished);
-        model.recheckMountStates(); // no links shown
+        QSignalSpy finished(&model.linkChecks(), &Page1LinkChecks::mountStateRecheckFinished);
+        model.linkChecks().recheckMountStates(); // no links shown
         showLibrary();
-        model.setIsCheckingBrokenSymlinks(true);
-        model.recheckMountStates();
+        model.linkMarks().setIsCheckingBrokenSymlinks(true);
+        model.linkChecks().recheckMountStates();
         drainEvents();
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
         QCOMPARE(finished.size(), 0);
-        model.resetLinkHealthState();
-        QVERIFY(model.brokenSymlinkIds().isEmpty() && !model.isCheckingBrokenSymlinks());
+        model.linkMarks().resetLinkHealthState();
+        QVERIFY(model.linkMarks().brokenSymlinkIds().isEmpty() && !model.linkMarks().isCheckingBrokenSymlinks());
     }
 
     void aRescanStoresOnlyWhenTheMarksChanged()
     {
         Page1ViewModel &model = *m_rig->model;
         showLibrary();
-        model.setUnmountedVolumeSymlinkIds({m_unmounted.id});
-        QSignalSpy finished(&model, &Page1ViewModel::linkResolutionRescanFinished);
-        model.rescanLinkResolution(links(), {m_missing.id}, m_library);
+        model.linkMarks().setUnmountedVolumeSymlinkIds({m_unmounted.id});
+        QSignalSpy finished(&model.linkChecks(), &Page1LinkChecks::linkResolutionRescanFinished);
+        model.linkChecks().rescanLinkResolution(links(), {m_missing.id}, m_library);
         QVERIFY(reached(finished, 1));
-        QCOMPARE(model.unmountedVolumeNames().value(m_unmounted.id), QStringLiteral("Offline"));
-        QCOMPARE(model.validSymlinkCount(), std::optional<qint64>(2));
+        QCOMPARE(model.linkMarks().unmountedVolumeNames().value(m_unmounted.id), QStringLiteral("Offline"));
+        QCOMPARE(model.linkMarks().validSymlinkCount(), std::optional<qint64>(2));
         QCOMPARE(m_rig->store.libraryData(m_library)->validSymlinkCount, std::optional<qint64>(99));
 
-        model.rescanLinkResolution(links(), {}, m_library); // the missing one now counts as healthy
+        model.linkChecks().rescanLinkResolution(links(), {}, m_library); // the missing one now counts as healthy
         QVERIFY(reached(finished, 2));
-        QVERIFY(model.brokenSymlinkIds().isEmpty());
+        QVERIFY(model.linkMarks().brokenSymlinkIds().isEmpty());
         QCOMPARE(m_rig->store.libraryData(m_library)->validSymlinkCount, std::optional<qint64>(3));
     }
 
@@ -167,18 +168,19 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         showLibrary();
-        QSignalSpy finished(&model, &Page1ViewModel::linkResolutionRescanFinished);
+        QSignalSpy finished(&model.linkChecks(), &Page1LinkChecks::linkResolutionRescanFinished);
         {
             // Held, the rescan cannot end before the list changes.
             GlobalPoolBlocker blocker(model.utilityPool());
-            model.rescanLinkResolution(links(), {}, m_library);
-            model.applySymlinkedFiles({m_relative, m_unmounted, m_missing, m_healthy}); // same files, other order
+            model.linkChecks().rescanLinkResolution(links(), {}, m_library);
+            model.shownLibrary().applySymlinkedFiles(
+                {m_relative, m_unmounted, m_missing, m_healthy}); // same files, other order
         }
         QVERIFY(reached(finished, 1));
-        QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{m_missing.id});
-        QVERIFY(model.unmountedVolumeSymlinkIds().isEmpty());
+        QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{m_missing.id});
+        QVERIFY(model.linkMarks().unmountedVolumeSymlinkIds().isEmpty());
 
-        model.rescanLinkResolution({}, {}, m_library); // cancels and starts nothing
+        model.linkChecks().rescanLinkResolution({}, {}, m_library); // cancels and starts nothing
         drainEvents();
         QCOMPARE(finished.size(), 1);
     }
@@ -188,23 +190,23 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         FCPMediaFile known = m_relative;
         known.sizeBytes = 42;
-        model.setSelectedLibrary(recordOf(m_library, {}, {}).info);
-        model.applySymlinkedFiles({m_healthy, m_missing, known});
+        model.shownLibrary().setSelectedLibrary(recordOf(m_library, {}, {}).info);
+        model.shownLibrary().applySymlinkedFiles({m_healthy, m_missing, known});
         QHash<QUuid, SymlinkSizeLoader::LoadedSizeInfo> sizes{
             {m_healthy.id, {"0 bytes", 0, std::nullopt}},
             {m_missing.id, {"2 KB", 2048, QDateTime(QDate(2026, 2, 2), QTime(9, 0), Qt::UTC)}},
             {known.id, {"9 KB", 9000, std::nullopt}}};
-        QSignalSpy applied(&model, &Page1ViewModel::symlinkSizesApplied);
-        QSignalSpy rows(&model, &Page1ViewModel::symlinkRowsChanged);
+        QSignalSpy applied(&model.linkChecks(), &Page1LinkChecks::symlinkSizesApplied);
+        QSignalSpy rows(&model.linkChecks(), &Page1LinkChecks::symlinkRowsChanged);
         QSignalSpy announced(&m_rig->bus, &Page1EventBus::storageUpdated);
-        QList<FCPMediaFile> shown = model.symlinkedFiles();
-        std::optional<FCPLibraryInfo> library = model.selectedLibrary();
-        model.applyLoadedSymlinkSizes(shown, sizes, library);
+        QList<FCPMediaFile> shown = model.shownLibrary().symlinkedFiles();
+        std::optional<FCPLibraryInfo> library = model.shownLibrary().selectedLibrary();
+        model.linkChecks().applyLoadedSymlinkSizes(shown, sizes, library);
         QVERIFY(reached(applied, 1));
-        QCOMPARE(model.symlinkedFiles().at(0).sizeBytes, -1);
-        QCOMPARE(model.symlinkedFiles().at(1).sizeBytes, 2048);
-        QCOMPARE(model.symlinkedFiles().at(1).size, QStringLiteral("2 KB"));
-        QCOMPARE(model.symlinkedFiles().at(2).sizeBytes, 42);
+        QCOMPARE(model.shownLibrary().symlinkedFiles().at(0).sizeBytes, -1);
+        QCOMPARE(model.shownLibrary().symlinkedFiles().at(1).sizeBytes, 2048);
+        QCOMPARE(model.shownLibrary().symlinkedFiles().at(1).size, QStringLiteral("2 KB"));
+        QCOMPARE(model.shownLibrary().symlinkedFiles().at(2).sizeBytes, 42);
         QCOMPARE(rows.first().first().value<QSet<QUuid>>(), QSet<QUuid>{m_missing.id});
         QCOMPARE(announced.size(), 1);
         const std::optional<StoredLibraryData> stored = m_rig->store.libraryData(m_library);
@@ -215,12 +217,12 @@ private slots:
     void aLateSizeMergeAfterAnotherSelectionChangesNothing()
     {
         Page1ViewModel &model = *m_rig->model;
-        model.setSelectedLibrary(recordOf(m_library, {}, {}).info);
-        model.applySymlinkedFiles({m_missing});
+        model.shownLibrary().setSelectedLibrary(recordOf(m_library, {}, {}).info);
+        model.shownLibrary().applySymlinkedFiles({m_missing});
         QHash<QUuid, SymlinkSizeLoader::LoadedSizeInfo> sizes{{m_missing.id, {"2 KB", 2048, std::nullopt}}};
-        QSignalSpy applied(&model, &Page1ViewModel::symlinkSizesApplied);
-        QList<FCPMediaFile> shown = model.symlinkedFiles();
-        std::optional<FCPLibraryInfo> library = model.selectedLibrary();
+        QSignalSpy applied(&model.linkChecks(), &Page1LinkChecks::symlinkSizesApplied);
+        QList<FCPMediaFile> shown = model.shownLibrary().symlinkedFiles();
+        std::optional<FCPLibraryInfo> library = model.shownLibrary().selectedLibrary();
         // The merge cannot end before the selection changes.
         QSemaphore gate;
         QSemaphore busy;
@@ -232,33 +234,33 @@ private slots:
                     gate.acquire();
                 });
             busy.acquire(threads);
-            model.applyLoadedSymlinkSizes(shown, sizes, library);
+            model.linkChecks().applyLoadedSymlinkSizes(shown, sizes, library);
             const QString other = m_rig->env.root() + "/Other.fcpbundle";
-            model.setSelectedLibrary(recordOf(other, {}, {}).info);
+            model.shownLibrary().setSelectedLibrary(recordOf(other, {}, {}).info);
             gate.release(threads);
         }
         QVERIFY(reached(applied, 1));
         model.utilityPool().waitForDone(); // the blockers use the semaphores
-        QCOMPARE(model.symlinkedFiles().at(0).sizeBytes, -1);
+        QCOMPARE(model.shownLibrary().symlinkedFiles().at(0).sizeBytes, -1);
         QCOMPARE(m_rig->store.libraryData(m_library)->symbolicLinkFiles->at(0).sizeBytes, -1);
     }
 
     void anAttributeRefreshStoresOnlyChangedSizes()
     {
         Page1ViewModel &model = *m_rig->model;
-        model.setSelectedLibrary(recordOf(m_library, {}, {}).info);
-        QSignalSpy refreshed(&model, &Page1ViewModel::symlinkAttributesRefreshed);
+        model.shownLibrary().setSelectedLibrary(recordOf(m_library, {}, {}).info);
+        QSignalSpy refreshed(&model.linkChecks(), &Page1LinkChecks::symlinkAttributesRefreshed);
         FCPMediaFile measured = m_healthy;
         measured.sizeBytes = 1000;
-        model.applySymlinkedFiles({measured});
-        model.refreshSymlinkSizes(); // no unknown size: nothing starts
+        model.shownLibrary().applySymlinkedFiles({measured});
+        model.linkChecks().refreshSymlinkSizes(); // no unknown size: nothing starts
         drainEvents();
         QCOMPARE(refreshed.size(), 0);
 
-        model.applySymlinkedFiles({m_healthy});
-        model.refreshSymlinkSizes();
+        model.shownLibrary().applySymlinkedFiles({m_healthy});
+        model.linkChecks().refreshSymlinkSizes();
         QVERIFY(reached(refreshed, 1));
-        QCOMPARE(model.symlinkedFiles().at(0).sizeBytes, 1000);
+        QCOMPARE(model.shownLibrary().symlinkedFiles().at(0).sizeBytes, 1000);
         QCOMPARE(m_rig->store.libraryData(m_library)->symbolicLinkFiles->size(), 1);
         QCOMPARE(m_rig->store.libraryData(m_library)->symbolicLinkFiles->at(0).sizeBytes, 1000);
     }
@@ -267,15 +269,15 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         const QString path = m_library;
-        model.requestCrossStoreLibrarySync(path);
+        model.libraryCaches().requestCrossStoreLibrarySync(path);
         std::optional<StoredLibraryData> noRecord;
-        await(model.purgeLibraryCacheEntries(path, noRecord));
+        await(model.libraryCaches().purgeLibraryCacheEntries(path, noRecord));
         DrainedBatch batch = m_rig->dirtyQueue.drainBatch(10, 10);
         QCOMPARE(batch.libraryRemove, QStringList{path});
         QVERIFY(batch.librarySync.isEmpty());
 
-        await(model.purgeLibraryCacheEntries(path, noRecord));
-        model.requestCrossStoreLibrarySync(path);
+        await(model.libraryCaches().purgeLibraryCacheEntries(path, noRecord));
+        model.libraryCaches().requestCrossStoreLibrarySync(path);
         batch = m_rig->dirtyQueue.drainBatch(10, 10);
         QCOMPARE(batch.librarySync, QStringList{path});
         QVERIFY(batch.libraryRemove.isEmpty());
@@ -289,7 +291,7 @@ private slots:
         for (const QString &path : {inside, sibling})
             m_rig->duplicates.recordLocation(FileIdentity{"a.mov", 10}, *FileLocation::fromURL(path));
         std::optional<StoredLibraryData> record = m_rig->store.libraryData(m_library);
-        model.purgeRemovedLibraryCaches(m_library, record);
+        model.libraryCaches().purgeRemovedLibraryCaches(m_library, record);
         QTRY_VERIFY(!m_rig->dirtyQueue.isEmpty());
         const QList<FileLocation> left = m_rig->duplicates.locationsForKey("a.mov", 10);
         QCOMPARE(left.size(), 1);

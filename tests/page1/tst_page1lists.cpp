@@ -61,10 +61,11 @@ private slots:
     void aNewModelStartsEmpty()
     {
         Page1ViewModel &model = *m_rig->model;
-        QVERIFY(model.originalFiles().isEmpty() && model.filteredSymlinkedFiles().isEmpty());
-        QVERIFY(model.mediaFilter() == MediaFilter::all());
-        QVERIFY(!model.selectedLibrary() && !model.selectedMediaFile());
-        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
+        QVERIFY(model.shownLibrary().originalFiles().isEmpty()
+                && model.shownLibrary().filteredSymlinkedFiles().isEmpty());
+        QVERIFY(model.shownLibrary().mediaFilter() == MediaFilter::all());
+        QVERIFY(!model.shownLibrary().selectedLibrary() && !model.fileSelection().selectedMediaFile());
+        QCOMPARE(model.keyboard().activeKeyboardSection(), FocusSection::library);
         QCOMPARE(model.settlingNavigators().size(), 3);
         QCOMPARE(m_rig->pipeline.started.size(), 0);
     }
@@ -150,31 +151,31 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         const QList<FCPMediaFile> files = filesFrom({"v:c", "a:b", "v:a"});
-        model.applyOriginalFiles(files);
-        model.applySymlinkedFiles(files);
-        model.setMediaFilter(MediaFilter::mediaType(MediaKind::video));
+        model.shownLibrary().applyOriginalFiles(files);
+        model.shownLibrary().applySymlinkedFiles(files);
+        model.shownLibrary().setMediaFilter(MediaFilter::mediaType(MediaKind::video));
         m_rig->preferences.setMediaFileSortDirection(LibrarySortDirection::descending);
-        QSignalSpy shown(&model, &Page1ViewModel::filteredOriginalFilesChanged);
-        model.applyOriginalFiles(files);
-        model.applySymlinkedFiles(files);
+        QSignalSpy shown(&model.shownLibrary(), &Page1ShownLibrary::filteredOriginalFilesChanged);
+        model.shownLibrary().applyOriginalFiles(files);
+        model.shownLibrary().applySymlinkedFiles(files);
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(namesOf(model.filteredOriginalFiles()), (QStringList{"c", "a"}));
-        QCOMPARE(namesOf(model.filteredSymlinkedFiles()), (QStringList{"c", "a"}));
+        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles()), (QStringList{"c", "a"}));
+        QCOMPARE(namesOf(model.shownLibrary().filteredSymlinkedFiles()), (QStringList{"c", "a"}));
         // Other lists of the same size are filtered anew.
-        model.applyOriginalFiles(filesFrom({"v:x", "v:y", "a:z"}));
-        QCOMPARE(namesOf(model.filteredOriginalFiles()), (QStringList{"y", "x"}));
+        model.shownLibrary().applyOriginalFiles(filesFrom({"v:x", "v:y", "a:z"}));
+        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles()), (QStringList{"y", "x"}));
     }
 
     void changingTheSortPreferenceResortsTheShownLists()
     {
         Page1ViewModel &model = *m_rig->model;
-        model.applyOriginalFiles(filesFrom({"v:a", "v:c", "v:b"}));
-        QSignalSpy resorted(&model, &Page1ViewModel::filteredOriginalFilesChanged);
-        QCOMPARE(namesOf(model.filteredOriginalFiles()), (QStringList{"a", "b", "c"}));
+        model.shownLibrary().applyOriginalFiles(filesFrom({"v:a", "v:c", "v:b"}));
+        QSignalSpy resorted(&model.shownLibrary(), &Page1ShownLibrary::filteredOriginalFilesChanged);
+        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles()), (QStringList{"a", "b", "c"}));
         m_rig->preferences.setMediaFileSortDirection(LibrarySortDirection::descending);
-        QCOMPARE(namesOf(model.filteredOriginalFiles()), (QStringList{"c", "b", "a"}));
+        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles()), (QStringList{"c", "b", "a"}));
         QCOMPARE(resorted.size(), 1);
-        QCOMPARE(namesOf(model.originalFiles()), (QStringList{"a", "c", "b"}));
+        QCOMPARE(namesOf(model.shownLibrary().originalFiles()), (QStringList{"a", "c", "b"}));
     }
 
     void filter_data()
@@ -192,45 +193,47 @@ private slots:
         QFETCH(QString, eventPath);
         QFETCH(QStringList, expected);
         Page1ViewModel &model = *m_rig->model;
-        model.applyOriginalFiles({mediaFile("one.mov", MediaKind::video, "/L.fcpbundle/Event 1/Original Media"),
-                                  mediaFile("twelve.mov", MediaKind::video, "/L.fcpbundle/Event 12/Original Media")});
+        model.shownLibrary().applyOriginalFiles(
+            {mediaFile("one.mov", MediaKind::video, "/L.fcpbundle/Event 1/Original Media"),
+             mediaFile("twelve.mov", MediaKind::video, "/L.fcpbundle/Event 12/Original Media")});
         // A link is filtered by where it lies in the library, not by where
         // its target is (here a folder named like the other event).
-        model.applySymlinkedFiles({linkTo("link.mov", "/Volumes/Media/Event 12/link.mov",
+        model.shownLibrary().applySymlinkedFiles({linkTo("link.mov", "/Volumes/Media/Event 12/link.mov",
                                           "/L.fcpbundle/Event 1/Original Media")});
-        model.setMediaFilter(MediaFilter::event(eventAt(eventPath, "E")));
-        QCOMPARE(namesOf(model.filteredOriginalFiles() + model.filteredSymlinkedFiles()), expected);
+        model.shownLibrary().setMediaFilter(MediaFilter::event(eventAt(eventPath, "E")));
+        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles() + model.shownLibrary().filteredSymlinkedFiles()),
+                 expected);
     }
 
     void aKindToggledTwiceShowsEverythingAgain()
     {
         Page1ViewModel &model = *m_rig->model;
-        model.applyOriginalFiles(filesFrom({"i:pic", "v:clip", "a:song"}));
-        model.setMediaFilter(MediaFilter::event(eventAt("/L.fcpbundle/E.fcpevent", "E")));
-        model.toggleMediaTypeFilter(MediaKind::audio);
-        QVERIFY(model.mediaFilter() == MediaFilter::mediaType(MediaKind::audio));
-        QCOMPARE(namesOf(model.filteredOriginalFiles()), QStringList{"song"});
-        model.toggleMediaTypeFilter(MediaKind::audio);
-        QVERIFY(model.mediaFilter() == MediaFilter::all());
-        QCOMPARE(namesOf(model.filteredOriginalFiles()), (QStringList{"clip", "song", "pic"}));
-        model.applyOriginalFiles({});
-        model.toggleMediaTypeFilter(MediaKind::image);
-        QVERIFY(model.filteredOriginalFiles().isEmpty());
+        model.shownLibrary().applyOriginalFiles(filesFrom({"i:pic", "v:clip", "a:song"}));
+        model.shownLibrary().setMediaFilter(MediaFilter::event(eventAt("/L.fcpbundle/E.fcpevent", "E")));
+        model.shownLibrary().toggleMediaTypeFilter(MediaKind::audio);
+        QVERIFY(model.shownLibrary().mediaFilter() == MediaFilter::mediaType(MediaKind::audio));
+        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles()), QStringList{"song"});
+        model.shownLibrary().toggleMediaTypeFilter(MediaKind::audio);
+        QVERIFY(model.shownLibrary().mediaFilter() == MediaFilter::all());
+        QCOMPARE(namesOf(model.shownLibrary().filteredOriginalFiles()), (QStringList{"clip", "song", "pic"}));
+        model.shownLibrary().applyOriginalFiles({});
+        model.shownLibrary().toggleMediaTypeFilter(MediaKind::image);
+        QVERIFY(model.shownLibrary().filteredOriginalFiles().isEmpty());
     }
 
     void spaceAndShiftArrows()
     {
         Page1ViewModel &model = *m_rig->model;
         QVERIFY(!model.handleSpaceKey());
-        QCOMPARE(model.togglePlayback(), false);
-        model.setSelectedMediaFile(mediaFile("a.mov"));
+        QCOMPARE(model.keyboard().togglePlayback(), false);
+        model.fileSelection().setSelectedMediaFile(mediaFile("a.mov"));
         QVERIFY(model.handleSpaceKey());
         QVERIFY(model.handleSpaceKey());
-        QCOMPARE(model.togglePlayback(), false);
+        QCOMPARE(model.keyboard().togglePlayback(), false);
         QVERIFY(!model.handleArrowKey(ArrowDirection::right, true));
-        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
+        QCOMPARE(model.keyboard().activeKeyboardSection(), FocusSection::library);
         QVERIFY(model.handleArrowKey(ArrowDirection::left, false)); // used, changes nothing
-        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
+        QCOMPARE(model.keyboard().activeKeyboardSection(), FocusSection::library);
     }
 
     void linkDisplayFoldersFollowTheResolvedTarget_data()
@@ -250,9 +253,9 @@ private slots:
         const FCPMediaFile link = linkTo("a.mov", target, "/L.fcpbundle/E.fcpevent/Original Media");
         FCPMediaFile noTarget = linkTo("b.mov", "x");
         noTarget.symlinkTarget.reset();
-        model.applySymlinkedFiles({link, noTarget});
-        QCOMPARE(model.symlinkDisplayPathMap().value(link.id), expectedFolder);
-        QVERIFY(!model.symlinkDisplayPathMap().contains(noTarget.id));
+        model.shownLibrary().applySymlinkedFiles({link, noTarget});
+        QCOMPARE(model.shownLibrary().symlinkDisplayPathMap().value(link.id), expectedFolder);
+        QVERIFY(!model.shownLibrary().symlinkDisplayPathMap().contains(noTarget.id));
     }
 
     void eventNames_data()

@@ -33,43 +33,43 @@ private slots:
         QStringList libraries;
         for (int i = 0; i < 12; ++i)
             libraries.append(m_rig->env.root() + QStringLiteral("/Lib %1.fcpbundle").arg(i));
-        model.libraryNavigator().setItems(libraries);
-        QSignalSpy highlighted(&model, &Page1ViewModel::selectedFileURLChanged);
+        model.keyboard().libraryNavigator().setItems(libraries);
+        QSignalSpy highlighted(&model.shownLibrary(), &Page1ShownLibrary::selectedFileURLChanged);
         for (int i = 0; i < 10; ++i) {
             QVERIFY(model.handleArrowKey(ArrowDirection::down, false));
             drainEvents();
-            QCOMPARE(model.selectedFileURL(), std::optional<QString>(libraries.at(i)));
+            QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(libraries.at(i)));
             m_rig->clock.advance(100ms); // key repeat
         }
         QCOMPARE(highlighted.size(), 10);
-        QVERIFY(!model.librarySelectionToken()); // nothing loaded while the key is held
+        QVERIFY(!model.fileSelection().librarySelectionToken()); // nothing loaded while the key is held
         releaseArrowKey();
         m_rig->clock.advance(49ms);
-        QVERIFY(!model.librarySelectionToken());
+        QVERIFY(!model.fileSelection().librarySelectionToken());
         m_rig->clock.advance(1ms);
-        QVERIFY(model.librarySelectionToken());
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(libraries.at(9)));
+        QVERIFY(model.fileSelection().librarySelectionToken());
+        QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(libraries.at(9)));
         QCOMPARE(highlighted.size(), 11); // the load writes the URL once more
-        const std::optional<QUuid> token = model.librarySelectionToken();
+        const std::optional<QUuid> token = model.fileSelection().librarySelectionToken();
         m_rig->clock.advance(1000ms);
-        QCOMPARE(model.librarySelectionToken(), token);
+        QCOMPARE(model.fileSelection().librarySelectionToken(), token);
     }
 
     void twoClicksWithinTheSettleDelayPreviewOnlyTheSecond()
     {
         Page1ViewModel &model = *m_rig->model;
         const FCPMediaFile first = mediaFile("a.mov"), second = mediaFile("b.mov");
-        model.applyOriginalFiles({first, second});
-        model.syncMediaNavigatorItems();
-        QSignalSpy previewed(&model, &Page1ViewModel::selectedMediaFileChanged);
-        model.originalMediaNavigator().syncCurrentIndex(first.id);
+        model.shownLibrary().applyOriginalFiles({first, second});
+        model.keyboard().syncMediaNavigatorItems();
+        QSignalSpy previewed(&model.fileSelection(), &Page1FileSelection::selectedMediaFileChanged);
+        model.keyboard().originalMediaNavigator().syncCurrentIndex(first.id);
         m_rig->clock.advance(150ms);
-        model.originalMediaNavigator().syncCurrentIndex(second.id);
+        model.keyboard().originalMediaNavigator().syncCurrentIndex(second.id);
         m_rig->clock.advance(199ms);
         QCOMPARE(previewed.size(), 0);
         m_rig->clock.advance(1ms);
         QCOMPARE(previewed.size(), 1);
-        QCOMPARE(model.selectedMediaFile()->id, second.id);
+        QCOMPARE(model.fileSelection().selectedMediaFile()->id, second.id);
     }
 
     void movingThroughTheListsKeepsTheLinkSelectionToTheFocusedRow()
@@ -77,54 +77,54 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         const FCPMediaFile a = mediaFile("a.mov"), b = mediaFile("b.mov");
         const FCPMediaFile l1 = linkTo("l1.mov", "/x/l1.mov"), l2 = linkTo("l2.mov", "/x/l2.mov");
-        model.applyOriginalFiles({a, b});
-        model.applySymlinkedFiles({l1, l2});
-        model.setSelectedSymlinkFileIds({l2.id});
+        model.shownLibrary().applyOriginalFiles({a, b});
+        model.shownLibrary().applySymlinkedFiles({l1, l2});
+        model.fileSelection().setSelectedSymlinkFileIds({l2.id});
         QVERIFY(model.handleArrowKey(ArrowDirection::right, false));
         drainEvents();
-        QCOMPARE(model.activeKeyboardSection(), FocusSection::media);
-        QCOMPARE(model.activeMediaNavigator(), &model.originalMediaNavigator());
-        QVERIFY(model.selectedSymlinkFileIds().isEmpty());
+        QCOMPARE(model.keyboard().activeKeyboardSection(), FocusSection::media);
+        QCOMPARE(model.keyboard().activeMediaNavigator(), &model.keyboard().originalMediaNavigator());
+        QVERIFY(model.fileSelection().selectedSymlinkFileIds().isEmpty());
         QVERIFY(model.handleArrowKey(ArrowDirection::down, false)); // to b
         QVERIFY(model.handleArrowKey(ArrowDirection::down, false)); // over into the links
         drainEvents();
-        QCOMPARE(model.activeMediaNavigator(), &model.symlinkMediaNavigator());
-        QCOMPARE(model.selectedSymlinkFileIds(), QSet<QUuid>{l1.id});
+        QCOMPARE(model.keyboard().activeMediaNavigator(), &model.keyboard().symlinkMediaNavigator());
+        QCOMPARE(model.fileSelection().selectedSymlinkFileIds(), QSet<QUuid>{l1.id});
         QVERIFY(model.handleArrowKey(ArrowDirection::down, false));
         drainEvents();
-        QCOMPARE(model.selectedSymlinkFileIds(), QSet<QUuid>{l2.id});
+        QCOMPARE(model.fileSelection().selectedSymlinkFileIds(), QSet<QUuid>{l2.id});
         QVERIFY(model.handleArrowKey(ArrowDirection::up, false));
         QVERIFY(model.handleArrowKey(ArrowDirection::up, false)); // back to the last original
         drainEvents();
-        QCOMPARE(model.activeMediaNavigator(), &model.originalMediaNavigator());
-        QCOMPARE(model.originalMediaNavigator().focusedId(), std::optional<QUuid>(b.id));
-        QVERIFY(model.selectedSymlinkFileIds().isEmpty());
+        QCOMPARE(model.keyboard().activeMediaNavigator(), &model.keyboard().originalMediaNavigator());
+        QCOMPARE(model.keyboard().originalMediaNavigator().focusedId(), std::optional<QUuid>(b.id));
+        QVERIFY(model.fileSelection().selectedSymlinkFileIds().isEmpty());
         m_rig->clock.advance(300ms);
-        QCOMPARE(model.selectedMediaFile()->id, b.id);
+        QCOMPARE(model.fileSelection().selectedMediaFile()->id, b.id);
         QVERIFY(model.handleArrowKey(ArrowDirection::left, false));
-        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
-        QVERIFY(!model.selectedMediaFile());
-        QVERIFY(!model.activeMediaNavigator());
+        QCOMPARE(model.keyboard().activeKeyboardSection(), FocusSection::library);
+        QVERIFY(!model.fileSelection().selectedMediaFile());
+        QVERIFY(!model.keyboard().activeMediaNavigator());
     }
 
     void theListEndsStayWhenTheOtherListIsEmpty()
     {
         Page1ViewModel &model = *m_rig->model;
         const FCPMediaFile l1 = linkTo("l1.mov", "/x/l1.mov");
-        model.applySymlinkedFiles({l1});
+        model.shownLibrary().applySymlinkedFiles({l1});
         QVERIFY(model.handleArrowKey(ArrowDirection::right, false));
-        QCOMPARE(model.activeMediaNavigator(), &model.symlinkMediaNavigator());
+        QCOMPARE(model.keyboard().activeMediaNavigator(), &model.keyboard().symlinkMediaNavigator());
         QVERIFY(model.handleArrowKey(ArrowDirection::up, false));
-        QCOMPARE(model.activeMediaNavigator(), &model.symlinkMediaNavigator());
+        QCOMPARE(model.keyboard().activeMediaNavigator(), &model.keyboard().symlinkMediaNavigator());
 
         model.handleArrowKey(ArrowDirection::left, false);
-        model.applySymlinkedFiles({});
+        model.shownLibrary().applySymlinkedFiles({});
         const FCPMediaFile only = mediaFile("only.mov");
-        model.applyOriginalFiles({only});
+        model.shownLibrary().applyOriginalFiles({only});
         QVERIFY(model.handleArrowKey(ArrowDirection::right, false));
         QVERIFY(model.handleArrowKey(ArrowDirection::down, false));
-        QCOMPARE(model.activeMediaNavigator(), &model.originalMediaNavigator());
-        QCOMPARE(model.originalMediaNavigator().focusedId(), std::optional<QUuid>(only.id));
+        QCOMPARE(model.keyboard().activeMediaNavigator(), &model.keyboard().originalMediaNavigator());
+        QCOMPARE(model.keyboard().originalMediaNavigator().focusedId(), std::optional<QUuid>(only.id));
     }
 
     void revealingAFileFocusesItsList()
@@ -132,26 +132,26 @@ private slots:
         Page1ViewModel &model = *m_rig->model;
         const FCPMediaFile a = mediaFile("a.mov");
         const FCPMediaFile l1 = linkTo("l1.mov", "/x/l1.mov");
-        model.applyOriginalFiles({a});
-        model.applySymlinkedFiles({l1});
-        model.syncMediaNavigatorItems();
-        model.revealMediaFile(l1.url);
-        QCOMPARE(model.selectedMediaFile()->id, l1.id);
-        QCOMPARE(model.selectedSymlinkFileIds(), QSet<QUuid>{l1.id});
-        QCOMPARE(model.activeMediaNavigator(), &model.symlinkMediaNavigator());
-        model.revealMediaFile("/nowhere.mov");
-        QCOMPARE(model.selectedMediaFile()->id, l1.id);
-        model.selectSymlinkFile(l1.id);
-        QCOMPARE(model.selectedSymlinkFileIds(), QSet<QUuid>{l1.id});
+        model.shownLibrary().applyOriginalFiles({a});
+        model.shownLibrary().applySymlinkedFiles({l1});
+        model.keyboard().syncMediaNavigatorItems();
+        model.keyboard().revealMediaFile(l1.url);
+        QCOMPARE(model.fileSelection().selectedMediaFile()->id, l1.id);
+        QCOMPARE(model.fileSelection().selectedSymlinkFileIds(), QSet<QUuid>{l1.id});
+        QCOMPARE(model.keyboard().activeMediaNavigator(), &model.keyboard().symlinkMediaNavigator());
+        model.keyboard().revealMediaFile("/nowhere.mov");
+        QCOMPARE(model.fileSelection().selectedMediaFile()->id, l1.id);
+        model.fileSelection().selectSymlinkFile(l1.id);
+        QCOMPARE(model.fileSelection().selectedSymlinkFileIds(), QSet<QUuid>{l1.id});
     }
 
     void aModelReleasedDuringTheSettleSelectsNothing()
     {
         Page1ViewModel &model = *m_rig->model;
         const FCPMediaFile a = mediaFile("a.mov");
-        model.applyOriginalFiles({a});
-        model.syncMediaNavigatorItems();
-        model.originalMediaNavigator().syncCurrentIndex(a.id);
+        model.shownLibrary().applyOriginalFiles({a});
+        model.keyboard().syncMediaNavigatorItems();
+        model.keyboard().originalMediaNavigator().syncCurrentIndex(a.id);
         m_rig->model.reset();
         m_rig->clock.advance(500ms);
         drainEvents();

@@ -43,11 +43,11 @@ class TestPage1Relinks : public QObject
             StoredLibraryData record = recordOf(path, originals, links);
             rig.store.saveLibraryData(path, record);
             Page1ViewModel &model = *rig.model;
-            model.setSelectedFileURL(path);
-            model.setSelectedLibrary(record.info);
-            model.setLastHandledLibraryPath(path);
-            model.applyOriginalFiles(originals);
-            model.applySymlinkedFiles(links);
+            model.shownLibrary().setSelectedFileURL(path);
+            model.shownLibrary().setSelectedLibrary(record.info);
+            model.shownLibrary().setLastHandledLibraryPath(path);
+            model.shownLibrary().applyOriginalFiles(originals);
+            model.shownLibrary().applySymlinkedFiles(links);
             return record;
         }
     };
@@ -91,7 +91,7 @@ private slots:
             unmountedIds.insert(links[overlap ? i : links.size() - 1 - i].id);
         for (int i = 0; i < stale; ++i)
             brokenIds.insert(QUuid::createUuid());
-        QCOMPARE(Page1ViewModel::countValidLinks(links, brokenIds, unmountedIds), valid);
+        QCOMPARE(countValidLinks(links, brokenIds, unmountedIds), valid);
     }
 
     void relinkedIdsNotShownTakeTheQuickPath()
@@ -102,17 +102,17 @@ private slots:
         const FCPMediaFile shown = library.link("a.mov", rig.media + "/a.mov");
         const StoredLibraryData stored = library.show({}, {shown});
         const QUuid gone = QUuid::createUuid();
-        model.setBrokenSymlinkIds({gone, shown.id});
-        model.setUnmountedVolumeSymlinkIds({gone});
-        model.setUnmountedVolumeNames({{gone, QStringLiteral("Media")}});
+        model.linkMarks().setBrokenSymlinkIds({gone, shown.id});
+        model.linkMarks().setUnmountedVolumeSymlinkIds({gone});
+        model.linkMarks().setUnmountedVolumeNames({{gone, QStringLiteral("Media")}});
         int completions = 0;
-        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
-        model.applyRelinkResults({gone}, {}, [&] { ++completions; });
+        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
+        model.relinks().applyRelinkResults({gone}, {}, [&] { ++completions; });
         QVERIFY(reached(finished, 1));
         QCOMPARE(completions, 1);
-        QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{shown.id});
-        QVERIFY(model.unmountedVolumeNames().isEmpty());
-        QCOMPARE(model.validSymlinkCount(), std::optional<qint64>(0));
+        QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{shown.id});
+        QVERIFY(model.linkMarks().unmountedVolumeNames().isEmpty());
+        QCOMPARE(model.linkMarks().validSymlinkCount(), std::optional<qint64>(0));
         const StoredLibraryData saved = *rig.store.libraryData(library.path);
         QCOMPARE(saved.storedAt, stored.storedAt);
         QVERIFY(saved.unmountedVolumeSymlinkIds->isEmpty());
@@ -134,19 +134,19 @@ private slots:
         stored.enrichmentVersion = 6;
         stored.locationsByFileId = QHash<QString, QList<FileLocation>>{{a.id.toString(), {}}};
         rig.store.saveLibraryData(library.path, stored);
-        model.setBrokenSymlinkIds({b.id});
+        model.linkMarks().setBrokenSymlinkIds({b.id});
         // The window relinked b on disk.
         QFile::remove(library.media + "/b.mov");
         QFile::link(newTarget, library.media + "/b.mov");
         int completions = 0;
-        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
-        model.applyRelinkResults({b.id}, {{b.id, newTarget}}, [&] { ++completions; });
+        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
+        model.relinks().applyRelinkResults({b.id}, {{b.id, newTarget}}, [&] { ++completions; });
         QVERIFY(reached(finished, 1));
         QCOMPARE(completions, 1);
-        QCOMPARE(idsOf(model.symlinkedFiles()), idsOf({a, b, c}));
-        QCOMPARE(model.symlinkedFiles()[1].symlinkTarget, std::optional<QString>(newTarget));
-        QVERIFY(model.brokenSymlinkIds().isEmpty());
-        QCOMPARE(model.validSymlinkCount(), std::optional<qint64>(3));
+        QCOMPARE(idsOf(model.shownLibrary().symlinkedFiles()), idsOf({a, b, c}));
+        QCOMPARE(model.shownLibrary().symlinkedFiles()[1].symlinkTarget, std::optional<QString>(newTarget));
+        QVERIFY(model.linkMarks().brokenSymlinkIds().isEmpty());
+        QCOMPARE(model.linkMarks().validSymlinkCount(), std::optional<qint64>(3));
         const StoredLibraryData saved = *rig.store.libraryData(library.path);
         QCOMPARE(saved.enrichmentVersion, std::optional<qint64>(6));
         QVERIFY(saved.locationsByFileId);
@@ -166,13 +166,13 @@ private slots:
         const FCPMediaFile a = library.link("a.mov", rig.media + "/gone.mov");
         library.show({}, {a});
         QStringList completions;
-        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
+        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
         {
             GlobalPoolBlocker blocker;
             QFile::remove(library.media + "/a.mov");
             QFile::link(first, library.media + "/a.mov");
-            model.applyRelinkResults({a.id}, {{a.id, first}}, [&] { completions.append("first"); });
-            model.applyRelinkResults({a.id}, {{a.id, second}}, [&] { completions.append("second"); });
+            model.relinks().applyRelinkResults({a.id}, {{a.id, first}}, [&] { completions.append("first"); });
+            model.relinks().applyRelinkResults({a.id}, {{a.id, second}}, [&] { completions.append("second"); });
             QFile::remove(library.media + "/a.mov");
             QFile::link(second, library.media + "/a.mov");
         }
@@ -197,11 +197,11 @@ private slots:
         stored.fileExistenceMap = QHash<QString, FileExistenceState>{};
         stored.originalFingerprintByFileId = QHash<QString, QString>{{a.id.toString(), QStringLiteral("f")}};
         rig.store.saveLibraryData(library.path, stored);
-        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
-        model.refreshAfterRelink();
+        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
+        model.relinks().refreshAfterRelink();
         QVERIFY(reached(finished, 1));
-        QCOMPARE(model.brokenSymlinkIds(), QSet<QUuid>{gone.id});
-        QCOMPARE(model.validSymlinkCount(), std::optional<qint64>(1));
+        QCOMPARE(model.linkMarks().brokenSymlinkIds(), QSet<QUuid>{gone.id});
+        QCOMPARE(model.linkMarks().validSymlinkCount(), std::optional<qint64>(1));
         const StoredLibraryData saved = *rig.store.libraryData(library.path);
         QCOMPARE(saved.enrichmentVersion, std::optional<qint64>(6));
         QVERIFY(saved.fileExistenceMap);
@@ -229,12 +229,12 @@ private slots:
         const FileIdentity movedIdentity{moved.name, moved.sizeBytes};
         rig.duplicates.recordLocation(movedIdentity, *FileLocation::fromURL(moved.url));
         int completions = 0;
-        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
-        model.applyExternalizedFiles({{moved.id, relative}}, {moved.id, lost.id}, [&] { ++completions; });
+        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
+        model.relinks().applyExternalizedFiles({{moved.id, relative}}, {moved.id, lost.id}, [&] { ++completions; });
         QVERIFY(reached(finished, 1));
         QCOMPARE(completions, 1);
-        QCOMPARE(namesOf(model.originalFiles()), QStringList{"kept.mov"});
-        QCOMPARE(namesOf(model.symlinkedFiles()), (QStringList{"x.mov", "moved.mov", "lost.mov"}));
+        QCOMPARE(namesOf(model.shownLibrary().originalFiles()), QStringList{"kept.mov"});
+        QCOMPARE(namesOf(model.shownLibrary().symlinkedFiles()), (QStringList{"x.mov", "moved.mov", "lost.mov"}));
         // Only the one with a target reaches page 3, as an absolute path.
         QCOMPARE(rig.syncedFiles.size(), 1);
         QCOMPARE(rig.syncedFiles.first().second, QStringList{target});
@@ -244,7 +244,7 @@ private slots:
         const StoredLibraryData saved = *rig.store.libraryData(library.path);
         QCOMPARE(saved.originalFiles->size(), 1);
         QCOMPARE(saved.symbolicLinkFiles->size(), 3);
-        QCOMPARE(saved.validSymlinkCount, model.validSymlinkCount());
+        QCOMPARE(saved.validSymlinkCount, model.linkMarks().validSymlinkCount());
     }
     // The window reports a relinked link and an externalized original of one
     // execute: the relink follow-up must not write back the originals it saw
@@ -259,9 +259,9 @@ private slots:
         const QString found = TestEnvironment::writeFile(rig.media + "/found.mov", 10);
         const FCPMediaFile gone = library.link("gone.mov", rig.media + "/gone.mov");
         library.show({kept, moved}, {gone});
-        model.setBrokenSymlinkIds({gone.id});
+        model.linkMarks().setBrokenSymlinkIds({gone.id});
         const QString copy = TestEnvironment::writeFile(rig.media + "/moved.mov", 10);
-        QSignalSpy finished(&model, &Page1ViewModel::relinkFollowUpFinished);
+        QSignalSpy finished(&model.relinks(), &Page1Relinks::relinkFollowUpFinished);
         const int threads = QThreadPool::globalInstance()->maxThreadCount();
         QThreadPool::globalInstance()->setMaxThreadCount(1);
         {
@@ -273,17 +273,17 @@ private slots:
             QFile::link(copy, moved.url);
             QFile::remove(gone.url);
             QFile::link(found, gone.url);
-            model.applyExternalizedFiles({{moved.id, copy}}, {moved.id}, {});
+            model.relinks().applyExternalizedFiles({{moved.id, copy}}, {moved.id}, {});
             drainEvents();
-            model.applyRelinkResults({gone.id}, {{gone.id, found}}, {});
+            model.relinks().applyRelinkResults({gone.id}, {{gone.id, found}}, {});
         }
         QVERIFY(reached(finished, 2));
         drainEvents();
         QThreadPool::globalInstance()->setMaxThreadCount(threads);
         rig.clock.advance(std::chrono::seconds(1)); // the page's storage update throttle
         drainEvents();
-        QCOMPARE(namesOf(model.originalFiles()), QStringList{"kept.mov"});
-        QCOMPARE(namesOf(model.symlinkedFiles()), (QStringList{"gone.mov", "moved.mov"}));
+        QCOMPARE(namesOf(model.shownLibrary().originalFiles()), QStringList{"kept.mov"});
+        QCOMPARE(namesOf(model.shownLibrary().symlinkedFiles()), (QStringList{"gone.mov", "moved.mov"}));
         const StoredLibraryData saved = *rig.store.libraryData(library.path);
         QCOMPARE(namesOf(*saved.originalFiles), QStringList{"kept.mov"});
         QCOMPARE(namesOf(*saved.symbolicLinkFiles), (QStringList{"gone.mov", "moved.mov"}));

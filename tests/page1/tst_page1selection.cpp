@@ -19,9 +19,9 @@ class TestPage1Selection : public QObject
     // Selects as the views do: the selection fields first, then the switch.
     static void choose(Page1Rig &rig, const FCPLibraryInfo &library, bool force)
     {
-        rig.model->setSelectedFileURL(library.url);
-        rig.model->setSelectedLibrary(library);
-        rig.model->selectLibrary(library, force);
+        rig.model->shownLibrary().setSelectedFileURL(library.url);
+        rig.model->shownLibrary().setSelectedLibrary(library);
+        rig.model->librarySelection().selectLibrary(library, force);
     }
 
     static int reanalyses(const Page1Rig &rig) { return int(rig.events.count(AnalyticsEvent::p1LibraryReanalyzed)); }
@@ -45,19 +45,19 @@ private slots:
         choose(rig, record.info, true);
         const int modelsBefore = rig.manageMediaModelsMade;
         const int cancelsBefore = rig.preloadCancels;
-        rig.model->toggleMediaTypeFilter(MediaKind::video);
+        rig.model->shownLibrary().toggleMediaTypeFilter(MediaKind::video);
         rig.preferences.setLastLibraryPath(QStringLiteral("/elsewhere"));
 
-        rig.model->selectLibrary(record.info, force);
+        rig.model->librarySelection().selectLibrary(record.info, force);
 
         // Without force nothing is cancelled, written or reset.
         QCOMPARE(rig.preloadCancels, cancelsBefore + (force ? 1 : 0));
         QCOMPARE(rig.preferences.lastLibraryPath(), force ? record.info.url : QStringLiteral("/elsewhere"));
-        QCOMPARE(rig.model->mediaFilter() == MediaFilter::all(), force);
+        QCOMPARE(rig.model->shownLibrary().mediaFilter() == MediaFilter::all(), force);
         // The same library is no reason for a new manage-media model, unless
         // it holds nothing loaded for it.
         QVERIFY(rig.manageMediaModelsMade <= modelsBefore + (force ? 1 : 0));
-        QCOMPARE(namesOf(rig.model->originalFiles()), QStringList{QStringLiteral("a.mov")});
+        QCOMPARE(namesOf(rig.model->shownLibrary().originalFiles()), QStringList{QStringLiteral("a.mov")});
     }
 
     void anotherLibraryGetsAFreshManageMediaModel()
@@ -69,11 +69,11 @@ private slots:
         rig.store.saveLibraryData(a.info.url, a);
         rig.store.saveLibraryData(b.info.url, b);
         choose(rig, a.info, true);
-        AutoRelinkViewModel *first = rig.model->autoRelinkViewModel();
+        AutoRelinkViewModel *first = rig.model->manageMedia().autoRelinkViewModel();
         choose(rig, b.info, false);
-        QVERIFY(rig.model->autoRelinkViewModel() != first);
-        QCOMPARE(namesOf(rig.model->originalFiles()), QStringList{QStringLiteral("b.mov")});
-        QCOMPARE(rig.model->lastHandledLibraryPath(), std::optional<QString>(b.info.url));
+        QVERIFY(rig.model->manageMedia().autoRelinkViewModel() != first);
+        QCOMPARE(namesOf(rig.model->shownLibrary().originalFiles()), QStringList{QStringLiteral("b.mov")});
+        QCOMPARE(rig.model->shownLibrary().lastHandledLibraryPath(), std::optional<QString>(b.info.url));
     }
 
     void oldRecordIsPaintedThenReanalysedOnce_data()
@@ -92,12 +92,12 @@ private slots:
         const StoredLibraryData record =
             recordOf(QStringLiteral("/L/A.fcpbundle"), {mediaFile("a.mov")}, {}, version);
         rig.store.saveLibraryData(record.info.url, record);
-        QSignalSpy finished(rig.model.get(), &Page1ViewModel::reanalysisFinished);
+        QSignalSpy finished(&rig.model->librarySelection(), &Page1LibrarySelection::reanalysisFinished);
 
         choose(rig, record.info, true);
 
         // Painted before any analysis.
-        QCOMPARE(namesOf(rig.model->originalFiles()), QStringList{QStringLiteral("a.mov")});
+        QCOMPARE(namesOf(rig.model->shownLibrary().originalFiles()), QStringList{QStringLiteral("a.mov")});
         QCOMPARE(reanalyses(rig), analyses);
         if (analyses)
             QVERIFY(reached(finished, 1));
@@ -115,17 +115,17 @@ private slots:
             // The store has not read its file yet: A's fetch waits for it.
             GlobalPoolBlocker blocker;
             choose(rig, a.info, true);
-            QVERIFY(rig.model->isLoadingOriginals());
+            QVERIFY(rig.model->shownLibrary().isLoadingOriginals());
             rig.store.saveLibraryData(b.info.url, b);
             choose(rig, b.info, true);
-            QCOMPARE(namesOf(rig.model->originalFiles()), QStringList{QStringLiteral("b.mov")});
+            QCOMPARE(namesOf(rig.model->shownLibrary().originalFiles()), QStringList{QStringLiteral("b.mov")});
             rig.store.saveLibraryData(a.info.url, a);
         }
         drainEvents();
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
-        QCOMPARE(namesOf(rig.model->originalFiles()), QStringList{QStringLiteral("b.mov")});
-        QVERIFY(!rig.model->isLoadingOriginals());
+        QCOMPARE(namesOf(rig.model->shownLibrary().originalFiles()), QStringList{QStringLiteral("b.mov")});
+        QVERIFY(!rig.model->shownLibrary().isLoadingOriginals());
     }
 
     void theFirstPaintClosesOnlyItsOwnWindow_data()
@@ -159,7 +159,7 @@ private slots:
     {
         Page1Rig rig;
         rig.makeModel();
-        rig.model->loadLibraryCacheFirst(recordOf(QStringLiteral("/L/A.fcpbundle"), {}, {}));
+        rig.model->librarySelection().loadLibraryCacheFirst(recordOf(QStringLiteral("/L/A.fcpbundle"), {}, {}));
         QCOMPARE(rig.gate.reason(), QStringLiteral("Page1 cache hit: ?"));
     }
 
@@ -183,17 +183,17 @@ private slots:
         rig.pipeline.holdAnalyses = true;
         const StoredLibraryData a = recordOf(QStringLiteral("/L/A.fcpbundle"), {}, {});
         const StoredLibraryData b = recordOf(QStringLiteral("/L/B.fcpbundle"), {}, {});
-        rig.model->setLastHandledLibraryPath(b.info.url);
+        rig.model->shownLibrary().setLastHandledLibraryPath(b.info.url);
 
-        rig.model->startLibraryAnalysisPipeline(a.info, true);
-        rig.model->startLibraryAnalysisPipeline(b.info, true);
+        rig.model->librarySelection().startLibraryAnalysisPipeline(a.info, true);
+        rig.model->librarySelection().startLibraryAnalysisPipeline(b.info, true);
 
         const std::optional<AnalysisTaskManager::OwnerState> state = rig.tasks.ownerState(AnalysisOwner::page1);
         QVERIFY(state);
         QCOMPARE(state->currentTask, localized(QStringLiteral("analyzing_library")) + QStringLiteral(" B.fcpbundle"));
         QCOMPARE(state->pipelineStepWeights, std::optional<QList<double>>(QList<double>{85.0, 15.0}));
-        QVERIFY(rig.model->isLoadingOriginals());
-        QVERIFY(!rig.model->validSymlinkCount());
+        QVERIFY(rig.model->shownLibrary().isLoadingOriginals());
+        QVERIFY(!rig.model->linkMarks().validSymlinkCount());
         QTRY_VERIFY(rig.pipeline.isHeld(b.info.url));
         if (rig.pipeline.isHeld(a.info.url))
             rig.pipeline.release(a.info.url);
@@ -219,10 +219,10 @@ private slots:
         await(rig.crossAnalysis.updateIndex(a.info.url, a));
         QVERIFY(rig.crossAnalysis.references(target));
         rig.pipeline.holdAnalyses = true;
-        QSignalSpy finished(rig.model.get(), &Page1ViewModel::reanalysisFinished);
+        QSignalSpy finished(&rig.model->librarySelection(), &Page1LibrarySelection::reanalysisFinished);
         choose(rig, a.info, true);
 
-        rig.model->reanalyzeSelectedLibrary();
+        rig.model->librarySelection().reanalyzeSelectedLibrary();
         QTRY_VERIFY(rig.pipeline.isHeld(a.info.url));
         QVERIFY(!rig.crossAnalysis.references(target));
         choose(rig, b.info, false);

@@ -21,9 +21,9 @@ private slots:
     {
         Page1Rig rig;
         Page1ViewModel &model = rig.makeModel();
-        QSignalSpy redraws(&model, &Page1ViewModel::volumeStateChanged);
-        model.observeVolumeEvents();
-        model.observeVolumeEvents(); // replaces: one handler per event
+        QSignalSpy redraws(&model.volumeEvents(), &Page1VolumeEvents::volumeStateChanged);
+        model.volumeEvents().observeVolumeEvents();
+        model.volumeEvents().observeVolumeEvents(); // replaces: one handler per event
         for (int i = 0; i < 3; ++i) {
             emit rig.manager->volumeUnmounted(rig.media);
             rig.clock.advance(200ms);
@@ -38,10 +38,10 @@ private slots:
     {
         Page1Rig rig;
         Page1ViewModel &model = rig.makeModel();
-        QSignalSpy redraws(&model, &Page1ViewModel::volumeStateChanged);
-        model.observeVolumeEvents();
+        QSignalSpy redraws(&model.volumeEvents(), &Page1VolumeEvents::volumeStateChanged);
+        model.volumeEvents().observeVolumeEvents();
         model.cancelAllTasks();
-        QVERIFY(!model.isObservingVolumeEvents());
+        QVERIFY(!model.volumeEvents().isObservingVolumeEvents());
         emit rig.manager->volumeUnmounted(rig.media);
         rig.clock.advance(1s);
         QCOMPARE(redraws.size(), 0);
@@ -49,15 +49,15 @@ private slots:
         // Record updates still reach the page.
         const QUuid folder = QUuid::createUuid();
         const QString library = QStringLiteral("/L/A.fcpbundle");
-        model.setFolderFileLists({{folder, {library}}});
-        model.setFolderStorageData({{folder, {}}});
+        model.folderStates().setFolderFileLists({{folder, {library}}});
+        model.folderStates().setFolderStorageData({{folder, {}}});
         emit rig.bus.storageUpdated(StorageUpdateEvent{library, recordOf(library, {mediaFile("a.mov")}, {}),
                                                        StorageUpdateSource::page1Auto});
         rig.clock.advance(500ms);
         drainEvents();
-        QVERIFY(model.folderStorageData().value(folder).contains(library));
+        QVERIFY(model.folderStates().folderStorageData().value(folder).contains(library));
 
-        model.observeVolumeEvents();
+        model.volumeEvents().observeVolumeEvents();
         emit rig.manager->volumeUnmounted(rig.media);
         rig.clock.advance(500ms);
         QCOMPARE(redraws.size(), 1);
@@ -70,15 +70,15 @@ private slots:
         const QString target = TestEnvironment::writeFile(rig.media + QStringLiteral("/clip.mov"), 10);
         FCPMediaFile link = linkTo(QStringLiteral("clip.mov"), target);
         link.sizeBytes = 10;
-        model.applySymlinkedFiles({link});
-        model.setUnmountedVolumeSymlinkIds({link.id});
-        QSignalSpy rechecked(&model, &Page1ViewModel::mountStateRecheckFinished);
-        model.observeVolumeEvents();
+        model.shownLibrary().applySymlinkedFiles({link});
+        model.linkMarks().setUnmountedVolumeSymlinkIds({link.id});
+        QSignalSpy rechecked(&model.linkChecks(), &Page1LinkChecks::mountStateRecheckFinished);
+        model.volumeEvents().observeVolumeEvents();
         emit rig.watcher.volumeMounted(rig.media);
         emit rig.watcher.volumeMounted(rig.media);
         rig.clock.advance(500ms);
         QVERIFY(reached(rechecked, 1));
-        QVERIFY(model.unmountedVolumeSymlinkIds().isEmpty());
+        QVERIFY(model.linkMarks().unmountedVolumeSymlinkIds().isEmpty());
     }
 };
 

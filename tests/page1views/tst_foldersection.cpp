@@ -194,9 +194,9 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         const QString day = library("Day");
-        model.setFolderFileLists({{m_folder.id, {day}}});
-        model.setFolderAnalysisStates({{m_folder.id, {{day, LibraryAnalysisState::completed}}}});
-        model.setFolderStorageData({{m_folder.id, {{day, record(day, 9)}}}});
+        model.folderStates().setFolderFileLists({{m_folder.id, {day}}});
+        model.folderStates().setFolderAnalysisStates({{m_folder.id, {{day, LibraryAnalysisState::completed}}}});
+        model.folderStates().setFolderStorageData({{m_folder.id, {{day, record(day, 9)}}}});
         auto section = makeSection();
         section->appear();
         QCOMPARE(section->fileList(), QList<QString>{day});
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(section->stateOf(day), LibraryAnalysisState::completed);
 
         // An empty model list counts as no copy.
-        model.setFolderFileLists({{m_folder.id, {}}});
+        model.folderStates().setFolderFileLists({{m_folder.id, {}}});
         auto again = makeSection();
         QSignalSpy loaded(again.get(), &FolderSection::statesLoaded);
         again->appear();
@@ -246,9 +246,9 @@ private slots:
         m_rig->manager->setLibraries(m_folder.id, {library("Day")});
         m_folder.isExpanded = true;
         if (prewarming)
-            model.setPrewarmingFolderIds({m_folder.id});
+            model.folderStates().setPrewarmingFolderIds({m_folder.id});
         else
-            model.setIsBulkAddingMonitoringFolders(true);
+            model.folderStates().setIsBulkAddingMonitoringFolders(true);
         auto section = makeSection();
         QSignalSpy loaded(section.get(), &FolderSection::statesLoaded);
         section->appear();
@@ -257,9 +257,9 @@ private slots:
         QVERIFY(!section->cachedStorageMap().contains(library("Day")));
         // The end of the prewarming or of the bulk addition resumes the loading.
         if (prewarming)
-            model.setPrewarmingFolderIds({});
+            model.folderStates().setPrewarmingFolderIds({});
         else
-            model.setIsBulkAddingMonitoringFolders(false);
+            model.folderStates().setIsBulkAddingMonitoringFolders(false);
         QVERIFY(reached(loaded, 2));
         QCOMPARE(section->analysisStates().value(library("Day")), LibraryAnalysisState::stored);
     }
@@ -269,9 +269,9 @@ private slots:
     {
         const QString day = library("Day");
         Page1ViewModel &model = *m_rig->model;
-        model.setFolderFileLists({{m_folder.id, {day}}});
-        model.setFolderAnalysisStates({{m_folder.id, {{day, LibraryAnalysisState::completed}}}});
-        model.setFolderStorageData({{m_folder.id, {}}});
+        model.folderStates().setFolderFileLists({{m_folder.id, {day}}});
+        model.folderStates().setFolderAnalysisStates({{m_folder.id, {{day, LibraryAnalysisState::completed}}}});
+        model.folderStates().setFolderStorageData({{m_folder.id, {}}});
         auto section = makeSection();
         section->appear();
         drainEvents();
@@ -399,24 +399,24 @@ private slots:
     {
         Page1ViewModel &model = *m_rig->model;
         const QString day = library("Day"), two = library("Day 2");
-        model.setFolderFileLists({{m_folder.id, {day, two}}});
-        model.setFolderAnalysisStates(
+        model.folderStates().setFolderFileLists({{m_folder.id, {day, two}}});
+        model.folderStates().setFolderAnalysisStates(
             {{m_folder.id, {{day, LibraryAnalysisState::stored}, {two, LibraryAnalysisState::completed}}}});
-        model.setFolderStorageData({{m_folder.id, {{day, record(day, 9)}, {two, record(two, 9)}}}});
+        model.folderStates().setFolderStorageData({{m_folder.id, {{day, record(day, 9)}, {two, record(two, 9)}}}});
         auto section = makeSection();
         section->appear();
         // The second library's analysis starts again after the restore.
-        model.setFolderAnalysisStates(
+        model.folderStates().setFolderAnalysisStates(
             {{m_folder.id, {{day, LibraryAnalysisState::stored}, {two, LibraryAnalysisState::analyzing}}}});
         section->handleLibraryTap(two);
-        QVERIFY(!model.selectedFileURL());
+        QVERIFY(!model.shownLibrary().selectedFileURL());
         QSignalSpy checked(section.get(), &FolderSection::modificationCheckFinished);
         // The same whole second as stored: no new analysis.
         m_modified = QDateTime(QDate(2026, 1, 1), QTime(10, 0, 0, 900), Qt::UTC);
         section->handleLibraryTap(day);
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(day));
-        QCOMPARE(model.selectedLibrary()->url, day);
-        QCOMPARE(model.activeKeyboardSection(), FocusSection::library);
+        QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(day));
+        QCOMPARE(model.shownLibrary().selectedLibrary()->url, day);
+        QCOMPARE(model.keyboard().activeKeyboardSection(), FocusSection::library);
         QVERIFY(reached(checked, 1));
         QCOMPARE(checked.last().at(0).toBool(), false);
         // One second later: analysed again.

@@ -184,7 +184,7 @@ private slots:
         QSignalSpy changed(&rows, &LibraryListModel::dataChanged);
         QSignalSpy reset(&rows, &LibraryListModel::modelReset);
 
-        m_rig->model->setSelectedFileURL(library("Day 2"));
+        m_rig->model->shownLibrary().setSelectedFileURL(library("Day 2"));
         drainEvents();
         QCOMPARE(changed.size() + reset.size(), 1);
         QCOMPARE(rows.rowCount(), 6);
@@ -200,15 +200,15 @@ private slots:
         m_rig->store.saveLibraryData(day, dayData);
         m_rig->store.saveLibraryData(two, twoData);
         await(m_rig->store.loadAsync());
-        model.setFolderFileLists({{m_folder.id, {day, two, talks, old}}});
-        model.setFolderAnalysisStates({{m_folder.id,
+        model.folderStates().setFolderFileLists({{m_folder.id, {day, two, talks, old}}});
+        model.folderStates().setFolderAnalysisStates({{m_folder.id,
                                         {{day, LibraryAnalysisState::completed},
                                          {two, LibraryAnalysisState::stored},
                                          {talks, LibraryAnalysisState::completed},
                                          {old, LibraryAnalysisState::completed}}}});
-        model.setFolderStorageData({{m_folder.id, {{day, dayData}, {two, twoData}, {talks, dayRecord(talks, 1)},
-                                                   {old, dayRecord(old, 1)}}}});
-        model.setMissingLibraryPaths({old});
+        model.folderStates().setFolderStorageData(
+            {{m_folder.id, {{day, dayData}, {two, twoData}, {talks, dayRecord(talks, 1)}, {old, dayRecord(old, 1)}}}});
+        model.fileSelection().setMissingLibraryPaths({old});
 
         Page1ContentView page(model, services());
         page.resize(1440, 900);
@@ -224,20 +224,20 @@ private slots:
 
         // A tap selects the library; its lists fill from the store.
         page.selector()->rowDelegate()->clickRow(day);
-        QTRY_COMPARE(model.selectedFileURL(), std::optional<QString>(day));
+        QTRY_COMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(day));
         QTRY_COMPARE(page.originalsList()->listModel().rowCount(), 5);
         QTRY_COMPARE(page.symlinksList()->listModel().rowCount(), 3);
         // The model's own link check ends before the marks are set by hand.
-        QTRY_VERIFY(!model.isCheckingBrokenSymlinks());
+        QTRY_VERIFY(!model.linkMarks().isCheckingBrokenSymlinks());
         for (int i = 0; i < 3; ++i) {
             QThreadPool::globalInstance()->waitForDone();
             drainEvents();
         }
         const QList<FCPMediaFile> links = page.symlinksList()->listModel().files();
-        model.setBrokenSymlinkIds({links[0].id});
-        model.setUnmountedVolumeSymlinkIds({links[1].id});
-        model.setUnmountedVolumeNames({{links[1].id, "Cards"}});
-        model.setValidSymlinkCount(1);
+        model.linkMarks().setBrokenSymlinkIds({links[0].id});
+        model.linkMarks().setUnmountedVolumeSymlinkIds({links[1].id});
+        model.linkMarks().setUnmountedVolumeNames({{links[1].id, "Cards"}});
+        model.linkMarks().setValidSymlinkCount(1);
         drainEvents();
         QVERIFY(!page.originalsList()->headerCountText().isEmpty());
         QTRY_COMPARE(page.symlinksList()->headerCountText(), QStringLiteral("1 of 3 linked"));
@@ -273,7 +273,7 @@ private slots:
         // not the first library's.
         const QUuid firstDayFile = page.originalsList()->listModel().fileAt(0).id;
         page.selector()->rowDelegate()->clickRow(two);
-        QTRY_COMPARE(model.selectedFileURL(), std::optional<QString>(two));
+        QTRY_COMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(two));
         QTRY_VERIFY(page.originalsList()->listModel().rowCount() == 5
                     && page.originalsList()->listModel().fileAt(0).id != firstDayFile);
         QCOMPARE(page.originalsList()->listModel().files().first().url.startsWith(two), true);
@@ -281,11 +281,11 @@ private slots:
         QList<QUuid> shown;
         for (const FCPMediaFile &file : page.originalsList()->listModel().files())
             shown.append(file.id);
-        QTRY_COMPARE(model.originalMediaNavigator().items(), shown);
+        QTRY_COMPARE(model.keyboard().originalMediaNavigator().items(), shown);
         QList<QUuid> linked;
         for (const FCPMediaFile &file : page.symlinksList()->listModel().files())
             linked.append(file.id);
-        QTRY_COMPARE(model.symlinkMediaNavigator().items(), linked);
+        QTRY_COMPARE(model.keyboard().symlinkMediaNavigator().items(), linked);
     }
 
     // The event list walked by keys: a tap on the first event filters the
@@ -300,9 +300,9 @@ private slots:
         const StoredLibraryData dayData = dayRecord(day, 2);
         m_rig->store.saveLibraryData(day, dayData);
         await(m_rig->store.loadAsync());
-        model.setFolderFileLists({{m_folder.id, {day}}});
-        model.setFolderAnalysisStates({{m_folder.id, {{day, LibraryAnalysisState::completed}}}});
-        model.setFolderStorageData({{m_folder.id, {{day, dayData}}}});
+        model.folderStates().setFolderFileLists({{m_folder.id, {day}}});
+        model.folderStates().setFolderAnalysisStates({{m_folder.id, {{day, LibraryAnalysisState::completed}}}});
+        model.folderStates().setFolderStorageData({{m_folder.id, {{day, dayData}}}});
 
         Page1ContentView page(model, services());
         page.resize(1440, 900);
@@ -318,7 +318,7 @@ private slots:
 
         const QUuid shoot = dayData.info.events.at(0).id, broll = dayData.info.events.at(1).id;
         const auto filtered = [&]() -> std::optional<QUuid> {
-            const FCPEvent *event = model.mediaFilter().eventData();
+            const FCPEvent *event = model.shownLibrary().mediaFilter().eventData();
             return event ? std::optional(event->id) : std::nullopt;
         };
         QTest::mouseClick(events->viewport(), Qt::LeftButton, {}, events->visualRect(events->model()->index(0, 0)).center());
@@ -337,7 +337,7 @@ private slots:
             QCOMPARE(page.infoView()->eventNavigator().focusedId(), std::optional(step.expected));
         }
         // The library list kept its selection throughout.
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(day));
+        QCOMPARE(model.shownLibrary().selectedFileURL(), std::optional<QString>(day));
     }
 
     void infoCardAtEachTextSize_data()
@@ -358,9 +358,9 @@ private slots:
         const StoredLibraryData dayData = dayRecord(day, 2);
         m_rig->store.saveLibraryData(day, dayData);
         await(m_rig->store.loadAsync());
-        model.setFolderFileLists({{m_folder.id, {day}}});
-        model.setFolderAnalysisStates({{m_folder.id, {{day, LibraryAnalysisState::completed}}}});
-        model.setFolderStorageData({{m_folder.id, {{day, dayData}}}});
+        model.folderStates().setFolderFileLists({{m_folder.id, {day}}});
+        model.folderStates().setFolderAnalysisStates({{m_folder.id, {{day, LibraryAnalysisState::completed}}}});
+        model.folderStates().setFolderStorageData({{m_folder.id, {{day, dayData}}}});
 
         QWidget window;
         auto *layout = new QVBoxLayout(&window);

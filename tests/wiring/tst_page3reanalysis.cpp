@@ -98,11 +98,11 @@ private slots:
             Page3ViewModel &page3 = *models.page3;
 
             // The library as page 1 first learns it, shown there.
-            const std::optional<StoredLibraryData> first = await(page1.analyzeLibraryRecord(library));
+            const std::optional<StoredLibraryData> first = await(page1.enrichment().analyzeLibraryRecord(library));
             QVERIFY(first);
             QCOMPARE(first->originalFiles.value_or(QList<FCPMediaFile>()).size(), 2);
-            page1.setSelectedFileURL(library);
-            QSignalSpy page1Links(&page1, &Page1ViewModel::symlinkedFilesChanged);
+            page1.shownLibrary().setSelectedFileURL(library);
+            QSignalSpy page1Links(&page1.shownLibrary(), &Page1ShownLibrary::symlinkedFilesChanged);
 
             QSignalSpy applied(&page3, &Page3ViewModel::loadApplied);
             page3.setSelectedLibraryURL(library);
@@ -149,11 +149,11 @@ private slots:
             QVERIFY(!named(page3.flatFiles(), "clip 2.mov")->isSymlink);
             // ...and page 1, whose selected library it is, once its storage
             // updates are delivered.
-            while (!named(page1.symlinkedFiles(), "clip.mov"))
+            while (!named(page1.shownLibrary().symlinkedFiles(), "clip.mov"))
                 QVERIFY(page1Links.wait(10000));
-            QVERIFY(named(page1.symlinkedFiles(), "clip.mov"));
-            QVERIFY(!named(page1.originalFiles(), "clip.mov"));
-            QVERIFY(named(page1.originalFiles(), "clip 2.mov"));
+            QVERIFY(named(page1.shownLibrary().symlinkedFiles(), "clip.mov"));
+            QVERIFY(!named(page1.shownLibrary().originalFiles(), "clip.mov"));
+            QVERIFY(named(page1.shownLibrary().originalFiles(), "clip 2.mov"));
 
             QThreadPool::globalInstance()->waitForDone();
         }

@@ -214,7 +214,7 @@ private slots:
         applicationPage1ScreenServices(*m_process->models.page1).addLibrary.addLibraries({m_library});
         QVERIFY(test::waitFor([&] { return page1Screen() && page1Screen()->selector()->listModel().rowCount() == 1; }));
         QVERIFY(test::waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(m_library).has_value(); }));
-        QVERIFY(test::waitFor([&] { return !m_process->models.page1->isBulkAddingMonitoringFolders(); }));
+        QVERIFY(test::waitFor([&] { return !m_process->models.page1->folderStates().isBulkAddingMonitoringFolders(); }));
         QCoro::waitFor(m_process->models.page2->addFolders({m_footage}));
         QVERIFY(test::waitFor([&] {
             return m_process->models.page2->folders().size() == 1 && m_process->models.page2->folders().first().isScanComplete;

@@ -165,7 +165,7 @@ class TestWindowFlows : public QObject
     {
         const QList<MonitoredFolder> folders = MonitoredFoldersManager::shared().folders();
         for (const MonitoredFolder &folder : folders) {
-            page1().removeMonitoredFolder(folder.id, {});
+            page1().addFolders().removeMonitoredFolder(folder.id, {});
             MonitoredFoldersManager::shared().removeFolder(folder.id);
         }
     }
@@ -216,7 +216,7 @@ private slots:
         searchTheDrive();
         QVERIFY(waitFor([&] { return outcome->answered; }));
         QCOMPARE(outcome->informativeText, QStringLiteral("2 libraries added"));
-        QVERIFY(!page1().isQuickScanActive());
+        QVERIFY(!page1().quickScan().isQuickScanActive());
         QTRY_COMPARE(rowsShown(selector()), (QStringList{alpha, alpha2}));
 
         auto *sort = selector().findChild<LibrarySortMenu *>();
@@ -230,7 +230,7 @@ private slots:
         selector().rowDelegate()->runAction(alpha2, LibraryRowDelegate::remove);
         QCOMPARE(rowsShown(selector()), QStringList{alpha});
         QCOMPARE(MonitoredFoldersManager::shared().folders().size(), 1);
-        QCOMPARE(page1().folderFileLists().size(), 1);
+        QCOMPARE(page1().folderStates().folderFileLists().size(), 1);
     }
 
     void aSearchThatFindsNothingSaysSo()
@@ -255,10 +255,10 @@ private slots:
         showPage1(drive);
         const Page1ScreenServices services = applicationPage1ScreenServices(page1());
         services.addLibrary.addLibraries({cut});
-        QVERIFY2(page1().isBulkAddingMonitoringFolders(), "the page's add operation runs");
+        QVERIFY2(page1().folderStates().isBulkAddingMonitoringFolders(), "the page's add operation runs");
         QTRY_COMPARE_WITH_TIMEOUT(rowsShown(selector()), QStringList{cut}, 20000);
         QVERIFY(waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(cut).has_value(); }));
-        QVERIFY(waitFor([&] { return !page1().isBulkAddingMonitoringFolders(); }));
+        QVERIFY(waitFor([&] { return !page1().folderStates().isBulkAddingMonitoringFolders(); }));
     }
 
     // The stop alert promises that every folder the search added leaves the
@@ -284,19 +284,19 @@ private slots:
         QVERIFY(waitFor([&] { return keep && keep->answered; }));
         disconnect(first);
         QCOMPARE(keep->informativeText, QStringLiteral("Stop the search in progress?\nEvery folder it added leaves the list."));
-        QVERIFY2(page1().isQuickScanActive(), "the search goes on after Keep Searching");
+        QVERIFY2(page1().quickScan().isQuickScanActive(), "the search goes on after Keep Searching");
         QVERIFY(selector().stopButton()->isVisible());
         stop = answerNextBox(QStringLiteral("Stop"));
         QTest::mouseClick(selector().stopButton(), Qt::LeftButton);
         QVERIFY(waitFor([&] { return stop->answered; }));
-        QVERIFY(!page1().isQuickScanActive());
-        QVERIFY(waitFor([&] { return !page1().addFolderPipelineTask(); }));
+        QVERIFY(!page1().quickScan().isQuickScanActive());
+        QVERIFY(waitFor([&] { return !page1().addFolders().addFolderPipelineTask(); }));
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(folders.folders().size(), 0);
         QCOMPARE(rowsShown(selector()), QStringList());
         QVERIFY(selector().showsEmptyState());
-        QVERIFY(page1().prewarmingProgressByFolder().isEmpty());
+        QVERIFY(page1().folderStates().prewarmingProgressByFolder().isEmpty());
         QVERIFY(selector().quickScanButton()->isVisible());
     }
 
@@ -352,7 +352,7 @@ private slots:
         bundle.event("Day 1").original("Day 1", "clip.mov", 4096);
         QVERIFY2(bundle.ok(), qPrintable(bundle.error()));
         const QString library = bundle.path();
-        QVERIFY(QCoro::waitFor(page1().analyzeLibraryRecord(library)));
+        QVERIFY(QCoro::waitFor(page1().enrichment().analyzeLibraryRecord(library)));
 
         test::ManualStartupSource source;
         auto *window = new ContentView(source, AppPreferences::shared(), applicationShellPages(m_models));
@@ -375,8 +375,8 @@ private slots:
         // Page 3: the window opens for the library it shows.
         window->content()->selectPageIfReady(PageTab::page3);
         QVERIFY(manage->isEnabled());
-        page1().setSelectedFileURL(std::nullopt);
-        page1().setSelectedLibrary(std::nullopt);
+        page1().shownLibrary().setSelectedFileURL(std::nullopt);
+        page1().shownLibrary().setSelectedLibrary(std::nullopt);
         manage->trigger();
         QVERIFY(!libraries->manageMediaWindow()); // page 3 shows no library yet
         // Its destination tabs are off until it shows a library with media.
@@ -394,9 +394,10 @@ private slots:
             QVERIFY(tab->isEnabled() && tab->toolTip().isEmpty());
         manage->trigger();
         QVERIFY(waitFor([&] { return libraries->manageMediaWindow() != nullptr; }));
-        QCOMPARE(page1().selectedFileURL().value_or(QString()), library);
+        QCOMPARE(page1().shownLibrary().selectedFileURL().value_or(QString()), library);
         libraries->manageMediaWindow()->close();
-        QVERIFY(waitFor([&] { return !libraries->manageMediaWindow() && !page1().showAutoRelinkSheet(); }));
+        QVERIFY(
+            waitFor([&] { return !libraries->manageMediaWindow() && !page1().manageMedia().showAutoRelinkSheet(); }));
 
         // Page 1: for its selected library.
         window->content()->selectPageIfReady(PageTab::page1);
@@ -416,7 +417,7 @@ private slots:
         bundle.event("Day 1").original("Day 1", "one.mov", 4096).original("Day 1", "two.mov", 4096);
         QVERIFY2(bundle.ok(), qPrintable(bundle.error()));
         const QString library = bundle.path();
-        QVERIFY(QCoro::waitFor(page1().analyzeLibraryRecord(library)));
+        QVERIFY(QCoro::waitFor(page1().enrichment().analyzeLibraryRecord(library)));
         const QString target = m_env->root() + "/Backup";
         QVERIFY(QDir().mkpath(target));
         // A clicked file is previewed; the player has no place here.

@@ -1,6 +1,6 @@
 // Adding library folders (registration, then a three-step analysis
 // pipeline) and the page-state part of removing one.
-#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/Page1AddFolders.h"
 
 #include "core/AnalysisTaskManager.h"
 #include "core/Localizable.h"
@@ -11,8 +11,12 @@
 #include "fileops/LibraryForgetting.h"
 #include "monitored/MonitoredFolderError.h"
 #include "monitored/MonitoredFolderStates.h"
-#include "model/UiText.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1AnalysisRuns.h"
+#include "pages/libraries/Page1Enrichment.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1ManageMedia.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/Page1EventBus.h"
@@ -28,38 +32,51 @@
 namespace rc {
 namespace {
 
-QCoro::Task<> batchStep(QPointer<Page1ViewModel> self, std::shared_ptr<Page1ViewModel::AnalysisRun> run)
+QCoro::Task<> batchStep(QPointer<Page1AnalysisRuns> runs, std::shared_ptr<Page1AnalysisRuns::AnalysisRun> run)
 {
-    if (self)
-        co_await self->runLibraryAnalysisBatch(run);
+    if (runs)
+        co_await runs->runLibraryAnalysisBatch(run);
 }
 
-QCoro::Task<> crossAnalysisStep(QPointer<Page1ViewModel> self)
+QCoro::Task<> crossAnalysisStep(QPointer<Page1AnalysisRuns> runs)
 {
-    if (self)
-        self->runCrossAnalysisStep();
+    if (runs)
+        runs->runCrossAnalysisStep();
     co_return;
 }
 
-QCoro::Task<> completionStep(QPointer<Page1ViewModel> self, QList<MonitoredFolder> folders)
+QCoro::Task<> completionStep(QPointer<Page1AnalysisRuns> runs, QList<MonitoredFolder> folders)
 {
-    if (self)
-        self->runAnalysisCompletionStep(folders);
+    if (runs)
+        runs->runAnalysisCompletionStep(folders);
     co_return;
 }
 
 } // namespace
 
-void Page1ViewModel::startAddMonitoringFolders(QStringList urls, bool fromQuickScan, KnownLibraries knownLibraries)
+Page1AddFolders::Page1AddFolders(Services services, Parts parts, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_parts(parts)
+{
+}
+
+void Page1AddFolders::cancelAddOperation()
+{
+    if (m_addFolderPipelineTask) {
+        m_addFolderPipelineTask->token.cancel();
+        m_addFolderPipelineTask.reset();
+    }
+}
+
+void Page1AddFolders::startAddMonitoringFolders(QStringList urls, bool fromQuickScan, KnownLibraries knownLibraries)
 {
     std::optional<AddOperation> previous = m_addFolderPipelineTask;
     QFutureInterface<void> finished;
     finished.reportStarted();
     AddOperation operation{CancellationToken(), finished.future()};
     m_addFolderPipelineTask = operation;
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1AddFolders> self(this);
     CancellationToken token = operation.token;
-    [](QPointer<Page1ViewModel> self, QStringList urls, bool fromQuickScan, KnownLibraries known,
+    [](QPointer<Page1AddFolders> self, QStringList urls, bool fromQuickScan, KnownLibraries known,
        CancellationToken token, std::optional<AddOperation> previous, QFutureInterface<void> done) -> QCoro::Task<> {
         if (self)
             co_await self->addMonitoringFolders(urls, fromQuickScan, known, token, previous);
@@ -67,10 +84,10 @@ void Page1ViewModel::startAddMonitoringFolders(QStringList urls, bool fromQuickS
     }(self, urls, fromQuickScan, knownLibraries, token, previous, finished);
 }
 
-QCoro::Task<> Page1ViewModel::addMonitoringFolders(QStringList urls, bool fromQuickScan, KnownLibraries knownLibraries,
+QCoro::Task<> Page1AddFolders::addMonitoringFolders(QStringList urls, bool fromQuickScan, KnownLibraries knownLibraries,
                                                    CancellationToken task, std::optional<AddOperation> previous)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1AddFolders> self(this);
     MonitoredFoldersManager *folders = &m_services.monitoredFolders;
     FCPLibraryStorageManager *store = &m_services.libraryStore;
     CrossAnalysisService *cross = &m_services.crossAnalysis;
@@ -85,8 +102,7 @@ QCoro::Task<> Page1ViewModel::addMonitoringFolders(QStringList urls, bool fromQu
             emit bus->indexChanged(path);
     };
     const qsizetype existingCount = folders->folders().size();
-    ++bulkAddBatchCount;
-    setIsBulkAddingMonitoringFolders(true);
+    m_parts.folderStates.beginBulkAdd();
     QList<MonitoredFolder> newFolders;
     if (fromQuickScan)
         cross->beginIndexChangedHold();
@@ -143,11 +159,8 @@ QCoro::Task<> Page1ViewModel::addMonitoringFolders(QStringList urls, bool fromQu
         const MonitoredFolder &folder = *added;
         newFolders.append(folder);
         if (fromQuickScan)
-            self->quickScanAddedFolderIds.append(folder.id);
-        self->m_prewarmingFolderIds.insert(folder.id);
-        emit self->prewarmingFolderIdsChanged();
-        self->m_prewarmingProgressByFolder.insert(folder.id, 0.0);
-        emit self->prewarmingProgressByFolderChanged();
+            emit self->quickScanFolderRegistered(folder.id);
+        self->m_parts.folderStates.startPrewarmingFolder(folder.id);
         if (folder.resolvedURL && knownLibraries) {
             const auto known = knownLibraries->constFind(standardizedPath(*folder.resolvedURL));
             if (known != knownLibraries->cend())
@@ -156,12 +169,8 @@ QCoro::Task<> Page1ViewModel::addMonitoringFolders(QStringList urls, bool fromQu
     }
 
     if (!stopped) {
-        if (fromQuickScan && self->m_isQuickScanActive) {
-            self->setQuickScanMessage(
-                UiText::fromKey(QStringLiteral("quick_scan_libraries_added %lld"), {qint64(newFolders.size())}).text());
-            self->setIsQuickScanActive(false);
-            self->quickScanAddedFolderIds.clear();
-        }
+        if (fromQuickScan)
+            emit self->quickScanRegistrationsEnded(newFolders.size());
         if (!newFolders.isEmpty()) {
             if (previous)
                 co_await previous->finished;
@@ -180,7 +189,7 @@ QCoro::Task<> Page1ViewModel::addMonitoringFolders(QStringList urls, bool fromQu
     self->finishAddMonitoringFolders(newFolders, fromQuickScan);
 }
 
-void Page1ViewModel::purgeLibrariesUnderRegisteredFolder(const QString &folderPath, const QUuid &registeredId)
+void Page1AddFolders::purgeLibrariesUnderRegisteredFolder(const QString &folderPath, const QUuid &registeredId)
 {
     MonitoredFoldersManager *folders = &m_services.monitoredFolders;
     const auto keep = [folders, registeredId](const QString &key, const StoredLibraryData &record) {
@@ -205,8 +214,8 @@ void Page1ViewModel::purgeLibrariesUnderRegisteredFolder(const QString &folderPa
     CrossAnalysisService *cross = &m_services.crossAnalysis;
     CrossStoreDirtyQueue *dirty = &m_services.dirtyQueue;
     for (const FCPLibraryStorageManager::RemovedLibrary &library : removed) {
-        if (m_autoRelinkCachedLibraryPath == library.key)
-            m_autoRelinkCachedLibraryPath.reset();
+        if (m_parts.manageMedia.autoRelinkCachedLibraryPath() == library.key)
+            m_parts.manageMedia.clearAutoRelinkCachedLibraryPath();
         const QString key = library.key;
         const std::optional<StoredLibraryData> old = library.oldData;
         QMetaObject::invokeMethod(
@@ -221,10 +230,10 @@ void Page1ViewModel::purgeLibrariesUnderRegisteredFolder(const QString &folderPa
     }
 }
 
-QCoro::Task<> Page1ViewModel::analyzeAddedFolders(QList<MonitoredFolder> newFolders, KnownLibraries knownLibraries,
+QCoro::Task<> Page1AddFolders::analyzeAddedFolders(QList<MonitoredFolder> newFolders, KnownLibraries knownLibraries,
                                                   bool selectFirstLibrary)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1AddFolders> self(this);
     MonitoredFoldersManager *folders = &m_services.monitoredFolders;
     AnalysisTaskManager *tasks = m_services.tasks;
 
@@ -241,14 +250,15 @@ QCoro::Task<> Page1ViewModel::analyzeAddedFolders(QList<MonitoredFolder> newFold
             undiscovered.append(folder);
     }
     if (!undiscovered.isEmpty()) {
-        QCoro::Task<QList<std::pair<QUuid, QStringList>>> discovering = discoverLibrariesInFolders(undiscovered);
+        QCoro::Task<QList<std::pair<QUuid, QStringList>>> discovering =
+            m_parts.analysisRuns.discoverLibrariesInFolders(undiscovered);
         const QList<std::pair<QUuid, QStringList>> discovered = co_await std::move(discovering);
         if (!self)
             co_return;
         found.append(discovered);
     }
 
-    auto run = std::make_shared<AnalysisRun>();
+    auto run = std::make_shared<Page1AnalysisRuns::AnalysisRun>();
     for (const auto &[folderId, libraries] : std::as_const(found)) {
         for (const QString &url : libraries) {
             run->libraries.append({folderId, url});
@@ -273,13 +283,14 @@ QCoro::Task<> Page1ViewModel::analyzeAddedFolders(QList<MonitoredFolder> newFold
                                     [&none](AnalysisTaskManager::OwnerState &state) { state.currentTask = none; });
             tasks->scheduleRefresh();
         }
-        finishPrewarming(newFolders);
+        m_parts.folderStates.finishPrewarming(Page1FolderStates::idsOf(newFolders));
         co_return;
     }
 
+    QList<QString> runURLs;
     for (const auto &[folderId, url] : std::as_const(run->libraries))
-        m_prewarmingProgressByLibrary.insert(url, 0.0);
-    emit prewarmingProgressByLibraryChanged();
+        runURLs.append(url);
+    m_parts.folderStates.startPrewarmingLibraries(runURLs);
 
     if (!tasks) {
         co_return;
@@ -287,10 +298,11 @@ QCoro::Task<> Page1ViewModel::analyzeAddedFolders(QList<MonitoredFolder> newFold
     const QString analysing = localized(QStringLiteral("analyzing_library"));
     const QString name = analysing + QStringLiteral(" (") + QString::number(run->libraries.size()) + u')';
     QList<PipelineStep> steps;
-    steps.append({analysing, 70.0, [self, run] { return batchStep(self, run); }});
-    steps.append({analysing + QStringLiteral(" (cross analysis)"), 25.0, [self] { return crossAnalysisStep(self); }});
+    QPointer<Page1AnalysisRuns> runs(&m_parts.analysisRuns);
+    steps.append({analysing, 70.0, [runs, run] { return batchStep(runs, run); }});
+    steps.append({analysing + QStringLiteral(" (cross analysis)"), 25.0, [runs] { return crossAnalysisStep(runs); }});
     steps.append({localized(QStringLiteral("analysis_complete")), 5.0,
-                  [self, newFolders] { return completionStep(self, newFolders); }});
+                  [runs, newFolders] { return completionStep(runs, newFolders); }});
     tasks->runPipeline(AnalysisOwner::page1, name, std::move(steps));
     ++m_runningAddPipelines;
 
@@ -299,35 +311,19 @@ QCoro::Task<> Page1ViewModel::analyzeAddedFolders(QList<MonitoredFolder> newFold
     if (!self)
         co_return;
     --self->m_runningAddPipelines;
-    bool removed = false;
-    for (const auto &[folderId, url] : std::as_const(run->libraries))
-        removed |= self->m_prewarmingProgressByLibrary.remove(url);
-    if (removed)
-        emit self->prewarmingProgressByLibraryChanged();
+    self->m_parts.folderStates.stopPrewarmingLibraries(runURLs);
     QMetaObject::invokeMethod(
         self, [self] {
             if (self)
-                self->startEnrichmentDrain();
+                self->m_parts.enrichment.startEnrichmentDrain();
         },
         Qt::QueuedConnection);
 }
 
-void Page1ViewModel::finishAddMonitoringFolders(const QList<MonitoredFolder> &newFolders, bool fromQuickScan)
+void Page1AddFolders::finishAddMonitoringFolders(const QList<MonitoredFolder> &newFolders, bool fromQuickScan)
 {
-    bool idsChanged = false;
-    bool progressChanged = false;
-    for (const MonitoredFolder &folder : newFolders) {
-        idsChanged |= m_prewarmingFolderIds.remove(folder.id);
-        progressChanged |= m_prewarmingProgressByFolder.remove(folder.id) > 0;
-    }
-    if (idsChanged)
-        emit prewarmingFolderIdsChanged();
-    if (progressChanged)
-        emit prewarmingProgressByFolderChanged();
-    if (--bulkAddBatchCount <= 0) {
-        bulkAddBatchCount = 0;
-        setIsBulkAddingMonitoringFolders(false);
-    }
+    m_parts.folderStates.stopPrewarmingFolders(Page1FolderStates::idsOf(newFolders));
+    m_parts.folderStates.endBulkAdd();
     if (fromQuickScan) {
         const QStringList held = m_services.crossAnalysis.endIndexChangedHold();
         for (const QString &path : held)
@@ -336,26 +332,21 @@ void Page1ViewModel::finishAddMonitoringFolders(const QList<MonitoredFolder> &ne
     emit addOperationFinished();
 }
 
-void Page1ViewModel::removeMonitoredFolder(const QUuid &folderId, const QList<QString> &libraryURLs)
+void Page1AddFolders::removeMonitoredFolder(const QUuid &folderId, const QList<QString> &libraryURLs)
 {
     if (m_services.logEvent)
         m_services.logEvent(AnalyticsEvent::p1FolderRemoved, {});
-    if (m_selectedFileURL && libraryURLs.contains(*m_selectedFileURL)) {
-        setSelectedLibrary(std::nullopt);
-        setSelectedFileURL(std::nullopt);
+    if (m_parts.shownLibrary.selectedFileURL() && libraryURLs.contains(*m_parts.shownLibrary.selectedFileURL())) {
+        m_parts.shownLibrary.setSelectedLibrary(std::nullopt);
+        m_parts.shownLibrary.setSelectedFileURL(std::nullopt);
     }
-    if (m_folderFileLists.remove(folderId))
-        emit folderFileListsChanged();
-    if (m_folderAnalysisStates.remove(folderId))
-        emit folderAnalysisStatesChanged();
-    if (m_folderStorageData.remove(folderId))
-        emit folderStorageDataChanged();
+    m_parts.folderStates.forgetFolder(folderId);
     // The entry itself leaves the manager only after this: the list counts
     // as empty when no other entry is left.
     const QList<MonitoredFolder> &folders = m_services.monitoredFolders.folders();
     if (std::none_of(folders.cbegin(), folders.cend(), [&](const MonitoredFolder &f) { return f.id != folderId; })) {
-        setSelectedLibrary(std::nullopt);
-        setSelectedFileURL(std::nullopt);
+        m_parts.shownLibrary.setSelectedLibrary(std::nullopt);
+        m_parts.shownLibrary.setSelectedFileURL(std::nullopt);
     }
 }
 

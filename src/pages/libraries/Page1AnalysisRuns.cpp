@@ -2,22 +2,27 @@
 // libraries, at most three analyses at once with their outcomes handled one
 // by one, the follow-ups of a successful library, and the pipeline's second
 // and third steps.
-#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/Page1AnalysisRuns.h"
 
 #include "core/AnalysisTaskManager.h"
 #include "core/AsyncSemaphore.h"
+#include "core/Clock.h"
 #include "core/Localizable.h"
 #include "core/Log.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "library/FCPLibraryCaches.h"
 #include "library/FCPLibraryDiscoveryService.h"
 #include "model/Page2EventBus.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
 #include "pages/libraries/Page1LibraryAnalysis.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "platform/WhenFinished.h"
 #include "storage/FCPLibraryStorageManager.h"
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -26,7 +31,12 @@
 
 namespace rc {
 
-QCoro::Task<QList<std::pair<QUuid, QStringList>>> Page1ViewModel::discoverLibrariesInFolders(
+Page1AnalysisRuns::Page1AnalysisRuns(Services services, Parts parts, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_parts(parts)
+{
+}
+
+QCoro::Task<QList<std::pair<QUuid, QStringList>>> Page1AnalysisRuns::discoverLibrariesInFolders(
     QList<MonitoredFolder> folders)
 {
     // One worker per folder, all at once; pairs in the order they finish.
@@ -48,23 +58,23 @@ QCoro::Task<QList<std::pair<QUuid, QStringList>>> Page1ViewModel::discoverLibrar
     co_return *found;
 }
 
-QCoro::Task<Page1ViewModel::LibraryRunOutcome> Page1ViewModel::runLibraryAnalysisChild(QUuid folderId,
+QCoro::Task<Page1AnalysisRuns::LibraryRunOutcome> Page1AnalysisRuns::runLibraryAnalysisChild(QUuid folderId,
                                                                                      QString libraryURL,
                                                                                      CancellationToken cancel)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1AnalysisRuns> self(this);
     std::optional<LibraryAnalysisOutcome> analysed;
     if (Page1LibraryPipeline *pipeline = m_services.pipeline) {
         std::function<void(double)> progress = [self, libraryURL](double fraction) {
             if (self)
-                self->reportPrewarmProgress(libraryURL, fraction);
+                self->m_parts.folderStates.reportPrewarmProgress(libraryURL, fraction);
         };
         analysed = co_await pipeline->analyzeAndEnrichLibrary(libraryURL, false, progress, cancel);
     }
     LibraryRunOutcome outcome{folderId, libraryURL, std::nullopt, {}};
     if (!analysed) {
-        if (self && self->m_prewarmingProgressByLibrary.remove(libraryURL))
-            emit self->prewarmingProgressByLibraryChanged();
+        if (self)
+            self->m_parts.folderStates.stopPrewarmingLibraries({libraryURL});
         co_return outcome;
     }
     outcome.cachedData = analysed->record;
@@ -72,9 +82,9 @@ QCoro::Task<Page1ViewModel::LibraryRunOutcome> Page1ViewModel::runLibraryAnalysi
     co_return outcome;
 }
 
-QCoro::Task<> Page1ViewModel::runLibraryAnalysisBatch(std::shared_ptr<AnalysisRun> run)
+QCoro::Task<> Page1AnalysisRuns::runLibraryAnalysisBatch(std::shared_ptr<AnalysisRun> run)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1AnalysisRuns> self(this);
     CrossAnalysisService *cross = &m_services.crossAnalysis;
     Page2EventBus *page2 = &m_services.page2Events;
     AnalysisTaskManager *tasks = m_services.tasks;
@@ -87,7 +97,7 @@ QCoro::Task<> Page1ViewModel::runLibraryAnalysisBatch(std::shared_ptr<AnalysisRu
     auto analysisSlots = std::make_shared<AsyncSemaphore>(kConcurrentLibraryAnalyses);
     // (Arguments by name, never as temporaries: GCC 12 destroys a temporary
     // handed to a coroutine's by-value parameter twice.)
-    auto child = [](QPointer<Page1ViewModel> model, QUuid folder, QString url, CancellationToken token,
+    auto child = [](QPointer<Page1AnalysisRuns> model, QUuid folder, QString url, CancellationToken token,
                     std::shared_ptr<AnalysisRun> shared, std::shared_ptr<qsizetype> done, qsizetype count,
                     std::shared_ptr<AsyncSemaphore> gate, AnalysisTaskManager *manager) -> QCoro::Task<> {
         LibraryRunOutcome outcome{folder, url, std::nullopt, {}};
@@ -132,20 +142,16 @@ QCoro::Task<> Page1ViewModel::runLibraryAnalysisBatch(std::shared_ptr<AnalysisRu
     if (!folders.isEmpty())
         emit page2->foldersInvalidated(folders);
     if (self)
-        self->refreshReadyLibraryFiles();
+        self->m_parts.folderStates.refreshReadyLibraryFiles();
 }
 
-void Page1ViewModel::handleLibraryAnalysisResult(const LibraryRunOutcome &outcome, AnalysisRun &run)
+void Page1AnalysisRuns::handleLibraryAnalysisResult(const LibraryRunOutcome &outcome, AnalysisRun &run)
 {
     const QString &url = outcome.libraryURL;
-    if (m_prewarmingProgressByLibrary.remove(url))
-        emit prewarmingProgressByLibraryChanged();
+    m_parts.folderStates.stopPrewarmingLibraries({url});
     if (!outcome.cachedData) {
         logLine(QStringLiteral("🔴 [Page1] 분석 실패: ") + QFileInfo(url).fileName());
-        if (const auto states = m_folderAnalysisStates.find(outcome.folderId); states != m_folderAnalysisStates.end()) {
-            states->insert(url, LibraryAnalysisState::notStarted);
-            emit folderAnalysisStatesChanged();
-        }
+        m_parts.folderStates.setLibraryState(outcome.folderId, url, LibraryAnalysisState::notStarted);
     } else {
         const StoredLibraryData &record = *outcome.cachedData;
         if (m_services.logEvent)
@@ -155,14 +161,8 @@ void Page1ViewModel::handleLibraryAnalysisResult(const LibraryRunOutcome &outcom
                                   qint64(record.symbolicLinkFiles ? record.symbolicLinkFiles->size() : 0)}});
         run.linkTargetPaths.unite(outcome.targetPaths);
         run.analyzedRecords.append({url, record});
-        if (const auto states = m_folderAnalysisStates.find(outcome.folderId); states != m_folderAnalysisStates.end()) {
-            states->insert(url, LibraryAnalysisState::completed);
-            emit folderAnalysisStatesChanged();
-        }
-        if (const auto stored = m_folderStorageData.find(outcome.folderId); stored != m_folderStorageData.end()) {
-            stored->insert(url, record);
-            emit folderStorageDataChanged();
-        }
+        m_parts.folderStates.setLibraryState(outcome.folderId, url, LibraryAnalysisState::completed);
+        m_parts.folderStates.setLibraryRecord(outcome.folderId, url, record);
         if (run.pendingSelectionURL && *run.pendingSelectionURL == url) {
             run.pendingSelectionURL.reset();
             autoSelectAnalyzedLibrary(url);
@@ -171,41 +171,41 @@ void Page1ViewModel::handleLibraryAnalysisResult(const LibraryRunOutcome &outcom
     }
     const int completed = (run.completedByFolder[outcome.folderId] += run.completionIncrement);
     if (const int count = run.librariesPerFolder.value(outcome.folderId); count > 0) {
-        m_prewarmingProgressByFolder.insert(outcome.folderId, double(completed) / double(count));
-        emit prewarmingProgressByFolderChanged();
+        m_parts.folderStates.setPrewarmingFolderProgress(outcome.folderId, double(completed) / double(count));
     }
 }
 
-void Page1ViewModel::autoSelectAnalyzedLibrary(QString libraryURL)
+void Page1AnalysisRuns::autoSelectAnalyzedLibrary(QString libraryURL)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1AnalysisRuns> self(this);
     Clock *clock = &m_services.clock;
-    [](QPointer<Page1ViewModel> self, Clock *clock, QString url) -> QCoro::Task<> {
+    [](QPointer<Page1AnalysisRuns> self, Clock *clock, QString url) -> QCoro::Task<> {
         // A sleep cut short changes nothing: the same checks follow.
         const bool slept = co_await clock->sleep(kAutoSelectDelay);
         (void)slept;
         if (!self)
             co_return;
-        const bool chosen = !self->m_selectedFileURL.has_value()
-                            && std::any_of(self->m_folderFileLists.cbegin(), self->m_folderFileLists.cend(),
+        const QHash<QUuid, QList<QString>> &lists = self->m_parts.folderStates.folderFileLists();
+        const bool chosen = !self->m_parts.shownLibrary.selectedFileURL().has_value()
+                            && std::any_of(lists.cbegin(), lists.cend(),
                                            [&](const QList<QString> &list) { return list.contains(url); });
         if (chosen)
-            self->selectLibraryFile(url);
+            self->m_parts.keyboard.selectLibraryFile(url);
         emit self->autoSelectionDecided(url);
     }(self, clock, libraryURL);
 }
 
-void Page1ViewModel::refreshLibraryRenderStats(QString libraryURL)
+void Page1AnalysisRuns::refreshLibraryRenderStats(QString libraryURL)
 {
-    QFuture<FCPRenderStats> measuring =
-        QtConcurrent::run(&m_utilityPool, [libraryURL] { return FCPLibraryAnalyzer::renderStats(libraryURL); });
+    QFuture<FCPRenderStats> measuring = QtConcurrent::run(
+        &m_services.utilityPool, [libraryURL] { return FCPLibraryAnalyzer::renderStats(libraryURL); });
     platform::whenFinished(measuring, this, [this, libraryURL](const FCPRenderStats &stats) {
         saveLibraryRenderStats(libraryURL, stats);
         emit renderStatsRefreshed(libraryURL);
     });
 }
 
-void Page1ViewModel::saveLibraryRenderStats(const QString &libraryURL, const FCPRenderStats &stats)
+void Page1AnalysisRuns::saveLibraryRenderStats(const QString &libraryURL, const FCPRenderStats &stats)
 {
     // A record removed meanwhile is not brought back.
     std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(libraryURL);
@@ -219,7 +219,7 @@ void Page1ViewModel::saveLibraryRenderStats(const QString &libraryURL, const FCP
     m_services.libraryStore.saveLibraryData(libraryURL, *record);
 }
 
-void Page1ViewModel::runCrossAnalysisStep()
+void Page1AnalysisRuns::runCrossAnalysisStep()
 {
     if (m_services.tasks && m_services.tasks->pipelineToken(AnalysisOwner::page1).isCancelled())
         return;
@@ -229,28 +229,10 @@ void Page1ViewModel::runCrossAnalysisStep()
         m_services.tasks->updateStepProgress(AnalysisOwner::page1, 1.0);
 }
 
-void Page1ViewModel::finishPrewarming(const QList<MonitoredFolder> &newFolders)
+void Page1AnalysisRuns::runAnalysisCompletionStep(const QList<MonitoredFolder> &newFolders)
 {
-    bool idsChanged = false;
-    bool progressChanged = false;
-    for (const MonitoredFolder &folder : newFolders) {
-        idsChanged |= m_prewarmingFolderIds.remove(folder.id);
-        progressChanged |= m_prewarmingProgressByFolder.remove(folder.id) > 0;
-    }
-    if (idsChanged)
-        emit prewarmingFolderIdsChanged();
-    if (progressChanged)
-        emit prewarmingProgressByFolderChanged();
-    // The operation that calls this still counts itself; another one
-    // running keeps the flag until it ends too.
-    if (bulkAddBatchCount <= 1)
-        setIsBulkAddingMonitoringFolders(false);
-}
-
-void Page1ViewModel::runAnalysisCompletionStep(const QList<MonitoredFolder> &newFolders)
-{
-    finishPrewarming(newFolders);
-    refreshReadyLibraryFiles();
+    m_parts.folderStates.finishPrewarming(Page1FolderStates::idsOf(newFolders));
+    m_parts.folderStates.refreshReadyLibraryFiles();
     CrossAnalysisService *cross = &m_services.crossAnalysis;
     QMetaObject::invokeMethod(
         this, [cross] { cross->recomputeSnapshotIDAsync(); }, Qt::QueuedConnection);

@@ -1,14 +1,25 @@
-#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/Page1AutoLoad.h"
 
 #include "appservices/AppPreferences.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1LinkChecks.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "storage/FCPLibraryStorageManager.h"
 
 #include <QPointer>
 
 namespace rc {
 
-void Page1ViewModel::autoLoadLastLibraryIfNeeded()
+Page1AutoLoad::Page1AutoLoad(Services services, Parts parts, QObject *parent)
+    : QObject(parent), m_services(services), m_parts(parts)
+{
+}
+
+void Page1AutoLoad::autoLoadLastLibraryIfNeeded()
 {
     if (m_services.monitoredFolders.folders().isEmpty() || !m_services.preferences.autoLoadLastLibrary())
         return;
@@ -18,13 +29,14 @@ void Page1ViewModel::autoLoadLastLibraryIfNeeded()
     if (!url)
         return;
     const QString path = *url;
-    if (m_selectedFileURL == path && m_selectedLibrary)
+    if (m_parts.shownLibrary.selectedFileURL() == path && m_parts.shownLibrary.selectedLibrary())
         return;
 
     // Synchronously: the folders' copies, then what the store holds in
     // memory without a read.
     std::optional<StoredLibraryData> record;
-    for (auto folder = m_folderStorageData.cbegin(); folder != m_folderStorageData.cend() && !record; ++folder) {
+    const QHash<QUuid, QHash<QString, StoredLibraryData>> &copies = m_parts.folderStates.folderStorageData();
+    for (auto folder = copies.cbegin(); folder != copies.cend() && !record; ++folder) {
         if (const auto it = folder->constFind(path); it != folder->cend())
             record = *it;
     }
@@ -46,27 +58,27 @@ void Page1ViewModel::autoLoadLastLibraryIfNeeded()
 
     const QUuid token = QUuid::createUuid();
     m_autoLoadLastLibraryToken = token;
-    [](QPointer<Page1ViewModel> self, FCPLibraryStorageManager *store, QUuid token, QString path, QString url,
+    [](QPointer<Page1AutoLoad> self, FCPLibraryStorageManager *store, QUuid token, QString path, QString url,
        bool fallback) -> QCoro::Task<> {
         const std::optional<StoredLibraryData> loaded = co_await store->libraryDataAsync(path);
         if (!self)
             co_return;
         // A newer auto-load, or the user's own choice meanwhile, wins.
-        if (self->m_autoLoadLastLibraryToken != token || self->m_selectedFileURL) {
+        if (self->m_autoLoadLastLibraryToken != token || self->m_parts.shownLibrary.selectedFileURL()) {
             emit self->autoLoadFinished();
             co_return;
         }
         if (loaded) {
             self->applyAutoLoadedLibrary(*loaded, path, url);
         } else if (fallback) {
-            self->setSelectedFileURL(url);
-            self->m_libraryNavigator.select(url);
+            self->m_parts.shownLibrary.setSelectedFileURL(url);
+            self->m_parts.keyboard.libraryNavigator().select(url);
         }
         emit self->autoLoadFinished();
-    }(QPointer<Page1ViewModel>(this), &store, token, path, *url, fallback);
+    }(QPointer<Page1AutoLoad>(this), &store, token, path, *url, fallback);
 }
 
-std::optional<QString> Page1ViewModel::firstMonitoredLibraryURL() const
+std::optional<QString> Page1AutoLoad::firstMonitoredLibraryURL() const
 {
     const MonitoredFoldersManager::FolderLibraries &libraries = m_services.monitoredFolders.folderLibraries();
     for (const MonitoredFolder &folder : m_services.monitoredFolders.folders()) {
@@ -77,75 +89,31 @@ std::optional<QString> Page1ViewModel::firstMonitoredLibraryURL() const
     return std::nullopt;
 }
 
-void Page1ViewModel::applyAutoLoadedLibrary(const StoredLibraryData &record, const QString &libraryPath,
+void Page1AutoLoad::applyAutoLoadedLibrary(const StoredLibraryData &record, const QString &libraryPath,
                                             const QString &libraryURL)
 {
     // Before the selection is published: the page's reaction to it finds
     // the library handled and does not switch a second time.
-    m_lastHandledLibraryPath = libraryPath;
-    setSelectedLibrary(record.info);
-    setSelectedFileURL(libraryURL);
-    m_libraryNavigator.select(libraryURL);
+    m_parts.shownLibrary.setLastHandledLibraryPath(libraryPath);
+    m_parts.shownLibrary.setSelectedLibrary(record.info);
+    m_parts.shownLibrary.setSelectedFileURL(libraryURL);
+    m_parts.keyboard.libraryNavigator().select(libraryURL);
     applyStoredLibraryRecord(record);
 }
 
-void Page1ViewModel::applyStoredLibraryRecord(const StoredLibraryData &record)
+void Page1AutoLoad::applyStoredLibraryRecord(const StoredLibraryData &record)
 {
-    applyOriginalFiles(record.originalFiles.value_or(QList<FCPMediaFile>{}));
-    applySymlinkedFiles(record.symbolicLinkFiles.value_or(QList<FCPMediaFile>{}));
-    setValidSymlinkCount(record.validSymlinkCount);
-    setIsLoadingOriginals(false);
-    setIsLoadingSymlinks(false);
-    applyStoredLinkMarks(record);
-    rescanLinkResolution(m_symlinkedFiles, m_brokenSymlinkIds, record.info.url);
-    if (m_libraryPipelineTask) {
-        m_libraryPipelineTask->cancel();
-        m_libraryPipelineTask.reset();
-    }
+    m_parts.shownLibrary.applyOriginalFiles(record.originalFiles.value_or(QList<FCPMediaFile>{}));
+    m_parts.shownLibrary.applySymlinkedFiles(record.symbolicLinkFiles.value_or(QList<FCPMediaFile>{}));
+    m_parts.linkMarks.setValidSymlinkCount(record.validSymlinkCount);
+    m_parts.shownLibrary.setIsLoadingOriginals(false);
+    m_parts.shownLibrary.setIsLoadingSymlinks(false);
+    m_parts.linkMarks.applyStoredLinkMarks(record);
+    m_parts.linkChecks.rescanLinkResolution(m_parts.shownLibrary.symlinkedFiles(), m_parts.linkMarks.brokenSymlinkIds(),
+                                            record.info.url);
+    m_parts.librarySelection.cancelPipeline();
     if (record.version <= 8)
-        reanalyzeSelectedLibrary();
-}
-
-// ---- render cache ---------------------------------------------------------------------------
-
-FCPLibraryInfo Page1ViewModel::clearingRenderStats(const FCPLibraryInfo &info)
-{
-    FCPLibraryInfo cleared = info;
-    // New ids: the views key their rows by them and must draw them anew.
-    cleared.id = QUuid::createUuid();
-    for (FCPEvent &event : cleared.events) {
-        event.id = QUuid::createUuid();
-        event.renderStats = FCPRenderStats{};
-    }
-    cleared.renderStats = FCPRenderStats{};
-    return cleared;
-}
-
-void Page1ViewModel::handleRenderCacheDeleted()
-{
-    if (m_services.logEvent)
-        m_services.logEvent(AnalyticsEvent::p1CacheDeleted, {});
-    if (!m_selectedLibrary)
-        return;
-    const FCPLibraryInfo info = clearingRenderStats(*m_selectedLibrary);
-    setSelectedLibrary(info);
-    const QString path = info.url;
-    if (std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(path)) {
-        record->version = StoredLibraryData::kCurrentVersion;
-        record->info = info;
-        bool copied = false;
-        for (auto folder = m_folderFileLists.cbegin(); folder != m_folderFileLists.cend(); ++folder) {
-            const auto records = m_folderStorageData.find(folder.key());
-            if (records == m_folderStorageData.end() || !records->contains(path))
-                continue;
-            records->insert(path, *record);
-            copied = true;
-        }
-        if (copied)
-            emit folderStorageDataChanged();
-        announceLibraryRecord(path, *record);
-    }
-    reanalyzeSelectedLibrary();
+        m_parts.librarySelection.reanalyzeSelectedLibrary();
 }
 
 } // namespace rc

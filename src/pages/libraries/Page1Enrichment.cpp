@@ -1,36 +1,52 @@
-// The second half of a library's deferred enrichment, the prune of stale
-// locations, the manage-media window's model and the purge of a library's
-// caches.
-#include "pages/libraries/Page1ViewModel.h"
+// The second stage of a library's analysis on page 1: the drain of the
+// deferred enrichments, the second half of each, and the prune of stale
+// locations after a pass.
+#include "pages/libraries/Page1Enrichment.h"
 
 #include "core/Localizable.h"
 #include "core/ParallelMap.h"
 #include "core/PathContainment.h"
 #include "core/StandardizedPath.h"
 #include "core/VolumePaths.h"
-#include "crossindex/CrossAnalysisService.h"
-#include "crossindex/CrossStoreDirtyQueue.h"
 #include "crossindex/FileDuplicationView.h"
+#include "fileops/SymlinkSizeLoader.h"
+#include "pages/libraries/Page1RecordAnnouncements.h"
 #include "pages/libraries/Page3SnapshotBuilder.h"
+#include "pages/libraries/StaleLocationPrune.h"
 #include "relink/AutoRelinkPreprocessSnapshot.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
-#include "relink/AutoRelinkViewModel.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "storage/GlobalFileMetadataCache.h"
 #include "storage/Page3SnapshotStorageManager.h"
 #include "usage/FileDuplicationTracker.h"
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
+#include <vector>
+
 namespace rc {
 
-// ---- deferred enrichment -------------------------------------------------------------------
+Page1Enrichment::Page1Enrichment(Services services, QThreadPool &utilityPool, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_utilityPool(utilityPool)
+{
+}
 
-QList<std::pair<FileIdentity, FileLocation>> Page1ViewModel::locateDuplicationCandidates(
+void Page1Enrichment::startEnrichmentDrain()
+{
+    drainPendingEnrichments(); // detached; returns to the loop at its first wait
+}
+
+QCoro::Task<> Page1Enrichment::drainPendingEnrichments()
+{
+    if (m_services.pipeline)
+        co_await m_services.pipeline->drainPendingEnrichments();
+}
+
+QList<std::pair<FileIdentity, FileLocation>> Page1Enrichment::locateDuplicationCandidates(
     const QList<DuplicationCandidate> &candidates, const QDateTime &now)
 {
     const auto locate = [&now](const DuplicationCandidate &candidate) -> std::optional<std::pair<FileIdentity, FileLocation>> {
@@ -70,7 +86,7 @@ QList<std::pair<FileIdentity, FileLocation>> Page1ViewModel::locateDuplicationCa
     return pairs;
 }
 
-QList<QUuid> Page1ViewModel::mediaFolderIdsContainingTargets(const QStringList &targets) const
+QList<QUuid> Page1Enrichment::mediaFolderIdsContainingTargets(const QStringList &targets) const
 {
     QList<QUuid> ids;
     if (!m_services.mediaFolders)
@@ -86,7 +102,7 @@ QList<QUuid> Page1ViewModel::mediaFolderIdsContainingTargets(const QStringList &
     return ids;
 }
 
-QHash<QString, QList<FileLocation>> Page1ViewModel::knownLocationsOf(const FileDuplicationTracker &tracker,
+QHash<QString, QList<FileLocation>> Page1Enrichment::knownLocationsOf(const FileDuplicationTracker &tracker,
                                                                    const QList<FCPMediaFile> &files)
 {
     QList<FileIdentityEntry> requests;
@@ -98,7 +114,7 @@ QHash<QString, QList<FileLocation>> Page1ViewModel::knownLocationsOf(const FileD
     return tracker.locationsForFiles(requests);
 }
 
-QHash<QString, FileExistenceState> Page1ViewModel::fileExistenceOf(const DeferredEnrichment &enrichment)
+QHash<QString, FileExistenceState> Page1Enrichment::fileExistenceOf(const DeferredEnrichment &enrichment)
 {
     // An original wins over a link target at the same path, an unmounted
     // link over a broken one.
@@ -122,7 +138,7 @@ QHash<QString, FileExistenceState> Page1ViewModel::fileExistenceOf(const Deferre
     return existence;
 }
 
-void Page1ViewModel::saveEnrichedRecord(const QString &libraryPath,
+void Page1Enrichment::saveEnrichedRecord(const QString &libraryPath,
                                         const QHash<QString, QList<FileLocation>> &locations,
                                         const std::optional<QHash<QString, FileExistenceState>> &existence)
 {
@@ -136,10 +152,10 @@ void Page1ViewModel::saveEnrichedRecord(const QString &libraryPath,
         record->fileExistenceMap = *existence;
     record->enrichmentVersion = kEnrichmentVersion;
     m_services.libraryStore.saveLibraryData(libraryPath, *record);
-    requestCrossStoreLibrarySync(libraryPath);
+    markLibraryForSync(m_services.dirtyQueue, libraryPath);
 }
 
-QFuture<Page1ViewModel::EnrichmentPrework> Page1ViewModel::prepareEnrichmentPrework(
+QFuture<Page1Enrichment::EnrichmentPrework> Page1Enrichment::prepareEnrichmentPrework(
     const DeferredEnrichment &enrichment) const
 {
     const QString unknownLabel = localized(QStringLiteral("unknown_event"));
@@ -157,11 +173,11 @@ QFuture<Page1ViewModel::EnrichmentPrework> Page1ViewModel::prepareEnrichmentPrew
     });
 }
 
-QCoro::Task<> Page1ViewModel::finishDeferredEnrichment(DeferredEnrichment enrichment,
+QCoro::Task<> Page1Enrichment::finishDeferredEnrichment(DeferredEnrichment enrichment,
                                                        QList<std::pair<FileIdentity, FileLocation>> pairs,
                                                        std::optional<QFuture<EnrichmentPrework>> prework)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1Enrichment> self(this);
     const QString libraryPath = enrichment.libraryURL;
     const QList<FCPMediaFile> links = enrichment.mergedSymlinks;
     QFuture<EnrichmentPrework> preparing = prework ? *prework : prepareEnrichmentPrework(enrichment);
@@ -214,11 +230,11 @@ QCoro::Task<> Page1ViewModel::finishDeferredEnrichment(DeferredEnrichment enrich
     self->m_services.relinkSnapshots.saveSnapshot(libraryPath, relinkSnapshot);
 }
 
-QCoro::Task<> Page1ViewModel::pruneStaleLocations(QSet<FileIdentity> identities)
+QCoro::Task<> Page1Enrichment::pruneStaleLocations(QSet<FileIdentity> identities)
 {
     if (identities.isEmpty())
         co_return;
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1Enrichment> self(this);
     QFuture<QSet<QString>> listing = QtConcurrent::run(&m_utilityPool, &StaleLocationPrune::listMountedVolumeRoots);
     const QSet<QString> roots = co_await listing;
     if (!self)
@@ -243,32 +259,11 @@ QCoro::Task<> Page1ViewModel::pruneStaleLocations(QSet<FileIdentity> identities)
     co_await tracker->removeLocations(removals);
 }
 
-// ---- manage-media window -------------------------------------------------------------------
-
-QCoro::Task<> Page1ViewModel::openManageMediaForLibrary(QString url)
-{
-    QPointer<Page1ViewModel> self(this);
-    std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(url);
-    if (!record) {
-        FCPLibraryStorageManager *store = &m_services.libraryStore;
-        record = co_await store->libraryDataAsync(url);
-    }
-    if (!self || !record)
-        co_return;
-    self->setSelectedFileURL(url);
-    self->setSelectedLibrary(record->info);
-    self->selectLibrary(record->info, true);
-    self->setMediaFilter(MediaFilter::all());
-    self->m_autoRelinkCachedLibraryPath.reset();
-    self->prepareAutoRelinkViewModel(RelinkMode::externalize);
-    self->setShowAutoRelinkSheet(true);
-}
-
-QCoro::Task<std::optional<StoredLibraryData>> Page1ViewModel::analyzeLibraryRecord(QString libraryURL)
+QCoro::Task<std::optional<StoredLibraryData>> Page1Enrichment::analyzeLibraryRecord(QString libraryURL)
 {
     if (!m_services.pipeline)
         co_return std::nullopt;
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1Enrichment> self(this);
     Page1LibraryPipeline *pipeline = m_services.pipeline;
     // Named, never temporaries: GCC 12 destroys a temporary handed to a
     // coroutine's by-value parameter twice.
@@ -283,108 +278,6 @@ QCoro::Task<std::optional<StoredLibraryData>> Page1ViewModel::analyzeLibraryReco
     if (!outcome)
         co_return std::nullopt;
     co_return std::move(outcome->record);
-}
-
-AutoRelinkViewModel *Page1ViewModel::prepareAutoRelinkViewModel(RelinkMode mode)
-{
-    const QString path = m_selectedLibrary ? m_selectedLibrary->url : QString();
-    const MediaFilter filter = m_mediaFilter;
-    std::optional<StoredLibraryData> stored;
-    if (!path.isEmpty())
-        stored = m_services.libraryStore.libraryData(path);
-    const auto fillStoredMaps = [&](AutoRelinkViewModel &model) {
-        model.currentStoredLocations = stored ? stored->locationsByFileId : std::nullopt;
-        model.currentStoredOriginalFingerprints = stored ? stored->originalFingerprintByFileId : std::nullopt;
-        model.currentStoredFileExistence = stored ? stored->fileExistenceMap : std::nullopt;
-        model.currentLibraryPath = path;
-    };
-    AutoRelinkViewModel *current = m_manageMedia.viewModel.get();
-    const bool reusable = current && m_autoRelinkCachedLibraryPath && *m_autoRelinkCachedLibraryPath == path
-                          && m_autoRelinkCachedMediaFilter == filter
-                          && (!current->state().entries.isEmpty() || !current->state().linkStatusEntries.isEmpty());
-    if (reusable) {
-        fillStoredMaps(*current);
-        current->setSearchText(QString());
-        return current;
-    }
-    if (!m_services.makeManageMediaModels)
-        return nullptr;
-    // The link-status half refers to the view model it was made with: it
-    // goes first.
-    m_manageMedia.linkStatus.reset();
-    m_manageMedia = m_services.makeManageMediaModels();
-    AutoRelinkViewModel *made = m_manageMedia.viewModel.get();
-    if (!made)
-        return nullptr;
-    made->setRelinkMode(mode);
-    fillStoredMaps(*made);
-    if (!path.isEmpty())
-        preloadRelinkSnapshot(path); // detached; the window does not wait for it
-    m_autoRelinkCachedLibraryPath = path;
-    m_autoRelinkCachedMediaFilter = filter;
-    return made;
-}
-
-QCoro::Task<> Page1ViewModel::preloadRelinkSnapshot(QString libraryPath)
-{
-    AutoRelinkSnapshotStorageManager *snapshots = &m_services.relinkSnapshots;
-    (void)co_await snapshots->loadSnapshot(libraryPath);
-}
-
-// ---- caches and the cross-library store ----------------------------------------------------
-
-void Page1ViewModel::purgeRemovedLibraryCaches(const QString &libraryPath, std::optional<StoredLibraryData> record)
-{
-    QPointer<Page1ViewModel> self(this);
-    QMetaObject::invokeMethod(
-        this, [self, libraryPath, record] {
-            if (self)
-                self->purgeLibraryCaches(libraryPath, record); // detached
-        },
-        Qt::QueuedConnection);
-}
-
-QCoro::Task<> Page1ViewModel::purgeLibraryCaches(QString libraryPath, std::optional<StoredLibraryData> record)
-{
-    co_await purgeLibraryCacheEntries(libraryPath, record);
-}
-
-QCoro::Task<> Page1ViewModel::purgeLibraryCacheEntries(QString libraryPath, std::optional<StoredLibraryData> record)
-{
-    // The services outlive the model, so the purge runs to its end even
-    // when the page goes.
-    FileDuplicationTracker *tracker = &m_services.duplicates;
-    GlobalFileMetadataCache *metadata = &m_services.metadataCache;
-    CrossAnalysisService *cross = &m_services.crossAnalysis;
-    CrossStoreDirtyQueue *dirty = &m_services.dirtyQueue;
-    (void)co_await tracker->removeLocationsUnderFolder(libraryPath);
-    metadata->invalidateLibrary(libraryPath);
-    co_await cross->removeLibrary(libraryPath, record);
-    dirty->mark(CrossStoreDirtyQueue::Kind::library, libraryPath, CrossStoreDirtyQueue::Op::remove);
-    dirty->notifyDirty();
-}
-
-void Page1ViewModel::requestCrossStoreLibrarySync(const QString &libraryPath)
-{
-    markLibraryForSync(m_services.dirtyQueue, libraryPath);
-}
-
-void Page1ViewModel::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
-                                            std::function<void()> completion)
-{
-    if (!m_selectedLibrary || externalizedIds.isEmpty()) {
-        if (completion)
-            completion();
-        return;
-    }
-    const QString url = m_selectedLibrary->url;
-    const FCPLibraryInfo library = *m_selectedLibrary;
-    QMetaObject::invokeMethod(
-        this,
-        [this, externalizedIds, newTargets, completion, url, library] {
-            applyExternalizedOriginals(externalizedIds, newTargets, completion, url, library); // detached
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace rc

@@ -1,52 +1,60 @@
-// The monitored folders' library states, the selected library's pipeline
-// steps, record announcements and the pruning of removed folders.
-#include "pages/libraries/Page1ViewModel.h"
+// The monitored folders' library states: the loads of a folder's
+// libraries, the prewarming progress, the ready list and the pruning of
+// removed folders.
+#include "pages/libraries/Page1FolderStates.h"
 
-#include "core/AnalysisTaskManager.h"
 #include "core/AsyncSemaphore.h"
+#include "core/CancellationToken.h"
+#include "core/PublishedField.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1Enrichment.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "storage/FCPLibraryStorageManager.h"
 
-#include <QFileInfo>
 #include <QPointer>
-#include <QTimeZone>
-
-#include <vector>
 
 #include <memory>
+#include <vector>
 
 namespace rc {
-namespace {
 
-QSet<QUuid> parsedIds(const QSet<QString> &texts)
+Page1FolderStates::Page1FolderStates(Services services, const Page1ShownLibrary &shownLibrary,
+                                     Page1Enrichment &enrichment, QObject *parent)
+    : QObject(parent), m_services(services), m_shownLibrary(shownLibrary), m_enrichment(enrichment)
 {
-    QSet<QUuid> ids;
-    for (const QString &text : texts) {
-        const QUuid id = QUuid::fromString(text);
-        if (!id.isNull())
-            ids.insert(id);
-    }
-    return ids;
+    // Queued: the handler sees the folder list after the change.
+    connect(&m_services.monitoredFolders, &MonitoredFoldersManager::foldersChanged, this,
+            [this] { pruneRemovedFolderStates(); }, Qt::QueuedConnection);
 }
 
-} // namespace
-
-void Page1ViewModel::writeFolderEntry(const QUuid &folderId, const QString &libraryURL, LibraryAnalysisState state,
-                                      const std::optional<StoredLibraryData> &record)
+void Page1FolderStates::setFolderFileLists(QHash<QUuid, QList<QString>> value)
 {
-    // A folder removed while its libraries loaded is not brought back.
-    if (!m_folderAnalysisStates.contains(folderId))
-        return;
-    m_folderAnalysisStates[folderId].insert(libraryURL, state);
-    emit folderAnalysisStatesChanged();
-    if (record && m_folderStorageData.contains(folderId)) {
-        m_folderStorageData[folderId].insert(libraryURL, *record);
-        emit folderStorageDataChanged();
-    }
+    publish(this, m_folderFileLists, std::move(value), &Page1FolderStates::folderFileListsChanged);
+}
+void Page1FolderStates::setFolderAnalysisStates(QHash<QUuid, QHash<QString, LibraryAnalysisState>> value)
+{
+    publish(this, m_folderAnalysisStates, std::move(value), &Page1FolderStates::folderAnalysisStatesChanged);
+}
+void Page1FolderStates::setFolderStorageData(QHash<QUuid, QHash<QString, StoredLibraryData>> value)
+{
+    publish(this, m_folderStorageData, std::move(value), &Page1FolderStates::folderStorageDataChanged);
+}
+void Page1FolderStates::setPrewarmingFolderIds(QSet<QUuid> value)
+{
+    publish(this, m_prewarmingFolderIds, std::move(value), &Page1FolderStates::prewarmingFolderIdsChanged);
+}
+void Page1FolderStates::setPrewarmingProgressByLibrary(QHash<QString, double> value)
+{
+    publish(this, m_prewarmingProgressByLibrary, std::move(value),
+            &Page1FolderStates::prewarmingProgressByLibraryChanged);
+}
+void Page1FolderStates::setIsBulkAddingMonitoringFolders(bool value)
+{
+    publish(this, m_isBulkAddingMonitoringFolders, value, &Page1FolderStates::isBulkAddingMonitoringFoldersChanged);
 }
 
-QCoro::Task<> Page1ViewModel::loadFolderLibraryStates(QUuid folderId, QList<QString> libraryURLs)
+QCoro::Task<> Page1FolderStates::loadFolderLibraryStates(QUuid folderId, QList<QString> libraryURLs)
 {
     if (libraryURLs.isEmpty())
         co_return;
@@ -74,13 +82,13 @@ QCoro::Task<> Page1ViewModel::loadFolderLibraryStates(QUuid folderId, QList<QStr
         m_prewarmingProgressByLibrary.insert(url, 0.0);
     emit prewarmingProgressByLibraryChanged();
 
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1FolderStates> self(this);
     // At most three bundles are analysed at once; each load applies its own
     // result as it ends, so the rows change library by library.
     auto loadSlots = std::make_shared<AsyncSemaphore>(kConcurrentFolderLoads);
     // (Arguments by name, never as temporaries: GCC 12 destroys a temporary
     // handed to a coroutine's by-value parameter twice.)
-    auto load = [](QPointer<Page1ViewModel> model, QUuid folder, QString url,
+    auto load = [](QPointer<Page1FolderStates> model, QUuid folder, QString url,
                    std::shared_ptr<AsyncSemaphore> gate) -> QCoro::Task<> {
         std::optional<LibraryAnalysisOutcome> outcome;
         if (model && model->m_services.pipeline) {
@@ -123,14 +131,14 @@ QCoro::Task<> Page1ViewModel::loadFolderLibraryStates(QUuid folderId, QList<QStr
     QMetaObject::invokeMethod(
         self, [self] {
             if (self)
-                self->startEnrichmentDrain();
+                self->m_enrichment.startEnrichmentDrain();
         },
         Qt::QueuedConnection);
 }
 
-void Page1ViewModel::reportPrewarmProgress(const QString &libraryURL, double fraction)
+void Page1FolderStates::reportPrewarmProgress(const QString &libraryURL, double fraction)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1FolderStates> self(this);
     QMetaObject::invokeMethod(
         this, [self, libraryURL, fraction] {
             if (self)
@@ -139,7 +147,7 @@ void Page1ViewModel::reportPrewarmProgress(const QString &libraryURL, double fra
         Qt::QueuedConnection);
 }
 
-void Page1ViewModel::setPrewarmProgress(const QString &libraryURL, double fraction)
+void Page1FolderStates::setPrewarmProgress(const QString &libraryURL, double fraction)
 {
     const auto entry = m_prewarmingProgressByLibrary.find(libraryURL);
     if (entry == m_prewarmingProgressByLibrary.end())
@@ -148,135 +156,21 @@ void Page1ViewModel::setPrewarmProgress(const QString &libraryURL, double fracti
     emit prewarmingProgressByLibraryChanged();
 }
 
-void Page1ViewModel::startEnrichmentDrain()
+void Page1FolderStates::writeFolderEntry(const QUuid &folderId, const QString &libraryURL,
+                                         LibraryAnalysisState state, const std::optional<StoredLibraryData> &record)
 {
-    drainPendingEnrichments(); // detached; returns to the loop at its first wait
-}
-
-QCoro::Task<> Page1ViewModel::drainPendingEnrichments()
-{
-    if (m_services.pipeline)
-        co_await m_services.pipeline->drainPendingEnrichments();
-}
-
-// ---- the selected library's pipeline steps ------------------------------------------------
-
-QCoro::Task<> Page1ViewModel::runLibraryAnalysisStep(QString libraryURL, bool forceFull)
-{
-    QPointer<Page1ViewModel> self(this);
-    const std::optional<CancellationToken> task = m_libraryPipelineTask;
-    std::optional<LibraryAnalysisOutcome> outcome;
-    if (m_services.pipeline) {
-        std::function<void(double)> noProgress;
-        const CancellationToken cancel =
-            m_services.tasks ? m_services.tasks->pipelineToken(AnalysisOwner::page1) : CancellationToken::none();
-        outcome = co_await m_services.pipeline->analyzeAndEnrichLibrary(libraryURL, forceFull, noProgress, cancel);
-    }
-    if (!self || (task && task->isCancelled()))
-        co_return;
-    if (!self->m_lastHandledLibraryPath || *self->m_lastHandledLibraryPath != libraryURL)
-        co_return;
-    if (!outcome) {
-        self->setIsLoadingOriginals(false);
-        self->setIsLoadingSymlinks(false);
-        co_return;
-    }
-    self->setSelectedLibrary(outcome->result.info);
-    self->applyOriginalFiles(outcome->result.originalFiles);
-    self->applySymlinkedFiles(outcome->result.symbolicLinkFiles);
-    self->setValidSymlinkCount(outcome->result.validSymlinkCount);
-    self->setIsLoadingOriginals(false);
-    self->setIsLoadingSymlinks(false);
-    self->applyStoredLinkMarks(outcome->record);
-}
-
-void Page1ViewModel::applyStoredLinkMarks(const StoredLibraryData &record)
-{
-    // An absent field leaves the published marks as they are.
-    if (record.brokenSymlinkIds)
-        setBrokenSymlinkIds(parsedIds(*record.brokenSymlinkIds));
-    if (record.unmountedVolumeSymlinkIds)
-        setUnmountedVolumeSymlinkIds(parsedIds(*record.unmountedVolumeSymlinkIds));
-    if (record.unmountedVolumeNames) {
-        QHash<QUuid, QString> names;
-        for (auto it = record.unmountedVolumeNames->cbegin(); it != record.unmountedVolumeNames->cend(); ++it) {
-            const QUuid id = QUuid::fromString(it.key());
-            if (!id.isNull())
-                names.insert(id, it.value());
-        }
-        setUnmountedVolumeNames(std::move(names));
-    }
-}
-
-QCoro::Task<> Page1ViewModel::runFolderUsageStep(QString libraryURL, QList<QString> folderURLs)
-{
-    const std::optional<CancellationToken> task = m_libraryPipelineTask;
-    if (task && task->isCancelled())
-        co_return;
-    if (!m_lastHandledLibraryPath || *m_lastHandledLibraryPath != libraryURL)
-        co_return;
-    if (!m_services.storedFolderAnalysis || !m_services.updateUsedPaths)
-        co_return;
-    for (const QString &folder : std::as_const(folderURLs)) {
-        if (std::optional<FolderAnalysisResult> analysis = m_services.storedFolderAnalysis(folder))
-            m_services.updateUsedPaths(*analysis);
-    }
-}
-
-QDateTime Page1ViewModel::fileContentModificationDate(const QString &url)
-{
-    const QFileInfo info(url);
-    if (!info.exists())
-        return {};
-    return info.lastModified().toUTC();
-}
-
-// ---- record announcements ------------------------------------------------------------------
-
-void Page1ViewModel::handleStorageUpdate(const StorageUpdateEvent &event)
-{
-    bool copied = false;
-    for (auto folder = m_folderFileLists.cbegin(); folder != m_folderFileLists.cend(); ++folder) {
-        const auto records = m_folderStorageData.find(folder.key());
-        if (records == m_folderStorageData.end())
-            continue;
-        records->insert(event.key, event.data);
-        copied = true;
-    }
-    if (copied)
-        emit folderStorageDataChanged();
-
-    const bool shown = (m_selectedFileURL && *m_selectedFileURL == event.key)
-                       || (m_selectedLibrary && m_selectedLibrary->url == event.key);
-    if (!shown)
+    // A folder removed while its libraries loaded is not brought back.
+    if (!m_folderAnalysisStates.contains(folderId))
         return;
-    const StoredLibraryData &record = event.data;
-    setSelectedLibrary(record.info);
-    applyOriginalFiles(record.originalFiles.value_or(QList<FCPMediaFile>()));
-    applySymlinkedFiles(record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()));
-    setValidSymlinkCount(record.validSymlinkCount);
-    if (m_selectedMediaFile) {
-        const QUuid id = m_selectedMediaFile->id;
-        const auto hasId = [&](const FCPMediaFile &file) { return file.id == id; };
-        if (std::none_of(m_originalFiles.cbegin(), m_originalFiles.cend(), hasId)
-            && std::none_of(m_symlinkedFiles.cbegin(), m_symlinkedFiles.cend(), hasId))
-            setSelectedMediaFile(std::nullopt);
+    m_folderAnalysisStates[folderId].insert(libraryURL, state);
+    emit folderAnalysisStatesChanged();
+    if (record && m_folderStorageData.contains(folderId)) {
+        m_folderStorageData[folderId].insert(libraryURL, *record);
+        emit folderStorageDataChanged();
     }
-    // The selection is a few rows: each link is looked up in it rather than
-    // every link's id gathered into a set.
-    if (!m_selectedSymlinkFileIds.isEmpty()) {
-        QSet<QUuid> kept;
-        for (const FCPMediaFile &file : std::as_const(m_symlinkedFiles)) {
-            if (m_selectedSymlinkFileIds.contains(file.id))
-                kept.insert(file.id);
-        }
-        if (kept != m_selectedSymlinkFileIds)
-            setSelectedSymlinkFileIds(std::move(kept));
-    }
-    m_autoRelinkCachedLibraryPath.reset();
 }
 
-void Page1ViewModel::pruneRemovedFolderStates()
+void Page1FolderStates::pruneRemovedFolderStates()
 {
     QSet<QUuid> current;
     for (const MonitoredFolder &folder : m_services.monitoredFolders.folders())
@@ -297,6 +191,158 @@ void Page1ViewModel::pruneRemovedFolderStates()
         emit folderStorageDataChanged();
     }
     refreshReadyLibraryFiles();
+}
+bool Page1FolderStates::isSelectedLibraryBusy() const
+{
+    if (!m_shownLibrary.selectedLibrary())
+        return false;
+    const QString &url = m_shownLibrary.selectedLibrary()->url;
+    if (m_prewarmingProgressByLibrary.contains(url))
+        return true;
+    for (const auto &states : m_folderAnalysisStates) {
+        const auto state = states.constFind(url);
+        if (state != states.cend()
+            && (state.value() == LibraryAnalysisState::loading || state.value() == LibraryAnalysisState::analyzing))
+            return true;
+    }
+    return false;
+}
+
+void Page1FolderStates::refreshReadyLibraryFiles()
+{
+    QList<QString> ready;
+    for (const MonitoredFolder &folder : m_services.monitoredFolders.sortedFolders()) {
+        const QHash<QString, LibraryAnalysisState> states = m_folderAnalysisStates.value(folder.id);
+        for (const QString &url : m_folderFileLists.value(folder.id)) {
+            const auto state = states.constFind(url);
+            if (state != states.cend()
+                && (state.value() == LibraryAnalysisState::completed || state.value() == LibraryAnalysisState::stored))
+                ready.append(url);
+        }
+    }
+    publish(this, m_cachedAllReadyLibraryFiles, std::move(ready),
+            &Page1FolderStates::cachedAllReadyLibraryFilesChanged);
+}
+
+// ---- what the other parts of the page write -------------------------------------------------
+
+void Page1FolderStates::setLibraryState(const QUuid &folderId, const QString &libraryURL, LibraryAnalysisState state)
+{
+    if (const auto states = m_folderAnalysisStates.find(folderId); states != m_folderAnalysisStates.end()) {
+        states->insert(libraryURL, state);
+        emit folderAnalysisStatesChanged();
+    }
+}
+
+void Page1FolderStates::setLibraryRecord(const QUuid &folderId, const QString &libraryURL,
+                                         const StoredLibraryData &record)
+{
+    if (const auto stored = m_folderStorageData.find(folderId); stored != m_folderStorageData.end()) {
+        stored->insert(libraryURL, record);
+        emit folderStorageDataChanged();
+    }
+}
+
+bool Page1FolderStates::copyRecordToFolders(const QString &libraryPath, const StoredLibraryData &record,
+                                            bool onlyWhereHeld)
+{
+    bool copied = false;
+    for (auto folder = m_folderFileLists.cbegin(); folder != m_folderFileLists.cend(); ++folder) {
+        const auto records = m_folderStorageData.find(folder.key());
+        if (records == m_folderStorageData.end() || (onlyWhereHeld && !records->contains(libraryPath)))
+            continue;
+        records->insert(libraryPath, record);
+        copied = true;
+    }
+    if (copied)
+        emit folderStorageDataChanged();
+    return copied;
+}
+
+void Page1FolderStates::forgetFolder(const QUuid &folderId)
+{
+    if (m_folderFileLists.remove(folderId))
+        emit folderFileListsChanged();
+    if (m_folderAnalysisStates.remove(folderId))
+        emit folderAnalysisStatesChanged();
+    if (m_folderStorageData.remove(folderId))
+        emit folderStorageDataChanged();
+}
+
+void Page1FolderStates::startPrewarmingFolder(const QUuid &folderId)
+{
+    m_prewarmingFolderIds.insert(folderId);
+    emit prewarmingFolderIdsChanged();
+    m_prewarmingProgressByFolder.insert(folderId, 0.0);
+    emit prewarmingProgressByFolderChanged();
+}
+
+void Page1FolderStates::setPrewarmingFolderProgress(const QUuid &folderId, double fraction)
+{
+    m_prewarmingProgressByFolder.insert(folderId, fraction);
+    emit prewarmingProgressByFolderChanged();
+}
+
+void Page1FolderStates::startPrewarmingLibraries(const QList<QString> &libraryURLs)
+{
+    for (const QString &url : libraryURLs)
+        m_prewarmingProgressByLibrary.insert(url, 0.0);
+    emit prewarmingProgressByLibraryChanged();
+}
+
+void Page1FolderStates::stopPrewarmingLibraries(const QList<QString> &libraryURLs)
+{
+    bool removed = false;
+    for (const QString &url : libraryURLs)
+        removed |= m_prewarmingProgressByLibrary.remove(url);
+    if (removed)
+        emit prewarmingProgressByLibraryChanged();
+}
+
+void Page1FolderStates::stopPrewarmingFolders(const QList<QUuid> &folderIds)
+{
+    bool idsChanged = false;
+    bool progressChanged = false;
+    for (const QUuid &id : folderIds) {
+        idsChanged |= m_prewarmingFolderIds.remove(id);
+        progressChanged |= m_prewarmingProgressByFolder.remove(id) > 0;
+    }
+    if (idsChanged)
+        emit prewarmingFolderIdsChanged();
+    if (progressChanged)
+        emit prewarmingProgressByFolderChanged();
+}
+
+void Page1FolderStates::beginBulkAdd()
+{
+    ++m_bulkAddBatchCount;
+    setIsBulkAddingMonitoringFolders(true);
+}
+
+void Page1FolderStates::endBulkAdd()
+{
+    if (--m_bulkAddBatchCount <= 0) {
+        m_bulkAddBatchCount = 0;
+        setIsBulkAddingMonitoringFolders(false);
+    }
+}
+
+void Page1FolderStates::finishPrewarming(const QList<QUuid> &folderIds)
+{
+    stopPrewarmingFolders(folderIds);
+    // The operation that calls this still counts itself; another one
+    // running keeps the flag until it ends too.
+    if (m_bulkAddBatchCount <= 1)
+        setIsBulkAddingMonitoringFolders(false);
+}
+
+QList<QUuid> Page1FolderStates::idsOf(const QList<MonitoredFolder> &folders)
+{
+    QList<QUuid> ids;
+    ids.reserve(folders.size());
+    for (const MonitoredFolder &folder : folders)
+        ids.append(folder.id);
+    return ids;
 }
 
 } // namespace rc

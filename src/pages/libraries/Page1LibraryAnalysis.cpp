@@ -7,9 +7,12 @@
 #include "library/FCPLibraryAnalyzer.h"
 #include "library/FCPLibraryLinks.h"
 #include "library/FCPMissingReferences.h"
+#include "pages/libraries/LinkFollowUpRecord.h"
 #include "model/Page2EventBus.h"
 #include "pages/libraries/Page1RecordTexts.h"
-#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/FileContentModificationDate.h"
+#include "pages/libraries/Page1Enrichment.h"
+#include "pages/libraries/Page1RecordAnnouncements.h"
 #include "pages/libraries/Page3SnapshotBuilder.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/GlobalFileMetadataCache.h"
@@ -73,7 +76,7 @@ StoredLibraryData Page1LibraryAnalysis::fullAnalysisRecord(const FCPLibraryAnaly
 {
     const QSet<QUuid> broken = LibrarySymlinkResolution::brokenLinkIds(resolution.stateById);
     const QSet<QUuid> unmounted = LibrarySymlinkResolution::unmountedLinkIds(resolution.stateById);
-    StoredLibraryData record = Page1ViewModel::linkFollowUpRecord(
+    StoredLibraryData record = linkFollowUpRecord(
         std::nullopt, result.info, modified, now, result.originalFiles, mergedSymlinks, resolution.stateById,
         broken, unmounted, resolution.unmountedVolumeNames);
     record.validSymlinkCount = resolution.validCount;
@@ -92,7 +95,7 @@ QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyze
     // these, and its pool only while `alive` says it is there.
     const std::weak_ptr<int> alive = m_alive;
     const Services services = m_services;
-    QPointer<Page1ViewModel> model = m_model;
+    QPointer<Page1Enrichment> queue = m_queue;
     FCPLibraryStorageManager *store = &services.libraryStore;
     CrossAnalysisService *cross = &services.crossAnalysis;
     QThreadPool *utility = &m_utilityPool;
@@ -101,7 +104,7 @@ QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyze
     if (!forceFull) {
         if (const std::optional<StoredLibraryData> stored = store->libraryData(libraryURL)) {
             QFuture<QDateTime> reading = QtConcurrent::run(
-                utility, [libraryURL] { return Page1ViewModel::fileContentModificationDate(libraryURL); });
+                utility, [libraryURL] { return fileContentModificationDate(libraryURL); });
             const QDateTime current = co_await reading;
             if (isFresh(stored->libraryModificationDate, current)) {
                 LibraryAnalysisOutcome outcome{*stored, {}};
@@ -156,7 +159,7 @@ QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyze
         co_return std::nullopt;
 
     QFuture<QDateTime> dating = QtConcurrent::run(
-        utility, [libraryURL] { return Page1ViewModel::fileContentModificationDate(libraryURL); });
+        utility, [libraryURL] { return fileContentModificationDate(libraryURL); });
     const QDateTime modified = co_await dating;
 
     // From here on the record is saved, announced, indexed and queued even
@@ -164,10 +167,7 @@ QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyze
     const StoredLibraryData record =
         fullAnalysisRecord(*analysed, mergedSymlinks, finalResolution, modified, services.clock.now());
     const std::optional<StoredLibraryData> previous = store->libraryData(libraryURL);
-    if (model)
-        model->announceLibraryRecord(libraryURL, record);
-    else
-        announceStoredRecord(*store, services.dirtyQueue, services.eventBus, libraryURL, record);
+    announceStoredRecord(*store, services.dirtyQueue, services.eventBus, libraryURL, record);
     report(0.9);
     co_await cross->updateIndex(libraryURL, record);
     report(0.97);
@@ -178,8 +178,8 @@ QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyze
             folders.append(folder.folderURL);
         emit services.page2Events.foldersInvalidated(folders);
     }
-    if (model)
-        model->pendingEnrichments.append(DeferredEnrichment{libraryURL, *analysed, mergedSymlinks, finalResolution});
+    if (queue)
+        queue->pendingEnrichments.append(DeferredEnrichment{libraryURL, *analysed, mergedSymlinks, finalResolution});
 
     LibraryAnalysisOutcome outcome{record, {}};
     outcome.result.info = analysed->info;
@@ -196,21 +196,21 @@ QCoro::Task<std::optional<LibraryAnalysisOutcome>> Page1LibraryAnalysis::analyze
 QCoro::Task<> Page1LibraryAnalysis::drainPendingEnrichments()
 {
     const std::weak_ptr<int> alive = m_alive;
-    QPointer<Page1ViewModel> model = m_model;
-    if (!model || model->isDrainingEnrichments)
+    QPointer<Page1Enrichment> queue = m_queue;
+    if (!queue || queue->isDrainingEnrichments)
         co_return; // a running drain also takes what was just queued
-    model->isDrainingEnrichments = true;
-    while (model && !alive.expired() && !model->pendingEnrichments.isEmpty()) {
-        const QList<DeferredEnrichment> batch = std::exchange(model->pendingEnrichments, {});
-        model->pendingPruneIdentities.clear();
+    queue->isDrainingEnrichments = true;
+    while (queue && !alive.expired() && !queue->pendingEnrichments.isEmpty()) {
+        const QList<DeferredEnrichment> batch = std::exchange(queue->pendingEnrichments, {});
+        queue->pendingPruneIdentities.clear();
         // Room for every identity the pass may register, made once: a set
         // growing by tens of thousands would rehash, and hash every identity
         // again, several times on the main thread.
         qsizetype files = 0;
         for (const DeferredEnrichment &enrichment : batch)
             files += enrichment.analysisResult.originalFiles.size() + enrichment.mergedSymlinks.size();
-        model->pendingPruneIdentities.reserve(files);
-        model->pendingRefreshFolderIds.clear();
+        queue->pendingPruneIdentities.reserve(files);
+        queue->pendingRefreshFolderIds.clear();
         // The enrichments are applied one after the other; the next one's
         // candidates are located, and what the rest of its second half
         // reads of it alone is made, on the pool meanwhile (a read of the
@@ -218,34 +218,35 @@ QCoro::Task<> Page1LibraryAnalysis::drainPendingEnrichments()
         // turn.
         std::optional<Ahead> next;
         for (qsizetype i = 0; i < batch.size(); ++i) {
-            if (!model || alive.expired())
+            if (!queue || alive.expired())
                 break;
-            Ahead current = next ? *next : Ahead{locateCandidates(batch.at(i)), model->prepareEnrichmentPrework(batch.at(i))};
+            Ahead current =
+                next ? *next : Ahead{locateCandidates(batch.at(i)), queue->prepareEnrichmentPrework(batch.at(i))};
             next.reset();
             if (i + 1 < batch.size())
-                next = Ahead{locateCandidates(batch.at(i + 1)), model->prepareEnrichmentPrework(batch.at(i + 1))};
+                next = Ahead{locateCandidates(batch.at(i + 1)), queue->prepareEnrichmentPrework(batch.at(i + 1))};
             DeferredEnrichment item = batch.at(i);
             co_await applyDeferredEnrichment(std::move(item), std::move(current.located), std::move(current.prework));
         }
-        if (!model || alive.expired())
+        if (!queue || alive.expired())
             break;
         co_await completeDrainPass();
     }
-    if (model)
-        model->isDrainingEnrichments = false;
+    if (queue)
+        queue->isDrainingEnrichments = false;
 }
 
 QFuture<Page1LibraryAnalysis::Located> Page1LibraryAnalysis::locateCandidates(
     const DeferredEnrichment &enrichment) const
 {
-    QList<Page1ViewModel::DuplicationCandidate> candidates;
+    QList<Page1Enrichment::DuplicationCandidate> candidates;
     const QList<FCPMediaFile> files = enrichment.analysisResult.originalFiles + enrichment.mergedSymlinks;
     candidates.reserve(files.size());
     for (const FCPMediaFile &file : files)
         candidates.append({file.url, file.isSymlink, file.name, file.sizeBytes});
     const QDateTime now = m_services.clock.now();
     return QtConcurrent::run(QThreadPool::globalInstance(), [candidates, now] {
-        Located located{Page1ViewModel::locateDuplicationCandidates(candidates, now), {}};
+        Located located{Page1Enrichment::locateDuplicationCandidates(candidates, now), {}};
         located.recorded.reserve(located.pairs.size());
         for (const auto &[identity, location] : std::as_const(located.pairs))
             located.recorded.append({identity, location,
@@ -255,43 +256,37 @@ QFuture<Page1LibraryAnalysis::Located> Page1LibraryAnalysis::locateCandidates(
     });
 }
 
-QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(DeferredEnrichment enrichment)
-{
-    QFuture<Located> located = locateCandidates(enrichment);
-    co_await applyDeferredEnrichment(std::move(enrichment), std::move(located), std::nullopt);
-}
-
 QCoro::Task<> Page1LibraryAnalysis::applyDeferredEnrichment(
     DeferredEnrichment enrichment, QFuture<Located> locating,
-    std::optional<QFuture<Page1ViewModel::EnrichmentPrework>> prework)
+    std::optional<QFuture<Page1Enrichment::EnrichmentPrework>> prework)
 {
     const std::weak_ptr<int> alive = m_alive;
     FileDuplicationTracker *tracker = &m_services.duplicates;
-    QPointer<Page1ViewModel> model = m_model;
+    QPointer<Page1Enrichment> queue = m_queue;
     const Located located = co_await locating;
     const QList<std::pair<FileIdentity, FileLocation>> &pairs = located.pairs;
-    if (pairs.isEmpty() || alive.expired() || !model)
+    if (pairs.isEmpty() || alive.expired() || !queue)
         co_return;
     const QList<FileIdentity> stale = enrichment.analysisResult.reclassifiedStaleIdentities;
     if (!stale.isEmpty())
         co_await tracker->removeIdentities(stale);
     co_await tracker->recordLocations(located.recorded);
-    if (!model)
+    if (!queue)
         co_return;
-    co_await model->finishDeferredEnrichment(std::move(enrichment), pairs, std::move(prework));
+    co_await queue->finishDeferredEnrichment(std::move(enrichment), pairs, std::move(prework));
 }
 
 QCoro::Task<> Page1LibraryAnalysis::completeDrainPass()
 {
     const std::weak_ptr<int> alive = m_alive;
-    QPointer<Page1ViewModel> model = m_model;
+    QPointer<Page1Enrichment> queue = m_queue;
     m_services.metadataCache.flush();
     m_services.duplicates.flushNow();
-    const QSet<FileIdentity> identities = std::exchange(model->pendingPruneIdentities, {});
-    co_await model->pruneStaleLocations(identities);
-    if (!model || alive.expired())
+    const QSet<FileIdentity> identities = std::exchange(queue->pendingPruneIdentities, {});
+    co_await queue->pruneStaleLocations(identities);
+    if (!queue || alive.expired())
         co_return;
-    const QList<QUuid> folders = std::exchange(model->pendingRefreshFolderIds, {}).values();
+    const QList<QUuid> folders = std::exchange(queue->pendingRefreshFolderIds, {}).values();
     if (!m_services.refreshMediaFolder)
         co_return;
     std::function<QCoro::Task<>(QUuid)> refresh = m_services.refreshMediaFolder;

@@ -4,7 +4,7 @@
 #include "model/FileIdentity.h"
 #include "model/FileLocation.h"
 #include "pages/libraries/Page1Types.h"
-#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/Page1Enrichment.h"
 #include "usage/FileDuplicationTracker.h"
 
 #include <QFuture>
@@ -27,22 +27,22 @@ class CrossStoreDirtyQueue;
 class FCPLibraryStorageManager;
 class GlobalFileMetadataCache;
 class Page1EventBus;
-class Page1ViewModel;
+class Page1Enrichment;
 class Page2EventBus;
 
 // The two stages of learning a library on page 1. The first answers from a
 // fresh stored record, or analyses the bundle, resolves its links and
 // missing references, saves and announces the record, updates the index and
-// queues the rest in the model's `pendingEnrichments`; the drain later
+// queues the rest in the page's `Page1Enrichment::pendingEnrichments`; the drain later
 // registers each queued library's files with the duplicate tracker,
 // completes its record, and once per pass flushes the caches, prunes stale
 // locations and refreshes the media folders the links point into.
 //
 // Main thread; the bundle walk, the link resolutions, the missing-reference
 // search, the date reads and the location of duplicate candidates run on
-// pools over copies. Works for one model (attach), which owns the queue; a
+// pools over copies. Works for one page (attach), whose enrichment part owns the queue; a
 // first stage that got past its last cancellation check still saves,
-// announces and indexes its record when the model has gone meanwhile.
+// announces and indexes its record when the page has gone meanwhile.
 class Page1LibraryAnalysis final : public Page1LibraryPipeline
 {
 public:
@@ -67,12 +67,11 @@ public:
     ~Page1LibraryAnalysis() override;
     Q_DISABLE_COPY(Page1LibraryAnalysis)
 
-    void attach(Page1ViewModel *model) { m_model = model; }
+    void attach(Page1Enrichment *queue) { m_queue = queue; }
 
     QCoro::Task<std::optional<LibraryAnalysisOutcome>> analyzeAndEnrichLibrary(
         QString libraryURL, bool forceFull, std::function<void(double)> progress, CancellationToken cancel) override;
     QCoro::Task<> drainPendingEnrichments() override;
-    QCoro::Task<> applyDeferredEnrichment(DeferredEnrichment enrichment);
     using LocatedCandidates = QList<std::pair<FileIdentity, FileLocation>>;
     // The located candidates, and the same as the tracker records them
     // (their keys made on the pool too, not while the main thread records).
@@ -102,14 +101,14 @@ private:
     // is applied.
     struct Ahead {
         QFuture<Located> located;
-        QFuture<Page1ViewModel::EnrichmentPrework> prework;
+        QFuture<Page1Enrichment::EnrichmentPrework> prework;
     };
     QCoro::Task<> applyDeferredEnrichment(DeferredEnrichment enrichment, QFuture<Located> locating,
-                                          std::optional<QFuture<Page1ViewModel::EnrichmentPrework>> prework);
+                                          std::optional<QFuture<Page1Enrichment::EnrichmentPrework>> prework);
     QCoro::Task<> completeDrainPass();
 
     Services m_services;
-    QPointer<Page1ViewModel> m_model;
+    QPointer<Page1Enrichment> m_queue;
     QThreadPool m_utilityPool;
     // Expires with the analysis: its suspended coroutines end at their next
     // check instead of reaching it.

@@ -1,17 +1,23 @@
 // The shown library's link sizes and link marks: the attribute refresh after
 // a mount, the merge of loaded sizes, the mount-state recheck and the
 // re-resolution after a paint from the stored record.
-#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/Page1LinkChecks.h"
 
+#include "core/Clock.h"
+#include "core/TaskSlot.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1RecordAnnouncements.h"
+#include "pages/libraries/Page1ShownLibrary.h"
+
+#include "library/FCPLibraryLinks.h"
 #include "pages/libraries/MediaFileIds.h"
 #include "pages/libraries/Page1RecordTexts.h"
 #include "repositories/ContainsUnresolvedSymlinkSize.h"
-
-#include "library/FCPLibraryLinks.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/Page1EventBus.h"
 
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -24,34 +30,54 @@ using page1::uuidTexts;
 
 } // namespace
 
+Page1LinkChecks::Page1LinkChecks(Services services, Page1ShownLibrary &shownLibrary, Page1LinkMarks &linkMarks,
+                                 QObject *parent)
+    : QObject(parent), m_services(services), m_shownLibrary(shownLibrary), m_linkMarks(linkMarks)
+{
+}
+
+void Page1LinkChecks::cancelRescan()
+{
+    if (m_rescanLinkResolutionTask)
+        m_rescanLinkResolutionTask->cancel();
+}
+
+void Page1LinkChecks::cancelTasks()
+{
+    cancelTask(m_rescanLinkResolutionTask);
+    cancelTask(m_mountStateRecheckTask);
+    cancelTask(m_refreshSizeTask);
+}
+
 // ---- sizes ---------------------------------------------------------------------------------
 
-void Page1ViewModel::refreshSymlinkSizes()
+void Page1LinkChecks::refreshSymlinkSizes()
 {
-    if (!containsUnresolvedSymlinkSize(m_symlinkedFiles))
+    if (!containsUnresolvedSymlinkSize(m_shownLibrary.symlinkedFiles()))
         return;
     replaceTask(m_refreshSizeTask, CancellationToken());
-    QList<FCPMediaFile> links = m_symlinkedFiles;
+    QList<FCPMediaFile> links = m_shownLibrary.symlinkedFiles();
     refreshSymlinkAttributes(links); // detached; its token is m_refreshSizeTask
 }
 
-void Page1ViewModel::handleSymlinkSizeBatch()
+void Page1LinkChecks::handleSymlinkSizeBatch()
 {
-    if (!m_selectedLibrary)
+    if (!m_shownLibrary.selectedLibrary())
         return;
-    QList<FCPMediaFile> links = m_symlinkedFiles;
+    QList<FCPMediaFile> links = m_shownLibrary.symlinkedFiles();
     QHash<QUuid, SymlinkSizeLoader::LoadedSizeInfo> sizes = m_services.sizeLoader.loadedSizes();
-    std::optional<FCPLibraryInfo> library = m_selectedLibrary;
+    std::optional<FCPLibraryInfo> library = m_shownLibrary.selectedLibrary();
     applyLoadedSymlinkSizes(links, sizes, library); // detached, not stored
 }
 
-QCoro::Task<> Page1ViewModel::refreshSymlinkAttributes(QList<FCPMediaFile> links)
+QCoro::Task<> Page1LinkChecks::refreshSymlinkAttributes(QList<FCPMediaFile> links)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1LinkChecks> self(this);
     const std::optional<CancellationToken> task = m_refreshSizeTask;
-    const std::optional<QString> libraryAtStart = m_lastHandledLibraryPath;
+    const std::optional<QString> libraryAtStart = m_shownLibrary.lastHandledLibraryPath();
     QFuture<QList<FCPMediaFile>> reading =
-        QtConcurrent::run(QThreadPool::globalInstance(), [links] { return FCPLibraryAnalyzer::refreshFileAttributes(links); });
+        QtConcurrent::run(QThreadPool::globalInstance(),
+                          [links] { return FCPLibraryAnalyzer::refreshFileAttributes(links); });
     const QList<FCPMediaFile> reread = co_await reading;
     if (!self)
         co_return;
@@ -60,11 +86,12 @@ QCoro::Task<> Page1ViewModel::refreshSymlinkAttributes(QList<FCPMediaFile> links
     emit self->symlinkAttributesRefreshed();
 }
 
-void Page1ViewModel::applyRefreshedAttributes(const QList<FCPMediaFile> &links, const QList<FCPMediaFile> &reread,
+void Page1LinkChecks::applyRefreshedAttributes(const QList<FCPMediaFile> &links, const QList<FCPMediaFile> &reread,
                                               const std::optional<QString> &libraryAtStart)
 {
     // Another library's links never reach this one's lists or record.
-    if (m_lastHandledLibraryPath != libraryAtStart || mediaFileIds(m_symlinkedFiles) != mediaFileIds(links))
+    if (m_shownLibrary.lastHandledLibraryPath() != libraryAtStart
+        || mediaFileIds(m_shownLibrary.symlinkedFiles()) != mediaFileIds(links))
         return;
     QSet<QUuid> changed;
     const qsizetype common = std::min(links.size(), reread.size());
@@ -74,11 +101,11 @@ void Page1ViewModel::applyRefreshedAttributes(const QList<FCPMediaFile> &links, 
     }
     if (changed.isEmpty())
         return;
-    applySymlinkedFiles(reread);
+    m_shownLibrary.applySymlinkedFiles(reread);
     emit symlinkRowsChanged(changed);
-    if (!m_selectedLibrary)
+    if (!m_shownLibrary.selectedLibrary())
         return;
-    const QString path = m_selectedLibrary->url;
+    const QString path = m_shownLibrary.selectedLibrary()->url;
     std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(path);
     if (!record)
         return;
@@ -86,21 +113,21 @@ void Page1ViewModel::applyRefreshedAttributes(const QList<FCPMediaFile> &links, 
     record->symbolicLinkFiles = reread;
     record->storedAt = m_services.clock.now();
     m_services.libraryStore.saveLibraryData(path, *record);
-    requestCrossStoreLibrarySync(path);
+    markLibraryForSync(m_services.dirtyQueue, path);
 }
 
-QCoro::Task<> Page1ViewModel::applyLoadedSymlinkSizes(QList<FCPMediaFile> links,
+QCoro::Task<> Page1LinkChecks::applyLoadedSymlinkSizes(QList<FCPMediaFile> links,
                                                       QHash<QUuid, SymlinkSizeLoader::LoadedSizeInfo> sizes,
                                                       std::optional<FCPLibraryInfo> library)
 {
     if (links.isEmpty() || sizes.isEmpty() || !library)
         co_return;
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1LinkChecks> self(this);
     struct Merge {
         QList<FCPMediaFile> files;
         QSet<QUuid> changed;
     };
-    QFuture<Merge> merging = QtConcurrent::run(&m_utilityPool, [links, sizes] {
+    QFuture<Merge> merging = QtConcurrent::run(&m_services.utilityPool, [links, sizes] {
         Merge merge{links, {}};
         for (FCPMediaFile &file : merge.files) {
             if (file.sizeBytes != -1)
@@ -125,32 +152,26 @@ QCoro::Task<> Page1ViewModel::applyLoadedSymlinkSizes(QList<FCPMediaFile> links,
     const QString path = library->url;
     // The merge was made for the library selected when the batch came: a
     // later selection keeps its own links.
-    if (merge.changed.isEmpty() || !self->m_selectedLibrary || self->m_selectedLibrary->url != path
-        || mediaFileIds(self->m_symlinkedFiles) != mediaFileIds(links)) {
+    const std::optional<FCPLibraryInfo> &selected = self->m_shownLibrary.selectedLibrary();
+    if (merge.changed.isEmpty() || !selected || selected->url != path
+        || mediaFileIds(self->m_shownLibrary.symlinkedFiles()) != mediaFileIds(links)) {
         emit self->symlinkSizesApplied();
         co_return;
     }
-    self->applySymlinkedFiles(merge.files);
+    self->m_shownLibrary.applySymlinkedFiles(merge.files);
     emit self->symlinkRowsChanged(merge.changed);
     if (std::optional<StoredLibraryData> record = self->m_services.libraryStore.libraryData(path)) {
         record->version = StoredLibraryData::kCurrentVersion;
         record->symbolicLinkFiles = merge.files;
-        self->announceLibraryRecord(path, *record);
+        const Services &services = self->m_services;
+        announceStoredRecord(services.libraryStore, services.dirtyQueue, services.eventBus, path, *record);
     }
     emit self->symlinkSizesApplied();
 }
 
 // ---- marks ---------------------------------------------------------------------------------
 
-void Page1ViewModel::applyLinkResolution(const LinkResolutionResult &result)
-{
-    setBrokenSymlinkIds(LibrarySymlinkResolution::brokenLinkIds(result.stateById));
-    setUnmountedVolumeSymlinkIds(LibrarySymlinkResolution::unmountedLinkIds(result.stateById));
-    setUnmountedVolumeNames(result.unmountedVolumeNames);
-    setValidSymlinkCount(result.validCount);
-}
-
-void Page1ViewModel::storeLinkResolution(const QString &libraryPath, const LinkResolutionResult &result)
+void Page1LinkChecks::storeLinkResolution(const QString &libraryPath, const LinkResolutionResult &result)
 {
     std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(libraryPath);
     if (!record)
@@ -162,24 +183,24 @@ void Page1ViewModel::storeLinkResolution(const QString &libraryPath, const LinkR
     record->unmountedVolumeNames = uuidKeyed(result.unmountedVolumeNames);
     record->validSymlinkCount = result.validCount;
     m_services.libraryStore.saveLibraryData(libraryPath, *record);
-    requestCrossStoreLibrarySync(libraryPath);
+    markLibraryForSync(m_services.dirtyQueue, libraryPath);
 }
 
-void Page1ViewModel::recheckMountStates()
+void Page1LinkChecks::recheckMountStates()
 {
-    if (m_isCheckingBrokenSymlinks || m_symlinkedFiles.isEmpty())
+    if (m_linkMarks.isCheckingBrokenSymlinks() || m_shownLibrary.symlinkedFiles().isEmpty())
         return;
     replaceTask(m_mountStateRecheckTask, CancellationToken());
-    QList<FCPMediaFile> links = m_symlinkedFiles;
-    QSet<QUuid> broken = m_brokenSymlinkIds;
-    std::optional<QString> path = m_selectedLibrary ? std::optional<QString>(m_selectedLibrary->url) : std::nullopt;
+    QList<FCPMediaFile> links = m_shownLibrary.symlinkedFiles();
+    QSet<QUuid> broken = m_linkMarks.brokenSymlinkIds();
+    std::optional<QString> path = m_shownLibrary.selectedLibraryPath();
     runMountStateRecheck(links, broken, path); // detached; its token is m_mountStateRecheckTask
 }
 
-QCoro::Task<> Page1ViewModel::runMountStateRecheck(QList<FCPMediaFile> links, QSet<QUuid> brokenIds,
+QCoro::Task<> Page1LinkChecks::runMountStateRecheck(QList<FCPMediaFile> links, QSet<QUuid> brokenIds,
                                                    std::optional<QString> libraryPath)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1LinkChecks> self(this);
     const std::optional<CancellationToken> task = m_mountStateRecheckTask;
     QFuture<LinkResolutionResult> resolving = QtConcurrent::run(QThreadPool::globalInstance(), [links, brokenIds] {
         return LibrarySymlinkResolution::quickResolveLinkStates(links, brokenIds);
@@ -187,12 +208,11 @@ QCoro::Task<> Page1ViewModel::runMountStateRecheck(QList<FCPMediaFile> links, QS
     const LinkResolutionResult result = co_await resolving;
     if (!self)
         co_return;
-    const std::optional<QString> selected =
-        self->m_selectedLibrary ? std::optional<QString>(self->m_selectedLibrary->url) : std::nullopt;
+    const std::optional<QString> selected = self->m_shownLibrary.selectedLibraryPath();
     // A recheck that comes back after another selection, or cancelled,
     // changes nothing.
     if (!(task && task->isCancelled()) && selected == libraryPath) {
-        self->applyLinkResolution(result);
+        self->m_linkMarks.applyLinkResolution(result);
         if (selected)
             self->storeLinkResolution(*selected, result);
         self->m_mountStateRecheckTask.reset();
@@ -200,7 +220,7 @@ QCoro::Task<> Page1ViewModel::runMountStateRecheck(QList<FCPMediaFile> links, QS
     emit self->mountStateRecheckFinished();
 }
 
-void Page1ViewModel::rescanLinkResolution(QList<FCPMediaFile> links, QSet<QUuid> knownBroken, QString libraryPath)
+void Page1LinkChecks::rescanLinkResolution(QList<FCPMediaFile> links, QSet<QUuid> knownBroken, QString libraryPath)
 {
     if (m_rescanLinkResolutionTask)
         m_rescanLinkResolutionTask->cancel();
@@ -208,19 +228,19 @@ void Page1ViewModel::rescanLinkResolution(QList<FCPMediaFile> links, QSet<QUuid>
         return;
     m_rescanLinkResolutionTask = CancellationToken();
     QList<QUuid> ids = mediaFileIds(links);
-    QSet<QUuid> unmounted = m_unmountedVolumeSymlinkIds;
-    QSet<QUuid> broken = m_brokenSymlinkIds;
+    QSet<QUuid> unmounted = m_linkMarks.unmountedVolumeSymlinkIds();
+    QSet<QUuid> broken = m_linkMarks.brokenSymlinkIds();
     std::optional<QString> path = libraryPath.isEmpty() ? std::nullopt : std::optional<QString>(libraryPath);
     runLinkResolutionRescan(links, knownBroken, ids, unmounted, broken, path); // detached
 }
 
-QCoro::Task<> Page1ViewModel::runLinkResolutionRescan(QList<FCPMediaFile> links, QSet<QUuid> knownBroken,
+QCoro::Task<> Page1LinkChecks::runLinkResolutionRescan(QList<FCPMediaFile> links, QSet<QUuid> knownBroken,
                                                       QList<QUuid> ids, QSet<QUuid> unmountedBefore,
                                                       QSet<QUuid> brokenBefore, std::optional<QString> libraryPath)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1LinkChecks> self(this);
     const std::optional<CancellationToken> task = m_rescanLinkResolutionTask;
-    QFuture<LinkResolutionResult> resolving = QtConcurrent::run(&m_utilityPool, [links, knownBroken] {
+    QFuture<LinkResolutionResult> resolving = QtConcurrent::run(&m_services.utilityPool, [links, knownBroken] {
         return LibrarySymlinkResolution::quickResolveLinkStates(links, knownBroken);
     });
     const LinkResolutionResult result = co_await resolving;
@@ -228,22 +248,14 @@ QCoro::Task<> Page1ViewModel::runLinkResolutionRescan(QList<FCPMediaFile> links,
         co_return;
     // The shown links changed while it ran (even the same files in another
     // order): the result belongs to a list that is gone.
-    if (!(task && task->isCancelled()) && mediaFileIds(self->m_symlinkedFiles) == ids) {
-        self->applyLinkResolution(result);
+    if (!(task && task->isCancelled()) && mediaFileIds(self->m_shownLibrary.symlinkedFiles()) == ids) {
+        self->m_linkMarks.applyLinkResolution(result);
         const bool marksChanged = LibrarySymlinkResolution::unmountedLinkIds(result.stateById) != unmountedBefore
                                   || LibrarySymlinkResolution::brokenLinkIds(result.stateById) != brokenBefore;
         if (marksChanged && libraryPath)
             self->storeLinkResolution(*libraryPath, result);
     }
     emit self->linkResolutionRescanFinished();
-}
-
-void Page1ViewModel::resetLinkHealthState()
-{
-    setBrokenSymlinkIds({});
-    setUnmountedVolumeSymlinkIds({});
-    setUnmountedVolumeNames({});
-    setIsCheckingBrokenSymlinks(false);
 }
 
 } // namespace rc

@@ -1,27 +1,55 @@
 // The quick scan of drives: the scan, the hand-over of its libraries to an
 // add operation, and the stop that takes back what the scan registered.
-#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/Page1QuickScan.h"
 
 #include "core/Localizable.h"
+#include "core/PublishedField.h"
+#include "core/TaskSlot.h"
 #include "core/StandardizedPath.h"
+#include "model/UiText.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1AddFolders.h"
+#include "pages/libraries/Page1FolderStates.h"
 #include "pages/libraries/QuickScanTexts.h"
 
 #include <QPointer>
 
 namespace rc {
 
-QString Page1ViewModel::quickScanNoResultText()
+Page1QuickScan::Page1QuickScan(Services services, Page1AddFolders &addFolders, Page1FolderStates &folderStates,
+                               QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_addFolders(addFolders), m_folderStates(folderStates)
+{
+    connect(&m_addFolders, &Page1AddFolders::quickScanFolderRegistered, this,
+            [this](const QUuid &folderId) { m_addedFolderIds.append(folderId); });
+    connect(&m_addFolders, &Page1AddFolders::quickScanRegistrationsEnded, this,
+            &Page1QuickScan::handleRegistrationsEnded);
+}
+
+void Page1QuickScan::setIsQuickScanActive(bool value)
+{
+    publish(this, m_isQuickScanActive, value, &Page1QuickScan::isQuickScanActiveChanged);
+}
+void Page1QuickScan::setShowQuickScanCancelAlert(bool value)
+{
+    publish(this, m_showQuickScanCancelAlert, value, &Page1QuickScan::showQuickScanCancelAlertChanged);
+}
+void Page1QuickScan::setQuickScanMessage(std::optional<QString> value)
+{
+    publish(this, m_quickScanMessage, std::move(value), &Page1QuickScan::quickScanMessageChanged);
+}
+
+QString Page1QuickScan::quickScanNoResultText()
 {
     return quickscantexts::noResultKey;
 }
 
-void Page1ViewModel::startQuickScan(std::optional<QList<FCPQuickScanService::VolumeInfo>> volumes)
+void Page1QuickScan::startQuickScan(std::optional<QList<FCPQuickScanService::VolumeInfo>> volumes)
 {
     if (m_services.logEvent)
         m_services.logEvent(AnalyticsEvent::p1QuickScanStarted,
                             {{QStringLiteral("selected_volumes"), qint64(volumes ? volumes->size() : 0)}});
-    quickScanAddedFolderIds.clear();
+    m_addedFolderIds.clear();
     setIsQuickScanActive(true);
     // A running scan's handle is replaced, not cancelled: the service ends
     // the older scan itself, whose empty result is then dropped.
@@ -33,9 +61,9 @@ void Page1ViewModel::startQuickScan(std::optional<QList<FCPQuickScanService::Vol
         for (const FCPQuickScanService::VolumeInfo &volume : std::as_const(*volumes))
             roots->append(volume.url);
     }
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1QuickScan> self(this);
     FCPQuickScanService *service = m_services.quickScan;
-    [](QPointer<Page1ViewModel> self, FCPQuickScanService *service, std::optional<QStringList> roots,
+    [](QPointer<Page1QuickScan> self, FCPQuickScanService *service, std::optional<QStringList> roots,
        CancellationToken token) -> QCoro::Task<> {
         QuickScanResult result;
         if (service) {
@@ -62,42 +90,39 @@ void Page1ViewModel::startQuickScan(std::optional<QList<FCPQuickScanService::Vol
             self->m_services.logEvent(AnalyticsEvent::p1FolderAdded,
                                       {{QStringLiteral("folder_count"), qint64(urls.size())},
                                        {QStringLiteral("source"), QStringLiteral("quick_scan")}});
-        self->startAddMonitoringFolders(urls, true, known);
+        self->m_addFolders.startAddMonitoringFolders(urls, true, known);
     }(self, service, roots, token);
 }
 
-void Page1ViewModel::cancelQuickScan()
+void Page1QuickScan::cancelQuickScan()
 {
     if (m_services.logEvent)
         m_services.logEvent(AnalyticsEvent::p1QuickScanCancelled, {});
     if (m_services.quickScan)
         m_services.quickScan->cancelScan();
-    if (m_quickScanTask) {
-        m_quickScanTask->cancel();
-        m_quickScanTask.reset();
-    }
-    if (m_addFolderPipelineTask) {
-        m_addFolderPipelineTask->token.cancel();
-        m_addFolderPipelineTask.reset();
-    }
-    const QList<QUuid> added = quickScanAddedFolderIds;
+    cancelTask(m_quickScanTask);
+    m_addFolders.cancelAddOperation();
+    const QList<QUuid> added = m_addedFolderIds;
     for (const QUuid &id : added) {
-        removeMonitoredFolder(id, m_folderFileLists.value(id));
+        m_addFolders.removeMonitoredFolder(id, m_folderStates.folderFileLists().value(id));
         m_services.monitoredFolders.removeFolder(id);
     }
-    setIsBulkAddingMonitoringFolders(false);
-    bool idsChanged = false;
-    bool progressChanged = false;
-    for (const QUuid &id : added) {
-        idsChanged |= m_prewarmingFolderIds.remove(id);
-        progressChanged |= m_prewarmingProgressByFolder.remove(id) > 0;
-    }
-    if (idsChanged)
-        emit prewarmingFolderIdsChanged();
-    if (progressChanged)
-        emit prewarmingProgressByFolderChanged();
-    quickScanAddedFolderIds.clear();
+    m_folderStates.setIsBulkAddingMonitoringFolders(false);
+    m_folderStates.stopPrewarmingFolders(added);
+    m_addedFolderIds.clear();
     setIsQuickScanActive(false);
+}
+
+void Page1QuickScan::handleRegistrationsEnded(qsizetype registeredCount)
+{
+    // Only while the scan still shows as running: a stop has set its own
+    // state.
+    if (!m_isQuickScanActive)
+        return;
+    setQuickScanMessage(
+        UiText::fromKey(QStringLiteral("quick_scan_libraries_added %lld"), {qint64(registeredCount)}).text());
+    setIsQuickScanActive(false);
+    m_addedFolderIds.clear();
 }
 
 } // namespace rc

@@ -1,12 +1,19 @@
-#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/Page1Relinks.h"
 
+#include "core/Clock.h"
 #include "core/Log.h"
 #include "core/PathNormalizer.h"
+#include "core/TaskSlot.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "crossindex/CrossStoreDirtyQueue.h"
 #include "model/FileLocation.h"
 #include "model/Page2EventBus.h"
+#include "pages/libraries/FileContentModificationDate.h"
+#include "pages/libraries/LinkFollowUpRecord.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1RecordAnnouncements.h"
 #include "pages/libraries/Page1RecordTexts.h"
+#include "pages/libraries/Page1ShownLibrary.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/FCPLibraryStorageManager.h"
 #include "storage/Page1EventBus.h"
@@ -15,6 +22,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -51,78 +59,25 @@ QStringList folderURLsOf(const QList<AffectedFolder> &folders)
 
 } // namespace
 
+Page1Relinks::Page1Relinks(Services services, Page1ShownLibrary &shownLibrary, Page1LinkMarks &linkMarks,
+                           QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_shownLibrary(shownLibrary), m_linkMarks(linkMarks)
+{
+}
+
+void Page1Relinks::cancelTasks()
+{
+    cancelTask(m_refreshRelinkTask);
+}
+
 // ---- shared steps --------------------------------------------------------------------------
 
-void markLibraryForSync(CrossStoreDirtyQueue &dirtyQueue, const QString &libraryPath)
-{
-    dirtyQueue.mark(CrossStoreDirtyQueue::Kind::library, libraryPath, CrossStoreDirtyQueue::Op::sync);
-    dirtyQueue.notifyDirty();
-}
-
-void announceStoredRecord(FCPLibraryStorageManager &store, CrossStoreDirtyQueue &dirtyQueue, Page1EventBus &eventBus,
-                          const QString &libraryPath, const StoredLibraryData &record)
-{
-    store.saveLibraryData(libraryPath, record);
-    markLibraryForSync(dirtyQueue, libraryPath);
-    emit eventBus.storageUpdated(StorageUpdateEvent{libraryPath, record, StorageUpdateSource::page1Auto});
-}
-
-void Page1ViewModel::announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record)
+void Page1Relinks::announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record)
 {
     announceStoredRecord(m_services.libraryStore, m_services.dirtyQueue, m_services.eventBus, libraryPath, record);
 }
 
-qint64 Page1ViewModel::countValidLinks(const QList<FCPMediaFile> &links, const QSet<QUuid> &broken,
-                                       const QSet<QUuid> &unmounted)
-{
-    return std::count_if(links.cbegin(), links.cend(), [&](const FCPMediaFile &link) {
-        return !broken.contains(link.id) && !unmounted.contains(link.id);
-    });
-}
-
-StoredLibraryData Page1ViewModel::linkFollowUpRecord(const std::optional<StoredLibraryData> &base,
-                                                     const FCPLibraryInfo &library, const QDateTime &modified,
-                                                     const QDateTime &now, const QList<FCPMediaFile> &originals,
-                                                     const QList<FCPMediaFile> &links,
-                                                     const QHash<QUuid, LinkResolutionState> &states,
-                                                     const QSet<QUuid> &broken, const QSet<QUuid> &unmounted,
-                                                     const QHash<QUuid, QString> &names)
-{
-    StoredLibraryData record;
-    record.version = StoredLibraryData::kCurrentVersion;
-    record.info = library;
-    record.libraryModificationDate = modified;
-    record.storedAt = now;
-    record.originalFiles = originals;
-    record.symbolicLinkFiles = links;
-    record.validSymlinkCount = countValidLinks(links, broken, unmounted);
-    record.resolutionSummary = LibrarySymlinkResolution::tally(states);
-    record.brokenSymlinkIds = page1::uuidTexts(broken);
-    record.unmountedVolumeSymlinkIds = page1::uuidTexts(unmounted);
-    record.unmountedVolumeNames = page1::uuidKeyed(names);
-    if (base) {
-        record.locationsByFileId = base->locationsByFileId;
-        record.originalFingerprintByFileId = base->originalFingerprintByFileId;
-        record.fileExistenceMap = base->fileExistenceMap;
-        record.enrichmentVersion = base->enrichmentVersion;
-        record.nleType = base->nleType;
-    } else {
-        record.enrichmentVersion = 1;
-        record.nleType = NLEType::finalCutPro;
-    }
-    return record;
-}
-
-void Page1ViewModel::publishLinkMarks(QSet<QUuid> broken, QSet<QUuid> unmounted, QHash<QUuid, QString> names)
-{
-    const qint64 valid = countValidLinks(m_symlinkedFiles, broken, unmounted);
-    setBrokenSymlinkIds(std::move(broken));
-    setUnmountedVolumeSymlinkIds(std::move(unmounted));
-    setUnmountedVolumeNames(std::move(names));
-    setValidSymlinkCount(valid);
-}
-
-void Page1ViewModel::sendInvalidatedFolders(const QStringList &first, const QStringList &second)
+void Page1Relinks::sendInvalidatedFolders(const QStringList &first, const QStringList &second)
 {
     QStringList joined = first + second;
     joined.removeDuplicates();
@@ -130,7 +85,7 @@ void Page1ViewModel::sendInvalidatedFolders(const QStringList &first, const QStr
         emit m_services.page2Events.foldersInvalidated(joined);
 }
 
-QCoro::Task<QStringList> Page1ViewModel::syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,
+QCoro::Task<QStringList> Page1Relinks::syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,
                                                           const std::optional<StoredLibraryData> &old,
                                                           QStringList paths)
 {
@@ -143,20 +98,20 @@ QCoro::Task<QStringList> Page1ViewModel::syncAddedFilesOf(const QString &library
 
 // ---- the whole library after the window closed ---------------------------------------------
 
-void Page1ViewModel::refreshAfterRelink()
+void Page1Relinks::refreshAfterRelink()
 {
-    if (!m_selectedLibrary)
+    if (!m_shownLibrary.selectedLibrary())
         return;
     const CancellationToken task;
     replaceTask(m_refreshRelinkTask, task);
-    runRefreshAfterRelink(task, *m_selectedLibrary); // detached; its token is m_refreshRelinkTask
+    runRefreshAfterRelink(task, *m_shownLibrary.selectedLibrary()); // detached; its token is m_refreshRelinkTask
 }
 
-QCoro::Task<> Page1ViewModel::runRefreshAfterRelink(CancellationToken task, FCPLibraryInfo library)
+QCoro::Task<> Page1Relinks::runRefreshAfterRelink(CancellationToken task, FCPLibraryInfo library)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1Relinks> self(this);
     const QString path = library.url;
-    const QList<FCPMediaFile> links = m_symlinkedFiles;
+    const QList<FCPMediaFile> links = m_shownLibrary.symlinkedFiles();
     if (links.isEmpty())
         co_return;
     QFuture<SymlinkEnrichmentResult> resolving = resolveOnPool(links, path);
@@ -164,18 +119,19 @@ QCoro::Task<> Page1ViewModel::runRefreshAfterRelink(CancellationToken task, FCPL
     if (!self || task.isCancelled())
         co_return;
     const QHash<QUuid, LinkResolutionState> &states = resolved.resolution.stateById;
-    self->applySymlinkedFiles(resolved.hydratedFiles);
-    self->publishLinkMarks(LibrarySymlinkResolution::brokenLinkIds(states),
+    self->m_shownLibrary.applySymlinkedFiles(resolved.hydratedFiles);
+    self->m_linkMarks.publishLinkMarks(LibrarySymlinkResolution::brokenLinkIds(states),
                            LibrarySymlinkResolution::unmountedLinkIds(states), resolved.resolution.unmountedVolumeNames);
     QFuture<QDateTime> reading =
-        QtConcurrent::run(&self->m_utilityPool, [path] { return fileContentModificationDate(path); });
+        QtConcurrent::run(&self->m_services.utilityPool, [path] { return fileContentModificationDate(path); });
     const QDateTime modified = co_await reading;
     if (!self || task.isCancelled())
         co_return;
     const std::optional<StoredLibraryData> old = self->m_services.libraryStore.libraryData(path);
-    const StoredLibraryData record = linkFollowUpRecord(
-        old, library, modified, self->m_services.clock.now(), self->m_originalFiles, resolved.hydratedFiles, states,
-        self->m_brokenSymlinkIds, self->m_unmountedVolumeSymlinkIds, self->m_unmountedVolumeNames);
+    const StoredLibraryData record =
+        linkFollowUpRecord(old, library, modified, self->m_services.clock.now(), self->m_shownLibrary.originalFiles(),
+                           resolved.hydratedFiles, states, self->m_linkMarks.brokenSymlinkIds(),
+                           self->m_linkMarks.unmountedVolumeSymlinkIds(), self->m_linkMarks.unmountedVolumeNames());
     self->announceLibraryRecord(path, record);
 
     // The record is saved: the index and the folder analyses follow it to
@@ -204,10 +160,10 @@ QCoro::Task<> Page1ViewModel::runRefreshAfterRelink(CancellationToken task, FCPL
 
 // ---- the relinked links the window reported ------------------------------------------------
 
-void Page1ViewModel::applyRelinkResults(QSet<QUuid> relinkedIds, QHash<QUuid, QString> newTargets,
+void Page1Relinks::applyRelinkResults(QSet<QUuid> relinkedIds, QHash<QUuid, QString> newTargets,
                                         std::function<void()> completion)
 {
-    if (!m_selectedLibrary || relinkedIds.isEmpty()) {
+    if (!m_shownLibrary.selectedLibrary() || relinkedIds.isEmpty()) {
         if (completion)
             completion();
         return;
@@ -215,17 +171,17 @@ void Page1ViewModel::applyRelinkResults(QSet<QUuid> relinkedIds, QHash<QUuid, QS
     const CancellationToken task;
     replaceTask(m_refreshRelinkTask, task);
     runRelinkResults(task, std::move(relinkedIds), std::move(newTargets), std::move(completion),
-                     *m_selectedLibrary); // detached; its token is m_refreshRelinkTask
+                     *m_shownLibrary.selectedLibrary()); // detached; its token is m_refreshRelinkTask
 }
 
-QCoro::Task<> Page1ViewModel::runRelinkResults(CancellationToken task, QSet<QUuid> relinkedIds,
+QCoro::Task<> Page1Relinks::runRelinkResults(CancellationToken task, QSet<QUuid> relinkedIds,
                                                QHash<QUuid, QString> newTargets, std::function<void()> completion,
                                                FCPLibraryInfo library)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1Relinks> self(this);
     const QString path = library.url;
     QList<FCPMediaFile> relinked;
-    for (const FCPMediaFile &link : std::as_const(m_symlinkedFiles)) {
+    for (const FCPMediaFile &link : std::as_const(m_shownLibrary.symlinkedFiles())) {
         if (relinkedIds.contains(link.id))
             relinked.append(link);
     }
@@ -241,14 +197,13 @@ QCoro::Task<> Page1ViewModel::runRelinkResults(CancellationToken task, QSet<QUui
     if (!self || task.isCancelled())
         co_return;
     QFuture<QDateTime> reading =
-        QtConcurrent::run(&self->m_utilityPool, [path] { return fileContentModificationDate(path); });
+        QtConcurrent::run(&self->m_services.utilityPool, [path] { return fileContentModificationDate(path); });
     const QDateTime modified = co_await reading;
     if (!self || task.isCancelled())
         co_return;
-    const RelinkMerge merge =
-        self->mergeRelinkedLinks(resolved.hydratedFiles, resolved.resolution.stateById,
-                                 resolved.resolution.unmountedVolumeNames, relinkedIds, self->m_originalFiles, path,
-                                 library, modified);
+    const RelinkMerge merge = self->mergeRelinkedLinks(resolved.hydratedFiles, resolved.resolution.stateById,
+                                                       resolved.resolution.unmountedVolumeNames, relinkedIds,
+                                                       self->m_shownLibrary.originalFiles(), path, library, modified);
 
     // Saved: the index, the folder analyses and their invalidation run to
     // their end whatever comes; a later report redoes them after.
@@ -282,31 +237,31 @@ QCoro::Task<> Page1ViewModel::runRelinkResults(CancellationToken task, QSet<QUui
     emit self->relinkFollowUpFinished();
 }
 
-void Page1ViewModel::markRelinkedLinksResolved(const QSet<QUuid> &relinkedIds, const QString &libraryURL,
+void Page1Relinks::markRelinkedLinksResolved(const QSet<QUuid> &relinkedIds, const QString &libraryURL,
                                                const std::function<void()> &completion)
 {
-    QSet<QUuid> broken = m_brokenSymlinkIds;
-    QSet<QUuid> unmounted = m_unmountedVolumeSymlinkIds;
-    QHash<QUuid, QString> names = m_unmountedVolumeNames;
+    QSet<QUuid> broken = m_linkMarks.brokenSymlinkIds();
+    QSet<QUuid> unmounted = m_linkMarks.unmountedVolumeSymlinkIds();
+    QHash<QUuid, QString> names = m_linkMarks.unmountedVolumeNames();
     for (const QUuid &id : relinkedIds) {
         broken.remove(id);
         unmounted.remove(id);
         names.remove(id);
     }
-    publishLinkMarks(std::move(broken), std::move(unmounted), std::move(names));
+    m_linkMarks.publishLinkMarks(std::move(broken), std::move(unmounted), std::move(names));
     if (std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(libraryURL)) {
         record->version = StoredLibraryData::kCurrentVersion;
-        record->validSymlinkCount = m_validSymlinkCount;
-        record->brokenSymlinkIds = page1::uuidTexts(m_brokenSymlinkIds);
-        record->unmountedVolumeSymlinkIds = page1::uuidTexts(m_unmountedVolumeSymlinkIds);
-        record->unmountedVolumeNames = page1::uuidKeyed(m_unmountedVolumeNames);
+        record->validSymlinkCount = m_linkMarks.validSymlinkCount();
+        record->brokenSymlinkIds = page1::uuidTexts(m_linkMarks.brokenSymlinkIds());
+        record->unmountedVolumeSymlinkIds = page1::uuidTexts(m_linkMarks.unmountedVolumeSymlinkIds());
+        record->unmountedVolumeNames = page1::uuidKeyed(m_linkMarks.unmountedVolumeNames());
         announceLibraryRecord(libraryURL, *record);
     }
     if (completion)
         completion();
 }
 
-Page1ViewModel::RelinkMerge Page1ViewModel::mergeRelinkedLinks(
+Page1Relinks::RelinkMerge Page1Relinks::mergeRelinkedLinks(
     const QList<FCPMediaFile> &hydratedFiles, const QHash<QUuid, LinkResolutionState> &stateById,
     const QHash<QUuid, QString> &unmountedNames, const QSet<QUuid> &relinkedIds,
     const QList<FCPMediaFile> &originalFiles, const QString &libraryURL, const FCPLibraryInfo &library,
@@ -315,16 +270,16 @@ Page1ViewModel::RelinkMerge Page1ViewModel::mergeRelinkedLinks(
     QHash<QUuid, FCPMediaFile> byId;
     for (const FCPMediaFile &file : hydratedFiles)
         byId.insert(file.id, file);
-    QList<FCPMediaFile> links = m_symlinkedFiles;
+    QList<FCPMediaFile> links = m_shownLibrary.symlinkedFiles();
     for (FCPMediaFile &link : links) {
         if (const auto it = byId.constFind(link.id); it != byId.cend())
             link = *it;
     }
-    applySymlinkedFiles(links);
+    m_shownLibrary.applySymlinkedFiles(links);
 
-    QSet<QUuid> broken = m_brokenSymlinkIds;
-    QSet<QUuid> unmounted = m_unmountedVolumeSymlinkIds;
-    QHash<QUuid, QString> names = m_unmountedVolumeNames;
+    QSet<QUuid> broken = m_linkMarks.brokenSymlinkIds();
+    QSet<QUuid> unmounted = m_linkMarks.unmountedVolumeSymlinkIds();
+    QHash<QUuid, QString> names = m_linkMarks.unmountedVolumeNames();
     for (const QUuid &id : relinkedIds) {
         broken.remove(id);
         unmounted.remove(id);
@@ -333,7 +288,7 @@ Page1ViewModel::RelinkMerge Page1ViewModel::mergeRelinkedLinks(
     broken.unite(LibrarySymlinkResolution::brokenLinkIds(stateById));
     unmounted.unite(LibrarySymlinkResolution::unmountedLinkIds(stateById));
     names.insert(unmountedNames);
-    publishLinkMarks(broken, unmounted, names);
+    m_linkMarks.publishLinkMarks(broken, unmounted, names);
 
     const std::optional<StoredLibraryData> old = m_services.libraryStore.libraryData(libraryURL);
     const StoredLibraryData record =
@@ -345,13 +300,31 @@ Page1ViewModel::RelinkMerge Page1ViewModel::mergeRelinkedLinks(
 
 // ---- externalized originals ----------------------------------------------------------------
 
-QCoro::Task<> Page1ViewModel::applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
+void Page1Relinks::applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
+                                          std::function<void()> completion)
+{
+    if (!m_shownLibrary.selectedLibrary() || externalizedIds.isEmpty()) {
+        if (completion)
+            completion();
+        return;
+    }
+    const QString url = m_shownLibrary.selectedLibrary()->url;
+    const FCPLibraryInfo library = *m_shownLibrary.selectedLibrary();
+    QMetaObject::invokeMethod(
+        this,
+        [this, externalizedIds, newTargets, completion, url, library] {
+            applyExternalizedOriginals(externalizedIds, newTargets, completion, url, library); // detached
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> Page1Relinks::applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
                                                          std::function<void()> completion, QString libraryURL,
                                                          FCPLibraryInfo library)
 {
-    QPointer<Page1ViewModel> self(this);
+    QPointer<Page1Relinks> self(this);
     QList<FCPMediaFile> moved;
-    for (const FCPMediaFile &file : std::as_const(m_originalFiles)) {
+    for (const FCPMediaFile &file : std::as_const(m_shownLibrary.originalFiles())) {
         if (externalizedIds.contains(file.id))
             moved.append(file);
     }
@@ -382,40 +355,41 @@ QCoro::Task<> Page1ViewModel::applyExternalizedOriginals(QSet<QUuid> externalize
         co_return;
     // From here on it runs to its end: its task is not kept.
     QList<FCPMediaFile> originals;
-    for (const FCPMediaFile &file : std::as_const(self->m_originalFiles)) {
+    for (const FCPMediaFile &file : std::as_const(self->m_shownLibrary.originalFiles())) {
         if (!externalizedIds.contains(file.id))
             originals.append(file);
     }
-    self->applyOriginalFiles(originals);
+    self->m_shownLibrary.applyOriginalFiles(originals);
     // A page repainted from a record written meanwhile may list the file as
     // a link already: it is listed once, as the link just classified.
     QList<FCPMediaFile> links;
-    links.reserve(self->m_symlinkedFiles.size() + resolved.hydratedFiles.size());
-    for (const FCPMediaFile &link : std::as_const(self->m_symlinkedFiles)) {
+    links.reserve(self->m_shownLibrary.symlinkedFiles().size() + resolved.hydratedFiles.size());
+    for (const FCPMediaFile &link : std::as_const(self->m_shownLibrary.symlinkedFiles())) {
         if (!externalizedIds.contains(link.id))
             links.append(link);
     }
-    self->applySymlinkedFiles(links + resolved.hydratedFiles);
+    self->m_shownLibrary.applySymlinkedFiles(links + resolved.hydratedFiles);
     const QHash<QUuid, LinkResolutionState> &states = resolved.resolution.stateById;
-    QSet<QUuid> broken = self->m_brokenSymlinkIds;
-    QSet<QUuid> unmounted = self->m_unmountedVolumeSymlinkIds;
-    QHash<QUuid, QString> names = self->m_unmountedVolumeNames;
+    QSet<QUuid> broken = self->m_linkMarks.brokenSymlinkIds();
+    QSet<QUuid> unmounted = self->m_linkMarks.unmountedVolumeSymlinkIds();
+    QHash<QUuid, QString> names = self->m_linkMarks.unmountedVolumeNames();
     broken.unite(LibrarySymlinkResolution::brokenLinkIds(states));
     unmounted.unite(LibrarySymlinkResolution::unmountedLinkIds(states));
     names.insert(resolved.resolution.unmountedVolumeNames);
-    self->publishLinkMarks(broken, unmounted, names);
+    self->m_linkMarks.publishLinkMarks(broken, unmounted, names);
     if (completion)
         completion();
 
-    QFuture<QDateTime> reading =
-        QtConcurrent::run(&self->m_utilityPool, [libraryURL] { return fileContentModificationDate(libraryURL); });
+    QFuture<QDateTime> reading = QtConcurrent::run(&self->m_services.utilityPool,
+                                                   [libraryURL] { return fileContentModificationDate(libraryURL); });
     const QDateTime modified = co_await reading;
     if (!self)
         co_return;
     const std::optional<StoredLibraryData> old = self->m_services.libraryStore.libraryData(libraryURL);
-    const StoredLibraryData record = linkFollowUpRecord(
-        old, library, modified, self->m_services.clock.now(), self->m_originalFiles, self->m_symlinkedFiles,
-        states, self->m_brokenSymlinkIds, self->m_unmountedVolumeSymlinkIds, self->m_unmountedVolumeNames);
+    const StoredLibraryData record =
+        linkFollowUpRecord(old, library, modified, self->m_services.clock.now(), self->m_shownLibrary.originalFiles(),
+                           self->m_shownLibrary.symlinkedFiles(), states, self->m_linkMarks.brokenSymlinkIds(),
+                           self->m_linkMarks.unmountedVolumeSymlinkIds(), self->m_linkMarks.unmountedVolumeNames());
     self->announceLibraryRecord(libraryURL, record);
 
     CrossAnalysisService *cross = &self->m_services.crossAnalysis;

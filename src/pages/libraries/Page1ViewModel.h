@@ -1,87 +1,88 @@
 #pragma once
 
 #include "appservices/AnalyticsEvent.h"
-#include "appservices/KeyboardListNavigator.h"
-#include "appservices/KeyboardSectionRoutable.h"
-#include "core/CancellationToken.h"
-#include "core/Clock.h"
-#include "core/Debouncer.h"
-#include "fileops/SymlinkSizeLoader.h"
+#include "appservices/KeyboardSectionRelay.h"
 #include "library/FCPQuickScanService.h"
-#include "model/MonitoredFolder.h"
-#include "model/FCPLibraryInfo.h"
-#include "model/FCPMediaFile.h"
-#include "model/FileIdentity.h"
 #include "model/FolderAnalysisResult.h"
-#include "model/MediaFilter.h"
 #include "model/MediaFolder.h"
-#include "model/Page3PreprocessSnapshot.h"
-#include "pages/libraries/MediaFileSort.h"
+#include "pages/libraries/LinkFollowUpRecord.h"
+#include "pages/libraries/Page1AddFolders.h"
+#include "pages/libraries/Page1AnalysisRuns.h"
+#include "pages/libraries/Page1AutoLoad.h"
+#include "pages/libraries/Page1Enrichment.h"
+#include "pages/libraries/Page1FileSelection.h"
+#include "pages/libraries/Page1FolderStates.h"
+#include "pages/libraries/Page1Keyboard.h"
+#include "pages/libraries/Page1LibraryCaches.h"
+#include "pages/libraries/Page1LibrarySelection.h"
+#include "pages/libraries/Page1LinkChecks.h"
+#include "pages/libraries/Page1LinkMarks.h"
+#include "pages/libraries/Page1ManageMedia.h"
+#include "pages/libraries/Page1QuickScan.h"
+#include "pages/libraries/Page1RecordAnnouncements.h"
+#include "pages/libraries/Page1Relinks.h"
+#include "pages/libraries/Page1RenderCache.h"
+#include "pages/libraries/Page1ShownLibrary.h"
+#include "pages/libraries/Page1StorageUpdates.h"
 #include "pages/libraries/Page1Types.h"
-#include "pages/libraries/StaleLocationPrune.h"
-#include "relink/RelinkModes.h"
-#include "storage/StorageUpdateEvent.h"
+#include "pages/libraries/Page1VolumeEvents.h"
 #include "storage/StoredLibraryData.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
-#include <QFuture>
+#include <QStringList>
 #include <QThreadPool>
-#include <QUuid>
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace rc {
 
 class AnalysisTaskManager;
 class AppPreferences;
-class FirstPaintGate;
 class AutoRelinkSnapshotStorageManager;
-class AutoRelinkViewModel;
+class Clock;
 class CrossAnalysisService;
 class CrossStoreDirtyQueue;
 class FCPLibraryStorageManager;
 class FCPLibraryWatcher;
 class FileDuplicationTracker;
+class FirstPaintGate;
 class GlobalFileMetadataCache;
 class MonitoredFoldersManager;
 class Page1EventBus;
 class Page2EventBus;
 class Page3SnapshotStorageManager;
+class SymlinkSizeLoader;
 
-// Saves the record, queues its cross-store sync and sends it as page1Auto.
-void announceStoredRecord(FCPLibraryStorageManager &store, CrossStoreDirtyQueue &dirtyQueue, Page1EventBus &eventBus,
-                          const QString &libraryPath, const StoredLibraryData &record);
-void markLibraryForSync(CrossStoreDirtyQueue &dirtyQueue, const QString &libraryPath);
-
-// The model of page 1, the libraries page: the monitored folders' libraries
-// and their analysis states, the shown library with its original media and
-// links (filtered and sorted), the links' marks, the keyboard focus of the
-// page's three lists, and the background work that keeps all of it in step
-// with the stores. No widgets; the page 1 views read its published
-// properties (a getter and a ...Changed signal each) and call its operations.
+// The model of page 1, the libraries page, composed of its parts: the shown
+// library and its lists, the links' marks, the chosen files, the keyboard,
+// the monitored folders' libraries, and the work that keeps them in step
+// with the stores (the choice of a library, the automatic load of the last
+// one, adding folders and the drive search, the analysis runs, the deferred
+// enrichment, the link checks and the relink follow-ups). No widgets; the
+// page 1 views read the parts' published properties (a getter and a
+// ...Changed signal each) and call their operations.
 //
-// A QObject of the GUI thread: every field is read and written there. Work
-// on files runs on the global pool ("user-initiated") or on the model's own
-// low-priority pool ("utility") over copies, and its result comes back to the
-// GUI thread, where it is dropped when the library or selection it was made
-// for is no longer the shown one. Coroutines started here hold the model
-// through a QPointer and end without effect once it is gone.
-class Page1ViewModel : public QObject, public KeyboardSectionRoutable
+// A QObject of the GUI thread, as every part is: every field is read and
+// written there. Work on files runs on the global pool ("user-initiated")
+// or on the page's own low-priority pool ("utility") over copies, and its
+// result comes back to the GUI thread, where it is dropped when the library
+// or selection it was made for is no longer the shown one. Coroutines hold
+// their part through a QPointer and end without effect once it is gone.
+// The parts are made in the order they depend on each other; a part lower
+// in it tells a higher one by a signal.
+class Page1ViewModel : public QObject, public KeyboardSectionRelay
 {
     Q_OBJECT
 public:
     // The collaborators, all living at least as long as the model. The
     // process's come from wiring's applicationPageModels(); tests build
-    // their own.
+    // their own. Each part takes its slice of them.
     struct Services {
         Clock &clock;
         Page1EventBus &eventBus;
@@ -131,556 +132,63 @@ public:
         std::function<void()> refreshUsageFromIndex;
     };
 
-    // Libraries already known for a folder about to be registered, by the
-    // folder's standardized path.
-    using KnownLibraries = std::optional<QHash<QString, QStringList>>;
-
-    // The handle of an add operation: its cancellation and its end.
-    struct AddOperation {
-        CancellationToken token;
-        QFuture<void> finished;
-    };
-
-    // The shared state of one analysis run over libraries of new folders.
-    struct AnalysisRun {
-        QList<std::pair<QUuid, QString>> libraries; // folder id, library URL
-        QSet<QString> linkTargetPaths;
-        QList<std::pair<QString, StoredLibraryData>> analyzedRecords;
-        std::optional<QString> pendingSelectionURL;
-        QHash<QUuid, int> completedByFolder;
-        int completionIncrement = 1;
-        QHash<QUuid, int> librariesPerFolder;
-    };
-
-    // One analysed library of a run; no record when the analysis failed.
-    struct LibraryRunOutcome {
-        QUuid folderId;
-        QString libraryURL;
-        std::optional<StoredLibraryData> cachedData;
-        QSet<QString> targetPaths;
-    };
-
-    // One file of a library as the duplicate check locates it.
-    struct DuplicationCandidate {
-        QString url;
-        bool isSymlink = false;
-        QString name;
-        qint64 sizeBytes = 0;
-    };
-
-    static constexpr std::chrono::milliseconds kLibrarySettle{300};
-    static constexpr std::chrono::milliseconds kMediaSettle{200};
-    static constexpr std::chrono::milliseconds kEventThrottle{500};
-    static constexpr int kConcurrentFolderLoads = 3;
-    static constexpr qint64 kEnrichmentVersion = 6;
-    static constexpr int kConcurrentLibraryAnalyses = 3;
-    static constexpr std::chrono::milliseconds kAutoSelectDelay{500};
-
     explicit Page1ViewModel(Services services, QObject *parent = nullptr);
     ~Page1ViewModel() override;
     Q_DISABLE_COPY(Page1ViewModel)
 
-    // ---- published: the shown library and its media lists ----
-    const std::optional<FCPLibraryInfo> &selectedLibrary() const { return m_selectedLibrary; }
-    const std::optional<QString> &selectedFileURL() const { return m_selectedFileURL; }
-    const QList<FCPMediaFile> &originalFiles() const { return m_originalFiles; }
-    const QList<FCPMediaFile> &symlinkedFiles() const { return m_symlinkedFiles; }
-    const std::optional<FCPMediaFile> &selectedMediaFile() const { return m_selectedMediaFile; }
-    const QSet<QUuid> &selectedSymlinkFileIds() const { return m_selectedSymlinkFileIds; }
-    bool isLoadingOriginals() const { return m_isLoadingOriginals; }
-    bool isLoadingSymlinks() const { return m_isLoadingSymlinks; }
-    const MediaFilter &mediaFilter() const { return m_mediaFilter; }
-    std::optional<qint64> validSymlinkCount() const { return m_validSymlinkCount; }
-    bool togglePlayback() const { return m_togglePlayback; }
-    bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
-    const QList<FCPMediaFile> &filteredOriginalFiles() const { return m_filteredOriginalFiles; }
-    const QList<FCPMediaFile> &filteredSymlinkedFiles() const { return m_filteredSymlinkedFiles; }
-    const QHash<QUuid, QString> &symlinkDisplayPathMap() const { return m_symlinkDisplayPathMap; }
-    // ---- published: the links' marks ----
-    const QSet<QUuid> &brokenSymlinkIds() const { return m_brokenSymlinkIds; }
-    const QSet<QUuid> &unmountedVolumeSymlinkIds() const { return m_unmountedVolumeSymlinkIds; }
-    const QHash<QUuid, QString> &unmountedVolumeNames() const { return m_unmountedVolumeNames; }
-    bool isCheckingBrokenSymlinks() const { return m_isCheckingBrokenSymlinks; }
-    const QSet<QUuid> &missingFileIds() const { return m_missingFileIds; }
-    const QSet<QString> &missingLibraryPaths() const { return m_missingLibraryPaths; }
-    // ---- published: manage-media window, focus ----
-    bool showAutoRelinkSheet() const { return m_showAutoRelinkSheet; }
-    FocusSection activeKeyboardSection() const { return m_activeKeyboardSection; }
-    // ---- published: the monitored folders' libraries ----
-    const QHash<QUuid, QList<QString>> &folderFileLists() const { return m_folderFileLists; }
-    const QHash<QUuid, QHash<QString, LibraryAnalysisState>> &folderAnalysisStates() const
-    {
-        return m_folderAnalysisStates;
-    }
-    const QHash<QUuid, QHash<QString, StoredLibraryData>> &folderStorageData() const { return m_folderStorageData; }
-    const QSet<QUuid> &prewarmingFolderIds() const { return m_prewarmingFolderIds; }
-    const QHash<QUuid, double> &prewarmingProgressByFolder() const { return m_prewarmingProgressByFolder; }
-    const QHash<QString, double> &prewarmingProgressByLibrary() const { return m_prewarmingProgressByLibrary; }
-    bool isBulkAddingMonitoringFolders() const { return m_isBulkAddingMonitoringFolders; }
-    const QList<QString> &cachedAllReadyLibraryFiles() const { return m_cachedAllReadyLibraryFiles; }
-    // ---- published: quick scan ----
-    bool isQuickScanActive() const { return m_isQuickScanActive; }
-    bool showQuickScanCancelAlert() const { return m_showQuickScanCancelAlert; }
-    const std::optional<QString> &quickScanMessage() const { return m_quickScanMessage; }
+    Page1ShownLibrary &shownLibrary() { return m_shownLibrary; }
+    const Page1ShownLibrary &shownLibrary() const { return m_shownLibrary; }
+    Page1LinkMarks &linkMarks() { return m_linkMarks; }
+    const Page1LinkMarks &linkMarks() const { return m_linkMarks; }
+    Page1FileSelection &fileSelection() { return m_fileSelection; }
+    const Page1FileSelection &fileSelection() const { return m_fileSelection; }
+    Page1ManageMedia &manageMedia() { return m_manageMedia; }
+    const Page1ManageMedia &manageMedia() const { return m_manageMedia; }
+    Page1Enrichment &enrichment() { return m_enrichment; }
+    Page1LibraryCaches &libraryCaches() { return m_libraryCaches; }
+    Page1FolderStates &folderStates() { return m_folderStates; }
+    const Page1FolderStates &folderStates() const { return m_folderStates; }
+    Page1StorageUpdates &storageUpdates() { return m_storageUpdates; }
+    Page1Keyboard &keyboard() { return m_keyboard; }
+    const Page1Keyboard &keyboard() const { return m_keyboard; }
+    Page1LinkChecks &linkChecks() { return m_linkChecks; }
+    Page1VolumeEvents &volumeEvents() { return m_volumeEvents; }
+    Page1Relinks &relinks() { return m_relinks; }
+    Page1AnalysisRuns &analysisRuns() { return m_analysisRuns; }
+    Page1AddFolders &addFolders() { return m_addFolders; }
+    Page1QuickScan &quickScan() { return m_quickScan; }
+    Page1LibrarySelection &librarySelection() { return m_librarySelection; }
+    Page1AutoLoad &autoLoad() { return m_autoLoad; }
+    Page1RenderCache &renderCache() { return m_renderCache; }
 
-    // Setters of the published fields that the views and the other half write.
-    void setSelectedLibrary(std::optional<FCPLibraryInfo> value);
-    void setSelectedFileURL(std::optional<QString> value);
-    void setSelectedMediaFile(std::optional<FCPMediaFile> value);
-    void setSelectedSymlinkFileIds(QSet<QUuid> value);
-    void setIsLoadingOriginals(bool value);
-    void setIsLoadingSymlinks(bool value);
-    // Every assignment refilters both lists.
-    void setMediaFilter(MediaFilter value);
-    void setValidSymlinkCount(std::optional<qint64> value);
-    void setRequestFullScreenToggle(bool value);
-    void setBrokenSymlinkIds(QSet<QUuid> value);
-    void setUnmountedVolumeSymlinkIds(QSet<QUuid> value);
-    void setUnmountedVolumeNames(QHash<QUuid, QString> value);
-    void setIsCheckingBrokenSymlinks(bool value);
-    void setMissingFileIds(QSet<QUuid> value);
-    void setMissingLibraryPaths(QSet<QString> value);
-    void setShowAutoRelinkSheet(bool value);
-    void setActiveKeyboardSection(FocusSection value);
-    void setFolderFileLists(QHash<QUuid, QList<QString>> value);
-    void setFolderAnalysisStates(QHash<QUuid, QHash<QString, LibraryAnalysisState>> value);
-    void setFolderStorageData(QHash<QUuid, QHash<QString, StoredLibraryData>> value);
-    void setPrewarmingFolderIds(QSet<QUuid> value);
-    void setPrewarmingProgressByLibrary(QHash<QString, double> value);
-    void setIsBulkAddingMonitoringFolders(bool value);
-    void setIsQuickScanActive(bool value);
-    void setShowQuickScanCancelAlert(bool value);
-    void setQuickScanMessage(std::optional<QString> value);
-
-    // ---- plain state ----
-    const std::optional<QString> &autoRelinkCachedLibraryPath() const { return m_autoRelinkCachedLibraryPath; }
-    void clearAutoRelinkCachedLibraryPath() { m_autoRelinkCachedLibraryPath.reset(); }
-    const MediaFilter &autoRelinkCachedMediaFilter() const { return m_autoRelinkCachedMediaFilter; }
-    AutoRelinkViewModel *autoRelinkViewModel() const { return m_manageMedia.viewModel.get(); }
-    const std::optional<QString> &lastHandledLibraryPath() const { return m_lastHandledLibraryPath; }
-    void setLastHandledLibraryPath(std::optional<QString> path) { m_lastHandledLibraryPath = std::move(path); }
-    const std::optional<QUuid> &mediaSelectionToken() const { return m_mediaSelectionToken; }
-    const std::optional<QUuid> &librarySelectionToken() const { return m_librarySelectionToken; }
-    QList<DeferredEnrichment> pendingEnrichments;
-    QSet<FileIdentity> pendingPruneIdentities;
-    QSet<QUuid> pendingRefreshFolderIds;
-    bool isDrainingEnrichments = false;
-    int bulkAddBatchCount = 0;
-    QList<QUuid> quickScanAddedFolderIds;
-
-    KeyboardListNavigator<QString> &libraryNavigator() { return m_libraryNavigator; }
-    KeyboardListNavigator<QUuid> &originalMediaNavigator() { return m_originalMediaNavigator; }
-    KeyboardListNavigator<QUuid> &symlinkMediaNavigator() { return m_symlinkMediaNavigator; }
-    KeyboardListNavigator<QUuid> *activeMediaNavigator() const { return m_activeMediaNavigator; }
-
-    // ---- KeyboardSectionRoutable ----
-    bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
-    bool handleSpaceKey() override;
-    bool hasFullScreenCandidate() const override { return m_selectedMediaFile.has_value(); }
-    void toggleFullScreenRequest() override { setRequestFullScreenToggle(!m_requestFullScreenToggle); }
-    QList<SettlingNavigator *> settlingNavigators() const override;
-
-    // ---- lists, filter, derived state ----
-    void applyOriginalFiles(QList<FCPMediaFile> files);
-    void applySymlinkedFiles(QList<FCPMediaFile> files);
-    void refreshFilteredFiles();
-    QList<FCPMediaFile> filteredMediaFiles(const QList<FCPMediaFile> &files) const;
-    void toggleMediaTypeFilter(MediaKind kind);
-    bool isSelectedLibraryBusy() const;
-    void refreshReadyLibraryFiles();
-
-    // ---- selection ----
-    void selectLibraryFile(const QString &url);
-    void selectMediaFile(const QUuid &id, bool fromSymlinks);
-    void selectSymlinkFile(const QUuid &id);
-    void revealMediaFile(const QString &url);
-    void syncMediaNavigatorItems();
-
-    // ---- monitored folders' libraries ----
-    QCoro::Task<> loadFolderLibraryStates(QUuid folderId, QList<QString> libraryURLs);
-    void reportPrewarmProgress(const QString &libraryURL, double fraction);
-    void setPrewarmProgress(const QString &libraryURL, double fraction);
-    void startEnrichmentDrain();
-    QCoro::Task<> drainPendingEnrichments();
-
-    // ---- the selected library's pipeline steps ----
-    QCoro::Task<> runLibraryAnalysisStep(QString libraryURL, bool forceFull);
-    QCoro::Task<> runFolderUsageStep(QString libraryURL, QList<QString> folderURLs);
-    // The content modification date of a file; the distant past (invalid)
-    // when it cannot be read. Any thread.
-    static QDateTime fileContentModificationDate(const QString &url);
-
-    // ---- link sizes and marks ----
-    void refreshSymlinkSizes();
-    void handleSymlinkSizeBatch();
-    QCoro::Task<> refreshSymlinkAttributes(QList<FCPMediaFile> links);
-    QCoro::Task<> applyLoadedSymlinkSizes(QList<FCPMediaFile> links,
-                                          QHash<QUuid, SymlinkSizeLoader::LoadedSizeInfo> sizes,
-                                          std::optional<FCPLibraryInfo> library);
-    void recheckMountStates();
-    QCoro::Task<> runMountStateRecheck(QList<FCPMediaFile> links, QSet<QUuid> brokenIds,
-                                       std::optional<QString> libraryPath);
-    void rescanLinkResolution(QList<FCPMediaFile> links, QSet<QUuid> knownBroken, QString libraryPath);
-    QCoro::Task<> runLinkResolutionRescan(QList<FCPMediaFile> links, QSet<QUuid> knownBroken, QList<QUuid> ids,
-                                          QSet<QUuid> unmountedBefore, QSet<QUuid> brokenBefore,
-                                          std::optional<QString> libraryPath);
-    void resetLinkHealthState();
-
-    // ---- record announcements and folder pruning ----
-    void handleStorageUpdate(const StorageUpdateEvent &event);
-    void pruneRemovedFolderStates();
-
-    // ---- deferred enrichment, second half ----
-    // The parts of the second half that read nothing but the enrichment (its
-    // existence map, page 3's snapshot, its links' targets): the drain has
-    // them made on a worker while the enrichment before is applied.
-    struct EnrichmentPrework {
-        QHash<QString, FileExistenceState> existence;
-        Page3PreprocessSnapshot page3;
-        QStringList targets; // relative ones read against their link's folder
-    };
-    QFuture<EnrichmentPrework> prepareEnrichmentPrework(const DeferredEnrichment &enrichment) const;
-    // Without a prework, it is made here.
-    QCoro::Task<> finishDeferredEnrichment(DeferredEnrichment enrichment,
-                                           QList<std::pair<FileIdentity, FileLocation>> pairs,
-                                           std::optional<QFuture<EnrichmentPrework>> prework = std::nullopt);
-    static QList<std::pair<FileIdentity, FileLocation>> locateDuplicationCandidates(
-        const QList<DuplicationCandidate> &candidates, const QDateTime &now = QDateTime::currentDateTimeUtc());
-    QList<QUuid> mediaFolderIdsContainingTargets(const QStringList &targets) const;
-    QCoro::Task<> pruneStaleLocations(QSet<FileIdentity> identities);
-
-    // ---- manage-media window, caches ----
-    QCoro::Task<> openManageMediaForLibrary(QString url);
-    // Another page's request to analyse a library again (page 3 after a
-    // transfer changed the bundle): the full analysis that saves and
-    // announces the record, then the drain of the enrichment it queued.
-    // Nothing when no record came of it.
-    QCoro::Task<std::optional<StoredLibraryData>> analyzeLibraryRecord(QString libraryURL);
-    AutoRelinkViewModel *prepareAutoRelinkViewModel(RelinkMode mode);
-    QCoro::Task<> preloadRelinkSnapshot(QString libraryPath);
-    void purgeRemovedLibraryCaches(const QString &libraryPath, std::optional<StoredLibraryData> record);
-    QCoro::Task<> purgeLibraryCaches(QString libraryPath, std::optional<StoredLibraryData> record);
-    QCoro::Task<> purgeLibraryCacheEntries(QString libraryPath, std::optional<StoredLibraryData> record);
-    void requestCrossStoreLibrarySync(const QString &libraryPath);
-    void applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
-                                std::function<void()> completion);
-    // ---- following the manage-media window's relinks ----
-    // Saves the record, queues the cross-store sync and sends it as
-    // page1Auto: every write of a record others derive from goes here.
-    void announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record);
-    // Links shown in neither mark set: the sets can overlap or hold ids no
-    // longer shown.
-    static qint64 countValidLinks(const QList<FCPMediaFile> &links, const QSet<QUuid> &broken,
-                                  const QSet<QUuid> &unmounted);
-    // The record of a link follow-up: what the enrichment stored (known
-    // locations, fingerprints, existence map, its version, the editor) is
-    // kept from `base`.
-    static StoredLibraryData linkFollowUpRecord(const std::optional<StoredLibraryData> &base,
-                                                const FCPLibraryInfo &library, const QDateTime &modified,
-                                                const QDateTime &now, const QList<FCPMediaFile> &originals,
-                                                const QList<FCPMediaFile> &links,
-                                                const QHash<QUuid, LinkResolutionState> &states,
-                                                const QSet<QUuid> &broken, const QSet<QUuid> &unmounted,
-                                                const QHash<QUuid, QString> &names);
-    struct RelinkMerge {
-        StoredLibraryData cachedData;
-        std::optional<StoredLibraryData> old;
-        QSet<QUuid> newBrokenIds;
-        QList<FCPMediaFile> updatedSymlinks;
-    };
-    void refreshAfterRelink();
-    void applyRelinkResults(QSet<QUuid> relinkedIds, QHash<QUuid, QString> newTargets,
-                            std::function<void()> completion);
-    void markRelinkedLinksResolved(const QSet<QUuid> &relinkedIds, const QString &libraryURL,
-                                   const std::function<void()> &completion);
-    RelinkMerge mergeRelinkedLinks(const QList<FCPMediaFile> &hydratedFiles,
-                                   const QHash<QUuid, LinkResolutionState> &stateById,
-                                   const QHash<QUuid, QString> &unmountedNames, const QSet<QUuid> &relinkedIds,
-                                   const QList<FCPMediaFile> &originalFiles, const QString &libraryURL,
-                                   const FCPLibraryInfo &library, const QDateTime &libraryModificationDate);
-    QCoro::Task<> applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
-                                             std::function<void()> completion, QString libraryURL,
-                                             FCPLibraryInfo library);
-    void sendInvalidatedFolders(const QStringList &first, const QStringList &second);
-
-    // ---- choosing a library ----
-    // Switches every library-bound field to the library (none: clears the
-    // selection) and paints its stored record; `force` false on the library
-    // already handled changes nothing. Leaves the shown lists until a record
-    // paints. The caller sets selectedLibrary and selectedFileURL.
-    void selectLibrary(std::optional<FCPLibraryInfo> library, bool force);
-    void clearLibrarySelection();
-    // Paints the selected library from a stored record; an old record is
-    // then analysed again.
-    void loadLibraryCacheFirst(const StoredLibraryData &stored);
-    void reanalyzeSelectedLibrary();
-    QCoro::Task<> runReanalysis(FCPLibraryInfo library);
-    void discardLibrarySnapshots(const QString &libraryPath, bool removeStoredData);
-    // The page 1 pipeline of one library: its analysis, then the usage of
-    // the registered media folders.
-    void startLibraryAnalysisPipeline(const FCPLibraryInfo &library, bool force);
-    static QString libraryPipelineName(const QString &libraryURL);
-
-    // ---- the last library, brought back when the list shows ----
-    void autoLoadLastLibraryIfNeeded();
-    std::optional<QString> firstMonitoredLibraryURL() const;
-    void applyAutoLoadedLibrary(const StoredLibraryData &record, const QString &libraryPath,
-                                const QString &libraryURL);
-    void applyStoredLibraryRecord(const StoredLibraryData &record);
-    const std::optional<QUuid> &autoLoadLastLibraryToken() const { return m_autoLoadLastLibraryToken; }
-
-    // ---- after the render card deleted cache files ----
-    void handleRenderCacheDeleted();
-    static FCPLibraryInfo clearingRenderStats(const FCPLibraryInfo &info);
-
-    // The volume and size subscriptions of the page's appearance; a second
-    // call replaces them. cancelAllTasks ends them.
-    void observeVolumeEvents();
-    bool isObservingVolumeEvents() const { return m_volumeSubscriptions != nullptr; }
-    static constexpr std::chrono::milliseconds kVolumeEventDebounce{500};
-    static constexpr std::chrono::milliseconds kSizeBatchDebounce{200};
-
-    // Ends the volume subscriptions and every task the model keeps a handle
+    // Ends the volume subscriptions and every task the parts keep a handle
     // of; the creation's subscriptions stay.
     void cancelAllTasks();
 
-    // ---- the quick scan of drives ----
-    void startQuickScan(std::optional<QList<FCPQuickScanService::VolumeInfo>> volumes);
-    void cancelQuickScan();
-    static QString quickScanNoResultText();
-
-    // ---- adding and removing library folders ----
-    // Starts an add operation after the running one (which it waits for
-    // before it analyses) and keeps its handle.
-    void startAddMonitoringFolders(QStringList urls, bool fromQuickScan, KnownLibraries knownLibraries);
-    const std::optional<AddOperation> &addFolderPipelineTask() const { return m_addFolderPipelineTask; }
-    QCoro::Task<> addMonitoringFolders(QStringList urls, bool fromQuickScan, KnownLibraries knownLibraries,
-                                       CancellationToken task, std::optional<AddOperation> previous);
-    QCoro::Task<> analyzeAddedFolders(QList<MonitoredFolder> newFolders, KnownLibraries knownLibraries,
-                                      bool selectFirstLibrary);
-    void finishAddMonitoringFolders(const QList<MonitoredFolder> &newFolders, bool fromQuickScan);
-    // The page-state part of removing a monitored entry.
-    void removeMonitoredFolder(const QUuid &folderId, const QList<QString> &libraryURLs);
-
-    // ---- analysis runs ----
-    QCoro::Task<QList<std::pair<QUuid, QStringList>>> discoverLibrariesInFolders(QList<MonitoredFolder> folders);
-    QCoro::Task<> runLibraryAnalysisBatch(std::shared_ptr<AnalysisRun> run);
-    QCoro::Task<LibraryRunOutcome> runLibraryAnalysisChild(QUuid folderId, QString libraryURL,
-                                                          CancellationToken cancel);
-    void handleLibraryAnalysisResult(const LibraryRunOutcome &outcome, AnalysisRun &run);
-    void autoSelectAnalyzedLibrary(QString libraryURL);
-    void refreshLibraryRenderStats(QString libraryURL);
-    void saveLibraryRenderStats(const QString &libraryURL, const FCPRenderStats &stats);
-    void runCrossAnalysisStep();
-    void runAnalysisCompletionStep(const QList<MonitoredFolder> &newFolders);
-    // The folders stop showing as prewarming; the bulk-add flag drops unless
-    // another add operation is still running.
-    void finishPrewarming(const QList<MonitoredFolder> &newFolders);
-
-    // Tests: the low-priority pool ("utility") of the model's file work.
+    // The low-priority pool ("utility") of the page's file work.
     QThreadPool &utilityPool() { return m_utilityPool; }
 
-signals:
-    void selectedLibraryChanged();
-    void selectedFileURLChanged();
-    void originalFilesChanged();
-    void symlinkedFilesChanged();
-    void selectedMediaFileChanged();
-    void selectedSymlinkFileIdsChanged();
-    void isLoadingOriginalsChanged();
-    void isLoadingSymlinksChanged();
-    void mediaFilterChanged();
-    void validSymlinkCountChanged();
-    void togglePlaybackChanged();
-    void requestFullScreenToggleChanged();
-    void filteredOriginalFilesChanged();
-    void filteredSymlinkedFilesChanged();
-    void symlinkDisplayPathMapChanged();
-    void brokenSymlinkIdsChanged();
-    void unmountedVolumeSymlinkIdsChanged();
-    void unmountedVolumeNamesChanged();
-    void isCheckingBrokenSymlinksChanged();
-    void missingFileIdsChanged();
-    void missingLibraryPathsChanged();
-    void showAutoRelinkSheetChanged();
-    void activeKeyboardSectionChanged();
-    void folderFileListsChanged();
-    void folderAnalysisStatesChanged();
-    void folderStorageDataChanged();
-    void prewarmingFolderIdsChanged();
-    void prewarmingProgressByFolderChanged();
-    void prewarmingProgressByLibraryChanged();
-    void isBulkAddingMonitoringFoldersChanged();
-    void cachedAllReadyLibraryFilesChanged();
-    void isQuickScanActiveChanged();
-    void showQuickScanCancelAlertChanged();
-    void quickScanMessageChanged();
-
-    // The link rows whose record changed in place (sizes filled in, a
-    // refresh): the views repaint those rows instead of the whole list.
-    void symlinkRowsChanged(const QSet<QUuid> &ids);
-    // Markers of finished background work, for tests and views.
-    void mountStateRecheckFinished();
-    void linkResolutionRescanFinished();
-    void symlinkSizesApplied();
-    void symlinkAttributesRefreshed();
-    // An asynchronous auto-load has applied or dropped its result.
-    void autoLoadFinished();
-    // A relink or externalization follow-up has run to its end.
-    void relinkFollowUpFinished();
-    // Volume badges may have changed (a monitored volume went away).
-    void volumeStateChanged();
-    // A reanalysis of the selected library has ended (also cancelled).
-    void reanalysisFinished(const QString &libraryPath);
-    // An add operation has run its finishing step.
-    void addOperationFinished();
-    // A library's render statistics were measured (and saved when it still
-    // had a record).
-    void renderStatsRefreshed(const QString &libraryURL);
-    // The automatic selection of an analysed library has decided.
-    void autoSelectionDecided(const QString &libraryURL);
-
 private:
-    template<typename T, typename Signal>
-    void assign(T &field, T value, Signal changed)
-    {
-        field = std::move(value);
-        emit(this->*changed)();
-    }
-    // A large library's shown list or map takes milliseconds to free (every
-    // record's texts released one by one): the one replaced, when nothing
-    // else holds it, is freed on a worker rather than on the main thread.
-    template<typename T, typename Signal>
-    void assignFreeingElsewhere(T &field, T value, Signal changed)
-    {
-        constexpr qsizetype kFreeElsewhere = 4096;
-        T old = std::exchange(field, std::move(value));
-        emit(this->*changed)();
-        if (old.size() >= kFreeElsewhere && old.isDetached())
-            QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old = T(); });
-    }
-
-    // The four debounced subscriptions of observeVolumeEvents; they end
-    // with this value.
-    struct VolumeSubscriptions {
-        Debouncer libraryVolumeMounted;
-        Debouncer monitoredVolumeMounted;
-        Debouncer monitoredVolumeUnmounted;
-        Debouncer sizeBatchCompleted;
-        QList<QMetaObject::Connection> connections;
-        ~VolumeSubscriptions()
-        {
-            for (const QMetaObject::Connection &connection : std::as_const(connections))
-                QObject::disconnect(connection);
-        }
-    };
-    void installSubscriptions();
-    void handleLibraryVolumeMounted();
-    void handleMonitoredVolumeUnmounted();
-    void configureNavigators();
-    void deliverStorageUpdates();
-    void applyLinkResolution(const LinkResolutionResult &result);
-    void storeLinkResolution(const QString &libraryPath, const LinkResolutionResult &result);
-    void rebuildSymlinkDisplayPathMap();
-    void applyStoredLinkMarks(const StoredLibraryData &record);
-    void publishLinkMarks(QSet<QUuid> broken, QSet<QUuid> unmounted, QHash<QUuid, QString> names);
-    QCoro::Task<> runRefreshAfterRelink(CancellationToken task, FCPLibraryInfo library);
-    QCoro::Task<> runRelinkResults(CancellationToken task, QSet<QUuid> relinkedIds,
-                                   QHash<QUuid, QString> newTargets, std::function<void()> completion,
-                                   FCPLibraryInfo library);
-    QCoro::Task<QStringList> syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,
-                                              const std::optional<StoredLibraryData> &old, QStringList paths);
-    void applyRefreshedAttributes(const QList<FCPMediaFile> &links, const QList<FCPMediaFile> &reread,
-                                  const std::optional<QString> &libraryAtStart);
-    void replaceTask(std::optional<CancellationToken> &slot, const CancellationToken &token);
-    // Forgets the stored libraries under a folder just registered that no
-    // other monitored entry covers.
-    void purgeLibrariesUnderRegisteredFolder(const QString &folderPath, const QUuid &registeredId);
-    void writeFolderEntry(const QUuid &folderId, const QString &libraryURL, LibraryAnalysisState state,
-                          const std::optional<StoredLibraryData> &record);
-    void saveEnrichedRecord(const QString &libraryPath, const QHash<QString, QList<FileLocation>> &locations,
-                            const std::optional<QHash<QString, FileExistenceState>> &existence);
-    // Any thread: the tracker's lookups take its own lock.
-    static QHash<QString, QList<FileLocation>> knownLocationsOf(const FileDuplicationTracker &tracker,
-                                                                const QList<FCPMediaFile> &files);
-    static QHash<QString, FileExistenceState> fileExistenceOf(const DeferredEnrichment &enrichment);
-
     Services m_services;
     QThreadPool m_utilityPool;
-    mutable MediaSortKeyCache m_sortKeys;
-    QHash<QString, QString> m_displayFolders; // link target (with its link for a relative one) -> display folder
-
-    std::optional<FCPLibraryInfo> m_selectedLibrary;
-    std::optional<QString> m_selectedFileURL;
-    QList<FCPMediaFile> m_originalFiles;
-    QList<FCPMediaFile> m_symlinkedFiles;
-    std::optional<FCPMediaFile> m_selectedMediaFile;
-    QSet<QUuid> m_selectedSymlinkFileIds;
-    bool m_isLoadingOriginals = false;
-    bool m_isLoadingSymlinks = false;
-    MediaFilter m_mediaFilter;
-    std::optional<qint64> m_validSymlinkCount;
-    bool m_togglePlayback = false;
-    bool m_requestFullScreenToggle = false;
-    QList<FCPMediaFile> m_filteredOriginalFiles;
-    QList<FCPMediaFile> m_filteredSymlinkedFiles;
-    QHash<QUuid, QString> m_symlinkDisplayPathMap;
-
-    QSet<QUuid> m_brokenSymlinkIds;
-    QSet<QUuid> m_unmountedVolumeSymlinkIds;
-    QHash<QUuid, QString> m_unmountedVolumeNames;
-    bool m_isCheckingBrokenSymlinks = false;
-    QSet<QUuid> m_missingFileIds;
-    QSet<QString> m_missingLibraryPaths;
-
-    bool m_showAutoRelinkSheet = false;
-    ManageMediaModels m_manageMedia;
-    std::optional<QString> m_autoRelinkCachedLibraryPath;
-    MediaFilter m_autoRelinkCachedMediaFilter;
-
-    FocusSection m_activeKeyboardSection = FocusSection::library;
-    KeyboardListNavigator<QString> m_libraryNavigator;
-    KeyboardListNavigator<QUuid> m_originalMediaNavigator;
-    KeyboardListNavigator<QUuid> m_symlinkMediaNavigator;
-    KeyboardListNavigator<QUuid> *m_activeMediaNavigator = nullptr;
-
-    QHash<QUuid, QList<QString>> m_folderFileLists;
-    QHash<QUuid, QHash<QString, LibraryAnalysisState>> m_folderAnalysisStates;
-    QHash<QUuid, QHash<QString, StoredLibraryData>> m_folderStorageData;
-    QSet<QUuid> m_prewarmingFolderIds;
-    QHash<QUuid, double> m_prewarmingProgressByFolder;
-    QHash<QString, double> m_prewarmingProgressByLibrary;
-    bool m_isBulkAddingMonitoringFolders = false;
-    QList<QString> m_cachedAllReadyLibraryFiles;
-
-    bool m_isQuickScanActive = false;
-    bool m_showQuickScanCancelAlert = false;
-    std::optional<QString> m_quickScanMessage;
-
-    // Task handles: a new task cancels the one it replaces.
-    std::optional<CancellationToken> m_libraryPipelineTask;
-    std::optional<CancellationToken> m_rescanLinkResolutionTask;
-    std::optional<CancellationToken> m_mountStateRecheckTask;
-    std::optional<CancellationToken> m_refreshSizeTask;
-    std::optional<CancellationToken> m_refreshRelinkTask;
-    std::optional<CancellationToken> m_quickScanTask;
-    std::optional<AddOperation> m_addFolderPipelineTask;
-    // Add-folder pipelines between their start and their end: a library
-    // chosen meanwhile (also the one the run selects itself) leaves them.
-    int m_runningAddPipelines = 0;
-    std::optional<QUuid> m_mediaSelectionToken;
-    std::optional<QUuid> m_librarySelectionToken;
-    std::optional<QString> m_lastHandledLibraryPath;
-    std::optional<QUuid> m_autoLoadLastLibraryToken;
-
-    // Storage updates gathered in one throttle window, the latest per key in
-    // order of first arrival, so that a burst about several libraries
-    // reaches every library's folder copies.
-    QList<StorageUpdateEvent> m_pendingStorageUpdates;
-    Throttler m_storageUpdateThrottle;
-    Throttler m_analysisCompletedThrottle;
-    Throttler m_folderRemovedThrottle;
-    std::unique_ptr<VolumeSubscriptions> m_volumeSubscriptions;
+    Page1ShownLibrary m_shownLibrary;
+    Page1LinkMarks m_linkMarks;
+    Page1FileSelection m_fileSelection;
+    Page1ManageMedia m_manageMedia;
+    Page1Enrichment m_enrichment;
+    Page1LibraryCaches m_libraryCaches;
+    Page1FolderStates m_folderStates;
+    Page1StorageUpdates m_storageUpdates;
+    Page1Keyboard m_keyboard;
+    Page1LinkChecks m_linkChecks;
+    Page1VolumeEvents m_volumeEvents;
+    Page1Relinks m_relinks;
+    Page1AnalysisRuns m_analysisRuns;
+    Page1AddFolders m_addFolders;
+    Page1QuickScan m_quickScan;
+    Page1LibrarySelection m_librarySelection;
+    Page1AutoLoad m_autoLoad;
+    Page1RenderCache m_renderCache;
 };
 
 } // namespace rc

@@ -53,7 +53,6 @@ FolderSectionServices::RemovalAnswer askLibraryRemovalInAlert()
     return {box.clickedButton() == remove, check->isChecked()};
 }
 
-
 FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices services,
                              std::function<void()> onRemoveFolder, FileListChanged onFileListChanged, QObject *parent)
     : QObject(parent), m_folder(std::move(folder)), m_services(std::move(services)),
@@ -62,18 +61,23 @@ FolderSection::FolderSection(MonitoredFolder folder, FolderSectionServices servi
     Page1ViewModel &model = m_services.model;
     m_connections.append(connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this,
                                  &FolderSection::handleStorageUpdate));
-    m_connections.append(connect(&model, &Page1ViewModel::prewarmingFolderIdsChanged, this, [this] {
-        if (!m_services.model.prewarmingFolderIds().contains(m_folder.id))
+    m_connections.append(connect(&model.folderStates(), &Page1FolderStates::prewarmingFolderIdsChanged, this, [this] {
+        if (!m_services.model.folderStates().prewarmingFolderIds().contains(m_folder.id))
             resumeLoadingIfNeeded();
         emit rowsChanged();
     }));
-    m_connections.append(connect(&model, &Page1ViewModel::isBulkAddingMonitoringFoldersChanged, this, [this] {
-        if (!m_services.model.isBulkAddingMonitoringFolders())
-            resumeLoadingIfNeeded();
-    }));
-    for (auto signal : {&Page1ViewModel::folderAnalysisStatesChanged, &Page1ViewModel::selectedFileURLChanged,
-                        &Page1ViewModel::prewarmingProgressByLibraryChanged, &Page1ViewModel::missingLibraryPathsChanged})
-        m_connections.append(connect(&model, signal, this, &FolderSection::rowsChanged));
+    m_connections.append(
+        connect(&model.folderStates(), &Page1FolderStates::isBulkAddingMonitoringFoldersChanged, this, [this] {
+            if (!m_services.model.folderStates().isBulkAddingMonitoringFolders())
+                resumeLoadingIfNeeded();
+        }));
+    for (auto signal :
+         {&Page1FolderStates::folderAnalysisStatesChanged, &Page1FolderStates::prewarmingProgressByLibraryChanged})
+        m_connections.append(connect(&model.folderStates(), signal, this, &FolderSection::rowsChanged));
+    m_connections.append(
+        connect(&model.shownLibrary(), &Page1ShownLibrary::selectedFileURLChanged, this, &FolderSection::rowsChanged));
+    m_connections.append(connect(&model.fileSelection(), &Page1FileSelection::missingLibraryPathsChanged, this,
+                                 &FolderSection::rowsChanged));
     if (m_services.tasks)
         m_connections.append(
             connect(m_services.tasks, &AnalysisTaskManager::progressChanged, this, &FolderSection::rowsChanged));
@@ -114,7 +118,7 @@ bool FolderSection::showsInaccessibleNotice() const
 
 LibraryAnalysisState FolderSection::stateOf(const QString &url) const
 {
-    const auto &tables = m_services.model.folderAnalysisStates();
+    const auto &tables = m_services.model.folderStates().folderAnalysisStates();
     const auto table = tables.constFind(m_folder.id);
     if (table != tables.cend()) {
         const auto state = table->constFind(url);
@@ -126,7 +130,7 @@ LibraryAnalysisState FolderSection::stateOf(const QString &url) const
 
 std::optional<StoredLibraryData> FolderSection::recordOf(const QString &url) const
 {
-    const auto &tables = m_services.model.folderStorageData();
+    const auto &tables = m_services.model.folderStates().folderStorageData();
     const auto table = tables.constFind(m_folder.id);
     if (table != tables.cend()) {
         const auto record = table->constFind(url);
@@ -144,9 +148,9 @@ LibraryRowInputs FolderSection::rowInputs(const QString &url) const
     const Page1ViewModel &model = m_services.model;
     LibraryRowInputs row;
     row.url = url;
-    row.isSelected = model.selectedFileURL() == url;
-    const auto prewarm = model.prewarmingProgressByLibrary().constFind(url);
-    row.isPrewarming = prewarm != model.prewarmingProgressByLibrary().cend();
+    row.isSelected = model.shownLibrary().selectedFileURL() == url;
+    const auto prewarm = model.folderStates().prewarmingProgressByLibrary().constFind(url);
+    row.isPrewarming = prewarm != model.folderStates().prewarmingProgressByLibrary().cend();
     if (row.isPrewarming) {
         row.state = LibraryAnalysisState::analyzing;
         row.progress = *prewarm;
@@ -159,7 +163,7 @@ LibraryRowInputs FolderSection::rowInputs(const QString &url) const
                 row.progress = owner->progress;
         }
     }
-    row.isMissing = m_folder.isOffline || model.missingLibraryPaths().contains(url);
+    row.isMissing = m_folder.isOffline || model.fileSelection().missingLibraryPaths().contains(url);
     return row;
 }
 
@@ -171,8 +175,8 @@ void FolderSection::setFileList(QList<QString> list)
 
 bool FolderSection::isDeferred() const
 {
-    return m_services.model.prewarmingFolderIds().contains(m_folder.id)
-           || m_services.model.isBulkAddingMonitoringFolders();
+    return m_services.model.folderStates().prewarmingFolderIds().contains(m_folder.id)
+           || m_services.model.folderStates().isBulkAddingMonitoringFolders();
 }
 
 void FolderSection::reloadLibraries()
@@ -183,11 +187,12 @@ void FolderSection::reloadLibraries()
         emit rowsChanged();
         return;
     }
-    const auto lists = model.folderFileLists().constFind(m_folder.id);
-    const auto states = model.folderAnalysisStates().constFind(m_folder.id);
-    const auto records = model.folderStorageData().constFind(m_folder.id);
-    if (lists != model.folderFileLists().cend() && !lists->isEmpty() && states != model.folderAnalysisStates().cend()
-        && records != model.folderStorageData().cend()) {
+    const auto lists = model.folderStates().folderFileLists().constFind(m_folder.id);
+    const auto states = model.folderStates().folderAnalysisStates().constFind(m_folder.id);
+    const auto records = model.folderStates().folderStorageData().constFind(m_folder.id);
+    if (lists != model.folderStates().folderFileLists().cend() && !lists->isEmpty()
+        && states != model.folderStates().folderAnalysisStates().cend()
+        && records != model.folderStates().folderStorageData().cend()) {
         setFileList(*lists);
         m_analysisStates = *states;
         m_cachedStorageMap = *records;
@@ -291,7 +296,7 @@ QCoro::Task<> FolderSection::loadLibraryStates(QList<QString> urls, bool deferre
     if (anyToCheck)
         scheduleRenderCacheValidation();
     if (!loadList.isEmpty()) {
-        co_await m_services.model.loadFolderLibraryStates(m_folder.id, loadList);
+        co_await m_services.model.folderStates().loadFolderLibraryStates(m_folder.id, loadList);
         if (!self || token.isCancelled())
             co_return;
     }
@@ -304,7 +309,7 @@ void FolderSection::resumeLoadingIfNeeded()
 {
     if (isDeferred())
         return;
-    const auto &tables = m_services.model.folderAnalysisStates();
+    const auto &tables = m_services.model.folderStates().folderAnalysisStates();
     const auto table = tables.constFind(m_folder.id);
     const bool useModel = table != tables.cend() && !table->isEmpty();
     for (const QString &url : std::as_const(m_fileList)) {
@@ -375,7 +380,7 @@ QCoro::Task<> FolderSection::validateRenderCaches(QList<std::pair<QString, Store
         updated.info.renderStats = stats;
         updated.storedAt = m_services.clock.now();
         m_services.store.saveLibraryData(url, updated);
-        m_services.model.requestCrossStoreLibrarySync(url);
+        m_services.model.libraryCaches().requestCrossStoreLibrarySync(url);
         emit m_services.eventBus.storageUpdated(StorageUpdateEvent{url, updated, StorageUpdateSource::page1Auto});
     }
     if (self) {
@@ -427,18 +432,18 @@ QCoro::Task<> FolderSection::deliverDelayedReport(CancellationToken token)
 void FolderSection::handleLibraryTap(const QString &url)
 {
     Page1ViewModel &model = m_services.model;
-    if (model.prewarmingProgressByLibrary().contains(url))
+    if (model.folderStates().prewarmingProgressByLibrary().contains(url))
         return;
     const LibraryAnalysisState state = stateOf(url);
     if (state != LibraryAnalysisState::completed && state != LibraryAnalysisState::stored)
         return;
-    model.setSelectedFileURL(url);
-    model.libraryNavigator().select(url);
-    model.setActiveKeyboardSection(FocusSection::library);
+    model.shownLibrary().setSelectedFileURL(url);
+    model.keyboard().libraryNavigator().select(url);
+    model.keyboard().setActiveKeyboardSection(FocusSection::library);
     const std::optional<StoredLibraryData> record = recordOf(url);
     if (!record)
         return;
-    model.setSelectedLibrary(record->info);
+    model.shownLibrary().setSelectedLibrary(record->info);
     const auto read = m_services.modificationDate;
     const qint64 stored = wholeSeconds(record->libraryModificationDate);
     QPointer<Page1ViewModel> weakModel(&model);
@@ -447,9 +452,10 @@ void FolderSection::handleLibraryTap(const QString &url)
                            this, [this, weakModel, stored, url](QDateTime modified) {
                                // A selection that moved on meanwhile is not reanalysed.
                                const bool differs = wholeSeconds(modified) != stored;
-                               const bool reanalyse = differs && weakModel && weakModel->selectedFileURL() == url;
+                               const bool reanalyse =
+                                   differs && weakModel && weakModel->shownLibrary().selectedFileURL() == url;
                                if (reanalyse)
-                                   weakModel->reanalyzeSelectedLibrary();
+                                   weakModel->librarySelection().reanalyzeSelectedLibrary();
                                emit modificationCheckFinished(reanalyse);
                            });
 }
@@ -458,8 +464,8 @@ void FolderSection::refreshLibrary(const QString &url)
 {
     Page1ViewModel &model = m_services.model;
     const std::optional<StoredLibraryData> previous = m_services.store.libraryData(url);
-    model.discardLibrarySnapshots(url, true);
-    model.purgeRemovedLibraryCaches(url, previous);
+    model.libraryCaches().discardLibrarySnapshots(url, true);
+    model.libraryCaches().purgeRemovedLibraryCaches(url, previous);
     m_cachedStorageMap.remove(url);
     reloadOne(url); // detached
 }
@@ -469,11 +475,11 @@ QCoro::Task<> FolderSection::reloadOne(QString url)
     QPointer<FolderSection> self(this);
     QPointer<Page1ViewModel> model(&m_services.model);
     const QList<QString> one{url};
-    co_await m_services.model.loadFolderLibraryStates(m_folder.id, one);
+    co_await m_services.model.folderStates().loadFolderLibraryStates(m_folder.id, one);
     if (!self || !model)
         co_return;
-    if (model->selectedFileURL() == url && model->selectedLibrary())
-        model->selectLibrary(model->selectedLibrary(), true);
+    if (model->shownLibrary().selectedFileURL() == url && model->shownLibrary().selectedLibrary())
+        model->librarySelection().selectLibrary(model->shownLibrary().selectedLibrary(), true);
     emit rowsChanged();
 }
 

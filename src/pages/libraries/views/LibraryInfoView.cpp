@@ -6,6 +6,7 @@
 #include "model/UiText.h"
 #include "model/VolumeNames.h"
 #include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/views/EventRowDelegate.h"
 #include "pages/libraries/views/Page1Widgets.h"
 #include "pages/libraries/views/RenderStatsCard.h"
 #include "ui/FileIcons.h"
@@ -58,69 +59,6 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-class EventRowDelegate final : public QStyledItemDelegate
-{
-public:
-    EventRowDelegate(EventListModel &events, Page1ViewModel &model, QObject *parent)
-        : QStyledItemDelegate(parent), m_events(events), m_model(model)
-    {
-    }
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
-    {
-        const double scale = uiFontScaleOf(option.widget);
-        return QSize(100, qRound(QFontMetricsF(scaledFontAt(scale, TextStyle::caption)).height() + 8 * scale));
-    }
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const double scale = uiFontScaleOf(option.widget);
-        const FCPEvent &event = m_events.eventAt(index.row());
-        const FCPEvent *filtered = m_model.mediaFilter().eventData();
-        const bool selected = filtered && filtered->id == event.id;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF rect = option.rect;
-        if (selected) {
-            QPainterPath shape;
-            shape.addRoundedRect(rect, 2, 2);
-            painter->fillPath(shape, page1colors::accentFill());
-        }
-        const double pad = 8 * scale;
-        const double icon = 16 * scale;
-        symbols::paint(*painter, QRectF(rect.left() + pad, rect.center().y() - icon / 2, icon, icon),
-                       QStringLiteral("folder.fill"), shellcolors::accent());
-        const QSizeF badge = countBadgeSize(int(event.videoCount), int(event.audioCount), int(event.imageCount),
-                                            TextStyle::caption, 6, scale);
-        const QRectF badgeRect(rect.right() - pad - badge.width(), rect.center().y() - badge.height() / 2,
-                               badge.width(), badge.height());
-        paintCountBadge(*painter, badgeRect, int(event.videoCount), int(event.audioCount), int(event.imageCount),
-                        selected, TextStyle::caption, 6, scale);
-        const QFont font = scaledFontAt(scale, TextStyle::caption);
-        painter->setFont(font);
-        painter->setPen(kindcolors::primaryText());
-        const double textLeft = rect.left() + pad + icon + 6 * scale;
-        const double width = std::max(0.0, badgeRect.left() - 6 * scale - textLeft);
-        painter->drawText(QRectF(textLeft, rect.top(), width, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetricsF(font).elidedText(event.name, Qt::ElideRight, width));
-        painter->restore();
-    }
-    bool editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &,
-                     const QModelIndex &index) override
-    {
-        if (event->type() != QEvent::MouseButtonRelease || !index.isValid())
-            return false;
-        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
-            return false;
-        if (onTap)
-            onTap(m_events.eventAt(index.row()));
-        return true;
-    }
-    std::function<void(const FCPEvent &)> onTap;
-
-private:
-    EventListModel &m_events;
-    Page1ViewModel &m_model;
-};
-
 } // namespace
 
 std::optional<FCPBasicInfo> liveBasicInfo(bool isWatching, const std::optional<FCPBasicInfo> &current,
@@ -156,43 +94,6 @@ MediaFilter toggledEventFilter(const MediaFilter &current, const FCPEvent &event
 {
     const MediaFilter filter = MediaFilter::event(event);
     return current == filter ? MediaFilter::all() : filter;
-}
-
-// ---- events ----
-
-int EventListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_events.size());
-}
-
-QVariant EventListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_events.size())
-        return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return m_events[index.row()].name;
-    return {};
-}
-
-void EventListModel::setEvents(QList<FCPEvent> events)
-{
-    beginResetModel();
-    m_events = std::move(events);
-    endResetModel();
-}
-
-QModelIndex EventListModel::indexOf(const QUuid &id) const
-{
-    for (int i = 0; i < m_events.size(); ++i)
-        if (m_events[i].id == id)
-            return index(i);
-    return {};
-}
-
-void EventListModel::repaintAll()
-{
-    if (!m_events.isEmpty())
-        emit dataChanged(index(0), index(int(m_events.size()) - 1));
 }
 
 // ---- the panel ----
@@ -265,7 +166,7 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     if (m_card) {
         m_card->setParent(infoRow);
         infoRowStack->addWidget(m_card, 1, Qt::AlignTop);
-        m_card->setOnCacheDeleted([this] { m_model.handleRenderCacheDeleted(); });
+        m_card->setOnCacheDeleted([this] { m_model.renderCache().handleRenderCacheDeleted(); });
     }
     detail->addWidget(infoRow);
     detail->addWidget(divider(m_detail));
@@ -277,7 +178,7 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     m_eventList->setFrameShape(QFrame::NoFrame);
     m_eventList->setSelectionMode(QAbstractItemView::NoSelection);
     m_eventList->viewport()->setAutoFillBackground(false);
-    auto *delegate = new EventRowDelegate(m_events, m_model, m_eventList);
+    auto *delegate = new EventRowDelegate(m_events, m_model.shownLibrary(), m_eventList);
     delegate->onTap = [this](const FCPEvent &event) { toggleEventFilter(event); };
     m_eventList->setItemDelegate(delegate);
     detail->addWidget(m_eventList, 1);
@@ -294,7 +195,7 @@ LibraryInfoView::LibraryInfoView(Page1ViewModel &model, FCPLibraryWatcher *watch
     new NavigableScrollView(m_eventList, m_eventNavigator, std::function<QModelIndex(const QUuid &)>(
                                                                [this](const QUuid &id) { return m_events.indexOf(id); }));
 
-    connect(&m_model, &Page1ViewModel::mediaFilterChanged, this, [this] { m_events.repaintAll(); });
+    connect(&m_model.shownLibrary(), &Page1ShownLibrary::mediaFilterChanged, this, [this] { m_events.repaintAll(); });
     if (m_watcher) {
         for (auto signal : {&FCPLibraryWatcher::currentBasicInfoChanged, &FCPLibraryWatcher::isWatchingChanged})
             connect(m_watcher, signal, this, &LibraryInfoView::refreshInfo);
@@ -384,7 +285,7 @@ void LibraryInfoView::configureEventNavigator(const QList<FCPEvent> &events)
     m_eventNavigator.onImmediateSelect = [this, events](const QUuid &id) {
         for (const FCPEvent &event : events)
             if (event.id == id) {
-                m_model.setMediaFilter(MediaFilter::event(event));
+                m_model.shownLibrary().setMediaFilter(MediaFilter::event(event));
                 return;
             }
     };
@@ -396,7 +297,7 @@ void LibraryInfoView::configureEventNavigator(const QList<FCPEvent> &events)
 
 void LibraryInfoView::toggleEventFilter(const FCPEvent &event)
 {
-    m_model.setMediaFilter(toggledEventFilter(m_model.mediaFilter(), event));
+    m_model.shownLibrary().setMediaFilter(toggledEventFilter(m_model.shownLibrary().mediaFilter(), event));
     m_eventNavigator.select(event.id);
 }
 

@@ -3,8 +3,8 @@
 #include "appservices/KeyboardListNavigator.h"
 #include "model/FCPLibraryInfo.h"
 #include "model/MediaFilter.h"
+#include "pages/libraries/views/EventListModel.h"
 
-#include <QAbstractListModel>
 #include <QWidget>
 
 #include <functional>
@@ -37,22 +37,6 @@ QList<InfoLine> basicInfoLines(const FCPLibraryInfo &library, const std::optiona
 
 // A tap on an event: toggles between that event and everything.
 MediaFilter toggledEventFilter(const MediaFilter &current, const FCPEvent &event);
-
-class EventListModel : public QAbstractListModel
-{
-    Q_OBJECT
-public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    void setEvents(QList<FCPEvent> events);
-    const FCPEvent &eventAt(int row) const { return m_events[row]; }
-    QModelIndex indexOf(const QUuid &id) const;
-    void repaintAll();
-
-private:
-    QList<FCPEvent> m_events;
-};
 
 // The lower part of the left column: the selected library's header, its
 // figures beside the render and cache card, and its events, which filter

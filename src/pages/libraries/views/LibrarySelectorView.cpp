@@ -45,12 +45,6 @@ namespace rc {
 namespace {
 
 constexpr double kRowSpacing = 2;
-constexpr double kLibraryRowTrailingSpacing = 4;
-
-QString libraryName(const QString &url)
-{
-    return QFileInfo(url).completeBaseName();
-}
 
 } // namespace
 
@@ -67,272 +61,6 @@ ScanningStatusTexts scanningStatusTexts(const QString &statusText)
         return {volume, UiText::format(Scan::volumeStatusFormatKey, {volume})};
     }
     return {QString(), statusText};
-}
-
-// ---- the list model ----
-
-LibraryListModel::LibraryListModel(QObject *parent) : QAbstractListModel(parent) {}
-
-int LibraryListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant LibraryListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const Row &row = m_rows[index.row()];
-    switch (role) {
-    case UrlRole:
-        return row.url;
-    case NoticeRole:
-        return row.notice;
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return row.notice ? localized(QStringLiteral("folder_not_accessible")) : libraryName(row.url);
-    default:
-        return {};
-    }
-}
-
-void LibraryListModel::setRows(QList<Row> rows)
-{
-    if (rows == m_rows) {
-        // The same rows: only what they show changed.
-        if (!m_rows.isEmpty())
-            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
-        return;
-    }
-    const auto same = [](const Row &row) -> const Row & { return row; };
-    const KeyedListEnds ends = keyedListEnds(m_rows, rows, same, same);
-    if (m_rows.isEmpty() || rows.isEmpty() || ends.head + ends.tail == 0) {
-        // Another list altogether: nothing shown stays.
-        beginResetModel();
-        m_rows = std::move(rows);
-        reindex();
-        ++m_resets;
-        endResetModel();
-        return;
-    }
-    // Libraries that came or went: the rows kept stay, with the scroll
-    // position on them.
-    if (ends.oldMiddle > 0) {
-        beginRemoveRows({}, int(ends.head), int(ends.head + ends.oldMiddle - 1));
-        m_rows.remove(ends.head, ends.oldMiddle);
-        endRemoveRows();
-    }
-    if (ends.newMiddle > 0) {
-        beginInsertRows({}, int(ends.head), int(ends.head + ends.newMiddle - 1));
-        m_rows.insert(ends.head, ends.newMiddle, Row{});
-        std::copy(rows.cbegin() + ends.head, rows.cbegin() + ends.head + ends.newMiddle, m_rows.begin() + ends.head);
-        endInsertRows();
-    }
-    reindex();
-}
-
-void LibraryListModel::reindex()
-{
-    m_rowByUrl.clear();
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (!m_rows[i].notice)
-            m_rowByUrl.insert(m_rows[i].url, i);
-}
-
-QModelIndex LibraryListModel::indexOfLibrary(const QString &url) const
-{
-    const auto it = m_rowByUrl.constFind(url);
-    return it == m_rowByUrl.cend() ? QModelIndex() : index(*it);
-}
-
-// ---- the row delegate ----
-
-LibraryRowDelegate::LibraryRowDelegate(QListView *view, LibraryListModel &model, Clock &clock, Page1FileActions files)
-    : QStyledItemDelegate(view), m_view(view), m_model(model), m_clock(clock), m_files(std::move(files))
-{
-}
-
-QSize LibraryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    const double scale = uiFontScaleOf(option.widget);
-    if (index.data(LibraryListModel::NoticeRole).toBool())
-        return QSize(100, qRound(QFontMetricsF(scaledFontAt(scale, TextStyle::body)).height() + 24 * scale));
-    return QSize(100, qCeil(fileRowMetrics(FileRowSize::compact, false, scale).height));
-}
-
-QList<RowPart> LibraryRowDelegate::partsOf(const LibraryRowInputs &row) const
-{
-    QList<RowPart> parts;
-    const RowStatus status = libraryRowStatus(row.state, row.progress);
-    if (status.showsRing) {
-        RowPart ring;
-        ring.kind = RowPart::Kind::ring;
-        ring.ringProgress = status.ringProgress;
-        parts.append(ring);
-    }
-    if (status.showsPercentage) {
-        RowPart percent;
-        percent.kind = RowPart::Kind::text;
-        percent.text = QString::number(wholePercent(*status.ringProgress)) + u'%';
-        percent.style = TextStyle::caption2;
-        percent.color = shellcolors::secondaryText();
-        parts.append(percent);
-    }
-    if (status.stageText) {
-        RowPart stage;
-        stage.kind = RowPart::Kind::text;
-        stage.text = localized(*status.stageText) + QStringLiteral("…");
-        stage.style = TextStyle::caption2;
-        stage.color = shellcolors::secondaryText();
-        parts.append(stage);
-    }
-    for (const RowButton &button : libraryRowButtons(row.state, row.isMissing, true, true)) {
-        RowPart part;
-        part.enabled = button.enabled;
-        part.opacity = button.enabled ? 1.0 : 0.4;
-        part.color = shellcolors::secondaryText();
-        switch (button.kind) {
-        case RowButton::Kind::unreachableBadge:
-            part.kind = RowPart::Kind::capsule;
-            part.capsule = unreachableCapsule(resolveVolumeName(row.url), UnreachableBadgeKind::driveDisconnected);
-            break;
-        case RowButton::Kind::refresh:
-            part.symbol = QStringLiteral("arrow.clockwise");
-            part.action = refresh;
-            break;
-        case RowButton::Kind::reveal:
-            part.symbol = QStringLiteral("folder");
-            part.action = reveal;
-            break;
-        case RowButton::Kind::remove:
-            part.symbol = QStringLiteral("minus.circle");
-            part.action = remove;
-            break;
-        }
-        parts.append(part);
-    }
-    return parts;
-}
-
-void LibraryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    const double scale = uiFontScaleOf(option.widget);
-    const LibraryListModel::Row &row = m_model.rowAt(index.row());
-    painter->save();
-    if (row.notice) {
-        const QFont font = scaledFontAt(scale, TextStyle::body);
-        const QFontMetricsF metrics(font);
-        const QString text = localized(QStringLiteral("folder_not_accessible"));
-        const double side = metrics.height();
-        const double width = side + 6 + metrics.horizontalAdvance(text);
-        const double left = option.rect.center().x() - width / 2;
-        const double midY = option.rect.center().y();
-        symbols::paint(*painter, QRectF(left, midY - side / 2, side, side), QStringLiteral("exclamationmark.triangle"),
-                       kindcolors::orange());
-        painter->setFont(font);
-        painter->setPen(shellcolors::secondaryText());
-        painter->drawText(QRectF(left + side + 6, option.rect.top(), width, option.rect.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, text);
-        painter->restore();
-        return;
-    }
-    const LibraryRowInputs inputs = row.section->rowInputs(row.url);
-    double opacity = 1;
-    if (row.section->folder().isOffline)
-        opacity *= 0.7;
-    if (inputs.isPrewarming)
-        opacity *= 0.6;
-    if (inputs.state == LibraryAnalysisState::loading)
-        opacity *= 0.5;
-    painter->setOpacity(opacity);
-    FileRowData data;
-    data.filePath = row.url;
-    data.title = libraryName(row.url);
-    data.isSelected = inputs.isSelected;
-    data.selectionColor = page1colors::accentFill();
-    data.isMissing = inputs.isMissing;
-    data.iconLaunchTrigger = launchBounceToken(row.url);
-    const QList<RowPart> parts = partsOf(inputs);
-    paintFileRow(*painter, option.rect, data, scale,
-                 [&parts](QPainter &p, const QRectF &rect, double s) {
-                     return paintRowParts(p, parts, rect, s, kLibraryRowTrailingSpacing);
-                 });
-    painter->restore();
-}
-
-bool LibraryRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
-                                     const QModelIndex &index)
-{
-    if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonDblClick)
-        return false;
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton || !index.isValid())
-        return false;
-    const LibraryListModel::Row row = m_model.rowAt(index.row());
-    if (row.notice)
-        return true;
-    const double scale = uiFontScaleOf(option.widget);
-    const FileRowMetrics metrics = fileRowMetrics(FileRowSize::compact, false, scale);
-    const QRectF trailing(option.rect.left(), option.rect.top(),
-                          option.rect.width() - metrics.horizontalPadding, option.rect.height());
-    const int action =
-        rowPartActionAt(partsOf(row.section->rowInputs(row.url)), trailing, scale, kLibraryRowTrailingSpacing, mouse->position());
-    if (action >= 0) {
-        if (event->type() == QEvent::MouseButtonRelease)
-            runAction(row.url, action);
-        return true;
-    }
-    // Qt sends press, release, double-click, release: each release counts,
-    // the double-click event itself is only swallowed.
-    if (event->type() == QEvent::MouseButtonRelease)
-        clickRow(row.url);
-    return true;
-}
-
-void LibraryRowDelegate::clickRow(const QString &url)
-{
-    const QModelIndex index = m_model.indexOfLibrary(url);
-    if (!index.isValid())
-        return;
-    auto &tracker = m_clicks[url];
-    if (!tracker)
-        tracker = std::make_shared<LibraryClickTracker>(m_clock, QApplication::doubleClickInterval());
-    if (tracker->click() == LibraryClickTracker::Outcome::select) {
-        m_model.rowAt(index.row()).section->handleLibraryTap(url);
-        return;
-    }
-    if (m_files.open)
-        m_files.open(url);
-    if (m_view)
-        m_view->update(index);
-}
-
-void LibraryRowDelegate::runAction(const QString &url, int action)
-{
-    const QModelIndex index = m_model.indexOfLibrary(url);
-    if (!index.isValid())
-        return;
-    FolderSection *section = m_model.rowAt(index.row()).section;
-    switch (action) {
-    case refresh:
-        section->refreshLibrary(url);
-        break;
-    case reveal:
-        if (m_files.reveal)
-            m_files.reveal(url);
-        break;
-    case remove:
-        section->confirmRemoval();
-        break;
-    default:
-        break;
-    }
-}
-
-int LibraryRowDelegate::launchBounceToken(const QString &url) const
-{
-    const auto tracker = m_clicks.constFind(url);
-    return tracker == m_clicks.cend() ? 0 : (*tracker)->launchBounceToken();
 }
 
 // ---- the empty state ----
@@ -472,8 +200,8 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     m_body->addWidget(m_list);
     root->addWidget(m_body, 1);
 
-    KeyboardNavigableModifier::install(m_list, m_model.libraryNavigator());
-    new NavigableScrollView(m_list, m_model.libraryNavigator(),
+    KeyboardNavigableModifier::install(m_list, m_model.keyboard().libraryNavigator());
+    new NavigableScrollView(m_list, m_model.keyboard().libraryNavigator(),
                             std::function<QModelIndex(const QString &)>(
                                 [this](const QString &url) { return m_listModel.indexOfLibrary(url); }));
 
@@ -487,16 +215,16 @@ LibrarySelectorView::LibrarySelectorView(Page1ViewModel &model, MonitoredFolders
     connect(&m_folders, &MonitoredFoldersManager::folderLibrariesChanged, this,
             &LibrarySelectorView::scheduleRowRebuild);
     connect(&m_folders, &MonitoredFoldersManager::dateCacheVersionChanged, this, [this] {
-        m_model.refreshReadyLibraryFiles();
+        m_model.folderStates().refreshReadyLibraryFiles();
         rebuildRows();
     });
     connect(&m_preferences, &AppPreferences::librarySortFieldChanged, this, [this] {
         refreshSupplementalDatesIfSorted();
-        m_model.refreshReadyLibraryFiles();
+        m_model.folderStates().refreshReadyLibraryFiles();
         rebuildRows();
     });
     connect(&m_preferences, &AppPreferences::librarySortDirectionChanged, this, [this] {
-        m_model.refreshReadyLibraryFiles();
+        m_model.folderStates().refreshReadyLibraryFiles();
         rebuildRows();
     });
     m_folderCount = m_folders.folders().size();
@@ -512,8 +240,8 @@ void LibrarySelectorView::showEvent(QShowEvent *event)
         return;
     m_appeared = true;
     refreshSupplementalDatesIfSorted();
-    m_model.refreshReadyLibraryFiles();
-    m_model.autoLoadLastLibraryIfNeeded();
+    m_model.folderStates().refreshReadyLibraryFiles();
+    m_model.autoLoad().autoLoadLastLibraryIfNeeded();
 }
 
 void LibrarySelectorView::refreshSupplementalDatesIfSorted()
@@ -559,7 +287,7 @@ void LibrarySelectorView::syncSections()
                     FolderSection *gone = m_sections.value(id);
                     if (!gone || !m_inputs.removeFolder)
                         return;
-                    m_inputs.removeFolder(gone->folder(), m_model.folderFileLists().value(id));
+                    m_inputs.removeFolder(gone->folder(), m_model.folderStates().folderFileLists().value(id));
                 },
                 [this, id](const QList<QString> &urls, const QHash<QString, LibraryAnalysisState> &states,
                            const QHash<QString, StoredLibraryData> &records) {
@@ -581,7 +309,7 @@ void LibrarySelectorView::syncSections()
     if (outermost) {
         m_syncingSections = false;
         if (std::exchange(m_readyFilesStale, false))
-            m_model.refreshReadyLibraryFiles();
+            m_model.folderStates().refreshReadyLibraryFiles();
     }
     rebuildRows();
 }
@@ -623,19 +351,19 @@ void LibrarySelectorView::reportSection(const QUuid &folderId, const QList<QStri
                                         const QHash<QString, LibraryAnalysisState> &states,
                                         const QHash<QString, StoredLibraryData> &records)
 {
-    auto lists = m_model.folderFileLists();
+    auto lists = m_model.folderStates().folderFileLists();
     lists.insert(folderId, urls);
-    m_model.setFolderFileLists(std::move(lists));
-    auto stateTables = m_model.folderAnalysisStates();
+    m_model.folderStates().setFolderFileLists(std::move(lists));
+    auto stateTables = m_model.folderStates().folderAnalysisStates();
     stateTables.insert(folderId, states);
-    m_model.setFolderAnalysisStates(std::move(stateTables));
-    auto recordTables = m_model.folderStorageData();
+    m_model.folderStates().setFolderAnalysisStates(std::move(stateTables));
+    auto recordTables = m_model.folderStates().folderStorageData();
     recordTables.insert(folderId, records);
-    m_model.setFolderStorageData(std::move(recordTables));
+    m_model.folderStates().setFolderStorageData(std::move(recordTables));
     if (m_syncingSections)
         m_readyFilesStale = true;
     else
-        m_model.refreshReadyLibraryFiles();
+        m_model.folderStates().refreshReadyLibraryFiles();
 }
 
 } // namespace rc

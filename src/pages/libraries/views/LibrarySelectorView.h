@@ -1,15 +1,13 @@
 #pragma once
 
 #include "pages/libraries/views/FolderSection.h"
-#include "pages/libraries/views/LibraryRowRules.h"
+#include "pages/libraries/views/LibraryListModel.h"
+#include "pages/libraries/views/LibraryRowDelegate.h"
 #include "pages/libraries/views/Page1FileActions.h"
-#include "pages/libraries/views/RowParts.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <functional>
@@ -36,67 +34,6 @@ struct ScanningStatusTexts {
     bool operator==(const ScanningStatusTexts &) const = default;
 };
 ScanningStatusTexts scanningStatusTexts(const QString &statusText);
-
-// The libraries of every monitored folder in one list, folder after folder,
-// keyed by bundle path; an inaccessible folder contributes one notice row.
-// Rows whose list stays the same change through dataChanged; libraries that
-// come or go are inserted and removed around the rows kept, and only a list
-// with no end in common with the shown one resets the model.
-class LibraryListModel : public QAbstractListModel
-{
-    Q_OBJECT
-public:
-    struct Row {
-        FolderSection *section = nullptr;
-        QString url;      // empty for a notice row
-        bool notice = false;
-        bool operator==(const Row &) const = default;
-    };
-    enum Roles { UrlRole = Qt::UserRole + 1, NoticeRole };
-
-    explicit LibraryListModel(QObject *parent = nullptr);
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-
-    void setRows(QList<Row> rows);
-    const Row &rowAt(int row) const { return m_rows[row]; }
-    QModelIndex indexOfLibrary(const QString &url) const;
-    int resets() const { return m_resets; }
-
-private:
-    void reindex();
-
-    QList<Row> m_rows;
-    QHash<QString, int> m_rowByUrl;
-    int m_resets = 0;
-};
-
-// Paints a library row (the file row with its status block and buttons) or a
-// folder's notice, and turns clicks into the row's actions.
-class LibraryRowDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    enum Action { refresh = 0, reveal = 1, remove = 2 };
-    LibraryRowDelegate(QListView *view, LibraryListModel &model, Clock &clock, Page1FileActions files);
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
-    // A click on a row's body or one of its buttons.
-    void clickRow(const QString &url);
-    void runAction(const QString &url, int action);
-    int launchBounceToken(const QString &url) const;
-
-private:
-    QList<RowPart> partsOf(const LibraryRowInputs &row) const;
-    QPointer<QListView> m_view;
-    LibraryListModel &m_model;
-    Clock &m_clock;
-    Page1FileActions m_files;
-    // Click state lives with the row's identity.
-    mutable QHash<QString, std::shared_ptr<LibraryClickTracker>> m_clicks;
-};
 
 // The left column's upper part: the header with the sort menu, the drive
 // search and the adding of libraries, over one list of all monitored

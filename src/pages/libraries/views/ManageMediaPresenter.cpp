@@ -134,7 +134,7 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
                                   const QString &title, std::function<void()> onClosed)
 {
     const RelinkMode initial = initialRelinkTab(lockedTabs, requestedMode);
-    QPointer<AutoRelinkViewModel> viewModel(model.prepareAutoRelinkViewModel(initial));
+    QPointer<AutoRelinkViewModel> viewModel(model.manageMedia().prepareAutoRelinkViewModel(initial));
     QPointer<Page1ViewModel> page(&model);
 
     auto *window = new QWidget(parent, Qt::Window);
@@ -150,10 +150,10 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
     new ClickToDismissWindow(window);
 
     ManageMediaWindowInputs inputs;
-    inputs.symlinkedFiles = model.filteredSymlinkedFiles();
-    inputs.originalFiles = model.filteredOriginalFiles();
-    inputs.brokenIds = model.brokenSymlinkIds();
-    inputs.unmountedIds = model.unmountedVolumeSymlinkIds();
+    inputs.symlinkedFiles = model.shownLibrary().filteredSymlinkedFiles();
+    inputs.originalFiles = model.shownLibrary().filteredOriginalFiles();
+    inputs.brokenIds = model.linkMarks().brokenSymlinkIds();
+    inputs.unmountedIds = model.linkMarks().unmountedVolumeSymlinkIds();
     inputs.viewModel = viewModel;
     inputs.lockedMode = requestedMode;
     inputs.lockedTabs = lockedTabs;
@@ -161,15 +161,16 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
     inputs.reveal = std::move(reveal);
     inputs.onReanalyzeRequested = [page] {
         if (page)
-            page->reanalyzeSelectedLibrary();
+            page->librarySelection().reanalyzeSelectedLibrary();
     };
     // The reload after a report or an index change: the lists as the page
     // shows them now.
     auto reload = [page, viewModel] {
         if (!page || !viewModel)
             return;
-        reloadManageMediaWindow(*viewModel, {page->filteredOriginalFiles(), page->filteredSymlinkedFiles(),
-                                             page->brokenSymlinkIds(), page->unmountedVolumeSymlinkIds()});
+        reloadManageMediaWindow(
+            *viewModel, {page->shownLibrary().filteredOriginalFiles(), page->shownLibrary().filteredSymlinkedFiles(),
+                         page->linkMarks().brokenSymlinkIds(), page->linkMarks().unmountedVolumeSymlinkIds()});
     };
     inputs.onRelinkCompleted = [page, viewModel, reload](const RelinkResult &result) {
         if (!page)
@@ -184,12 +185,12 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
             viewModel->lastInWindowReloadAt = QDateTime::currentDateTimeUtc();
         };
         if (!result.relinkedFileIds.isEmpty())
-            page->applyRelinkResults(result.relinkedFileIds, result.newTargetPaths, completion);
+            page->relinks().applyRelinkResults(result.relinkedFileIds, result.newTargetPaths, completion);
         if (!result.externalizedFileIds.isEmpty())
-            page->applyExternalizedFiles(result.newTargetPaths, result.externalizedFileIds, completion);
+            page->relinks().applyExternalizedFiles(result.newTargetPaths, result.externalizedFileIds, completion);
         if (relinkOperationCount(result) == 0)
             completion();
-        page->clearAutoRelinkCachedLibraryPath();
+        page->manageMedia().clearAutoRelinkCachedLibraryPath();
     };
     inputs.onIndexChangeRefresh = [viewModel, reload] {
         if (!viewModel)
@@ -210,7 +211,7 @@ QWidget *presentManageMediaWindow(Page1ViewModel &model, AppPreferences &prefere
         // An index change the window did not take in itself: the page
         // classifies its links again.
         if (viewModel && page && viewModel->state().hasPendingIndexChange)
-            page->refreshAfterRelink();
+            page->relinks().refreshAfterRelink();
         if (viewModel)
             viewModel->cancelLinkStatusValidation();
         if (onClosed)

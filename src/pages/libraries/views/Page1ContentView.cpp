@@ -106,13 +106,13 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
 
     LibrarySelectorView::Inputs selectorInputs;
     selectorInputs.onAddFolder = [this] {
-        if (!m_model.isQuickScanActive())
+        if (!m_model.quickScan().isQuickScanActive())
             startAddLibraryFlow();
     };
     selectorInputs.onQuickScan = [this] { requestQuickScan(); };
-    selectorInputs.onCancelQuickScan = [this] { m_model.setShowQuickScanCancelAlert(true); };
+    selectorInputs.onCancelQuickScan = [this] { m_model.quickScan().setShowQuickScanCancelAlert(true); };
     selectorInputs.removeFolder = [this](const MonitoredFolder &folder, const QList<QString> &libraries) {
-        m_model.removeMonitoredFolder(folder.id, libraries);
+        m_model.addFolders().removeMonitoredFolder(folder.id, libraries);
         m_services.folders.removeFolder(folder.id);
     };
     m_selector = new LibrarySelectorView(m_model, m_services.folders, prefs, m_services.sections, m_services.files,
@@ -156,7 +156,8 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
     for (int i = 0; i < 3; ++i) {
         m_filters[i] = new MediaTypeFilterButton(kinds[i], 0, false, m_headerBar);
         const MediaKind kind = kinds[i];
-        connect(m_filters[i], &QAbstractButton::clicked, this, [this, kind] { m_model.toggleMediaTypeFilter(kind); });
+        connect(m_filters[i], &QAbstractButton::clicked, this,
+                [this, kind] { m_model.shownLibrary().toggleMediaTypeFilter(kind); });
         header->addWidget(m_filters[i]);
     }
     header->addWidget(new LibrarySortMenu(LibrarySortMenu::Scope::mediaFile, prefs, m_headerBar));
@@ -165,7 +166,7 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
     manage->setObjectName(QStringLiteral("manageMediaButton"));
     setStyledFont(manage, TextStyle::callout);
     manage->setDefault(true);
-    connect(manage, &QPushButton::clicked, this, [this] { m_model.setShowAutoRelinkSheet(true); });
+    connect(manage, &QPushButton::clicked, this, [this] { m_model.manageMedia().setShowAutoRelinkSheet(true); });
     m_manageButton = manage;
     header->addWidget(manage);
     m_headerLine = new QWidget(m_mediaCard);
@@ -176,54 +177,61 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
 
     m_lists = new QWidget(m_mediaCard);
     m_originals = new MediaFileListSection(QStringLiteral("original_files"), QStringLiteral("film.stack"),
-                                           &m_model.originalMediaNavigator(), m_services.sizeLoader, m_services.files,
-                                           m_lists);
+                                           &m_model.keyboard().originalMediaNavigator(), m_services.sizeLoader,
+                                           m_services.files, m_lists);
     m_symlinks = new MediaFileListSection(QStringLiteral("symbolic_link_files"), QStringLiteral("externaldrive"),
-                                          &m_model.symlinkMediaNavigator(), m_services.sizeLoader, m_services.files,
-                                          m_lists);
+                                          &m_model.keyboard().symlinkMediaNavigator(), m_services.sizeLoader,
+                                          m_services.files, m_lists);
     m_listDivider = new HorizontalDraggableDivider(binding("listRatio"), DividerLimits{0.15, 0.85, std::nullopt, 10}, 1.0,
                                                    12, m_lists);
     connect(m_originals, &MediaFileListSection::fileTapped, this,
-            [this](const FCPMediaFile &file) { m_model.revealMediaFile(file.url); });
+            [this](const FCPMediaFile &file) { m_model.keyboard().revealMediaFile(file.url); });
     connect(m_symlinks, &MediaFileListSection::fileTapped, this, [this](const FCPMediaFile &file) {
-        m_model.selectSymlinkFile(file.id);
-        m_model.revealMediaFile(file.url);
+        m_model.fileSelection().selectSymlinkFile(file.id);
+        m_model.keyboard().revealMediaFile(file.url);
     });
 
     // ---- the model's changes ----
-    for (auto signal : {&Page1ViewModel::filteredOriginalFilesChanged, &Page1ViewModel::filteredSymlinkedFilesChanged,
-                        &Page1ViewModel::isLoadingOriginalsChanged, &Page1ViewModel::isLoadingSymlinksChanged,
-                        &Page1ViewModel::selectedMediaFileChanged, &Page1ViewModel::selectedSymlinkFileIdsChanged,
-                        &Page1ViewModel::validSymlinkCountChanged, &Page1ViewModel::brokenSymlinkIdsChanged,
-                        &Page1ViewModel::unmountedVolumeSymlinkIdsChanged, &Page1ViewModel::unmountedVolumeNamesChanged,
-                        &Page1ViewModel::missingFileIdsChanged, &Page1ViewModel::symlinkDisplayPathMapChanged,
-                        &Page1ViewModel::symlinkedFilesChanged})
-        connect(&m_model, signal, this, &Page1ContentView::refreshMediaLists);
-    connect(&m_model, &Page1ViewModel::symlinkRowsChanged, this, [this](const QSet<QUuid> &ids) {
+    for (auto signal :
+         {&Page1ShownLibrary::filteredOriginalFilesChanged, &Page1ShownLibrary::filteredSymlinkedFilesChanged,
+          &Page1ShownLibrary::isLoadingOriginalsChanged, &Page1ShownLibrary::isLoadingSymlinksChanged,
+          &Page1ShownLibrary::symlinkDisplayPathMapChanged, &Page1ShownLibrary::symlinkedFilesChanged})
+        connect(&m_model.shownLibrary(), signal, this, &Page1ContentView::refreshMediaLists);
+    for (auto signal :
+         {&Page1LinkMarks::validSymlinkCountChanged, &Page1LinkMarks::brokenSymlinkIdsChanged,
+          &Page1LinkMarks::unmountedVolumeSymlinkIdsChanged, &Page1LinkMarks::unmountedVolumeNamesChanged})
+        connect(&m_model.linkMarks(), signal, this, &Page1ContentView::refreshMediaLists);
+    for (auto signal : {&Page1FileSelection::selectedMediaFileChanged,
+                        &Page1FileSelection::selectedSymlinkFileIdsChanged, &Page1FileSelection::missingFileIdsChanged})
+        connect(&m_model.fileSelection(), signal, this, &Page1ContentView::refreshMediaLists);
+    connect(&m_model.linkChecks(), &Page1LinkChecks::symlinkRowsChanged, this, [this](const QSet<QUuid> &ids) {
         m_symlinks->listModel().rowsChanged(ids);
     });
-    connect(&m_model, &Page1ViewModel::mediaFilterChanged, this, [this] {
-        m_model.syncMediaNavigatorItems();
+    connect(&m_model.shownLibrary(), &Page1ShownLibrary::mediaFilterChanged, this, [this] {
+        m_model.keyboard().syncMediaNavigatorItems();
         refreshFilterButtons();
     });
-    connect(&m_model, &Page1ViewModel::selectedLibraryChanged, this, &Page1ContentView::handleSelectedLibraryChanged);
-    connect(&m_model, &Page1ViewModel::showAutoRelinkSheetChanged, this,
+    connect(&m_model.shownLibrary(), &Page1ShownLibrary::selectedLibraryChanged, this,
+            &Page1ContentView::handleSelectedLibraryChanged);
+    connect(&m_model.manageMedia(), &Page1ManageMedia::showAutoRelinkSheetChanged, this,
             &Page1ContentView::handleShowAutoRelinkSheetChanged);
-    for (auto signal : {&Page1ViewModel::folderAnalysisStatesChanged, &Page1ViewModel::prewarmingProgressByLibraryChanged,
-                        &Page1ViewModel::selectedLibraryChanged})
-        connect(&m_model, signal, this, &Page1ContentView::refreshBusy);
-    connect(&m_model, &Page1ViewModel::selectedMediaFileChanged, this, [this] {
-        m_player->setSelectedFile(m_model.selectedMediaFile());
-        m_infoPanel->setSelectedFile(m_model.selectedMediaFile());
+    for (auto signal :
+         {&Page1FolderStates::folderAnalysisStatesChanged, &Page1FolderStates::prewarmingProgressByLibraryChanged})
+        connect(&m_model.folderStates(), signal, this, &Page1ContentView::refreshBusy);
+    connect(&m_model.shownLibrary(), &Page1ShownLibrary::selectedLibraryChanged, this, &Page1ContentView::refreshBusy);
+    connect(&m_model.fileSelection(), &Page1FileSelection::selectedMediaFileChanged, this, [this] {
+        m_player->setSelectedFile(m_model.fileSelection().selectedMediaFile());
+        m_infoPanel->setSelectedFile(m_model.fileSelection().selectedMediaFile());
     });
-    connect(&m_model, &Page1ViewModel::togglePlaybackChanged, this,
-            [this] { m_player->setTogglePlaybackFlag(m_model.togglePlayback()); });
-    connect(&m_model, &Page1ViewModel::requestFullScreenToggleChanged, this,
-            [this] { m_player->setRequestFullScreenFlag(m_model.requestFullScreenToggle()); });
-    connect(&m_model, &Page1ViewModel::isQuickScanActiveChanged, this, &Page1ContentView::refreshQuickScan);
-    connect(&m_model, &Page1ViewModel::showQuickScanCancelAlertChanged, this,
+    connect(&m_model.keyboard(), &Page1Keyboard::togglePlaybackChanged, this,
+            [this] { m_player->setTogglePlaybackFlag(m_model.keyboard().togglePlayback()); });
+    connect(&m_model.keyboard(), &Page1Keyboard::requestFullScreenToggleChanged, this,
+            [this] { m_player->setRequestFullScreenFlag(m_model.keyboard().requestFullScreenToggle()); });
+    connect(&m_model.quickScan(), &Page1QuickScan::isQuickScanActiveChanged, this, &Page1ContentView::refreshQuickScan);
+    connect(&m_model.quickScan(), &Page1QuickScan::showQuickScanCancelAlertChanged, this,
             &Page1ContentView::presentQuickScanAlerts);
-    connect(&m_model, &Page1ViewModel::quickScanMessageChanged, this, &Page1ContentView::presentQuickScanAlerts);
+    connect(&m_model.quickScan(), &Page1QuickScan::quickScanMessageChanged, this,
+            &Page1ContentView::presentQuickScanAlerts);
     if (FCPQuickScanService *scan = m_services.quickScan) {
         for (auto signal : {&FCPQuickScanService::isScanningChanged, &FCPQuickScanService::progressChanged,
                             &FCPQuickScanService::statusTextChanged})
@@ -235,10 +243,10 @@ Page1ContentView::Page1ContentView(Page1ViewModel &model, Page1ScreenServices se
         connect(&prefs, signal, this, &Page1ContentView::relayout);
     connect(&prefs, &AppPreferences::isPreviewSectionHiddenChanged, this, &Page1ContentView::relayout);
 
-    m_lastLibraryPath = m_model.selectedLibrary() ? std::optional<QString>(m_model.selectedLibrary()->url) : std::nullopt;
-    m_info->setLibrary(m_model.selectedLibrary());
-    m_player->setSelectedFile(m_model.selectedMediaFile());
-    m_infoPanel->setSelectedFile(m_model.selectedMediaFile());
+    m_lastLibraryPath = m_model.shownLibrary().selectedLibraryPath();
+    m_info->setLibrary(m_model.shownLibrary().selectedLibrary());
+    m_player->setSelectedFile(m_model.fileSelection().selectedMediaFile());
+    m_infoPanel->setSelectedFile(m_model.fileSelection().selectedMediaFile());
     refreshMediaLists();
     refreshFilterButtons();
     refreshBusy();
@@ -337,35 +345,36 @@ void Page1ContentView::relayout()
 void Page1ContentView::refreshMediaLists()
 {
     MediaListMarks originalMarks;
-    originalMarks.missingFileIds = m_model.missingFileIds();
+    originalMarks.missingFileIds = m_model.fileSelection().missingFileIds();
     MediaListMarks linkMarks = originalMarks;
-    linkMarks.symlinkDisplayPathMap = m_model.symlinkDisplayPathMap();
-    linkMarks.brokenFileIds = m_model.brokenSymlinkIds();
-    linkMarks.unmountedVolumeFileIds = m_model.unmountedVolumeSymlinkIds();
-    linkMarks.unmountedVolumeNames = m_model.unmountedVolumeNames();
-    const QString library = m_model.selectedLibrary() ? m_model.selectedLibrary()->url : QString();
-    const std::optional<QUuid> selected =
-        m_model.selectedMediaFile() ? std::optional<QUuid>(m_model.selectedMediaFile()->id) : std::nullopt;
+    linkMarks.symlinkDisplayPathMap = m_model.shownLibrary().symlinkDisplayPathMap();
+    linkMarks.brokenFileIds = m_model.linkMarks().brokenSymlinkIds();
+    linkMarks.unmountedVolumeFileIds = m_model.linkMarks().unmountedVolumeSymlinkIds();
+    linkMarks.unmountedVolumeNames = m_model.linkMarks().unmountedVolumeNames();
+    const QString library = m_model.shownLibrary().selectedLibraryPath().value_or(QString());
+    const std::optional<QUuid> selected = m_model.fileSelection().selectedMediaFile()
+                                              ? std::optional<QUuid>(m_model.fileSelection().selectedMediaFile()->id)
+                                              : std::nullopt;
 
     MediaListInputs originals;
-    originals.files = m_model.filteredOriginalFiles();
+    originals.files = m_model.shownLibrary().filteredOriginalFiles();
     originals.libraryPath = library;
     originals.marks = originalMarks;
-    originals.emptyMessage = localized(m_model.isLoadingOriginals() ? QStringLiteral("loading")
+    originals.emptyMessage = localized(m_model.shownLibrary().isLoadingOriginals() ? QStringLiteral("loading")
                                                                     : QStringLiteral("no_original_files"));
     originals.selectedFileId = selected;
     m_originals->setInputs(std::move(originals));
 
     MediaListInputs links;
-    links.files = m_model.filteredSymlinkedFiles();
+    links.files = m_model.shownLibrary().filteredSymlinkedFiles();
     links.libraryPath = library;
     links.marks = linkMarks;
-    links.emptyMessage = localized(m_model.isLoadingSymlinks() ? QStringLiteral("loading")
+    links.emptyMessage = localized(m_model.shownLibrary().isLoadingSymlinks() ? QStringLiteral("loading")
                                                                : QStringLiteral("no_symlinked_files"));
     links.selectedFileId = selected;
-    links.selectedFileIds = m_model.selectedSymlinkFileIds();
-    links.validSymlinkCount = m_model.validSymlinkCount();
-    links.totalSymlinkFileCount = m_model.symlinkedFiles().size();
+    links.selectedFileIds = m_model.fileSelection().selectedSymlinkFileIds();
+    links.validSymlinkCount = m_model.linkMarks().validSymlinkCount();
+    links.totalSymlinkFileCount = m_model.shownLibrary().symlinkedFiles().size();
     m_symlinks->setInputs(std::move(links));
     syncNavigatorsIfListsChanged();
 }
@@ -374,31 +383,31 @@ void Page1ContentView::syncNavigatorsIfListsChanged()
 {
     // Keyed on which lists are shown, not on their lengths: two libraries
     // with equal counts still hand the arrow keys the new library's files.
-    const QString library = m_model.selectedLibrary() ? m_model.selectedLibrary()->url : QString();
-    const QString originals = mediaListKey(library, m_model.filteredOriginalFiles());
-    const QString links = mediaListKey(library, m_model.filteredSymlinkedFiles());
+    const QString library = m_model.shownLibrary().selectedLibraryPath().value_or(QString());
+    const QString originals = mediaListKey(library, m_model.shownLibrary().filteredOriginalFiles());
+    const QString links = mediaListKey(library, m_model.shownLibrary().filteredSymlinkedFiles());
     if (originals == m_originalsKey && links == m_symlinksKey)
         return;
     m_originalsKey = originals;
     m_symlinksKey = links;
-    m_model.syncMediaNavigatorItems();
+    m_model.keyboard().syncMediaNavigatorItems();
 }
 
 void Page1ContentView::refreshFilterButtons()
 {
-    const std::optional<FCPLibraryInfo> &library = m_model.selectedLibrary();
+    const std::optional<FCPLibraryInfo> &library = m_model.shownLibrary().selectedLibrary();
     const qint64 counts[] = {library ? library->mediaInfo.videoCount : 0, library ? library->mediaInfo.audioCount : 0,
                              library ? library->mediaInfo.imageCount : 0};
     const MediaKind kinds[] = {MediaKind::video, MediaKind::audio, MediaKind::image};
     for (int i = 0; i < 3; ++i) {
         m_filters[i]->setCount(int(counts[i]));
-        m_filters[i]->setSelected(m_model.mediaFilter() == MediaFilter::mediaType(kinds[i]));
+        m_filters[i]->setSelected(m_model.shownLibrary().mediaFilter() == MediaFilter::mediaType(kinds[i]));
     }
 }
 
 void Page1ContentView::refreshBusy()
 {
-    const bool busy = m_model.isSelectedLibraryBusy();
+    const bool busy = m_model.folderStates().isSelectedLibraryBusy();
     setDimmed(m_headerBar, busy);
     setDimmed(m_headerLine, busy);
     setDimmed(m_lists, busy);
@@ -408,26 +417,25 @@ void Page1ContentView::refreshBusy()
 void Page1ContentView::refreshQuickScan()
 {
     const FCPQuickScanService *scan = m_services.quickScan;
-    m_selector->setQuickScan(m_model.isQuickScanActive(), scan ? scan->progress() : 0.0,
+    m_selector->setQuickScan(m_model.quickScan().isQuickScanActive(), scan ? scan->progress() : 0.0,
                              scan ? scan->statusText() : QString());
 }
 
 void Page1ContentView::handleSelectedLibraryChanged()
 {
-    m_info->setLibrary(m_model.selectedLibrary());
+    m_info->setLibrary(m_model.shownLibrary().selectedLibrary());
     refreshFilterButtons();
     refreshMediaLists();
-    const std::optional<QString> path =
-        m_model.selectedLibrary() ? std::optional<QString>(m_model.selectedLibrary()->url) : std::nullopt;
+    const std::optional<QString> path = m_model.shownLibrary().selectedLibraryPath();
     if (path == m_lastLibraryPath)
         return;
     m_lastLibraryPath = path;
-    m_model.selectLibrary(m_model.selectedLibrary(), false);
+    m_model.librarySelection().selectLibrary(m_model.shownLibrary().selectedLibrary(), false);
 }
 
 void Page1ContentView::handleShowAutoRelinkSheetChanged()
 {
-    if (!m_model.showAutoRelinkSheet() || m_manageWindow)
+    if (!m_model.manageMedia().showAutoRelinkSheet() || m_manageWindow)
         return;
     QPointer<Page1ViewModel> page(&m_model);
     m_manageWindow = presentManageMediaWindow(
@@ -436,7 +444,7 @@ void Page1ContentView::handleShowAutoRelinkSheetChanged()
                           RelinkMode::fixBroken},
         localized(QStringLiteral("manage_media_window_title")), [page] {
             if (page)
-                page->setShowAutoRelinkSheet(false);
+                page->manageMedia().setShowAutoRelinkSheet(false);
         });
     emit manageMediaWindowOpened();
 }
@@ -450,8 +458,8 @@ void Page1ContentView::presentFullScreenPreview(const std::optional<FCPMediaFile
         m_fullScreenWindow->close();
         m_fullScreenWindow = nullptr;
     }
-    QList<FCPMediaFile> all = m_model.filteredOriginalFiles();
-    all += m_model.filteredSymlinkedFiles();
+    QList<FCPMediaFile> all = m_model.shownLibrary().filteredOriginalFiles();
+    all += m_model.shownLibrary().filteredSymlinkedFiles();
     QWidget *focused = QApplication::activeWindow();
     QScreen *screen = focused && focused->screen() ? focused->screen() : QGuiApplication::primaryScreen();
     auto *panel = new FullScreenPanel();
@@ -463,7 +471,7 @@ void Page1ContentView::presentFullScreenPreview(const std::optional<FCPMediaFile
     QWidget *content = makeFullScreenMediaView(*file, all,
                                                [page, weakPanel](const FCPMediaFile &shownLast) {
                                                    if (page)
-                                                       page->revealMediaFile(shownLast.url);
+                                                       page->keyboard().revealMediaFile(shownLast.url);
                                                    if (weakPanel)
                                                        weakPanel->close();
                                                },
@@ -485,7 +493,7 @@ void Page1ContentView::presentFullScreenPreview(const std::optional<FCPMediaFile
 
 void Page1ContentView::requestQuickScan()
 {
-    if (m_model.isQuickScanActive() || (m_services.quickScan && m_services.quickScan->isScanning())
+    if (m_model.quickScan().isQuickScanActive() || (m_services.quickScan && m_services.quickScan->isScanning())
         || m_showDriveSelection)
         return;
     m_showDriveSelection = true;
@@ -502,7 +510,7 @@ void Page1ContentView::requestQuickScan()
             if (!self)
                 return;
             self->m_showDriveSelection = false;
-            self->m_model.startQuickScan(chosenVolumes(volumes, chosen));
+            self->m_model.quickScan().startQuickScan(chosenVolumes(volumes, chosen));
         },
         [self] {
             if (self)
@@ -526,7 +534,7 @@ void Page1ContentView::presentQuickScanAlerts()
     if (m_presentingQuickScanAlert)
         return;
     QPointer<Page1ContentView> self(this);
-    if (m_model.showQuickScanCancelAlert()) {
+    if (m_model.quickScan().showQuickScanCancelAlert()) {
         m_presentingQuickScanAlert = true;
         QMetaObject::invokeMethod(
             this,
@@ -543,14 +551,14 @@ void Page1ContentView::presentQuickScanAlerts()
                 if (!self)
                     return;
                 self->m_presentingQuickScanAlert = false;
-                self->m_model.setShowQuickScanCancelAlert(false);
+                self->m_model.quickScan().setShowQuickScanCancelAlert(false);
                 if (box.clickedButton() == stop)
-                    self->m_model.cancelQuickScan();
+                    self->m_model.quickScan().cancelQuickScan();
             },
             Qt::QueuedConnection);
         return;
     }
-    if (const std::optional<QString> message = m_model.quickScanMessage()) {
+    if (const std::optional<QString> message = m_model.quickScan().quickScanMessage()) {
         m_presentingQuickScanAlert = true;
         // The model's no-result message is a catalog key; its count message
         // is a text already, which the lookup gives back as it is.
@@ -568,7 +576,7 @@ void Page1ContentView::presentQuickScanAlerts()
                 if (!self)
                     return;
                 self->m_presentingQuickScanAlert = false;
-                self->m_model.setQuickScanMessage(std::nullopt);
+                self->m_model.quickScan().setQuickScanMessage(std::nullopt);
             },
             Qt::QueuedConnection);
     }
@@ -576,7 +584,7 @@ void Page1ContentView::presentQuickScanAlerts()
 
 void Page1ContentView::handleAddLibraryCommand()
 {
-    if (!m_model.isQuickScanActive())
+    if (!m_model.quickScan().isQuickScanActive())
         startAddLibraryFlow();
 }
 
@@ -587,8 +595,8 @@ void Page1ContentView::handleQuickScanCommand()
 
 void Page1ContentView::handleOpenMediaManagementCommand()
 {
-    if (m_model.selectedLibrary())
-        m_model.setShowAutoRelinkSheet(true);
+    if (m_model.shownLibrary().selectedLibrary())
+        m_model.manageMedia().setShowAutoRelinkSheet(true);
 }
 
 void Page1ContentView::showEvent(QShowEvent *event)
@@ -596,8 +604,8 @@ void Page1ContentView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_services.profiler)
         m_services.profiler->mark(QStringLiteral("page1.firstMount"));
-    m_model.observeVolumeEvents();
-    m_model.syncMediaNavigatorItems();
+    m_model.volumeEvents().observeVolumeEvents();
+    m_model.keyboard().syncMediaNavigatorItems();
     if (m_services.menuCommands && m_commands.isEmpty()) {
         AppMenuCommandBus &bus = *m_services.menuCommands;
         m_commands.append(connect(&bus, &AppMenuCommandBus::addLibrary, this, &Page1ContentView::handleAddLibraryCommand));

@@ -5,6 +5,7 @@
 #include "library/FCPLibrarySettings.h"
 #include "library/FCPLibraryWatcher.h"
 #include "model/FileSizeFormat.h"
+#include "pages/libraries/views/CacheCardColors.h"
 #include "pages/libraries/views/Page1Widgets.h"
 #include "platform/WhenFinished.h"
 #include "ui/KindColors.h"
@@ -24,30 +25,6 @@
 namespace rc {
 
 namespace {
-
-QColor trashColor(qint64 bytes)
-{
-    return bytes >= 1 ? kindcolors::red() : QColor(142, 142, 147);
-}
-
-void setLabelColor(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
-struct ItemKeys {
-    CacheType type;
-    const char *label;
-    const char *sublabel;
-};
-constexpr ItemKeys kItems[] = {
-    {CacheType::renderFiles, "render_files", "effects_transitions_color"},
-    {CacheType::analysisFiles, "analysis_files", "waveforms_analysis"},
-    {CacheType::transcodedMedia, "optimized_media", "prores_conversion"},
-    {CacheType::proxyMedia, "proxy_media", "low_resolution"},
-};
 
 bool confirmInAlert(const QString &title, const QString &message, const QString &destructive)
 {
@@ -71,111 +48,6 @@ void alertInBox(const QString &title, const QString &message)
 }
 
 } // namespace
-
-QString cacheSizeText(qint64 bytes)
-{
-    return bytes == 0 ? QStringLiteral("0 KB") : formatFileSize(bytes);
-}
-
-QList<CacheItemData> cacheItemsOf(CacheGroup group, const FCPRenderStats &stats, const QSet<CacheType> &highlighted)
-{
-    QList<CacheItemData> items;
-    for (CacheType type : cacheTypesOfGroup(group)) {
-        for (const ItemKeys &keys : kItems) {
-            if (keys.type != type)
-                continue;
-            const qint64 bytes = RenderCardController::bytesOf(stats, type);
-            items.append({type, localized(QString::fromLatin1(keys.label)), localized(QString::fromLatin1(keys.sublabel)),
-                          cacheSizeText(bytes), bytes, highlighted.contains(type)});
-        }
-    }
-    return items;
-}
-
-// ---- row ----
-
-CacheItemRow::CacheItemRow(QWidget *parent) : QWidget(parent)
-{
-    auto *row = new SHStack(this, 6);
-    this->setLayout(row);
-    row->setContentsMargins(0, 0, 0, 0);
-    m_label = styledLabel(QString(), TextStyle::caption2, kindcolors::primaryText(), this);
-    row->addWidget(m_label);
-    row->addStretch();
-    m_size = styledLabel(QString(), TextStyle::caption2, kindcolors::primaryText(), this, QFont::Medium);
-    row->addWidget(m_size);
-    m_delete = new SymbolButton(QStringLiteral("trash"), trashColor(0), QString(), TextStyle::caption2, this);
-    connect(m_delete, &QToolButton::clicked, this, &CacheItemRow::deleteRequested);
-    row->addWidget(m_delete);
-}
-
-void CacheItemRow::setItem(const CacheItemData &item)
-{
-    m_label->setText(item.label);
-    m_label->setToolTip(item.sublabel);
-    m_size->setText(item.size);
-    setLabelColor(m_size, item.isHighlighted ? kindcolors::orange() : kindcolors::primaryText());
-    m_delete->setColor(trashColor(item.bytes));
-    m_delete->setEnabled(item.bytes != 0);
-}
-
-// ---- group ----
-
-CacheGroupSection::CacheGroupSection(CacheGroup group, Page1FileActions files, QWidget *parent)
-    : QWidget(parent), m_group(group), m_files(std::move(files)), m_types(cacheTypesOfGroup(group))
-{
-    auto *stack = new SVStack(this, 4);
-    this->setLayout(stack);
-    stack->setContentsMargins(0, 0, 0, 0);
-    auto *header = new QWidget(this);
-    auto *row = new SHStack(header, 6);
-    header->setLayout(row);
-    row->setContentsMargins(0, 0, 0, 0);
-    m_folder = new SymbolButton(QStringLiteral("folder.fill"), shellcolors::accent(), QStringLiteral("open_in_finder"),
-                                TextStyle::caption2, header);
-    connect(m_folder, &QToolButton::clicked, this, [this] {
-        if (m_location && m_files.reveal)
-            m_files.reveal(*m_location);
-    });
-    row->addWidget(m_folder);
-    auto *name = styledLabel(cacheGroupLocalizedName(group), TextStyle::caption, kindcolors::primaryText(), header,
-                             QFont::Medium);
-    name->setToolTip(cacheGroupRegenerationText(group));
-    row->addWidget(name);
-    row->addStretch();
-    m_total = styledLabel(QString(), TextStyle::caption, kindcolors::primaryText(), header, QFont::Medium);
-    row->addWidget(m_total);
-    m_delete = new SymbolButton(QStringLiteral("trash"), trashColor(0), QString(), TextStyle::caption2, header);
-    connect(m_delete, &QToolButton::clicked, this, &CacheGroupSection::deleteGroupRequested);
-    row->addWidget(m_delete);
-    stack->addWidget(header);
-    auto *rows = new QWidget(this);
-    auto *rowStack = new SVStack(rows, 3);
-    rows->setLayout(rowStack);
-    rowStack->setContentsMargins(0, 0, 0, 0);
-    setScaledPadding(rows, Qt::LeftEdge, 16);
-    for (int i = 0; i < m_types.size(); ++i) {
-        auto *item = new CacheItemRow(rows);
-        const CacheType type = m_types[i];
-        connect(item, &CacheItemRow::deleteRequested, this, [this, type] { emit deleteItemRequested(type); });
-        rowStack->addWidget(item);
-        m_rows.append(item);
-    }
-    stack->addWidget(rows);
-}
-
-void CacheGroupSection::setContent(qint64 totalBytes, const QList<CacheItemData> &items,
-                                   std::optional<QString> locationPath)
-{
-    m_location = std::move(locationPath);
-    m_folder->setEnabled(m_location.has_value());
-    m_folder->setColor(m_location ? shellcolors::accent() : shellcolors::secondaryText());
-    m_total->setText(cacheSizeText(totalBytes));
-    m_delete->setColor(trashColor(totalBytes));
-    m_delete->setEnabled(totalBytes != 0);
-    for (int i = 0; i < items.size() && i < m_rows.size(); ++i)
-        m_rows[i]->setItem(items[i]);
-}
 
 // ---- card ----
 

@@ -1,19 +1,29 @@
-#include "pages/libraries/Page1ViewModel.h"
+#include "pages/libraries/Page1VolumeEvents.h"
 
 #include "fileops/SymlinkSizeLoader.h"
 #include "library/FCPLibraryWatcher.h"
 #include "monitored/MonitoredFoldersManager.h"
+#include "pages/libraries/Page1LinkChecks.h"
+#include "pages/libraries/Page1LinkMarks.h"
 
 #include <QPointer>
 
 namespace rc {
 
-void Page1ViewModel::observeVolumeEvents()
+Page1VolumeEvents::Page1VolumeEvents(Services services, Page1LinkChecks &linkChecks, const Page1LinkMarks &linkMarks,
+                                     QObject *parent)
+    : QObject(parent), m_services(services), m_linkChecks(linkChecks), m_linkMarks(linkMarks)
+{
+}
+
+Page1VolumeEvents::~Page1VolumeEvents() = default;
+
+void Page1VolumeEvents::observeVolumeEvents()
 {
     // The debounce groups the several notifications of one mount.
     Clock &clock = m_services.clock;
     QPointer<MonitoredFoldersManager> folders(&m_services.monitoredFolders);
-    auto subscriptions = std::unique_ptr<VolumeSubscriptions>(new VolumeSubscriptions{
+    auto subscriptions = std::unique_ptr<Subscriptions>(new Subscriptions{
         Debouncer(kVolumeEventDebounce, [this] { handleLibraryVolumeMounted(); }, clock),
         Debouncer(kVolumeEventDebounce,
                   [folders] {
@@ -22,9 +32,9 @@ void Page1ViewModel::observeVolumeEvents()
                   },
                   clock),
         Debouncer(kVolumeEventDebounce, [this] { handleMonitoredVolumeUnmounted(); }, clock),
-        Debouncer(kSizeBatchDebounce, [this] { handleSymlinkSizeBatch(); }, clock),
+        Debouncer(kSizeBatchDebounce, [this] { m_linkChecks.handleSymlinkSizeBatch(); }, clock),
         {}});
-    VolumeSubscriptions *s = subscriptions.get();
+    Subscriptions *s = subscriptions.get();
     if (m_services.libraryWatcher)
         s->connections.append(connect(m_services.libraryWatcher, &FCPLibraryWatcher::volumeMounted, this,
                                       [s] { s->libraryVolumeMounted.schedule(); }));
@@ -34,20 +44,25 @@ void Page1ViewModel::observeVolumeEvents()
                                   [s] { s->monitoredVolumeUnmounted.schedule(); }));
     s->connections.append(connect(&m_services.sizeLoader, &SymlinkSizeLoader::batchLoadingCompleted, this,
                                   [s] { s->sizeBatchCompleted.schedule(); }));
-    m_volumeSubscriptions = std::move(subscriptions);
+    m_subscriptions = std::move(subscriptions);
 }
 
-void Page1ViewModel::handleLibraryVolumeMounted()
+void Page1VolumeEvents::stopObserving()
 {
-    refreshSymlinkSizes(); // only when a link's size is still unknown
-    if (!m_unmountedVolumeSymlinkIds.isEmpty())
-        recheckMountStates();
+    m_subscriptions.reset();
 }
 
-void Page1ViewModel::handleMonitoredVolumeUnmounted()
+void Page1VolumeEvents::handleLibraryVolumeMounted()
+{
+    m_linkChecks.refreshSymlinkSizes(); // only when a link's size is still unknown
+    if (!m_linkMarks.unmountedVolumeSymlinkIds().isEmpty())
+        m_linkChecks.recheckMountStates();
+}
+
+void Page1VolumeEvents::handleMonitoredVolumeUnmounted()
 {
     emit volumeStateChanged();
-    recheckMountStates();
+    m_linkChecks.recheckMountStates();
 }
 
 } // namespace rc

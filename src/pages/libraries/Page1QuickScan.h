@@ -1,0 +1,77 @@
+#pragma once
+
+#include "appservices/AnalyticsEvent.h"
+#include "core/CancellationToken.h"
+#include "library/FCPQuickScanService.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace rc {
+
+class MonitoredFoldersManager;
+class Page1AddFolders;
+class Page1FolderStates;
+
+// The quick scan of drives: the scan of the chosen volumes (all of them
+// without a choice), the hand-over of every library found to one add
+// operation, and the stop, which also takes back what the scan had
+// registered. Whether a scan runs, its cancel alert and its end message are
+// published (a getter and a ...Changed signal each). GUI thread.
+class Page1QuickScan : public QObject
+{
+    Q_OBJECT
+public:
+    struct Services {
+        MonitoredFoldersManager &monitoredFolders;
+        // The drives' scan; null: a scan finds nothing.
+        FCPQuickScanService *quickScan = nullptr;
+        // Usage events with their parameters; may be empty.
+        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+    };
+
+    Page1QuickScan(Services services, Page1AddFolders &addFolders, Page1FolderStates &folderStates,
+                   QObject *parent = nullptr);
+    Q_DISABLE_COPY(Page1QuickScan)
+
+    bool isQuickScanActive() const { return m_isQuickScanActive; }
+    bool showQuickScanCancelAlert() const { return m_showQuickScanCancelAlert; }
+    const std::optional<QString> &quickScanMessage() const { return m_quickScanMessage; }
+    void setIsQuickScanActive(bool value);
+    void setShowQuickScanCancelAlert(bool value);
+    void setQuickScanMessage(std::optional<QString> value);
+
+    void startQuickScan(std::optional<QList<FCPQuickScanService::VolumeInfo>> volumes);
+    void cancelQuickScan();
+    // The message of a scan that found no library (a catalog key).
+    static QString quickScanNoResultText();
+
+    // The entries this scan's add operation registered so far (not
+    // published): a stop takes them back.
+    const QList<QUuid> &quickScanAddedFolderIds() const { return m_addedFolderIds; }
+
+signals:
+    void isQuickScanActiveChanged();
+    void showQuickScanCancelAlertChanged();
+    void quickScanMessageChanged();
+
+private:
+    void handleRegistrationsEnded(qsizetype registeredCount);
+
+    Services m_services;
+    Page1AddFolders &m_addFolders;
+    Page1FolderStates &m_folderStates;
+    bool m_isQuickScanActive = false;
+    bool m_showQuickScanCancelAlert = false;
+    std::optional<QString> m_quickScanMessage;
+    QList<QUuid> m_addedFolderIds;
+    std::optional<CancellationToken> m_quickScanTask;
+};
+
+} // namespace rc

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/CancellationToken.h"
+#include "fileops/LibrarySymlinkResolution.h"
+#include "model/FCPLibraryInfo.h"
+#include "model/FCPMediaFile.h"
+#include "storage/StoredLibraryData.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QThreadPool;
+
+namespace rc {
+
+class AutoRelinkSnapshotStorageManager;
+class Clock;
+class CrossAnalysisService;
+class CrossStoreDirtyQueue;
+class FCPLibraryStorageManager;
+class FileDuplicationTracker;
+class Page1EventBus;
+class Page1LinkMarks;
+class Page1ShownLibrary;
+class Page2EventBus;
+class Page3SnapshotStorageManager;
+
+// The follow-ups of the manage-media window on the shown library, without
+// a full analysis: after it relinked links or closed with changes pending,
+// and after it externalized originals. Each re-classifies the links it
+// concerns, publishes the new lists and marks, announces the new record and
+// brings the index, the media folders' analyses, page 3's sync and the
+// snapshots after it. A relink follow-up replaces the running one; an
+// externalization runs to its end. GUI thread; resolutions and date reads
+// run on pools over copies.
+class Page1Relinks : public QObject
+{
+    Q_OBJECT
+public:
+    struct Services {
+        Clock &clock;
+        FCPLibraryStorageManager &libraryStore;
+        CrossStoreDirtyQueue &dirtyQueue;
+        Page1EventBus &eventBus;
+        Page2EventBus &page2Events;
+        CrossAnalysisService &crossAnalysis;
+        FileDuplicationTracker &duplicates;
+        Page3SnapshotStorageManager &page3Snapshots;
+        AutoRelinkSnapshotStorageManager &relinkSnapshots;
+        // Page 3's sync of files that became part of a library (library,
+        // new record, old record, added file paths, removed file paths);
+        // answers the media folders it changed. Empty: nothing is synced.
+        std::function<QCoro::Task<QStringList>(QString, StoredLibraryData, std::optional<StoredLibraryData>,
+                                               QStringList, QStringList)>
+            syncAddedFiles;
+        // The page's low-priority pool.
+        QThreadPool &utilityPool;
+    };
+
+    Page1Relinks(Services services, Page1ShownLibrary &shownLibrary, Page1LinkMarks &linkMarks,
+                 QObject *parent = nullptr);
+    Q_DISABLE_COPY(Page1Relinks)
+
+    // The whole library's links after the window closed with changes.
+    void refreshAfterRelink();
+    // The links the window relinked, with their new targets; `completion`
+    // runs once they are published (at once without a library or ids).
+    void applyRelinkResults(QSet<QUuid> relinkedIds, QHash<QUuid, QString> newTargets,
+                            std::function<void()> completion);
+    // The originals the window externalized, now links to `newTargets`.
+    void applyExternalizedFiles(QHash<QUuid, QString> newTargets, QSet<QUuid> externalizedIds,
+                                std::function<void()> completion);
+    // Ends the running relink follow-up.
+    void cancelTasks();
+
+signals:
+    // A relink or externalization follow-up has run to its end.
+    void relinkFollowUpFinished();
+
+private:
+    struct RelinkMerge {
+        StoredLibraryData cachedData;
+        std::optional<StoredLibraryData> old;
+        QSet<QUuid> newBrokenIds;
+        QList<FCPMediaFile> updatedSymlinks;
+    };
+    QCoro::Task<> runRefreshAfterRelink(CancellationToken task, FCPLibraryInfo library);
+    QCoro::Task<> runRelinkResults(CancellationToken task, QSet<QUuid> relinkedIds,
+                                   QHash<QUuid, QString> newTargets, std::function<void()> completion,
+                                   FCPLibraryInfo library);
+    void markRelinkedLinksResolved(const QSet<QUuid> &relinkedIds, const QString &libraryURL,
+                                   const std::function<void()> &completion);
+    RelinkMerge mergeRelinkedLinks(const QList<FCPMediaFile> &hydratedFiles,
+                                   const QHash<QUuid, LinkResolutionState> &stateById,
+                                   const QHash<QUuid, QString> &unmountedNames, const QSet<QUuid> &relinkedIds,
+                                   const QList<FCPMediaFile> &originalFiles, const QString &libraryURL,
+                                   const FCPLibraryInfo &library, const QDateTime &libraryModificationDate);
+    QCoro::Task<> applyExternalizedOriginals(QSet<QUuid> externalizedIds, QHash<QUuid, QString> newTargets,
+                                             std::function<void()> completion, QString libraryURL,
+                                             FCPLibraryInfo library);
+    void announceLibraryRecord(const QString &libraryPath, const StoredLibraryData &record);
+    void sendInvalidatedFolders(const QStringList &first, const QStringList &second);
+    QCoro::Task<QStringList> syncAddedFilesOf(const QString &libraryURL, const StoredLibraryData &record,
+                                              const std::optional<StoredLibraryData> &old, QStringList paths);
+
+    Services m_services;
+    Page1ShownLibrary &m_shownLibrary;
+    Page1LinkMarks &m_linkMarks;
+    std::optional<CancellationToken> m_refreshRelinkTask;
+};
+
+} // namespace rc

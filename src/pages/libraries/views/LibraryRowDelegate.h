@@ -1,0 +1,50 @@
+#pragma once
+
+#include "pages/libraries/views/FolderSection.h"
+#include "pages/libraries/views/LibraryRowRules.h"
+#include "pages/libraries/views/Page1FileActions.h"
+#include "pages/libraries/views/RowParts.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStyledItemDelegate>
+
+#include <memory>
+
+class QListView;
+
+namespace rc {
+
+class Clock;
+class LibraryListModel;
+
+// Paints a library row (the file row with its status block and buttons) or a
+// folder's notice, and turns clicks into the row's actions.
+class LibraryRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    enum Action { refresh = 0, reveal = 1, remove = 2 };
+    LibraryRowDelegate(QListView *view, LibraryListModel &model, Clock &clock, Page1FileActions files);
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    // A click on a row's body or one of its buttons.
+    void clickRow(const QString &url);
+    void runAction(const QString &url, int action);
+    int launchBounceToken(const QString &url) const;
+
+private:
+    QList<RowPart> partsOf(const LibraryRowInputs &row) const;
+    QPointer<QListView> m_view;
+    LibraryListModel &m_model;
+    Clock &m_clock;
+    Page1FileActions m_files;
+    // Click state lives with the row's identity.
+    mutable QHash<QString, std::shared_ptr<LibraryClickTracker>> m_clicks;
+};
+
+} // namespace rc
