@@ -305,7 +305,7 @@ void BM_StateSyncFindingNothing(benchmark::State &state)
         for (int round = 0; round < kRounds; ++round) {
             QElapsedTimer timer;
             timer.start();
-            benchmark::DoNotOptimize(f.model->foldersNeedReplacement(f.registry.folders()));
+            benchmark::DoNotOptimize(f.model->registered().foldersNeedReplacement(f.registry.folders()));
             compare.append(timer.nsecsElapsed() / 1e6);
             timer.restart();
             f.model->syncStateFromRegistry();
@@ -313,7 +313,7 @@ void BM_StateSyncFindingNothing(benchmark::State &state)
         }
         bool shared = true;
         for (qsizetype i = 0; i < f.registry.list.size(); ++i)
-            shared = shared && f.model->folders().at(i).subfolders.isSharedWith(f.registry.list.at(i).subfolders);
+            shared = shared && f.model->registered().folders().at(i).subfolders.isSharedWith(f.registry.list.at(i).subfolders);
         state.counters["compare_ms"] = median(compare);
         state.counters["sync_with_rows_ms"] = median(sync);
         state.counters["shared"] = shared ? 1 : 0;
@@ -329,7 +329,7 @@ void BM_LightSyncOfTwentyFolders(benchmark::State &state)
         for (int round = 0; round < kRounds; ++round) {
             QElapsedTimer timer;
             timer.start();
-            f.model->syncLightweightFolderStates();
+            f.model->registered().syncLightweightFolderStates();
             light.append(timer.nsecsElapsed() / 1e6);
         }
         state.counters["light_ms"] = median(light);

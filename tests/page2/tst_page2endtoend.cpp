@@ -346,7 +346,7 @@ private slots:
 
         // A file: its matches from the folder's record, at once.
         MediaFile used;
-        for (const MediaFile &file : *model.filesInFolder(shoot + "/A"))
+        for (const MediaFile &file : *model.registered().filesInFolder(shoot + "/A"))
             if (file.name == QStringLiteral("used.mov"))
                 used = file;
         QVERIFY(!used.url.isEmpty());

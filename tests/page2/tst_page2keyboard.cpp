@@ -93,7 +93,7 @@ private slots:
         rig.folders.list = {p, sub};
         Page2ViewModel &model = rig.make();
         const QHash<QUuid, QString> names{{p.id, "P"}, {sub.id, "P/Sub"}};
-        QCOMPARE(describe(model.folderTarget(base + url), names), target);
+        QCOMPARE(describe(model.registered().folderTarget(base + url), names), target);
     }
 
     void aSelectedFileHasNoFolderTarget()

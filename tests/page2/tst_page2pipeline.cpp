@@ -224,18 +224,18 @@ private slots:
         rig.folders.list = {existing};
         Page2ViewModel &model = rig.make();
         QSignalSpy added(&rig.bus, &Page2EventBus::folderAdded);
-        QSignalSpy folders(&model, &Page2ViewModel::foldersChanged);
+        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
         QCoro::waitFor(model.addFolders({one, two, three}));
         QCOMPARE(added.size(), 2);
         QCOMPARE(folders.size(), 2);
-        QCOMPARE(model.folders().size(), 3);
+        QCOMPARE(model.registered().folders().size(), 3);
         QList<QUuid> pipelines;
         for (const auto &write : std::as_const(rig.folders.needsGlobalAnalysisWrites))
             if (!pipelines.contains(write.first))
                 pipelines.append(write.first);
         QCOMPARE(pipelines.size(), 2);
-        QCOMPARE(model.foldersById().value(pipelines.at(0)).resolvedURL, std::optional<QString>(one));
-        QCOMPARE(model.foldersById().value(pipelines.at(1)).resolvedURL, std::optional<QString>(three));
+        QCOMPARE(model.registered().foldersById().value(pipelines.at(0)).resolvedURL, std::optional<QString>(one));
+        QCOMPARE(model.registered().foldersById().value(pipelines.at(1)).resolvedURL, std::optional<QString>(three));
         QCOMPARE(rig.events.first().second.value("folder_count").toInt(), 3);
     }
 

@@ -171,7 +171,7 @@ private slots:
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
         QSignalSpy versions(&model, &Page2ViewModel::cacheVersionChanged);
-        QSignalSpy folders(&model, &Page2ViewModel::foldersChanged);
+        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
         LogCapture log;
         model.beginHighPriorityInteraction();
         for (int change = 0; change < 2; ++change) {
@@ -186,7 +186,7 @@ private slots:
         QVERIFY(!model.isCoalescedStateSyncRunning());
         model.endHighPriorityInteraction();
         QCOMPARE(folders.size(), 1);
-        QCOMPARE(model.folders().size(), 2);
+        QCOMPARE(model.registered().folders().size(), 2);
         QCOMPARE(model.lastSyncedManagerStateRevision(), rig.folders.revision);
         QCOMPARE(versions.size(), 1);
         const QStringList warnings = log.linesContaining("[Page2 HighPriority]");
@@ -200,7 +200,7 @@ private slots:
         Page2ViewModel &model = rig.make();
         const quint64 synced = model.lastSyncedManagerStateRevision();
         QSignalSpy versions(&model, &Page2ViewModel::cacheVersionChanged);
-        QSignalSpy folders(&model, &Page2ViewModel::foldersChanged);
+        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
         model.beginHighPriorityInteraction();
         ++rig.usage.version;
         emit rig.usage.willChange();

@@ -89,7 +89,7 @@ private slots:
         QSignalSpy announced(&r.run.rig.stores().bus, &Page2EventBus::folderAdded);
         follow(&model, {two, one}, &added);
         QVERIFY(reached(announced, 2)); // the registrations end on the pool
-        QCOMPARE(model.folders().size(), 2);
+        QCOMPARE(model.registered().folders().size(), 2);
         QVERIFY(!added); // the first pipeline waits for its scan
         const QList<MediaFolder> registered = r.run.registry().folders();
         for (const MediaFolder &folder : registered)

@@ -200,7 +200,7 @@ private slots:
         rig.folders.list[2].resolvedURL.reset(); // no targets: still completes
         Page2ViewModel &model = rig.make();
         QSignalSpy ids(&model, &Page2ViewModel::restoringFolderIdsChanged);
-        QSignalSpy folders(&model, &Page2ViewModel::foldersChanged);
+        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
         model.restoringProgress(); // seeded by the constructor's sync
         QCOMPARE(model.restoringFolderIds().size(), 7);
         // Every folder ends within 0.2 s: light syncs at the fifth and at the end.
@@ -213,7 +213,7 @@ private slots:
         for (const MediaFolder &folder : rig.folders.list)
             QCOMPARE(model.restoringProgress().value(folder.id), 1.0);
         QCOMPARE(folders.size(), 1); // one light sync copied the change; the later one found it done
-        QVERIFY(model.folders().first().isOffline);
+        QVERIFY(model.registered().folders().first().isOffline);
     }
 
     // The folders come back from the lightweight restore without their paths;

@@ -419,7 +419,7 @@ private slots:
         Page2ViewModel &model = rig.make();
         QVERIFY(model.flatDisplayItems().isEmpty());
         QVERIFY(model.folderListNavigator().items().isEmpty());
-        QVERIFY(model.foldersById().isEmpty());
+        QVERIFY(model.registered().foldersById().isEmpty());
         QCOMPARE(model.activeSection(), Page2Section::folderList);
         QCOMPARE(model.analysisResult().totalFiles, 0);
         QSignalSpy rows(&model, &Page2ViewModel::flatDisplayItemsChanged);
@@ -435,8 +435,8 @@ private slots:
         second.id = first.id;
         rig.folders.list = {first, second};
         Page2ViewModel &model = rig.make();
-        QCOMPARE(model.foldersById().size(), 1);
-        QCOMPARE(model.foldersById().value(first.id).resolvedURL, second.resolvedURL);
+        QCOMPARE(model.registered().foldersById().size(), 1);
+        QCOMPARE(model.registered().foldersById().value(first.id).resolvedURL, second.resolvedURL);
     }
 
     // ---- orders ----

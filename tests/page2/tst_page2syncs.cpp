@@ -159,7 +159,7 @@ private slots:
         const QString a = rig.env.root() + "/a";
         rig.folders.list = {folderAt(a)};
         Page2ViewModel &model = rig.make();
-        QSignalSpy folders(&model, &Page2ViewModel::foldersChanged);
+        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
         for (int i = 0; i < 5; ++i) {
             rig.folders.list.first().cachedTotalFileCount = i + 1;
             ++rig.folders.revision;
@@ -231,8 +231,8 @@ private slots:
         emit rig.folders.foldersChanged();
         pass(rig.clock, 300ms);
         QVERIFY(model.isCoalescedStateSyncRunning());
-        QCOMPARE(model.folders().first().loadingProgress, 0.5);
-        QCOMPARE(model.folders().first().files.first().name, QStringLiteral("x.mov"));
+        QCOMPARE(model.registered().folders().first().loadingProgress, 0.5);
+        QCOMPARE(model.registered().folders().first().files.first().name, QStringLiteral("x.mov"));
         QCOMPARE(model.lastSyncedManagerStateRevision(), rig.folders.revision);
         // The next pass comes 500 ms later (1500 subfolder entries).
         ++rig.folders.revision;
@@ -253,15 +253,15 @@ private slots:
         rig.folders.summary = {5, 1};
         rig.folders.subfolderStates = {{"/a/s", SubfolderAnalysisProgress{"/a/s", {}, 1, 2}}};
         Page2ViewModel &model = rig.make();
-        QCOMPARE(model.subfolderAnalysisState().size(), 1);
-        QSignalSpy folders(&model, &Page2ViewModel::foldersChanged);
-        QSignalSpy scan(&model, &Page2ViewModel::isScanCompleteChanged);
-        QSignalSpy paused(&model, &Page2ViewModel::pausedTasksChanged);
-        QSignalSpy subfolders(&model, &Page2ViewModel::subfolderAnalysisStateChanged);
-        const QList<MediaFolder> before = model.folders();
+        QCOMPARE(model.registered().subfolderAnalysisState().size(), 1);
+        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
+        QSignalSpy scan(&model.registered(), &Page2RegisteredFolders::isScanCompleteChanged);
+        QSignalSpy paused(&model.registered(), &Page2RegisteredFolders::pausedTasksChanged);
+        QSignalSpy subfolders(&model.registered(), &Page2RegisteredFolders::subfolderAnalysisStateChanged);
+        const QList<MediaFolder> before = model.registered().folders();
         model.syncStateFromRegistry();
         QCOMPARE(folders.size() + scan.size() + paused.size() + subfolders.size(), 0);
-        QVERIFY(model.folders().isSharedWith(before));
+        QVERIFY(model.registered().folders().isSharedWith(before));
 
         // The map alone moves nothing; a new summary revision copies it.
         rig.folders.subfolderStates.insert("/a/t", SubfolderAnalysisProgress{"/a/t", {}, 0, 1});
@@ -270,7 +270,7 @@ private slots:
         rig.folders.summary.revision = 6;
         model.syncStateFromRegistry();
         QCOMPARE(subfolders.size(), 1);
-        QCOMPARE(model.subfolderAnalysisState().size(), 2);
+        QCOMPARE(model.registered().subfolderAnalysisState().size(), 2);
 
         rig.folders.scanComplete = true;
         rig.folders.paused = {rig.folders.list.first().id};
@@ -303,10 +303,10 @@ private slots:
             folder.subfolders = {subfolderAt(r + "/A", {}, {subfolderAt(r + "/A/B", {fileAt(r + "/A/B/c.mov")})})};
         else
             folder.subfolders = {subfolderAt(r + "/Z", {}, {subfolderAt(r + "/Z/B", {fileAt(r + "/Z/B/b.mov")})})};
-        QVERIFY(model.foldersNeedReplacement(rig.folders.list));
+        QVERIFY(model.registered().foldersNeedReplacement(rig.folders.list));
         // The same trees shared with the registry need nothing.
         model.syncStateFromRegistry();
-        QVERIFY(!model.foldersNeedReplacement(rig.folders.list));
+        QVERIFY(!model.registered().foldersNeedReplacement(rig.folders.list));
     }
 
     void aReorderedRegistryIsReplacedWholeByTheLightSync()
@@ -318,9 +318,9 @@ private slots:
         Page2ViewModel &model = rig.make();
         rig.folders.list = {b, a};
         rig.folders.paused = {a.id};
-        model.syncLightweightFolderStates();
-        QCOMPARE(model.folders().first().id, b.id);
-        QVERIFY(model.pausedTasks().isEmpty()); // skipped in that call
+        model.registered().syncLightweightFolderStates();
+        QCOMPARE(model.registered().folders().first().id, b.id);
+        QVERIFY(model.registered().pausedTasks().isEmpty()); // skipped in that call
     }
 
     void theLightSyncRepublishesProgressAboveOneHundredth_data()
@@ -343,10 +343,10 @@ private slots:
         rig.folders.list = {a};
         Page2ViewModel &model = rig.make();
         rig.folders.list.first().loadingProgress = to;
-        QSignalSpy folders(&model, &Page2ViewModel::foldersChanged);
-        model.syncLightweightFolderStates();
+        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
+        model.registered().syncLightweightFolderStates();
         QCOMPARE(folders.size(), republished ? 1 : 0);
-        QCOMPARE(model.folders().first().loadingProgress, republished ? to : from);
+        QCOMPARE(model.registered().folders().first().loadingProgress, republished ? to : from);
     }
 
     void theLightSyncWaitsItsInterval()
@@ -356,15 +356,15 @@ private slots:
         rig.folders.list = {a};
         rig.folders.summary = {1, 2500};
         Page2ViewModel &model = rig.make();
-        QCOMPARE(model.lightweightSyncInterval(), 800ms);
-        model.syncLightweightFolderStates();
+        QCOMPARE(model.registered().lightweightSyncInterval(), 800ms);
+        model.registered().syncLightweightFolderStates();
         rig.folders.list.first().isOffline = true;
         rig.clock.advance(700ms);
-        model.syncLightweightFolderStates();
-        QVERIFY(!model.folders().first().isOffline);
+        model.registered().syncLightweightFolderStates();
+        QVERIFY(!model.registered().folders().first().isOffline);
         rig.clock.advance(100ms);
-        model.syncLightweightFolderStates();
-        QVERIFY(model.folders().first().isOffline);
+        model.registered().syncLightweightFolderStates();
+        QVERIFY(model.registered().folders().first().isOffline);
     }
 
     void aFolderBecomingLoadedBringsItsTree()
@@ -378,8 +378,8 @@ private slots:
         registryFolder.isFullyLoaded = true;
         registryFolder.files = {fileAt(rig.env.root() + "/a/x.mov")};
         registryFolder.recalculateCachedCounts();
-        model.syncLightweightFolderStates();
-        QCOMPARE(model.folders().first().files.size(), 1);
+        model.registered().syncLightweightFolderStates();
+        QCOMPARE(model.registered().folders().first().files.size(), 1);
     }
 
     void theChangeNoticeIsLimitedPerInterval_data()
@@ -458,7 +458,7 @@ private slots:
         Page2ViewModel &model = rig.make();
         model.removeFolder(a.id);
         QCOMPARE(rig.folders.removed, QList<QUuid>{a.id});
-        QVERIFY(model.folders().isEmpty());
+        QVERIFY(model.registered().folders().isEmpty());
         QCOMPARE(rig.events.size(), 1);
         QCOMPARE(rig.events.first().first, AnalyticsEvent::p2FolderRemoved);
         QSignalSpy rows(&model, &Page2ViewModel::flatDisplayItemsChanged);

@@ -171,7 +171,7 @@ class TestTextSizes : public QObject
             }))
             return nullptr;
         const auto selectBroken = [&] {
-            for (const MediaFolder &candidate : model.folders())
+            for (const MediaFolder &candidate : model.registered().folders())
                 if (candidate.resolvedURL.value_or(candidate.lastKnownPath.value_or(QString())) == m_footage)
                     for (const MediaFile &file : candidate.files)
                         if (file.url == m_broken)
@@ -232,7 +232,7 @@ private slots:
         QVERIFY(waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(m_library).has_value(); }));
         QVERIFY(waitFor([&] { return !m_models.page1->isBulkAddingMonitoringFolders(); }));
         QCoro::waitFor(m_models.page2->addFolders({m_footage}));
-        QVERIFY(waitFor([&] { return m_models.page2->folders().size() == 1 && m_models.page2->folders().first().isScanComplete; }));
+        QVERIFY(waitFor([&] { return m_models.page2->registered().folders().size() == 1 && m_models.page2->registered().folders().first().isScanComplete; }));
     }
 
     void cleanupTestCase()

@@ -38,22 +38,22 @@ bool Page2ViewModel::canDeleteUnusedFiles() const
     const FolderAnalysisResult &shown = m_analysisResult;
     const qint64 unused = shown.totalFiles - std::min(shown.totalFiles, shown.usedFiles + shown.reusableFiles);
     return unused >= 1 && !m_missingPaths.contains(*m_selectedFolderURL)
-        && !isInsideOfflineFolder(*m_selectedFolderURL);
+        && !m_registered.isInsideOfflineFolder(*m_selectedFolderURL);
 }
 
 QList<MediaFile> Page2ViewModel::collectUnusedFiles() const
 {
     if (m_selectedFileURL || !m_selectedFolderURL)
         return {};
-    const std::optional<SelectedFolderTarget> target = folderTarget(*m_selectedFolderURL);
+    const std::optional<SelectedFolderTarget> target = m_registered.folderTarget(*m_selectedFolderURL);
     if (!target)
         return {};
     const QUuid rootId = std::holds_alternative<SelectedFolderTarget::Root>(target->target)
         ? std::get<SelectedFolderTarget::Root>(target->target).rootId
         : std::get<SelectedFolderTarget::Subfolder>(target->target).folderId;
-    const auto root = std::find_if(m_folders.cbegin(), m_folders.cend(),
+    const auto root = std::find_if(m_registered.folders().cbegin(), m_registered.folders().cend(),
                                    [&](const MediaFolder &folder) { return folder.id == rootId; });
-    if (root == m_folders.cend())
+    if (root == m_registered.folders().cend())
         return {};
 
     const QSet<QString> used = allMatchedFilePaths(m_analysisResult.libraryMatches);
@@ -152,7 +152,7 @@ QCoro::Task<> Page2ViewModel::performUnusedDeletion()
 
 QCoro::Task<> Page2ViewModel::deleteSelectedFile()
 {
-    if (!m_selectedFileURL || isInsideOfflineFolder(*m_selectedFileURL))
+    if (!m_selectedFileURL || m_registered.isInsideOfflineFolder(*m_selectedFileURL))
         co_return;
     if (m_selectedFolderURL) {
         for (const MediaFolder &folder : registry().folders())

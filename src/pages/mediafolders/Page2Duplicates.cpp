@@ -23,19 +23,6 @@ namespace rc {
 
 namespace {
 
-const MediaSubfolder *subfolderWithURL(const QList<MediaSubfolder> &subfolders, const QString &url)
-{
-    for (const MediaSubfolder &subfolder : subfolders) {
-        if (subfolder.url == url)
-            return &subfolder;
-        // Only a folder whose path leads to the URL can hold it.
-        if (isSameOrInside(url, subfolder.url))
-            if (const MediaSubfolder *inner = subfolderWithURL(subfolder.subfolders, url))
-                return inner;
-    }
-    return nullptr;
-}
-
 // Every other place of each file's identity, once per path, in the order of
 // their folders.
 QList<DuplicateFileInfo> duplicatesOf(const QList<MediaFile> &files,
@@ -79,28 +66,6 @@ QList<DuplicateFileInfo> duplicatesOf(const QList<MediaFile> &files,
 
 } // namespace
 
-bool Page2ViewModel::folderContents(const QString &folderURL, QList<MediaFile> &files,
-                                    QList<MediaSubfolder> &subfolders) const
-{
-    for (const MediaFolder &folder : m_folders) {
-        if (!folder.resolvedURL)
-            continue;
-        if (*folder.resolvedURL == folderURL) {
-            files = folder.files;
-            subfolders = folder.subfolders;
-            return true;
-        }
-        if (!isSameOrInside(folderURL, *folder.resolvedURL))
-            continue;
-        if (const MediaSubfolder *subfolder = subfolderWithURL(folder.subfolders, folderURL)) {
-            files = subfolder->files;
-            subfolders = subfolder->subfolders;
-            return true;
-        }
-    }
-    return false;
-}
-
 void Page2ViewModel::attachFolderDuplicates(const QString &folderURL)
 {
     const quint64 revision = ++m_duplicatesRevision;
@@ -110,7 +75,7 @@ void Page2ViewModel::attachFolderDuplicates(const QString &folderURL)
         return;
     QList<MediaFile> files;
     QList<MediaSubfolder> subfolders;
-    if (!folderContents(folderURL, files, subfolders))
+    if (!m_registered.folderContents(folderURL, files, subfolders))
         return;
     // The trees are shared, not copied; the walk of a large folder happens
     // on the worker.

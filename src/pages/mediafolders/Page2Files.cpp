@@ -32,17 +32,6 @@ QString nameOf(const QString &path)
     return path.section(u'/', -1);
 }
 
-const QList<MediaFile> *filesBelow(const QList<MediaSubfolder> &subfolders, const QString &path)
-{
-    for (const MediaSubfolder &subfolder : subfolders) {
-        if (QDir::cleanPath(subfolder.url) == path)
-            return &subfolder.files;
-        if (const QList<MediaFile> *inner = filesBelow(subfolder.subfolders, path))
-            return inner;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 FCPMediaFile Page2ViewModel::provisionalPreview(const MediaFile &file)
@@ -264,7 +253,7 @@ void Page2ViewModel::focusMatchedFile(const MatchedFile &file)
 void Page2ViewModel::selectPreviewItem(const FCPMediaFile &item)
 {
     if (m_activeSection == Page2Section::folderList) {
-        const std::optional<MediaFile> file = mediaFile(item.url);
+        const std::optional<MediaFile> file = m_registered.mediaFile(item.url);
         if (!file)
             return;
         m_folderListNavigator.select(file->url);
@@ -284,7 +273,7 @@ QList<FCPMediaFile> Page2ViewModel::previewSiblingFiles() const
 {
     if (!m_selectedFileURL)
         return {};
-    QList<MediaFile> files = filesInFolder(parentOf(*m_selectedFileURL)).value_or(QList<MediaFile>{});
+    QList<MediaFile> files = m_registered.filesInFolder(parentOf(*m_selectedFileURL)).value_or(QList<MediaFile>{});
     std::stable_sort(files.begin(), files.end(), mediaKindThenNameOrder);
     QList<FCPMediaFile> previews;
     previews.reserve(files.size());
@@ -308,29 +297,6 @@ QList<FCPMediaFile> Page2ViewModel::libraryMatchPreviewFiles() const
         return previews;
     }
     return {};
-}
-
-std::optional<QList<MediaFile>> Page2ViewModel::filesInFolder(const QString &folderURL) const
-{
-    const QString path = QDir::cleanPath(folderURL);
-    for (const MediaFolder &folder : m_folders) {
-        if (folder.resolvedURL && QDir::cleanPath(*folder.resolvedURL) == path)
-            return folder.files;
-        if (const QList<MediaFile> *files = filesBelow(folder.subfolders, path))
-            return *files;
-    }
-    return std::nullopt;
-}
-
-std::optional<MediaFile> Page2ViewModel::mediaFile(const QString &fileURL) const
-{
-    const std::optional<QList<MediaFile>> files = filesInFolder(parentOf(fileURL));
-    if (!files)
-        return std::nullopt;
-    for (const MediaFile &file : *files)
-        if (file.url == fileURL)
-            return file;
-    return std::nullopt;
 }
 
 void Page2ViewModel::checkSelectionExists(std::optional<QString> fileURL, std::optional<QString> folderURL)

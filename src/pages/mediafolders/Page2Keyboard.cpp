@@ -34,27 +34,7 @@ std::optional<SelectedFolderTarget> Page2ViewModel::selectedFolderTarget() const
 {
     if (m_selectedFileURL || !m_selectedFolderURL)
         return std::nullopt;
-    return folderTarget(*m_selectedFolderURL);
-}
-
-std::optional<SelectedFolderTarget> Page2ViewModel::folderTarget(const QString &url) const
-{
-    if (const MediaFolder *root = rootAt(m_folders, url))
-        return SelectedFolderTarget{SelectedFolderTarget::Root{root->id}};
-    const MediaFolder *best = nullptr;
-    qsizetype bestLength = -1;
-    for (const MediaFolder &folder : m_folders) {
-        if (!folder.resolvedURL || !isSameOrInside(url, *folder.resolvedURL))
-            continue;
-        const qsizetype length = folder.resolvedURL->size();
-        if (length > bestLength) { // the earlier folder wins a tie
-            best = &folder;
-            bestLength = length;
-        }
-    }
-    if (!best)
-        return std::nullopt;
-    return SelectedFolderTarget{SelectedFolderTarget::Subfolder{best->id, url}};
+    return m_registered.folderTarget(*m_selectedFolderURL);
 }
 
 bool Page2ViewModel::isSelectedFolderTreeExpanded() const
@@ -80,7 +60,7 @@ bool Page2ViewModel::isSelectedFolderExpanded() const
 
 void Page2ViewModel::toggleRootFolderTree(const QUuid &folderId)
 {
-    const MediaFolder *folder = folderWithId(m_folders, folderId);
+    const MediaFolder *folder = folderWithId(m_registered.folders(), folderId);
     if (!folder || !folder->isFullyLoaded)
         return;
     registry().setFolderTreeExpanded(folderId, !registry().expandedFolderIDs().contains(folderId));
@@ -90,11 +70,11 @@ void Page2ViewModel::toggleRootFolderTree(const QUuid &folderId)
 
 void Page2ViewModel::setTreeExpanded(const QString &url, bool expanded)
 {
-    const std::optional<SelectedFolderTarget> target = folderTarget(url);
+    const std::optional<SelectedFolderTarget> target = m_registered.folderTarget(url);
     if (!target)
         return;
     if (const auto *root = std::get_if<SelectedFolderTarget::Root>(&target->target)) {
-        const MediaFolder *folder = folderWithId(m_folders, root->rootId);
+        const MediaFolder *folder = folderWithId(m_registered.folders(), root->rootId);
         if (!folder || !folder->isFullyLoaded)
             return;
         registry().setFolderTreeExpanded(root->rootId, expanded);
@@ -128,7 +108,7 @@ void Page2ViewModel::expandFocusedRow(bool wholeTree)
             m_folderListNavigator.select(*child);
         return;
     }
-    if (const MediaFolder *root = rootAt(m_folders, *focused)) {
+    if (const MediaFolder *root = rootAt(m_registered.folders(), *focused)) {
         if (root->isFullyLoaded)
             toggleRootFolderExpanded(root->id);
         return;
@@ -155,7 +135,7 @@ void Page2ViewModel::collapseFocusedRow(bool wholeTree)
         return;
     }
     if (m_isFolderExpandedMap.value(*focused)) {
-        if (const MediaFolder *root = rootAt(m_folders, *focused))
+        if (const MediaFolder *root = rootAt(m_registered.folders(), *focused))
             toggleRootFolderExpanded(root->id);
         else
             toggleSubfolderExpanded(*focused);
@@ -264,7 +244,7 @@ void Page2ViewModel::toggleLibraryExpansion(const QUuid &libraryId)
 
 std::optional<FCPMediaFile> Page2ViewModel::previewMediaFile() const
 {
-    if (m_selectedFileURL && isInsideOfflineFolder(*m_selectedFileURL))
+    if (m_selectedFileURL && m_registered.isInsideOfflineFolder(*m_selectedFileURL))
         return std::nullopt;
     return m_cachedFCPMediaFile;
 }

@@ -30,7 +30,7 @@ void Page2ViewModel::refreshFolder(const QUuid &folderId)
     m_collapsedHiddenFileSelection.reset();
 
     std::optional<QString> rootURL;
-    for (const MediaFolder &folder : std::as_const(m_folders))
+    for (const MediaFolder &folder : std::as_const(m_registered.folders()))
         if (folder.id == folderId) {
             rootURL = folder.resolvedURL;
             break;

@@ -34,7 +34,7 @@ QCoro::Task<> Page2ViewModel::page2OnAppear()
     P2RestartProfiler &profiler = m_services.profiler;
     MediaFoldersService &manager = registry();
     profiler.begin(QStringLiteral("onAppear"),
-                   {{QStringLiteral("folders"), QString::number(m_folders.size())},
+                   {{QStringLiteral("folders"), QString::number(m_registered.folders().size())},
                     {QStringLiteral("structureRestored"),
                      manager.isFolderStructureRestored() ? QStringLiteral("true") : QStringLiteral("false")},
                     {QStringLiteral("storagePreloaded"),
@@ -45,15 +45,15 @@ QCoro::Task<> Page2ViewModel::page2OnAppear()
     applyUsageState();
     rebuildFlatDisplayItems();
     m_lastSyncedManagerStateRevision = revision;
-    profiler.end(QStringLiteral("onAppear.syncState"), {{QStringLiteral("folders"), QString::number(m_folders.size())}});
+    profiler.end(QStringLiteral("onAppear.syncState"), {{QStringLiteral("folders"), QString::number(m_registered.folders().size())}});
 
     if (!m_restoreOrPreloadTask) {
-        const bool needsStructureRestore = !manager.isFolderStructureRestored() && !m_folders.isEmpty();
+        const bool needsStructureRestore = !manager.isFolderStructureRestored() && !m_registered.folders().isEmpty();
         if (needsStructureRestore || !m_isUsageDataReady) {
-            if (!m_folders.isEmpty() && m_restoringFolderIds.isEmpty() && m_restoringProgress.isEmpty()) {
+            if (!m_registered.folders().isEmpty() && m_restoringFolderIds.isEmpty() && m_restoringProgress.isEmpty()) {
                 QSet<QUuid> ids;
                 QHash<QUuid, double> progress;
-                for (const MediaFolder &folder : std::as_const(m_folders)) {
+                for (const MediaFolder &folder : std::as_const(m_registered.folders())) {
                     ids.insert(folder.id);
                     progress.insert(folder.id, 0.0);
                 }
@@ -70,7 +70,7 @@ QCoro::Task<> Page2ViewModel::page2OnAppear()
     }
 
     QList<MediaFolder> running;
-    for (const MediaFolder &folder : std::as_const(m_folders))
+    for (const MediaFolder &folder : std::as_const(m_registered.folders()))
         if (isRunningFolder(folder))
             running.append(folder);
     if (!running.isEmpty() && !m_addFoldersPipelineTask) {
@@ -228,7 +228,7 @@ QCoro::Task<> Page2ViewModel::preloadAllFolderUsageData()
     if (!self)
         co_return;
     if (state->sinceLightSync >= 1)
-        syncLightweightFolderStates();
+        m_registered.syncLightweightFolderStates();
     assign(m_isUsageDataReady, true, &Page2ViewModel::isUsageDataReadyChanged);
     const double seconds = double(clock.monotonicMs() - startedMs) / 1000.0;
     logLine(QStringLiteral("🚀 [Page2ViewModel.preloadAllFolderUsageData] 프리로드 완료: %1개 폴더, %2개 경로, %3초")
@@ -242,8 +242,8 @@ QList<FolderPreloadPlan> Page2ViewModel::buildFolderPreloadPlans() const
     const QSet<QUuid> expandedFolders = registry().expandedFolderIDs();
     const QSet<QString> expandedSubfolders = registry().expandedSubfolderPaths();
     QList<FolderPreloadPlan> plans;
-    plans.reserve(m_folders.size());
-    for (const MediaFolder &folder : std::as_const(m_folders)) {
+    plans.reserve(m_registered.folders().size());
+    for (const MediaFolder &folder : std::as_const(m_registered.folders())) {
         FolderPreloadPlan plan{folder.id, {}};
         if (folder.resolvedURL) {
             plan.targets.append({*folder.resolvedURL, folder.cachedTotalFileCount});
@@ -298,7 +298,7 @@ QCoro::Task<> Page2ViewModel::runFolderPreloadGroup(QList<FolderPreloadPlan> pla
             ++run->sinceLightSync;
             Clock &clock = model->m_services.clock;
             if (run->sinceLightSync > 4 || run->lastLightSyncAt.hasPassed(clock, std::chrono::milliseconds(200))) {
-                model->syncLightweightFolderStates();
+                model->m_registered.syncLightweightFolderStates();
                 run->sinceLightSync = 0;
                 run->lastLightSyncAt.mark(clock);
             }

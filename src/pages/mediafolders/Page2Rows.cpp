@@ -44,7 +44,7 @@ void Page2ViewModel::rebuildFlatDisplayItems()
 
     // The mounted-volume list is read only when some folder is a whole volume.
     QHash<QString, bool> volumeLocality;
-    const bool anyVolumeRoot = std::any_of(m_folders.cbegin(), m_folders.cend(), [](const MediaFolder &folder) {
+    const bool anyVolumeRoot = std::any_of(m_registered.folders().cbegin(), m_registered.folders().cend(), [](const MediaFolder &folder) {
         const std::optional<QString> path = rowPathOf(folder);
         return path && isVolumeRootPath(path);
     });
@@ -75,7 +75,7 @@ void Page2ViewModel::rebuildFlatDisplayItems()
     };
     QList<Plan> plans;
     QHash<QUuid, bool> corrections;
-    const QList<MediaFolder> roots = sortedRootFolders(m_folders);
+    const QList<MediaFolder> roots = sortedRootFolders(m_registered.folders());
     plans.reserve(roots.size());
     bool keepAll = true;
     qsizetype position = 0;
@@ -535,7 +535,7 @@ SortedChildren Page2ViewModel::sortedChildren(const QString &url, const QList<Me
 
 void Page2ViewModel::rescanFolderOfMissingFile(const QString &fileURL)
 {
-    for (const MediaFolder &folder : std::as_const(m_folders)) {
+    for (const MediaFolder &folder : std::as_const(m_registered.folders())) {
         if (!folder.resolvedURL || !isSameOrInside(fileURL, *folder.resolvedURL))
             continue;
         QSet<QString> missing = m_missingPaths;

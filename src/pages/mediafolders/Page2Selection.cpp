@@ -36,17 +36,6 @@ QString flag(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-std::optional<qint64> subfolderCount(const QList<MediaSubfolder> &subfolders, const QString &url)
-{
-    for (const MediaSubfolder &subfolder : subfolders) {
-        if (subfolder.url == url)
-            return subfolder.cachedTotalFileCount;
-        if (std::optional<qint64> inner = subfolderCount(subfolder.subfolders, url))
-            return inner;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 void Page2ViewModel::clearAnalysisPane()
@@ -87,7 +76,7 @@ void Page2ViewModel::markMissingIfStillSelected(const QString &url, SelectionKin
 {
     const std::optional<QString> &selected =
         selection == SelectionKind::folder ? m_selectedFolderURL : m_selectedFileURL;
-    if (selected != url || isInsideOfflineFolder(url) || m_missingPaths.contains(url))
+    if (selected != url || m_registered.isInsideOfflineFolder(url) || m_missingPaths.contains(url))
         return;
     QSet<QString> missing = m_missingPaths;
     missing.insert(url);
@@ -184,7 +173,7 @@ QCoro::Task<> Page2ViewModel::runStoredFolderLookup(QString folderURL, QString s
         }
         co_return;
     }
-    const bool phase3 = isPhase3InProgress(folderURL);
+    const bool phase3 = m_registered.isPhase3InProgress(folderURL);
     profiler.end(spanName, {{QStringLiteral("stage"), QStringLiteral("totalMiss")},
                             {QStringLiteral("phase3InProgress"), flag(phase3)}});
     profiler.flush();
@@ -209,7 +198,7 @@ void Page2ViewModel::applyStoredFolderAnalysis(const FolderAnalysisResult &resul
                                                std::optional<QDateTime> analysedAt)
 {
     FolderAnalysisResult corrected = result;
-    const std::optional<qint64> count = cachedTotalFileCount(folderURL);
+    const std::optional<qint64> count = m_registered.cachedTotalFileCount(folderURL);
     if (count && *count > 0) {
         corrected.totalFiles = *count;
         if (*count != result.totalFiles)
@@ -239,29 +228,6 @@ QCoro::Task<> Page2ViewModel::updateUsedPathsAfterUsageInitialization(FolderAnal
     co_await waitForUsageInitialization();
     if (self)
         usage().updateUsedPaths(result);
-}
-
-bool Page2ViewModel::isPhase3InProgress(const QString &folderURL) const
-{
-    for (const MediaFolder &folder : m_folders) {
-        if (!folder.resolvedURL || !isSameOrInside(folderURL, *folder.resolvedURL))
-            continue;
-        if (!folder.isFullyLoaded)
-            return true;
-        return registry().backgroundAnalysisFolderIds().contains(folder.id);
-    }
-    return false;
-}
-
-std::optional<qint64> Page2ViewModel::cachedTotalFileCount(const QString &url) const
-{
-    for (const MediaFolder &folder : m_folders)
-        if (folder.resolvedURL == url)
-            return folder.cachedTotalFileCount;
-    for (const MediaFolder &folder : m_folders)
-        if (std::optional<qint64> count = subfolderCount(folder.subfolders, url))
-            return count;
-    return std::nullopt;
 }
 
 } // namespace rc

@@ -25,6 +25,7 @@ const FolderAnalysisResult &emptyFolderAnalysisResult()
 Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     : QObject(parent)
     , m_services(services)
+    , m_registered({services.folderRepository.manager(), services.clock})
     , m_folderListNavigator(services.clock, std::chrono::milliseconds(400))
     , m_analysisNavigator(services.clock, std::chrono::milliseconds(200))
     , m_invalidations(
@@ -156,22 +157,13 @@ void Page2ViewModel::setUpdatingFolderIds(QSet<QUuid> value)
     assign(m_updatingFolderIds, std::move(value), &Page2ViewModel::updatingFolderIdsChanged);
 }
 
-void Page2ViewModel::rebuildFoldersById()
-{
-    QHash<QUuid, MediaFolder> byId;
-    byId.reserve(m_folders.size());
-    for (const MediaFolder &folder : std::as_const(m_folders))
-        byId.insert(folder.id, folder); // a later duplicate wins
-    m_foldersById = std::move(byId);
-}
-
 // ---- keyboard ------------------------------------------------------------------------------
 
 void Page2ViewModel::configureNavigators()
 {
     // The navigators are members: their callbacks cannot outlive the model.
     m_folderListNavigator.isSelectable = [this](const QString &url) {
-        for (const MediaFolder &folder : std::as_const(m_folders))
+        for (const MediaFolder &folder : std::as_const(m_registered.folders()))
             if (folder.resolvedURL == url)
                 return folder.isFullyLoaded;
         return true;
@@ -497,24 +489,11 @@ bool Page2ViewModel::isSelectedFileConnectable() const
 
 void Page2ViewModel::syncStateFromRegistry()
 {
-    MediaFoldersService &manager = registry();
-    QList<MediaFolder> registryFolders = manager.folders();
-    if (foldersNeedReplacement(registryFolders)) {
-        assign(m_folders, std::move(registryFolders), &Page2ViewModel::foldersChanged);
-        rebuildFoldersById();
+    if (m_registered.replaceFoldersFromRegistry()) {
         ++m_sortedChildrenGeneration;
         forgetRootFolderDates();
     }
-    if (manager.isScanComplete() != m_isScanComplete)
-        assign(m_isScanComplete, manager.isScanComplete(), &Page2ViewModel::isScanCompleteChanged);
-    if (manager.pausedTasks() != m_pausedTasks)
-        assign(m_pausedTasks, manager.pausedTasks(), &Page2ViewModel::pausedTasksChanged);
-    const quint64 summaryRevision = manager.subfolderAnalysisSummary().revision;
-    if (summaryRevision != m_lastAppliedSubfolderSummaryRevision) {
-        assign(m_subfolderAnalysisState, manager.subfolderAnalysisState(),
-               &Page2ViewModel::subfolderAnalysisStateChanged);
-        m_lastAppliedSubfolderSummaryRevision = summaryRevision;
-    }
+    m_registered.mirrorRegistryFlags();
     seedRestoringStateIfNeeded();
     rebuildFlatDisplayItems();
 }
@@ -592,7 +571,7 @@ QCoro::Task<> Page2ViewModel::runCoalescedStateSync(CancellationToken token)
         m_hasPendingCoalescedStateSync = false;
         std::chrono::milliseconds pause(300);
         if (isPage2PipelineActive()) {
-            syncLightweightFolderStates();
+            m_registered.syncLightweightFolderStates();
             m_lastSyncedManagerStateRevision = registry().stateRevision();
             const qint64 total = registry().subfolderAnalysisSummary().totalCount;
             pause = std::chrono::milliseconds(total < 500 ? 350 : total < 2000 ? 500 : 700);
@@ -632,148 +611,14 @@ QCoro::Task<> Page2ViewModel::runCoalescedUsageSync(CancellationToken token)
     }
 }
 
-std::chrono::milliseconds Page2ViewModel::lightweightSyncInterval() const
-{
-    const bool loading = std::any_of(m_folders.cbegin(), m_folders.cend(), [](const MediaFolder &folder) {
-        return !folder.isFullyLoaded && folder.loadingProgress > 0;
-    });
-    if (loading)
-        return std::chrono::milliseconds(250);
-    const qint64 total = registry().subfolderAnalysisSummary().totalCount;
-    return std::chrono::milliseconds(total < 500 ? 350 : total < 2000 ? 600 : 800);
-}
-
-void Page2ViewModel::syncLightweightFolderStates()
-{
-    Clock &clock = m_services.clock;
-    if (!m_lastLightweightFolderSyncTime.hasPassed(clock, lightweightSyncInterval()))
-        return;
-    m_lastLightweightFolderSyncTime.mark(clock);
-    MediaFoldersService &manager = registry();
-    const QList<MediaFolderLightweightState> states = manager.lightweightStates();
-    auto replaceAll = [&] {
-        assign(m_folders, manager.folders(), &Page2ViewModel::foldersChanged);
-        rebuildFoldersById();
-    };
-    if (m_folders.size() != states.size()) {
-        replaceAll();
-        return;
-    }
-    for (qsizetype i = 0; i < states.size(); ++i)
-        if (m_folders.at(i).id != states.at(i).id) {
-            replaceAll();
-            return;
-        }
-    bool becameLoaded = false;
-    bool changedAny = false;
-    for (qsizetype i = 0; i < states.size(); ++i) {
-        const MediaFolderLightweightState &state = states.at(i);
-        const MediaFolder &current = m_folders.at(i);
-        const bool progressMoved = std::abs(current.loadingProgress - state.loadingProgress) > 0.01;
-        if (current.isAccessible == state.isAccessible && current.isOffline == state.isOffline
-            && current.isScanComplete == state.isScanComplete && current.isFullyLoaded == state.isFullyLoaded
-            && current.loadState == state.loadState && current.incrementalUpdateState == state.incrementalUpdateState
-            && !progressMoved)
-            continue;
-        if (!current.isFullyLoaded && state.isFullyLoaded)
-            becameLoaded = true;
-        MediaFolder &folder = m_folders[i];
-        folder.isAccessible = state.isAccessible;
-        folder.isOffline = state.isOffline;
-        folder.isScanComplete = state.isScanComplete;
-        folder.isFullyLoaded = state.isFullyLoaded;
-        folder.loadState = state.loadState;
-        folder.incrementalUpdateState = state.incrementalUpdateState;
-        if (progressMoved)
-            folder.loadingProgress = state.loadingProgress;
-        emit foldersChanged();
-        changedAny = true;
-    }
-    if (changedAny)
-        rebuildFoldersById();
-    if (becameLoaded) {
-        QList<MediaFolder> registryFolders = manager.folders();
-        if (foldersNeedReplacement(registryFolders)) {
-            assign(m_folders, std::move(registryFolders), &Page2ViewModel::foldersChanged);
-            rebuildFoldersById();
-        }
-    }
-    if (manager.pausedTasks() != m_pausedTasks)
-        assign(m_pausedTasks, manager.pausedTasks(), &Page2ViewModel::pausedTasksChanged);
-    if (manager.isScanComplete() != m_isScanComplete)
-        assign(m_isScanComplete, manager.isScanComplete(), &Page2ViewModel::isScanCompleteChanged);
-}
-
-namespace {
-
-bool filesDiffer(const QList<MediaFile> &a, const QList<MediaFile> &b)
-{
-    if (a.isSharedWith(b))
-        return false;
-    if (a.size() != b.size())
-        return true;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const MediaFile &x = a.at(i);
-        const MediaFile &y = b.at(i);
-        if (x.url != y.url || x.name != y.name || x.sizeBytes != y.sizeBytes || x.mediaType != y.mediaType
-            || x.modificationDate != y.modificationDate || x.creationDate != y.creationDate)
-            return true;
-    }
-    return false;
-}
-
-bool subfoldersDiffer(const QList<MediaSubfolder> &a, const QList<MediaSubfolder> &b)
-{
-    if (a.isSharedWith(b))
-        return false;
-    if (a.size() != b.size())
-        return true;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const MediaSubfolder &x = a.at(i);
-        const MediaSubfolder &y = b.at(i);
-        if (x.url != y.url || x.name != y.name || x.cachedTotalFileCount != y.cachedTotalFileCount
-            || x.lastModificationDate != y.lastModificationDate || x.creationDate != y.creationDate
-            || filesDiffer(x.files, y.files) || subfoldersDiffer(x.subfolders, y.subfolders))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-bool Page2ViewModel::foldersNeedReplacement(const QList<MediaFolder> &registryFolders) const
-{
-    if (registryFolders.size() != m_folders.size())
-        return true;
-    for (qsizetype i = 0; i < registryFolders.size(); ++i) {
-        const MediaFolder &a = m_folders.at(i);
-        const MediaFolder &b = registryFolders.at(i);
-        if (a.id != b.id || a.resolvedURL != b.resolvedURL || a.isAccessible != b.isAccessible
-            || a.isOffline != b.isOffline || a.isLocalVolume != b.isLocalVolume
-            || a.isScanComplete != b.isScanComplete || a.isFullyLoaded != b.isFullyLoaded
-            || a.loadState != b.loadState || std::abs(a.loadingProgress - b.loadingProgress) > 0.01
-            || a.incrementalUpdateState != b.incrementalUpdateState
-            || a.cachedTotalFileCount != b.cachedTotalFileCount || a.cachedVideoCount != b.cachedVideoCount
-            || a.cachedAudioCount != b.cachedAudioCount || a.cachedImageCount != b.cachedImageCount
-            || a.subfolders.size() != b.subfolders.size() || a.files.size() != b.files.size())
-            return true;
-        // A rescan that renames or replaces files with the same counts must
-        // still reach the rows: trees that share their data are equal at
-        // once, the others are compared.
-        if (filesDiffer(a.files, b.files) || subfoldersDiffer(a.subfolders, b.subfolders))
-            return true;
-    }
-    return false;
-}
-
 void Page2ViewModel::seedRestoringStateIfNeeded()
 {
-    if (m_isUsageDataReady || m_folders.isEmpty() || !m_restoringFolderIds.isEmpty()
+    if (m_isUsageDataReady || m_registered.folders().isEmpty() || !m_restoringFolderIds.isEmpty()
         || !m_restoringProgress.isEmpty())
         return;
     QSet<QUuid> ids;
     QHash<QUuid, double> progress;
-    for (const MediaFolder &folder : std::as_const(m_folders)) {
+    for (const MediaFolder &folder : std::as_const(m_registered.folders())) {
         ids.insert(folder.id);
         progress.insert(folder.id, 0.0);
     }
@@ -794,16 +639,9 @@ void Page2ViewModel::removeFolder(const QUuid &folderId)
     revalidateSelection();
 }
 
-bool Page2ViewModel::isInsideOfflineFolder(const QString &path) const
-{
-    return std::any_of(m_folders.cbegin(), m_folders.cend(), [&](const MediaFolder &folder) {
-        return folder.isOffline && folder.resolvedURL && isSameOrInside(path, *folder.resolvedURL);
-    });
-}
-
 void Page2ViewModel::revalidateSelection()
 {
-    if (m_selectedFileURL && isInsideOfflineFolder(*m_selectedFileURL)) {
+    if (m_selectedFileURL && m_registered.isInsideOfflineFolder(*m_selectedFileURL)) {
         m_collapsedHiddenFileSelection.reset();
         setSelectedFileURL(std::nullopt);
         setSelectedMediaFile(std::nullopt);
@@ -812,7 +650,7 @@ void Page2ViewModel::revalidateSelection()
         rebuildLibraryMatchMaps();
         setLastAnalyzedAt(std::nullopt);
     }
-    if (m_selectedFolderURL && isInsideOfflineFolder(*m_selectedFolderURL)) {
+    if (m_selectedFolderURL && m_registered.isInsideOfflineFolder(*m_selectedFolderURL)) {
         m_collapsedHiddenFileSelection.reset();
         setSelectedFolderURL(std::nullopt);
         setAnalysisResult(emptyFolderAnalysisResult());
@@ -829,9 +667,9 @@ void Page2ViewModel::revalidateSelection()
 
 void Page2ViewModel::toggleRootFolderExpanded(const QUuid &folderId)
 {
-    const auto it = std::find_if(m_folders.cbegin(), m_folders.cend(),
+    const auto it = std::find_if(m_registered.folders().cbegin(), m_registered.folders().cend(),
                                  [&](const MediaFolder &folder) { return folder.id == folderId; });
-    if (it == m_folders.cend() || !it->isFullyLoaded)
+    if (it == m_registered.folders().cend() || !it->isFullyLoaded)
         return;
     registry().toggleFolderExpanded(folderId);
     requestLocalObjectWillChange();

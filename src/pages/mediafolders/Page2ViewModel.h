@@ -12,6 +12,7 @@
 #include "model/LibrarySortOrder.h"
 #include "model/SubfolderAnalysisProgress.h"
 #include "model/UsageColor.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2Types.h"
 #include "storage/MediaSourceReference.h"
 #include "storage/StoredFolderAnalysis.h"
@@ -110,8 +111,11 @@ public:
     ~Page2ViewModel() override;
     Q_DISABLE_COPY(Page2ViewModel)
 
+    // ---- parts ----
+    Page2RegisteredFolders &registered() { return m_registered; }
+    const Page2RegisteredFolders &registered() const { return m_registered; }
+
     // ---- published ----
-    const QList<MediaFolder> &folders() const { return m_folders; }
     Page2Section activeSection() const { return m_activeSection; }
     const std::optional<QUuid> &expandedLibraryId() const { return m_expandedLibraryId; }
     bool isUsageDataReady() const { return m_isUsageDataReady; }
@@ -128,12 +132,9 @@ public:
     bool isAnalyzingFile() const { return m_isAnalyzingFile; }
     const std::optional<UnusedDeletionRequest> &unusedDeletionRequest() const { return m_unusedDeletionRequest; }
     const QSet<QString> &missingPaths() const { return m_missingPaths; }
-    bool isScanComplete() const { return m_isScanComplete; }
     const QSet<QUuid> &restoringFolderIds() const { return m_restoringFolderIds; }
     const QHash<QUuid, double> &restoringProgress() const { return m_restoringProgress; }
     const QSet<QUuid> &updatingFolderIds() const { return m_updatingFolderIds; }
-    const QSet<QUuid> &pausedTasks() const { return m_pausedTasks; }
-    const QHash<QString, SubfolderAnalysisProgress> &subfolderAnalysisState() const { return m_subfolderAnalysisState; }
     qint64 cacheVersion() const { return m_cacheVersion; }
     const QHash<QString, UsageColor> &folderColors() const { return m_folderColors; }
     const QHash<QString, UsageColor> &fileColors() const { return m_fileColors; }
@@ -157,7 +158,6 @@ public:
     void setUpdatingFolderIds(QSet<QUuid> value);
 
     // ---- plain state read by the other half and the views ----
-    const QHash<QUuid, MediaFolder> &foldersById() const { return m_foldersById; }
     KeyboardListNavigator<QString> &folderListNavigator() { return m_folderListNavigator; }
     KeyboardListNavigator<QUuid> &analysisNavigator() { return m_analysisNavigator; }
     const QHash<QString, MediaFile> &navigatorFileMap() const
@@ -232,12 +232,9 @@ public:
     void markMissingIfStillSelected(const QString &url, SelectionKind selection);
     QCoro::Task<> updateUsedPathsAfterUsageInitialization(FolderAnalysisResult result);
     QCoro::Task<std::optional<std::pair<FolderAnalysisResult, QDateTime>>> loadStoredFolderAnalysis(QString folderURL);
-    bool isPhase3InProgress(const QString &folderURL) const;
-    std::optional<qint64> cachedTotalFileCount(const QString &url) const;
 
     // ---- targets, expansion and the folder list's arrows -------------
     std::optional<SelectedFolderTarget> selectedFolderTarget() const;
-    std::optional<SelectedFolderTarget> folderTarget(const QString &url) const;
     bool isSelectedFolderTreeExpanded() const;
     bool isSelectedFolderExpanded() const;
     void toggleRootFolderTree(const QUuid &folderId);
@@ -262,8 +259,6 @@ public:
     void selectPreviewItem(const FCPMediaFile &item);
     QList<FCPMediaFile> previewSiblingFiles() const;
     QList<FCPMediaFile> libraryMatchPreviewFiles() const;
-    std::optional<QList<MediaFile>> filesInFolder(const QString &folderURL) const;
-    std::optional<MediaFile> mediaFile(const QString &fileURL) const;
     void checkSelectionExists(std::optional<QString> fileURL, std::optional<QString> folderURL);
     void applyFileAnalysis(const FolderAnalysisResult &result, const QString &filePath, const QString &fileURL,
                            const std::optional<FolderAnalysisResult> &folderResult = std::nullopt);
@@ -281,9 +276,6 @@ public:
     void refreshFolder(const QUuid &folderId);
     void beginHighPriorityInteraction();
     void endHighPriorityInteraction();
-
-    // ---- state -------------
-    void rebuildFoldersById();
 
     // ---- subscriptions and invalidation -------------
     void handleFolderInvalidation(const QStringList &urls);
@@ -321,7 +313,6 @@ public:
     void revalidateSelection();
     void toggleRootFolderExpanded(const QUuid &folderId);
     void cancelAllTasks();
-    bool isInsideOfflineFolder(const QString &path) const;
 
     // ---- rows and orders ---------------------
     void rebuildFlatDisplayItems();
@@ -338,13 +329,9 @@ public:
     void applyUsageState();
     void requestStateSync(bool immediate = false);
     void requestUsageSync(bool immediate = false);
-    void syncLightweightFolderStates();
-    std::chrono::milliseconds lightweightSyncInterval() const;
-    bool foldersNeedReplacement(const QList<MediaFolder> &registryFolders) const;
     void seedRestoringStateIfNeeded();
 
 signals:
-    void foldersChanged();
     void activeSectionChanged();
     void expandedLibraryIdChanged();
     void isUsageDataReadyChanged();
@@ -361,12 +348,9 @@ signals:
     void isAnalyzingFileChanged();
     void unusedDeletionRequestChanged();
     void missingPathsChanged();
-    void isScanCompleteChanged();
     void restoringFolderIdsChanged();
     void restoringProgressChanged();
     void updatingFolderIdsChanged();
-    void pausedTasksChanged();
-    void subfolderAnalysisStateChanged();
     void cacheVersionChanged();
     void folderColorsChanged();
     void fileColorsChanged();
@@ -450,16 +434,12 @@ private:
     // Adds the duplicates of the folder's files to the shown result, once
     // they are looked up, while the folder is still the one selected.
     void attachFolderDuplicates(const QString &folderURL);
-    // The folder's own files and subfolders in the registered trees; false
-    // when no root or subfolder has that URL.
-    bool folderContents(const QString &folderURL, QList<MediaFile> &files, QList<MediaSubfolder> &subfolders) const;
     void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
 
     Services m_services;
+    Page2RegisteredFolders m_registered;
 
     // 0-32: seen by the views
-    QList<MediaFolder> m_folders;
-    QHash<QUuid, MediaFolder> m_foldersById;
     KeyboardListNavigator<QString> m_folderListNavigator;
     KeyboardListNavigator<QUuid> m_analysisNavigator;
     Page2Section m_activeSection = Page2Section::folderList;
@@ -482,12 +462,9 @@ private:
     // invalidation of it is swallowed, once, and a new selection drops it.
     std::optional<QString> m_suppressedInvalidationFolder;
     QSet<QString> m_missingPaths;
-    bool m_isScanComplete = false;
     QSet<QUuid> m_restoringFolderIds;
     QHash<QUuid, double> m_restoringProgress;
     QSet<QUuid> m_updatingFolderIds;
-    QSet<QUuid> m_pausedTasks;
-    QHash<QString, SubfolderAnalysisProgress> m_subfolderAnalysisState;
     qint64 m_cacheVersion = 0;
     QHash<QString, UsageColor> m_folderColors;
     QHash<QString, UsageColor> m_fileColors;
@@ -521,7 +498,6 @@ private:
     bool m_hasPendingCoalescedStateSync = false;
     bool m_hasPendingCoalescedUsageSync = false;
     quint64 m_lastSyncedManagerStateRevision = 0;
-    quint64 m_lastAppliedSubfolderSummaryRevision = 0;
     bool m_isOnAppearRunning = false;
     std::optional<CancellationToken> m_pendingLocalObjectWillChange;
     IntervalMark m_lastLocalObjectWillChangeTime;
@@ -589,7 +565,6 @@ private:
     QList<RowSegment> m_rowSegments; // in row order
     QList<QString> m_rowIds;         // m_flatDisplayItems' ids, shared with the navigator
     std::optional<HiddenFileSelectionSnapshot> m_collapsedHiddenFileSelection;
-    IntervalMark m_lastLightweightFolderSyncTime;
     QHash<QUuid, double> m_pendingRestoreProgress;
     QSet<QUuid> m_pendingRestoreFolderRemovals;
     std::optional<CancellationToken> m_restoreProgressFlushTask;

@@ -149,14 +149,14 @@ QSize FolderRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 
 const MediaFolder &FolderRowDelegate::currentFolder(const FolderListItem &item) const
 {
-    const auto &byId = m_model.foldersById();
+    const auto &byId = m_model.registered().foldersById();
     const auto found = byId.constFind(item.folder()->id);
     return found != byId.cend() ? *found : *item.folder();
 }
 
 bool FolderRowDelegate::isParentOffline(const FolderListItem &item) const
 {
-    const auto &byId = m_model.foldersById();
+    const auto &byId = m_model.registered().foldersById();
     const auto found = byId.constFind(item.parentFolderId);
     return found != byId.cend() && found->isOffline;
 }

@@ -239,7 +239,7 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     m_list = new FolderListView(m_stack);
     m_rows = new FolderListModel(services.sizes, services.metadataCache,
                                  [this](const QUuid &id) {
-                                     const auto &byId = m_model.foldersById();
+                                     const auto &byId = m_model.registered().foldersById();
                                      const auto found = byId.constFind(id);
                                      return found != byId.cend() && found->isOffline;
                                  },
@@ -297,14 +297,15 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     new ScaleFollower(this, [this] { updateHeaderControls(); });
 
     connect(&model, &Page2ViewModel::flatDisplayItemsChanged, this, &MediaFolderListView::refresh);
-    connect(&model, &Page2ViewModel::foldersChanged, this, &MediaFolderListView::refresh);
+    connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &MediaFolderListView::refresh);
     for (auto signal : {&Page2ViewModel::objectWillChange, &Page2ViewModel::missingPathsChanged,
                         &Page2ViewModel::selectedFileURLChanged, &Page2ViewModel::selectedFolderURLChanged,
                         &Page2ViewModel::isAnalyzingChanged, &Page2ViewModel::isAnalyzingFileChanged,
                         &Page2ViewModel::restoringFolderIdsChanged, &Page2ViewModel::restoringProgressChanged,
-                        &Page2ViewModel::updatingFolderIdsChanged, &Page2ViewModel::activeSectionChanged,
-                        &Page2ViewModel::subfolderAnalysisStateChanged})
+                        &Page2ViewModel::updatingFolderIdsChanged, &Page2ViewModel::activeSectionChanged})
         connect(&model, signal, this, &MediaFolderListView::repaintRows);
+    connect(&model.registered(), &Page2RegisteredFolders::subfolderAnalysisStateChanged, this,
+            &MediaFolderListView::repaintRows);
     connect(&services.tasks, &AnalysisTaskManager::progressChanged, this, &MediaFolderListView::repaintRows);
     connect(&services.tasks, &AnalysisTaskManager::isAnalyzingChanged, this, &MediaFolderListView::repaintRows);
     connect(&services.registry, &MediaFoldersService::expandedFolderIDsChanged, this,
@@ -330,7 +331,7 @@ void MediaFolderListView::paintEvent(QPaintEvent *)
 
 void MediaFolderListView::refresh()
 {
-    if (!m_model.folders().isEmpty())
+    if (!m_model.registered().folders().isEmpty())
         m_content = Content::list;
     else if (m_services.isRegistryLoaded && !m_services.isRegistryLoaded())
         m_content = Content::restoring;

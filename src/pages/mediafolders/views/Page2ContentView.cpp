@@ -39,13 +39,13 @@ QScreen *viewerScreen()
 void dropSelectionOnOfflineVolume(Page2ViewModel &model)
 {
     bool cleared = false;
-    if (model.selectedFileURL() && model.isInsideOfflineFolder(*model.selectedFileURL())) {
+    if (model.selectedFileURL() && model.registered().isInsideOfflineFolder(*model.selectedFileURL())) {
         model.setSelectedFileURL(std::nullopt);
         model.setSelectedMediaFile(std::nullopt);
         model.setCachedFCPMediaFile(std::nullopt);
         cleared = true;
     }
-    if (model.selectedFolderURL() && model.isInsideOfflineFolder(*model.selectedFolderURL())) {
+    if (model.selectedFolderURL() && model.registered().isInsideOfflineFolder(*model.selectedFolderURL())) {
         model.setSelectedFolderURL(std::nullopt);
         cleared = true;
     }
@@ -130,14 +130,14 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
                         &Page2ViewModel::isAnalyzingFileChanged, &Page2ViewModel::selectedFolderURLChanged,
                         &Page2ViewModel::selectedFileURLChanged, &Page2ViewModel::lastAnalyzedAtChanged,
                         &Page2ViewModel::expandedLibraryIdChanged, &Page2ViewModel::activeSectionChanged,
-                        &Page2ViewModel::missingPathsChanged, &Page2ViewModel::objectWillChange,
-                        &Page2ViewModel::foldersChanged})
+                        &Page2ViewModel::missingPathsChanged, &Page2ViewModel::objectWillChange})
         connect(&model, signal, this, &Page2ContentView::syncAnalysisPanel);
+    connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.analysisNavigator().published(), &NavigatorSignals::focusedIdChanged, this,
             &Page2ContentView::syncAnalysisPanel);
-    for (auto signal : {&Page2ViewModel::cachedFCPMediaFileChanged, &Page2ViewModel::selectedFileURLChanged,
-                        &Page2ViewModel::foldersChanged})
+    for (auto signal : {&Page2ViewModel::cachedFCPMediaFileChanged, &Page2ViewModel::selectedFileURLChanged})
         connect(&model, signal, this, &Page2ContentView::syncPreview);
+    connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &Page2ContentView::syncPreview);
     connect(&model, &Page2ViewModel::requestFullScreenToggleChanged, this, [this] {
         if (!m_model->requestFullScreenToggle())
             return;
