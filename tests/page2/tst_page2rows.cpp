@@ -467,7 +467,7 @@ private slots:
         const QDateTime day(QDate(2026, 2, 1), QTime(10, 0), Qt::UTC);
         Page2ViewModel &model = rig.make();
         const SortedChildren children =
-            model.sortedChildren(QStringLiteral("/x"), {},
+            model.order().sortedChildren(QStringLiteral("/x"), {},
                                  {fileAt("/x/a.jpg", MediaKind::image, day.addDays(5)),
                                   fileAt("/x/Clip 10.mov", MediaKind::video, day.addDays(1)),
                                   fileAt("/x/Clip 9.mov", MediaKind::video, day)});
@@ -476,7 +476,7 @@ private slots:
             names.append(file.name);
         QCOMPARE(names, order);
         // Cached: other arrays are ignored until the cache is emptied.
-        QCOMPARE(model.sortedChildren(QStringLiteral("/x"), {}, {}).files.size(), 3);
+        QCOMPARE(model.order().sortedChildren(QStringLiteral("/x"), {}, {}).files.size(), 3);
     }
 
     void rootFoldersTieByNameThenUuid_data()
@@ -494,9 +494,9 @@ private slots:
         MediaFolder b = folderAt(QStringLiteral("/Volumes/Two/Shoot"));
         a.id = QUuid(QStringLiteral("{00000000-0000-0000-0000-00000000000a}"));
         b.id = QUuid(QStringLiteral("{00000000-0000-0000-0000-00000000000b}"));
-        QVERIFY(model.compareRootFolders(a, b, LibrarySortField::name, ascending));
-        QVERIFY(!model.compareRootFolders(b, a, LibrarySortField::name, ascending));
-        QVERIFY(!model.compareRootFolders(a, a, LibrarySortField::name, ascending));
+        QVERIFY(model.order().compareRootFolders(a, b, LibrarySortField::name, ascending));
+        QVERIFY(!model.order().compareRootFolders(b, a, LibrarySortField::name, ascending));
+        QVERIFY(!model.order().compareRootFolders(a, a, LibrarySortField::name, ascending));
     }
 
     void aGoneFolderSortsByItsRegistrationDate()
@@ -506,12 +506,12 @@ private slots:
         MediaFolder gone = folderAt(QStringLiteral("/nowhere/a"));
         gone.resolvedURL.reset();
         gone.addedAt = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
-        const Page2ViewModel::Dates dates = model.rootFolderDates(gone);
+        const Page2FolderOrder::Dates dates = model.order().rootFolderDates(gone);
         QCOMPARE(dates.first, std::optional<QDateTime>(gone.addedAt));
         QCOMPARE(dates.second, std::optional<QDateTime>(gone.addedAt));
         MediaFolder present = folderAt(rig.env.root());
-        QVERIFY(model.compareRootFolders(gone, present, LibrarySortField::creationDate, true));
-        QVERIFY(model.compareRootFolders(present, gone, LibrarySortField::modificationDate, false));
+        QVERIFY(model.order().compareRootFolders(gone, present, LibrarySortField::creationDate, true));
+        QVERIFY(model.order().compareRootFolders(present, gone, LibrarySortField::modificationDate, false));
     }
 
     void theMissingFileRescanFindsItsOwnRootOnly_data()

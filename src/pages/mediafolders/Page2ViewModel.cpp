@@ -26,6 +26,7 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     : QObject(parent)
     , m_services(services)
     , m_registered({services.folderRepository.manager(), services.clock})
+    , m_order(services.preferences)
     , m_folderListNavigator(services.clock, std::chrono::milliseconds(400))
     , m_analysisNavigator(services.clock, std::chrono::milliseconds(200))
     , m_invalidations(
@@ -52,6 +53,7 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     applyUsageState();
     rebuildFlatDisplayItems();
     m_lastSyncedManagerStateRevision = revision;
+    connect(&m_order, &Page2FolderOrder::rootFolderDatesRead, this, &Page2ViewModel::rebuildFlatDisplayItems);
     subscribePage2Events();
     observeRegistryAndUsage();
     configureNavigators();
@@ -399,9 +401,9 @@ void Page2ViewModel::onAnalysisCompleted(const QString &url, const FolderAnalysi
 
 void Page2ViewModel::onSortPreferenceChanged()
 {
-    m_sortedChildrenCache.clear();
+    m_order.forgetSortedChildren();
     m_fileMarksCache.clear();
-    forgetRootFolderDates();
+    m_order.forgetRootFolderDates();
     rebuildFlatDisplayItems();
 }
 
@@ -490,8 +492,8 @@ bool Page2ViewModel::isSelectedFileConnectable() const
 void Page2ViewModel::syncStateFromRegistry()
 {
     if (m_registered.replaceFoldersFromRegistry()) {
-        ++m_sortedChildrenGeneration;
-        forgetRootFolderDates();
+        m_order.startNewGeneration();
+        m_order.forgetRootFolderDates();
     }
     m_registered.mirrorRegistryFlags();
     seedRestoringStateIfNeeded();

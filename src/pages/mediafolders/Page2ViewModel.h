@@ -12,6 +12,7 @@
 #include "model/LibrarySortOrder.h"
 #include "model/SubfolderAnalysisProgress.h"
 #include "model/UsageColor.h"
+#include "pages/mediafolders/Page2FolderOrder.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2Types.h"
 #include "storage/MediaSourceReference.h"
@@ -97,8 +98,6 @@ public:
             {};
     };
 
-    using Dates = std::pair<std::optional<QDateTime>, std::optional<QDateTime>>; // creation, modification
-
     static constexpr std::chrono::milliseconds kRegistryDebounce{300};
     static constexpr std::chrono::milliseconds kUsageDebounce{350};
     static constexpr std::chrono::milliseconds kInvalidationWindow{300};
@@ -114,6 +113,7 @@ public:
     // ---- parts ----
     Page2RegisteredFolders &registered() { return m_registered; }
     const Page2RegisteredFolders &registered() const { return m_registered; }
+    Page2FolderOrder &order() { return m_order; }
 
     // ---- published ----
     Page2Section activeSection() const { return m_activeSection; }
@@ -316,13 +316,6 @@ public:
 
     // ---- rows and orders ---------------------
     void rebuildFlatDisplayItems();
-    QList<MediaFolder> sortedRootFolders(const QList<MediaFolder> &folders);
-    bool compareRootFolders(const MediaFolder &a, const MediaFolder &b, LibrarySortField field, bool ascending);
-    Dates rootFolderDates(const MediaFolder &folder);
-    void requestRootFolderDates(const QList<MediaFolder> &folders);
-    void forgetRootFolderDates();
-    SortedChildren sortedChildren(const QString &url, const QList<MediaSubfolder> &subfolders,
-                                  const QList<MediaFile> &files);
     void rescanFolderOfMissingFile(const QString &fileURL);
 
     // ---- handlers and syncs ---------------------
@@ -438,6 +431,7 @@ private:
 
     Services m_services;
     Page2RegisteredFolders m_registered;
+    Page2FolderOrder m_order;
 
     // 0-32: seen by the views
     KeyboardListNavigator<QString> m_folderListNavigator;
@@ -514,25 +508,6 @@ private:
     mutable bool m_parentMapStale = false;
     mutable bool m_firstChildMapStale = false;
     QHash<QString, bool> m_isFolderExpandedMap;
-    // A folder's sorted children with the lists they were sorted from. A
-    // sync that replaces the folders starts a new generation instead of
-    // emptying the cache: an entry of an older one is used again only for
-    // the very lists it was made from, which would sort the same.
-    struct CachedChildren {
-        SortedChildren children;
-        QList<MediaSubfolder> subfoldersFrom;
-        QList<MediaFile> filesFrom;
-        quint64 generation = 0;
-        // The order they are in: a rebuild may run before the preference's
-        // own notice empties the cache.
-        LibrarySortField sortField = LibrarySortField::name;
-        bool ascending = true;
-    };
-    QHash<QString, CachedChildren> m_sortedChildrenCache;
-    quint64 m_sortedChildrenGeneration = 0;
-    QHash<QString, Dates> m_rootFolderDateCache;
-    QSet<QString> m_pendingRootFolderDates;
-    quint64 m_rootFolderDateGeneration = 0;
     QHash<QString, bool> m_usedFolderCache;
     bool m_folderColoursStale = false; // colours published since the rows were built
     QSet<QString> m_reusableFolderSetCache;
