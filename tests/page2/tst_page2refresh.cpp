@@ -170,7 +170,7 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        QSignalSpy versions(&model, &Page2ViewModel::cacheVersionChanged);
+        QSignalSpy versions(&model.usageMarks(), &Page2UsageMarks::cacheVersionChanged);
         QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
         LogCapture log;
         model.beginHighPriorityInteraction();
@@ -199,7 +199,7 @@ private slots:
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
         const quint64 synced = model.lastSyncedManagerStateRevision();
-        QSignalSpy versions(&model, &Page2ViewModel::cacheVersionChanged);
+        QSignalSpy versions(&model.usageMarks(), &Page2UsageMarks::cacheVersionChanged);
         QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
         model.beginHighPriorityInteraction();
         ++rig.usage.version;
@@ -215,7 +215,7 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        QSignalSpy versions(&model, &Page2ViewModel::cacheVersionChanged);
+        QSignalSpy versions(&model.usageMarks(), &Page2UsageMarks::cacheVersionChanged);
         QSignalSpy rows(&model, &Page2ViewModel::flatDisplayItemsChanged);
         model.requestUsageSync(true);
         QCOMPARE(versions.size(), 0);

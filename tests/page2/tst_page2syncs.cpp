@@ -204,7 +204,7 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        QSignalSpy versions(&model, &Page2ViewModel::cacheVersionChanged);
+        QSignalSpy versions(&model.usageMarks(), &Page2UsageMarks::cacheVersionChanged);
         for (int i = 0; i < 4; ++i) {
             rig.usage.version = i + 1;
             emit rig.usage.willChange();
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(versions.size(), 0);
         pass(rig.clock, 350ms);
         QCOMPARE(versions.size(), 1);
-        QCOMPARE(model.cacheVersion(), 4);
+        QCOMPARE(model.usageMarks().cacheVersion(), 4);
     }
 
     void whileThePipelineRunsStatePassesApplyOnlyTheLightSync()
@@ -496,22 +496,22 @@ private slots:
         Page2ViewModel &model = rig.make();
         emit rig.bus.folderColorsUpdated({{"/a", true}, {"/b", false}});
         drainEvents();
-        QCOMPARE(model.folderColors().value("/a"), UsageColor::yellow);
-        QCOMPARE(model.folderColors().value("/b"), UsageColor::gray);
+        QCOMPARE(model.usageMarks().folderColors().value("/a"), UsageColor::yellow);
+        QCOMPARE(model.usageMarks().folderColors().value("/b"), UsageColor::gray);
         emit rig.bus.folderColorsUpdated({});
         drainEvents();
-        QVERIFY(model.folderColors().isEmpty());
+        QVERIFY(model.usageMarks().folderColors().isEmpty());
 
         // An unchanged version leaves the colours alone.
         rig.usage.fileColourMap = {{"/a/x.mov", UsageColor::yellow}};
         model.applyUsageState();
-        QVERIFY(model.fileColors().isEmpty());
+        QVERIFY(model.usageMarks().fileColors().isEmpty());
         rig.usage.version = 2;
         model.applyUsageState();
-        QCOMPARE(model.fileColors().size(), 1);
+        QCOMPARE(model.usageMarks().fileColors().size(), 1);
         emit rig.bus.cacheVersionChanged(9);
         drainEvents();
-        QCOMPARE(model.cacheVersion(), 9);
+        QCOMPARE(model.usageMarks().cacheVersion(), 9);
     }
 
     void theMatchMapsFollowTheResult()

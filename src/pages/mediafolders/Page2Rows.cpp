@@ -51,11 +51,11 @@ void Page2ViewModel::rebuildFlatDisplayItems()
                 volumeLocality.insert(volume.url, volume.isLocal);
     }
 
-    refreshUsageCachesIfNeeded();
+    m_usageMarks.refreshIfNeeded();
     const LibrarySortField sortField = m_services.preferences.mediaFolderSortField();
     const bool ascending = m_services.preferences.mediaFolderSortDirection() == LibrarySortDirection::ascending;
     // Marks read before the usage keys exist are asked again next time.
-    const qint64 usageVersion = usage().filterUsedURLs({}) ? m_usageCacheVersion : -1;
+    const qint64 usageVersion = m_usageMarks.markedVersion();
     QHash<QUuid, qsizetype> previousSegment;
     previousSegment.reserve(m_rowSegments.size());
     for (qsizetype i = 0; i < m_rowSegments.size(); ++i)
@@ -220,7 +220,7 @@ void Page2ViewModel::appendSubfolderRows(const QList<MediaSubfolder> &subfolders
         row.kind = FolderListItem::Kind::subfolder;
         row.payload = subfolder;
         row.parentFolderId = rootId;
-        row.isUsed = isSubfolderUsed(subfolder.url);
+        row.isUsed = m_usageMarks.isSubfolderUsed(subfolder.url);
         if (!expanded)
             continue;
         const SortedChildren children = m_order.sortedChildren(subfolder.url, subfolder.subfolders, subfolder.files);
@@ -234,32 +234,10 @@ void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, co
                                     const QUuid &rootId, const std::optional<QString> &driveName,
                                     QList<FolderListItem> &rows, QList<QString> &ids)
 {
-    FolderFileMarks &cached = m_fileMarksCache[containingURL];
-    if (cached.usageVersion != m_usageCacheVersion || !cached.files.isSharedWith(files)) {
-        cached.usageVersion = m_usageCacheVersion;
-        cached.files = files;
-        cached.marks.resize(files.size());
-        // The folder's files in one question, not one each.
-        FileUsageService &service = usage();
-        QStringList urls;
-        urls.reserve(files.size());
-        for (const MediaFile &file : files)
-            urls.append(file.url);
-        const std::optional<QHash<QString, bool>> answer = service.filterUsedURLs(urls);
-        // Until the usage keys are built nothing is known: no mark, and the
-        // folder is asked again next time.
-        if (!answer)
-            cached.usageVersion = -1;
-        const QSet<QString> &reusable = service.reusableFilePaths();
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            const QString &url = urls.at(i);
-            const bool used = answer && answer->value(url, false);
-            cached.marks[i] = quint8((used ? 1 : 0) | (reusable.contains(url) ? 2 : 0));
-        }
-    }
+    const QList<quint8> marksOfFiles = m_usageMarks.fileMarks(containingURL, files);
     qsizetype index = 0;
     for (const MediaFile &file : files) {
-        const quint8 marks = cached.marks.at(index++);
+        const quint8 marks = marksOfFiles.at(index++);
         ids.append(file.url);
         FolderListItem &row = rows.emplaceBack();
         row.id = file.url;
@@ -271,16 +249,6 @@ void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, co
         row.isUsed = marks & 1;
         row.isReusable = marks & 2;
     }
-}
-
-bool Page2ViewModel::isSubfolderUsed(const QString &url)
-{
-    const auto cached = m_usedFolderCache.constFind(url);
-    if (cached != m_usedFolderCache.cend())
-        return *cached;
-    const bool used = usage().isFolderUsed(url) || m_reusableFolderSetCache.contains(url);
-    m_usedFolderCache.insert(url, used);
-    return used;
 }
 
 void Page2ViewModel::buildFileMapIfStale() const
@@ -327,16 +295,6 @@ void Page2ViewModel::buildFirstChildMapIfStale() const
             firstChild.insert(row.id, rows.at(i + 1).id);
     }
     m_firstChildURLMap = std::move(firstChild);
-}
-
-void Page2ViewModel::refreshUsageCachesIfNeeded()
-{
-    if (m_usageCacheVersion == m_cacheVersion)
-        return;
-    m_usedFolderCache.clear();
-    m_fileMarksCache.clear();
-    m_reusableFolderSetCache = usage().reusableFolderPaths();
-    m_usageCacheVersion = m_cacheVersion;
 }
 
 void Page2ViewModel::hideInvisibleSelection()

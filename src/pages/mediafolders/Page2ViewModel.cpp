@@ -27,6 +27,7 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     , m_services(services)
     , m_registered({services.folderRepository.manager(), services.clock})
     , m_order(services.preferences)
+    , m_usageMarks(services.usageRepository.manager())
     , m_folderListNavigator(services.clock, std::chrono::milliseconds(400))
     , m_analysisNavigator(services.clock, std::chrono::milliseconds(200))
     , m_invalidations(
@@ -229,18 +230,11 @@ void Page2ViewModel::subscribePage2Events()
                 applyFileAnalysis(result, url, url);
         },
         queued);
-    connect(
-        &bus, &Page2EventBus::cacheVersionChanged, this,
-        [this](qint64 version) { assign(m_cacheVersion, version, &Page2ViewModel::cacheVersionChanged); }, queued);
+    connect(&bus, &Page2EventBus::cacheVersionChanged, &m_usageMarks, &Page2UsageMarks::setCacheVersion, queued);
     connect(
         &bus, &Page2EventBus::folderColorsUpdated, this,
         [this](const QHash<QString, bool> &colors) {
-            QHash<QString, UsageColor> mapped;
-            mapped.reserve(colors.size());
-            for (auto it = colors.cbegin(); it != colors.cend(); ++it)
-                mapped.insert(it.key(), usageColor(it.value()));
-            assign(m_folderColors, std::move(mapped), &Page2ViewModel::folderColorsChanged);
-            m_folderColoursStale = true;
+            m_usageMarks.setFolderColors(colors);
             m_usageDebounce.schedule();
         },
         queued);
@@ -280,7 +274,7 @@ void Page2ViewModel::observeRegistryAndUsage()
     // built with (the folder query answers before they are computed): the
     // rows' cached folder answers are then stale all the same.
     connect(&usageService, &FileUsageService::folderColorsChanged, this, [this] {
-        m_folderColoursStale = true;
+        m_usageMarks.markColoursStale();
         m_usageDebounce.schedule();
     });
     connect(&usageService, &FileUsageService::fileColorsChanged, this, usageChanged);
@@ -402,32 +396,24 @@ void Page2ViewModel::onAnalysisCompleted(const QString &url, const FolderAnalysi
 void Page2ViewModel::onSortPreferenceChanged()
 {
     m_order.forgetSortedChildren();
-    m_fileMarksCache.clear();
+    m_usageMarks.forgetFileMarks();
     m_order.forgetRootFolderDates();
     rebuildFlatDisplayItems();
 }
 
 void Page2ViewModel::applyUsageState()
 {
-    FileUsageService &service = usage();
-    const qint64 version = service.cacheVersion();
-    const bool coloursStale = std::exchange(m_folderColoursStale, false);
-    if (version == m_cacheVersion) {
-        if (!coloursStale)
-            return;
-        // Colours published under the version the rows were built with: a
-        // subfolder row keeps its first answer, and a root its rows, until
-        // told otherwise, so both are asked again.
-        m_usedFolderCache.clear();
-        m_reusableFolderSetCache = service.reusableFolderPaths();
+    switch (m_usageMarks.apply()) {
+    case Page2UsageMarks::Applied::unchanged:
+        return;
+    case Page2UsageMarks::Applied::recoloured:
+        // A root keeps its rows until told otherwise: they are made again.
         for (RowSegment &segment : m_rowSegments)
             segment.usageVersion = -1;
-        rebuildFlatDisplayItems();
-        return;
+        break;
+    case Page2UsageMarks::Applied::newVersion:
+        break;
     }
-    assign(m_cacheVersion, version, &Page2ViewModel::cacheVersionChanged);
-    assign(m_folderColors, service.folderColors(), &Page2ViewModel::folderColorsChanged);
-    assign(m_fileColors, service.fileColors(), &Page2ViewModel::fileColorsChanged);
     rebuildFlatDisplayItems();
 }
 

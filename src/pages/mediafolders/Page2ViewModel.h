@@ -15,6 +15,7 @@
 #include "pages/mediafolders/Page2FolderOrder.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2Types.h"
+#include "pages/mediafolders/Page2UsageMarks.h"
 #include "storage/MediaSourceReference.h"
 #include "storage/StoredFolderAnalysis.h"
 
@@ -114,6 +115,7 @@ public:
     Page2RegisteredFolders &registered() { return m_registered; }
     const Page2RegisteredFolders &registered() const { return m_registered; }
     Page2FolderOrder &order() { return m_order; }
+    Page2UsageMarks &usageMarks() { return m_usageMarks; }
 
     // ---- published ----
     Page2Section activeSection() const { return m_activeSection; }
@@ -135,9 +137,6 @@ public:
     const QSet<QUuid> &restoringFolderIds() const { return m_restoringFolderIds; }
     const QHash<QUuid, double> &restoringProgress() const { return m_restoringProgress; }
     const QSet<QUuid> &updatingFolderIds() const { return m_updatingFolderIds; }
-    qint64 cacheVersion() const { return m_cacheVersion; }
-    const QHash<QString, UsageColor> &folderColors() const { return m_folderColors; }
-    const QHash<QString, UsageColor> &fileColors() const { return m_fileColors; }
     const QList<FolderListItem> &flatDisplayItems() const { return m_flatDisplayItems; }
 
     void setActiveSection(Page2Section value);
@@ -344,9 +343,6 @@ signals:
     void restoringFolderIdsChanged();
     void restoringProgressChanged();
     void updatingFolderIdsChanged();
-    void cacheVersionChanged();
-    void folderColorsChanged();
-    void fileColorsChanged();
     void flatDisplayItemsChanged();
     // The model's own change notice for changes no property carries.
     void objectWillChange();
@@ -417,8 +413,6 @@ private:
     void buildFileMapIfStale() const;
     void buildParentMapIfStale() const;
     void buildFirstChildMapIfStale() const;
-    void refreshUsageCachesIfNeeded();
-    bool isSubfolderUsed(const QString &url);
     void hideInvisibleSelection();
     // Reads the maps of the rows just published.
     void restoreHiddenSelection();
@@ -432,6 +426,7 @@ private:
     Services m_services;
     Page2RegisteredFolders m_registered;
     Page2FolderOrder m_order;
+    Page2UsageMarks m_usageMarks;
 
     // 0-32: seen by the views
     KeyboardListNavigator<QString> m_folderListNavigator;
@@ -459,9 +454,6 @@ private:
     QSet<QUuid> m_restoringFolderIds;
     QHash<QUuid, double> m_restoringProgress;
     QSet<QUuid> m_updatingFolderIds;
-    qint64 m_cacheVersion = 0;
-    QHash<QString, UsageColor> m_folderColors;
-    QHash<QString, UsageColor> m_fileColors;
     QList<FolderListItem> m_flatDisplayItems;
 
     // 38-49: subscriptions and task handles
@@ -508,19 +500,6 @@ private:
     mutable bool m_parentMapStale = false;
     mutable bool m_firstChildMapStale = false;
     QHash<QString, bool> m_isFolderExpandedMap;
-    QHash<QString, bool> m_usedFolderCache;
-    bool m_folderColoursStale = false; // colours published since the rows were built
-    QSet<QString> m_reusableFolderSetCache;
-    qint64 m_usageCacheVersion = -1;
-    // The file marks of one folder's sorted files, in their order, for the
-    // usage version and the very list they were read for: a rebuild then
-    // asks one lookup per folder instead of two per file.
-    struct FolderFileMarks {
-        qint64 usageVersion = -1;
-        QList<MediaFile> files; // shares the sorted list it was made for
-        QList<quint8> marks;    // bit 0 used, bit 1 reusable
-    };
-    QHash<QString, FolderFileMarks> m_fileMarksCache;
     // One root folder's rows as the last rebuild made them, with everything
     // they were made from: a rebuild copies the rows of a root whose inputs
     // are all unchanged instead of sorting and marking its tree again, and
