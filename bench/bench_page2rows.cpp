@@ -260,13 +260,13 @@ void BM_RowsAgainstPreorderWalk(benchmark::State &state)
             // changes).
             ++f.usage.version;
             timer.start();
-            f.model->applyUsageState();
+            f.model->rows().applyUsageState();
             cold.append(timer.nsecsElapsed() / 1e6);
             timer.restart();
             benchmark::DoNotOptimize(preorderWalk(f.registry.list));
             walk.append(timer.nsecsElapsed() / 1e6);
             timer.restart();
-            f.model->rebuildFlatDisplayItems();
+            f.model->rows().rebuildFlatDisplayItems();
             unchanged.append(timer.nsecsElapsed() / 1e6);
             // A state sync that brings one folder's new tree: that folder's
             // rows are made again, the other nineteen's are copied.
@@ -280,11 +280,11 @@ void BM_RowsAgainstPreorderWalk(benchmark::State &state)
             renameOneFile(f.registry, 2 * round + 1);
             timer.restart();
             f.model->syncStateFromRegistry();
-            benchmark::DoNotOptimize(f.model->navigatorFileMap().size() + f.model->parentURLMap().size()
-                                     + f.model->firstChildURLMap().size());
+            benchmark::DoNotOptimize(f.model->rows().navigatorFileMap().size() + f.model->rows().parentURLMap().size()
+                                     + f.model->rows().firstChildURLMap().size());
             withMaps.append(timer.nsecsElapsed() / 1e6);
         }
-        state.counters["rows"] = double(f.model->flatDisplayItems().size());
+        state.counters["rows"] = double(f.model->rows().flatDisplayItems().size());
         state.counters["walk_ms"] = median(walk);
         state.counters["cold_rebuild_ms"] = median(cold);
         state.counters["cold_ratio"] = median(cold) / median(walk);

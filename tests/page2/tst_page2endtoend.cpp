@@ -192,19 +192,19 @@ struct EndToEnd {
         used.unite(process->stores.folderAnalyses.allMatchedFilePaths());
         usage.used = used;
         ++usage.version;
-        model().applyUsageState();
+        model().rows().applyUsageState();
     }
     QStringList rowIds() const
     {
         QStringList ids;
-        for (const FolderListItem &row : process->model->flatDisplayItems())
+        for (const FolderListItem &row : process->model->rows().flatDisplayItems())
             ids.append(row.id);
         return ids;
     }
     QList<bool> usedMarks() const
     {
         QList<bool> marks;
-        for (const FolderListItem &row : process->model->flatDisplayItems())
+        for (const FolderListItem &row : process->model->rows().flatDisplayItems())
             marks.append(row.isUsed);
         return marks;
     }
@@ -298,7 +298,7 @@ private slots:
             e.usage.used.unite(paths);
         QCOMPARE(e.usage.used, (QSet<QString>{one + "/a.mov", one + "/Day/c.mov", two + "/d.mov"}));
         ++e.usage.version;
-        again.applyUsageState();
+        again.rows().applyUsageState();
         QVERIFY(e.drive([&] { return e.rowIds().size() == 2; }));
         for (const QString &root : {one, two})
             again.toggleRootFolderExpanded(e.folderAtPath(root)->id);

@@ -127,10 +127,10 @@ private slots:
         QFETCH(QStringList, expandedAfter);
         Tree tree;
         Page2ViewModel &model = tree.model();
-        model.folderListNavigator().select(tree.r + "/" + focused);
+        model.rows().folderListNavigator().select(tree.r + "/" + focused);
         QVERIFY(model.routeArrowKey(right ? ArrowDirection::right : ArrowDirection::left, false));
         const QString expectedFocus = focusAfter.isEmpty() ? tree.r : tree.r + "/" + focusAfter;
-        QCOMPARE(model.folderListNavigator().focusedId(), std::optional<QString>(expectedFocus));
+        QCOMPARE(model.rows().folderListNavigator().focusedId(), std::optional<QString>(expectedFocus));
         QSet<QString> expanded;
         for (const QString &path : std::as_const(expandedAfter))
             expanded.insert(tree.r + "/" + path);
@@ -149,7 +149,7 @@ private slots:
         Tree tree(false);
         tree.rig.folders.list[0].isFullyLoaded = loaded;
         tree.model().syncStateFromRegistry();
-        tree.model().folderListNavigator().select(tree.r);
+        tree.model().rows().folderListNavigator().select(tree.r);
         tree.model().expandFocusedRow(true);
         tree.model().toggleRootFolderTree(tree.root.id);
         using Writes = QList<std::pair<QUuid, bool>>;
@@ -165,7 +165,7 @@ private slots:
         loading.isFullyLoaded = false;
         tree.rig.folders.list.append(loading);
         tree.model().syncStateFromRegistry();
-        KeyboardListNavigator<QString> &navigator = tree.model().folderListNavigator();
+        KeyboardListNavigator<QString> &navigator = tree.model().rows().folderListNavigator();
         QVERIFY(navigator.isSelectable);
         QVERIFY(!navigator.isSelectable(other));
         QVERIFY(navigator.isSelectable(tree.r));
@@ -265,7 +265,7 @@ private slots:
     {
         Tree tree;
         Page2ViewModel &model = tree.model();
-        model.folderListNavigator().select(tree.r + "/Day1");
+        model.rows().folderListNavigator().select(tree.r + "/Day1");
         QSignalSpy media(&model, &Page2ViewModel::selectedMediaFileChanged);
         model.routeArrowKey(ArrowDirection::down, false);
         drainEvents(); // the immediate callback is posted
@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(model.selectedFileURL(), std::optional<QString>(tree.r + "/Day1/b.mov"));
         QVERIFY(!model.selectedFolderURL().has_value());
         QCOMPARE(media.size(), 0);
-        model.folderListNavigator().endNavigation();
+        model.rows().folderListNavigator().endNavigation();
         tree.rig.clock.advance(500ms);
         QVERIFY(model.selectedMediaFile().has_value());
         QCOMPARE(model.selectedMediaFile()->url, tree.r + "/Day1/b.mov");

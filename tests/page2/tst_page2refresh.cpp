@@ -155,7 +155,7 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        QSignalSpy rows(&model, &Page2ViewModel::flatDisplayItemsChanged);
+        QSignalSpy rows(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
         LogCapture log;
         model.beginHighPriorityInteraction();
         QVERIFY(rig.folders.interaction);
@@ -216,7 +216,7 @@ private slots:
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
         QSignalSpy versions(&model.usageMarks(), &Page2UsageMarks::cacheVersionChanged);
-        QSignalSpy rows(&model, &Page2ViewModel::flatDisplayItemsChanged);
+        QSignalSpy rows(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
         model.requestUsageSync(true);
         QCOMPARE(versions.size(), 0);
         QCOMPARE(rows.size(), 0);

@@ -43,14 +43,14 @@ class TestPage2Registry : public QObject
         QStringList rowIds() const
         {
             QStringList ids;
-            for (const FolderListItem &row : model->flatDisplayItems())
+            for (const FolderListItem &row : model->rows().flatDisplayItems())
                 ids.append(row.id);
             return ids;
         }
         QList<bool> usedMarks() const
         {
             QList<bool> marks;
-            for (const FolderListItem &row : model->flatDisplayItems())
+            for (const FolderListItem &row : model->rows().flatDisplayItems())
                 marks.append(row.isUsed);
             return marks;
         }
@@ -102,7 +102,7 @@ private slots:
             QVERIFY(!folder.needsGlobalAnalysis);
         for (const MediaFolder &folder : registered)
             r.run.registry().toggleFolderExpanded(folder.id);
-        model.rebuildFlatDisplayItems();
+        model.rows().rebuildFlatDisplayItems();
         const QStringList rows = r.rowIds();
         const QList<bool> marks = r.usedMarks();
         QCOMPARE(rows, (QStringList{one, one + "/a.mov", one + "/b.mov", two, two + "/c.mov"}));

@@ -50,22 +50,22 @@ private slots:
 
         QCOMPARE(rig.rowIds(), (QStringList{r, r + "/A", r + "/A/a1.mov", r + "/B", r + "/r1.mov"}));
         QCOMPARE(rig.rowDepths(), (QList<int>{0, 1, 2, 1, 1}));
-        QCOMPARE(model.firstChildURLMap().value(r), r + "/A");
-        QCOMPARE(model.firstChildURLMap().value(r + "/A"), r + "/A/a1.mov");
-        QVERIFY(!model.firstChildURLMap().contains(r + "/B")); // collapsed
-        QCOMPARE(model.parentURLMap().value(r + "/A"), r);
-        QCOMPARE(model.parentURLMap().value(r + "/B"), r);
-        QCOMPARE(model.parentURLMap().value(r + "/r1.mov"), r);
-        QCOMPARE(model.parentURLMap().value(r + "/A/a1.mov"), r + "/A");
-        QVERIFY(!model.parentURLMap().contains(r));
-        QCOMPARE(model.isFolderExpandedMap().value(r), true);
-        QCOMPARE(model.isFolderExpandedMap().value(r + "/B"), false);
-        QCOMPARE(QSet<QString>(model.navigatorFileMap().keyBegin(), model.navigatorFileMap().keyEnd()),
+        QCOMPARE(model.rows().firstChildURLMap().value(r), r + "/A");
+        QCOMPARE(model.rows().firstChildURLMap().value(r + "/A"), r + "/A/a1.mov");
+        QVERIFY(!model.rows().firstChildURLMap().contains(r + "/B")); // collapsed
+        QCOMPARE(model.rows().parentURLMap().value(r + "/A"), r);
+        QCOMPARE(model.rows().parentURLMap().value(r + "/B"), r);
+        QCOMPARE(model.rows().parentURLMap().value(r + "/r1.mov"), r);
+        QCOMPARE(model.rows().parentURLMap().value(r + "/A/a1.mov"), r + "/A");
+        QVERIFY(!model.rows().parentURLMap().contains(r));
+        QCOMPARE(model.rows().isFolderExpandedMap().value(r), true);
+        QCOMPARE(model.rows().isFolderExpandedMap().value(r + "/B"), false);
+        QCOMPARE(QSet<QString>(model.rows().navigatorFileMap().keyBegin(), model.rows().navigatorFileMap().keyEnd()),
                  (QSet<QString>{r + "/A/a1.mov", r + "/r1.mov"}));
         QCOMPARE(rig.row(r + "/A/a1.mov").parentFolderId, root.id);
         QCOMPARE(rig.row(r + "/A/a1.mov").driveName, std::optional<QString>(QStringLiteral("Drive")));
         QCOMPARE(rig.row(r).driveName, std::nullopt);
-        QCOMPARE(model.folderListNavigator().items(), rig.rowIds());
+        QCOMPARE(model.rows().folderListNavigator().items(), rig.rowIds());
     }
 
     // The maps follow the rows of the last rebuild, whether or not they were
@@ -94,29 +94,29 @@ private slots:
                                             r + "/r1.mov"}));
         if (readBetween) {
             // A folder's own files come after its subfolder's contents.
-            QCOMPARE(model.parentURLMap().value(r + "/A/a1.mov"), r + "/A");
-            QCOMPARE(model.parentURLMap().value(r + "/A/C/c1.mov"), r + "/A/C");
-            QCOMPARE(model.firstChildURLMap().value(r + "/A"), r + "/A/C");
-            QVERIFY(model.navigatorFileMap().contains(r + "/A/C/c1.mov"));
+            QCOMPARE(model.rows().parentURLMap().value(r + "/A/a1.mov"), r + "/A");
+            QCOMPARE(model.rows().parentURLMap().value(r + "/A/C/c1.mov"), r + "/A/C");
+            QCOMPARE(model.rows().firstChildURLMap().value(r + "/A"), r + "/A/C");
+            QVERIFY(model.rows().navigatorFileMap().contains(r + "/A/C/c1.mov"));
         }
 
         rig.folders.expandedPaths = {r + "/A 2"};
-        model.rebuildFlatDisplayItems();
+        model.rows().rebuildFlatDisplayItems();
         QCOMPARE(rig.rowIds(), (QStringList{r, r + "/A", r + "/A 2", r + "/A 2/d1.mov", r + "/r1.mov"}));
-        QCOMPARE(QSet<QString>(model.navigatorFileMap().keyBegin(), model.navigatorFileMap().keyEnd()),
+        QCOMPARE(QSet<QString>(model.rows().navigatorFileMap().keyBegin(), model.rows().navigatorFileMap().keyEnd()),
                  (QSet<QString>{r + "/A 2/d1.mov", r + "/r1.mov"}));
-        QCOMPARE(model.navigatorFileMap().value(r + "/A 2/d1.mov").url, r + "/A 2/d1.mov");
-        QCOMPARE(QSet<QString>(model.parentURLMap().keyBegin(), model.parentURLMap().keyEnd()),
+        QCOMPARE(model.rows().navigatorFileMap().value(r + "/A 2/d1.mov").url, r + "/A 2/d1.mov");
+        QCOMPARE(QSet<QString>(model.rows().parentURLMap().keyBegin(), model.rows().parentURLMap().keyEnd()),
                  (QSet<QString>{r + "/A", r + "/A 2", r + "/A 2/d1.mov", r + "/r1.mov"}));
-        QCOMPARE(model.parentURLMap().value(r + "/A 2/d1.mov"), r + "/A 2");
-        QCOMPARE(model.parentURLMap().value(r + "/r1.mov"), r);
-        QVERIFY(!model.firstChildURLMap().contains(r + "/A"));
-        QCOMPARE(model.firstChildURLMap().value(r + "/A 2"), r + "/A 2/d1.mov");
-        QCOMPARE(model.firstChildURLMap().value(r), r + "/A");
-        QCOMPARE(model.firstChildURLMap().size(), 2);
-        QCOMPARE(model.isFolderExpandedMap().value(r + "/A"), false);
-        QCOMPARE(model.isFolderExpandedMap().value(r + "/A 2"), true);
-        QVERIFY(!model.isFolderExpandedMap().contains(r + "/A/C"));
+        QCOMPARE(model.rows().parentURLMap().value(r + "/A 2/d1.mov"), r + "/A 2");
+        QCOMPARE(model.rows().parentURLMap().value(r + "/r1.mov"), r);
+        QVERIFY(!model.rows().firstChildURLMap().contains(r + "/A"));
+        QCOMPARE(model.rows().firstChildURLMap().value(r + "/A 2"), r + "/A 2/d1.mov");
+        QCOMPARE(model.rows().firstChildURLMap().value(r), r + "/A");
+        QCOMPARE(model.rows().firstChildURLMap().size(), 2);
+        QCOMPARE(model.rows().isFolderExpandedMap().value(r + "/A"), false);
+        QCOMPARE(model.rows().isFolderExpandedMap().value(r + "/A 2"), true);
+        QVERIFY(!model.rows().isFolderExpandedMap().contains(r + "/A/C"));
     }
 
     void collapsedLoadingAndEmptyFoldersShowNoChildren_data()
@@ -154,11 +154,11 @@ private slots:
             QCOMPARE(rig.rowIds(), expected);
         else
             QCOMPARE(rig.rowIds(), (QStringList{r, r + "/S", r + "/S/s.mov", r + "/x.mov"}));
-        QCOMPARE(model.isFolderExpandedMap().value(r), expanded && fullyLoaded);
+        QCOMPARE(model.rows().isFolderExpandedMap().value(r), expanded && fullyLoaded);
         if (relativeRows.size() == 1) {
-            QVERIFY(model.parentURLMap().isEmpty());
-            QVERIFY(model.firstChildURLMap().isEmpty());
-            QVERIFY(model.navigatorFileMap().isEmpty());
+            QVERIFY(model.rows().parentURLMap().isEmpty());
+            QVERIFY(model.rows().firstChildURLMap().isEmpty());
+            QVERIFY(model.rows().navigatorFileMap().isEmpty());
         }
     }
 
@@ -215,13 +215,13 @@ private slots:
         model.setAnalysisResult(shown);
 
         rig.folders.expandedPaths.clear();
-        model.rebuildFlatDisplayItems();
+        model.rows().rebuildFlatDisplayItems();
         QCOMPARE(model.selectedFileURL(), std::nullopt);
         QCOMPARE(model.analysisResult().totalFiles, 0);
         QVERIFY(model.collapsedHiddenFileSelection().has_value());
 
         rig.folders.expandedPaths = {r + "/A"};
-        model.rebuildFlatDisplayItems();
+        model.rows().rebuildFlatDisplayItems();
         QCOMPARE(model.selectedFileURL(), std::optional<QString>(a1.url));
         QCOMPARE(model.selectedMediaFile()->id, a1.id);
         QCOMPARE(model.analysisResult().totalFiles, 7);
@@ -238,7 +238,7 @@ private slots:
         Page2ViewModel &model = rig.make();
         model.setSelectedFolderURL(r + "/A");
         rig.folders.expandedIds.clear();
-        model.rebuildFlatDisplayItems();
+        model.rows().rebuildFlatDisplayItems();
         QCOMPARE(model.selectedFolderURL(), std::nullopt);
         QVERIFY(!model.collapsedHiddenFileSelection().has_value());
     }
@@ -252,14 +252,14 @@ private slots:
         rig.folders.expandedIds = {root.id};
         Page2ViewModel &model = rig.make();
         model.setSelectedFileURL(r + "/b.mov");
-        model.folderListNavigator().select(r);
-        model.rebuildFlatDisplayItems();
-        QCOMPARE(model.folderListNavigator().focusedId(), std::optional<QString>(r + "/b.mov"));
+        model.rows().folderListNavigator().select(r);
+        model.rows().rebuildFlatDisplayItems();
+        QCOMPARE(model.rows().folderListNavigator().focusedId(), std::optional<QString>(r + "/b.mov"));
         model.setSelectedFileURL(std::nullopt);
         model.setSelectedFolderURL(r);
-        model.folderListNavigator().select(r + "/a.mov");
-        model.rebuildFlatDisplayItems();
-        QCOMPARE(model.folderListNavigator().focusedId(), std::optional<QString>(r));
+        model.rows().folderListNavigator().select(r + "/a.mov");
+        model.rows().rebuildFlatDisplayItems();
+        QCOMPARE(model.rows().folderListNavigator().focusedId(), std::optional<QString>(r));
     }
 
     void usageMarksFollowTheUsageState()
@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(rig.row(r + "/spare.mov").isReusable, true);
 
         rig.usage.keysBuilt = true;
-        rig.model->rebuildFlatDisplayItems();
+        rig.model->rows().rebuildFlatDisplayItems();
         QCOMPARE(rig.row(r + "/used.mov").isUsed, true);
         QCOMPARE(rig.row(r + "/used.mov").isReusable, false);
         QCOMPARE(rig.row(r + "/spare.mov").isUsed, false);
@@ -291,7 +291,7 @@ private slots:
 
         // Within one cache version each file is asked once.
         const int lookups = rig.usage.usedLookups;
-        rig.model->rebuildFlatDisplayItems();
+        rig.model->rows().rebuildFlatDisplayItems();
         QCOMPARE(rig.usage.usedLookups, lookups);
     }
 
@@ -329,9 +329,9 @@ private slots:
         // By name: the dates of the roots arrive from the pool at their own time.
         rig.preferences.setMediaFolderSortField(LibrarySortField::name);
         Page2ViewModel &model = rig.make();
-        model.rebuildFlatDisplayItems();
-        const QList<FolderListItem> before = model.flatDisplayItems();
-        QSignalSpy published(&model, &Page2ViewModel::flatDisplayItemsChanged);
+        model.rows().rebuildFlatDisplayItems();
+        const QList<FolderListItem> before = model.rows().flatDisplayItems();
+        QSignalSpy published(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
 
         auto renameFirstFile = [](MediaFolder &folder) {
             MediaFile &file = folder.subfolders[1].files[0];
@@ -365,18 +365,18 @@ private slots:
             rig.folders.list[0].resolvedURL = rig.folders.list[0].lastKnownPath = rig.env.root() + "/Zebra";
         ++rig.folders.revision;
         model.syncStateFromRegistry();
-        model.applyUsageState();
+        model.rows().applyUsageState();
         QCoreApplication::processEvents(); // the sort preference's handler
         QVERIFY(published.size() >= 1);     // the same rows are published again too
-        const QStringList kept = describe(model.flatDisplayItems());
-        QCOMPARE(model.folderListNavigator().items(), rig.rowIds());
+        const QStringList kept = describe(model.rows().flatDisplayItems());
+        QCOMPARE(model.rows().folderListNavigator().items(), rig.rowIds());
         if (change == "nothing" || change == "subfolder below a collapsed one expanded")
-            QVERIFY(model.flatDisplayItems().isSharedWith(before));
+            QVERIFY(model.rows().flatDisplayItems().isSharedWith(before));
         else
             QCOMPARE_NE(kept, describe(before));
 
         rig.make();
-        QCOMPARE(kept, describe(rig.model->flatDisplayItems()));
+        QCOMPARE(kept, describe(rig.model->rows().flatDisplayItems()));
     }
 
     void aFolderIsUnchangedOnlyWithTheVeryTreeAndEqualFields_data()
@@ -417,13 +417,13 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        QVERIFY(model.flatDisplayItems().isEmpty());
-        QVERIFY(model.folderListNavigator().items().isEmpty());
+        QVERIFY(model.rows().flatDisplayItems().isEmpty());
+        QVERIFY(model.rows().folderListNavigator().items().isEmpty());
         QVERIFY(model.registered().foldersById().isEmpty());
         QCOMPARE(model.activeSection(), Page2Section::folderList);
         QCOMPARE(model.analysisResult().totalFiles, 0);
-        QSignalSpy rows(&model, &Page2ViewModel::flatDisplayItemsChanged);
-        model.rebuildFlatDisplayItems();
+        QSignalSpy rows(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
+        model.rows().rebuildFlatDisplayItems();
         QCOMPARE(rows.size(), 1); // an identical list is published again
     }
 

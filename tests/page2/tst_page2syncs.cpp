@@ -433,7 +433,7 @@ private slots:
         Page2Rig rig;
         rig.folders.list = {folderAt(rig.env.root() + "/b"), folderAt(rig.env.root() + "/a")};
         Page2ViewModel &model = rig.make();
-        QSignalSpy rows(&model, &Page2ViewModel::flatDisplayItemsChanged);
+        QSignalSpy rows(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
         drainEvents();
         QCOMPARE(rows.size(), 0); // subscribing delivers no current value
         rig.preferences.setMediaFolderSortDirection(LibrarySortDirection::descending);
@@ -461,7 +461,7 @@ private slots:
         QVERIFY(model.registered().folders().isEmpty());
         QCOMPARE(rig.events.size(), 1);
         QCOMPARE(rig.events.first().first, AnalyticsEvent::p2FolderRemoved);
-        QSignalSpy rows(&model, &Page2ViewModel::flatDisplayItemsChanged);
+        QSignalSpy rows(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
         drainEvents(); // the bus's own announcement
         QCOMPARE(rows.size(), 0);
         emit rig.bus.folderRemoved(a.id);
@@ -504,10 +504,10 @@ private slots:
 
         // An unchanged version leaves the colours alone.
         rig.usage.fileColourMap = {{"/a/x.mov", UsageColor::yellow}};
-        model.applyUsageState();
+        model.rows().applyUsageState();
         QVERIFY(model.usageMarks().fileColors().isEmpty());
         rig.usage.version = 2;
-        model.applyUsageState();
+        model.rows().applyUsageState();
         QCOMPARE(model.usageMarks().fileColors().size(), 1);
         emit rig.bus.cacheVersionChanged(9);
         drainEvents();

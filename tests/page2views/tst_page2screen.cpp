@@ -1245,7 +1245,7 @@ void Page2ScreenTest::arrowKeysAnalyseTheFocusedFolder()
     for (int key : keys)
         f.tap(Qt::Key(key));
     const QString target = urlOf(landed);
-    QCOMPARE(f.model().folderListNavigator().focusedId(), std::optional(target));
+    QCOMPARE(f.model().rows().folderListNavigator().focusedId(), std::optional(target));
     QTRY_COMPARE(f.model().selectedFolderURL(), std::optional(target));
     QTRY_COMPARE(f.model().analysisResult().totalFiles, f.totals.value(target));
     QCOMPARE(f.screen->analysisPanel()->figureTexts().value(0), u"total_files=%1"_qs.arg(f.totals.value(target)));

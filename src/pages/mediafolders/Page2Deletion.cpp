@@ -173,7 +173,7 @@ QCoro::Task<> Page2ViewModel::deleteSelectedFile()
     setSelectedFileURL(std::nullopt);
     setSelectedMediaFile(std::nullopt);
     setCachedFCPMediaFile(std::nullopt);
-    m_folderListNavigator.select(std::nullopt);
+    m_rows.folderListNavigator().select(std::nullopt);
 }
 
 } // namespace rc

@@ -256,7 +256,7 @@ void Page2ViewModel::selectPreviewItem(const FCPMediaFile &item)
         const std::optional<MediaFile> file = m_registered.mediaFile(item.url);
         if (!file)
             return;
-        m_folderListNavigator.select(file->url);
+        m_rows.folderListNavigator().select(file->url);
         selectFile(*file);
         return;
     }

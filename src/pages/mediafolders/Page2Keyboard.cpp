@@ -65,7 +65,7 @@ void Page2ViewModel::toggleRootFolderTree(const QUuid &folderId)
         return;
     registry().setFolderTreeExpanded(folderId, !registry().expandedFolderIDs().contains(folderId));
     requestLocalObjectWillChange();
-    rebuildFlatDisplayItems();
+    m_rows.rebuildFlatDisplayItems();
 }
 
 void Page2ViewModel::setTreeExpanded(const QString &url, bool expanded)
@@ -83,29 +83,29 @@ void Page2ViewModel::setTreeExpanded(const QString &url, bool expanded)
         registry().setSubfolderTreeExpanded(sub.folderId, sub.path, expanded);
     }
     requestLocalObjectWillChange();
-    rebuildFlatDisplayItems();
+    m_rows.rebuildFlatDisplayItems();
 }
 
 void Page2ViewModel::toggleSubfolderExpanded(const QString &url)
 {
     registry().toggleSubfolderExpanded(url);
     requestLocalObjectWillChange();
-    rebuildFlatDisplayItems();
+    m_rows.rebuildFlatDisplayItems();
 }
 
 void Page2ViewModel::expandFocusedRow(bool wholeTree)
 {
-    const std::optional<QString> focused = m_folderListNavigator.focusedId();
-    if (!focused || navigatorFileMap().contains(*focused))
+    const std::optional<QString> focused = m_rows.folderListNavigator().focusedId();
+    if (!focused || m_rows.navigatorFileMap().contains(*focused))
         return;
     if (wholeTree) {
         setTreeExpanded(*focused, true);
         return;
     }
-    if (m_isFolderExpandedMap.value(*focused)) {
-        const auto child = firstChildURLMap().constFind(*focused);
-        if (child != firstChildURLMap().cend())
-            m_folderListNavigator.select(*child);
+    if (m_rows.isFolderExpandedMap().value(*focused)) {
+        const auto child = m_rows.firstChildURLMap().constFind(*focused);
+        if (child != m_rows.firstChildURLMap().cend())
+            m_rows.folderListNavigator().select(*child);
         return;
     }
     if (const MediaFolder *root = rootAt(m_registered.folders(), *focused)) {
@@ -118,15 +118,15 @@ void Page2ViewModel::expandFocusedRow(bool wholeTree)
 
 void Page2ViewModel::collapseFocusedRow(bool wholeTree)
 {
-    const std::optional<QString> focused = m_folderListNavigator.focusedId();
+    const std::optional<QString> focused = m_rows.folderListNavigator().focusedId();
     if (!focused)
         return;
     auto toParent = [&] {
-        const auto parent = parentURLMap().constFind(*focused);
-        if (parent != parentURLMap().cend())
-            m_folderListNavigator.select(*parent);
+        const auto parent = m_rows.parentURLMap().constFind(*focused);
+        if (parent != m_rows.parentURLMap().cend())
+            m_rows.folderListNavigator().select(*parent);
     };
-    if (navigatorFileMap().contains(*focused)) {
+    if (m_rows.navigatorFileMap().contains(*focused)) {
         toParent();
         return;
     }
@@ -134,7 +134,7 @@ void Page2ViewModel::collapseFocusedRow(bool wholeTree)
         setTreeExpanded(*focused, false);
         return;
     }
-    if (m_isFolderExpandedMap.value(*focused)) {
+    if (m_rows.isFolderExpandedMap().value(*focused)) {
         if (const MediaFolder *root = rootAt(m_registered.folders(), *focused))
             toggleRootFolderExpanded(root->id);
         else
@@ -169,14 +169,14 @@ bool Page2ViewModel::routeArrowKey(ArrowDirection direction, bool shift)
     }
     switch (direction) {
     case ArrowDirection::up:
-        if (m_folderListNavigator.items().isEmpty())
+        if (m_rows.folderListNavigator().items().isEmpty())
             return false;
-        m_folderListNavigator.selectPrevious();
+        m_rows.folderListNavigator().selectPrevious();
         return true;
     case ArrowDirection::down:
-        if (m_folderListNavigator.items().isEmpty())
+        if (m_rows.folderListNavigator().items().isEmpty())
             return false;
-        m_folderListNavigator.selectNext();
+        m_rows.folderListNavigator().selectNext();
         return true;
     case ArrowDirection::left:
         collapseFocusedRow(false);
@@ -251,7 +251,7 @@ std::optional<FCPMediaFile> Page2ViewModel::previewMediaFile() const
 
 void Page2ViewModel::onFolderRowImmediateSelect(const QString &url)
 {
-    if (navigatorFileMap().contains(url)) {
+    if (m_rows.navigatorFileMap().contains(url)) {
         setSelectedFileURL(url);
         setSelectedFolderURL(std::nullopt);
     } else {
@@ -262,8 +262,8 @@ void Page2ViewModel::onFolderRowImmediateSelect(const QString &url)
 
 void Page2ViewModel::onFolderRowSettled(const QString &url)
 {
-    const auto it = navigatorFileMap().constFind(url);
-    if (it != navigatorFileMap().cend()) {
+    const auto it = m_rows.navigatorFileMap().constFind(url);
+    if (it != m_rows.navigatorFileMap().cend()) {
         const MediaFile file = *it;
         setSelectedMediaFile(file);
         setCachedFCPMediaFile(provisionalPreview(file));

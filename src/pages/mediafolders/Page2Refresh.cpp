@@ -62,7 +62,7 @@ void Page2ViewModel::refreshFolder(const QUuid &folderId)
         setUpdatingFolderIds(ids);
     if (collapsedAny) {
         requestLocalObjectWillChange();
-        rebuildFlatDisplayItems();
+        m_rows.rebuildFlatDisplayItems();
     }
 
     if (m_refreshFolderTask)
@@ -169,11 +169,11 @@ void Page2ViewModel::endHighPriorityInteraction()
         runImmediateStateSync();
         if (m_hasDeferredUsageSync) {
             m_hasDeferredUsageSync = false;
-            applyUsageState();
+            m_rows.applyUsageState();
         }
     } else if (usageDeferred) {
         m_hasDeferredUsageSync = false;
-        applyUsageState();
+        m_rows.applyUsageState();
     }
     if (m_highPriorityInteractionStartedAt) {
         const double elapsed = m_highPriorityInteractionStartedAt->msecsTo(m_services.clock.now()) / 1000.0;
@@ -189,9 +189,26 @@ void Page2ViewModel::runImmediateStateSync()
 {
     const quint64 revision = registry().stateRevision();
     syncStateFromRegistry();
-    applyUsageState();
-    rebuildFlatDisplayItems();
+    m_rows.applyUsageState();
+    m_rows.rebuildFlatDisplayItems();
     m_lastSyncedManagerStateRevision = revision;
+}
+
+void Page2ViewModel::rescanFolderOfMissingFile(const QString &fileURL)
+{
+    for (const MediaFolder &folder : std::as_const(m_registered.folders())) {
+        if (!folder.resolvedURL || !isSameOrInside(fileURL, *folder.resolvedURL))
+            continue;
+        QSet<QString> missing = m_missingPaths;
+        missing.remove(fileURL);
+        setMissingPaths(std::move(missing));
+        const QUuid id = folder.id;
+        if (refreshFolderHook)
+            refreshFolderHook(id);
+        else
+            refreshFolder(id);
+        return;
+    }
 }
 
 } // namespace rc

@@ -42,8 +42,8 @@ QCoro::Task<> Page2ViewModel::page2OnAppear()
     profiler.begin(QStringLiteral("onAppear.syncState"));
     const quint64 revision = manager.stateRevision();
     syncStateFromRegistry();
-    applyUsageState();
-    rebuildFlatDisplayItems();
+    m_rows.applyUsageState();
+    m_rows.rebuildFlatDisplayItems();
     m_lastSyncedManagerStateRevision = revision;
     profiler.end(QStringLiteral("onAppear.syncState"), {{QStringLiteral("folders"), QString::number(m_registered.folders().size())}});
 

@@ -1,19 +1,15 @@
-// The folder list rows and the orders behind them.
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/Page2Rows.h"
 
 #include "appservices/AppPreferences.h"
-#include "core/FinderOrder.h"
-#include "core/PathContainment.h"
-#include "model/CollectFiles.h"
+#include "core/PublishedField.h"
 #include "model/VolumeNames.h"
-#include "repositories/DefaultFileUsageRepository.h"
-#include "platform/WhenFinished.h"
-#include "repositories/DefaultMediaFolderRepository.h"
+#include "pages/mediafolders/Page2FolderOrder.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2UsageMarks.h"
+#include "repositories/MediaFoldersService.h"
 
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -31,9 +27,20 @@ std::optional<QString> rowPathOf(const MediaFolder &folder)
 
 } // namespace
 
-void Page2ViewModel::rebuildFlatDisplayItems()
+Page2Rows::Page2Rows(Services services, Page2RegisteredFolders &registered, Page2FolderOrder &order,
+                     Page2UsageMarks &usageMarks, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_registered(registered)
+    , m_order(order)
+    , m_usageMarks(usageMarks)
+    , m_folderListNavigator(m_services.clock, std::chrono::milliseconds(400))
 {
-    MediaFoldersService &manager = registry();
+}
+
+void Page2Rows::rebuildFlatDisplayItems()
+{
+    MediaFoldersService &manager = m_services.registry;
     const QSet<QUuid> expandedFolders = manager.expandedFolderIDs();
     const QSet<QString> expandedSubfolders = manager.expandedSubfolderPaths();
 
@@ -125,7 +132,7 @@ void Page2ViewModel::rebuildFlatDisplayItems()
             plans[i].segment.end = m_rowSegments.at(i).end;
         }
         const QList<FolderListItem> same = m_flatDisplayItems;
-        assign(m_flatDisplayItems, same, &Page2ViewModel::flatDisplayItemsChanged);
+        publish(this, m_flatDisplayItems, same, &Page2Rows::flatDisplayItemsChanged);
     } else {
         QList<FolderListItem> rows;
         QList<QString> ids;
@@ -169,7 +176,7 @@ void Page2ViewModel::rebuildFlatDisplayItems()
         m_fileMapStale = m_parentMapStale = m_firstChildMapStale = true;
         m_isFolderExpandedMap = std::move(expandedMap);
         m_rowIds = std::move(ids);
-        assign(m_flatDisplayItems, std::move(rows), &Page2ViewModel::flatDisplayItemsChanged);
+        publish(this, m_flatDisplayItems, std::move(rows), &Page2Rows::flatDisplayItemsChanged);
     }
     m_rowSegments.clear();
     m_rowSegments.reserve(plans.size());
@@ -189,22 +196,10 @@ void Page2ViewModel::rebuildFlatDisplayItems()
             Qt::QueuedConnection);
     }
 
-    // The navigator holds every row's id.
-    const auto visible = [this](const QString &url) { return m_folderListNavigator.contains(url); };
-    const bool fileFine = !m_selectedFileURL || visible(*m_selectedFileURL);
-    const bool folderFine = !m_selectedFolderURL || visible(*m_selectedFolderURL);
-    if (fileFine && folderFine) {
-        restoreHiddenSelection();
-        if (m_selectedFileURL && visible(*m_selectedFileURL))
-            m_folderListNavigator.select(m_selectedFileURL);
-        else if (m_selectedFolderURL && visible(*m_selectedFolderURL))
-            m_folderListNavigator.select(m_selectedFolderURL);
-    } else {
-        hideInvisibleSelection();
-    }
+    emit rowsRebuilt();
 }
 
-void Page2ViewModel::appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth, const QUuid &rootId,
+void Page2Rows::appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth, const QUuid &rootId,
                                          const std::optional<QString> &driveName,
                                          const QSet<QString> &expandedSubfolderPaths, QList<FolderListItem> &rows,
                                          QList<QString> &ids, ExpansionReads &expansionReads)
@@ -230,7 +225,7 @@ void Page2ViewModel::appendSubfolderRows(const QList<MediaSubfolder> &subfolders
     }
 }
 
-void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, const QString &containingURL,
+void Page2Rows::appendFileRows(const QList<MediaFile> &files, int depth, const QString &containingURL,
                                     const QUuid &rootId, const std::optional<QString> &driveName,
                                     QList<FolderListItem> &rows, QList<QString> &ids)
 {
@@ -251,7 +246,7 @@ void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, co
     }
 }
 
-void Page2ViewModel::buildFileMapIfStale() const
+void Page2Rows::buildFileMapIfStale() const
 {
     if (!std::exchange(m_fileMapStale, false))
         return;
@@ -263,7 +258,7 @@ void Page2ViewModel::buildFileMapIfStale() const
     m_navigatorFileMap = std::move(fileMap);
 }
 
-void Page2ViewModel::buildParentMapIfStale() const
+void Page2Rows::buildParentMapIfStale() const
 {
     if (!std::exchange(m_parentMapStale, false))
         return;
@@ -283,7 +278,7 @@ void Page2ViewModel::buildParentMapIfStale() const
     m_parentURLMap = std::move(parentMap);
 }
 
-void Page2ViewModel::buildFirstChildMapIfStale() const
+void Page2Rows::buildFirstChildMapIfStale() const
 {
     if (!std::exchange(m_firstChildMapStale, false))
         return;
@@ -297,65 +292,28 @@ void Page2ViewModel::buildFirstChildMapIfStale() const
     m_firstChildURLMap = std::move(firstChild);
 }
 
-void Page2ViewModel::hideInvisibleSelection()
+void Page2Rows::applyUsageState()
 {
-    if (m_selectedFileURL)
-        m_collapsedHiddenFileSelection = HiddenFileSelectionSnapshot{
-            *m_selectedFileURL, m_selectedMediaFile, m_cachedFCPMediaFile, m_selectedFolderURL, m_analysisResult};
-    else
-        m_collapsedHiddenFileSelection.reset();
-    for (std::optional<CancellationToken> *task : {&m_folderAnalyzeTask, &m_fileAnalyzeTask}) {
-        if (*task)
-            (*task)->cancel();
-        task->reset();
+    switch (m_usageMarks.apply()) {
+    case Page2UsageMarks::Applied::unchanged:
+        return;
+    case Page2UsageMarks::Applied::recoloured:
+        // A root keeps its rows until told otherwise: they are made again.
+        for (RowSegment &segment : m_rowSegments)
+            segment.usageVersion = -1;
+        break;
+    case Page2UsageMarks::Applied::newVersion:
+        break;
     }
-    setSelectedFolderURL(std::nullopt);
-    setSelectedFileURL(std::nullopt);
-    setSelectedMediaFile(std::nullopt);
-    setCachedFCPMediaFile(std::nullopt);
-    setAnalysisResult(emptyFolderAnalysisResult());
-    rebuildLibraryMatchMaps();
-    setLastAnalyzedAt(std::nullopt);
+    rebuildFlatDisplayItems();
 }
 
-void Page2ViewModel::restoreHiddenSelection()
+void Page2Rows::applySortPreference()
 {
-    const auto visible = [this](const QString &url) { return m_folderListNavigator.contains(url); };
-    if (m_selectedFileURL || m_selectedFolderURL || !m_collapsedHiddenFileSelection
-        || !visible(m_collapsedHiddenFileSelection->fileURL))
-        return;
-    const HiddenFileSelectionSnapshot snapshot = *m_collapsedHiddenFileSelection;
-    setSelectedFileURL(snapshot.fileURL);
-    if (snapshot.selectedMediaFile)
-        setSelectedMediaFile(snapshot.selectedMediaFile);
-    else if (navigatorFileMap().contains(snapshot.fileURL))
-        setSelectedMediaFile(navigatorFileMap().value(snapshot.fileURL));
-    else
-        setSelectedMediaFile(std::nullopt);
-    setCachedFCPMediaFile(snapshot.cachedFCPMediaFile);
-    if (snapshot.selectedFolderURL && visible(*snapshot.selectedFolderURL))
-        setSelectedFolderURL(snapshot.selectedFolderURL);
-    else
-        setSelectedFolderURL(std::nullopt);
-    applyFileAnalysis(snapshot.analysisResult, snapshot.fileURL, snapshot.fileURL);
-    m_collapsedHiddenFileSelection.reset();
-}
-
-void Page2ViewModel::rescanFolderOfMissingFile(const QString &fileURL)
-{
-    for (const MediaFolder &folder : std::as_const(m_registered.folders())) {
-        if (!folder.resolvedURL || !isSameOrInside(fileURL, *folder.resolvedURL))
-            continue;
-        QSet<QString> missing = m_missingPaths;
-        missing.remove(fileURL);
-        setMissingPaths(std::move(missing));
-        const QUuid id = folder.id;
-        if (refreshFolderHook)
-            refreshFolderHook(id);
-        else
-            refreshFolder(id);
-        return;
-    }
+    m_order.forgetSortedChildren();
+    m_usageMarks.forgetFileMarks();
+    m_order.forgetRootFolderDates();
+    rebuildFlatDisplayItems();
 }
 
 } // namespace rc

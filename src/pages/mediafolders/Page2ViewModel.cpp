@@ -28,7 +28,8 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     , m_registered({services.folderRepository.manager(), services.clock})
     , m_order(services.preferences)
     , m_usageMarks(services.usageRepository.manager())
-    , m_folderListNavigator(services.clock, std::chrono::milliseconds(400))
+    , m_rows({services.folderRepository.manager(), services.preferences, services.clock, services.mountedVolumes},
+             m_registered, m_order, m_usageMarks)
     , m_analysisNavigator(services.clock, std::chrono::milliseconds(200))
     , m_invalidations(
           kInvalidationWindow,
@@ -49,16 +50,17 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     , m_usageDebounce(kUsageDebounce, [this] { onUsageChanged(); }, services.clock)
     , m_invalidationThrottle(kInvalidationThrottle, [this] { runSelectedFolderReanalysis(); }, services.clock)
 {
+    connect(&m_rows, &Page2Rows::rowsRebuilt, this, &Page2ViewModel::followRows);
     const quint64 revision = registry().stateRevision();
     syncStateFromRegistry();
-    applyUsageState();
-    rebuildFlatDisplayItems();
+    m_rows.applyUsageState();
+    m_rows.rebuildFlatDisplayItems();
     m_lastSyncedManagerStateRevision = revision;
-    connect(&m_order, &Page2FolderOrder::rootFolderDatesRead, this, &Page2ViewModel::rebuildFlatDisplayItems);
+    connect(&m_order, &Page2FolderOrder::rootFolderDatesRead, &m_rows, &Page2Rows::rebuildFlatDisplayItems);
     subscribePage2Events();
     observeRegistryAndUsage();
     configureNavigators();
-    rebuildFlatDisplayItems();
+    m_rows.rebuildFlatDisplayItems();
 }
 
 Page2ViewModel::~Page2ViewModel()
@@ -165,14 +167,14 @@ void Page2ViewModel::setUpdatingFolderIds(QSet<QUuid> value)
 void Page2ViewModel::configureNavigators()
 {
     // The navigators are members: their callbacks cannot outlive the model.
-    m_folderListNavigator.isSelectable = [this](const QString &url) {
+    m_rows.folderListNavigator().isSelectable = [this](const QString &url) {
         for (const MediaFolder &folder : std::as_const(m_registered.folders()))
             if (folder.resolvedURL == url)
                 return folder.isFullyLoaded;
         return true;
     };
-    m_folderListNavigator.onImmediateSelect = [this](const QString &url) { onFolderRowImmediateSelect(url); };
-    m_folderListNavigator.onSettled = [this](const QString &url) { onFolderRowSettled(url); };
+    m_rows.folderListNavigator().onImmediateSelect = [this](const QString &url) { onFolderRowImmediateSelect(url); };
+    m_rows.folderListNavigator().onSettled = [this](const QString &url) { onFolderRowSettled(url); };
     m_analysisNavigator.onSettled = [this](const QUuid &id) {
         const auto it = m_matchedFileMap.constFind(id);
         if (it != m_matchedFileMap.cend())
@@ -196,7 +198,7 @@ bool Page2ViewModel::handleSpaceKey()
 QList<SettlingNavigator *> Page2ViewModel::settlingNavigators() const
 {
     auto *self = const_cast<Page2ViewModel *>(this);
-    return {&self->m_folderListNavigator, &self->m_analysisNavigator};
+    return {&self->m_rows.folderListNavigator(), &self->m_analysisNavigator};
 }
 
 // ---- subscriptions ---------------------------------------------------------------------------
@@ -246,10 +248,10 @@ void Page2ViewModel::subscribePage2Events()
         },
         queued);
     // The preferences announce changes only, never the value they hold.
-    connect(&m_services.preferences, &AppPreferences::mediaFolderSortFieldChanged, this,
-            &Page2ViewModel::onSortPreferenceChanged, queued);
-    connect(&m_services.preferences, &AppPreferences::mediaFolderSortDirectionChanged, this,
-            &Page2ViewModel::onSortPreferenceChanged, queued);
+    connect(&m_services.preferences, &AppPreferences::mediaFolderSortFieldChanged, &m_rows,
+            &Page2Rows::applySortPreference, queued);
+    connect(&m_services.preferences, &AppPreferences::mediaFolderSortDirectionChanged, &m_rows,
+            &Page2Rows::applySortPreference, queued);
 }
 
 void Page2ViewModel::observeRegistryAndUsage()
@@ -393,28 +395,67 @@ void Page2ViewModel::onAnalysisCompleted(const QString &url, const FolderAnalysi
     attachFolderDuplicates(url);
 }
 
-void Page2ViewModel::onSortPreferenceChanged()
+// ---- the selection follows the rows ---------------------------------------------------------------
+
+void Page2ViewModel::followRows()
 {
-    m_order.forgetSortedChildren();
-    m_usageMarks.forgetFileMarks();
-    m_order.forgetRootFolderDates();
-    rebuildFlatDisplayItems();
+    // The navigator holds every row's id.
+    const auto visible = [this](const QString &url) { return m_rows.folderListNavigator().contains(url); };
+    const bool fileFine = !m_selectedFileURL || visible(*m_selectedFileURL);
+    const bool folderFine = !m_selectedFolderURL || visible(*m_selectedFolderURL);
+    if (fileFine && folderFine) {
+        restoreHiddenSelection();
+        if (m_selectedFileURL && visible(*m_selectedFileURL))
+            m_rows.folderListNavigator().select(m_selectedFileURL);
+        else if (m_selectedFolderURL && visible(*m_selectedFolderURL))
+            m_rows.folderListNavigator().select(m_selectedFolderURL);
+    } else {
+        hideInvisibleSelection();
+    }
 }
 
-void Page2ViewModel::applyUsageState()
+void Page2ViewModel::hideInvisibleSelection()
 {
-    switch (m_usageMarks.apply()) {
-    case Page2UsageMarks::Applied::unchanged:
-        return;
-    case Page2UsageMarks::Applied::recoloured:
-        // A root keeps its rows until told otherwise: they are made again.
-        for (RowSegment &segment : m_rowSegments)
-            segment.usageVersion = -1;
-        break;
-    case Page2UsageMarks::Applied::newVersion:
-        break;
+    if (m_selectedFileURL)
+        m_collapsedHiddenFileSelection = HiddenFileSelectionSnapshot{
+            *m_selectedFileURL, m_selectedMediaFile, m_cachedFCPMediaFile, m_selectedFolderURL, m_analysisResult};
+    else
+        m_collapsedHiddenFileSelection.reset();
+    for (std::optional<CancellationToken> *task : {&m_folderAnalyzeTask, &m_fileAnalyzeTask}) {
+        if (*task)
+            (*task)->cancel();
+        task->reset();
     }
-    rebuildFlatDisplayItems();
+    setSelectedFolderURL(std::nullopt);
+    setSelectedFileURL(std::nullopt);
+    setSelectedMediaFile(std::nullopt);
+    setCachedFCPMediaFile(std::nullopt);
+    setAnalysisResult(emptyFolderAnalysisResult());
+    rebuildLibraryMatchMaps();
+    setLastAnalyzedAt(std::nullopt);
+}
+
+void Page2ViewModel::restoreHiddenSelection()
+{
+    const auto visible = [this](const QString &url) { return m_rows.folderListNavigator().contains(url); };
+    if (m_selectedFileURL || m_selectedFolderURL || !m_collapsedHiddenFileSelection
+        || !visible(m_collapsedHiddenFileSelection->fileURL))
+        return;
+    const HiddenFileSelectionSnapshot snapshot = *m_collapsedHiddenFileSelection;
+    setSelectedFileURL(snapshot.fileURL);
+    if (snapshot.selectedMediaFile)
+        setSelectedMediaFile(snapshot.selectedMediaFile);
+    else if (m_rows.navigatorFileMap().contains(snapshot.fileURL))
+        setSelectedMediaFile(m_rows.navigatorFileMap().value(snapshot.fileURL));
+    else
+        setSelectedMediaFile(std::nullopt);
+    setCachedFCPMediaFile(snapshot.cachedFCPMediaFile);
+    if (snapshot.selectedFolderURL && visible(*snapshot.selectedFolderURL))
+        setSelectedFolderURL(snapshot.selectedFolderURL);
+    else
+        setSelectedFolderURL(std::nullopt);
+    applyFileAnalysis(snapshot.analysisResult, snapshot.fileURL, snapshot.fileURL);
+    m_collapsedHiddenFileSelection.reset();
 }
 
 // ---- analysis pane maps ------------------------------------------------------------------------
@@ -483,7 +524,7 @@ void Page2ViewModel::syncStateFromRegistry()
     }
     m_registered.mirrorRegistryFlags();
     seedRestoringStateIfNeeded();
-    rebuildFlatDisplayItems();
+    m_rows.rebuildFlatDisplayItems();
 }
 
 void Page2ViewModel::requestLocalObjectWillChange()
@@ -533,7 +574,7 @@ void Page2ViewModel::requestStateSync(bool immediate)
 void Page2ViewModel::requestUsageSync(bool immediate)
 {
     if (immediate) {
-        applyUsageState();
+        m_rows.applyUsageState();
         return;
     }
     m_hasPendingCoalescedUsageSync = true;
@@ -567,8 +608,8 @@ QCoro::Task<> Page2ViewModel::runCoalescedStateSync(CancellationToken token)
             const quint64 revision = registry().stateRevision();
             if (revision != m_lastSyncedManagerStateRevision) {
                 syncStateFromRegistry();
-                applyUsageState();
-                rebuildFlatDisplayItems();
+                m_rows.applyUsageState();
+                m_rows.rebuildFlatDisplayItems();
                 m_lastSyncedManagerStateRevision = revision;
             }
         }
@@ -589,7 +630,7 @@ QCoro::Task<> Page2ViewModel::runCoalescedUsageSync(CancellationToken token)
             co_return;
         }
         m_hasPendingCoalescedUsageSync = false;
-        applyUsageState();
+        m_rows.applyUsageState();
         std::chrono::milliseconds pause(350);
         if (isPage2PipelineActive()) {
             const qint64 total = registry().subfolderAnalysisSummary().totalCount;
@@ -661,7 +702,7 @@ void Page2ViewModel::toggleRootFolderExpanded(const QUuid &folderId)
         return;
     registry().toggleFolderExpanded(folderId);
     requestLocalObjectWillChange();
-    rebuildFlatDisplayItems();
+    m_rows.rebuildFlatDisplayItems();
 }
 
 void Page2ViewModel::cancelAllTasks()

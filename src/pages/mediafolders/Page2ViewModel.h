@@ -14,6 +14,7 @@
 #include "model/UsageColor.h"
 #include "pages/mediafolders/Page2FolderOrder.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Rows.h"
 #include "pages/mediafolders/Page2Types.h"
 #include "pages/mediafolders/Page2UsageMarks.h"
 #include "storage/MediaSourceReference.h"
@@ -116,6 +117,8 @@ public:
     const Page2RegisteredFolders &registered() const { return m_registered; }
     Page2FolderOrder &order() { return m_order; }
     Page2UsageMarks &usageMarks() { return m_usageMarks; }
+    Page2Rows &rows() { return m_rows; }
+    const Page2Rows &rows() const { return m_rows; }
 
     // ---- published ----
     Page2Section activeSection() const { return m_activeSection; }
@@ -137,7 +140,6 @@ public:
     const QSet<QUuid> &restoringFolderIds() const { return m_restoringFolderIds; }
     const QHash<QUuid, double> &restoringProgress() const { return m_restoringProgress; }
     const QSet<QUuid> &updatingFolderIds() const { return m_updatingFolderIds; }
-    const QList<FolderListItem> &flatDisplayItems() const { return m_flatDisplayItems; }
 
     void setActiveSection(Page2Section value);
     void setExpandedLibraryId(std::optional<QUuid> value);
@@ -157,28 +159,11 @@ public:
     void setUpdatingFolderIds(QSet<QUuid> value);
 
     // ---- plain state read by the other half and the views ----
-    KeyboardListNavigator<QString> &folderListNavigator() { return m_folderListNavigator; }
     KeyboardListNavigator<QUuid> &analysisNavigator() { return m_analysisNavigator; }
-    const QHash<QString, MediaFile> &navigatorFileMap() const
-    {
-        buildFileMapIfStale();
-        return m_navigatorFileMap;
-    }
     const QList<QUuid> &libraryOrder() const { return m_libraryOrder; }
     const QHash<QUuid, QList<QUuid>> &libraryIdToFileIds() const { return m_libraryIdToFileIds; }
     const QHash<QUuid, QUuid> &fileIdToLibraryId() const { return m_fileIdToLibraryId; }
     const QHash<QUuid, MatchedFile> &matchedFileMap() const { return m_matchedFileMap; }
-    const QHash<QString, QString> &parentURLMap() const
-    {
-        buildParentMapIfStale();
-        return m_parentURLMap;
-    }
-    const QHash<QString, QString> &firstChildURLMap() const
-    {
-        buildFirstChildMapIfStale();
-        return m_firstChildURLMap;
-    }
-    const QHash<QString, bool> &isFolderExpandedMap() const { return m_isFolderExpandedMap; }
     const std::optional<HiddenFileSelectionSnapshot> &collapsedHiddenFileSelection() const
     {
         return m_collapsedHiddenFileSelection;
@@ -314,11 +299,9 @@ public:
     void cancelAllTasks();
 
     // ---- rows and orders ---------------------
-    void rebuildFlatDisplayItems();
     void rescanFolderOfMissingFile(const QString &fileURL);
 
     // ---- handlers and syncs ---------------------
-    void applyUsageState();
     void requestStateSync(bool immediate = false);
     void requestUsageSync(bool immediate = false);
     void seedRestoringStateIfNeeded();
@@ -343,7 +326,6 @@ signals:
     void restoringFolderIdsChanged();
     void restoringProgressChanged();
     void updatingFolderIdsChanged();
-    void flatDisplayItemsChanged();
     // The model's own change notice for changes no property carries.
     void objectWillChange();
     // Markers of finished work, for tests and views.
@@ -401,22 +383,12 @@ private:
     QCoro::Task<bool> waitForFolder(QUuid folderID, bool isLocal, bool loading);
     QCoro::Task<> runCoalescedStateSync(CancellationToken token);
     QCoro::Task<> runCoalescedUsageSync(CancellationToken token);
-    using ExpansionReads = QList<std::pair<QString, bool>>;
-    void appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth, const QUuid &rootId,
-                             const std::optional<QString> &driveName, const QSet<QString> &expandedSubfolderPaths,
-                             QList<FolderListItem> &rows, QList<QString> &ids, ExpansionReads &expansionReads);
-    void appendFileRows(const QList<MediaFile> &files, int depth, const QString &containingURL,
-                        const QUuid &rootId, const std::optional<QString> &driveName, QList<FolderListItem> &rows,
-                        QList<QString> &ids);
-    // The file, parent and first-child maps follow from the published rows;
-    // each is made on its first use after a rebuild, not by every rebuild.
-    void buildFileMapIfStale() const;
-    void buildParentMapIfStale() const;
-    void buildFirstChildMapIfStale() const;
+    // The selection after a rebuild: a file or folder whose row is gone is
+    // hidden, one whose row came back is shown again.
+    void followRows();
     void hideInvisibleSelection();
     // Reads the maps of the rows just published.
     void restoreHiddenSelection();
-    void onSortPreferenceChanged();
     void onAnalysisCompleted(const QString &url, const FolderAnalysisResult &result);
     // Adds the duplicates of the folder's files to the shown result, once
     // they are looked up, while the folder is still the one selected.
@@ -427,9 +399,9 @@ private:
     Page2RegisteredFolders m_registered;
     Page2FolderOrder m_order;
     Page2UsageMarks m_usageMarks;
+    Page2Rows m_rows;
 
     // 0-32: seen by the views
-    KeyboardListNavigator<QString> m_folderListNavigator;
     KeyboardListNavigator<QUuid> m_analysisNavigator;
     Page2Section m_activeSection = Page2Section::folderList;
     std::optional<QUuid> m_expandedLibraryId;
@@ -454,7 +426,6 @@ private:
     QSet<QUuid> m_restoringFolderIds;
     QHash<QUuid, double> m_restoringProgress;
     QSet<QUuid> m_updatingFolderIds;
-    QList<FolderListItem> m_flatDisplayItems;
 
     // 38-49: subscriptions and task handles
     Collector<QString> m_invalidations;
@@ -489,35 +460,10 @@ private:
     IntervalMark m_lastLocalObjectWillChangeTime;
 
     // 61-81: caches
-    mutable QHash<QString, MediaFile> m_navigatorFileMap;
     QList<QUuid> m_libraryOrder;
     QHash<QUuid, QList<QUuid>> m_libraryIdToFileIds;
     QHash<QUuid, QUuid> m_fileIdToLibraryId;
     QHash<QUuid, MatchedFile> m_matchedFileMap;
-    mutable QHash<QString, QString> m_parentURLMap;
-    mutable QHash<QString, QString> m_firstChildURLMap;
-    mutable bool m_fileMapStale = false;
-    mutable bool m_parentMapStale = false;
-    mutable bool m_firstChildMapStale = false;
-    QHash<QString, bool> m_isFolderExpandedMap;
-    // One root folder's rows as the last rebuild made them, with everything
-    // they were made from: a rebuild copies the rows of a root whose inputs
-    // are all unchanged instead of sorting and marking its tree again, and
-    // keeps the whole list when every root's are.
-    struct RowSegment {
-        MediaFolder folder; // shares the tree the rows were made from
-        bool expanded = false;
-        std::optional<QString> driveName;
-        std::optional<QString> volumeRootIcon;
-        qint64 usageVersion = -1; // -1: the usage was not known
-        LibrarySortField sortField = LibrarySortField::name;
-        bool ascending = true;
-        ExpansionReads expansionReads; // every subfolder's expansion the rows depend on
-        qsizetype begin = 0;           // the root's row in m_flatDisplayItems
-        qsizetype end = 0;
-    };
-    QList<RowSegment> m_rowSegments; // in row order
-    QList<QString> m_rowIds;         // m_flatDisplayItems' ids, shared with the navigator
     std::optional<HiddenFileSelectionSnapshot> m_collapsedHiddenFileSelection;
     QHash<QUuid, double> m_pendingRestoreProgress;
     QSet<QUuid> m_pendingRestoreFolderRemovals;

@@ -277,8 +277,8 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
         m_model.expandFocusedRow(isOptionKeyHeld(m_services));
     };
     keys.deleteKey = [this] { m_model.deleteSelectedFile(); };
-    KeyboardNavigableModifier::install(m_list, model.folderListNavigator(), std::move(keys));
-    new NavigableScrollView(m_list, model.folderListNavigator(),
+    KeyboardNavigableModifier::install(m_list, model.rows().folderListNavigator(), std::move(keys));
+    new NavigableScrollView(m_list, model.rows().folderListNavigator(),
                             std::function<QModelIndex(const QString &)>([this](const QString &id) {
                                 const int row = m_rows->rowOf(id);
                                 return row < 0 ? QModelIndex() : m_rows->index(row);
@@ -296,7 +296,7 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
 
     new ScaleFollower(this, [this] { updateHeaderControls(); });
 
-    connect(&model, &Page2ViewModel::flatDisplayItemsChanged, this, &MediaFolderListView::refresh);
+    connect(&model.rows(), &Page2Rows::flatDisplayItemsChanged, this, &MediaFolderListView::refresh);
     connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &MediaFolderListView::refresh);
     for (auto signal : {&Page2ViewModel::objectWillChange, &Page2ViewModel::missingPathsChanged,
                         &Page2ViewModel::selectedFileURLChanged, &Page2ViewModel::selectedFolderURLChanged,
@@ -340,7 +340,7 @@ void MediaFolderListView::refresh()
     m_stack->setCurrentWidget(m_content == Content::list ? static_cast<QWidget *>(m_list)
                               : m_content == Content::restoring ? m_restoring
                                                                 : m_empty);
-    m_rows->apply(m_model.flatDisplayItems());
+    m_rows->apply(m_model.rows().flatDisplayItems());
     updateHeaderControls();
 }
 
@@ -387,7 +387,7 @@ void MediaFolderListView::setSelectedFolderTreeExpanded(bool expanded)
         m_services.registry.setSubfolderTreeExpanded(sub.folderId, sub.path, expanded);
     }
     m_model.requestLocalObjectWillChange();
-    m_model.rebuildFlatDisplayItems();
+    m_model.rows().rebuildFlatDisplayItems();
 }
 
 QCoro::Task<> MediaFolderListView::presentFolderPicker()

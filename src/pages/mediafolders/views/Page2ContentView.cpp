@@ -65,11 +65,11 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
 
     MediaFolderListView::Actions listActions;
     listActions.selectFolder = [this](const QString &url) {
-        m_model->folderListNavigator().select(url);
+        m_model->rows().folderListNavigator().select(url);
         m_model->selectFolder(url);
     };
     listActions.selectFile = [this](const MediaFile &file) {
-        m_model->folderListNavigator().select(file.url);
+        m_model->rows().folderListNavigator().select(file.url);
         m_model->selectFile(file);
     };
     listActions.cachedDataLoaded = [this](const QString &url, const FolderAnalysisResult &result) {
