@@ -147,7 +147,7 @@ int main(int argc, char **argv)
         timer.start();
         model.selectFolder(small);
         select.push_back(timer.nsecsElapsed() / 1e6);
-        matched = model.matchedFileMap().size();
+        matched = model.libraryMatches().matchedFileMap().size();
         QCoreApplication::processEvents();
     }
 

@@ -340,9 +340,9 @@ private slots:
         QCOMPARE(model.analysisResult().totalFiles, 4);
         QCOMPARE(model.analysisResult().usedFiles, 1);
         QCOMPARE(model.analysisResult().reusableFilePaths, QStringList{shoot + "/A/reuse.mov"});
-        QCOMPARE(model.libraryOrder().size(), 1);
-        QCOMPARE(model.matchedFileMap().size(), 1);
-        QCOMPARE(model.matchedFileMap().begin()->filePath, shoot + "/A/used.mov");
+        QCOMPARE(model.libraryMatches().libraryOrder().size(), 1);
+        QCOMPARE(model.libraryMatches().matchedFileMap().size(), 1);
+        QCOMPARE(model.libraryMatches().matchedFileMap().begin()->filePath, shoot + "/A/used.mov");
 
         // A file: its matches from the folder's record, at once.
         MediaFile used;

@@ -173,13 +173,13 @@ private slots:
         model.setSelectedFolderURL(r);
         model.setAnalysisResult(shown);
         model.rebuildLibraryMatchMaps();
-        model.setActiveSection(Page2Section::libraryMatches);
+        model.libraryMatches().setActiveSection(Page2Section::libraryMatches);
         FCPMediaFile item;
         item.url = r + "/b.mov";
         model.selectPreviewItem(item);
         QCOMPARE(model.selectedFileURL(), std::optional<QString>(r + "/b.mov"));
-        QCOMPARE(model.expandedLibraryId(), std::optional<QUuid>(shown.libraryMatches[1].id));
-        QCOMPARE(model.analysisNavigator().focusedId(),
+        QCOMPARE(model.libraryMatches().expandedLibraryId(), std::optional<QUuid>(shown.libraryMatches[1].id));
+        QCOMPARE(model.libraryMatches().analysisNavigator().focusedId(),
                  std::optional<QUuid>(shown.libraryMatches[1].matchedFiles[0].id));
         QCOMPARE(model.analysisResult().totalFiles, 2); // the folder's analysis stays
         QCOMPARE(model.libraryMatchPreviewFiles().size(), 2);
@@ -235,7 +235,7 @@ private slots:
         const QList<LibraryMatch> &shown = model.analysisResult().libraryMatches;
         QCOMPARE(shown.isEmpty() ? QString() : shown[0].libraryName, shownLibrary);
         QCOMPARE(model.analysisResult().totalFiles, 1);
-        QCOMPARE(model.libraryOrder().size(), shown.size()); // the maps follow every call
+        QCOMPARE(model.libraryMatches().libraryOrder().size(), shown.size()); // the maps follow every call
     }
 };
 

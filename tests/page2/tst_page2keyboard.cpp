@@ -223,11 +223,11 @@ private slots:
                 QVERIFY(model->routeArrowKey(ArrowDirection::right, true));
         }
         QCOMPARE(model->routeArrowKey(ArrowDirection(direction), shift), consumed);
-        QCOMPARE(model->activeSection() == Page2Section::libraryMatches, inMatchesAfter);
+        QCOMPARE(model->libraryMatches().activeSection() == Page2Section::libraryMatches, inMatchesAfter);
         if (setup == "matches" && consumed) {
             // The first library opens on its first file, which is previewed.
-            QCOMPARE(model->expandedLibraryId(), std::optional<QUuid>(tree->first.id));
-            QCOMPARE(model->analysisNavigator().focusedId(), std::optional<QUuid>(tree->first.matchedFiles[0].id));
+            QCOMPARE(model->libraryMatches().expandedLibraryId(), std::optional<QUuid>(tree->first.id));
+            QCOMPARE(model->libraryMatches().analysisNavigator().focusedId(), std::optional<QUuid>(tree->first.matchedFiles[0].id));
             QCOMPARE(model->selectedFileURL(), std::optional<QString>(tree->first.matchedFiles[0].filePath));
             QCOMPARE(model->selectedFolderURL(), std::optional<QString>(tree->r + "/Day1"));
         }
@@ -239,26 +239,26 @@ private slots:
         tree.showMatches();
         Page2ViewModel &model = tree.model();
         QVERIFY(model.routeArrowKey(ArrowDirection::right, true));
-        const QList<QUuid> a = model.libraryIdToFileIds().value(tree.first.id);
-        const QList<QUuid> b = model.libraryIdToFileIds().value(tree.second.id);
+        const QList<QUuid> a = model.libraryMatches().libraryIdToFileIds().value(tree.first.id);
+        const QList<QUuid> b = model.libraryMatches().libraryIdToFileIds().value(tree.second.id);
         model.routeArrowKey(ArrowDirection::up, false); // the first file stays
-        QCOMPARE(model.analysisNavigator().focusedId(), std::optional<QUuid>(a[0]));
+        QCOMPARE(model.libraryMatches().analysisNavigator().focusedId(), std::optional<QUuid>(a[0]));
         model.routeArrowKey(ArrowDirection::down, false);
         model.routeArrowKey(ArrowDirection::down, false); // the last file stays
-        QCOMPARE(model.analysisNavigator().focusedId(), std::optional<QUuid>(a[1]));
+        QCOMPARE(model.libraryMatches().analysisNavigator().focusedId(), std::optional<QUuid>(a[1]));
         model.routeArrowKey(ArrowDirection::down, true);
-        QCOMPARE(model.expandedLibraryId(), std::optional<QUuid>(tree.second.id));
-        QCOMPARE(model.analysisNavigator().focusedId(), std::optional<QUuid>(b[0]));
+        QCOMPARE(model.libraryMatches().expandedLibraryId(), std::optional<QUuid>(tree.second.id));
+        QCOMPARE(model.libraryMatches().analysisNavigator().focusedId(), std::optional<QUuid>(b[0]));
         model.routeArrowKey(ArrowDirection::down, true); // the last library stays
-        QCOMPARE(model.expandedLibraryId(), std::optional<QUuid>(tree.second.id));
+        QCOMPARE(model.libraryMatches().expandedLibraryId(), std::optional<QUuid>(tree.second.id));
         // A focus in another library starts the open one from its first file.
-        model.analysisNavigator().select(a[1]);
+        model.libraryMatches().analysisNavigator().select(a[1]);
         model.routeArrowKey(ArrowDirection::down, false);
-        QCOMPARE(model.analysisNavigator().focusedId(), std::optional<QUuid>(b[0]));
-        model.toggleLibraryExpansion(tree.second.id);
-        QVERIFY(!model.expandedLibraryId().has_value());
-        model.toggleLibraryExpansion(tree.first.id);
-        QCOMPARE(model.expandedLibraryId(), std::optional<QUuid>(tree.first.id));
+        QCOMPARE(model.libraryMatches().analysisNavigator().focusedId(), std::optional<QUuid>(b[0]));
+        model.libraryMatches().toggleLibraryExpansion(tree.second.id);
+        QVERIFY(!model.libraryMatches().expandedLibraryId().has_value());
+        model.libraryMatches().toggleLibraryExpansion(tree.first.id);
+        QCOMPARE(model.libraryMatches().expandedLibraryId(), std::optional<QUuid>(tree.first.id));
     }
 
     void movingThroughFilesSelectsEachButPreviewsOnlyWhereTheFocusRests()

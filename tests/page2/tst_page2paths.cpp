@@ -66,10 +66,10 @@ private slots:
         result.libraryMatches = {match};
         emit rig.bus.fileAnalysisCompleted(r + "/b.mov", result);
         drainEvents();
-        QVERIFY(model.libraryOrder().isEmpty());
+        QVERIFY(model.libraryMatches().libraryOrder().isEmpty());
         emit rig.bus.fileAnalysisCompleted(r + "/a.mov", result);
         drainEvents();
-        QCOMPARE(model.libraryOrder(), QList<QUuid>{match.id});
+        QCOMPARE(model.libraryMatches().libraryOrder(), QList<QUuid>{match.id});
     }
 
     void aRemovalMarksTheVanishedSelectionMissing()

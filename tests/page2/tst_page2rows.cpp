@@ -420,7 +420,7 @@ private slots:
         QVERIFY(model.rows().flatDisplayItems().isEmpty());
         QVERIFY(model.rows().folderListNavigator().items().isEmpty());
         QVERIFY(model.registered().foldersById().isEmpty());
-        QCOMPARE(model.activeSection(), Page2Section::folderList);
+        QCOMPARE(model.libraryMatches().activeSection(), Page2Section::folderList);
         QCOMPARE(model.analysisResult().totalFiles, 0);
         QSignalSpy rows(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
         model.rows().rebuildFlatDisplayItems();

@@ -91,7 +91,7 @@ private slots:
             QCOMPARE(model.analysisResult().totalFiles, 7);
             QVERIFY(model.lastAnalyzedAt().has_value());
             QCOMPARE(analysing.size(), 0);
-            QCOMPARE(model.libraryOrder().size(), 1);
+            QCOMPARE(model.libraryMatches().libraryOrder().size(), 1);
             QCOMPARE(rig.usage.usedPathUpdates.size(), 1);
             return;
         }
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(model.isAnalyzing(), analysingAfter);
         QCOMPARE(model.analysisResult().totalFiles, totalAfter);
         QCOMPARE(model.lastAnalyzedAt().has_value(), where == "disk");
-        QCOMPARE(model.libraryOrder().size(), where == "disk" ? 1 : 0);
+        QCOMPARE(model.libraryMatches().libraryOrder().size(), where == "disk" ? 1 : 0);
     }
 
     void storedTotalsAreCorrectedByTheCachedCount_data()
@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(answered.at(0).at(0).toString(), x);
         QCOMPARE(model.selectedFolderURL(), std::optional<QString>(y));
         QCOMPARE(model.analysisResult().totalFiles, 3);
-        QVERIFY(model.libraryOrder().isEmpty());
+        QVERIFY(model.libraryMatches().libraryOrder().isEmpty());
         QVERIFY(!model.isAnalyzing());
     }
 

@@ -530,22 +530,22 @@ private slots:
         empty.id = QUuid::createUuid();
         result.libraryMatches = {match, empty};
         model.setAnalysisResult(result);
-        model.setExpandedLibraryId(match.id);
+        model.libraryMatches().setExpandedLibraryId(match.id);
         model.rebuildLibraryMatchMaps();
-        QCOMPARE(model.libraryOrder(), (QList<QUuid>{match.id, empty.id}));
-        QCOMPARE(model.libraryIdToFileIds().value(match.id), (QList<QUuid>{two.id, ten.id, audio.id}));
-        QVERIFY(model.libraryIdToFileIds().value(empty.id).isEmpty());
-        QCOMPARE(model.fileIdToLibraryId().value(audio.id), match.id);
-        QCOMPARE(model.analysisNavigator().items(), (QList<QUuid>{two.id, ten.id, audio.id}));
-        QCOMPARE(model.expandedLibraryId(), std::optional<QUuid>(match.id));
+        QCOMPARE(model.libraryMatches().libraryOrder(), (QList<QUuid>{match.id, empty.id}));
+        QCOMPARE(model.libraryMatches().libraryIdToFileIds().value(match.id), (QList<QUuid>{two.id, ten.id, audio.id}));
+        QVERIFY(model.libraryMatches().libraryIdToFileIds().value(empty.id).isEmpty());
+        QCOMPARE(model.libraryMatches().fileIdToLibraryId().value(audio.id), match.id);
+        QCOMPARE(model.libraryMatches().analysisNavigator().items(), (QList<QUuid>{two.id, ten.id, audio.id}));
+        QCOMPARE(model.libraryMatches().expandedLibraryId(), std::optional<QUuid>(match.id));
 
-        model.setActiveSection(Page2Section::libraryMatches);
+        model.libraryMatches().setActiveSection(Page2Section::libraryMatches);
         model.setAnalysisResult(emptyFolderAnalysisResult());
         model.rebuildLibraryMatchMaps();
-        QVERIFY(model.libraryOrder().isEmpty());
-        QVERIFY(model.matchedFileMap().isEmpty());
-        QCOMPARE(model.expandedLibraryId(), std::nullopt);
-        QCOMPARE(model.activeSection(), Page2Section::folderList);
+        QVERIFY(model.libraryMatches().libraryOrder().isEmpty());
+        QVERIFY(model.libraryMatches().matchedFileMap().isEmpty());
+        QCOMPARE(model.libraryMatches().expandedLibraryId(), std::nullopt);
+        QCOMPARE(model.libraryMatches().activeSection(), Page2Section::folderList);
     }
 
     void aFileAloneWithReusableMatchesIsConnectable()

@@ -692,7 +692,7 @@ void Page2ScreenTest::theScreenAsDrawn()
     model.setSelectedFolderURL(sub);
     model.setAnalysisResult(result);
     model.setLastAnalyzedAt(QDateTime(QDate(2026, 3, 4), QTime(10, 20), Qt::UTC));
-    model.setExpandedLibraryId(result.libraryMatches.first().id);
+    model.libraryMatches().setExpandedLibraryId(result.libraryMatches.first().id);
 
     QWidget window;
     window.resize(1280, 760);

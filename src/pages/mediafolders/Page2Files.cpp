@@ -57,18 +57,10 @@ FCPMediaFile Page2ViewModel::provisionalPreview(const MatchedFile &file)
     return preview;
 }
 
-void Page2ViewModel::leaveLibraryMatchSection()
-{
-    if (m_activeSection != Page2Section::libraryMatches)
-        return;
-    m_analysisNavigator.select(std::nullopt);
-    setActiveSection(Page2Section::folderList);
-}
-
 void Page2ViewModel::selectFile(const MediaFile &file)
 {
     m_collapsedHiddenFileSelection.reset();
-    leaveLibraryMatchSection();
+    m_matches.leaveSection();
     setSelectedFileURL(file.url);
     setSelectedMediaFile(file);
     const FCPMediaFile provisional = provisionalPreview(file);
@@ -243,16 +235,16 @@ void Page2ViewModel::focusMatchedFile(const MatchedFile &file)
 {
     if (!m_selectedFolderURL)
         return;
-    const auto library = m_fileIdToLibraryId.constFind(file.id);
-    if (library != m_fileIdToLibraryId.cend())
-        setExpandedLibraryId(*library);
-    m_analysisNavigator.select(file.id);
-    setActiveSection(Page2Section::libraryMatches);
+    const auto library = m_matches.fileIdToLibraryId().constFind(file.id);
+    if (library != m_matches.fileIdToLibraryId().cend())
+        m_matches.setExpandedLibraryId(*library);
+    m_matches.analysisNavigator().select(file.id);
+    m_matches.setActiveSection(Page2Section::libraryMatches);
 }
 
 void Page2ViewModel::selectPreviewItem(const FCPMediaFile &item)
 {
-    if (m_activeSection == Page2Section::folderList) {
+    if (m_matches.activeSection() == Page2Section::folderList) {
         const std::optional<MediaFile> file = m_registered.mediaFile(item.url);
         if (!file)
             return;

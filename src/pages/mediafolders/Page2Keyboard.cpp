@@ -149,20 +149,20 @@ void Page2ViewModel::collapseFocusedRow(bool wholeTree)
 bool Page2ViewModel::routeArrowKey(ArrowDirection direction, bool shift)
 {
     const bool vertical = direction == ArrowDirection::up || direction == ArrowDirection::down;
-    if (m_activeSection == Page2Section::libraryMatches) {
+    if (m_matches.activeSection() == Page2Section::libraryMatches) {
         if (vertical) {
             if (shift)
-                jumpLibraryGroup(direction);
+                m_matches.jumpLibraryGroup(direction);
             else
-                moveInLibraryGroup(direction);
+                m_matches.moveInLibraryGroup(direction);
         } else if (direction == ArrowDirection::left) {
-            leaveLibraryMatchSection();
+            m_matches.leaveSection();
         }
         return true;
     }
     if (shift) {
-        if (direction != ArrowDirection::right || !m_selectedFolderURL || m_libraryOrder.isEmpty()
-            || m_libraryIdToFileIds.value(m_libraryOrder.first()).isEmpty())
+        if (direction != ArrowDirection::right || !m_selectedFolderURL || m_matches.libraryOrder().isEmpty()
+            || m_matches.libraryIdToFileIds().value(m_matches.libraryOrder().first()).isEmpty())
             return false;
         enterLibraryMatches();
         return true;
@@ -190,56 +190,14 @@ bool Page2ViewModel::routeArrowKey(ArrowDirection direction, bool shift)
 
 void Page2ViewModel::enterLibraryMatches()
 {
-    const QUuid library = m_libraryOrder.first();
-    const QUuid firstFile = m_libraryIdToFileIds.value(library).first();
-    setExpandedLibraryId(library);
-    m_analysisNavigator.select(firstFile);
-    setActiveSection(Page2Section::libraryMatches);
-    const auto it = m_matchedFileMap.constFind(firstFile);
-    if (it != m_matchedFileMap.cend())
+    const QUuid library = m_matches.libraryOrder().first();
+    const QUuid firstFile = m_matches.libraryIdToFileIds().value(library).first();
+    m_matches.setExpandedLibraryId(library);
+    m_matches.analysisNavigator().select(firstFile);
+    m_matches.setActiveSection(Page2Section::libraryMatches);
+    const auto it = m_matches.matchedFileMap().constFind(firstFile);
+    if (it != m_matches.matchedFileMap().cend())
         selectMatchedFile(*it);
-}
-
-void Page2ViewModel::jumpLibraryGroup(ArrowDirection direction)
-{
-    if (!m_expandedLibraryId)
-        return;
-    const qsizetype index = m_libraryOrder.indexOf(*m_expandedLibraryId);
-    if (index < 0)
-        return;
-    const qsizetype next = index + (direction == ArrowDirection::down ? 1 : -1);
-    if (next < 0 || next >= m_libraryOrder.size())
-        return;
-    const QUuid neighbour = m_libraryOrder.at(next);
-    const QList<QUuid> files = m_libraryIdToFileIds.value(neighbour);
-    if (files.isEmpty())
-        return;
-    setExpandedLibraryId(neighbour);
-    m_analysisNavigator.syncCurrentIndex(files.first());
-}
-
-void Page2ViewModel::moveInLibraryGroup(ArrowDirection direction)
-{
-    if (!m_expandedLibraryId)
-        return;
-    const QList<QUuid> files = m_libraryIdToFileIds.value(*m_expandedLibraryId);
-    if (files.isEmpty())
-        return;
-    const std::optional<QUuid> focused = m_analysisNavigator.focusedId();
-    const qsizetype index = focused ? files.indexOf(*focused) : -1;
-    QUuid target = files.first();
-    if (index >= 0) {
-        const qsizetype next = index + (direction == ArrowDirection::down ? 1 : -1);
-        if (next < 0 || next >= files.size())
-            return;
-        target = files.at(next);
-    }
-    m_analysisNavigator.syncCurrentIndex(target);
-}
-
-void Page2ViewModel::toggleLibraryExpansion(const QUuid &libraryId)
-{
-    setExpandedLibraryId(m_expandedLibraryId == libraryId ? std::nullopt : std::optional<QUuid>(libraryId));
 }
 
 std::optional<FCPMediaFile> Page2ViewModel::previewMediaFile() const

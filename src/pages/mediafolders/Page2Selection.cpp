@@ -47,10 +47,7 @@ void Page2ViewModel::clearAnalysisPane()
 void Page2ViewModel::selectFolder(const QString &folderURL)
 {
     m_collapsedHiddenFileSelection.reset();
-    if (m_activeSection == Page2Section::libraryMatches) {
-        m_analysisNavigator.select(std::nullopt);
-        setActiveSection(Page2Section::folderList);
-    }
+    m_matches.leaveSection();
     analyzeFolder(folderURL);
     checkExistence(folderURL, SelectionKind::folder);
 }

@@ -30,7 +30,7 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     , m_usageMarks(services.usageRepository.manager())
     , m_rows({services.folderRepository.manager(), services.preferences, services.clock, services.mountedVolumes},
              m_registered, m_order, m_usageMarks)
-    , m_analysisNavigator(services.clock, std::chrono::milliseconds(200))
+    , m_matches(services.clock)
     , m_invalidations(
           kInvalidationWindow,
           [this](QList<QString> urls) {
@@ -97,14 +97,6 @@ void Page2ViewModel::logEvent(AnalyticsEvent event, QVariantMap parameters)
 
 // ---- setters -------------------------------------------------------------------------------
 
-void Page2ViewModel::setActiveSection(Page2Section value)
-{
-    assign(m_activeSection, value, &Page2ViewModel::activeSectionChanged);
-}
-void Page2ViewModel::setExpandedLibraryId(std::optional<QUuid> value)
-{
-    assign(m_expandedLibraryId, std::move(value), &Page2ViewModel::expandedLibraryIdChanged);
-}
 void Page2ViewModel::setSelectedFileURL(std::optional<QString> value)
 {
     assign(m_selectedFileURL, std::move(value), &Page2ViewModel::selectedFileURLChanged);
@@ -175,9 +167,9 @@ void Page2ViewModel::configureNavigators()
     };
     m_rows.folderListNavigator().onImmediateSelect = [this](const QString &url) { onFolderRowImmediateSelect(url); };
     m_rows.folderListNavigator().onSettled = [this](const QString &url) { onFolderRowSettled(url); };
-    m_analysisNavigator.onSettled = [this](const QUuid &id) {
-        const auto it = m_matchedFileMap.constFind(id);
-        if (it != m_matchedFileMap.cend())
+    m_matches.analysisNavigator().onSettled = [this](const QUuid &id) {
+        const auto it = m_matches.matchedFileMap().constFind(id);
+        if (it != m_matches.matchedFileMap().cend())
             selectMatchedFile(*it);
     };
 }
@@ -198,7 +190,7 @@ bool Page2ViewModel::handleSpaceKey()
 QList<SettlingNavigator *> Page2ViewModel::settlingNavigators() const
 {
     auto *self = const_cast<Page2ViewModel *>(this);
-    return {&self->m_rows.folderListNavigator(), &self->m_analysisNavigator};
+    return {&self->m_rows.folderListNavigator(), &self->m_matches.analysisNavigator()};
 }
 
 // ---- subscriptions ---------------------------------------------------------------------------
@@ -462,49 +454,7 @@ void Page2ViewModel::restoreHiddenSelection()
 
 void Page2ViewModel::rebuildLibraryMatchMaps()
 {
-    QList<QUuid> order;
-    QHash<QUuid, QList<QUuid>> libraryToFiles;
-    QHash<QUuid, QUuid> fileToLibrary;
-    QHash<QUuid, MatchedFile> matched;
-    QList<QUuid> items;
-    for (const LibraryMatch &match : std::as_const(m_analysisResult.libraryMatches)) {
-        order.append(match.id);
-        // The order of mediaKindThenNameOrder, made from keys taken once per
-        // file: a library can match ten thousand files of a folder.
-        QList<QStringView> names;
-        QList<int> kinds;
-        names.reserve(match.matchedFiles.size());
-        kinds.reserve(match.matchedFiles.size());
-        for (const MatchedFile &file : match.matchedFiles) {
-            names.append(file.fileName);
-            kinds.append(int(file.mediaType));
-        }
-        QList<MatchedFile> files;
-        files.reserve(names.size());
-        for (const qsizetype index : finderNameOrder(names, kinds))
-            files.append(match.matchedFiles.at(index));
-        QList<QUuid> ids;
-        ids.reserve(files.size());
-        for (const MatchedFile &file : std::as_const(files)) {
-            ids.append(file.id);
-            fileToLibrary.insert(file.id, match.id);
-            matched.insert(file.id, file);
-            items.append(file.id);
-        }
-        libraryToFiles.insert(match.id, ids);
-    }
-    m_libraryOrder = std::move(order);
-    m_libraryIdToFileIds = std::move(libraryToFiles);
-    m_fileIdToLibraryId = std::move(fileToLibrary);
-    m_matchedFileMap = std::move(matched);
-    const bool noItems = items.isEmpty();
-    m_analysisNavigator.setItems(std::move(items));
-    if (m_expandedLibraryId && !m_libraryIdToFileIds.contains(*m_expandedLibraryId))
-        setExpandedLibraryId(std::nullopt);
-    if (m_activeSection == Page2Section::libraryMatches && noItems) {
-        setActiveSection(Page2Section::folderList);
-        m_analysisNavigator.select(std::nullopt);
-    }
+    m_matches.rebuild(m_analysisResult);
 }
 
 bool Page2ViewModel::isSelectedFileConnectable() const

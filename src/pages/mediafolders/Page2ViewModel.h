@@ -13,6 +13,7 @@
 #include "model/SubfolderAnalysisProgress.h"
 #include "model/UsageColor.h"
 #include "pages/mediafolders/Page2FolderOrder.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2Rows.h"
 #include "pages/mediafolders/Page2Types.h"
@@ -119,10 +120,10 @@ public:
     Page2UsageMarks &usageMarks() { return m_usageMarks; }
     Page2Rows &rows() { return m_rows; }
     const Page2Rows &rows() const { return m_rows; }
+    Page2LibraryMatches &libraryMatches() { return m_matches; }
+    const Page2LibraryMatches &libraryMatches() const { return m_matches; }
 
     // ---- published ----
-    Page2Section activeSection() const { return m_activeSection; }
-    const std::optional<QUuid> &expandedLibraryId() const { return m_expandedLibraryId; }
     bool isUsageDataReady() const { return m_isUsageDataReady; }
     bool isRestoringFromStorage() const { return m_isRestoringFromStorage; }
     const std::optional<QString> &selectedFileURL() const { return m_selectedFileURL; }
@@ -141,8 +142,6 @@ public:
     const QHash<QUuid, double> &restoringProgress() const { return m_restoringProgress; }
     const QSet<QUuid> &updatingFolderIds() const { return m_updatingFolderIds; }
 
-    void setActiveSection(Page2Section value);
-    void setExpandedLibraryId(std::optional<QUuid> value);
     void setSelectedFileURL(std::optional<QString> value);
     void setSelectedMediaFile(std::optional<MediaFile> value);
     void setCachedFCPMediaFile(std::optional<FCPMediaFile> value);
@@ -159,11 +158,6 @@ public:
     void setUpdatingFolderIds(QSet<QUuid> value);
 
     // ---- plain state read by the other half and the views ----
-    KeyboardListNavigator<QUuid> &analysisNavigator() { return m_analysisNavigator; }
-    const QList<QUuid> &libraryOrder() const { return m_libraryOrder; }
-    const QHash<QUuid, QList<QUuid>> &libraryIdToFileIds() const { return m_libraryIdToFileIds; }
-    const QHash<QUuid, QUuid> &fileIdToLibraryId() const { return m_fileIdToLibraryId; }
-    const QHash<QUuid, MatchedFile> &matchedFileMap() const { return m_matchedFileMap; }
     const std::optional<HiddenFileSelectionSnapshot> &collapsedHiddenFileSelection() const
     {
         return m_collapsedHiddenFileSelection;
@@ -229,14 +223,10 @@ public:
 
     // ---- keyboard routing and the match pane -------------
     bool routeArrowKey(ArrowDirection direction, bool shift);
-    void jumpLibraryGroup(ArrowDirection direction);
-    void moveInLibraryGroup(ArrowDirection direction);
-    void toggleLibraryExpansion(const QUuid &libraryId);
     std::optional<FCPMediaFile> previewMediaFile() const;
 
     // ---- files -----------------------------
     void selectFile(const MediaFile &file);
-    void leaveLibraryMatchSection();
     void analyzeFile(const QString &fileURL);
     void selectMatchedFile(const MatchedFile &file);
     void focusMatchedFile(const MatchedFile &file);
@@ -307,8 +297,6 @@ public:
     void seedRestoringStateIfNeeded();
 
 signals:
-    void activeSectionChanged();
-    void expandedLibraryIdChanged();
     void isUsageDataReadyChanged();
     void isRestoringFromStorageChanged();
     void selectedFileURLChanged();
@@ -400,11 +388,9 @@ private:
     Page2FolderOrder m_order;
     Page2UsageMarks m_usageMarks;
     Page2Rows m_rows;
+    Page2LibraryMatches m_matches;
 
     // 0-32: seen by the views
-    KeyboardListNavigator<QUuid> m_analysisNavigator;
-    Page2Section m_activeSection = Page2Section::folderList;
-    std::optional<QUuid> m_expandedLibraryId;
     bool m_isUsageDataReady = false;
     bool m_isRestoringFromStorage = false;
     std::optional<QString> m_selectedFileURL;
@@ -460,10 +446,6 @@ private:
     IntervalMark m_lastLocalObjectWillChangeTime;
 
     // 61-81: caches
-    QList<QUuid> m_libraryOrder;
-    QHash<QUuid, QList<QUuid>> m_libraryIdToFileIds;
-    QHash<QUuid, QUuid> m_fileIdToLibraryId;
-    QHash<QUuid, MatchedFile> m_matchedFileMap;
     std::optional<HiddenFileSelectionSnapshot> m_collapsedHiddenFileSelection;
     QHash<QUuid, double> m_pendingRestoreProgress;
     QSet<QUuid> m_pendingRestoreFolderRemovals;

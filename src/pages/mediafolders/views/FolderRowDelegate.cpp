@@ -476,7 +476,7 @@ void FolderRowDelegate::paintFile(QPainter &p, const QRectF &row, const FolderLi
     const bool offline = isParentOffline(item);
     const bool missing = m_model.missingPaths().contains(file.url);
     const bool selected = m_model.selectedFileURL() && *m_model.selectedFileURL() == file.url;
-    const bool sectionActive = m_model.activeSection() == Page2Section::folderList;
+    const bool sectionActive = m_model.libraryMatches().activeSection() == Page2Section::folderList;
 
     p.setOpacity(p.opacity() * (offline ? 0.5 : 1.0));
     if (selected) {

@@ -302,8 +302,10 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
                         &Page2ViewModel::selectedFileURLChanged, &Page2ViewModel::selectedFolderURLChanged,
                         &Page2ViewModel::isAnalyzingChanged, &Page2ViewModel::isAnalyzingFileChanged,
                         &Page2ViewModel::restoringFolderIdsChanged, &Page2ViewModel::restoringProgressChanged,
-                        &Page2ViewModel::updatingFolderIdsChanged, &Page2ViewModel::activeSectionChanged})
+                        &Page2ViewModel::updatingFolderIdsChanged})
         connect(&model, signal, this, &MediaFolderListView::repaintRows);
+    connect(&model.libraryMatches(), &Page2LibraryMatches::activeSectionChanged, this,
+            &MediaFolderListView::repaintRows);
     connect(&model.registered(), &Page2RegisteredFolders::subfolderAnalysisStateChanged, this,
             &MediaFolderListView::repaintRows);
     connect(&services.tasks, &AnalysisTaskManager::progressChanged, this, &MediaFolderListView::repaintRows);

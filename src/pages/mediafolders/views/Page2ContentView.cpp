@@ -105,11 +105,11 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
         // library section takes the keyboard.
         if (m_model->selectedFileURL() && !m_model->selectedFolderURL())
             return;
-        const auto found = m_model->matchedFileMap().constFind(id);
-        if (found != m_model->matchedFileMap().cend())
+        const auto found = m_model->libraryMatches().matchedFileMap().constFind(id);
+        if (found != m_model->libraryMatches().matchedFileMap().cend())
             m_model->focusMatchedFile(*found);
     };
-    panel.onToggleLibraryExpand = [this](const QUuid &id) { m_model->toggleLibraryExpansion(id); };
+    panel.onToggleLibraryExpand = [this](const QUuid &id) { m_model->libraryMatches().toggleLibraryExpansion(id); };
     panel.onReanalyzeRequested = [this] {
         if (const auto url = m_model->selectedFolderURL())
             m_model->rescanFolderOfMissingFile(*url);
@@ -129,11 +129,12 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     for (auto signal : {&Page2ViewModel::analysisResultChanged, &Page2ViewModel::isAnalyzingChanged,
                         &Page2ViewModel::isAnalyzingFileChanged, &Page2ViewModel::selectedFolderURLChanged,
                         &Page2ViewModel::selectedFileURLChanged, &Page2ViewModel::lastAnalyzedAtChanged,
-                        &Page2ViewModel::expandedLibraryIdChanged, &Page2ViewModel::activeSectionChanged,
                         &Page2ViewModel::missingPathsChanged, &Page2ViewModel::objectWillChange})
         connect(&model, signal, this, &Page2ContentView::syncAnalysisPanel);
+    for (auto signal : {&Page2LibraryMatches::expandedLibraryIdChanged, &Page2LibraryMatches::activeSectionChanged})
+        connect(&model.libraryMatches(), signal, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &Page2ContentView::syncAnalysisPanel);
-    connect(&model.analysisNavigator().published(), &NavigatorSignals::focusedIdChanged, this,
+    connect(&model.libraryMatches().analysisNavigator().published(), &NavigatorSignals::focusedIdChanged, this,
             &Page2ContentView::syncAnalysisPanel);
     for (auto signal : {&Page2ViewModel::cachedFCPMediaFileChanged, &Page2ViewModel::selectedFileURLChanged})
         connect(&model, signal, this, &Page2ContentView::syncPreview);
@@ -304,9 +305,9 @@ void Page2ContentView::syncAnalysisPanel()
     inputs.isFileSelected = model.selectedFileURL() && !model.selectedFolderURL();
     inputs.connectableHeader = model.isSelectedFileConnectable();
     inputs.lastAnalyzedAt = model.lastAnalyzedAt();
-    inputs.expandedLibraryId = model.expandedLibraryId();
-    inputs.isSectionActive = model.activeSection() == Page2Section::libraryMatches;
-    inputs.highlightedFileId = model.analysisNavigator().focusedId();
+    inputs.expandedLibraryId = model.libraryMatches().expandedLibraryId();
+    inputs.isSectionActive = model.libraryMatches().activeSection() == Page2Section::libraryMatches;
+    inputs.highlightedFileId = model.libraryMatches().analysisNavigator().focusedId();
     inputs.isFolderMissing = model.selectedFolderURL() && model.missingPaths().contains(*model.selectedFolderURL());
     inputs.isFileMissing = model.selectedFileURL() && model.missingPaths().contains(*model.selectedFileURL());
     inputs.canDeleteUnused = model.canDeleteUnusedFiles();
@@ -356,7 +357,7 @@ void Page2ContentView::requestFullScreen(std::shared_ptr<MediaPlayback> player, 
 {
     if (!m_model)
         return;
-    const QList<FCPMediaFile> list = m_model->activeSection() == Page2Section::folderList
+    const QList<FCPMediaFile> list = m_model->libraryMatches().activeSection() == Page2Section::folderList
         ? m_model->previewSiblingFiles()
         : m_model->libraryMatchPreviewFiles();
     QList<FCPMediaFile> all;
