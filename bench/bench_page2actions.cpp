@@ -109,8 +109,8 @@ int main(int argc, char **argv)
     Page2ViewModel &model = rig.make();
 
     const FolderAnalysisResult shown = usedAnalysis(tree, kUsedEvery);
-    model.setSelectedFolderURL(root);
-    model.setAnalysisResult(shown);
+    model.selection().setSelectedFolderURL(root);
+    model.selection().setAnalysisResult(shown);
 
     std::vector<double> collect, anchor;
     qsizetype collected = 0, walked = 0;
@@ -142,7 +142,7 @@ int main(int argc, char **argv)
     std::vector<double> select;
     qsizetype matched = 0;
     for (int round = 0; round < kRounds; ++round) {
-        model.setSelectedFolderURL(root); // away and back again
+        model.selection().setSelectedFolderURL(root); // away and back again
         QElapsedTimer timer;
         timer.start();
         model.selectFolder(small);

@@ -106,9 +106,9 @@ struct DeletionRig {
     Page2ViewModel &model() { return *rig.model; }
     void select(const QString &folder, const FolderAnalysisResult &result)
     {
-        model().setSelectedFolderURL(folder);
-        model().setAnalysisResult(result);
-        model().rebuildLibraryMatchMaps();
+        model().selection().setSelectedFolderURL(folder);
+        model().selection().setAnalysisResult(result);
+        model().selection().rebuildLibraryMatchMaps();
     }
     QStringList requestNames() const
     {
@@ -155,15 +155,15 @@ private slots:
             result.usedFiles = 9;
         d.select(d.r + "/b", result);
         if (change == "file")
-            model.setSelectedFileURL(d.r + "/b/clip 2.mov");
+            model.selection().setSelectedFileURL(d.r + "/b/clip 2.mov");
         if (change == "noFolder")
-            model.setSelectedFolderURL(std::nullopt);
+            model.selection().setSelectedFolderURL(std::nullopt);
         if (change == "analysing")
-            model.setIsAnalyzing(true);
+            model.selection().setIsAnalyzing(true);
         if (change == "analysingFile")
-            model.setIsAnalyzingFile(true);
+            model.selection().setIsAnalyzingFile(true);
         if (change == "missing")
-            model.setMissingPaths({d.r + "/b"});
+            model.selection().setMissingPaths({d.r + "/b"});
         if (change == "offline" || change == "offlineSibling") {
             MediaFolder other = folderAt(d.r + "2");
             other.isOffline = true;
@@ -257,7 +257,7 @@ private slots:
         QVERIFY(QFile::exists(d.r + "/b/used.mov"));
         QVERIFY(QFile::exists(d.r + "/b/reuse.mov"));
         QVERIFY(QFile::exists(d.r + "/bc/x.mov"));
-        QCOMPARE(d.model().isInvalidationSuppressed(), deleted);
+        QCOMPARE(d.model().selection().isInvalidationSuppressed(), deleted);
     }
 
     void confirmingGoesToTheTrashAndUpdatesTheShownAnalysis()
@@ -271,9 +271,9 @@ private slots:
         QStringList trashed = QDir(trash + "/files").entryList(QDir::Files);
         trashed.sort();
         QCOMPARE(trashed, (QStringList{"clip 10.mov", "clip 2.mov"}));
-        QCOMPARE(d.model().analysisResult().totalFiles, 2);
-        QCOMPARE(d.model().analysisResult().libraryMatches.size(), 1);
-        QVERIFY(d.model().isInvalidationSuppressed());
+        QCOMPARE(d.model().selection().analysisResult().totalFiles, 2);
+        QCOMPARE(d.model().selection().analysisResult().libraryMatches.size(), 1);
+        QVERIFY(d.model().selection().isInvalidationSuppressed());
     }
 
     void confirmingClearsTheRequestBeforeTheDeletionRuns()
@@ -292,12 +292,12 @@ private slots:
         DeletionRig d;
         d.usageCheck.used = {d.r + "/b/clip 2.mov"}; // a library took one into use meanwhile
         d.model().requestUnusedDeletion();
-        QSignalSpy changed(&d.model(), &Page2ViewModel::analysisResultChanged);
+        QSignalSpy changed(&d.model().selection(), &Page2Selection::analysisResultChanged);
         QCoro::waitFor(d.model().performUnusedDeletion());
         QCOMPARE(d.prompts.calls, QStringList{"inUse 2"});
         QVERIFY(QFile::exists(d.r + "/b/clip 10.mov"));
         QCOMPARE(changed.size(), 0);
-        QVERIFY(!d.model().isInvalidationSuppressed());
+        QVERIFY(!d.model().selection().isInvalidationSuppressed());
     }
 
     void theSelectedFileIsDeletedUnlessItsFolderIsOffline_data()
@@ -326,10 +326,10 @@ private slots:
             b.isOffline = true;
             d.rig.folders.list.append(b);
         }
-        model.setSelectedFolderURL(d.r + "/b");
+        model.selection().setSelectedFolderURL(d.r + "/b");
         model.selectFile(fileAt(clip));
         if (offline == "selectedFolder")
-            model.setSelectedFolderURL(d.r + "/b");
+            model.selection().setSelectedFolderURL(d.r + "/b");
         QCoro::waitFor(model.deleteSelectedFile());
         const bool deletes = offline == "none";
         QCOMPARE(QFile::exists(clip), !deletes);
@@ -337,7 +337,7 @@ private slots:
             : offline == "inUse"          ? QStringList{"inUse 0"} // the media-file wording
                                           : QStringList{};
         QCOMPARE(d.prompts.calls, calls);
-        QCOMPARE(model.selectedFileURL().has_value(), !deletes);
+        QCOMPARE(model.selection().selectedFileURL().has_value(), !deletes);
     }
 };
 

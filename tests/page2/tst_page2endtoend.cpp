@@ -336,10 +336,10 @@ private slots:
 
         // The folder: its stored analysis and its library's matches.
         model.selectFolder(shoot + "/A");
-        QVERIFY(e.drive([&] { return !model.isAnalyzing(); }));
-        QCOMPARE(model.analysisResult().totalFiles, 4);
-        QCOMPARE(model.analysisResult().usedFiles, 1);
-        QCOMPARE(model.analysisResult().reusableFilePaths, QStringList{shoot + "/A/reuse.mov"});
+        QVERIFY(e.drive([&] { return !model.selection().isAnalyzing(); }));
+        QCOMPARE(model.selection().analysisResult().totalFiles, 4);
+        QCOMPARE(model.selection().analysisResult().usedFiles, 1);
+        QCOMPARE(model.selection().analysisResult().reusableFilePaths, QStringList{shoot + "/A/reuse.mov"});
         QCOMPARE(model.libraryMatches().libraryOrder().size(), 1);
         QCOMPARE(model.libraryMatches().matchedFileMap().size(), 1);
         QCOMPARE(model.libraryMatches().matchedFileMap().begin()->filePath, shoot + "/A/used.mov");
@@ -351,10 +351,10 @@ private slots:
                 used = file;
         QVERIFY(!used.url.isEmpty());
         model.selectFile(used);
-        QVERIFY(e.drive([&] { return !model.isAnalyzingFile(); }));
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(used.url));
-        QCOMPARE(model.analysisResult().libraryMatches.size(), 1);
-        QCOMPARE(model.analysisResult().libraryMatches.first().libraryPath, library);
+        QVERIFY(e.drive([&] { return !model.selection().isAnalyzingFile(); }));
+        QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(used.url));
+        QCOMPARE(model.selection().analysisResult().libraryMatches.size(), 1);
+        QCOMPARE(model.selection().analysisResult().libraryMatches.first().libraryPath, library);
 
         // The refresh of the root: its two nested folders in turn, their
         // markers leaving one by one.
@@ -370,7 +370,7 @@ private slots:
         QCOMPARE(markers.last(), QSet<QUuid>{});
         QCOMPARE(markers.size(), 3); // both, then B alone, then none
         QCOMPARE(markers.at(1), QSet<QUuid>{b});
-        QVERIFY(!model.selectedFileURL()); // the refreshed drive's selection is let go
+        QVERIFY(!model.selection().selectedFileURL()); // the refreshed drive's selection is let go
         for (const QString &path : {shoot, shoot + "/A", shoot + "/B"})
             QVERIFY(e.drive([&] { return e.analysed(path); }));
 
@@ -378,7 +378,7 @@ private slots:
         // reusable one stay, and so does every file of the sibling "B 2".
         e.usageCheck.used = {shoot + "/A/used.mov"};
         model.selectFolder(shoot + "/A");
-        QVERIFY(e.drive([&] { return !model.isAnalyzing(); }));
+        QVERIFY(e.drive([&] { return !model.selection().isAnalyzing(); }));
         QVERIFY(model.canDeleteUnusedFiles());
         model.requestUnusedDeletion();
         QVERIFY(model.unusedDeletionRequest());
@@ -390,7 +390,7 @@ private slots:
         QCOMPARE(e.prompts.calls, QStringList{});
         QCOMPARE(e.filesOnDisk(shoot),
                  (QStringList{"A/reuse.mov", "A/used.mov", "B 2/sibling.mov", "B/b.mov", "top.mov"}));
-        QCOMPARE(model.analysisResult().totalFiles, 2);
+        QCOMPARE(model.selection().analysisResult().totalFiles, 2);
         QVERIFY(!model.canDeleteUnusedFiles());
     }
 };

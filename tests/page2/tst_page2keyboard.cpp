@@ -57,9 +57,9 @@ struct Tree {
                     MatchedFile{QUuid::createUuid(), r + "/Day1/" + match->libraryName + name, match->libraryName + name});
             result.libraryMatches.append(*match);
         }
-        model().setSelectedFolderURL(r + "/Day1");
-        model().setAnalysisResult(result);
-        model().rebuildLibraryMatchMaps();
+        model().selection().setSelectedFolderURL(r + "/Day1");
+        model().selection().setAnalysisResult(result);
+        model().selection().rebuildLibraryMatchMaps();
     }
 };
 
@@ -99,9 +99,9 @@ private slots:
     void aSelectedFileHasNoFolderTarget()
     {
         Tree tree;
-        tree.model().setSelectedFolderURL(tree.r);
+        tree.model().selection().setSelectedFolderURL(tree.r);
         QVERIFY(tree.model().selectedFolderTarget().has_value());
-        tree.model().setSelectedFileURL(tree.r + "/top.mov");
+        tree.model().selection().setSelectedFileURL(tree.r + "/top.mov");
         QVERIFY(!tree.model().selectedFolderTarget().has_value());
         QVERIFY(!tree.model().isSelectedFolderExpanded());
     }
@@ -216,7 +216,7 @@ private slots:
             tree.emplace();
             model = &tree->model();
             if (setup == "folder")
-                model->setSelectedFolderURL(tree->r);
+                model->selection().setSelectedFolderURL(tree->r);
             if (setup == "matches" || setup == "inMatches")
                 tree->showMatches();
             if (setup == "inMatches")
@@ -228,8 +228,8 @@ private slots:
             // The first library opens on its first file, which is previewed.
             QCOMPARE(model->libraryMatches().expandedLibraryId(), std::optional<QUuid>(tree->first.id));
             QCOMPARE(model->libraryMatches().analysisNavigator().focusedId(), std::optional<QUuid>(tree->first.matchedFiles[0].id));
-            QCOMPARE(model->selectedFileURL(), std::optional<QString>(tree->first.matchedFiles[0].filePath));
-            QCOMPARE(model->selectedFolderURL(), std::optional<QString>(tree->r + "/Day1"));
+            QCOMPARE(model->selection().selectedFileURL(), std::optional<QString>(tree->first.matchedFiles[0].filePath));
+            QCOMPARE(model->selection().selectedFolderURL(), std::optional<QString>(tree->r + "/Day1"));
         }
     }
 
@@ -266,34 +266,34 @@ private slots:
         Tree tree;
         Page2ViewModel &model = tree.model();
         model.rows().folderListNavigator().select(tree.r + "/Day1");
-        QSignalSpy media(&model, &Page2ViewModel::selectedMediaFileChanged);
+        QSignalSpy media(&model.selection(), &Page2Selection::selectedMediaFileChanged);
         model.routeArrowKey(ArrowDirection::down, false);
         drainEvents(); // the immediate callback is posted
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(tree.r + "/Day1/a.mov"));
+        QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(tree.r + "/Day1/a.mov"));
         model.routeArrowKey(ArrowDirection::down, false);
         drainEvents();
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(tree.r + "/Day1/b.mov"));
-        QVERIFY(!model.selectedFolderURL().has_value());
+        QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(tree.r + "/Day1/b.mov"));
+        QVERIFY(!model.selection().selectedFolderURL().has_value());
         QCOMPARE(media.size(), 0);
         model.rows().folderListNavigator().endNavigation();
         tree.rig.clock.advance(500ms);
-        QVERIFY(model.selectedMediaFile().has_value());
-        QCOMPARE(model.selectedMediaFile()->url, tree.r + "/Day1/b.mov");
-        QCOMPARE(model.cachedFCPMediaFile()->url, tree.r + "/Day1/b.mov");
-        QVERIFY(!model.cachedFCPMediaFile()->isSymlink);
+        QVERIFY(model.selection().selectedMediaFile().has_value());
+        QCOMPARE(model.selection().selectedMediaFile()->url, tree.r + "/Day1/b.mov");
+        QCOMPARE(model.selection().cachedFCPMediaFile()->url, tree.r + "/Day1/b.mov");
+        QVERIFY(!model.selection().cachedFCPMediaFile()->isSymlink);
     }
 
     void theOfflinePreviewIsHidden()
     {
         Tree tree;
         Page2ViewModel &model = tree.model();
-        model.setSelectedFileURL(tree.r + "/top.mov");
-        model.setCachedFCPMediaFile(Page2ViewModel::provisionalPreview(fileAt(tree.r + "/top.mov")));
-        QVERIFY(model.previewMediaFile().has_value());
+        model.selection().setSelectedFileURL(tree.r + "/top.mov");
+        model.selection().setCachedFCPMediaFile(Page2ViewModel::provisionalPreview(fileAt(tree.r + "/top.mov")));
+        QVERIFY(model.selection().previewMediaFile().has_value());
         QVERIFY(model.handleSpaceKey());
         tree.rig.folders.list[0].isOffline = true;
         model.syncStateFromRegistry();
-        QVERIFY(!model.previewMediaFile().has_value());
+        QVERIFY(!model.selection().previewMediaFile().has_value());
         QVERIFY(!model.handleSpaceKey());
     }
 };

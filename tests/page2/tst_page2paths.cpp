@@ -28,15 +28,15 @@ private slots:
         Page2ViewModel &model = rig.make();
         model.analyzeFolderHook = {}; // the model's own analysis
         model.selectFolder(r);
-        QCOMPARE(model.analysisResult().totalFiles, 3);
+        QCOMPARE(model.selection().analysisResult().totalFiles, 3);
         FolderAnalysisResult after;
         after.totalFiles = 2;
         rig.analyses.saveAnalysis(r, rig.clock.now(), after);
         emit rig.bus.foldersInvalidated({r});
         drainEvents();
         rig.clock.advance(300ms);
-        QCOMPARE(model.analysisResult().totalFiles, 2);
-        QCOMPARE(model.selectedFolderURL(), std::optional<QString>(r));
+        QCOMPARE(model.selection().analysisResult().totalFiles, 2);
+        QCOMPARE(model.selection().selectedFolderURL(), std::optional<QString>(r));
     }
 
     void theBusAsksForARefresh()
@@ -57,7 +57,7 @@ private slots:
         const QString r = rig.env.root() + "/m";
         rig.folders.list = {folderAt(r, {fileAt(r + "/a.mov")})};
         Page2ViewModel &model = rig.make();
-        model.setSelectedFileURL(r + "/a.mov");
+        model.selection().setSelectedFileURL(r + "/a.mov");
         FolderAnalysisResult result;
         result.totalFiles = 1;
         LibraryMatch match;
@@ -81,10 +81,10 @@ private slots:
         rig.folders.list = {kept, removed};
         Page2ViewModel &model = rig.make();
         QSignalSpy checked(&model, &Page2ViewModel::existenceCheckFinished);
-        model.setSelectedFolderURL(r);
+        model.selection().setSelectedFolderURL(r);
         model.removeFolder(removed.id);
         QVERIFY(reached(checked, 1));
-        QVERIFY(model.missingPaths().contains(r));
+        QVERIFY(model.selection().missingPaths().contains(r));
     }
 
     void aRestoredHiddenFileGetsItsConnectableLibrariesBack()
@@ -104,14 +104,14 @@ private slots:
         ref.sizeBytes = clip.sizeBytes;
         rig.usagesAnswer = {ref};
         Page2ViewModel &model = rig.make();
-        model.setSelectedFileURL(clip.url);
-        model.setSelectedMediaFile(clip);
+        model.selection().setSelectedFileURL(clip.url);
+        model.selection().setSelectedMediaFile(clip);
         model.toggleSubfolderExpanded(r + "/Day1"); // hides the file
-        QVERIFY(!model.selectedFileURL().has_value());
+        QVERIFY(!model.selection().selectedFileURL().has_value());
         model.toggleSubfolderExpanded(r + "/Day1");
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(clip.url));
-        QCOMPARE(model.analysisResult().libraryMatches.size(), 1);
-        QCOMPARE(model.analysisResult().libraryMatches[0].libraryName, QStringLiteral("L"));
+        QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(clip.url));
+        QCOMPARE(model.selection().analysisResult().libraryMatches.size(), 1);
+        QCOMPARE(model.selection().analysisResult().libraryMatches[0].libraryName, QStringLiteral("L"));
     }
 };
 

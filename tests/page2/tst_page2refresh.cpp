@@ -137,15 +137,15 @@ private slots:
         const QString url = rig.env.root() + "/" + selected;
         FolderAnalysisResult shown;
         shown.totalFiles = 4;
-        model.setAnalysisResult(shown);
+        model.selection().setAnalysisResult(shown);
         if (asFile)
-            model.setSelectedFileURL(url);
+            model.selection().setSelectedFileURL(url);
         else
-            model.setSelectedFolderURL(url);
+            model.selection().setSelectedFolderURL(url);
         QSignalSpy done(&model, &Page2ViewModel::refreshCascadeFinished);
         model.refreshFolder(media.id);
-        QCOMPARE(!model.selectedFolderURL() && !model.selectedFileURL(), cleared);
-        QCOMPARE(model.analysisResult().totalFiles, cleared ? 0 : 4);
+        QCOMPARE(!model.selection().selectedFolderURL() && !model.selection().selectedFileURL(), cleared);
+        QCOMPARE(model.selection().analysisResult().totalFiles, cleared ? 0 : 4);
         QVERIFY(runUntil(rig, done)); // leaves no rescan waiting on the clock
     }
 

@@ -210,22 +210,22 @@ private slots:
         Page2ViewModel &model = rig.make();
         FolderAnalysisResult shown;
         shown.totalFiles = 7;
-        model.setSelectedFileURL(a1.url);
-        model.setSelectedMediaFile(a1);
-        model.setAnalysisResult(shown);
+        model.selection().setSelectedFileURL(a1.url);
+        model.selection().setSelectedMediaFile(a1);
+        model.selection().setAnalysisResult(shown);
 
         rig.folders.expandedPaths.clear();
         model.rows().rebuildFlatDisplayItems();
-        QCOMPARE(model.selectedFileURL(), std::nullopt);
-        QCOMPARE(model.analysisResult().totalFiles, 0);
-        QVERIFY(model.collapsedHiddenFileSelection().has_value());
+        QCOMPARE(model.selection().selectedFileURL(), std::nullopt);
+        QCOMPARE(model.selection().analysisResult().totalFiles, 0);
+        QVERIFY(model.selection().collapsedHiddenFileSelection().has_value());
 
         rig.folders.expandedPaths = {r + "/A"};
         model.rows().rebuildFlatDisplayItems();
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(a1.url));
-        QCOMPARE(model.selectedMediaFile()->id, a1.id);
-        QCOMPARE(model.analysisResult().totalFiles, 7);
-        QVERIFY(!model.collapsedHiddenFileSelection().has_value());
+        QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(a1.url));
+        QCOMPARE(model.selection().selectedMediaFile()->id, a1.id);
+        QCOMPARE(model.selection().analysisResult().totalFiles, 7);
+        QVERIFY(!model.selection().collapsedHiddenFileSelection().has_value());
     }
 
     void aHiddenSubfolderSelectionIsClearedWithoutSnapshot()
@@ -236,11 +236,11 @@ private slots:
         rig.folders.list = {root};
         rig.folders.expandedIds = {root.id};
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(r + "/A");
+        model.selection().setSelectedFolderURL(r + "/A");
         rig.folders.expandedIds.clear();
         model.rows().rebuildFlatDisplayItems();
-        QCOMPARE(model.selectedFolderURL(), std::nullopt);
-        QVERIFY(!model.collapsedHiddenFileSelection().has_value());
+        QCOMPARE(model.selection().selectedFolderURL(), std::nullopt);
+        QVERIFY(!model.selection().collapsedHiddenFileSelection().has_value());
     }
 
     void theFocusReturnsToTheSelectedRow()
@@ -251,12 +251,12 @@ private slots:
         rig.folders.list = {root};
         rig.folders.expandedIds = {root.id};
         Page2ViewModel &model = rig.make();
-        model.setSelectedFileURL(r + "/b.mov");
+        model.selection().setSelectedFileURL(r + "/b.mov");
         model.rows().folderListNavigator().select(r);
         model.rows().rebuildFlatDisplayItems();
         QCOMPARE(model.rows().folderListNavigator().focusedId(), std::optional<QString>(r + "/b.mov"));
-        model.setSelectedFileURL(std::nullopt);
-        model.setSelectedFolderURL(r);
+        model.selection().setSelectedFileURL(std::nullopt);
+        model.selection().setSelectedFolderURL(r);
         model.rows().folderListNavigator().select(r + "/a.mov");
         model.rows().rebuildFlatDisplayItems();
         QCOMPARE(model.rows().folderListNavigator().focusedId(), std::optional<QString>(r));
@@ -421,7 +421,7 @@ private slots:
         QVERIFY(model.rows().folderListNavigator().items().isEmpty());
         QVERIFY(model.registered().foldersById().isEmpty());
         QCOMPARE(model.libraryMatches().activeSection(), Page2Section::folderList);
-        QCOMPARE(model.analysisResult().totalFiles, 0);
+        QCOMPARE(model.selection().analysisResult().totalFiles, 0);
         QSignalSpy rows(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
         model.rows().rebuildFlatDisplayItems();
         QCOMPARE(rows.size(), 1); // an identical list is published again
@@ -533,10 +533,10 @@ private slots:
         QList<QUuid> refreshed;
         model.refreshFolderHook = [&](const QUuid &id) { refreshed.append(id); };
         const QString path = rig.env.root() + relative;
-        model.setMissingPaths({path});
+        model.selection().setMissingPaths({path});
         model.rescanFolderOfMissingFile(path);
         QCOMPARE(refreshed, rescans ? QList<QUuid>{media.id} : QList<QUuid>{});
-        QCOMPARE(model.missingPaths().contains(path), !rescans);
+        QCOMPARE(model.selection().missingPaths().contains(path), !rescans);
     }
 };
 

@@ -28,7 +28,7 @@ private slots:
         Page2Rig rig;
         const QString a = rig.env.root() + "/a";
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(a);
+        model.selection().setSelectedFolderURL(a);
         emit rig.bus.foldersInvalidated({a});
         pass(rig.clock, 100ms);
         emit rig.bus.foldersInvalidated({a, rig.env.root() + "/b"});
@@ -56,7 +56,7 @@ private slots:
         QFETCH(bool, affects);
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(QStringLiteral("/m/bc"));
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/bc"));
         model.handleFolderInvalidation({invalidated});
         QCOMPARE(rig.analysed, affects ? QStringList{"/m/bc"} : QStringList{});
     }
@@ -65,7 +65,7 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(QStringLiteral("/m/a"));
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/a"));
         model.handleFolderInvalidation({"/m/a"});
         QCOMPARE(rig.analysed.size(), 1);
         pass(rig.clock, 100ms);
@@ -84,14 +84,14 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(QStringLiteral("/m/a"));
-        model.setIsAnalyzing(true);
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/a"));
+        model.selection().setIsAnalyzing(true);
         model.handleFolderInvalidation({"/m/a"});
         model.handleFolderInvalidation({"/m"});
         pass(rig.clock, 1000ms);
         QVERIFY(rig.analysed.isEmpty());
         QCOMPARE(model.pendingInvalidationURLs().size(), 2);
-        model.setIsAnalyzing(false);
+        model.selection().setIsAnalyzing(false);
         drainEvents();
         QCOMPARE(rig.analysed, QStringList{"/m/a"});
         QVERIFY(model.pendingInvalidationURLs().isEmpty());
@@ -112,14 +112,14 @@ private slots:
         QFETCH(int, analysesAfterFirst);
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(QStringLiteral("/m/a"));
-        model.suppressNextInvalidationForSelfDeletion();
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/a"));
+        model.selection().suppressNextInvalidationForSelfDeletion();
         if (selectOtherFirst)
-            model.setSelectedFolderURL(QStringLiteral("/m/b"));
-        const QString selected = *model.selectedFolderURL();
+            model.selection().setSelectedFolderURL(QStringLiteral("/m/b"));
+        const QString selected = *model.selection().selectedFolderURL();
         model.handleFolderInvalidation({selected});
         QCOMPARE(rig.analysed.size(), analysesAfterFirst);
-        QVERIFY(!model.isInvalidationSuppressed());
+        QVERIFY(!model.selection().isInvalidationSuppressed());
         pass(rig.clock, 400ms);
         model.handleFolderInvalidation({selected});
         QCOMPARE(rig.analysed.size(), analysesAfterFirst + 1);
@@ -129,11 +129,11 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(QStringLiteral("/m/a"));
-        model.suppressNextInvalidationForSelfDeletion();
-        model.setSelectedFolderURL(QStringLiteral("/m/a")); // the same selection again
-        QVERIFY(model.isInvalidationSuppressed());
-        model.setSelectedFolderURL(QStringLiteral("/n/c"));
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/a"));
+        model.selection().suppressNextInvalidationForSelfDeletion();
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/a")); // the same selection again
+        QVERIFY(model.selection().isInvalidationSuppressed());
+        model.selection().setSelectedFolderURL(QStringLiteral("/n/c"));
         model.handleFolderInvalidation({"/n"});
         QCOMPARE(rig.analysed, QStringList{"/n/c"});
     }
@@ -142,7 +142,7 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(QStringLiteral("/m/a"));
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/a"));
         QSignalSpy warmed(&model, &Page2ViewModel::invalidationWarmUpFinished);
         model.handleFolderInvalidation({"/m/a", "/other"});
         QVERIFY(reached(warmed, 1));
@@ -477,17 +477,17 @@ private slots:
         result.totalFiles = 3;
         emit rig.bus.analysisCompleted("/m/a", result);
         drainEvents();
-        QCOMPARE(model.analysisResult().totalFiles, 0);
-        model.setSelectedFolderURL(QStringLiteral("/m/b"));
-        model.setIsAnalyzing(true);
+        QCOMPARE(model.selection().analysisResult().totalFiles, 0);
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/b"));
+        model.selection().setIsAnalyzing(true);
         emit rig.bus.analysisCompleted("/m/a", result);
         drainEvents();
-        QVERIFY(model.isAnalyzing());
+        QVERIFY(model.selection().isAnalyzing());
         emit rig.bus.analysisCompleted("/m/b", result);
         drainEvents();
-        QVERIFY(!model.isAnalyzing());
-        QCOMPARE(model.analysisResult().totalFiles, 3);
-        QCOMPARE(model.lastAnalyzedAt(), std::optional<QDateTime>(rig.clock.now()));
+        QVERIFY(!model.selection().isAnalyzing());
+        QCOMPARE(model.selection().analysisResult().totalFiles, 3);
+        QCOMPARE(model.selection().lastAnalyzedAt(), std::optional<QDateTime>(rig.clock.now()));
     }
 
     void colourEventsAndUsageStateReplaceTheColours()
@@ -529,9 +529,9 @@ private slots:
         LibraryMatch empty;
         empty.id = QUuid::createUuid();
         result.libraryMatches = {match, empty};
-        model.setAnalysisResult(result);
+        model.selection().setAnalysisResult(result);
         model.libraryMatches().setExpandedLibraryId(match.id);
-        model.rebuildLibraryMatchMaps();
+        model.selection().rebuildLibraryMatchMaps();
         QCOMPARE(model.libraryMatches().libraryOrder(), (QList<QUuid>{match.id, empty.id}));
         QCOMPARE(model.libraryMatches().libraryIdToFileIds().value(match.id), (QList<QUuid>{two.id, ten.id, audio.id}));
         QVERIFY(model.libraryMatches().libraryIdToFileIds().value(empty.id).isEmpty());
@@ -540,8 +540,8 @@ private slots:
         QCOMPARE(model.libraryMatches().expandedLibraryId(), std::optional<QUuid>(match.id));
 
         model.libraryMatches().setActiveSection(Page2Section::libraryMatches);
-        model.setAnalysisResult(emptyFolderAnalysisResult());
-        model.rebuildLibraryMatchMaps();
+        model.selection().setAnalysisResult(emptyFolderAnalysisResult());
+        model.selection().rebuildLibraryMatchMaps();
         QVERIFY(model.libraryMatches().libraryOrder().isEmpty());
         QVERIFY(model.libraryMatches().matchedFileMap().isEmpty());
         QCOMPARE(model.libraryMatches().expandedLibraryId(), std::nullopt);
@@ -554,13 +554,13 @@ private slots:
         Page2ViewModel &model = rig.make();
         FolderAnalysisResult result;
         result.libraryMatches = {LibraryMatch{}};
-        model.setAnalysisResult(result);
-        model.setSelectedFileURL(QStringLiteral("/x/a.mov"));
-        QVERIFY(!model.isSelectedFileConnectable());
+        model.selection().setAnalysisResult(result);
+        model.selection().setSelectedFileURL(QStringLiteral("/x/a.mov"));
+        QVERIFY(!model.selection().isSelectedFileConnectable());
         rig.usage.reusable = {"/x/a.mov"};
-        QVERIFY(model.isSelectedFileConnectable());
-        model.setSelectedFolderURL(QStringLiteral("/x"));
-        QVERIFY(!model.isSelectedFileConnectable());
+        QVERIFY(model.selection().isSelectedFileConnectable());
+        model.selection().setSelectedFolderURL(QStringLiteral("/x"));
+        QVERIFY(!model.selection().isSelectedFileConnectable());
     }
 
     void revalidationClearsOnlyWhatLiesInAnOfflineFolder()
@@ -576,14 +576,14 @@ private slots:
         };
         model.revalidateSelection();
         QVERIFY(checked.isEmpty()); // nothing selected, nothing checked
-        model.setSelectedFileURL(rig.env.root() + "/on/a.mov");
+        model.selection().setSelectedFileURL(rig.env.root() + "/on/a.mov");
         model.revalidateSelection();
         QCOMPARE(checked.size(), 1);
-        model.setSelectedFileURL(rig.env.root() + "/off/a.mov");
-        model.setLastAnalyzedAt(rig.clock.now());
+        model.selection().setSelectedFileURL(rig.env.root() + "/off/a.mov");
+        model.selection().setLastAnalyzedAt(rig.clock.now());
         model.revalidateSelection();
-        QCOMPARE(model.selectedFileURL(), std::nullopt);
-        QCOMPARE(model.lastAnalyzedAt(), std::nullopt);
+        QCOMPARE(model.selection().selectedFileURL(), std::nullopt);
+        QCOMPARE(model.selection().lastAnalyzedAt(), std::nullopt);
         QCOMPARE(checked.size(), 1);
     }
 

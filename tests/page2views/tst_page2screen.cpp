@@ -543,7 +543,7 @@ void Page2ScreenTest::unmountBurstReachesTheModelOnce()
     QWidget window;
     auto *screen = new Page2ContentView(model, rig.services(), &window);
     QVERIFY(screen->hasAppeared());
-    model.setSelectedFolderURL(r);
+    model.selection().setSelectedFolderURL(r);
     // The folder's volume goes: the page model sees it offline.
     rig.page.folders.folder(root.id).isOffline = true;
     model.syncStateFromRegistry();
@@ -561,7 +561,7 @@ void Page2ScreenTest::unmountBurstReachesTheModelOnce()
     QCOMPARE(handled.first().first().toString(), u"/Volumes/Gone2"_qs);
     QCOMPARE(log.linesContaining(u"볼륨 언마운트 감지: /Volumes/Gone2"_qs).size(), 1);
     QCOMPARE(log.linesContaining(u"볼륨 언마운트 감지"_qs).size(), 1);
-    QCOMPARE(model.selectedFolderURL(), std::nullopt);
+    QCOMPARE(model.selection().selectedFolderURL(), std::nullopt);
     // A mount only writes its line.
     emit rig.volumes.volumeMounted(u"/Volumes/Back"_qs);
     rig.page.clock.advance(std::chrono::milliseconds(500));
@@ -689,9 +689,9 @@ void Page2ScreenTest::theScreenAsDrawn()
     copy.folderPath = u"/Volumes/Backup/Event"_qs;
     copy.size = u"10 bytes"_qs;
     result.duplicateFiles = QList<DuplicateFileInfo>{copy};
-    model.setSelectedFolderURL(sub);
-    model.setAnalysisResult(result);
-    model.setLastAnalyzedAt(QDateTime(QDate(2026, 3, 4), QTime(10, 20), Qt::UTC));
+    model.selection().setSelectedFolderURL(sub);
+    model.selection().setAnalysisResult(result);
+    model.selection().setLastAnalyzedAt(QDateTime(QDate(2026, 3, 4), QTime(10, 20), Qt::UTC));
     model.libraryMatches().setExpandedLibraryId(result.libraryMatches.first().id);
 
     QWidget window;
@@ -804,7 +804,7 @@ void Page2ScreenTest::previewFollowsThePageAndHandsItsPlayerOn()
     preview.closeViewer(shownLast);
     QTRY_VERIFY(!watched || !watched->isVisible());
     QCOMPARE(preview.closedNotices, 1);
-    QCOMPARE(model.selectedFileURL(), std::optional<QString>(b.url));
+    QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(b.url));
 }
 
 void Page2ScreenTest::rowActionsThroughAccessibility_data()
@@ -1238,16 +1238,16 @@ void Page2ScreenTest::arrowKeysAnalyseTheFocusedFolder()
     f.show();
     const auto urlOf = [&](const QString &name) { return name.isEmpty() ? f.root : f.root + u'/' + name; };
     f.click(urlOf(start));
-    QTRY_COMPARE(f.model().selectedFolderURL(), std::optional(urlOf(start)));
-    QTRY_COMPARE(f.model().analysisResult().totalFiles, f.totals.value(urlOf(start)));
+    QTRY_COMPARE(f.model().selection().selectedFolderURL(), std::optional(urlOf(start)));
+    QTRY_COMPARE(f.model().selection().analysisResult().totalFiles, f.totals.value(urlOf(start)));
     QCOMPARE(QApplication::focusWidget(), f.list());
 
     for (int key : keys)
         f.tap(Qt::Key(key));
     const QString target = urlOf(landed);
     QCOMPARE(f.model().rows().folderListNavigator().focusedId(), std::optional(target));
-    QTRY_COMPARE(f.model().selectedFolderURL(), std::optional(target));
-    QTRY_COMPARE(f.model().analysisResult().totalFiles, f.totals.value(target));
+    QTRY_COMPARE(f.model().selection().selectedFolderURL(), std::optional(target));
+    QTRY_COMPARE(f.model().selection().analysisResult().totalFiles, f.totals.value(target));
     QCOMPARE(f.screen->analysisPanel()->figureTexts().value(0), u"total_files=%1"_qs.arg(f.totals.value(target)));
 }
 
@@ -1277,13 +1277,13 @@ void Page2ScreenTest::folderDuplicatesCard()
     drainEvents();
 
     QStringList shown;
-    for (const DuplicateFileInfo &copy : f.model().analysisResult().duplicateFiles.value_or(QList<DuplicateFileInfo>{}))
+    for (const DuplicateFileInfo &copy : f.model().selection().analysisResult().duplicateFiles.value_or(QList<DuplicateFileInfo>{}))
         shown.append(copy.url.mid(f.root.size() + 1));
     QCOMPARE(shown, copies);
     QWidget *card = f.screen->analysisPanel()->duplicatesCard();
     QVERIFY(card && card->isVisible());
     QCOMPARE(card->findChildren<DuplicateFileRow *>().size(), copies.size());
-    QCOMPARE(f.model().analysisResult().totalFiles, f.totals.value(url));
+    QCOMPARE(f.model().selection().analysisResult().totalFiles, f.totals.value(url));
 }
 
 // A folder none of whose files has another place shows no duplicates card.
@@ -1302,7 +1302,7 @@ void Page2ScreenTest::folderWithoutDuplicatesShowsNoCard()
     f.click(f.day10);
     QVERIFY(reached(looked, 1));
     drainEvents();
-    QVERIFY(!f.model().analysisResult().duplicateFiles);
+    QVERIFY(!f.model().selection().analysisResult().duplicateFiles);
     QVERIFY(!f.screen->analysisPanel()->duplicatesCard());
 }
 

@@ -333,8 +333,8 @@ private slots:
         file.sizeBytes = 300;
         page2.selectFile(file);
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
-        QCOMPARE(page2.analysisResult().totalFiles, 1);
-        QCOMPARE(page2.analysisResult().usedFiles, 0);
+        QCOMPARE(page2.selection().analysisResult().totalFiles, 1);
+        QCOMPARE(page2.selection().analysisResult().usedFiles, 0);
         QVERIFY(!announced.isEmpty());
         QCOMPARE(announced.last().first().toString(), clip);
     }

@@ -165,7 +165,7 @@ class TestTextSizes : public QObject
         // folder selected afterwards); the row then selects it again, as a
         // user clicks again, so that what it checks stays the drawn hint.
         if (!waitFor([&] {
-                return !model.isAnalyzing() && !model.isRestoreOrPreloadRunning()
+                return !model.selection().isAnalyzing() && !model.isRestoreOrPreloadRunning()
                     && !model.isCoalescedStateSyncRunning() && !model.isCoalescedUsageSyncRunning()
                     && !model.isRestoringFromStorage();
             }))
@@ -180,7 +180,7 @@ class TestTextSizes : public QObject
         selectBroken();
         VideoPlayerBox *box = nullptr;
         const bool shown = waitFor([&] {
-            if (model.selectedFileURL() != std::optional<QString>(m_broken))
+            if (model.selection().selectedFileURL() != std::optional<QString>(m_broken))
                 selectBroken();
             for (VideoPlayerBox *candidate : page->findChildren<VideoPlayerBox *>())
                 if (candidate->isVisible() && candidate->content() == VideoPlayerBox::Content::unplayable)

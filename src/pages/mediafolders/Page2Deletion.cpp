@@ -33,19 +33,19 @@ bool Page2ViewModel::isLocalVolume(const QString &path) const
 
 bool Page2ViewModel::canDeleteUnusedFiles() const
 {
-    if (m_selectedFileURL || !m_selectedFolderURL || m_isAnalyzing || m_isAnalyzingFile)
+    if (m_selection.selectedFileURL() || !m_selection.selectedFolderURL() || m_selection.isAnalyzing() || m_selection.isAnalyzingFile())
         return false;
-    const FolderAnalysisResult &shown = m_analysisResult;
+    const FolderAnalysisResult &shown = m_selection.analysisResult();
     const qint64 unused = shown.totalFiles - std::min(shown.totalFiles, shown.usedFiles + shown.reusableFiles);
-    return unused >= 1 && !m_missingPaths.contains(*m_selectedFolderURL)
-        && !m_registered.isInsideOfflineFolder(*m_selectedFolderURL);
+    return unused >= 1 && !m_selection.missingPaths().contains(*m_selection.selectedFolderURL())
+        && !m_registered.isInsideOfflineFolder(*m_selection.selectedFolderURL());
 }
 
 QList<MediaFile> Page2ViewModel::collectUnusedFiles() const
 {
-    if (m_selectedFileURL || !m_selectedFolderURL)
+    if (m_selection.selectedFileURL() || !m_selection.selectedFolderURL())
         return {};
-    const std::optional<SelectedFolderTarget> target = m_registered.folderTarget(*m_selectedFolderURL);
+    const std::optional<SelectedFolderTarget> target = m_registered.folderTarget(*m_selection.selectedFolderURL());
     if (!target)
         return {};
     const QUuid rootId = std::holds_alternative<SelectedFolderTarget::Root>(target->target)
@@ -56,9 +56,9 @@ QList<MediaFile> Page2ViewModel::collectUnusedFiles() const
     if (root == m_registered.folders().cend())
         return {};
 
-    const QSet<QString> used = allMatchedFilePaths(m_analysisResult.libraryMatches);
-    const QSet<QString> reusable(m_analysisResult.reusableFilePaths.cbegin(), m_analysisResult.reusableFilePaths.cend());
-    const QString &selected = *m_selectedFolderURL;
+    const QSet<QString> used = allMatchedFilePaths(m_selection.analysisResult().libraryMatches);
+    const QSet<QString> reusable(m_selection.analysisResult().reusableFilePaths.cbegin(), m_selection.analysisResult().reusableFilePaths.cend());
+    const QString &selected = *m_selection.selectedFolderURL();
     QList<const MediaFile *> keptFiles;
     auto consider = [&](const MediaFile &file) {
         if (!used.contains(file.url) && !reusable.contains(file.url))
@@ -118,12 +118,12 @@ QList<MediaFile> Page2ViewModel::sortedByName(const QList<const MediaFile *> &ke
 
 void Page2ViewModel::requestUnusedDeletion()
 {
-    if (!canDeleteUnusedFiles() || !m_selectedFolderURL)
+    if (!canDeleteUnusedFiles() || !m_selection.selectedFolderURL())
         return;
     QList<MediaFile> files = collectUnusedFiles();
     if (files.isEmpty())
         return;
-    const bool permanent = m_services.preferences.shouldDeletePermanently(isLocalVolume(*m_selectedFolderURL));
+    const bool permanent = m_services.preferences.shouldDeletePermanently(isLocalVolume(*m_selection.selectedFolderURL()));
     setUnusedDeletionRequest(UnusedDeletionRequest{QUuid::createUuid(), std::move(files), permanent});
 }
 
@@ -145,23 +145,23 @@ QCoro::Task<> Page2ViewModel::performUnusedDeletion()
     if (!self || result.deletedURLs.isEmpty())
         co_return;
     const QSet<QString> deleted(result.deletedURLs.cbegin(), result.deletedURLs.cend());
-    setAnalysisResult(m_analysisResult.removingPaths(deleted));
-    rebuildLibraryMatchMaps();
-    suppressNextInvalidationForSelfDeletion();
+    m_selection.setAnalysisResult(m_selection.analysisResult().removingPaths(deleted));
+    m_selection.rebuildLibraryMatchMaps();
+    m_selection.suppressNextInvalidationForSelfDeletion();
 }
 
 QCoro::Task<> Page2ViewModel::deleteSelectedFile()
 {
-    if (!m_selectedFileURL || m_registered.isInsideOfflineFolder(*m_selectedFileURL))
+    if (!m_selection.selectedFileURL() || m_registered.isInsideOfflineFolder(*m_selection.selectedFileURL()))
         co_return;
-    if (m_selectedFolderURL) {
+    if (m_selection.selectedFolderURL()) {
         for (const MediaFolder &folder : registry().folders())
-            if (folder.resolvedURL == *m_selectedFolderURL && folder.isOffline)
+            if (folder.resolvedURL == *m_selection.selectedFolderURL() && folder.isOffline)
                 co_return;
     }
     if (!m_services.deletion)
         co_return;
-    const QString url = *m_selectedFileURL;
+    const QString url = *m_selection.selectedFileURL();
     const bool permanent = m_services.preferences.shouldDeletePermanently(isLocalVolume(url));
     QStringList one; // no braced list: GCC 12 miscompiles one in a coroutine
     one.append(url);
@@ -170,9 +170,9 @@ QCoro::Task<> Page2ViewModel::deleteSelectedFile()
         co_await m_services.deletion->deleteFiles(one, kMediaFileContext, false, permanent);
     if (!self || result.deletedURLs.isEmpty())
         co_return;
-    setSelectedFileURL(std::nullopt);
-    setSelectedMediaFile(std::nullopt);
-    setCachedFCPMediaFile(std::nullopt);
+    m_selection.setSelectedFileURL(std::nullopt);
+    m_selection.setSelectedMediaFile(std::nullopt);
+    m_selection.setCachedFCPMediaFile(std::nullopt);
     m_rows.folderListNavigator().select(std::nullopt);
 }
 

@@ -69,9 +69,9 @@ QList<DuplicateFileInfo> duplicatesOf(const QList<MediaFile> &files,
 void Page2ViewModel::attachFolderDuplicates(const QString &folderURL)
 {
     const quint64 revision = ++m_duplicatesRevision;
-    if (!m_services.duplicateLocations || m_selectedFolderURL != folderURL || m_selectedFileURL)
+    if (!m_services.duplicateLocations || m_selection.selectedFolderURL() != folderURL || m_selection.selectedFileURL())
         return;
-    if (m_analysisResult.duplicateFiles && !m_analysisResult.duplicateFiles->isEmpty())
+    if (m_selection.analysisResult().duplicateFiles && !m_selection.analysisResult().duplicateFiles->isEmpty())
         return;
     QList<MediaFile> files;
     QList<MediaSubfolder> subfolders;
@@ -87,11 +87,11 @@ void Page2ViewModel::attachFolderDuplicates(const QString &folderURL)
         });
     platform::whenFinished(looking, this, [this, folderURL, revision](const QList<DuplicateFileInfo> &duplicates) {
         const bool stillSelected =
-            revision == m_duplicatesRevision && m_selectedFolderURL == folderURL && !m_selectedFileURL;
+            revision == m_duplicatesRevision && m_selection.selectedFolderURL() == folderURL && !m_selection.selectedFileURL();
         if (stillSelected && !duplicates.isEmpty()) {
-            FolderAnalysisResult result = m_analysisResult;
+            FolderAnalysisResult result = m_selection.analysisResult();
             result.duplicateFiles = duplicates;
-            setAnalysisResult(std::move(result));
+            m_selection.setAnalysisResult(std::move(result));
         }
         emit folderDuplicatesLookedUp(folderURL);
     });

@@ -4,6 +4,7 @@
 #include "pages/mediafolders/Page2ViewModel.h"
 
 #include "appservices/MediaKindThenNameOrder.h"
+#include "core/PathComponents.h"
 #include "core/Log.h"
 #include "crossindex/CrossAnalysisService.h"
 #include "platform/EntryIdentity.h"
@@ -20,17 +21,6 @@
 namespace rc {
 
 namespace {
-
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QString nameOf(const QString &path)
-{
-    return path.section(u'/', -1);
-}
 
 } // namespace
 
@@ -59,12 +49,12 @@ FCPMediaFile Page2ViewModel::provisionalPreview(const MatchedFile &file)
 
 void Page2ViewModel::selectFile(const MediaFile &file)
 {
-    m_collapsedHiddenFileSelection.reset();
+    m_selection.clearCollapsedHiddenFileSelection();
     m_matches.leaveSection();
-    setSelectedFileURL(file.url);
-    setSelectedMediaFile(file);
+    m_selection.setSelectedFileURL(file.url);
+    m_selection.setSelectedMediaFile(file);
     const FCPMediaFile provisional = provisionalPreview(file);
-    setCachedFCPMediaFile(provisional);
+    m_selection.setCachedFCPMediaFile(provisional);
     if (m_services.prioritizeFolder)
         m_services.prioritizeFolder(file.url);
     analyzeFile(file.url);
@@ -88,16 +78,16 @@ void Page2ViewModel::checkFileExistence(const QString &url, FCPMediaFile provisi
         if (!a.exists) {
             markMissingIfStillSelected(url, SelectionKind::file);
         } else {
-            if (m_missingPaths.contains(url)) {
-                QSet<QString> missing = m_missingPaths;
+            if (m_selection.missingPaths().contains(url)) {
+                QSet<QString> missing = m_selection.missingPaths();
                 missing.remove(url);
-                setMissingPaths(std::move(missing));
+                m_selection.setMissingPaths(std::move(missing));
             }
-            if (m_selectedFileURL == url && a.linkTarget) {
+            if (m_selection.selectedFileURL() == url && a.linkTarget) {
                 FCPMediaFile link = provisional;
                 link.isSymlink = true;
                 link.symlinkTarget = a.linkTarget;
-                setCachedFCPMediaFile(link);
+                m_selection.setCachedFCPMediaFile(link);
             }
         }
         emit existenceCheckFinished(url);
@@ -113,13 +103,13 @@ void Page2ViewModel::analyzeFile(const QString &fileURL)
     // The folder lookup cancelled above no longer ends the analysing state.
     if (m_pendingFolderLookup) {
         m_pendingFolderLookup.reset();
-        setIsAnalyzing(false);
+        m_selection.setIsAnalyzing(false);
     }
-    setSelectedFolderURL(std::nullopt);
+    m_selection.setSelectedFolderURL(std::nullopt);
 
-    const QString folderURL = parentOf(fileURL);
+    const QString folderURL = parentFolderPath(fileURL);
     auto publish = [&](const FolderAnalysisResult &fileResult, const std::optional<FolderAnalysisResult> &folder) {
-        applyFileAnalysis(fileResult, fileURL, fileURL, folder);
+        m_selection.applyFileAnalysis(fileResult, fileURL, fileURL, folder);
         usage().updateUsedPaths(fileResult);
         if (usage().isInitializing()) {
             CancellationToken token;
@@ -135,7 +125,7 @@ void Page2ViewModel::analyzeFile(const QString &fileURL)
         publish(record->analysisResult, std::nullopt);
         return;
     }
-    setIsAnalyzingFile(true);
+    m_selection.setIsAnalyzingFile(true);
     CancellationToken token;
     m_fileAnalyzeTask = token;
     runFileAnalysis(folderURL, fileURL, fileURL, token);
@@ -146,7 +136,7 @@ QCoro::Task<> Page2ViewModel::runFileAnalysis(QString folderURL, QString filePat
 {
     QPointer<Page2ViewModel> self(this);
     auto end = [&] {
-        setIsAnalyzingFile(false);
+        m_selection.setIsAnalyzingFile(false);
         emit fileAnalysisFinished(fileURL);
     };
     if (token.isCancelled()) {
@@ -155,7 +145,7 @@ QCoro::Task<> Page2ViewModel::runFileAnalysis(QString folderURL, QString filePat
     }
     // A stored record that answers after the user moved on belongs to the
     // previous file: it only ends the analysing state.
-    auto stillCurrent = [&] { return !token.isCancelled() && m_selectedFileURL == fileURL; };
+    auto stillCurrent = [&] { return !token.isCancelled() && m_selection.selectedFileURL() == fileURL; };
 
     std::optional<StoredFolderAnalysis> folder = co_await m_services.analyses.getStoredAsync(folderURL);
     if (!self)
@@ -174,7 +164,7 @@ QCoro::Task<> Page2ViewModel::runFileAnalysis(QString folderURL, QString filePat
     }
     if (stored) {
         if (stillCurrent()) {
-            applyFileAnalysis(*stored, filePath, fileURL, folderResult);
+            m_selection.applyFileAnalysis(*stored, filePath, fileURL, folderResult);
             usage().updateUsedPaths(*stored);
         }
         end();
@@ -192,48 +182,24 @@ QCoro::Task<> Page2ViewModel::runFileAnalysis(QString folderURL, QString filePat
     if (!self)
         co_return;
     if (stillCurrent()) {
-        applyFileAnalysis(fresh, filePath, fileURL, std::nullopt);
+        m_selection.applyFileAnalysis(fresh, filePath, fileURL, std::nullopt);
         usage().updateUsedPaths(fresh);
     }
     end();
 }
 
-void Page2ViewModel::applyFileAnalysis(const FolderAnalysisResult &result, const QString &filePath,
-                                       const QString &fileURL, const std::optional<FolderAnalysisResult> &folderResult)
-{
-    FolderAnalysisResult chosen = result;
-    auto connectable = [&]() -> std::optional<FolderAnalysisResult> {
-        if (!result.libraryMatches.isEmpty())
-            return std::nullopt;
-        const bool reusable = folderResult ? folderResult->reusableFilePaths.contains(filePath)
-                                           : usage().reusableFilePaths().contains(filePath);
-        if (!reusable || !m_selectedMediaFile || m_selectedMediaFile->url != fileURL
-            || m_selectedMediaFile->sizeBytes <= 0 || !m_services.libraryUsages)
-            return std::nullopt;
-        const QList<MediaSourceReference> usages =
-            m_services.libraryUsages(nameOf(fileURL), m_selectedMediaFile->sizeBytes);
-        if (usages.isEmpty())
-            return std::nullopt;
-        return CrossAnalysisService::libraryMatches(filePath, usages);
-    };
-    if (std::optional<FolderAnalysisResult> replacement = connectable())
-        chosen = std::move(*replacement);
-    setAnalysisResult(std::move(chosen));
-    rebuildLibraryMatchMaps();
-}
-
 void Page2ViewModel::selectMatchedFile(const MatchedFile &file)
 {
-    m_collapsedHiddenFileSelection.reset();
-    setSelectedFileURL(file.filePath);
+    m_selection.clearCollapsedHiddenFileSelection();
+    m_selection.setSelectedFileURL(file.filePath);
     const FCPMediaFile provisional = provisionalPreview(file);
-    setCachedFCPMediaFile(provisional);
+    m_selection.setCachedFCPMediaFile(provisional);
     checkFileExistence(file.filePath, provisional);
 }
 
 void Page2ViewModel::focusMatchedFile(const MatchedFile &file)
 {
-    if (!m_selectedFolderURL)
+    if (!m_selection.selectedFolderURL())
         return;
     const auto library = m_matches.fileIdToLibraryId().constFind(file.id);
     if (library != m_matches.fileIdToLibraryId().cend())
@@ -252,7 +218,7 @@ void Page2ViewModel::selectPreviewItem(const FCPMediaFile &item)
         selectFile(*file);
         return;
     }
-    for (const LibraryMatch &match : std::as_const(m_analysisResult.libraryMatches))
+    for (const LibraryMatch &match : std::as_const(m_selection.analysisResult().libraryMatches))
         for (const MatchedFile &matched : match.matchedFiles)
             if (matched.filePath == item.url) {
                 focusMatchedFile(matched);
@@ -263,9 +229,9 @@ void Page2ViewModel::selectPreviewItem(const FCPMediaFile &item)
 
 QList<FCPMediaFile> Page2ViewModel::previewSiblingFiles() const
 {
-    if (!m_selectedFileURL)
+    if (!m_selection.selectedFileURL())
         return {};
-    QList<MediaFile> files = m_registered.filesInFolder(parentOf(*m_selectedFileURL)).value_or(QList<MediaFile>{});
+    QList<MediaFile> files = m_registered.filesInFolder(parentFolderPath(*m_selection.selectedFileURL())).value_or(QList<MediaFile>{});
     std::stable_sort(files.begin(), files.end(), mediaKindThenNameOrder);
     QList<FCPMediaFile> previews;
     previews.reserve(files.size());
@@ -276,11 +242,11 @@ QList<FCPMediaFile> Page2ViewModel::previewSiblingFiles() const
 
 QList<FCPMediaFile> Page2ViewModel::libraryMatchPreviewFiles() const
 {
-    if (!m_selectedFileURL)
+    if (!m_selection.selectedFileURL())
         return {};
-    for (const LibraryMatch &match : m_analysisResult.libraryMatches) {
+    for (const LibraryMatch &match : m_selection.analysisResult().libraryMatches) {
         const bool holds = std::any_of(match.matchedFiles.cbegin(), match.matchedFiles.cend(),
-                                       [&](const MatchedFile &f) { return f.filePath == *m_selectedFileURL; });
+                                       [&](const MatchedFile &f) { return f.filePath == *m_selection.selectedFileURL(); });
         if (!holds)
             continue;
         QList<FCPMediaFile> previews;

@@ -32,9 +32,9 @@ const MediaFolder *rootAt(const QList<MediaFolder> &folders, const QString &url)
 
 std::optional<SelectedFolderTarget> Page2ViewModel::selectedFolderTarget() const
 {
-    if (m_selectedFileURL || !m_selectedFolderURL)
+    if (m_selection.selectedFileURL() || !m_selection.selectedFolderURL())
         return std::nullopt;
-    return m_registered.folderTarget(*m_selectedFolderURL);
+    return m_registered.folderTarget(*m_selection.selectedFolderURL());
 }
 
 bool Page2ViewModel::isSelectedFolderTreeExpanded() const
@@ -161,7 +161,7 @@ bool Page2ViewModel::routeArrowKey(ArrowDirection direction, bool shift)
         return true;
     }
     if (shift) {
-        if (direction != ArrowDirection::right || !m_selectedFolderURL || m_matches.libraryOrder().isEmpty()
+        if (direction != ArrowDirection::right || !m_selection.selectedFolderURL() || m_matches.libraryOrder().isEmpty()
             || m_matches.libraryIdToFileIds().value(m_matches.libraryOrder().first()).isEmpty())
             return false;
         enterLibraryMatches();
@@ -200,21 +200,14 @@ void Page2ViewModel::enterLibraryMatches()
         selectMatchedFile(*it);
 }
 
-std::optional<FCPMediaFile> Page2ViewModel::previewMediaFile() const
-{
-    if (m_selectedFileURL && m_registered.isInsideOfflineFolder(*m_selectedFileURL))
-        return std::nullopt;
-    return m_cachedFCPMediaFile;
-}
-
 void Page2ViewModel::onFolderRowImmediateSelect(const QString &url)
 {
     if (m_rows.navigatorFileMap().contains(url)) {
-        setSelectedFileURL(url);
-        setSelectedFolderURL(std::nullopt);
+        m_selection.setSelectedFileURL(url);
+        m_selection.setSelectedFolderURL(std::nullopt);
     } else {
-        setSelectedFolderURL(url);
-        setSelectedFileURL(std::nullopt);
+        m_selection.setSelectedFolderURL(url);
+        m_selection.setSelectedFileURL(std::nullopt);
     }
 }
 
@@ -223,13 +216,13 @@ void Page2ViewModel::onFolderRowSettled(const QString &url)
     const auto it = m_rows.navigatorFileMap().constFind(url);
     if (it != m_rows.navigatorFileMap().cend()) {
         const MediaFile file = *it;
-        setSelectedMediaFile(file);
-        setCachedFCPMediaFile(provisionalPreview(file));
+        m_selection.setSelectedMediaFile(file);
+        m_selection.setCachedFCPMediaFile(provisionalPreview(file));
         selectFile(file);
         return;
     }
-    setSelectedMediaFile(std::nullopt);
-    setCachedFCPMediaFile(std::nullopt);
+    m_selection.setSelectedMediaFile(std::nullopt);
+    m_selection.setCachedFCPMediaFile(std::nullopt);
     selectFolder(url);
 }
 

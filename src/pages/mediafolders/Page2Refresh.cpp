@@ -14,20 +14,10 @@
 
 namespace rc {
 
-void Page2ViewModel::clearSelectionAndPane()
-{
-    clearAnalysisPane();
-    setLastAnalyzedAt(std::nullopt);
-    setSelectedFolderURL(std::nullopt);
-    setSelectedFileURL(std::nullopt);
-    setSelectedMediaFile(std::nullopt);
-    setCachedFCPMediaFile(std::nullopt);
-}
-
 void Page2ViewModel::refreshFolder(const QUuid &folderId)
 {
     logEvent(AnalyticsEvent::p2FolderRefreshed);
-    m_collapsedHiddenFileSelection.reset();
+    m_selection.clearCollapsedHiddenFileSelection();
 
     std::optional<QString> rootURL;
     for (const MediaFolder &folder : std::as_const(m_registered.folders()))
@@ -38,10 +28,10 @@ void Page2ViewModel::refreshFolder(const QUuid &folderId)
     if (rootURL) {
         // A plain prefix would also clear a selection in "Media2" when
         // "Media" is refreshed.
-        if (m_selectedFolderURL && isSameOrInside(*m_selectedFolderURL, *rootURL))
-            clearSelectionAndPane();
-        if (m_selectedFileURL && isSameOrInside(*m_selectedFileURL, *rootURL))
-            clearSelectionAndPane();
+        if (m_selection.selectedFolderURL() && isSameOrInside(*m_selection.selectedFolderURL(), *rootURL))
+            m_selection.clearSelectionAndPane();
+        if (m_selection.selectedFileURL() && isSameOrInside(*m_selection.selectedFileURL(), *rootURL))
+            m_selection.clearSelectionAndPane();
     }
 
     const quint64 generation = ++updatingCascadeGeneration;
@@ -199,9 +189,9 @@ void Page2ViewModel::rescanFolderOfMissingFile(const QString &fileURL)
     for (const MediaFolder &folder : std::as_const(m_registered.folders())) {
         if (!folder.resolvedURL || !isSameOrInside(fileURL, *folder.resolvedURL))
             continue;
-        QSet<QString> missing = m_missingPaths;
+        QSet<QString> missing = m_selection.missingPaths();
         missing.remove(fileURL);
-        setMissingPaths(std::move(missing));
+        m_selection.setMissingPaths(std::move(missing));
         const QUuid id = folder.id;
         if (refreshFolderHook)
             refreshFolderHook(id);

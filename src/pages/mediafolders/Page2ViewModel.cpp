@@ -16,12 +16,6 @@
 
 namespace rc {
 
-const FolderAnalysisResult &emptyFolderAnalysisResult()
-{
-    static const FolderAnalysisResult empty;
-    return empty;
-}
-
 Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     : QObject(parent)
     , m_services(services)
@@ -31,6 +25,7 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     , m_rows({services.folderRepository.manager(), services.preferences, services.clock, services.mountedVolumes},
              m_registered, m_order, m_usageMarks)
     , m_matches(services.clock)
+    , m_selection({services.usageRepository.manager(), services.libraryUsages}, m_registered, m_rows, m_matches)
     , m_invalidations(
           kInvalidationWindow,
           [this](QList<QString> urls) {
@@ -50,7 +45,15 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     , m_usageDebounce(kUsageDebounce, [this] { onUsageChanged(); }, services.clock)
     , m_invalidationThrottle(kInvalidationThrottle, [this] { runSelectedFolderReanalysis(); }, services.clock)
 {
-    connect(&m_rows, &Page2Rows::rowsRebuilt, this, &Page2ViewModel::followRows);
+    connect(&m_rows, &Page2Rows::rowsRebuilt, &m_selection, &Page2Selection::followRows);
+    connect(&m_selection, &Page2Selection::selectionHiding, this, [this] {
+        for (std::optional<CancellationToken> *task : {&m_folderAnalyzeTask, &m_fileAnalyzeTask}) {
+            if (*task)
+                (*task)->cancel();
+            task->reset();
+        }
+    });
+    connect(&m_selection, &Page2Selection::analyzingEnded, this, &Page2ViewModel::flushPendingInvalidations);
     const quint64 revision = registry().stateRevision();
     syncStateFromRegistry();
     m_rows.applyUsageState();
@@ -97,18 +100,6 @@ void Page2ViewModel::logEvent(AnalyticsEvent event, QVariantMap parameters)
 
 // ---- setters -------------------------------------------------------------------------------
 
-void Page2ViewModel::setSelectedFileURL(std::optional<QString> value)
-{
-    assign(m_selectedFileURL, std::move(value), &Page2ViewModel::selectedFileURLChanged);
-}
-void Page2ViewModel::setSelectedMediaFile(std::optional<MediaFile> value)
-{
-    assign(m_selectedMediaFile, std::move(value), &Page2ViewModel::selectedMediaFileChanged);
-}
-void Page2ViewModel::setCachedFCPMediaFile(std::optional<FCPMediaFile> value)
-{
-    assign(m_cachedFCPMediaFile, std::move(value), &Page2ViewModel::cachedFCPMediaFileChanged);
-}
 void Page2ViewModel::setRequestFullScreenToggle(bool value)
 {
     assign(m_requestFullScreenToggle, value, &Page2ViewModel::requestFullScreenToggleChanged);
@@ -117,37 +108,9 @@ void Page2ViewModel::setTogglePlayback(bool value)
 {
     assign(m_togglePlayback, value, &Page2ViewModel::togglePlaybackChanged);
 }
-void Page2ViewModel::setSelectedFolderURL(std::optional<QString> value)
-{
-    if (value != m_selectedFolderURL)
-        m_suppressedInvalidationFolder.reset();
-    assign(m_selectedFolderURL, std::move(value), &Page2ViewModel::selectedFolderURLChanged);
-}
-void Page2ViewModel::setAnalysisResult(FolderAnalysisResult value)
-{
-    assign(m_analysisResult, std::move(value), &Page2ViewModel::analysisResultChanged);
-}
-void Page2ViewModel::setLastAnalyzedAt(std::optional<QDateTime> value)
-{
-    assign(m_lastAnalyzedAt, std::move(value), &Page2ViewModel::lastAnalyzedAtChanged);
-}
-void Page2ViewModel::setIsAnalyzing(bool value)
-{
-    const bool old = m_isAnalyzing;
-    assign(m_isAnalyzing, value, &Page2ViewModel::isAnalyzingChanged);
-    flushPendingInvalidations(old);
-}
-void Page2ViewModel::setIsAnalyzingFile(bool value)
-{
-    assign(m_isAnalyzingFile, value, &Page2ViewModel::isAnalyzingFileChanged);
-}
 void Page2ViewModel::setUnusedDeletionRequest(std::optional<UnusedDeletionRequest> value)
 {
     assign(m_unusedDeletionRequest, std::move(value), &Page2ViewModel::unusedDeletionRequestChanged);
-}
-void Page2ViewModel::setMissingPaths(QSet<QString> value)
-{
-    assign(m_missingPaths, std::move(value), &Page2ViewModel::missingPathsChanged);
 }
 void Page2ViewModel::setUpdatingFolderIds(QSet<QUuid> value)
 {
@@ -181,7 +144,7 @@ bool Page2ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelecti
 
 bool Page2ViewModel::handleSpaceKey()
 {
-    if (!previewMediaFile())
+    if (!m_selection.previewMediaFile())
         return false;
     setTogglePlayback(!m_togglePlayback);
     return true;
@@ -220,8 +183,8 @@ void Page2ViewModel::subscribePage2Events()
     connect(
         &bus, &Page2EventBus::fileAnalysisCompleted, this,
         [this](const QString &url, const FolderAnalysisResult &result) {
-            if (m_selectedFileURL == url)
-                applyFileAnalysis(result, url, url);
+            if (m_selection.selectedFileURL() == url)
+                m_selection.applyFileAnalysis(result, url, url);
         },
         queued);
     connect(&bus, &Page2EventBus::cacheVersionChanged, &m_usageMarks, &Page2UsageMarks::setCacheVersion, queued);
@@ -293,27 +256,18 @@ void Page2ViewModel::onUsageChanged()
         requestUsageSync();
 }
 
-void Page2ViewModel::suppressNextInvalidationForSelfDeletion()
-{
-    m_suppressedInvalidationFolder = m_selectedFolderURL;
-}
-
 void Page2ViewModel::handleFolderInvalidation(const QStringList &urls)
 {
-    if (!m_selectedFolderURL)
+    if (!m_selection.selectedFolderURL())
         return;
-    const QString selected = *m_selectedFolderURL;
+    const QString selected = *m_selection.selectedFolderURL();
     const bool affected = std::any_of(urls.cbegin(), urls.cend(),
                                       [&](const QString &url) { return isSameOrInside(selected, url); });
     if (!affected)
         return;
-    if (m_suppressedInvalidationFolder) {
-        const bool ownDeletion = *m_suppressedInvalidationFolder == selected;
-        m_suppressedInvalidationFolder.reset();
-        if (ownDeletion)
-            return;
-    }
-    if (m_isAnalyzing) {
+    if (m_selection.consumeInvalidationSuppression(selected))
+        return;
+    if (m_selection.isAnalyzing()) {
         for (const QString &url : urls)
             m_pendingInvalidationURLs.insert(url);
         return;
@@ -330,18 +284,18 @@ void Page2ViewModel::handleFolderInvalidation(const QStringList &urls)
 
 void Page2ViewModel::runSelectedFolderReanalysis()
 {
-    if (!m_selectedFolderURL)
+    if (!m_selection.selectedFolderURL())
         return;
     // The trailing run of a window may come while an analysis runs: it
     // waits for that analysis like any other invalidation.
-    if (m_isAnalyzing) {
-        m_pendingInvalidationURLs.insert(*m_selectedFolderURL);
+    if (m_selection.isAnalyzing()) {
+        m_pendingInvalidationURLs.insert(*m_selection.selectedFolderURL());
         return;
     }
     if (analyzeFolderHook)
-        analyzeFolderHook(*m_selectedFolderURL);
+        analyzeFolderHook(*m_selection.selectedFolderURL());
     else
-        analyzeFolder(*m_selectedFolderURL);
+        analyzeFolder(*m_selection.selectedFolderURL());
 }
 
 void Page2ViewModel::warmStoredAnalyses(QStringList urls)
@@ -358,9 +312,9 @@ void Page2ViewModel::warmStoredAnalyses(QStringList urls)
     warm(QPointer<Page2ViewModel>(this), &m_services.analyses, std::move(urls));
 }
 
-void Page2ViewModel::flushPendingInvalidations(bool wasAnalyzing)
+void Page2ViewModel::flushPendingInvalidations()
 {
-    if (m_isAnalyzing || !wasAnalyzing || m_pendingInvalidationURLs.isEmpty())
+    if (m_selection.isAnalyzing() || m_pendingInvalidationURLs.isEmpty())
         return;
     const QStringList urls(m_pendingInvalidationURLs.cbegin(), m_pendingInvalidationURLs.cend());
     m_pendingInvalidationURLs.clear();
@@ -378,91 +332,18 @@ void Page2ViewModel::flushPendingInvalidations(bool wasAnalyzing)
 
 void Page2ViewModel::onAnalysisCompleted(const QString &url, const FolderAnalysisResult &result)
 {
-    if (m_selectedFolderURL != url)
+    if (m_selection.selectedFolderURL() != url)
         return;
-    setAnalysisResult(result);
-    rebuildLibraryMatchMaps();
-    setLastAnalyzedAt(m_services.clock.now());
-    setIsAnalyzing(false);
+    m_selection.setAnalysisResult(result);
+    m_selection.rebuildLibraryMatchMaps();
+    m_selection.setLastAnalyzedAt(m_services.clock.now());
+    m_selection.setIsAnalyzing(false);
     attachFolderDuplicates(url);
 }
 
 // ---- the selection follows the rows ---------------------------------------------------------------
 
-void Page2ViewModel::followRows()
-{
-    // The navigator holds every row's id.
-    const auto visible = [this](const QString &url) { return m_rows.folderListNavigator().contains(url); };
-    const bool fileFine = !m_selectedFileURL || visible(*m_selectedFileURL);
-    const bool folderFine = !m_selectedFolderURL || visible(*m_selectedFolderURL);
-    if (fileFine && folderFine) {
-        restoreHiddenSelection();
-        if (m_selectedFileURL && visible(*m_selectedFileURL))
-            m_rows.folderListNavigator().select(m_selectedFileURL);
-        else if (m_selectedFolderURL && visible(*m_selectedFolderURL))
-            m_rows.folderListNavigator().select(m_selectedFolderURL);
-    } else {
-        hideInvisibleSelection();
-    }
-}
-
-void Page2ViewModel::hideInvisibleSelection()
-{
-    if (m_selectedFileURL)
-        m_collapsedHiddenFileSelection = HiddenFileSelectionSnapshot{
-            *m_selectedFileURL, m_selectedMediaFile, m_cachedFCPMediaFile, m_selectedFolderURL, m_analysisResult};
-    else
-        m_collapsedHiddenFileSelection.reset();
-    for (std::optional<CancellationToken> *task : {&m_folderAnalyzeTask, &m_fileAnalyzeTask}) {
-        if (*task)
-            (*task)->cancel();
-        task->reset();
-    }
-    setSelectedFolderURL(std::nullopt);
-    setSelectedFileURL(std::nullopt);
-    setSelectedMediaFile(std::nullopt);
-    setCachedFCPMediaFile(std::nullopt);
-    setAnalysisResult(emptyFolderAnalysisResult());
-    rebuildLibraryMatchMaps();
-    setLastAnalyzedAt(std::nullopt);
-}
-
-void Page2ViewModel::restoreHiddenSelection()
-{
-    const auto visible = [this](const QString &url) { return m_rows.folderListNavigator().contains(url); };
-    if (m_selectedFileURL || m_selectedFolderURL || !m_collapsedHiddenFileSelection
-        || !visible(m_collapsedHiddenFileSelection->fileURL))
-        return;
-    const HiddenFileSelectionSnapshot snapshot = *m_collapsedHiddenFileSelection;
-    setSelectedFileURL(snapshot.fileURL);
-    if (snapshot.selectedMediaFile)
-        setSelectedMediaFile(snapshot.selectedMediaFile);
-    else if (m_rows.navigatorFileMap().contains(snapshot.fileURL))
-        setSelectedMediaFile(m_rows.navigatorFileMap().value(snapshot.fileURL));
-    else
-        setSelectedMediaFile(std::nullopt);
-    setCachedFCPMediaFile(snapshot.cachedFCPMediaFile);
-    if (snapshot.selectedFolderURL && visible(*snapshot.selectedFolderURL))
-        setSelectedFolderURL(snapshot.selectedFolderURL);
-    else
-        setSelectedFolderURL(std::nullopt);
-    applyFileAnalysis(snapshot.analysisResult, snapshot.fileURL, snapshot.fileURL);
-    m_collapsedHiddenFileSelection.reset();
-}
-
 // ---- analysis pane maps ------------------------------------------------------------------------
-
-void Page2ViewModel::rebuildLibraryMatchMaps()
-{
-    m_matches.rebuild(m_analysisResult);
-}
-
-bool Page2ViewModel::isSelectedFileConnectable() const
-{
-    if (!m_selectedFileURL || m_selectedFolderURL || m_analysisResult.libraryMatches.isEmpty())
-        return false;
-    return usage().reusableFilePaths().contains(*m_selectedFileURL);
-}
 
 // ---- state sync -------------------------------------------------------------------------------
 
@@ -479,7 +360,7 @@ void Page2ViewModel::syncStateFromRegistry()
 
 void Page2ViewModel::requestLocalObjectWillChange()
 {
-    const bool analysing = m_isAnalyzing || m_isAnalyzingFile || isPage2PipelineActive();
+    const bool analysing = m_selection.isAnalyzing() || m_selection.isAnalyzingFile() || isPage2PipelineActive();
     const std::chrono::milliseconds interval(analysing ? 350 : 250);
     Clock &clock = m_services.clock;
     if (m_lastLocalObjectWillChangeTime.hasPassed(clock, interval)) {
@@ -610,7 +491,7 @@ void Page2ViewModel::seedRestoringStateIfNeeded()
 void Page2ViewModel::removeFolder(const QUuid &folderId)
 {
     logEvent(AnalyticsEvent::p2FolderRemoved);
-    m_collapsedHiddenFileSelection.reset();
+    m_selection.clearCollapsedHiddenFileSelection();
     locallyHandledRemovalIDs.insert(folderId);
     // The repository removes it from the registry, then announces it.
     m_services.folderRepository.removeFolder(folderId);
@@ -620,28 +501,28 @@ void Page2ViewModel::removeFolder(const QUuid &folderId)
 
 void Page2ViewModel::revalidateSelection()
 {
-    if (m_selectedFileURL && m_registered.isInsideOfflineFolder(*m_selectedFileURL)) {
-        m_collapsedHiddenFileSelection.reset();
-        setSelectedFileURL(std::nullopt);
-        setSelectedMediaFile(std::nullopt);
-        setCachedFCPMediaFile(std::nullopt);
-        setAnalysisResult(emptyFolderAnalysisResult());
-        rebuildLibraryMatchMaps();
-        setLastAnalyzedAt(std::nullopt);
+    if (m_selection.selectedFileURL() && m_registered.isInsideOfflineFolder(*m_selection.selectedFileURL())) {
+        m_selection.clearCollapsedHiddenFileSelection();
+        m_selection.setSelectedFileURL(std::nullopt);
+        m_selection.setSelectedMediaFile(std::nullopt);
+        m_selection.setCachedFCPMediaFile(std::nullopt);
+        m_selection.setAnalysisResult(emptyFolderAnalysisResult());
+        m_selection.rebuildLibraryMatchMaps();
+        m_selection.setLastAnalyzedAt(std::nullopt);
     }
-    if (m_selectedFolderURL && m_registered.isInsideOfflineFolder(*m_selectedFolderURL)) {
-        m_collapsedHiddenFileSelection.reset();
-        setSelectedFolderURL(std::nullopt);
-        setAnalysisResult(emptyFolderAnalysisResult());
-        rebuildLibraryMatchMaps();
-        setLastAnalyzedAt(std::nullopt);
+    if (m_selection.selectedFolderURL() && m_registered.isInsideOfflineFolder(*m_selection.selectedFolderURL())) {
+        m_selection.clearCollapsedHiddenFileSelection();
+        m_selection.setSelectedFolderURL(std::nullopt);
+        m_selection.setAnalysisResult(emptyFolderAnalysisResult());
+        m_selection.rebuildLibraryMatchMaps();
+        m_selection.setLastAnalyzedAt(std::nullopt);
     }
-    if (!m_selectedFileURL && !m_selectedFolderURL)
+    if (!m_selection.selectedFileURL() && !m_selection.selectedFolderURL())
         return;
     if (checkSelectionExistsHook)
-        checkSelectionExistsHook(m_selectedFileURL, m_selectedFolderURL);
+        checkSelectionExistsHook(m_selection.selectedFileURL(), m_selection.selectedFolderURL());
     else
-        checkSelectionExists(m_selectedFileURL, m_selectedFolderURL);
+        checkSelectionExists(m_selection.selectedFileURL(), m_selection.selectedFolderURL());
 }
 
 void Page2ViewModel::toggleRootFolderExpanded(const QUuid &folderId)

@@ -16,6 +16,7 @@
 #include "pages/mediafolders/Page2LibraryMatches.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
 #include "pages/mediafolders/Page2Types.h"
 #include "pages/mediafolders/Page2UsageMarks.h"
 #include "storage/MediaSourceReference.h"
@@ -122,47 +123,25 @@ public:
     const Page2Rows &rows() const { return m_rows; }
     Page2LibraryMatches &libraryMatches() { return m_matches; }
     const Page2LibraryMatches &libraryMatches() const { return m_matches; }
+    Page2Selection &selection() { return m_selection; }
+    const Page2Selection &selection() const { return m_selection; }
 
     // ---- published ----
     bool isUsageDataReady() const { return m_isUsageDataReady; }
     bool isRestoringFromStorage() const { return m_isRestoringFromStorage; }
-    const std::optional<QString> &selectedFileURL() const { return m_selectedFileURL; }
-    const std::optional<MediaFile> &selectedMediaFile() const { return m_selectedMediaFile; }
-    const std::optional<FCPMediaFile> &cachedFCPMediaFile() const { return m_cachedFCPMediaFile; }
     bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
     bool togglePlayback() const { return m_togglePlayback; }
-    const std::optional<QString> &selectedFolderURL() const { return m_selectedFolderURL; }
-    const FolderAnalysisResult &analysisResult() const { return m_analysisResult; }
-    const std::optional<QDateTime> &lastAnalyzedAt() const { return m_lastAnalyzedAt; }
-    bool isAnalyzing() const { return m_isAnalyzing; }
-    bool isAnalyzingFile() const { return m_isAnalyzingFile; }
     const std::optional<UnusedDeletionRequest> &unusedDeletionRequest() const { return m_unusedDeletionRequest; }
-    const QSet<QString> &missingPaths() const { return m_missingPaths; }
     const QSet<QUuid> &restoringFolderIds() const { return m_restoringFolderIds; }
     const QHash<QUuid, double> &restoringProgress() const { return m_restoringProgress; }
     const QSet<QUuid> &updatingFolderIds() const { return m_updatingFolderIds; }
 
-    void setSelectedFileURL(std::optional<QString> value);
-    void setSelectedMediaFile(std::optional<MediaFile> value);
-    void setCachedFCPMediaFile(std::optional<FCPMediaFile> value);
     void setRequestFullScreenToggle(bool value);
     void setTogglePlayback(bool value);
-    void setSelectedFolderURL(std::optional<QString> value);
-    void setAnalysisResult(FolderAnalysisResult value);
-    void setLastAnalyzedAt(std::optional<QDateTime> value);
-    // Runs the end-of-analysis step with the old value, also when unchanged.
-    void setIsAnalyzing(bool value);
-    void setIsAnalyzingFile(bool value);
     void setUnusedDeletionRequest(std::optional<UnusedDeletionRequest> value);
-    void setMissingPaths(QSet<QString> value);
     void setUpdatingFolderIds(QSet<QUuid> value);
 
     // ---- plain state read by the other half and the views ----
-    const std::optional<HiddenFileSelectionSnapshot> &collapsedHiddenFileSelection() const
-    {
-        return m_collapsedHiddenFileSelection;
-    }
-    void clearCollapsedHiddenFileSelection() { m_collapsedHiddenFileSelection.reset(); }
     const QSet<QString> &pendingInvalidationURLs() const { return m_pendingInvalidationURLs; }
     quint64 lastSyncedManagerStateRevision() const { return m_lastSyncedManagerStateRevision; }
     bool hasPendingCoalescedStateSync() const { return m_hasPendingCoalescedStateSync; }
@@ -177,15 +156,10 @@ public:
     QSet<QUuid> locallyHandledRemovalIDs;
     quint64 updatingCascadeGeneration = 0;
 
-    // The page's own deletion of files of the selected folder: the one
-    // invalidation it causes is not answered by a re-analysis.
-    void suppressNextInvalidationForSelfDeletion();
-    bool isInvalidationSuppressed() const { return m_suppressedInvalidationFolder.has_value(); }
-
     // ---- KeyboardSectionRoutable ----
     bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
     bool handleSpaceKey() override;
-    bool hasFullScreenCandidate() const override { return m_cachedFCPMediaFile.has_value(); }
+    bool hasFullScreenCandidate() const override { return m_selection.cachedFCPMediaFile().has_value(); }
     void toggleFullScreenRequest() override { setRequestFullScreenToggle(!m_requestFullScreenToggle); }
     QList<SettlingNavigator *> settlingNavigators() const override;
 
@@ -223,7 +197,6 @@ public:
 
     // ---- keyboard routing and the match pane -------------
     bool routeArrowKey(ArrowDirection direction, bool shift);
-    std::optional<FCPMediaFile> previewMediaFile() const;
 
     // ---- files -----------------------------
     void selectFile(const MediaFile &file);
@@ -234,8 +207,6 @@ public:
     QList<FCPMediaFile> previewSiblingFiles() const;
     QList<FCPMediaFile> libraryMatchPreviewFiles() const;
     void checkSelectionExists(std::optional<QString> fileURL, std::optional<QString> folderURL);
-    void applyFileAnalysis(const FolderAnalysisResult &result, const QString &filePath, const QString &fileURL,
-                           const std::optional<FolderAnalysisResult> &folderResult = std::nullopt);
     static FCPMediaFile provisionalPreview(const MediaFile &file);
     static FCPMediaFile provisionalPreview(const MatchedFile &file);
 
@@ -253,7 +224,8 @@ public:
 
     // ---- subscriptions and invalidation -------------
     void handleFolderInvalidation(const QStringList &urls);
-    void flushPendingInvalidations(bool wasAnalyzing);
+    // After an analysis ended: the invalidations held back meanwhile.
+    void flushPendingInvalidations();
 
     // ---- appearance, restore and preload -----------------------------
     QCoro::Task<> page2OnAppear();
@@ -269,8 +241,6 @@ public:
     QCoro::Task<FolderPreloadResult> preloadFolderPlan(FolderPreloadPlan plan);
 
     // ---- analysis pane maps -------------
-    void rebuildLibraryMatchMaps();
-    bool isSelectedFileConnectable() const;
 
     // ---- pipeline and adding ---------------------
     QCoro::Task<> startFolderAnalysisPipeline(QUuid folderID);
@@ -299,18 +269,9 @@ public:
 signals:
     void isUsageDataReadyChanged();
     void isRestoringFromStorageChanged();
-    void selectedFileURLChanged();
-    void selectedMediaFileChanged();
-    void cachedFCPMediaFileChanged();
     void requestFullScreenToggleChanged();
     void togglePlaybackChanged();
-    void selectedFolderURLChanged();
-    void analysisResultChanged();
-    void lastAnalyzedAtChanged();
-    void isAnalyzingChanged();
-    void isAnalyzingFileChanged();
     void unusedDeletionRequestChanged();
-    void missingPathsChanged();
     void restoringFolderIdsChanged();
     void restoringProgressChanged();
     void updatingFolderIdsChanged();
@@ -349,7 +310,6 @@ private:
     void warmStoredAnalyses(QStringList urls);
     QCoro::Task<> runStoredFolderLookup(QString folderURL, QString spanName, CancellationToken token);
     void checkExistence(const QString &url, SelectionKind selection);
-    void clearAnalysisPane();
     void onFolderRowImmediateSelect(const QString &url);
     void onFolderRowSettled(const QString &url);
     void enterLibraryMatches();
@@ -357,7 +317,6 @@ private:
     QCoro::Task<> runFileAnalysis(QString folderURL, QString filePath, QString fileURL, CancellationToken token);
     bool isLocalVolume(const QString &path) const;
     static QList<MediaFile> sortedByName(const QList<const MediaFile *> &files);
-    void clearSelectionAndPane();
     void runImmediateStateSync();
     QCoro::Task<> runRefreshCascade(quint64 generation, QSet<QUuid> ids, QUuid folderId, QList<MediaFolder> others,
                                     CancellationToken token);
@@ -371,12 +330,6 @@ private:
     QCoro::Task<bool> waitForFolder(QUuid folderID, bool isLocal, bool loading);
     QCoro::Task<> runCoalescedStateSync(CancellationToken token);
     QCoro::Task<> runCoalescedUsageSync(CancellationToken token);
-    // The selection after a rebuild: a file or folder whose row is gone is
-    // hidden, one whose row came back is shown again.
-    void followRows();
-    void hideInvisibleSelection();
-    // Reads the maps of the rows just published.
-    void restoreHiddenSelection();
     void onAnalysisCompleted(const QString &url, const FolderAnalysisResult &result);
     // Adds the duplicates of the folder's files to the shown result, once
     // they are looked up, while the folder is still the one selected.
@@ -389,26 +342,15 @@ private:
     Page2UsageMarks m_usageMarks;
     Page2Rows m_rows;
     Page2LibraryMatches m_matches;
+    Page2Selection m_selection;
 
     // 0-32: seen by the views
     bool m_isUsageDataReady = false;
     bool m_isRestoringFromStorage = false;
-    std::optional<QString> m_selectedFileURL;
-    std::optional<MediaFile> m_selectedMediaFile;
-    std::optional<FCPMediaFile> m_cachedFCPMediaFile;
     bool m_requestFullScreenToggle = false;
     bool m_togglePlayback = false;
-    std::optional<QString> m_selectedFolderURL;
-    FolderAnalysisResult m_analysisResult;
-    std::optional<QDateTime> m_lastAnalyzedAt;
-    bool m_isAnalyzing = false;
     QSet<QString> m_pendingInvalidationURLs;
-    bool m_isAnalyzingFile = false;
     std::optional<UnusedDeletionRequest> m_unusedDeletionRequest;
-    // The folder that was selected when the page's own deletion ran: only an
-    // invalidation of it is swallowed, once, and a new selection drops it.
-    std::optional<QString> m_suppressedInvalidationFolder;
-    QSet<QString> m_missingPaths;
     QSet<QUuid> m_restoringFolderIds;
     QHash<QUuid, double> m_restoringProgress;
     QSet<QUuid> m_updatingFolderIds;
@@ -446,7 +388,6 @@ private:
     IntervalMark m_lastLocalObjectWillChangeTime;
 
     // 61-81: caches
-    std::optional<HiddenFileSelectionSnapshot> m_collapsedHiddenFileSelection;
     QHash<QUuid, double> m_pendingRestoreProgress;
     QSet<QUuid> m_pendingRestoreFolderRemovals;
     std::optional<CancellationToken> m_restoreProgressFlushTask;

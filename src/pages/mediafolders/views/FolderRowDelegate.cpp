@@ -163,7 +163,7 @@ bool FolderRowDelegate::isParentOffline(const FolderListItem &item) const
 
 bool FolderRowDelegate::isPageAnalyzing() const
 {
-    return m_model.isAnalyzing() || m_model.isAnalyzingFile();
+    return m_model.selection().isAnalyzing() || m_model.selection().isAnalyzingFile();
 }
 
 double FolderRowDelegate::pageProgress() const
@@ -237,7 +237,7 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
     const bool restoring = m_model.restoringFolderIds().contains(folder.id);
     const bool updating = m_model.updatingFolderIds().contains(folder.id);
     const RootRowState state = rootRowState(
-        {&folder, restoring, updating, m_model.selectedFolderURL(), isPageAnalyzing()});
+        {&folder, restoring, updating, m_model.selection().selectedFolderURL(), isPageAnalyzing()});
     const bool online = !folder.isOffline;
     const FolderRowControls hits = controls(item, row.adjusted(-kFolderListPadding * scale, 0,
                                                                kFolderListPadding * scale,
@@ -266,7 +266,7 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
     double x = hits.chevron.right() + 8 * scale;
     const double iconSide = 16 * scale;
     const QRectF iconBox = centredSquare(x, row, iconSide);
-    const bool missing = folder.resolvedURL && m_model.missingPaths().contains(*folder.resolvedURL) && online;
+    const bool missing = folder.resolvedURL && m_model.selection().missingPaths().contains(*folder.resolvedURL) && online;
     if (missing) {
         symbols::paint(p, iconBox, QStringLiteral("questionmark.circle.fill"), kindcolors::red());
     } else if (folder.resolvedURL && folder.resolvedURL->section(u'.', -1).toLower() == u"fcpbundle"
@@ -392,7 +392,7 @@ void FolderRowDelegate::paintSubfolder(QPainter &p, const QRectF &row, const Fol
     const MediaSubfolder &sub = *item.subfolder();
     const QString &path = sub.url;
     const bool offline = isParentOffline(item);
-    const bool selected = m_model.selectedFolderURL() && *m_model.selectedFolderURL() == path;
+    const bool selected = m_model.selection().selectedFolderURL() && *m_model.selection().selectedFolderURL() == path;
     const bool analysingThis = isPageAnalyzing() && selected;
     const auto &states = m_services.registry.subfolderAnalysisState();
     const auto entry = states.constFind(path);
@@ -402,7 +402,7 @@ void FolderRowDelegate::paintSubfolder(QPainter &p, const QRectF &row, const Fol
         && (entry->state.kind == SubfolderAnalysisState::Kind::queued || entryAnalysing);
     const bool expanded = m_services.registry.expandedSubfolderPaths().contains(path);
     const bool bundle = path.contains(u'.') && path.section(u'.', -1).toLower() == u"fcpbundle";
-    const bool missing = m_model.missingPaths().contains(path);
+    const bool missing = m_model.selection().missingPaths().contains(path);
     const bool showsProgress = entryAnalysing || analysingThis;
 
     QPainterPath shape;
@@ -474,8 +474,8 @@ void FolderRowDelegate::paintFile(QPainter &p, const QRectF &row, const FolderLi
 {
     const MediaFile &file = *item.file();
     const bool offline = isParentOffline(item);
-    const bool missing = m_model.missingPaths().contains(file.url);
-    const bool selected = m_model.selectedFileURL() && *m_model.selectedFileURL() == file.url;
+    const bool missing = m_model.selection().missingPaths().contains(file.url);
+    const bool selected = m_model.selection().selectedFileURL() && *m_model.selection().selectedFileURL() == file.url;
     const bool sectionActive = m_model.libraryMatches().activeSection() == Page2Section::folderList;
 
     p.setOpacity(p.opacity() * (offline ? 0.5 : 1.0));
@@ -579,7 +579,7 @@ void FolderRowDelegate::activateRow(const FolderListItem &item)
         if (updating)
             return; // the whole row is deaf while the folder updates
         const RootRowState state = rootRowState(
-            {&folder, restoring, updating, m_model.selectedFolderURL(), isPageAnalyzing()});
+            {&folder, restoring, updating, m_model.selection().selectedFolderURL(), isPageAnalyzing()});
         if (state.canSelect && folder.resolvedURL && m_actions.selectFolder)
             m_actions.selectFolder(*folder.resolvedURL);
         return;
@@ -591,7 +591,7 @@ void FolderRowDelegate::activateRow(const FolderListItem &item)
         const bool queuedOrAnalysing = entry != states.cend()
             && (entry->state.kind == SubfolderAnalysisState::Kind::queued
                 || entry->state.kind == SubfolderAnalysisState::Kind::analyzing);
-        const bool selected = m_model.selectedFolderURL() && *m_model.selectedFolderURL() == sub.url;
+        const bool selected = m_model.selection().selectedFolderURL() && *m_model.selection().selectedFolderURL() == sub.url;
         if ((isPageAnalyzing() && selected) || queuedOrAnalysing)
             return;
         if (m_actions.selectFolder)
@@ -654,7 +654,7 @@ void FolderRowDelegate::refreshRow(const FolderListItem &item)
     if (updating)
         return;
     const RootRowState state = rootRowState(
-        {&folder, restoring, updating, m_model.selectedFolderURL(), isPageAnalyzing()});
+        {&folder, restoring, updating, m_model.selection().selectedFolderURL(), isPageAnalyzing()});
     if (state.canInteract)
         m_model.refreshFolder(folder.id);
 }
@@ -684,7 +684,7 @@ bool FolderRowDelegate::hasRevealButton(const FolderListItem &item) const
     case FolderListItem::Kind::subfolder: return !isParentOffline(item);
     case FolderListItem::Kind::file: {
         const MediaFile *file = item.file();
-        return file && !isParentOffline(item) && !m_model.missingPaths().contains(file->url);
+        return file && !isParentOffline(item) && !m_model.selection().missingPaths().contains(file->url);
     }
     }
     return false;

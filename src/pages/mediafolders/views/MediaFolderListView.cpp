@@ -298,12 +298,13 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
 
     connect(&model.rows(), &Page2Rows::flatDisplayItemsChanged, this, &MediaFolderListView::refresh);
     connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &MediaFolderListView::refresh);
-    for (auto signal : {&Page2ViewModel::objectWillChange, &Page2ViewModel::missingPathsChanged,
-                        &Page2ViewModel::selectedFileURLChanged, &Page2ViewModel::selectedFolderURLChanged,
-                        &Page2ViewModel::isAnalyzingChanged, &Page2ViewModel::isAnalyzingFileChanged,
-                        &Page2ViewModel::restoringFolderIdsChanged, &Page2ViewModel::restoringProgressChanged,
-                        &Page2ViewModel::updatingFolderIdsChanged})
+    for (auto signal : {&Page2ViewModel::objectWillChange, &Page2ViewModel::restoringFolderIdsChanged,
+                        &Page2ViewModel::restoringProgressChanged, &Page2ViewModel::updatingFolderIdsChanged})
         connect(&model, signal, this, &MediaFolderListView::repaintRows);
+    for (auto signal : {&Page2Selection::missingPathsChanged, &Page2Selection::selectedFileURLChanged,
+                        &Page2Selection::selectedFolderURLChanged, &Page2Selection::isAnalyzingChanged,
+                        &Page2Selection::isAnalyzingFileChanged})
+        connect(&model.selection(), signal, this, &MediaFolderListView::repaintRows);
     connect(&model.libraryMatches(), &Page2LibraryMatches::activeSectionChanged, this,
             &MediaFolderListView::repaintRows);
     connect(&model.registered(), &Page2RegisteredFolders::subfolderAnalysisStateChanged, this,

@@ -39,19 +39,19 @@ QScreen *viewerScreen()
 void dropSelectionOnOfflineVolume(Page2ViewModel &model)
 {
     bool cleared = false;
-    if (model.selectedFileURL() && model.registered().isInsideOfflineFolder(*model.selectedFileURL())) {
-        model.setSelectedFileURL(std::nullopt);
-        model.setSelectedMediaFile(std::nullopt);
-        model.setCachedFCPMediaFile(std::nullopt);
+    if (model.selection().selectedFileURL() && model.registered().isInsideOfflineFolder(*model.selection().selectedFileURL())) {
+        model.selection().setSelectedFileURL(std::nullopt);
+        model.selection().setSelectedMediaFile(std::nullopt);
+        model.selection().setCachedFCPMediaFile(std::nullopt);
         cleared = true;
     }
-    if (model.selectedFolderURL() && model.registered().isInsideOfflineFolder(*model.selectedFolderURL())) {
-        model.setSelectedFolderURL(std::nullopt);
+    if (model.selection().selectedFolderURL() && model.registered().isInsideOfflineFolder(*model.selection().selectedFolderURL())) {
+        model.selection().setSelectedFolderURL(std::nullopt);
         cleared = true;
     }
     if (cleared) {
-        model.setAnalysisResult(emptyFolderAnalysisResult());
-        model.setLastAnalyzedAt(std::nullopt);
+        model.selection().setAnalysisResult(emptyFolderAnalysisResult());
+        model.selection().setLastAnalyzedAt(std::nullopt);
     }
 }
 
@@ -103,7 +103,7 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     panel.onLibraryFileClicked = [this](const QUuid &id) {
         // Only while a folder is selected: the card of the file opens and the
         // library section takes the keyboard.
-        if (m_model->selectedFileURL() && !m_model->selectedFolderURL())
+        if (m_model->selection().selectedFileURL() && !m_model->selection().selectedFolderURL())
             return;
         const auto found = m_model->libraryMatches().matchedFileMap().constFind(id);
         if (found != m_model->libraryMatches().matchedFileMap().cend())
@@ -111,11 +111,11 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     };
     panel.onToggleLibraryExpand = [this](const QUuid &id) { m_model->libraryMatches().toggleLibraryExpansion(id); };
     panel.onReanalyzeRequested = [this] {
-        if (const auto url = m_model->selectedFolderURL())
+        if (const auto url = m_model->selection().selectedFolderURL())
             m_model->rescanFolderOfMissingFile(*url);
     };
     panel.onReanalyzeFileRequested = [this] {
-        if (const auto url = m_model->selectedFileURL())
+        if (const auto url = m_model->selection().selectedFileURL())
             m_model->rescanFolderOfMissingFile(*url);
     };
     panel.onDeleteUnusedRequested = [this] { m_model->requestUnusedDeletion(); };
@@ -126,18 +126,19 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     connect(&prefs, &AppPreferences::viewerInfoRatioChanged, this, &Page2ContentView::layoutPanes);
     connect(&prefs, &AppPreferences::isPreviewSectionHiddenChanged, this, &Page2ContentView::layoutPanes);
 
-    for (auto signal : {&Page2ViewModel::analysisResultChanged, &Page2ViewModel::isAnalyzingChanged,
-                        &Page2ViewModel::isAnalyzingFileChanged, &Page2ViewModel::selectedFolderURLChanged,
-                        &Page2ViewModel::selectedFileURLChanged, &Page2ViewModel::lastAnalyzedAtChanged,
-                        &Page2ViewModel::missingPathsChanged, &Page2ViewModel::objectWillChange})
-        connect(&model, signal, this, &Page2ContentView::syncAnalysisPanel);
+    for (auto signal : {&Page2Selection::analysisResultChanged, &Page2Selection::isAnalyzingChanged,
+                        &Page2Selection::isAnalyzingFileChanged, &Page2Selection::selectedFolderURLChanged,
+                        &Page2Selection::selectedFileURLChanged, &Page2Selection::lastAnalyzedAtChanged,
+                        &Page2Selection::missingPathsChanged})
+        connect(&model.selection(), signal, this, &Page2ContentView::syncAnalysisPanel);
+    connect(&model, &Page2ViewModel::objectWillChange, this, &Page2ContentView::syncAnalysisPanel);
     for (auto signal : {&Page2LibraryMatches::expandedLibraryIdChanged, &Page2LibraryMatches::activeSectionChanged})
         connect(&model.libraryMatches(), signal, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.libraryMatches().analysisNavigator().published(), &NavigatorSignals::focusedIdChanged, this,
             &Page2ContentView::syncAnalysisPanel);
-    for (auto signal : {&Page2ViewModel::cachedFCPMediaFileChanged, &Page2ViewModel::selectedFileURLChanged})
-        connect(&model, signal, this, &Page2ContentView::syncPreview);
+    for (auto signal : {&Page2Selection::cachedFCPMediaFileChanged, &Page2Selection::selectedFileURLChanged})
+        connect(&model.selection(), signal, this, &Page2ContentView::syncPreview);
     connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &Page2ContentView::syncPreview);
     connect(&model, &Page2ViewModel::requestFullScreenToggleChanged, this, [this] {
         if (!m_model->requestFullScreenToggle())
@@ -299,17 +300,17 @@ void Page2ContentView::syncAnalysisPanel()
         return;
     Page2ViewModel &model = *m_model;
     FolderAnalysisResultView::Inputs inputs;
-    inputs.result = model.analysisResult();
-    inputs.isAnalyzing = model.isAnalyzing() || model.isAnalyzingFile();
-    inputs.selectedFolderName = selectedItemName(model.selectedFolderURL(), model.selectedFileURL());
-    inputs.isFileSelected = model.selectedFileURL() && !model.selectedFolderURL();
-    inputs.connectableHeader = model.isSelectedFileConnectable();
-    inputs.lastAnalyzedAt = model.lastAnalyzedAt();
+    inputs.result = model.selection().analysisResult();
+    inputs.isAnalyzing = model.selection().isAnalyzing() || model.selection().isAnalyzingFile();
+    inputs.selectedFolderName = selectedItemName(model.selection().selectedFolderURL(), model.selection().selectedFileURL());
+    inputs.isFileSelected = model.selection().selectedFileURL() && !model.selection().selectedFolderURL();
+    inputs.connectableHeader = model.selection().isSelectedFileConnectable();
+    inputs.lastAnalyzedAt = model.selection().lastAnalyzedAt();
     inputs.expandedLibraryId = model.libraryMatches().expandedLibraryId();
     inputs.isSectionActive = model.libraryMatches().activeSection() == Page2Section::libraryMatches;
     inputs.highlightedFileId = model.libraryMatches().analysisNavigator().focusedId();
-    inputs.isFolderMissing = model.selectedFolderURL() && model.missingPaths().contains(*model.selectedFolderURL());
-    inputs.isFileMissing = model.selectedFileURL() && model.missingPaths().contains(*model.selectedFileURL());
+    inputs.isFolderMissing = model.selection().selectedFolderURL() && model.selection().missingPaths().contains(*model.selection().selectedFolderURL());
+    inputs.isFileMissing = model.selection().selectedFileURL() && model.selection().missingPaths().contains(*model.selection().selectedFileURL());
     inputs.canDeleteUnused = model.canDeleteUnusedFiles();
     m_analysis->setInputs(std::move(inputs));
 }
@@ -317,7 +318,7 @@ void Page2ContentView::syncAnalysisPanel()
 void Page2ContentView::syncPreview()
 {
     if (m_model)
-        m_preview->setSelectedFile(m_model->previewMediaFile());
+        m_preview->setSelectedFile(m_model->selection().previewMediaFile());
 }
 
 void Page2ContentView::syncDeletionSheet()
