@@ -96,7 +96,7 @@ double click(Page2ViewModel &model, const QString &away, const QString &small)
     model.selectFolder(away);
     QCoreApplication::processEvents();
     bool checked = false;
-    const auto connection = QObject::connect(&model, &Page2ViewModel::existenceCheckFinished, &model,
+    const auto connection = QObject::connect(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished, &model,
                                              [&](const QString &url) { checked = checked || url == small; });
     QElapsedTimer timer;
     timer.start();

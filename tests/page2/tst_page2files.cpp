@@ -115,7 +115,7 @@ private slots:
         QVERIFY(QFile::link(target, r + "/link.mov"));
         rig.folders.list = {folderAt(r, {fileAt(r + "/link.mov")})};
         Page2ViewModel &model = rig.make();
-        QSignalSpy checked(&model, &Page2ViewModel::existenceCheckFinished);
+        QSignalSpy checked(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished);
         model.selectFile(fileAt(r + "/link.mov"));
         QVERIFY(!model.selection().cachedFCPMediaFile()->isSymlink);
         QVERIFY(reached(checked, 1));
@@ -138,7 +138,7 @@ private slots:
         const QString kept = TestEnvironment::writeFile(r + "/kept.mov", 10);
         rig.folders.list = {folderAt(r, {fileAt(r + "/gone.mov"), fileAt(kept)})};
         Page2ViewModel &model = rig.make();
-        QSignalSpy checked(&model, &Page2ViewModel::existenceCheckFinished);
+        QSignalSpy checked(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished);
         model.selectFile(fileAt(r + "/gone.mov"));
         if (moveOn)
             model.selectFile(fileAt(kept));

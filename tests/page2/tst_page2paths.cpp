@@ -80,7 +80,7 @@ private slots:
         const MediaFolder removed = folderAt(rig.env.root() + "/other");
         rig.folders.list = {kept, removed};
         Page2ViewModel &model = rig.make();
-        QSignalSpy checked(&model, &Page2ViewModel::existenceCheckFinished);
+        QSignalSpy checked(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished);
         model.selection().setSelectedFolderURL(r);
         model.removeFolder(removed.id);
         QVERIFY(reached(checked, 1));

@@ -212,7 +212,7 @@ private slots:
         offline.isOffline = true;
         rig.folders.list = {offline, folderAt(rig.env.root() + "/Media2"), folderAt(rig.env.root() + "/Other")};
         Page2ViewModel &model = rig.make();
-        QSignalSpy checked(&model, &Page2ViewModel::existenceCheckFinished);
+        QSignalSpy checked(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished);
         const QString url = rig.env.root() + "/" + selected;
         model.selectFolder(url);
         QVERIFY(reached(checked, 1));
@@ -226,7 +226,7 @@ private slots:
         QDir().mkpath(r);
         rig.folders.list = {folderAt(r)};
         Page2ViewModel &model = rig.make();
-        QSignalSpy checked(&model, &Page2ViewModel::existenceCheckFinished);
+        QSignalSpy checked(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished);
         model.selection().setMissingPaths({r});
         model.selectFolder(r);
         QVERIFY(reached(checked, 1));
@@ -241,7 +241,7 @@ private slots:
         rig.folders.list = {folderAt(gone), folderAt(other)};
         Page2ViewModel &model = rig.make();
         model.selection().setSelectedFolderURL(other);
-        model.markMissingIfStillSelected(gone, Page2ViewModel::SelectionKind::folder);
+        model.existence().markMissingIfStillSelected(gone, Page2ExistenceChecks::SelectionKind::folder);
         QVERIFY(model.selection().missingPaths().isEmpty());
     }
 

@@ -58,40 +58,7 @@ void Page2ViewModel::selectFile(const MediaFile &file)
     if (m_services.prioritizeFolder)
         m_services.prioritizeFolder(file.url);
     analyzeFile(file.url);
-    checkFileExistence(file.url, provisional);
-}
-
-void Page2ViewModel::checkFileExistence(const QString &url, FCPMediaFile provisional)
-{
-    struct Answer {
-        bool exists = false;
-        std::optional<QString> linkTarget;
-    };
-    QFuture<Answer> answer = QtConcurrent::run([url] {
-        Answer a;
-        a.exists = platform::existsFollowingLinks(url);
-        if (a.exists)
-            a.linkTarget = platform::symbolicLinkDestination(url);
-        return a;
-    });
-    platform::whenFinished(answer, this, [this, url, provisional](const Answer &a) {
-        if (!a.exists) {
-            markMissingIfStillSelected(url, SelectionKind::file);
-        } else {
-            if (m_selection.missingPaths().contains(url)) {
-                QSet<QString> missing = m_selection.missingPaths();
-                missing.remove(url);
-                m_selection.setMissingPaths(std::move(missing));
-            }
-            if (m_selection.selectedFileURL() == url && a.linkTarget) {
-                FCPMediaFile link = provisional;
-                link.isSymlink = true;
-                link.symlinkTarget = a.linkTarget;
-                m_selection.setCachedFCPMediaFile(link);
-            }
-        }
-        emit existenceCheckFinished(url);
-    });
+    m_existence.checkFileExistence(file.url, provisional);
 }
 
 void Page2ViewModel::analyzeFile(const QString &fileURL)
@@ -194,7 +161,7 @@ void Page2ViewModel::selectMatchedFile(const MatchedFile &file)
     m_selection.setSelectedFileURL(file.filePath);
     const FCPMediaFile provisional = provisionalPreview(file);
     m_selection.setCachedFCPMediaFile(provisional);
-    checkFileExistence(file.filePath, provisional);
+    m_existence.checkFileExistence(file.filePath, provisional);
 }
 
 void Page2ViewModel::focusMatchedFile(const MatchedFile &file)
@@ -255,14 +222,6 @@ QList<FCPMediaFile> Page2ViewModel::libraryMatchPreviewFiles() const
         return previews;
     }
     return {};
-}
-
-void Page2ViewModel::checkSelectionExists(std::optional<QString> fileURL, std::optional<QString> folderURL)
-{
-    if (fileURL)
-        checkExistence(*fileURL, SelectionKind::file);
-    if (folderURL)
-        checkExistence(*folderURL, SelectionKind::folder);
 }
 
 } // namespace rc

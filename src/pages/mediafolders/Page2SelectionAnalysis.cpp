@@ -43,35 +43,7 @@ void Page2ViewModel::selectFolder(const QString &folderURL)
     m_selection.clearCollapsedHiddenFileSelection();
     m_matches.leaveSection();
     analyzeFolder(folderURL);
-    checkExistence(folderURL, SelectionKind::folder);
-}
-
-void Page2ViewModel::checkExistence(const QString &url, SelectionKind selection)
-{
-    QFuture<bool> exists = QtConcurrent::run([url] { return platform::existsFollowingLinks(url); });
-    platform::whenFinished(exists, this, [this, url, selection](bool present) {
-        if (present) {
-            if (m_selection.missingPaths().contains(url)) {
-                QSet<QString> missing = m_selection.missingPaths();
-                missing.remove(url);
-                m_selection.setMissingPaths(std::move(missing));
-            }
-        } else {
-            markMissingIfStillSelected(url, selection);
-        }
-        emit existenceCheckFinished(url);
-    });
-}
-
-void Page2ViewModel::markMissingIfStillSelected(const QString &url, SelectionKind selection)
-{
-    const std::optional<QString> &selected =
-        selection == SelectionKind::folder ? m_selection.selectedFolderURL() : m_selection.selectedFileURL();
-    if (selected != url || m_registered.isInsideOfflineFolder(url) || m_selection.missingPaths().contains(url))
-        return;
-    QSet<QString> missing = m_selection.missingPaths();
-    missing.insert(url);
-    m_selection.setMissingPaths(std::move(missing));
+    m_existence.checkExistence(folderURL, Page2ExistenceChecks::SelectionKind::folder);
 }
 
 void Page2ViewModel::analyzeFolder(const QString &folderURL)

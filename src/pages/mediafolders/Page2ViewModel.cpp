@@ -26,6 +26,7 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
              m_registered, m_order, m_usageMarks)
     , m_matches(services.clock)
     , m_selection({services.usageRepository.manager(), services.libraryUsages}, m_registered, m_rows, m_matches)
+    , m_existence(m_selection, m_registered)
     , m_invalidations(
           kInvalidationWindow,
           [this](QList<QString> urls) {
@@ -522,7 +523,7 @@ void Page2ViewModel::revalidateSelection()
     if (checkSelectionExistsHook)
         checkSelectionExistsHook(m_selection.selectedFileURL(), m_selection.selectedFolderURL());
     else
-        checkSelectionExists(m_selection.selectedFileURL(), m_selection.selectedFolderURL());
+        m_existence.checkSelectionExists(m_selection.selectedFileURL(), m_selection.selectedFolderURL());
 }
 
 void Page2ViewModel::toggleRootFolderExpanded(const QUuid &folderId)

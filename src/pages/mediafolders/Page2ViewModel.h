@@ -12,6 +12,7 @@
 #include "model/LibrarySortOrder.h"
 #include "model/SubfolderAnalysisProgress.h"
 #include "model/UsageColor.h"
+#include "pages/mediafolders/Page2ExistenceChecks.h"
 #include "pages/mediafolders/Page2FolderOrder.h"
 #include "pages/mediafolders/Page2LibraryMatches.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
@@ -125,6 +126,7 @@ public:
     const Page2LibraryMatches &libraryMatches() const { return m_matches; }
     Page2Selection &selection() { return m_selection; }
     const Page2Selection &selection() const { return m_selection; }
+    Page2ExistenceChecks &existence() { return m_existence; }
 
     // ---- published ----
     bool isUsageDataReady() const { return m_isUsageDataReady; }
@@ -180,8 +182,6 @@ public:
     void applyStoredFolderAnalysis(const FolderAnalysisResult &result, const QString &folderURL,
                                    std::optional<QDateTime> analysedAt);
     void applyAnalysisUpdate(const QString &folderURL, const FolderAnalysisResult &result);
-    enum class SelectionKind { folder, file };
-    void markMissingIfStillSelected(const QString &url, SelectionKind selection);
     QCoro::Task<> updateUsedPathsAfterUsageInitialization(FolderAnalysisResult result);
     QCoro::Task<std::optional<std::pair<FolderAnalysisResult, QDateTime>>> loadStoredFolderAnalysis(QString folderURL);
 
@@ -206,7 +206,6 @@ public:
     void selectPreviewItem(const FCPMediaFile &item);
     QList<FCPMediaFile> previewSiblingFiles() const;
     QList<FCPMediaFile> libraryMatchPreviewFiles() const;
-    void checkSelectionExists(std::optional<QString> fileURL, std::optional<QString> folderURL);
     static FCPMediaFile provisionalPreview(const MediaFile &file);
     static FCPMediaFile provisionalPreview(const MatchedFile &file);
 
@@ -286,7 +285,6 @@ signals:
     // A folder's duplicate lookup has answered (whether or not it still
     // applied).
     void folderDuplicatesLookedUp(const QString &folderURL);
-    void existenceCheckFinished(const QString &path);
     void refreshCascadeFinished(quint64 generation);
     void fileAnalysisFinished(const QString &fileURL);
 
@@ -309,11 +307,9 @@ private:
     void runSelectedFolderReanalysis();
     void warmStoredAnalyses(QStringList urls);
     QCoro::Task<> runStoredFolderLookup(QString folderURL, QString spanName, CancellationToken token);
-    void checkExistence(const QString &url, SelectionKind selection);
     void onFolderRowImmediateSelect(const QString &url);
     void onFolderRowSettled(const QString &url);
     void enterLibraryMatches();
-    void checkFileExistence(const QString &url, FCPMediaFile provisional);
     QCoro::Task<> runFileAnalysis(QString folderURL, QString filePath, QString fileURL, CancellationToken token);
     bool isLocalVolume(const QString &path) const;
     static QList<MediaFile> sortedByName(const QList<const MediaFile *> &files);
@@ -343,6 +339,7 @@ private:
     Page2Rows m_rows;
     Page2LibraryMatches m_matches;
     Page2Selection m_selection;
+    Page2ExistenceChecks m_existence;
 
     // 0-32: seen by the views
     bool m_isUsageDataReady = false;
