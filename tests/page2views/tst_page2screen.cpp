@@ -1270,7 +1270,7 @@ void Page2ScreenTest::folderDuplicatesCard()
     FootageRig f;
     f.show();
     const QString url = folder.isEmpty() ? f.root : f.root + u'/' + folder;
-    QSignalSpy looked(&f.model(), &Page2ViewModel::folderDuplicatesLookedUp);
+    QSignalSpy looked(&f.model().duplicates(), &Page2Duplicates::folderDuplicatesLookedUp);
     f.click(url);
     QVERIFY(reached(looked, 1));
     QCOMPARE(looked.last().at(0).toString(), url);
@@ -1298,7 +1298,7 @@ void Page2ScreenTest::folderWithoutDuplicatesShowsNoCard()
         return out;
     };
     f.show();
-    QSignalSpy looked(&f.model(), &Page2ViewModel::folderDuplicatesLookedUp);
+    QSignalSpy looked(&f.model().duplicates(), &Page2Duplicates::folderDuplicatesLookedUp);
     f.click(f.day10);
     QVERIFY(reached(looked, 1));
     drainEvents();
@@ -1393,7 +1393,7 @@ void Page2ScreenTest::analysisPanelAtEachTextSize()
     f.show();
     applyUITextSize(f.window.get(), UITextSize(size));
     drainEvents();
-    QSignalSpy looked(&f.model(), &Page2ViewModel::folderDuplicatesLookedUp);
+    QSignalSpy looked(&f.model().duplicates(), &Page2Duplicates::folderDuplicatesLookedUp);
     f.click(f.day1);
     QVERIFY(reached(looked, 1));
     drainEvents();

@@ -1,10 +1,4 @@
-// A folder's duplicates. The batch analysis stores a folder's result without
-// them (only a single file's analysis finds copies), so the duplicates card
-// of a selected folder had nothing to show although the duplicate tracker
-// knows every place each file was seen: the folder's files are looked up
-// there off the main thread, and what comes back joins the shown result
-// while that folder is still the one selected.
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/Page2Duplicates.h"
 
 #include "core/JsonCoding.h"
 #include "core/PathComponents.h"
@@ -12,6 +6,8 @@
 #include "core/UnicodeText.h"
 #include "model/CollectFiles.h"
 #include "model/FileSizeFormat.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Selection.h"
 #include "platform/WhenFinished.h"
 
 #include <QDir>
@@ -66,10 +62,19 @@ QList<DuplicateFileInfo> duplicatesOf(const QList<MediaFile> &files,
 
 } // namespace
 
-void Page2ViewModel::attachFolderDuplicates(const QString &folderURL)
+Page2Duplicates::Page2Duplicates(Lookup duplicateLocations, Page2Selection &selection,
+                                 Page2RegisteredFolders &registered, QObject *parent)
+    : QObject(parent)
+    , m_duplicateLocations(std::move(duplicateLocations))
+    , m_selection(selection)
+    , m_registered(registered)
+{
+}
+
+void Page2Duplicates::attachFolderDuplicates(const QString &folderURL)
 {
     const quint64 revision = ++m_duplicatesRevision;
-    if (!m_services.duplicateLocations || m_selection.selectedFolderURL() != folderURL || m_selection.selectedFileURL())
+    if (!m_duplicateLocations || m_selection.selectedFolderURL() != folderURL || m_selection.selectedFileURL())
         return;
     if (m_selection.analysisResult().duplicateFiles && !m_selection.analysisResult().duplicateFiles->isEmpty())
         return;
@@ -80,14 +85,14 @@ void Page2ViewModel::attachFolderDuplicates(const QString &folderURL)
     // The trees are shared, not copied; the walk of a large folder happens
     // on the worker.
     QFuture<QList<DuplicateFileInfo>> looking =
-        QtConcurrent::run([files, subfolders, lookup = m_services.duplicateLocations] {
+        QtConcurrent::run([files, subfolders, lookup = m_duplicateLocations] {
             QList<MediaFile> all = files;
             collectFiles(subfolders, all);
             return duplicatesOf(all, lookup);
         });
     platform::whenFinished(looking, this, [this, folderURL, revision](const QList<DuplicateFileInfo> &duplicates) {
-        const bool stillSelected =
-            revision == m_duplicatesRevision && m_selection.selectedFolderURL() == folderURL && !m_selection.selectedFileURL();
+        const bool stillSelected = revision == m_duplicatesRevision && m_selection.selectedFolderURL() == folderURL
+            && !m_selection.selectedFileURL();
         if (stillSelected && !duplicates.isEmpty()) {
             FolderAnalysisResult result = m_selection.analysisResult();
             result.duplicateFiles = duplicates;

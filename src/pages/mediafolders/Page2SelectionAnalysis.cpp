@@ -171,7 +171,7 @@ void Page2ViewModel::applyStoredFolderAnalysis(const FolderAnalysisResult &resul
     m_selection.rebuildLibraryMatchMaps();
     m_selection.setLastAnalyzedAt(std::move(analysedAt));
     usage().updateUsedPaths(corrected);
-    attachFolderDuplicates(folderURL);
+    m_duplicates.attachFolderDuplicates(folderURL);
 }
 
 void Page2ViewModel::applyAnalysisUpdate(const QString &folderURL, const FolderAnalysisResult &result)

@@ -27,6 +27,7 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     , m_matches(services.clock)
     , m_selection({services.usageRepository.manager(), services.libraryUsages}, m_registered, m_rows, m_matches)
     , m_existence(m_selection, m_registered)
+    , m_duplicates(services.duplicateLocations, m_selection, m_registered)
     , m_invalidations(
           kInvalidationWindow,
           [this](QList<QString> urls) {
@@ -339,7 +340,7 @@ void Page2ViewModel::onAnalysisCompleted(const QString &url, const FolderAnalysi
     m_selection.rebuildLibraryMatchMaps();
     m_selection.setLastAnalyzedAt(m_services.clock.now());
     m_selection.setIsAnalyzing(false);
-    attachFolderDuplicates(url);
+    m_duplicates.attachFolderDuplicates(url);
 }
 
 // ---- the selection follows the rows ---------------------------------------------------------------

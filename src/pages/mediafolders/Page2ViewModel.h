@@ -12,6 +12,7 @@
 #include "model/LibrarySortOrder.h"
 #include "model/SubfolderAnalysisProgress.h"
 #include "model/UsageColor.h"
+#include "pages/mediafolders/Page2Duplicates.h"
 #include "pages/mediafolders/Page2ExistenceChecks.h"
 #include "pages/mediafolders/Page2FolderOrder.h"
 #include "pages/mediafolders/Page2LibraryMatches.h"
@@ -127,6 +128,7 @@ public:
     Page2Selection &selection() { return m_selection; }
     const Page2Selection &selection() const { return m_selection; }
     Page2ExistenceChecks &existence() { return m_existence; }
+    Page2Duplicates &duplicates() { return m_duplicates; }
 
     // ---- published ----
     bool isUsageDataReady() const { return m_isUsageDataReady; }
@@ -282,9 +284,6 @@ signals:
     // A background stored-analysis lookup or an existence check has answered
     // (published or dropped).
     void storedFolderLookupFinished(const QString &folderURL);
-    // A folder's duplicate lookup has answered (whether or not it still
-    // applied).
-    void folderDuplicatesLookedUp(const QString &folderURL);
     void refreshCascadeFinished(quint64 generation);
     void fileAnalysisFinished(const QString &fileURL);
 
@@ -327,9 +326,6 @@ private:
     QCoro::Task<> runCoalescedStateSync(CancellationToken token);
     QCoro::Task<> runCoalescedUsageSync(CancellationToken token);
     void onAnalysisCompleted(const QString &url, const FolderAnalysisResult &result);
-    // Adds the duplicates of the folder's files to the shown result, once
-    // they are looked up, while the folder is still the one selected.
-    void attachFolderDuplicates(const QString &folderURL);
     void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
 
     Services m_services;
@@ -340,6 +336,7 @@ private:
     Page2LibraryMatches m_matches;
     Page2Selection m_selection;
     Page2ExistenceChecks m_existence;
+    Page2Duplicates m_duplicates;
 
     // 0-32: seen by the views
     bool m_isUsageDataReady = false;
@@ -361,7 +358,6 @@ private:
     std::optional<CancellationToken> m_pendingFolderLookup;
     std::optional<CancellationToken> m_fileAnalyzeTask;
     std::optional<CancellationToken> m_backgroundFolderAnalysisTask;
-    quint64 m_duplicatesRevision = 0; // a lookup lands only while it is the last one asked
     std::optional<CancellationToken> m_refreshFolderTask;
     std::optional<CancellationToken> m_reanalyzeTask;
     std::optional<CancellationToken> m_validateTask;
