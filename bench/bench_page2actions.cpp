@@ -145,7 +145,7 @@ int main(int argc, char **argv)
         model.selection().setSelectedFolderURL(root); // away and back again
         QElapsedTimer timer;
         timer.start();
-        model.selectFolder(small);
+        model.analysis().selectFolder(small);
         select.push_back(timer.nsecsElapsed() / 1e6);
         matched = model.libraryMatches().matchedFileMap().size();
         QCoreApplication::processEvents();

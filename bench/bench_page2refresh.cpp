@@ -93,14 +93,14 @@ std::optional<MediaFolder> folderAt(const QString &path)
 // One click on the small folder, from the large one; ms until it shows.
 double click(Page2ViewModel &model, const QString &away, const QString &small)
 {
-    model.selectFolder(away);
+    model.analysis().selectFolder(away);
     QCoreApplication::processEvents();
     bool checked = false;
     const auto connection = QObject::connect(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished, &model,
                                              [&](const QString &url) { checked = checked || url == small; });
     QElapsedTimer timer;
     timer.start();
-    QMetaObject::invokeMethod(&model, [&] { model.selectFolder(small); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&model, [&] { model.analysis().selectFolder(small); }, Qt::QueuedConnection);
     double checkedAt = -1, shownAt = -1;
     const bool shown = spinUntil([&] {
         if (checked && checkedAt < 0)

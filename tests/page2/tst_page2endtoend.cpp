@@ -335,7 +335,7 @@ private slots:
         e.publishReportedUsage();
 
         // The folder: its stored analysis and its library's matches.
-        model.selectFolder(shoot + "/A");
+        model.analysis().selectFolder(shoot + "/A");
         QVERIFY(e.drive([&] { return !model.selection().isAnalyzing(); }));
         QCOMPARE(model.selection().analysisResult().totalFiles, 4);
         QCOMPARE(model.selection().analysisResult().usedFiles, 1);
@@ -377,7 +377,7 @@ private slots:
         // The unused files of A, deleted to the Trash: the used and the
         // reusable one stay, and so does every file of the sibling "B 2".
         e.usageCheck.used = {shoot + "/A/used.mov"};
-        model.selectFolder(shoot + "/A");
+        model.analysis().selectFolder(shoot + "/A");
         QVERIFY(e.drive([&] { return !model.selection().isAnalyzing(); }));
         QVERIFY(model.canDeleteUnusedFiles());
         model.requestUnusedDeletion();

@@ -73,7 +73,7 @@ private slots:
         rig.freshResult = fileResult;
         Page2ViewModel &model = rig.make();
         model.selection().setSelectedFolderURL(r);
-        QSignalSpy finished(&model, &Page2ViewModel::fileAnalysisFinished);
+        QSignalSpy finished(&model.analysis(), &Page2SelectionAnalysis::fileAnalysisFinished);
         model.selectFile(fileAt(clip));
         QVERIFY(!model.selection().selectedFolderURL().has_value());
         QCOMPARE(model.selection().isAnalyzingFile(), analysingAtOnce);
@@ -95,7 +95,7 @@ private slots:
         rig.freshResult.totalFiles = 1;
         rig.freshResult.libraryMatches = {matchOf("L1", {r + "/a.mov"})};
         Page2ViewModel &model = rig.make();
-        QSignalSpy finished(&model, &Page2ViewModel::fileAnalysisFinished);
+        QSignalSpy finished(&model.analysis(), &Page2SelectionAnalysis::fileAnalysisFinished);
         model.selectFile(fileAt(r + "/a.mov"));
         FolderAnalysisResult other;
         other.totalFiles = 1;

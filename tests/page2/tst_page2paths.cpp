@@ -27,7 +27,7 @@ private slots:
         rig.analyses.saveAnalysis(r, rig.clock.now(), before);
         Page2ViewModel &model = rig.make();
         model.analyzeFolderHook = {}; // the model's own analysis
-        model.selectFolder(r);
+        model.analysis().selectFolder(r);
         QCOMPARE(model.selection().analysisResult().totalFiles, 3);
         FolderAnalysisResult after;
         after.totalFiles = 2;

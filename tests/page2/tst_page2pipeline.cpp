@@ -244,7 +244,7 @@ private slots:
         Page2Rig rig;
         rig.usage.initializing = true;
         Page2ViewModel &model = rig.make();
-        const Started wait = start(model.waitForUsageInitialization());
+        const Started wait = start(model.analysis().waitForUsageInitialization());
         rig.clock.advance(300ms);
         QVERIFY(!*wait.done);
         rig.usage.initializing = false;

@@ -82,9 +82,9 @@ private slots:
             storeOnDisk(rig, r, stored);
         Page2ViewModel &model = rig.make();
         QSignalSpy analysing(&model.selection(), &Page2Selection::isAnalyzingChanged);
-        QSignalSpy answered(&model, &Page2ViewModel::storedFolderLookupFinished);
+        QSignalSpy answered(&model.analysis(), &Page2SelectionAnalysis::storedFolderLookupFinished);
 
-        model.selectFolder(r);
+        model.analysis().selectFolder(r);
         QCOMPARE(model.selection().selectedFolderURL(), std::optional<QString>(r));
         if (where == "memory") {
             // Published at once, without touching the analysing state.
@@ -127,7 +127,7 @@ private slots:
             rig.folders.list = {folder};
         rig.analyses.saveAnalysis(r, rig.clock.now(), resultWith(120, 130));
         Page2ViewModel &model = rig.make();
-        model.selectFolder(r);
+        model.analysis().selectFolder(r);
         QCOMPARE(model.selection().analysisResult().totalFiles, total);
         QCOMPARE(model.selection().analysisResult().usedFiles, used);
     }
@@ -149,8 +149,8 @@ private slots:
         root.isFullyLoaded = false;
         rig.folders.list = {root};
         Page2ViewModel &model = rig.make();
-        QSignalSpy answered(&model, &Page2ViewModel::storedFolderLookupFinished);
-        model.selectFolder(rig.env.root() + "/" + selected);
+        QSignalSpy answered(&model.analysis(), &Page2SelectionAnalysis::storedFolderLookupFinished);
+        model.analysis().selectFolder(rig.env.root() + "/" + selected);
         QVERIFY(reached(answered, 1));
         QCOMPARE(model.selection().isAnalyzing(), analysing);
     }
@@ -165,11 +165,11 @@ private slots:
         rig.folders.list = {folderAt(x), folderAt(y)};
         storeOnDisk(rig, x, resultWith(5, 5, x + "/a.mov"));
         Page2ViewModel &model = rig.make();
-        QSignalSpy answered(&model, &Page2ViewModel::storedFolderLookupFinished);
-        model.selectFolder(x); // a miss in memory: its lookup reads the file
+        QSignalSpy answered(&model.analysis(), &Page2SelectionAnalysis::storedFolderLookupFinished);
+        model.analysis().selectFolder(x); // a miss in memory: its lookup reads the file
         QVERIFY(model.selection().isAnalyzing());
         rig.analyses.saveAnalysis(y, rig.clock.now(), resultWith(3, 1));
-        model.selectFolder(y); // a memory hit ends the analysing state itself
+        model.analysis().selectFolder(y); // a memory hit ends the analysing state itself
         QVERIFY(!model.selection().isAnalyzing());
         QCOMPARE(model.selection().analysisResult().totalFiles, 3);
         QVERIFY(reached(answered, 1));
@@ -189,7 +189,7 @@ private slots:
         Page2ViewModel &model = rig.make();
         model.selection().setMissingPaths({r});
         model.selection().setIsAnalyzing(true);
-        model.selectFolder(r);
+        model.analysis().selectFolder(r);
         QCOMPARE(model.selection().analysisResult().totalFiles, 0);
         QVERIFY(!model.selection().lastAnalyzedAt().has_value());
         QVERIFY(!model.selection().isAnalyzing());
@@ -214,7 +214,7 @@ private slots:
         Page2ViewModel &model = rig.make();
         QSignalSpy checked(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished);
         const QString url = rig.env.root() + "/" + selected;
-        model.selectFolder(url);
+        model.analysis().selectFolder(url);
         QVERIFY(reached(checked, 1));
         QCOMPARE(model.selection().missingPaths().contains(url), marked);
     }
@@ -228,7 +228,7 @@ private slots:
         Page2ViewModel &model = rig.make();
         QSignalSpy checked(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished);
         model.selection().setMissingPaths({r});
-        model.selectFolder(r);
+        model.analysis().selectFolder(r);
         QVERIFY(reached(checked, 1));
         QVERIFY(model.selection().missingPaths().isEmpty());
     }
@@ -252,11 +252,11 @@ private slots:
         const QString b = rig.env.root() + "/b";
         rig.folders.list = {folderAt(a), folderAt(b)};
         Page2ViewModel &model = rig.make();
-        model.applyAnalysisUpdate(a, resultWith(2, 1));
+        model.analysis().applyAnalysisUpdate(a, resultWith(2, 1));
         QCOMPARE(model.selection().selectedFolderURL(), std::optional<QString>(a));
         QCOMPARE(model.selection().analysisResult().totalFiles, 2);
         QSignalSpy changed(&model.selection(), &Page2Selection::analysisResultChanged);
-        model.applyAnalysisUpdate(b, resultWith(9, 9));
+        model.analysis().applyAnalysisUpdate(b, resultWith(9, 9));
         QCOMPARE(changed.size(), 0);
         QCOMPARE(model.selection().analysisResult().totalFiles, 2);
         QCOMPARE(rig.usage.usedPathUpdates.size(), 2); // the other row's paths still merge
@@ -270,7 +270,7 @@ private slots:
         rig.analyses.saveAnalysis(r, rig.clock.now(), resultWith(2, 1));
         rig.usage.initializing = true;
         Page2ViewModel &model = rig.make();
-        model.selectFolder(r);
+        model.analysis().selectFolder(r);
         QCOMPARE(rig.usage.usedPathUpdates.size(), 1);
         rig.clock.advance(100ms);
         QCOMPARE(rig.usage.usedPathUpdates.size(), 1);

@@ -325,7 +325,7 @@ private slots:
         const ApplicationPageModels models = applicationPageModels();
         Page2ViewModel &page2 = *models.page2;
         QSignalSpy announced(&Page2EventBus::shared(), &Page2EventBus::fileAnalysisCompleted);
-        QSignalSpy finished(&page2, &Page2ViewModel::fileAnalysisFinished);
+        QSignalSpy finished(&page2.analysis(), &Page2SelectionAnalysis::fileAnalysisFinished);
         MediaFile file;
         file.id = QUuid::createUuid();
         file.url = clip;

@@ -150,7 +150,7 @@ class TestTextSizes : public QObject
             return nullptr;
         Page2ViewModel &model = *m_models.page2;
         if (view == u"analysis panel") {
-            model.selectFolder(m_footage);
+            model.analysis().selectFolder(m_footage);
             FolderAnalysisResultView *panel = page->analysisPanel();
             const bool shown = waitFor([&] {
                 return panel->isVisible() && panel->summaryCard() && panel->summaryCard()->isVisible()

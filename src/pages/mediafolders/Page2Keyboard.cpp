@@ -223,7 +223,7 @@ void Page2ViewModel::onFolderRowSettled(const QString &url)
     }
     m_selection.setSelectedMediaFile(std::nullopt);
     m_selection.setCachedFCPMediaFile(std::nullopt);
-    selectFolder(url);
+    m_analysis.selectFolder(url);
 }
 
 } // namespace rc

@@ -186,12 +186,4 @@ QCoro::Task<> Page2ViewModel::addFolders(QStringList urls)
     }
 }
 
-QCoro::Task<> Page2ViewModel::waitForUsageInitialization()
-{
-    QPointer<Page2ViewModel> self(this);
-    Clock &clock = m_services.clock;
-    while (self && usage().isInitializing())
-        (void)co_await clock.sleep(std::chrono::milliseconds(100));
-}
-
 } // namespace rc

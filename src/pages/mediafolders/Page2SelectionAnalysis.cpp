@@ -1,14 +1,20 @@
 // The selected folder and its stored analysis: memory first, then one
 // background lookup per selection whose answer only lands while the
 // selection is still the one it was started for.
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
+
+#include "crossindex/CrossAnalysisService.h"
+#include "core/PathComponents.h"
+#include "pages/mediafolders/Page2Duplicates.h"
+#include "pages/mediafolders/Page2ExistenceChecks.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Selection.h"
 
 #include "core/PathContainment.h"
 #include "core/VolumePaths.h"
 #include "platform/EntryIdentity.h"
 #include "platform/WhenFinished.h"
-#include "repositories/DefaultFileUsageRepository.h"
-#include "repositories/DefaultMediaFolderRepository.h"
 #include "repositories/FileUsageService.h"
 #include "repositories/MediaFoldersService.h"
 #include "storage/FolderAnalysisStorageManager.h"
@@ -38,7 +44,28 @@ QString flag(bool value)
 
 } // namespace
 
-void Page2ViewModel::selectFolder(const QString &folderURL)
+Page2SelectionAnalysis::Page2SelectionAnalysis(Services services, Page2RegisteredFolders &registered,
+                                               Page2Selection &selection, Page2LibraryMatches &matches,
+                                               Page2ExistenceChecks &existence, Page2Duplicates &duplicates,
+                                               QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_registered(registered)
+    , m_selection(selection)
+    , m_matches(matches)
+    , m_existence(existence)
+    , m_duplicates(duplicates)
+{
+}
+
+Page2SelectionAnalysis::~Page2SelectionAnalysis()
+{
+    for (std::optional<CancellationToken> *task : {&m_folderAnalyzeTask, &m_fileAnalyzeTask})
+        if (*task)
+            (*task)->cancel();
+}
+
+void Page2SelectionAnalysis::selectFolder(const QString &folderURL)
 {
     m_selection.clearCollapsedHiddenFileSelection();
     m_matches.leaveSection();
@@ -46,7 +73,7 @@ void Page2ViewModel::selectFolder(const QString &folderURL)
     m_existence.checkExistence(folderURL, Page2ExistenceChecks::SelectionKind::folder);
 }
 
-void Page2ViewModel::analyzeFolder(const QString &folderURL)
+void Page2SelectionAnalysis::analyzeFolder(const QString &folderURL)
 {
     if (m_folderAnalyzeTask)
         m_folderAnalyzeTask->cancel();
@@ -76,8 +103,9 @@ void Page2ViewModel::analyzeFolder(const QString &folderURL)
     const QString span = spanNameFor(folderURL);
     bool stableKeyCached = false;
     PathCacheQueue::shared().sync([&] { stableKeyCached = knownVolumeKey(folderURL).has_value(); });
+    const bool structureRestored = m_services.registry.isFolderStructureRestored();
     m_services.profiler.begin(span, {{QStringLiteral("path"), folderURL},
-                                     {QStringLiteral("structureRestored"), flag(registry().isFolderStructureRestored())},
+                                     {QStringLiteral("structureRestored"), flag(structureRestored)},
                                      {QStringLiteral("storagePreloaded"), flag(m_services.analyses.isLoaded())},
                                      {QStringLiteral("stableKeyCached"), flag(stableKeyCached)}});
 
@@ -98,16 +126,16 @@ void Page2ViewModel::analyzeFolder(const QString &folderURL)
                                    {QStringLiteral("usedFiles"), QString::number(record->analysisResult.usedFiles)}});
     if (lookupWasPending)
         m_selection.setIsAnalyzing(false);
-    if (usage().isInitializing()) {
+    if (m_services.usage.isInitializing()) {
         CancellationToken token;
         m_folderAnalyzeTask = token;
         updateUsedPathsAfterUsageInitialization(record->analysisResult);
     }
 }
 
-QCoro::Task<> Page2ViewModel::runStoredFolderLookup(QString folderURL, QString spanName, CancellationToken token)
+QCoro::Task<> Page2SelectionAnalysis::runStoredFolderLookup(QString folderURL, QString spanName, CancellationToken token)
 {
-    QPointer<Page2ViewModel> self(this);
+    QPointer<Page2SelectionAnalysis> self(this);
     std::optional<std::pair<FolderAnalysisResult, QDateTime>> found = co_await loadStoredFolderAnalysis(folderURL);
     if (!self)
         co_return;
@@ -129,10 +157,10 @@ QCoro::Task<> Page2ViewModel::runStoredFolderLookup(QString folderURL, QString s
                                 {QStringLiteral("usedFiles"), QString::number(stored.usedFiles)}});
         profiler.flush();
         emit storedFolderLookupFinished(folderURL);
-        if (usage().isInitializing()) {
+        if (m_services.usage.isInitializing()) {
             co_await waitForUsageInitialization();
             if (self)
-                usage().updateUsedPaths(stored);
+                m_services.usage.updateUsedPaths(stored);
         }
         co_return;
     }
@@ -149,7 +177,7 @@ QCoro::Task<> Page2ViewModel::runStoredFolderLookup(QString folderURL, QString s
 }
 
 QCoro::Task<std::optional<std::pair<FolderAnalysisResult, QDateTime>>>
-Page2ViewModel::loadStoredFolderAnalysis(QString folderURL)
+Page2SelectionAnalysis::loadStoredFolderAnalysis(QString folderURL)
 {
     std::optional<StoredFolderAnalysis> record = co_await m_services.analyses.getStoredAsync(folderURL);
     if (!record)
@@ -157,7 +185,7 @@ Page2ViewModel::loadStoredFolderAnalysis(QString folderURL)
     co_return std::make_pair(std::move(record->analysisResult), record->storedAt);
 }
 
-void Page2ViewModel::applyStoredFolderAnalysis(const FolderAnalysisResult &result, const QString &folderURL,
+void Page2SelectionAnalysis::applyStoredFolderAnalysis(const FolderAnalysisResult &result, const QString &folderURL,
                                                std::optional<QDateTime> analysedAt)
 {
     FolderAnalysisResult corrected = result;
@@ -170,14 +198,14 @@ void Page2ViewModel::applyStoredFolderAnalysis(const FolderAnalysisResult &resul
     m_selection.setAnalysisResult(corrected);
     m_selection.rebuildLibraryMatchMaps();
     m_selection.setLastAnalyzedAt(std::move(analysedAt));
-    usage().updateUsedPaths(corrected);
+    m_services.usage.updateUsedPaths(corrected);
     m_duplicates.attachFolderDuplicates(folderURL);
 }
 
-void Page2ViewModel::applyAnalysisUpdate(const QString &folderURL, const FolderAnalysisResult &result)
+void Page2SelectionAnalysis::applyAnalysisUpdate(const QString &folderURL, const FolderAnalysisResult &result)
 {
     if (m_selection.selectedFolderURL() && *m_selection.selectedFolderURL() != folderURL) {
-        usage().updateUsedPaths(result);
+        m_services.usage.updateUsedPaths(result);
         return;
     }
     if (!m_selection.selectedFolderURL())
@@ -185,12 +213,145 @@ void Page2ViewModel::applyAnalysisUpdate(const QString &folderURL, const FolderA
     applyStoredFolderAnalysis(result, folderURL, std::nullopt);
 }
 
-QCoro::Task<> Page2ViewModel::updateUsedPathsAfterUsageInitialization(FolderAnalysisResult result)
+QCoro::Task<> Page2SelectionAnalysis::updateUsedPathsAfterUsageInitialization(FolderAnalysisResult result)
 {
-    QPointer<Page2ViewModel> self(this);
+    QPointer<Page2SelectionAnalysis> self(this);
     co_await waitForUsageInitialization();
     if (self)
-        usage().updateUsedPaths(result);
+        m_services.usage.updateUsedPaths(result);
+}
+
+void Page2SelectionAnalysis::applyCompletedAnalysis(const QString &url, const FolderAnalysisResult &result)
+{
+    if (m_selection.selectedFolderURL() != url)
+        return;
+    m_selection.setAnalysisResult(result);
+    m_selection.rebuildLibraryMatchMaps();
+    m_selection.setLastAnalyzedAt(m_services.clock.now());
+    m_selection.setIsAnalyzing(false);
+    m_duplicates.attachFolderDuplicates(url);
+}
+
+void Page2SelectionAnalysis::analyzeFile(const QString &fileURL)
+{
+    if (m_folderAnalyzeTask)
+        m_folderAnalyzeTask->cancel();
+    if (m_fileAnalyzeTask)
+        m_fileAnalyzeTask->cancel();
+    // The folder lookup cancelled above no longer ends the analysing state.
+    if (m_pendingFolderLookup) {
+        m_pendingFolderLookup.reset();
+        m_selection.setIsAnalyzing(false);
+    }
+    m_selection.setSelectedFolderURL(std::nullopt);
+
+    const QString folderURL = parentFolderPath(fileURL);
+    auto show = [&](const FolderAnalysisResult &fileResult, const std::optional<FolderAnalysisResult> &folder) {
+        m_selection.applyFileAnalysis(fileResult, fileURL, fileURL, folder);
+        m_services.usage.updateUsedPaths(fileResult);
+        if (m_services.usage.isInitializing()) {
+            CancellationToken token;
+            m_fileAnalyzeTask = token;
+            updateUsedPathsAfterUsageInitialization(fileResult);
+        }
+    };
+    if (const std::optional<StoredFolderAnalysis> folder = m_services.analyses.getFromMemory(folderURL, true)) {
+        show(filterLibraryMatches(fileURL, folder->analysisResult.libraryMatches), folder->analysisResult);
+        return;
+    }
+    if (const std::optional<StoredFolderAnalysis> record = m_services.analyses.getFromMemory(fileURL, true)) {
+        show(record->analysisResult, std::nullopt);
+        return;
+    }
+    m_selection.setIsAnalyzingFile(true);
+    CancellationToken token;
+    m_fileAnalyzeTask = token;
+    runFileAnalysis(folderURL, fileURL, fileURL, token);
+}
+
+QCoro::Task<> Page2SelectionAnalysis::runFileAnalysis(QString folderURL, QString filePath, QString fileURL,
+                                              CancellationToken token)
+{
+    QPointer<Page2SelectionAnalysis> self(this);
+    auto end = [&] {
+        m_selection.setIsAnalyzingFile(false);
+        emit fileAnalysisFinished(fileURL);
+    };
+    if (token.isCancelled()) {
+        end();
+        co_return;
+    }
+    // A stored record that answers after the user moved on belongs to the
+    // previous file: it only ends the analysing state.
+    auto stillCurrent = [&] { return !token.isCancelled() && m_selection.selectedFileURL() == fileURL; };
+
+    std::optional<StoredFolderAnalysis> folder = co_await m_services.analyses.getStoredAsync(folderURL);
+    if (!self)
+        co_return;
+    std::optional<FolderAnalysisResult> stored;
+    std::optional<FolderAnalysisResult> folderResult;
+    if (folder) {
+        stored = filterLibraryMatches(filePath, folder->analysisResult.libraryMatches);
+        folderResult = folder->analysisResult;
+    } else {
+        std::optional<StoredFolderAnalysis> record = co_await m_services.analyses.getStoredAsync(fileURL);
+        if (!self)
+            co_return;
+        if (record)
+            stored = record->analysisResult;
+    }
+    if (stored) {
+        if (stillCurrent()) {
+            m_selection.applyFileAnalysis(*stored, filePath, fileURL, folderResult);
+            m_services.usage.updateUsedPaths(*stored);
+        }
+        end();
+        if (m_services.usage.isInitializing()) {
+            co_await waitForUsageInitialization();
+            if (self)
+                m_services.usage.updateUsedPaths(*stored);
+        }
+        co_return;
+    }
+
+    FolderAnalysisResult fresh;
+    if (m_services.analyzeFileUsage)
+        fresh = co_await m_services.analyzeFileUsage(fileURL);
+    if (!self)
+        co_return;
+    if (stillCurrent()) {
+        m_selection.applyFileAnalysis(fresh, filePath, fileURL, std::nullopt);
+        m_services.usage.updateUsedPaths(fresh);
+    }
+    end();
+}
+
+QCoro::Task<> Page2SelectionAnalysis::waitForUsageInitialization()
+{
+    QPointer<Page2SelectionAnalysis> self(this);
+    Clock &clock = m_services.clock;
+    while (self && m_services.usage.isInitializing())
+        (void)co_await clock.sleep(std::chrono::milliseconds(100));
+}
+
+void Page2SelectionAnalysis::dropRunningAnalyses()
+{
+    for (std::optional<CancellationToken> *task : {&m_folderAnalyzeTask, &m_fileAnalyzeTask}) {
+        if (*task)
+            (*task)->cancel();
+        task->reset();
+    }
+}
+
+void Page2SelectionAnalysis::cancelAll()
+{
+    if (m_folderAnalyzeTask)
+        m_folderAnalyzeTask->cancel();
+    if (m_fileAnalyzeTask)
+        m_fileAnalyzeTask->cancel();
+    if (m_backgroundFolderAnalysisTask)
+        m_backgroundFolderAnalysisTask->cancel();
+    m_backgroundFolderAnalysisTask.reset();
 }
 
 } // namespace rc

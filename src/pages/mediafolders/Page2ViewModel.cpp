@@ -28,6 +28,9 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     , m_selection({services.usageRepository.manager(), services.libraryUsages}, m_registered, m_rows, m_matches)
     , m_existence(m_selection, m_registered)
     , m_duplicates(services.duplicateLocations, m_selection, m_registered)
+    , m_analysis({services.analyses, services.profiler, services.folderRepository.manager(),
+                  services.usageRepository.manager(), services.clock, services.analyzeFileUsage},
+                 m_registered, m_selection, m_matches, m_existence, m_duplicates)
     , m_invalidations(
           kInvalidationWindow,
           [this](QList<QString> urls) {
@@ -48,13 +51,7 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     , m_invalidationThrottle(kInvalidationThrottle, [this] { runSelectedFolderReanalysis(); }, services.clock)
 {
     connect(&m_rows, &Page2Rows::rowsRebuilt, &m_selection, &Page2Selection::followRows);
-    connect(&m_selection, &Page2Selection::selectionHiding, this, [this] {
-        for (std::optional<CancellationToken> *task : {&m_folderAnalyzeTask, &m_fileAnalyzeTask}) {
-            if (*task)
-                (*task)->cancel();
-            task->reset();
-        }
-    });
+    connect(&m_selection, &Page2Selection::selectionHiding, &m_analysis, &Page2SelectionAnalysis::dropRunningAnalyses);
     connect(&m_selection, &Page2Selection::analyzingEnded, this, &Page2ViewModel::flushPendingInvalidations);
     const quint64 revision = registry().stateRevision();
     syncStateFromRegistry();
@@ -72,8 +69,7 @@ Page2ViewModel::~Page2ViewModel()
 {
     for (std::optional<CancellationToken> *task :
          {&m_coalescedStateSyncTask, &m_coalescedUsageSyncTask, &m_pendingLocalObjectWillChange,
-          &m_restoreProgressFlushTask, &m_addFoldersPipelineTask, &m_restoreOrPreloadTask, &m_folderAnalyzeTask,
-          &m_fileAnalyzeTask, &m_refreshFolderTask})
+          &m_restoreProgressFlushTask, &m_addFoldersPipelineTask, &m_restoreOrPreloadTask, &m_refreshFolderTask})
         if (*task)
             (*task)->cancel();
 }
@@ -181,7 +177,8 @@ void Page2ViewModel::subscribePage2Events()
                 refreshFolder(id);
         },
         queued);
-    connect(&bus, &Page2EventBus::analysisCompleted, this, &Page2ViewModel::onAnalysisCompleted, queued);
+    connect(&bus, &Page2EventBus::analysisCompleted, &m_analysis, &Page2SelectionAnalysis::applyCompletedAnalysis,
+            queued);
     connect(
         &bus, &Page2EventBus::fileAnalysisCompleted, this,
         [this](const QString &url, const FolderAnalysisResult &result) {
@@ -297,7 +294,7 @@ void Page2ViewModel::runSelectedFolderReanalysis()
     if (analyzeFolderHook)
         analyzeFolderHook(*m_selection.selectedFolderURL());
     else
-        analyzeFolder(*m_selection.selectedFolderURL());
+        m_analysis.analyzeFolder(*m_selection.selectedFolderURL());
 }
 
 void Page2ViewModel::warmStoredAnalyses(QStringList urls)
@@ -331,17 +328,6 @@ void Page2ViewModel::flushPendingInvalidations()
 }
 
 // ---- handlers ------------------------------------------------------------------------------
-
-void Page2ViewModel::onAnalysisCompleted(const QString &url, const FolderAnalysisResult &result)
-{
-    if (m_selection.selectedFolderURL() != url)
-        return;
-    m_selection.setAnalysisResult(result);
-    m_selection.rebuildLibraryMatchMaps();
-    m_selection.setLastAnalyzedAt(m_services.clock.now());
-    m_selection.setIsAnalyzing(false);
-    m_duplicates.attachFolderDuplicates(url);
-}
 
 // ---- the selection follows the rows ---------------------------------------------------------------
 
@@ -540,15 +526,10 @@ void Page2ViewModel::toggleRootFolderExpanded(const QUuid &folderId)
 
 void Page2ViewModel::cancelAllTasks()
 {
-    if (m_folderAnalyzeTask)
-        m_folderAnalyzeTask->cancel();
-    if (m_fileAnalyzeTask)
-        m_fileAnalyzeTask->cancel();
-    for (std::optional<CancellationToken> *task : {&m_backgroundFolderAnalysisTask, &m_refreshFolderTask}) {
-        if (*task)
-            (*task)->cancel();
-        task->reset();
-    }
+    m_analysis.cancelAll();
+    if (m_refreshFolderTask)
+        m_refreshFolderTask->cancel();
+    m_refreshFolderTask.reset();
     setUpdatingFolderIds({});
     for (std::optional<CancellationToken> *task :
          {&m_reanalyzeTask, &m_validateTask, &m_addFoldersPipelineTask, &m_coalescedStateSyncTask,

@@ -19,6 +19,7 @@
 #include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2Rows.h"
 #include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
 #include "pages/mediafolders/Page2Types.h"
 #include "pages/mediafolders/Page2UsageMarks.h"
 #include "storage/MediaSourceReference.h"
@@ -129,6 +130,7 @@ public:
     const Page2Selection &selection() const { return m_selection; }
     Page2ExistenceChecks &existence() { return m_existence; }
     Page2Duplicates &duplicates() { return m_duplicates; }
+    Page2SelectionAnalysis &analysis() { return m_analysis; }
 
     // ---- published ----
     bool isUsageDataReady() const { return m_isUsageDataReady; }
@@ -179,13 +181,6 @@ public:
     std::function<void(std::optional<QString> fileURL, std::optional<QString> folderURL)> checkSelectionExistsHook;
 
     // ---- selected folder and its stored analysis ---------------------
-    void selectFolder(const QString &folderURL);
-    void analyzeFolder(const QString &folderURL);
-    void applyStoredFolderAnalysis(const FolderAnalysisResult &result, const QString &folderURL,
-                                   std::optional<QDateTime> analysedAt);
-    void applyAnalysisUpdate(const QString &folderURL, const FolderAnalysisResult &result);
-    QCoro::Task<> updateUsedPathsAfterUsageInitialization(FolderAnalysisResult result);
-    QCoro::Task<std::optional<std::pair<FolderAnalysisResult, QDateTime>>> loadStoredFolderAnalysis(QString folderURL);
 
     // ---- targets, expansion and the folder list's arrows -------------
     std::optional<SelectedFolderTarget> selectedFolderTarget() const;
@@ -202,7 +197,6 @@ public:
 
     // ---- files -----------------------------
     void selectFile(const MediaFile &file);
-    void analyzeFile(const QString &fileURL);
     void selectMatchedFile(const MatchedFile &file);
     void focusMatchedFile(const MatchedFile &file);
     void selectPreviewItem(const FCPMediaFile &item);
@@ -247,7 +241,6 @@ public:
     QCoro::Task<> startFolderAnalysisPipeline(QUuid folderID);
     QCoro::Task<> addFolders(QStringList urls);
     static QStringList normalizeSelectedFolderURLs(const QStringList &urls);
-    QCoro::Task<> waitForUsageInitialization();
 
     // ---- state sync -------------
     void syncStateFromRegistry();
@@ -281,11 +274,7 @@ signals:
     // Markers of finished work, for tests and views.
     void restoreOrPreloadFinished();
     void invalidationWarmUpFinished();
-    // A background stored-analysis lookup or an existence check has answered
-    // (published or dropped).
-    void storedFolderLookupFinished(const QString &folderURL);
     void refreshCascadeFinished(quint64 generation);
-    void fileAnalysisFinished(const QString &fileURL);
 
 private:
     template<typename T, typename Signal>
@@ -305,11 +294,9 @@ private:
     void onUsageChanged();
     void runSelectedFolderReanalysis();
     void warmStoredAnalyses(QStringList urls);
-    QCoro::Task<> runStoredFolderLookup(QString folderURL, QString spanName, CancellationToken token);
     void onFolderRowImmediateSelect(const QString &url);
     void onFolderRowSettled(const QString &url);
     void enterLibraryMatches();
-    QCoro::Task<> runFileAnalysis(QString folderURL, QString filePath, QString fileURL, CancellationToken token);
     bool isLocalVolume(const QString &path) const;
     static QList<MediaFile> sortedByName(const QList<const MediaFile *> &files);
     void runImmediateStateSync();
@@ -325,7 +312,6 @@ private:
     QCoro::Task<bool> waitForFolder(QUuid folderID, bool isLocal, bool loading);
     QCoro::Task<> runCoalescedStateSync(CancellationToken token);
     QCoro::Task<> runCoalescedUsageSync(CancellationToken token);
-    void onAnalysisCompleted(const QString &url, const FolderAnalysisResult &result);
     void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
 
     Services m_services;
@@ -337,6 +323,7 @@ private:
     Page2Selection m_selection;
     Page2ExistenceChecks m_existence;
     Page2Duplicates m_duplicates;
+    Page2SelectionAnalysis m_analysis;
 
     // 0-32: seen by the views
     bool m_isUsageDataReady = false;
@@ -353,11 +340,6 @@ private:
     Collector<QString> m_invalidations;
     Debouncer m_registryDebounce;
     Debouncer m_usageDebounce;
-    std::optional<CancellationToken> m_folderAnalyzeTask;
-    // The stored-analysis lookup that holds isAnalyzing, while it runs.
-    std::optional<CancellationToken> m_pendingFolderLookup;
-    std::optional<CancellationToken> m_fileAnalyzeTask;
-    std::optional<CancellationToken> m_backgroundFolderAnalysisTask;
     std::optional<CancellationToken> m_refreshFolderTask;
     std::optional<CancellationToken> m_reanalyzeTask;
     std::optional<CancellationToken> m_validateTask;

@@ -66,14 +66,14 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     MediaFolderListView::Actions listActions;
     listActions.selectFolder = [this](const QString &url) {
         m_model->rows().folderListNavigator().select(url);
-        m_model->selectFolder(url);
+        m_model->analysis().selectFolder(url);
     };
     listActions.selectFile = [this](const MediaFile &file) {
         m_model->rows().folderListNavigator().select(file.url);
         m_model->selectFile(file);
     };
     listActions.cachedDataLoaded = [this](const QString &url, const FolderAnalysisResult &result) {
-        m_model->applyAnalysisUpdate(url, result);
+        m_model->analysis().applyAnalysisUpdate(url, result);
     };
     m_leftPane = new QWidget(this);
     auto *leftColumn = new QVBoxLayout(m_leftPane);
