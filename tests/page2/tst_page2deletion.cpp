@@ -327,7 +327,7 @@ private slots:
             d.rig.folders.list.append(b);
         }
         model.selection().setSelectedFolderURL(d.r + "/b");
-        model.selectFile(fileAt(clip));
+        model.files().selectFile(fileAt(clip));
         if (offline == "selectedFolder")
             model.selection().setSelectedFolderURL(d.r + "/b");
         QCoro::waitFor(model.deleteSelectedFile());

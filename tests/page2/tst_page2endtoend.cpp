@@ -350,7 +350,7 @@ private slots:
             if (file.name == QStringLiteral("used.mov"))
                 used = file;
         QVERIFY(!used.url.isEmpty());
-        model.selectFile(used);
+        model.files().selectFile(used);
         QVERIFY(e.drive([&] { return !model.selection().isAnalyzingFile(); }));
         QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(used.url));
         QCOMPARE(model.selection().analysisResult().libraryMatches.size(), 1);

@@ -74,7 +74,7 @@ private slots:
         Page2ViewModel &model = rig.make();
         model.selection().setSelectedFolderURL(r);
         QSignalSpy finished(&model.analysis(), &Page2SelectionAnalysis::fileAnalysisFinished);
-        model.selectFile(fileAt(clip));
+        model.files().selectFile(fileAt(clip));
         QVERIFY(!model.selection().selectedFolderURL().has_value());
         QCOMPARE(model.selection().isAnalyzingFile(), analysingAtOnce);
         if (analysingAtOnce)
@@ -96,11 +96,11 @@ private slots:
         rig.freshResult.libraryMatches = {matchOf("L1", {r + "/a.mov"})};
         Page2ViewModel &model = rig.make();
         QSignalSpy finished(&model.analysis(), &Page2SelectionAnalysis::fileAnalysisFinished);
-        model.selectFile(fileAt(r + "/a.mov"));
+        model.files().selectFile(fileAt(r + "/a.mov"));
         FolderAnalysisResult other;
         other.totalFiles = 1;
         rig.analyses.saveAnalysis(r + "/b.mov", rig.clock.now(), other);
-        model.selectFile(fileAt(r + "/b.mov")); // answered from memory at once
+        model.files().selectFile(fileAt(r + "/b.mov")); // answered from memory at once
         QVERIFY(reached(finished, 1));
         QVERIFY(!model.selection().isAnalyzingFile());
         QVERIFY(model.selection().analysisResult().libraryMatches.isEmpty());
@@ -116,7 +116,7 @@ private slots:
         rig.folders.list = {folderAt(r, {fileAt(r + "/link.mov")})};
         Page2ViewModel &model = rig.make();
         QSignalSpy checked(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished);
-        model.selectFile(fileAt(r + "/link.mov"));
+        model.files().selectFile(fileAt(r + "/link.mov"));
         QVERIFY(!model.selection().cachedFCPMediaFile()->isSymlink);
         QVERIFY(reached(checked, 1));
         QVERIFY(model.selection().cachedFCPMediaFile()->isSymlink);
@@ -139,9 +139,9 @@ private slots:
         rig.folders.list = {folderAt(r, {fileAt(r + "/gone.mov"), fileAt(kept)})};
         Page2ViewModel &model = rig.make();
         QSignalSpy checked(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished);
-        model.selectFile(fileAt(r + "/gone.mov"));
+        model.files().selectFile(fileAt(r + "/gone.mov"));
         if (moveOn)
-            model.selectFile(fileAt(kept));
+            model.files().selectFile(fileAt(kept));
         QVERIFY(reached(checked, moveOn ? 2 : 1));
         QCOMPARE(model.selection().missingPaths().contains(r + "/gone.mov"), !moveOn);
     }
@@ -156,7 +156,7 @@ private slots:
         Page2ViewModel &model = rig.make();
         model.selection().setSelectedFileURL(r + "/voice.wav");
         QStringList names;
-        for (const FCPMediaFile &item : model.previewSiblingFiles())
+        for (const FCPMediaFile &item : model.files().previewSiblingFiles())
             names.append(item.name);
         QCOMPARE(names, (QStringList{"clip 2.mov", "clip 10.mov", "voice.wav", "A.png", "photo.jpg"}));
     }
@@ -176,13 +176,13 @@ private slots:
         model.libraryMatches().setActiveSection(Page2Section::libraryMatches);
         FCPMediaFile item;
         item.url = r + "/b.mov";
-        model.selectPreviewItem(item);
+        model.files().selectPreviewItem(item);
         QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(r + "/b.mov"));
         QCOMPARE(model.libraryMatches().expandedLibraryId(), std::optional<QUuid>(shown.libraryMatches[1].id));
         QCOMPARE(model.libraryMatches().analysisNavigator().focusedId(),
                  std::optional<QUuid>(shown.libraryMatches[1].matchedFiles[0].id));
         QCOMPARE(model.selection().analysisResult().totalFiles, 2); // the folder's analysis stays
-        QCOMPARE(model.libraryMatchPreviewFiles().size(), 2);
+        QCOMPARE(model.files().libraryMatchPreviewFiles().size(), 2);
     }
 
     void aReusableFileIsOfferedItsConnectableLibraries_data()

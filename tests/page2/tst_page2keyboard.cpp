@@ -288,7 +288,7 @@ private slots:
         Tree tree;
         Page2ViewModel &model = tree.model();
         model.selection().setSelectedFileURL(tree.r + "/top.mov");
-        model.selection().setCachedFCPMediaFile(Page2ViewModel::provisionalPreview(fileAt(tree.r + "/top.mov")));
+        model.selection().setCachedFCPMediaFile(Page2Files::provisionalPreview(fileAt(tree.r + "/top.mov")));
         QVERIFY(model.selection().previewMediaFile().has_value());
         QVERIFY(model.handleSpaceKey());
         tree.rig.folders.list[0].isOffline = true;

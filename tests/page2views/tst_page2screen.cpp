@@ -774,7 +774,7 @@ void Page2ScreenTest::previewFollowsThePageAndHandsItsPlayerOn()
     QWidget window;
     new Page2ContentView(model, std::move(services), &window);
 
-    model.selectFile(a);
+    model.files().selectFile(a);
     QVERIFY(preview.shown);
     QCOMPARE(preview.shown->url, a.url);
     // Each flip of the page's flag is one toggle, whichever way it flips.

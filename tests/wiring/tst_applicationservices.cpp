@@ -331,7 +331,7 @@ private slots:
         file.url = clip;
         file.name = QStringLiteral("clip.mov");
         file.sizeBytes = 300;
-        page2.selectFile(file);
+        page2.files().selectFile(file);
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
         QCOMPARE(page2.selection().analysisResult().totalFiles, 1);
         QCOMPARE(page2.selection().analysisResult().usedFiles, 0);

@@ -175,7 +175,7 @@ class TestTextSizes : public QObject
                 if (candidate.resolvedURL.value_or(candidate.lastKnownPath.value_or(QString())) == m_footage)
                     for (const MediaFile &file : candidate.files)
                         if (file.url == m_broken)
-                            model.selectFile(file);
+                            model.files().selectFile(file);
         };
         selectBroken();
         VideoPlayerBox *box = nullptr;

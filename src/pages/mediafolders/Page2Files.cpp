@@ -1,30 +1,33 @@
-// The selected file: its preview at once, its library matches or the
-// libraries it could be linked to, the checks that find vanished files and
-// links, and the full-screen viewer's lists.
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/Page2Files.h"
 
 #include "appservices/MediaKindThenNameOrder.h"
 #include "core/PathComponents.h"
-#include "core/Log.h"
-#include "crossindex/CrossAnalysisService.h"
-#include "platform/EntryIdentity.h"
-#include "platform/SymbolicLink.h"
-#include "platform/WhenFinished.h"
-#include "repositories/DefaultFileUsageRepository.h"
-#include "repositories/FileUsageService.h"
-#include "storage/FolderAnalysisStorageManager.h"
+#include "pages/mediafolders/Page2ExistenceChecks.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
 
-#include <QDir>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace rc {
 
-namespace {
+Page2Files::Page2Files(PrioritizeFolder prioritizeFolder, Page2RegisteredFolders &registered, Page2Rows &rows,
+                       Page2LibraryMatches &matches, Page2Selection &selection, Page2ExistenceChecks &existence,
+                       Page2SelectionAnalysis &analysis, QObject *parent)
+    : QObject(parent)
+    , m_prioritizeFolder(std::move(prioritizeFolder))
+    , m_registered(registered)
+    , m_rows(rows)
+    , m_matches(matches)
+    , m_selection(selection)
+    , m_existence(existence)
+    , m_analysis(analysis)
+{
+}
 
-} // namespace
-
-FCPMediaFile Page2ViewModel::provisionalPreview(const MediaFile &file)
+FCPMediaFile Page2Files::provisionalPreview(const MediaFile &file)
 {
     FCPMediaFile preview;
     preview.id = QUuid::createUuid();
@@ -36,7 +39,7 @@ FCPMediaFile Page2ViewModel::provisionalPreview(const MediaFile &file)
     return preview;
 }
 
-FCPMediaFile Page2ViewModel::provisionalPreview(const MatchedFile &file)
+FCPMediaFile Page2Files::provisionalPreview(const MatchedFile &file)
 {
     FCPMediaFile preview;
     preview.id = QUuid::createUuid();
@@ -47,7 +50,7 @@ FCPMediaFile Page2ViewModel::provisionalPreview(const MatchedFile &file)
     return preview;
 }
 
-void Page2ViewModel::selectFile(const MediaFile &file)
+void Page2Files::selectFile(const MediaFile &file)
 {
     m_selection.clearCollapsedHiddenFileSelection();
     m_matches.leaveSection();
@@ -55,13 +58,13 @@ void Page2ViewModel::selectFile(const MediaFile &file)
     m_selection.setSelectedMediaFile(file);
     const FCPMediaFile provisional = provisionalPreview(file);
     m_selection.setCachedFCPMediaFile(provisional);
-    if (m_services.prioritizeFolder)
-        m_services.prioritizeFolder(file.url);
+    if (m_prioritizeFolder)
+        m_prioritizeFolder(file.url);
     m_analysis.analyzeFile(file.url);
     m_existence.checkFileExistence(file.url, provisional);
 }
 
-void Page2ViewModel::selectMatchedFile(const MatchedFile &file)
+void Page2Files::selectMatchedFile(const MatchedFile &file)
 {
     m_selection.clearCollapsedHiddenFileSelection();
     m_selection.setSelectedFileURL(file.filePath);
@@ -70,7 +73,7 @@ void Page2ViewModel::selectMatchedFile(const MatchedFile &file)
     m_existence.checkFileExistence(file.filePath, provisional);
 }
 
-void Page2ViewModel::focusMatchedFile(const MatchedFile &file)
+void Page2Files::focusMatchedFile(const MatchedFile &file)
 {
     if (!m_selection.selectedFolderURL())
         return;
@@ -81,7 +84,7 @@ void Page2ViewModel::focusMatchedFile(const MatchedFile &file)
     m_matches.setActiveSection(Page2Section::libraryMatches);
 }
 
-void Page2ViewModel::selectPreviewItem(const FCPMediaFile &item)
+void Page2Files::selectPreviewItem(const FCPMediaFile &item)
 {
     if (m_matches.activeSection() == Page2Section::folderList) {
         const std::optional<MediaFile> file = m_registered.mediaFile(item.url);
@@ -100,11 +103,12 @@ void Page2ViewModel::selectPreviewItem(const FCPMediaFile &item)
             }
 }
 
-QList<FCPMediaFile> Page2ViewModel::previewSiblingFiles() const
+QList<FCPMediaFile> Page2Files::previewSiblingFiles() const
 {
     if (!m_selection.selectedFileURL())
         return {};
-    QList<MediaFile> files = m_registered.filesInFolder(parentFolderPath(*m_selection.selectedFileURL())).value_or(QList<MediaFile>{});
+    QList<MediaFile> files =
+        m_registered.filesInFolder(parentFolderPath(*m_selection.selectedFileURL())).value_or(QList<MediaFile>{});
     std::stable_sort(files.begin(), files.end(), mediaKindThenNameOrder);
     QList<FCPMediaFile> previews;
     previews.reserve(files.size());
@@ -113,13 +117,14 @@ QList<FCPMediaFile> Page2ViewModel::previewSiblingFiles() const
     return previews;
 }
 
-QList<FCPMediaFile> Page2ViewModel::libraryMatchPreviewFiles() const
+QList<FCPMediaFile> Page2Files::libraryMatchPreviewFiles() const
 {
     if (!m_selection.selectedFileURL())
         return {};
+    const QString &selected = *m_selection.selectedFileURL();
     for (const LibraryMatch &match : m_selection.analysisResult().libraryMatches) {
         const bool holds = std::any_of(match.matchedFiles.cbegin(), match.matchedFiles.cend(),
-                                       [&](const MatchedFile &f) { return f.filePath == *m_selection.selectedFileURL(); });
+                                       [&](const MatchedFile &f) { return f.filePath == selected; });
         if (!holds)
             continue;
         QList<FCPMediaFile> previews;

@@ -197,7 +197,7 @@ void Page2ViewModel::enterLibraryMatches()
     m_matches.setActiveSection(Page2Section::libraryMatches);
     const auto it = m_matches.matchedFileMap().constFind(firstFile);
     if (it != m_matches.matchedFileMap().cend())
-        selectMatchedFile(*it);
+        m_files.selectMatchedFile(*it);
 }
 
 void Page2ViewModel::onFolderRowImmediateSelect(const QString &url)
@@ -217,8 +217,8 @@ void Page2ViewModel::onFolderRowSettled(const QString &url)
     if (it != m_rows.navigatorFileMap().cend()) {
         const MediaFile file = *it;
         m_selection.setSelectedMediaFile(file);
-        m_selection.setCachedFCPMediaFile(provisionalPreview(file));
-        selectFile(file);
+        m_selection.setCachedFCPMediaFile(Page2Files::provisionalPreview(file));
+        m_files.selectFile(file);
         return;
     }
     m_selection.setSelectedMediaFile(std::nullopt);

@@ -31,6 +31,7 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     , m_analysis({services.analyses, services.profiler, services.folderRepository.manager(),
                   services.usageRepository.manager(), services.clock, services.analyzeFileUsage},
                  m_registered, m_selection, m_matches, m_existence, m_duplicates)
+    , m_files(services.prioritizeFolder, m_registered, m_rows, m_matches, m_selection, m_existence, m_analysis)
     , m_invalidations(
           kInvalidationWindow,
           [this](QList<QString> urls) {
@@ -131,7 +132,7 @@ void Page2ViewModel::configureNavigators()
     m_matches.analysisNavigator().onSettled = [this](const QUuid &id) {
         const auto it = m_matches.matchedFileMap().constFind(id);
         if (it != m_matches.matchedFileMap().cend())
-            selectMatchedFile(*it);
+            m_files.selectMatchedFile(*it);
     };
 }
 

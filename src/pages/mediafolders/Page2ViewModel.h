@@ -14,6 +14,7 @@
 #include "model/UsageColor.h"
 #include "pages/mediafolders/Page2Duplicates.h"
 #include "pages/mediafolders/Page2ExistenceChecks.h"
+#include "pages/mediafolders/Page2Files.h"
 #include "pages/mediafolders/Page2FolderOrder.h"
 #include "pages/mediafolders/Page2LibraryMatches.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
@@ -131,6 +132,8 @@ public:
     Page2ExistenceChecks &existence() { return m_existence; }
     Page2Duplicates &duplicates() { return m_duplicates; }
     Page2SelectionAnalysis &analysis() { return m_analysis; }
+    Page2Files &files() { return m_files; }
+    const Page2Files &files() const { return m_files; }
 
     // ---- published ----
     bool isUsageDataReady() const { return m_isUsageDataReady; }
@@ -196,14 +199,6 @@ public:
     bool routeArrowKey(ArrowDirection direction, bool shift);
 
     // ---- files -----------------------------
-    void selectFile(const MediaFile &file);
-    void selectMatchedFile(const MatchedFile &file);
-    void focusMatchedFile(const MatchedFile &file);
-    void selectPreviewItem(const FCPMediaFile &item);
-    QList<FCPMediaFile> previewSiblingFiles() const;
-    QList<FCPMediaFile> libraryMatchPreviewFiles() const;
-    static FCPMediaFile provisionalPreview(const MediaFile &file);
-    static FCPMediaFile provisionalPreview(const MatchedFile &file);
 
     // ---- deletion -------------
     bool canDeleteUnusedFiles() const;
@@ -324,6 +319,7 @@ private:
     Page2ExistenceChecks m_existence;
     Page2Duplicates m_duplicates;
     Page2SelectionAnalysis m_analysis;
+    Page2Files m_files;
 
     // 0-32: seen by the views
     bool m_isUsageDataReady = false;

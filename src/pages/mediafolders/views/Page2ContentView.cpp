@@ -70,7 +70,7 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     };
     listActions.selectFile = [this](const MediaFile &file) {
         m_model->rows().folderListNavigator().select(file.url);
-        m_model->selectFile(file);
+        m_model->files().selectFile(file);
     };
     listActions.cachedDataLoaded = [this](const QString &url, const FolderAnalysisResult &result) {
         m_model->analysis().applyAnalysisUpdate(url, result);
@@ -99,7 +99,7 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
                                            std::nullopt, 0, m_rightPane);
 
     FolderAnalysisResultView::Actions panel;
-    panel.onMatchedFileSelected = [this](const MatchedFile &file) { m_model->selectMatchedFile(file); };
+    panel.onMatchedFileSelected = [this](const MatchedFile &file) { m_model->files().selectMatchedFile(file); };
     panel.onLibraryFileClicked = [this](const QUuid &id) {
         // Only while a folder is selected: the card of the file opens and the
         // library section takes the keyboard.
@@ -107,7 +107,7 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
             return;
         const auto found = m_model->libraryMatches().matchedFileMap().constFind(id);
         if (found != m_model->libraryMatches().matchedFileMap().cend())
-            m_model->focusMatchedFile(*found);
+            m_model->files().focusMatchedFile(*found);
     };
     panel.onToggleLibraryExpand = [this](const QUuid &id) { m_model->libraryMatches().toggleLibraryExpansion(id); };
     panel.onReanalyzeRequested = [this] {
@@ -359,8 +359,8 @@ void Page2ContentView::requestFullScreen(std::shared_ptr<MediaPlayback> player, 
     if (!m_model)
         return;
     const QList<FCPMediaFile> list = m_model->libraryMatches().activeSection() == Page2Section::folderList
-        ? m_model->previewSiblingFiles()
-        : m_model->libraryMatchPreviewFiles();
+        ? m_model->files().previewSiblingFiles()
+        : m_model->files().libraryMatchPreviewFiles();
     QList<FCPMediaFile> all;
     if (file && std::any_of(list.cbegin(), list.cend(), [&](const FCPMediaFile &f) { return f.url == file->url; }))
         all = list;
@@ -393,7 +393,7 @@ void Page2ContentView::presentViewer(FCPMediaFile file, QList<FCPMediaFile> allF
     QWidget *viewer = m_services.preview.makeFullScreenViewer(
         std::move(file), std::move(allFiles), std::move(player), [model, weakPanel](FCPMediaFile shown) {
             if (model)
-                model->selectPreviewItem(shown);
+                model->files().selectPreviewItem(shown);
             if (weakPanel)
                 weakPanel->close();
         });
