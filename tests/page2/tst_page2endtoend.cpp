@@ -290,7 +290,7 @@ private slots:
         };
         appear(&again, &appeared);
         QVERIFY(e.drive([&] { return appeared && !finished.isEmpty(); }));
-        QVERIFY(again.isUsageDataReady());
+        QVERIFY(again.restoreProgress().isUsageDataReady());
         QVERIFY(e.registry().isFolderStructureRestored());
         // The usage state learns the used paths from the preload, which read
         // them from the saved analyses.

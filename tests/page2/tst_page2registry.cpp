@@ -121,7 +121,7 @@ private slots:
         QSignalSpy finished(&again, &Page2ViewModel::restoreOrPreloadFinished);
         QCoro::waitFor(again.page2OnAppear());
         QVERIFY(reached(finished, 1));
-        QVERIFY(again.isUsageDataReady());
+        QVERIFY(again.restoreProgress().isUsageDataReady());
         QVERIFY(r.run.registry().isFolderStructureRestored());
         r.run.advance(1s); // the registry's notice reaches the page
         QCOMPARE(r.rowIds(), (QStringList{one, two}));

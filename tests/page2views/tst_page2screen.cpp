@@ -161,8 +161,8 @@ struct ListRig {
         // The restore at first appearance ends: rows are past "restoring".
         QSignalSpy restored(&model, &Page2ViewModel::restoreOrPreloadFinished);
         QCoro::waitFor(model.page2OnAppear());
-        QVERIFY(model.isUsageDataReady() || reached(restored, 1));
-        QVERIFY(model.restoringFolderIds().isEmpty());
+        QVERIFY(model.restoreProgress().isUsageDataReady() || reached(restored, 1));
+        QVERIFY(model.restoreProgress().restoringFolderIds().isEmpty());
         MediaFolderListView::Actions actions;
         actions.selectFolder = [this](const QString &url) { effects.append(u"select "_qs + url); };
         actions.selectFile = [this](const MediaFile &file) { effects.append(u"select "_qs + file.url); };
@@ -704,7 +704,7 @@ void Page2ScreenTest::theScreenAsDrawn()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The page's restore on appearing runs on a worker and dims every root
     // row until it ends: on a busy machine it ends after the first events.
-    QTRY_VERIFY(!model.isRestoringFromStorage() && model.restoringFolderIds().isEmpty());
+    QTRY_VERIFY(!model.restoreProgress().isRestoringFromStorage() && model.restoreProgress().restoringFolderIds().isEmpty());
     drainEvents();
     const QImage picture = window.grab().toImage();
     QDir().mkpath(QStringLiteral(RC_ARTEFACT_DIR));

@@ -167,7 +167,7 @@ class TestTextSizes : public QObject
         if (!waitFor([&] {
                 return !model.selection().isAnalyzing() && !model.isRestoreOrPreloadRunning()
                     && !model.isCoalescedStateSyncRunning() && !model.isCoalescedUsageSyncRunning()
-                    && !model.isRestoringFromStorage();
+                    && !model.restoreProgress().isRestoringFromStorage();
             }))
             return nullptr;
         const auto selectBroken = [&] {

@@ -16,16 +16,6 @@
 
 namespace rc {
 
-struct Page2ViewModel::PreloadRunState {
-    qint64 loadedTotal = 0;
-    qint64 pathsTotal = 0;
-    int sinceLightSync = 0;
-    qsizetype nextPlanIndex = 0;
-    IntervalMark lastLightSyncAt;
-    int inFlight = 0;
-    QFutureInterface<void> done;
-};
-
 QCoro::Task<> Page2ViewModel::page2OnAppear()
 {
     if (m_isOnAppearRunning)
@@ -49,23 +39,13 @@ QCoro::Task<> Page2ViewModel::page2OnAppear()
 
     if (!m_restoreOrPreloadTask) {
         const bool needsStructureRestore = !manager.isFolderStructureRestored() && !m_registered.folders().isEmpty();
-        if (needsStructureRestore || !m_isUsageDataReady) {
-            if (!m_registered.folders().isEmpty() && m_restoringFolderIds.isEmpty() && m_restoringProgress.isEmpty()) {
-                QSet<QUuid> ids;
-                QHash<QUuid, double> progress;
-                for (const MediaFolder &folder : std::as_const(m_registered.folders())) {
-                    ids.insert(folder.id);
-                    progress.insert(folder.id, 0.0);
-                }
-                assign(m_restoringFolderIds, std::move(ids), &Page2ViewModel::restoringFolderIdsChanged);
-                assign(m_restoringProgress, std::move(progress), &Page2ViewModel::restoringProgressChanged);
-            }
-            assign(m_isRestoringFromStorage, true, &Page2ViewModel::isRestoringFromStorageChanged);
+        if (needsStructureRestore || !m_restoreProgress.isUsageDataReady()) {
+            m_restoreProgress.markAllRestoring();
+            m_restoreProgress.setRestoringFromStorage(true);
             m_restoreOrPreloadTask = CancellationToken();
             runRestoreOrPreload(needsStructureRestore);
         } else {
-            assign(m_restoringFolderIds, {}, &Page2ViewModel::restoringFolderIdsChanged);
-            assign(m_restoringProgress, {}, &Page2ViewModel::restoringProgressChanged);
+            m_restoreProgress.clearRestoring();
         }
     }
 
@@ -100,7 +80,7 @@ QCoro::Task<> Page2ViewModel::runRestoreOrPreload(bool needsStructureRestore)
         MediaFoldersService::FolderRestoreProgress progress = [self](QUuid folderId,
                                                                      double fraction) -> QCoro::Task<> {
             if (self)
-                self->reportRestoreProgress(folderId, fraction);
+                self->m_restoreProgress.reportRestoreProgress(folderId, fraction);
             co_return;
         };
         co_await registry().restoreFull(std::move(progress));
@@ -108,7 +88,7 @@ QCoro::Task<> Page2ViewModel::runRestoreOrPreload(bool needsStructureRestore)
         // have taken it along, so nothing of it is touched after that.
         if (!self)
             co_return;
-        self->flushRestoreProgress();
+        self->m_restoreProgress.flushRestoreProgress();
         // The preload plans its reads from the model's folders: they must
         // be the restored ones, with the paths the restore resolved, not
         // the copy taken before it (whose folders may have none, and
@@ -116,9 +96,9 @@ QCoro::Task<> Page2ViewModel::runRestoreOrPreload(bool needsStructureRestore)
         self->syncStateFromRegistry();
         profiler.end(QStringLiteral("onAppear.structureRestore"));
     }
-    if (self && !self->m_isUsageDataReady) {
+    if (self && !self->m_restoreProgress.isUsageDataReady()) {
         profiler.begin(QStringLiteral("onAppear.usagePreload"));
-        co_await self->preloadAllFolderUsageData();
+        co_await self->m_usagePreload.preloadAllFolderUsageData();
         if (!self)
             co_return;
         profiler.end(QStringLiteral("onAppear.usagePreload"));
@@ -127,72 +107,15 @@ QCoro::Task<> Page2ViewModel::runRestoreOrPreload(bool needsStructureRestore)
         co_return;
     profiler.end(QStringLiteral("onAppear"));
     profiler.flush();
-    assign(m_restoringFolderIds, {}, &Page2ViewModel::restoringFolderIdsChanged);
-    assign(m_restoringProgress, {}, &Page2ViewModel::restoringProgressChanged);
+    m_restoreProgress.clearRestoring();
     finishRestoreOrPreload();
 }
 
 void Page2ViewModel::finishRestoreOrPreload()
 {
     m_restoreOrPreloadTask.reset();
-    assign(m_isRestoringFromStorage, false, &Page2ViewModel::isRestoringFromStorageChanged);
+    m_restoreProgress.setRestoringFromStorage(false);
     emit restoreOrPreloadFinished();
-}
-
-void Page2ViewModel::reportRestoreProgress(const QUuid &folderId, double progress)
-{
-    if (QThread::currentThread() == thread()) {
-        recordRestoreProgress(folderId, progress);
-        return;
-    }
-    QPointer<Page2ViewModel> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, folderId, progress] {
-            if (self)
-                self->recordRestoreProgress(folderId, progress);
-        },
-        Qt::QueuedConnection);
-}
-
-void Page2ViewModel::recordRestoreProgress(const QUuid &folderId, double progress)
-{
-    m_pendingRestoreProgress.insert(folderId, progress);
-    if (progress >= 1.0)
-        m_pendingRestoreFolderRemovals.insert(folderId);
-    if (m_restoreProgressFlushTask)
-        return;
-    CancellationToken token;
-    m_restoreProgressFlushTask = token;
-    auto flush = [](QPointer<Page2ViewModel> model, Clock *clock, CancellationToken cancel) -> QCoro::Task<> {
-        (void)co_await clock->sleep(kRestoreFlushDelay, cancel);
-        // A cancelled wait only cuts the delay short: the flush still runs
-        // (and finds nothing when an explicit flush came first).
-        if (model)
-            model->flushRestoreProgress();
-    };
-    flush(QPointer<Page2ViewModel>(this), &m_services.clock, token);
-}
-
-void Page2ViewModel::flushRestoreProgress()
-{
-    if (m_restoreProgressFlushTask) {
-        CancellationToken token = *m_restoreProgressFlushTask;
-        m_restoreProgressFlushTask.reset();
-        token.cancel();
-    }
-    if (m_pendingRestoreProgress.isEmpty() && m_pendingRestoreFolderRemovals.isEmpty())
-        return;
-    for (auto it = m_pendingRestoreProgress.cbegin(); it != m_pendingRestoreProgress.cend(); ++it) {
-        m_restoringProgress.insert(it.key(), it.value());
-        emit restoringProgressChanged();
-    }
-    for (const QUuid &id : std::as_const(m_pendingRestoreFolderRemovals)) {
-        m_restoringFolderIds.remove(id);
-        emit restoringFolderIdsChanged();
-    }
-    m_pendingRestoreProgress.clear();
-    m_pendingRestoreFolderRemovals.clear();
 }
 
 QCoro::Task<> Page2ViewModel::reconnectRunningPipelines(QList<MediaFolder> folders, CancellationToken token)
@@ -207,153 +130,6 @@ QCoro::Task<> Page2ViewModel::reconnectRunningPipelines(QList<MediaFolder> folde
     }
     if (self && self->m_addFoldersPipelineTask == token)
         self->m_addFoldersPipelineTask.reset();
-}
-
-// ---- usage preload ------------------------------------------------------------------------------
-
-QCoro::Task<> Page2ViewModel::preloadAllFolderUsageData()
-{
-    QPointer<Page2ViewModel> self(this);
-    Clock &clock = m_services.clock;
-    const qint64 startedMs = clock.monotonicMs();
-    const QList<FolderPreloadPlan> plans = buildFolderPreloadPlans();
-    for (const FolderPreloadPlan &plan : plans) {
-        const double current = m_restoringProgress.value(plan.folderId, 0.0);
-        m_restoringProgress.insert(plan.folderId, current > 0 ? current : 0.0);
-        emit restoringProgressChanged();
-    }
-    auto state = std::make_shared<PreloadRunState>();
-    state->lastLightSyncAt.mark(clock);
-    co_await runFolderPreloadGroup(plans, kPreloadWidth, state);
-    if (!self)
-        co_return;
-    if (state->sinceLightSync >= 1)
-        m_registered.syncLightweightFolderStates();
-    assign(m_isUsageDataReady, true, &Page2ViewModel::isUsageDataReadyChanged);
-    const double seconds = double(clock.monotonicMs() - startedMs) / 1000.0;
-    logLine(QStringLiteral("🚀 [Page2ViewModel.preloadAllFolderUsageData] 프리로드 완료: %1개 폴더, %2개 경로, %3초")
-                .arg(state->loadedTotal)
-                .arg(state->pathsTotal)
-                .arg(QString::asprintf("%.3f", seconds)));
-}
-
-QList<FolderPreloadPlan> Page2ViewModel::buildFolderPreloadPlans() const
-{
-    const QSet<QUuid> expandedFolders = registry().expandedFolderIDs();
-    const QSet<QString> expandedSubfolders = registry().expandedSubfolderPaths();
-    QList<FolderPreloadPlan> plans;
-    plans.reserve(m_registered.folders().size());
-    for (const MediaFolder &folder : std::as_const(m_registered.folders())) {
-        FolderPreloadPlan plan{folder.id, {}};
-        if (folder.resolvedURL) {
-            plan.targets.append({*folder.resolvedURL, folder.cachedTotalFileCount});
-            if (expandedFolders.contains(folder.id))
-                collectPreloadTargets(folder.subfolders, true, expandedSubfolders, plan.targets);
-        }
-        plans.append(std::move(plan));
-    }
-    return plans;
-}
-
-void Page2ViewModel::collectPreloadTargets(const QList<MediaSubfolder> &subfolders, bool parentExpanded,
-                                           const QSet<QString> &expandedSubfolderPaths,
-                                           QList<FolderPreloadTarget> &targets)
-{
-    if (!parentExpanded)
-        return;
-    for (const MediaSubfolder &subfolder : subfolders) {
-        targets.append({subfolder.url, subfolder.cachedTotalFileCount});
-        if (expandedSubfolderPaths.contains(subfolder.url))
-            collectPreloadTargets(subfolder.subfolders, true, expandedSubfolderPaths, targets);
-    }
-}
-
-QCoro::Task<> Page2ViewModel::runFolderPreloadGroup(QList<FolderPreloadPlan> plans, int width,
-                                                    std::shared_ptr<PreloadRunState> state)
-{
-    if (plans.isEmpty())
-        co_return;
-    QPointer<Page2ViewModel> self(this);
-    state->done.reportStarted();
-    QFuture<void> allDone = state->done.future();
-
-    // Each child applies its own result as it finishes and starts the next
-    // plan, so results are handled in the order loads end and at most
-    // `width` loads are in flight.
-    auto shared = std::make_shared<std::function<void()>>();
-    auto child = [](QPointer<Page2ViewModel> model, FolderPreloadPlan plan, std::shared_ptr<PreloadRunState> run,
-                    std::shared_ptr<std::function<void()>> startNext, qsizetype planCount) -> QCoro::Task<> {
-        FolderPreloadResult result;
-        if (model)
-            result = co_await model->preloadFolderPlan(plan);
-        --run->inFlight;
-        if (model) {
-            model->usage().addUsedFilePaths(result.usedPaths);
-            run->loadedTotal += result.loadedCount;
-            run->pathsTotal += result.totalPathsLoaded;
-            model->m_restoringProgress.insert(result.folderId, 1.0);
-            emit model->restoringProgressChanged();
-            model->m_restoringFolderIds.remove(result.folderId);
-            emit model->restoringFolderIdsChanged();
-            ++run->sinceLightSync;
-            Clock &clock = model->m_services.clock;
-            if (run->sinceLightSync > 4 || run->lastLightSyncAt.hasPassed(clock, std::chrono::milliseconds(200))) {
-                model->m_registered.syncLightweightFolderStates();
-                run->sinceLightSync = 0;
-                run->lastLightSyncAt.mark(clock);
-            }
-        }
-        if (model && run->nextPlanIndex < planCount)
-            (*startNext)();
-        if (run->inFlight == 0 && (!model || run->nextPlanIndex >= planCount))
-            run->done.reportFinished();
-    };
-    const qsizetype count = plans.size();
-    *shared = [self, plans, state, shared, child, count] {
-        if (!self || state->nextPlanIndex >= count)
-            return;
-        const FolderPreloadPlan plan = plans.at(state->nextPlanIndex++);
-        ++state->inFlight;
-        child(self, plan, state, shared, count);
-    };
-    // A load that ends at once starts its successor itself.
-    while (state->inFlight < width && state->nextPlanIndex < count)
-        (*shared)();
-    co_await allDone;
-    // The starter holds itself through its own capture; break the cycle.
-    *shared = nullptr;
-}
-
-QCoro::Task<FolderPreloadResult> Page2ViewModel::preloadFolderPlan(FolderPreloadPlan plan)
-{
-    FolderPreloadResult result;
-    result.folderId = plan.folderId;
-    QPointer<Page2ViewModel> self(this);
-    FolderAnalysisStorageManager &store = m_services.analyses;
-    for (const FolderPreloadTarget &target : std::as_const(plan.targets)) {
-        if (!self)
-            break;
-        if (target.totalFileCount && *target.totalFileCount == 0) {
-            ++result.loadedCount;
-            continue;
-        }
-        QString url = target.url;
-        // No co_await inside a conditional expression: GCC 12 destroys its
-        // temporaries twice.
-        std::optional<StoredFolderAnalysis> stored;
-        if (readStoredAnalysisHook)
-            stored = co_await readStoredAnalysisHook(url);
-        else
-            stored = co_await store.getStoredAsync(url);
-        if (!stored)
-            continue;
-        const QSet<QString> paths = allMatchedFilePaths(stored->analysisResult.libraryMatches);
-        result.usedPaths.unite(paths);
-        result.totalPathsLoaded += paths.size();
-        ++result.loadedCount;
-        ++result.cacheHitCount;
-    }
-    co_return result;
 }
 
 } // namespace rc

@@ -32,6 +32,10 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
                   services.usageRepository.manager(), services.clock, services.analyzeFileUsage},
                  m_registered, m_selection, m_matches, m_existence, m_duplicates)
     , m_files(services.prioritizeFolder, m_registered, m_rows, m_matches, m_selection, m_existence, m_analysis)
+    , m_restoreProgress(services.clock, m_registered)
+    , m_usagePreload({services.folderRepository.manager(), services.usageRepository.manager(), services.analyses,
+                      services.clock},
+                     m_registered, m_restoreProgress)
     , m_invalidations(
           kInvalidationWindow,
           [this](QList<QString> urls) {
@@ -70,7 +74,7 @@ Page2ViewModel::~Page2ViewModel()
 {
     for (std::optional<CancellationToken> *task :
          {&m_coalescedStateSyncTask, &m_coalescedUsageSyncTask, &m_pendingLocalObjectWillChange,
-          &m_restoreProgressFlushTask, &m_addFoldersPipelineTask, &m_restoreOrPreloadTask, &m_refreshFolderTask})
+          &m_addFoldersPipelineTask, &m_restoreOrPreloadTask, &m_refreshFolderTask})
         if (*task)
             (*task)->cancel();
 }
@@ -343,7 +347,7 @@ void Page2ViewModel::syncStateFromRegistry()
         m_order.forgetRootFolderDates();
     }
     m_registered.mirrorRegistryFlags();
-    seedRestoringStateIfNeeded();
+    m_restoreProgress.seedRestoringStateIfNeeded();
     m_rows.rebuildFlatDisplayItems();
 }
 
@@ -460,21 +464,6 @@ QCoro::Task<> Page2ViewModel::runCoalescedUsageSync(CancellationToken token)
     }
 }
 
-void Page2ViewModel::seedRestoringStateIfNeeded()
-{
-    if (m_isUsageDataReady || m_registered.folders().isEmpty() || !m_restoringFolderIds.isEmpty()
-        || !m_restoringProgress.isEmpty())
-        return;
-    QSet<QUuid> ids;
-    QHash<QUuid, double> progress;
-    for (const MediaFolder &folder : std::as_const(m_registered.folders())) {
-        ids.insert(folder.id);
-        progress.insert(folder.id, 0.0);
-    }
-    assign(m_restoringFolderIds, std::move(ids), &Page2ViewModel::restoringFolderIdsChanged);
-    assign(m_restoringProgress, std::move(progress), &Page2ViewModel::restoringProgressChanged);
-}
-
 // ---- removal, toggle, teardown ---------------------------------------------------------------------
 
 void Page2ViewModel::removeFolder(const QUuid &folderId)
@@ -534,14 +523,13 @@ void Page2ViewModel::cancelAllTasks()
     setUpdatingFolderIds({});
     for (std::optional<CancellationToken> *task :
          {&m_reanalyzeTask, &m_validateTask, &m_addFoldersPipelineTask, &m_coalescedStateSyncTask,
-          &m_coalescedUsageSyncTask, &m_pendingLocalObjectWillChange, &m_restoreProgressFlushTask}) {
+          &m_coalescedUsageSyncTask, &m_pendingLocalObjectWillChange}) {
         if (*task)
             (*task)->cancel();
         task->reset();
     }
     m_invalidationThrottle.cancel();
-    m_pendingRestoreProgress.clear();
-    m_pendingRestoreFolderRemovals.clear();
+    m_restoreProgress.cancelPending();
     m_hasPendingCoalescedStateSync = false;
     m_hasPendingCoalescedUsageSync = false;
     if (m_services.cancelMetadataPreloads)

@@ -18,11 +18,13 @@
 #include "pages/mediafolders/Page2FolderOrder.h"
 #include "pages/mediafolders/Page2LibraryMatches.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
 #include "pages/mediafolders/Page2Rows.h"
 #include "pages/mediafolders/Page2Selection.h"
 #include "pages/mediafolders/Page2SelectionAnalysis.h"
 #include "pages/mediafolders/Page2Types.h"
 #include "pages/mediafolders/Page2UsageMarks.h"
+#include "pages/mediafolders/Page2UsagePreload.h"
 #include "storage/MediaSourceReference.h"
 #include "storage/StoredFolderAnalysis.h"
 
@@ -110,9 +112,7 @@ public:
     static constexpr std::chrono::milliseconds kUsageDebounce{350};
     static constexpr std::chrono::milliseconds kInvalidationWindow{300};
     static constexpr std::chrono::milliseconds kInvalidationThrottle{300};
-    static constexpr std::chrono::milliseconds kRestoreFlushDelay{100};
     static constexpr std::chrono::milliseconds kPollInterval{250};
-    static constexpr int kPreloadWidth = 3;
 
     explicit Page2ViewModel(Services services, QObject *parent = nullptr);
     ~Page2ViewModel() override;
@@ -134,15 +134,14 @@ public:
     Page2SelectionAnalysis &analysis() { return m_analysis; }
     Page2Files &files() { return m_files; }
     const Page2Files &files() const { return m_files; }
+    Page2RestoreProgress &restoreProgress() { return m_restoreProgress; }
+    const Page2RestoreProgress &restoreProgress() const { return m_restoreProgress; }
+    Page2UsagePreload &usagePreload() { return m_usagePreload; }
 
     // ---- published ----
-    bool isUsageDataReady() const { return m_isUsageDataReady; }
-    bool isRestoringFromStorage() const { return m_isRestoringFromStorage; }
     bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
     bool togglePlayback() const { return m_togglePlayback; }
     const std::optional<UnusedDeletionRequest> &unusedDeletionRequest() const { return m_unusedDeletionRequest; }
-    const QSet<QUuid> &restoringFolderIds() const { return m_restoringFolderIds; }
-    const QHash<QUuid, double> &restoringProgress() const { return m_restoringProgress; }
     const QSet<QUuid> &updatingFolderIds() const { return m_updatingFolderIds; }
 
     void setRequestFullScreenToggle(bool value);
@@ -177,9 +176,6 @@ public:
     std::function<void(const QString &folderURL)> analyzeFolderHook;
     // Rescans a registered folder (empty: refreshFolder).
     std::function<void(const QUuid &folderId)> refreshFolderHook;
-    // Reads one stored folder analysis for the usage preload (empty: the
-    // store's getStoredAsync).
-    std::function<QCoro::Task<std::optional<StoredFolderAnalysis>>(QString folderURL)> readStoredAnalysisHook;
     // Tests the selection for existence (empty: checkSelectionExists).
     std::function<void(std::optional<QString> fileURL, std::optional<QString> folderURL)> checkSelectionExistsHook;
 
@@ -219,16 +215,7 @@ public:
 
     // ---- appearance, restore and preload -----------------------------
     QCoro::Task<> page2OnAppear();
-    void reportRestoreProgress(const QUuid &folderId, double progress);
-    void recordRestoreProgress(const QUuid &folderId, double progress);
-    void flushRestoreProgress();
     bool isRunningFolder(const MediaFolder &folder);
-    QCoro::Task<> preloadAllFolderUsageData();
-    QList<FolderPreloadPlan> buildFolderPreloadPlans() const;
-    static void collectPreloadTargets(const QList<MediaSubfolder> &subfolders, bool parentExpanded,
-                                      const QSet<QString> &expandedSubfolderPaths,
-                                      QList<FolderPreloadTarget> &targets);
-    QCoro::Task<FolderPreloadResult> preloadFolderPlan(FolderPreloadPlan plan);
 
     // ---- analysis pane maps -------------
 
@@ -253,16 +240,11 @@ public:
     // ---- handlers and syncs ---------------------
     void requestStateSync(bool immediate = false);
     void requestUsageSync(bool immediate = false);
-    void seedRestoringStateIfNeeded();
 
 signals:
-    void isUsageDataReadyChanged();
-    void isRestoringFromStorageChanged();
     void requestFullScreenToggleChanged();
     void togglePlaybackChanged();
     void unusedDeletionRequestChanged();
-    void restoringFolderIdsChanged();
-    void restoringProgressChanged();
     void updatingFolderIdsChanged();
     // The model's own change notice for changes no property carries.
     void objectWillChange();
@@ -300,9 +282,6 @@ private:
     QCoro::Task<> runRestoreOrPreload(bool needsStructureRestore);
     void finishRestoreOrPreload();
     QCoro::Task<> reconnectRunningPipelines(QList<MediaFolder> folders, CancellationToken token);
-    struct PreloadRunState;
-    QCoro::Task<> runFolderPreloadGroup(QList<FolderPreloadPlan> plans, int width,
-                                        std::shared_ptr<PreloadRunState> state);
     // True when the wait gave up at its poll limit.
     QCoro::Task<bool> waitForFolder(QUuid folderID, bool isLocal, bool loading);
     QCoro::Task<> runCoalescedStateSync(CancellationToken token);
@@ -320,16 +299,14 @@ private:
     Page2Duplicates m_duplicates;
     Page2SelectionAnalysis m_analysis;
     Page2Files m_files;
+    Page2RestoreProgress m_restoreProgress;
+    Page2UsagePreload m_usagePreload;
 
     // 0-32: seen by the views
-    bool m_isUsageDataReady = false;
-    bool m_isRestoringFromStorage = false;
     bool m_requestFullScreenToggle = false;
     bool m_togglePlayback = false;
     QSet<QString> m_pendingInvalidationURLs;
     std::optional<UnusedDeletionRequest> m_unusedDeletionRequest;
-    QSet<QUuid> m_restoringFolderIds;
-    QHash<QUuid, double> m_restoringProgress;
     QSet<QUuid> m_updatingFolderIds;
 
     // 38-49: subscriptions and task handles
@@ -359,9 +336,6 @@ private:
     IntervalMark m_lastLocalObjectWillChangeTime;
 
     // 61-81: caches
-    QHash<QUuid, double> m_pendingRestoreProgress;
-    QSet<QUuid> m_pendingRestoreFolderRemovals;
-    std::optional<CancellationToken> m_restoreProgressFlushTask;
     std::optional<QDateTime> m_highPriorityInteractionStartedAt;
 };
 

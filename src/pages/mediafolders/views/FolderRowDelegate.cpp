@@ -234,7 +234,7 @@ void FolderRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderListItem &item, double scale) const
 {
     const MediaFolder &folder = currentFolder(item);
-    const bool restoring = m_model.restoringFolderIds().contains(folder.id);
+    const bool restoring = m_model.restoreProgress().restoringFolderIds().contains(folder.id);
     const bool updating = m_model.updatingFolderIds().contains(folder.id);
     const RootRowState state = rootRowState(
         {&folder, restoring, updating, m_model.selection().selectedFolderURL(), isPageAnalyzing()});
@@ -314,7 +314,7 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
             }
             break;
         case RootProgressKind::restoring:
-            donutProgress = m_model.restoringProgress().value(folder.id, 0.0);
+            donutProgress = m_model.restoreProgress().restoringProgress().value(folder.id, 0.0);
             stageLine = localized(QStringLiteral("restoring_from_storage"));
             stageDots = true;
             break;
@@ -574,7 +574,7 @@ void FolderRowDelegate::activateRow(const FolderListItem &item)
     switch (item.kind) {
     case FolderListItem::Kind::rootFolder: {
         const MediaFolder folder = currentFolder(item);
-        const bool restoring = m_model.restoringFolderIds().contains(folder.id);
+        const bool restoring = m_model.restoreProgress().restoringFolderIds().contains(folder.id);
         const bool updating = m_model.updatingFolderIds().contains(folder.id);
         if (updating)
             return; // the whole row is deaf while the folder updates
@@ -612,7 +612,7 @@ void FolderRowDelegate::toggleRow(const FolderListItem &item)
         const MediaFolder folder = currentFolder(item);
         if (m_model.updatingFolderIds().contains(folder.id))
             return;
-        if (!folder.isFullyLoaded || m_model.restoringFolderIds().contains(folder.id))
+        if (!folder.isFullyLoaded || m_model.restoreProgress().restoringFolderIds().contains(folder.id))
             return;
         const RowMotion::Change change(*m_motion, RowMotion::kRootTurnMs);
         if (isOptionKeyHeld(m_services))
@@ -649,7 +649,7 @@ void FolderRowDelegate::refreshRow(const FolderListItem &item)
     if (item.kind != FolderListItem::Kind::rootFolder)
         return;
     const MediaFolder folder = currentFolder(item);
-    const bool restoring = m_model.restoringFolderIds().contains(folder.id);
+    const bool restoring = m_model.restoreProgress().restoringFolderIds().contains(folder.id);
     const bool updating = m_model.updatingFolderIds().contains(folder.id);
     if (updating)
         return;
@@ -705,7 +705,7 @@ bool FolderRowDelegate::isExpanded(const FolderListItem &item) const
     switch (item.kind) {
     case FolderListItem::Kind::rootFolder:
         return m_services.registry.expandedFolderIDs().contains(item.folder()->id)
-            && !m_model.restoringFolderIds().contains(item.folder()->id);
+            && !m_model.restoreProgress().restoringFolderIds().contains(item.folder()->id);
     case FolderListItem::Kind::subfolder:
         return m_services.registry.expandedSubfolderPaths().contains(item.subfolder()->url);
     case FolderListItem::Kind::file: return false;

@@ -298,9 +298,10 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
 
     connect(&model.rows(), &Page2Rows::flatDisplayItemsChanged, this, &MediaFolderListView::refresh);
     connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &MediaFolderListView::refresh);
-    for (auto signal : {&Page2ViewModel::objectWillChange, &Page2ViewModel::restoringFolderIdsChanged,
-                        &Page2ViewModel::restoringProgressChanged, &Page2ViewModel::updatingFolderIdsChanged})
+    for (auto signal : {&Page2ViewModel::objectWillChange, &Page2ViewModel::updatingFolderIdsChanged})
         connect(&model, signal, this, &MediaFolderListView::repaintRows);
+    for (auto signal : {&Page2RestoreProgress::restoringFolderIdsChanged, &Page2RestoreProgress::restoringProgressChanged})
+        connect(&model.restoreProgress(), signal, this, &MediaFolderListView::repaintRows);
     for (auto signal : {&Page2Selection::missingPathsChanged, &Page2Selection::selectedFileURLChanged,
                         &Page2Selection::selectedFolderURLChanged, &Page2Selection::isAnalyzingChanged,
                         &Page2Selection::isAnalyzingFileChanged})
@@ -463,7 +464,7 @@ void MediaFolderListView::onShownRows(int first, int last)
         if (item.kind != FolderListItem::Kind::rootFolder)
             continue;
         const MediaFolder *folder = item.folder();
-        if (!folder || m_loadedCachedAnalysis.contains(folder->id) || m_model.isUsageDataReady()
+        if (!folder || m_loadedCachedAnalysis.contains(folder->id) || m_model.restoreProgress().isUsageDataReady()
             || !folder->resolvedURL)
             continue;
         m_loadedCachedAnalysis.insert(folder->id);
