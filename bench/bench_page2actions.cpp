@@ -137,7 +137,7 @@ int main(int argc, char **argv)
     smallTree.subfolders.resize(10);
     rig.folders.list.append(smallTree);
     QDir().mkpath(small); // the existence check finds it
-    model.syncStateFromRegistry();
+    model.stateSync().syncStateFromRegistry();
     rig.analyses.saveAnalysis(small, rig.clock.now(), usedAnalysis(smallTree, 1));
     std::vector<double> select;
     qsizetype matched = 0;

@@ -273,13 +273,13 @@ void BM_RowsAgainstPreorderWalk(benchmark::State &state)
             renameOneFile(f.registry, 2 * round);
             ++f.registry.revision;
             timer.restart();
-            f.model->syncStateFromRegistry();
+            f.model->stateSync().syncStateFromRegistry();
             oneChanged.append(timer.nsecsElapsed() / 1e6);
             // The file, parent and first-child maps are made on first use:
             // a changed list followed by their use pays for them too.
             renameOneFile(f.registry, 2 * round + 1);
             timer.restart();
-            f.model->syncStateFromRegistry();
+            f.model->stateSync().syncStateFromRegistry();
             benchmark::DoNotOptimize(f.model->rows().navigatorFileMap().size() + f.model->rows().parentURLMap().size()
                                      + f.model->rows().firstChildURLMap().size());
             withMaps.append(timer.nsecsElapsed() / 1e6);
@@ -308,7 +308,7 @@ void BM_StateSyncFindingNothing(benchmark::State &state)
             benchmark::DoNotOptimize(f.model->registered().foldersNeedReplacement(f.registry.folders()));
             compare.append(timer.nsecsElapsed() / 1e6);
             timer.restart();
-            f.model->syncStateFromRegistry();
+            f.model->stateSync().syncStateFromRegistry();
             sync.append(timer.nsecsElapsed() / 1e6);
         }
         bool shared = true;

@@ -171,7 +171,7 @@ private slots:
                 d.rig.folders.list[0].isOffline = true;
             else
                 d.rig.folders.list.append(other);
-            model.syncStateFromRegistry();
+            model.stateSync().syncStateFromRegistry();
             d.select(d.r + "/b", result); // the rebuild hid the collapsed selection
         }
         QCOMPARE(model.canDeleteUnusedFiles(), offered);
@@ -211,7 +211,7 @@ private slots:
         QList<MediaFile> &b = d.rig.folders.list[0].subfolders[0].files;
         for (const char *path : {"Shoot/s.mov", "Shoot/Day/deep.mov", "Shoot2/s2.mov", "Shoot 2/t.mov"})
             b.append(fileAt(TestEnvironment::writeFile(d.r + "/b/" + path, 100)));
-        d.model().syncStateFromRegistry();
+        d.model().stateSync().syncStateFromRegistry();
         FolderAnalysisResult shown;
         shown.totalFiles = names.size();
         d.select(d.r + u'/' + selected, shown);
@@ -318,7 +318,7 @@ private slots:
             d.usageCheck.used = {clip};
         if (offline == "root") {
             d.rig.folders.list[0].isOffline = true;
-            model.syncStateFromRegistry();
+            model.stateSync().syncStateFromRegistry();
         }
         if (offline == "selectedFolder") {
             // Registered with the registry, not yet mirrored by the page.

@@ -148,7 +148,7 @@ private slots:
         QFETCH(bool, loaded);
         Tree tree(false);
         tree.rig.folders.list[0].isFullyLoaded = loaded;
-        tree.model().syncStateFromRegistry();
+        tree.model().stateSync().syncStateFromRegistry();
         tree.model().rows().folderListNavigator().select(tree.r);
         tree.model().expandFocusedRow(true);
         tree.model().toggleRootFolderTree(tree.root.id);
@@ -164,7 +164,7 @@ private slots:
         MediaFolder loading = folderAt(other);
         loading.isFullyLoaded = false;
         tree.rig.folders.list.append(loading);
-        tree.model().syncStateFromRegistry();
+        tree.model().stateSync().syncStateFromRegistry();
         KeyboardListNavigator<QString> &navigator = tree.model().rows().folderListNavigator();
         QVERIFY(navigator.isSelectable);
         QVERIFY(!navigator.isSelectable(other));
@@ -292,7 +292,7 @@ private slots:
         QVERIFY(model.selection().previewMediaFile().has_value());
         QVERIFY(model.handleSpaceKey());
         tree.rig.folders.list[0].isOffline = true;
-        model.syncStateFromRegistry();
+        model.stateSync().syncStateFromRegistry();
         QVERIFY(!model.selection().previewMediaFile().has_value());
         QVERIFY(!model.handleSpaceKey());
     }

@@ -183,11 +183,11 @@ private slots:
         emit rig.usage.willChange();
         rig.clock.advance(700ms);
         QCOMPARE(folders.size(), 0);
-        QVERIFY(!model.isCoalescedStateSyncRunning());
+        QVERIFY(!model.stateSync().isCoalescedStateSyncRunning());
         model.endHighPriorityInteraction();
         QCOMPARE(folders.size(), 1);
         QCOMPARE(model.registered().folders().size(), 2);
-        QCOMPARE(model.lastSyncedManagerStateRevision(), rig.folders.revision);
+        QCOMPARE(model.stateSync().lastSyncedManagerStateRevision(), rig.folders.revision);
         QCOMPARE(versions.size(), 1);
         const QStringList warnings = log.linesContaining("[Page2 HighPriority]");
         QCOMPARE(warnings.size(), 1);
@@ -198,7 +198,7 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        const quint64 synced = model.lastSyncedManagerStateRevision();
+        const quint64 synced = model.stateSync().lastSyncedManagerStateRevision();
         QSignalSpy versions(&model.usageMarks(), &Page2UsageMarks::cacheVersionChanged);
         QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
         model.beginHighPriorityInteraction();
@@ -208,7 +208,7 @@ private slots:
         model.endHighPriorityInteraction();
         QCOMPARE(versions.size(), 1);
         QCOMPARE(folders.size(), 0);
-        QCOMPARE(model.lastSyncedManagerStateRevision(), synced);
+        QCOMPARE(model.stateSync().lastSyncedManagerStateRevision(), synced);
     }
 
     void anImmediateUsageSyncWithTheSameVersionChangesNothing()
@@ -217,7 +217,7 @@ private slots:
         Page2ViewModel &model = rig.make();
         QSignalSpy versions(&model.usageMarks(), &Page2UsageMarks::cacheVersionChanged);
         QSignalSpy rows(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
-        model.requestUsageSync(true);
+        model.stateSync().requestUsageSync(true);
         QCOMPARE(versions.size(), 0);
         QCOMPARE(rows.size(), 0);
     }

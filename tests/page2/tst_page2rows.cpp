@@ -364,7 +364,7 @@ private slots:
         else if (change == "roots reordered")
             rig.folders.list[0].resolvedURL = rig.folders.list[0].lastKnownPath = rig.env.root() + "/Zebra";
         ++rig.folders.revision;
-        model.syncStateFromRegistry();
+        model.stateSync().syncStateFromRegistry();
         model.rows().applyUsageState();
         QCoreApplication::processEvents(); // the sort preference's handler
         QVERIFY(published.size() >= 1);     // the same rows are published again too

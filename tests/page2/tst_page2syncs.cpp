@@ -166,12 +166,12 @@ private slots:
             emit rig.folders.foldersChanged();
             pass(rig.clock, 100ms);
         }
-        QVERIFY(!model.isCoalescedStateSyncRunning());
+        QVERIFY(!model.stateSync().isCoalescedStateSyncRunning());
         pass(rig.clock, 300ms);
         QCOMPARE(folders.size(), 1);
-        QCOMPARE(model.lastSyncedManagerStateRevision(), rig.folders.revision);
+        QCOMPARE(model.stateSync().lastSyncedManagerStateRevision(), rig.folders.revision);
         pass(rig.clock, 1000ms);
-        QVERIFY(!model.isCoalescedStateSyncRunning());
+        QVERIFY(!model.stateSync().isCoalescedStateSyncRunning());
     }
 
     void anUnchangedRevisionStartsNothing()
@@ -181,8 +181,8 @@ private slots:
         emit rig.folders.foldersChanged();
         emit rig.folders.pausedTasksChanged();
         pass(rig.clock, 400ms);
-        QVERIFY(!model.isCoalescedStateSyncRunning());
-        QVERIFY(!model.hasPendingCoalescedStateSync());
+        QVERIFY(!model.stateSync().isCoalescedStateSyncRunning());
+        QVERIFY(!model.stateSync().hasPendingCoalescedStateSync());
     }
 
     void aNoticeDuringAnInteractionIsDeferred()
@@ -196,8 +196,8 @@ private slots:
         pass(rig.clock, 400ms);
         QVERIFY(model.hasDeferredStateSync());
         QVERIFY(model.hasDeferredUsageSync());
-        QVERIFY(!model.isCoalescedStateSyncRunning());
-        QVERIFY(!model.isCoalescedUsageSyncRunning());
+        QVERIFY(!model.stateSync().isCoalescedStateSyncRunning());
+        QVERIFY(!model.stateSync().isCoalescedUsageSyncRunning());
     }
 
     void usageNoticesCoalesceIntoOneApplication()
@@ -230,18 +230,18 @@ private slots:
         ++rig.folders.revision;
         emit rig.folders.foldersChanged();
         pass(rig.clock, 300ms);
-        QVERIFY(model.isCoalescedStateSyncRunning());
+        QVERIFY(model.stateSync().isCoalescedStateSyncRunning());
         QCOMPARE(model.registered().folders().first().loadingProgress, 0.5);
         QCOMPARE(model.registered().folders().first().files.first().name, QStringLiteral("x.mov"));
-        QCOMPARE(model.lastSyncedManagerStateRevision(), rig.folders.revision);
+        QCOMPARE(model.stateSync().lastSyncedManagerStateRevision(), rig.folders.revision);
         // The next pass comes 500 ms later (1500 subfolder entries).
         ++rig.folders.revision;
         emit rig.folders.foldersChanged();
         pass(rig.clock, 300ms); // the debounce raises the flag
         pass(rig.clock, 150ms);
-        QVERIFY(model.hasPendingCoalescedStateSync());
+        QVERIFY(model.stateSync().hasPendingCoalescedStateSync());
         pass(rig.clock, 100ms);
-        QVERIFY(!model.hasPendingCoalescedStateSync());
+        QVERIFY(!model.stateSync().hasPendingCoalescedStateSync());
     }
 
     // ---- the state sync ----
@@ -259,22 +259,22 @@ private slots:
         QSignalSpy paused(&model.registered(), &Page2RegisteredFolders::pausedTasksChanged);
         QSignalSpy subfolders(&model.registered(), &Page2RegisteredFolders::subfolderAnalysisStateChanged);
         const QList<MediaFolder> before = model.registered().folders();
-        model.syncStateFromRegistry();
+        model.stateSync().syncStateFromRegistry();
         QCOMPARE(folders.size() + scan.size() + paused.size() + subfolders.size(), 0);
         QVERIFY(model.registered().folders().isSharedWith(before));
 
         // The map alone moves nothing; a new summary revision copies it.
         rig.folders.subfolderStates.insert("/a/t", SubfolderAnalysisProgress{"/a/t", {}, 0, 1});
-        model.syncStateFromRegistry();
+        model.stateSync().syncStateFromRegistry();
         QCOMPARE(subfolders.size(), 0);
         rig.folders.summary.revision = 6;
-        model.syncStateFromRegistry();
+        model.stateSync().syncStateFromRegistry();
         QCOMPARE(subfolders.size(), 1);
         QCOMPARE(model.registered().subfolderAnalysisState().size(), 2);
 
         rig.folders.scanComplete = true;
         rig.folders.paused = {rig.folders.list.first().id};
-        model.syncStateFromRegistry();
+        model.stateSync().syncStateFromRegistry();
         QCOMPARE(scan.size(), 1);
         QCOMPARE(paused.size(), 1);
         QCOMPARE(folders.size(), 0);
@@ -305,7 +305,7 @@ private slots:
             folder.subfolders = {subfolderAt(r + "/Z", {}, {subfolderAt(r + "/Z/B", {fileAt(r + "/Z/B/b.mov")})})};
         QVERIFY(model.registered().foldersNeedReplacement(rig.folders.list));
         // The same trees shared with the registry need nothing.
-        model.syncStateFromRegistry();
+        model.stateSync().syncStateFromRegistry();
         QVERIFY(!model.registered().foldersNeedReplacement(rig.folders.list));
     }
 
@@ -397,12 +397,12 @@ private slots:
         Page2ViewModel &model = rig.make();
         if (pipeline)
             rig.tasks.setAnalyzing(true, AnalysisOwner::page2);
-        QSignalSpy notices(&model, &Page2ViewModel::objectWillChange);
-        model.requestLocalObjectWillChange();
+        QSignalSpy notices(&model.stateSync(), &Page2StateSync::objectWillChange);
+        model.stateSync().requestLocalObjectWillChange();
         QCOMPARE(notices.size(), 1); // the first one at once
         rig.clock.advance(100ms);
-        model.requestLocalObjectWillChange();
-        model.requestLocalObjectWillChange();
+        model.stateSync().requestLocalObjectWillChange();
+        model.stateSync().requestLocalObjectWillChange();
         QCOMPARE(notices.size(), 1);
         rig.clock.advance(std::chrono::milliseconds(intervalMs - 1));
         QCOMPARE(notices.size(), 1);
@@ -416,9 +416,9 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        QSignalSpy notices(&model, &Page2ViewModel::objectWillChange);
-        model.requestLocalObjectWillChange();
-        model.requestLocalObjectWillChange();
+        QSignalSpy notices(&model.stateSync(), &Page2StateSync::objectWillChange);
+        model.stateSync().requestLocalObjectWillChange();
+        model.stateSync().requestLocalObjectWillChange();
         model.setUpdatingFolderIds({QUuid::createUuid()});
         model.cancelAllTasks();
         QVERIFY(model.updatingFolderIds().isEmpty());

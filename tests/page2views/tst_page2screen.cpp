@@ -546,7 +546,7 @@ void Page2ScreenTest::unmountBurstReachesTheModelOnce()
     model.selection().setSelectedFolderURL(r);
     // The folder's volume goes: the page model sees it offline.
     rig.page.folders.folder(root.id).isOffline = true;
-    model.syncStateFromRegistry();
+    model.stateSync().syncStateFromRegistry();
     QSignalSpy handled(screen, &Page2ContentView::volumeUnmountHandled);
     LogCapture log;
     for (int i = 0; i < 3; ++i) {

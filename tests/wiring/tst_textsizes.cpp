@@ -166,7 +166,7 @@ class TestTextSizes : public QObject
         // user clicks again, so that what it checks stays the drawn hint.
         if (!waitFor([&] {
                 return !model.selection().isAnalyzing() && !model.isRestoreOrPreloadRunning()
-                    && !model.isCoalescedStateSyncRunning() && !model.isCoalescedUsageSyncRunning()
+                    && !model.stateSync().isCoalescedStateSyncRunning() && !model.stateSync().isCoalescedUsageSyncRunning()
                     && !model.restoreProgress().isRestoringFromStorage();
             }))
             return nullptr;

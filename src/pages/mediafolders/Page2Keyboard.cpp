@@ -64,7 +64,7 @@ void Page2ViewModel::toggleRootFolderTree(const QUuid &folderId)
     if (!folder || !folder->isFullyLoaded)
         return;
     registry().setFolderTreeExpanded(folderId, !registry().expandedFolderIDs().contains(folderId));
-    requestLocalObjectWillChange();
+    m_stateSync.requestLocalObjectWillChange();
     m_rows.rebuildFlatDisplayItems();
 }
 
@@ -82,14 +82,14 @@ void Page2ViewModel::setTreeExpanded(const QString &url, bool expanded)
         const auto &sub = std::get<SelectedFolderTarget::Subfolder>(target->target);
         registry().setSubfolderTreeExpanded(sub.folderId, sub.path, expanded);
     }
-    requestLocalObjectWillChange();
+    m_stateSync.requestLocalObjectWillChange();
     m_rows.rebuildFlatDisplayItems();
 }
 
 void Page2ViewModel::toggleSubfolderExpanded(const QString &url)
 {
     registry().toggleSubfolderExpanded(url);
-    requestLocalObjectWillChange();
+    m_stateSync.requestLocalObjectWillChange();
     m_rows.rebuildFlatDisplayItems();
 }
 

@@ -71,7 +71,7 @@ QCoro::Task<> Page2ViewModel::startFolderAnalysisPipeline(QUuid folderID)
             co_return;
         if (!shared->waitTimedOut)
             model->registry().setNeedsGlobalAnalysis(id, false);
-        model->syncStateFromRegistry();
+        model->m_stateSync.syncStateFromRegistry();
     };
 
     QList<PipelineStep> steps;
@@ -176,7 +176,7 @@ QCoro::Task<> Page2ViewModel::addFolders(QStringList urls)
         if (!added)
             continue; // refused folders are skipped without a message
         emit m_services.eventBus.folderAdded(*added);
-        syncStateFromRegistry();
+        m_stateSync.syncStateFromRegistry();
         registered.append(added->id);
     }
     for (const QUuid &id : std::as_const(registered)) {

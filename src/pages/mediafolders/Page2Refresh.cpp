@@ -51,7 +51,7 @@ void Page2ViewModel::refreshFolder(const QUuid &folderId)
     if (!ids.isEmpty() || !m_updatingFolderIds.isEmpty())
         setUpdatingFolderIds(ids);
     if (collapsedAny) {
-        requestLocalObjectWillChange();
+        m_stateSync.requestLocalObjectWillChange();
         m_rows.rebuildFlatDisplayItems();
     }
 
@@ -90,7 +90,7 @@ QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> 
     const std::optional<MediaFolder> chosen = rescanned ? refreshedFolder(folderId) : std::nullopt;
     if (chosen) {
         emit m_services.folderRepository.eventBus().folderAdded(*chosen);
-        syncStateFromRegistry();
+        m_stateSync.syncStateFromRegistry();
         co_await startFolderAnalysisPipeline(folderId);
         if (!self)
             co_return;
@@ -98,13 +98,13 @@ QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> 
             finish();
             co_return;
         }
-        syncStateFromRegistry();
+        m_stateSync.syncStateFromRegistry();
         logLine(QStringLiteral("✅ [Page2VM.refreshFolder] 새로고침 완료: ") + chosen->displayName());
     } else {
         const QString reason = rescanned ? errorDescription(MediaFolderError::notFound)
                                          : errorDescription(rescanned.error());
         logLine(QStringLiteral("❌ [Page2VM.refreshFolder] 새로고침 실패: ") + reason);
-        syncStateFromRegistry();
+        m_stateSync.syncStateFromRegistry();
     }
 
     for (const MediaFolder &other : std::as_const(others)) {
@@ -116,7 +116,7 @@ QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> 
         const std::optional<MediaFolder> refreshed = result ? refreshedFolder(other.id) : std::nullopt;
         if (refreshed) {
             emit m_services.folderRepository.eventBus().folderAdded(*refreshed);
-            syncStateFromRegistry();
+            m_stateSync.syncStateFromRegistry();
             co_await startFolderAnalysisPipeline(other.id);
             if (!self)
                 co_return;
@@ -132,7 +132,7 @@ QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> 
             remaining.remove(other.id);
             setUpdatingFolderIds(std::move(remaining));
         }
-        syncStateFromRegistry();
+        m_stateSync.syncStateFromRegistry();
     }
     finish();
 }
@@ -156,7 +156,7 @@ void Page2ViewModel::endHighPriorityInteraction()
     const bool usageDeferred = m_hasDeferredUsageSync;
     if (stateDeferred) {
         m_hasDeferredStateSync = false;
-        runImmediateStateSync();
+        m_stateSync.runImmediateStateSync();
         if (m_hasDeferredUsageSync) {
             m_hasDeferredUsageSync = false;
             m_rows.applyUsageState();
@@ -173,15 +173,6 @@ void Page2ViewModel::endHighPriorityInteraction()
                              usageDeferred ? "true" : "false"));
         m_highPriorityInteractionStartedAt.reset();
     }
-}
-
-void Page2ViewModel::runImmediateStateSync()
-{
-    const quint64 revision = registry().stateRevision();
-    syncStateFromRegistry();
-    m_rows.applyUsageState();
-    m_rows.rebuildFlatDisplayItems();
-    m_lastSyncedManagerStateRevision = revision;
 }
 
 void Page2ViewModel::rescanFolderOfMissingFile(const QString &fileURL)

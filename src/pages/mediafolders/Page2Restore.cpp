@@ -30,11 +30,7 @@ QCoro::Task<> Page2ViewModel::page2OnAppear()
                     {QStringLiteral("storagePreloaded"),
                      m_services.analyses.isLoaded() ? QStringLiteral("true") : QStringLiteral("false")}});
     profiler.begin(QStringLiteral("onAppear.syncState"));
-    const quint64 revision = manager.stateRevision();
-    syncStateFromRegistry();
-    m_rows.applyUsageState();
-    m_rows.rebuildFlatDisplayItems();
-    m_lastSyncedManagerStateRevision = revision;
+    m_stateSync.runImmediateStateSync();
     profiler.end(QStringLiteral("onAppear.syncState"), {{QStringLiteral("folders"), QString::number(m_registered.folders().size())}});
 
     if (!m_restoreOrPreloadTask) {
@@ -93,7 +89,7 @@ QCoro::Task<> Page2ViewModel::runRestoreOrPreload(bool needsStructureRestore)
         // be the restored ones, with the paths the restore resolved, not
         // the copy taken before it (whose folders may have none, and
         // would preload nothing).
-        self->syncStateFromRegistry();
+        self->m_stateSync.syncStateFromRegistry();
         profiler.end(QStringLiteral("onAppear.structureRestore"));
     }
     if (self && !self->m_restoreProgress.isUsageDataReady()) {

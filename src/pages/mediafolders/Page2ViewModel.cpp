@@ -36,6 +36,8 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     , m_usagePreload({services.folderRepository.manager(), services.usageRepository.manager(), services.analyses,
                       services.clock},
                      m_registered, m_restoreProgress)
+    , m_stateSync({services.folderRepository.manager(), services.tasks, services.clock}, m_registered, m_order,
+                  m_restoreProgress, m_rows, m_selection)
     , m_invalidations(
           kInvalidationWindow,
           [this](QList<QString> urls) {
@@ -58,11 +60,7 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     connect(&m_rows, &Page2Rows::rowsRebuilt, &m_selection, &Page2Selection::followRows);
     connect(&m_selection, &Page2Selection::selectionHiding, &m_analysis, &Page2SelectionAnalysis::dropRunningAnalyses);
     connect(&m_selection, &Page2Selection::analyzingEnded, this, &Page2ViewModel::flushPendingInvalidations);
-    const quint64 revision = registry().stateRevision();
-    syncStateFromRegistry();
-    m_rows.applyUsageState();
-    m_rows.rebuildFlatDisplayItems();
-    m_lastSyncedManagerStateRevision = revision;
+    m_stateSync.runImmediateStateSync();
     connect(&m_order, &Page2FolderOrder::rootFolderDatesRead, &m_rows, &Page2Rows::rebuildFlatDisplayItems);
     subscribePage2Events();
     observeRegistryAndUsage();
@@ -73,8 +71,7 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
 Page2ViewModel::~Page2ViewModel()
 {
     for (std::optional<CancellationToken> *task :
-         {&m_coalescedStateSyncTask, &m_coalescedUsageSyncTask, &m_pendingLocalObjectWillChange,
-          &m_addFoldersPipelineTask, &m_restoreOrPreloadTask, &m_refreshFolderTask})
+         {&m_addFoldersPipelineTask, &m_restoreOrPreloadTask, &m_refreshFolderTask})
         if (*task)
             (*task)->cancel();
 }
@@ -87,12 +84,6 @@ MediaFoldersService &Page2ViewModel::registry() const
 FileUsageService &Page2ViewModel::usage() const
 {
     return m_services.usageRepository.manager();
-}
-
-bool Page2ViewModel::isPage2PipelineActive() const
-{
-    const std::optional<AnalysisTaskManager::OwnerState> state = m_services.tasks.ownerState(AnalysisOwner::page2);
-    return state && state->isAnalyzing;
 }
 
 void Page2ViewModel::logEvent(AnalyticsEvent event, QVariantMap parameters)
@@ -165,12 +156,12 @@ void Page2ViewModel::subscribePage2Events()
 {
     Page2EventBus &bus = m_services.eventBus;
     constexpr auto queued = Qt::QueuedConnection;
-    connect(&bus, &Page2EventBus::folderAdded, this, [this](const MediaFolder &) { syncStateFromRegistry(); }, queued);
+    connect(&bus, &Page2EventBus::folderAdded, this, [this](const MediaFolder &) { m_stateSync.syncStateFromRegistry(); }, queued);
     connect(
         &bus, &Page2EventBus::folderRemoved, this,
         [this](const QUuid &id) {
             if (!locallyHandledRemovalIDs.remove(id))
-                syncStateFromRegistry();
+                m_stateSync.syncStateFromRegistry();
         },
         queued);
     connect(
@@ -244,12 +235,12 @@ void Page2ViewModel::observeRegistryAndUsage()
 
 void Page2ViewModel::onRegistryChanged()
 {
-    if (registry().stateRevision() == m_lastSyncedManagerStateRevision)
+    if (registry().stateRevision() == m_stateSync.lastSyncedManagerStateRevision())
         return;
     if (m_isHighPriorityUIInteractionInProgress)
         m_hasDeferredStateSync = true;
     else
-        requestStateSync();
+        m_stateSync.requestStateSync();
 }
 
 void Page2ViewModel::onUsageChanged()
@@ -257,7 +248,7 @@ void Page2ViewModel::onUsageChanged()
     if (m_isHighPriorityUIInteractionInProgress)
         m_hasDeferredUsageSync = true;
     else
-        requestUsageSync();
+        m_stateSync.requestUsageSync();
 }
 
 void Page2ViewModel::handleFolderInvalidation(const QStringList &urls)
@@ -340,129 +331,7 @@ void Page2ViewModel::flushPendingInvalidations()
 
 // ---- state sync -------------------------------------------------------------------------------
 
-void Page2ViewModel::syncStateFromRegistry()
-{
-    if (m_registered.replaceFoldersFromRegistry()) {
-        m_order.startNewGeneration();
-        m_order.forgetRootFolderDates();
-    }
-    m_registered.mirrorRegistryFlags();
-    m_restoreProgress.seedRestoringStateIfNeeded();
-    m_rows.rebuildFlatDisplayItems();
-}
-
-void Page2ViewModel::requestLocalObjectWillChange()
-{
-    const bool analysing = m_selection.isAnalyzing() || m_selection.isAnalyzingFile() || isPage2PipelineActive();
-    const std::chrono::milliseconds interval(analysing ? 350 : 250);
-    Clock &clock = m_services.clock;
-    if (m_lastLocalObjectWillChangeTime.hasPassed(clock, interval)) {
-        m_lastLocalObjectWillChangeTime.mark(clock);
-        emit objectWillChange();
-        return;
-    }
-    if (m_pendingLocalObjectWillChange)
-        return;
-    CancellationToken token;
-    m_pendingLocalObjectWillChange = token;
-    auto send = [](QPointer<Page2ViewModel> model, Clock *clock, std::chrono::milliseconds delay,
-                   CancellationToken cancel) -> QCoro::Task<> {
-        if (!model)
-            co_return;
-        const bool slept = co_await clock->sleep(delay, cancel);
-        if (!slept || cancel.isCancelled() || !model)
-            co_return;
-        model->m_lastLocalObjectWillChangeTime.mark(*clock);
-        emit model->objectWillChange();
-        model->m_pendingLocalObjectWillChange.reset();
-    };
-    send(QPointer<Page2ViewModel>(this), &clock, interval, token);
-}
-
 // ---- light and coalesced syncs -------------------------------------------------------------------
-
-void Page2ViewModel::requestStateSync(bool immediate)
-{
-    if (immediate) {
-        runImmediateStateSync();
-        return;
-    }
-    m_hasPendingCoalescedStateSync = true;
-    if (m_coalescedStateSyncTask)
-        return;
-    CancellationToken token;
-    m_coalescedStateSyncTask = token;
-    runCoalescedStateSync(token);
-}
-
-void Page2ViewModel::requestUsageSync(bool immediate)
-{
-    if (immediate) {
-        m_rows.applyUsageState();
-        return;
-    }
-    m_hasPendingCoalescedUsageSync = true;
-    if (m_coalescedUsageSyncTask)
-        return;
-    CancellationToken token;
-    m_coalescedUsageSyncTask = token;
-    runCoalescedUsageSync(token);
-}
-
-QCoro::Task<> Page2ViewModel::runCoalescedStateSync(CancellationToken token)
-{
-    QPointer<Page2ViewModel> self(this);
-    Clock &clock = m_services.clock;
-    for (bool first = true;; first = false) {
-        if (!self)
-            co_return;
-        if ((!first && token.isCancelled()) || !m_hasPendingCoalescedStateSync) {
-            if (m_coalescedStateSyncTask == token)
-                m_coalescedStateSyncTask.reset();
-            co_return;
-        }
-        m_hasPendingCoalescedStateSync = false;
-        std::chrono::milliseconds pause(300);
-        if (isPage2PipelineActive()) {
-            m_registered.syncLightweightFolderStates();
-            m_lastSyncedManagerStateRevision = registry().stateRevision();
-            const qint64 total = registry().subfolderAnalysisSummary().totalCount;
-            pause = std::chrono::milliseconds(total < 500 ? 350 : total < 2000 ? 500 : 700);
-        } else {
-            const quint64 revision = registry().stateRevision();
-            if (revision != m_lastSyncedManagerStateRevision) {
-                syncStateFromRegistry();
-                m_rows.applyUsageState();
-                m_rows.rebuildFlatDisplayItems();
-                m_lastSyncedManagerStateRevision = revision;
-            }
-        }
-        co_await clock.sleep(pause, token);
-    }
-}
-
-QCoro::Task<> Page2ViewModel::runCoalescedUsageSync(CancellationToken token)
-{
-    QPointer<Page2ViewModel> self(this);
-    Clock &clock = m_services.clock;
-    for (bool first = true;; first = false) {
-        if (!self)
-            co_return;
-        if ((!first && token.isCancelled()) || !m_hasPendingCoalescedUsageSync) {
-            if (m_coalescedUsageSyncTask == token)
-                m_coalescedUsageSyncTask.reset();
-            co_return;
-        }
-        m_hasPendingCoalescedUsageSync = false;
-        m_rows.applyUsageState();
-        std::chrono::milliseconds pause(350);
-        if (isPage2PipelineActive()) {
-            const qint64 total = registry().subfolderAnalysisSummary().totalCount;
-            pause = std::chrono::milliseconds(total < 500 ? 450 : total < 2000 ? 600 : 800);
-        }
-        co_await clock.sleep(pause, token);
-    }
-}
 
 // ---- removal, toggle, teardown ---------------------------------------------------------------------
 
@@ -473,7 +342,7 @@ void Page2ViewModel::removeFolder(const QUuid &folderId)
     locallyHandledRemovalIDs.insert(folderId);
     // The repository removes it from the registry, then announces it.
     m_services.folderRepository.removeFolder(folderId);
-    syncStateFromRegistry();
+    m_stateSync.syncStateFromRegistry();
     revalidateSelection();
 }
 
@@ -510,7 +379,7 @@ void Page2ViewModel::toggleRootFolderExpanded(const QUuid &folderId)
     if (it == m_registered.folders().cend() || !it->isFullyLoaded)
         return;
     registry().toggleFolderExpanded(folderId);
-    requestLocalObjectWillChange();
+    m_stateSync.requestLocalObjectWillChange();
     m_rows.rebuildFlatDisplayItems();
 }
 
@@ -522,16 +391,14 @@ void Page2ViewModel::cancelAllTasks()
     m_refreshFolderTask.reset();
     setUpdatingFolderIds({});
     for (std::optional<CancellationToken> *task :
-         {&m_reanalyzeTask, &m_validateTask, &m_addFoldersPipelineTask, &m_coalescedStateSyncTask,
-          &m_coalescedUsageSyncTask, &m_pendingLocalObjectWillChange}) {
+         {&m_reanalyzeTask, &m_validateTask, &m_addFoldersPipelineTask}) {
         if (*task)
             (*task)->cancel();
         task->reset();
     }
     m_invalidationThrottle.cancel();
+    m_stateSync.cancelAll();
     m_restoreProgress.cancelPending();
-    m_hasPendingCoalescedStateSync = false;
-    m_hasPendingCoalescedUsageSync = false;
     if (m_services.cancelMetadataPreloads)
         m_services.cancelMetadataPreloads();
     m_services.tasks.setAnalyzing(false, AnalysisOwner::page2);

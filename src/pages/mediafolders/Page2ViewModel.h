@@ -22,6 +22,7 @@
 #include "pages/mediafolders/Page2Rows.h"
 #include "pages/mediafolders/Page2Selection.h"
 #include "pages/mediafolders/Page2SelectionAnalysis.h"
+#include "pages/mediafolders/Page2StateSync.h"
 #include "pages/mediafolders/Page2Types.h"
 #include "pages/mediafolders/Page2UsageMarks.h"
 #include "pages/mediafolders/Page2UsagePreload.h"
@@ -137,6 +138,8 @@ public:
     Page2RestoreProgress &restoreProgress() { return m_restoreProgress; }
     const Page2RestoreProgress &restoreProgress() const { return m_restoreProgress; }
     Page2UsagePreload &usagePreload() { return m_usagePreload; }
+    Page2StateSync &stateSync() { return m_stateSync; }
+    const Page2StateSync &stateSync() const { return m_stateSync; }
 
     // ---- published ----
     bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
@@ -151,11 +154,6 @@ public:
 
     // ---- plain state read by the other half and the views ----
     const QSet<QString> &pendingInvalidationURLs() const { return m_pendingInvalidationURLs; }
-    quint64 lastSyncedManagerStateRevision() const { return m_lastSyncedManagerStateRevision; }
-    bool hasPendingCoalescedStateSync() const { return m_hasPendingCoalescedStateSync; }
-    bool hasPendingCoalescedUsageSync() const { return m_hasPendingCoalescedUsageSync; }
-    bool isCoalescedStateSyncRunning() const { return m_coalescedStateSyncTask.has_value(); }
-    bool isCoalescedUsageSyncRunning() const { return m_coalescedUsageSyncTask.has_value(); }
     bool hasDeferredStateSync() const { return m_hasDeferredStateSync; }
     bool hasDeferredUsageSync() const { return m_hasDeferredUsageSync; }
     bool isRestoreOrPreloadRunning() const { return m_restoreOrPreloadTask.has_value(); }
@@ -224,10 +222,6 @@ public:
     QCoro::Task<> addFolders(QStringList urls);
     static QStringList normalizeSelectedFolderURLs(const QStringList &urls);
 
-    // ---- state sync -------------
-    void syncStateFromRegistry();
-    void requestLocalObjectWillChange();
-
     // ---- removal, toggle, teardown -------------
     void removeFolder(const QUuid &folderId);
     void revalidateSelection();
@@ -238,16 +232,12 @@ public:
     void rescanFolderOfMissingFile(const QString &fileURL);
 
     // ---- handlers and syncs ---------------------
-    void requestStateSync(bool immediate = false);
-    void requestUsageSync(bool immediate = false);
 
 signals:
     void requestFullScreenToggleChanged();
     void togglePlaybackChanged();
     void unusedDeletionRequestChanged();
     void updatingFolderIdsChanged();
-    // The model's own change notice for changes no property carries.
-    void objectWillChange();
     // Markers of finished work, for tests and views.
     void restoreOrPreloadFinished();
     void invalidationWarmUpFinished();
@@ -263,7 +253,6 @@ private:
 
     MediaFoldersService &registry() const;
     FileUsageService &usage() const;
-    bool isPage2PipelineActive() const;
     void subscribePage2Events();
     void observeRegistryAndUsage();
     void configureNavigators();
@@ -276,7 +265,6 @@ private:
     void enterLibraryMatches();
     bool isLocalVolume(const QString &path) const;
     static QList<MediaFile> sortedByName(const QList<const MediaFile *> &files);
-    void runImmediateStateSync();
     QCoro::Task<> runRefreshCascade(quint64 generation, QSet<QUuid> ids, QUuid folderId, QList<MediaFolder> others,
                                     CancellationToken token);
     QCoro::Task<> runRestoreOrPreload(bool needsStructureRestore);
@@ -284,8 +272,6 @@ private:
     QCoro::Task<> reconnectRunningPipelines(QList<MediaFolder> folders, CancellationToken token);
     // True when the wait gave up at its poll limit.
     QCoro::Task<bool> waitForFolder(QUuid folderID, bool isLocal, bool loading);
-    QCoro::Task<> runCoalescedStateSync(CancellationToken token);
-    QCoro::Task<> runCoalescedUsageSync(CancellationToken token);
     void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
 
     Services m_services;
@@ -301,6 +287,7 @@ private:
     Page2Files m_files;
     Page2RestoreProgress m_restoreProgress;
     Page2UsagePreload m_usagePreload;
+    Page2StateSync m_stateSync;
 
     // 0-32: seen by the views
     bool m_requestFullScreenToggle = false;
@@ -318,8 +305,6 @@ private:
     std::optional<CancellationToken> m_validateTask;
     std::optional<CancellationToken> m_addFoldersPipelineTask;
     std::optional<CancellationToken> m_restoreOrPreloadTask;
-    std::optional<CancellationToken> m_coalescedStateSyncTask;
-    std::optional<CancellationToken> m_coalescedUsageSyncTask;
 
     // 50-60: throttling and coalescing
     // One re-analysis per 0.3 s, and one more at the window's end when an
@@ -328,12 +313,7 @@ private:
     bool m_isHighPriorityUIInteractionInProgress = false;
     bool m_hasDeferredStateSync = false;
     bool m_hasDeferredUsageSync = false;
-    bool m_hasPendingCoalescedStateSync = false;
-    bool m_hasPendingCoalescedUsageSync = false;
-    quint64 m_lastSyncedManagerStateRevision = 0;
     bool m_isOnAppearRunning = false;
-    std::optional<CancellationToken> m_pendingLocalObjectWillChange;
-    IntervalMark m_lastLocalObjectWillChangeTime;
 
     // 61-81: caches
     std::optional<QDateTime> m_highPriorityInteractionStartedAt;

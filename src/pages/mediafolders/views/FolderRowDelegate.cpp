@@ -633,7 +633,7 @@ void FolderRowDelegate::toggleRow(const FolderListItem &item)
         if (isOptionKeyHeld(m_services)) {
             const bool expanded = m_services.registry.expandedSubfolderPaths().contains(sub.url);
             m_services.registry.setSubfolderTreeExpanded(item.parentFolderId, sub.url, !expanded);
-            m_model.requestLocalObjectWillChange();
+            m_model.stateSync().requestLocalObjectWillChange();
             m_model.rows().rebuildFlatDisplayItems();
         } else {
             m_model.toggleSubfolderExpanded(sub.url);

@@ -298,8 +298,8 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
 
     connect(&model.rows(), &Page2Rows::flatDisplayItemsChanged, this, &MediaFolderListView::refresh);
     connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &MediaFolderListView::refresh);
-    for (auto signal : {&Page2ViewModel::objectWillChange, &Page2ViewModel::updatingFolderIdsChanged})
-        connect(&model, signal, this, &MediaFolderListView::repaintRows);
+    connect(&model.stateSync(), &Page2StateSync::objectWillChange, this, &MediaFolderListView::repaintRows);
+    connect(&model, &Page2ViewModel::updatingFolderIdsChanged, this, &MediaFolderListView::repaintRows);
     for (auto signal : {&Page2RestoreProgress::restoringFolderIdsChanged, &Page2RestoreProgress::restoringProgressChanged})
         connect(&model.restoreProgress(), signal, this, &MediaFolderListView::repaintRows);
     for (auto signal : {&Page2Selection::missingPathsChanged, &Page2Selection::selectedFileURLChanged,
@@ -390,7 +390,7 @@ void MediaFolderListView::setSelectedFolderTreeExpanded(bool expanded)
         const auto &sub = std::get<SelectedFolderTarget::Subfolder>(target->target);
         m_services.registry.setSubfolderTreeExpanded(sub.folderId, sub.path, expanded);
     }
-    m_model.requestLocalObjectWillChange();
+    m_model.stateSync().requestLocalObjectWillChange();
     m_model.rows().rebuildFlatDisplayItems();
 }
 

@@ -131,7 +131,7 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
                         &Page2Selection::selectedFileURLChanged, &Page2Selection::lastAnalyzedAtChanged,
                         &Page2Selection::missingPathsChanged})
         connect(&model.selection(), signal, this, &Page2ContentView::syncAnalysisPanel);
-    connect(&model, &Page2ViewModel::objectWillChange, this, &Page2ContentView::syncAnalysisPanel);
+    connect(&model.stateSync(), &Page2StateSync::objectWillChange, this, &Page2ContentView::syncAnalysisPanel);
     for (auto signal : {&Page2LibraryMatches::expandedLibraryIdChanged, &Page2LibraryMatches::activeSectionChanged})
         connect(&model.libraryMatches(), signal, this, &Page2ContentView::syncAnalysisPanel);
     connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &Page2ContentView::syncAnalysisPanel);
