@@ -157,10 +157,10 @@ private slots:
         Page2ViewModel &model = rig.make();
         QSignalSpy rows(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
         LogCapture log;
-        model.beginHighPriorityInteraction();
+        model.interactionGate().beginHighPriorityInteraction();
         QVERIFY(rig.folders.interaction);
         rig.clock.advance(200ms);
-        model.endHighPriorityInteraction();
+        model.interactionGate().endHighPriorityInteraction();
         QVERIFY(!rig.folders.interaction);
         QCOMPARE(rows.size(), 0);
         QVERIFY(log.lines().isEmpty());
@@ -173,7 +173,7 @@ private slots:
         QSignalSpy versions(&model.usageMarks(), &Page2UsageMarks::cacheVersionChanged);
         QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
         LogCapture log;
-        model.beginHighPriorityInteraction();
+        model.interactionGate().beginHighPriorityInteraction();
         for (int change = 0; change < 2; ++change) {
             rig.folders.list.append(folderAt(rig.env.root() + QStringLiteral("/f%1").arg(change)));
             emit rig.folders.stateRevisionChanged(++rig.folders.revision);
@@ -184,7 +184,7 @@ private slots:
         rig.clock.advance(700ms);
         QCOMPARE(folders.size(), 0);
         QVERIFY(!model.stateSync().isCoalescedStateSyncRunning());
-        model.endHighPriorityInteraction();
+        model.interactionGate().endHighPriorityInteraction();
         QCOMPARE(folders.size(), 1);
         QCOMPARE(model.registered().folders().size(), 2);
         QCOMPARE(model.stateSync().lastSyncedManagerStateRevision(), rig.folders.revision);
@@ -201,11 +201,11 @@ private slots:
         const quint64 synced = model.stateSync().lastSyncedManagerStateRevision();
         QSignalSpy versions(&model.usageMarks(), &Page2UsageMarks::cacheVersionChanged);
         QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
-        model.beginHighPriorityInteraction();
+        model.interactionGate().beginHighPriorityInteraction();
         ++rig.usage.version;
         emit rig.usage.willChange();
         rig.clock.advance(400ms);
-        model.endHighPriorityInteraction();
+        model.interactionGate().endHighPriorityInteraction();
         QCOMPARE(versions.size(), 1);
         QCOMPARE(folders.size(), 0);
         QCOMPARE(model.stateSync().lastSyncedManagerStateRevision(), synced);

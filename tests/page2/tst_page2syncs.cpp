@@ -189,13 +189,13 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.beginHighPriorityInteraction();
+        model.interactionGate().beginHighPriorityInteraction();
         ++rig.folders.revision;
         emit rig.folders.stateRevisionChanged(rig.folders.revision);
         emit rig.usage.willChange();
         pass(rig.clock, 400ms);
-        QVERIFY(model.hasDeferredStateSync());
-        QVERIFY(model.hasDeferredUsageSync());
+        QVERIFY(model.interactionGate().hasDeferredStateSync());
+        QVERIFY(model.interactionGate().hasDeferredUsageSync());
         QVERIFY(!model.stateSync().isCoalescedStateSyncRunning());
         QVERIFY(!model.stateSync().isCoalescedUsageSyncRunning());
     }

@@ -1350,7 +1350,7 @@ void Page2ScreenTest::usedSubfolderColourAfterLateColours()
     else
         emit f.rig.page.usage.folderColorsChanged();
     drainEvents();
-    f.rig.page.clock.advance(Page2ViewModel::kUsageDebounce + std::chrono::milliseconds(50));
+    f.rig.page.clock.advance(Page2InteractionGate::kUsageDebounce + std::chrono::milliseconds(50));
     drainEvents();
 
     QTRY_VERIFY(isUsed(f.day1));

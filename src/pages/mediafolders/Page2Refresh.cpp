@@ -1,6 +1,5 @@
 // The refresh of a root folder and its cascade over the registered folders
-// nested in it, and the gate that holds the syncs back while the folder
-// picker is open.
+// nested in it.
 #include "pages/mediafolders/Page2ViewModel.h"
 
 #include "core/Log.h"
@@ -135,44 +134,6 @@ QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> 
         m_stateSync.syncStateFromRegistry();
     }
     finish();
-}
-
-// ---- the interaction gate -------------------------------------------------------------------
-
-void Page2ViewModel::beginHighPriorityInteraction()
-{
-    m_isHighPriorityUIInteractionInProgress = true;
-    m_hasDeferredStateSync = false;
-    m_hasDeferredUsageSync = false;
-    m_highPriorityInteractionStartedAt = m_services.clock.now();
-    registry().beginHighPriorityUIInteraction();
-}
-
-void Page2ViewModel::endHighPriorityInteraction()
-{
-    registry().setHighPriorityUIInteraction();
-    m_isHighPriorityUIInteractionInProgress = false;
-    const bool stateDeferred = m_hasDeferredStateSync;
-    const bool usageDeferred = m_hasDeferredUsageSync;
-    if (stateDeferred) {
-        m_hasDeferredStateSync = false;
-        m_stateSync.runImmediateStateSync();
-        if (m_hasDeferredUsageSync) {
-            m_hasDeferredUsageSync = false;
-            m_rows.applyUsageState();
-        }
-    } else if (usageDeferred) {
-        m_hasDeferredUsageSync = false;
-        m_rows.applyUsageState();
-    }
-    if (m_highPriorityInteractionStartedAt) {
-        const double elapsed = m_highPriorityInteractionStartedAt->msecsTo(m_services.clock.now()) / 1000.0;
-        if (elapsed > 0.35)
-            logLine(QStringLiteral("⚠️ [Page2 HighPriority] 상호작용 지연 경고: %1s (stateDeferred=%2, usageDeferred=%3)")
-                        .arg(QString::asprintf("%.3f", elapsed), stateDeferred ? "true" : "false",
-                             usageDeferred ? "true" : "false"));
-        m_highPriorityInteractionStartedAt.reset();
-    }
 }
 
 void Page2ViewModel::rescanFolderOfMissingFile(const QString &fileURL)

@@ -38,6 +38,7 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
                      m_registered, m_restoreProgress)
     , m_stateSync({services.folderRepository.manager(), services.tasks, services.clock}, m_registered, m_order,
                   m_restoreProgress, m_rows, m_selection)
+    , m_gate(services.folderRepository.manager(), services.clock, m_stateSync, m_rows)
     , m_invalidations(
           kInvalidationWindow,
           [this](QList<QString> urls) {
@@ -53,8 +54,6 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
                   handleFolderInvalidation(unique);
           },
           services.clock)
-    , m_registryDebounce(kRegistryDebounce, [this] { onRegistryChanged(); }, services.clock)
-    , m_usageDebounce(kUsageDebounce, [this] { onUsageChanged(); }, services.clock)
     , m_invalidationThrottle(kInvalidationThrottle, [this] { runSelectedFolderReanalysis(); }, services.clock)
 {
     connect(&m_rows, &Page2Rows::rowsRebuilt, &m_selection, &Page2Selection::followRows);
@@ -187,7 +186,7 @@ void Page2ViewModel::subscribePage2Events()
         &bus, &Page2EventBus::folderColorsUpdated, this,
         [this](const QHash<QString, bool> &colors) {
             m_usageMarks.setFolderColors(colors);
-            m_usageDebounce.schedule();
+            m_gate.noteUsageChange();
         },
         queued);
     connect(
@@ -207,7 +206,7 @@ void Page2ViewModel::subscribePage2Events()
 void Page2ViewModel::observeRegistryAndUsage()
 {
     MediaFoldersService &manager = registry();
-    auto registryChanged = [this] { m_registryDebounce.schedule(); };
+    auto registryChanged = [this] { m_gate.noteRegistryChange(); };
     connect(&manager, &MediaFoldersService::foldersChanged, this, registryChanged);
     connect(&manager, &MediaFoldersService::stateRevisionChanged, this, registryChanged);
     connect(&manager, &MediaFoldersService::expandedFolderIDsChanged, this, registryChanged);
@@ -220,35 +219,17 @@ void Page2ViewModel::observeRegistryAndUsage()
     connect(&manager, &MediaFoldersService::backgroundAnalysisFolderIdsChanged, this, registryChanged);
 
     FileUsageService &usageService = usage();
-    auto usageChanged = [this] { m_usageDebounce.schedule(); };
+    auto usageChanged = [this] { m_gate.noteUsageChange(); };
     connect(&usageService, &FileUsageService::willChange, this, usageChanged);
     // The colours may be published under the cache version the rows were
     // built with (the folder query answers before they are computed): the
     // rows' cached folder answers are then stale all the same.
     connect(&usageService, &FileUsageService::folderColorsChanged, this, [this] {
         m_usageMarks.markColoursStale();
-        m_usageDebounce.schedule();
+        m_gate.noteUsageChange();
     });
     connect(&usageService, &FileUsageService::fileColorsChanged, this, usageChanged);
     connect(&usageService, &FileUsageService::cacheVersionChanged, this, usageChanged);
-}
-
-void Page2ViewModel::onRegistryChanged()
-{
-    if (registry().stateRevision() == m_stateSync.lastSyncedManagerStateRevision())
-        return;
-    if (m_isHighPriorityUIInteractionInProgress)
-        m_hasDeferredStateSync = true;
-    else
-        m_stateSync.requestStateSync();
-}
-
-void Page2ViewModel::onUsageChanged()
-{
-    if (m_isHighPriorityUIInteractionInProgress)
-        m_hasDeferredUsageSync = true;
-    else
-        m_stateSync.requestUsageSync();
 }
 
 void Page2ViewModel::handleFolderInvalidation(const QStringList &urls)

@@ -16,6 +16,7 @@
 #include "pages/mediafolders/Page2ExistenceChecks.h"
 #include "pages/mediafolders/Page2Files.h"
 #include "pages/mediafolders/Page2FolderOrder.h"
+#include "pages/mediafolders/Page2InteractionGate.h"
 #include "pages/mediafolders/Page2LibraryMatches.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2RestoreProgress.h"
@@ -109,8 +110,6 @@ public:
             {};
     };
 
-    static constexpr std::chrono::milliseconds kRegistryDebounce{300};
-    static constexpr std::chrono::milliseconds kUsageDebounce{350};
     static constexpr std::chrono::milliseconds kInvalidationWindow{300};
     static constexpr std::chrono::milliseconds kInvalidationThrottle{300};
     static constexpr std::chrono::milliseconds kPollInterval{250};
@@ -140,6 +139,7 @@ public:
     Page2UsagePreload &usagePreload() { return m_usagePreload; }
     Page2StateSync &stateSync() { return m_stateSync; }
     const Page2StateSync &stateSync() const { return m_stateSync; }
+    Page2InteractionGate &interactionGate() { return m_gate; }
 
     // ---- published ----
     bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
@@ -154,11 +154,8 @@ public:
 
     // ---- plain state read by the other half and the views ----
     const QSet<QString> &pendingInvalidationURLs() const { return m_pendingInvalidationURLs; }
-    bool hasDeferredStateSync() const { return m_hasDeferredStateSync; }
-    bool hasDeferredUsageSync() const { return m_hasDeferredUsageSync; }
     bool isRestoreOrPreloadRunning() const { return m_restoreOrPreloadTask.has_value(); }
     bool isReconnectingPipelines() const { return m_addFoldersPipelineTask.has_value(); }
-    bool isHighPriorityUIInteractionInProgress() const { return m_isHighPriorityUIInteractionInProgress; }
     QSet<QUuid> locallyHandledRemovalIDs;
     quint64 updatingCascadeGeneration = 0;
 
@@ -203,8 +200,6 @@ public:
 
     // ---- refresh and the interaction gate ---------------------
     void refreshFolder(const QUuid &folderId);
-    void beginHighPriorityInteraction();
-    void endHighPriorityInteraction();
 
     // ---- subscriptions and invalidation -------------
     void handleFolderInvalidation(const QStringList &urls);
@@ -256,8 +251,6 @@ private:
     void subscribePage2Events();
     void observeRegistryAndUsage();
     void configureNavigators();
-    void onRegistryChanged();
-    void onUsageChanged();
     void runSelectedFolderReanalysis();
     void warmStoredAnalyses(QStringList urls);
     void onFolderRowImmediateSelect(const QString &url);
@@ -288,6 +281,7 @@ private:
     Page2RestoreProgress m_restoreProgress;
     Page2UsagePreload m_usagePreload;
     Page2StateSync m_stateSync;
+    Page2InteractionGate m_gate;
 
     // 0-32: seen by the views
     bool m_requestFullScreenToggle = false;
@@ -298,8 +292,6 @@ private:
 
     // 38-49: subscriptions and task handles
     Collector<QString> m_invalidations;
-    Debouncer m_registryDebounce;
-    Debouncer m_usageDebounce;
     std::optional<CancellationToken> m_refreshFolderTask;
     std::optional<CancellationToken> m_reanalyzeTask;
     std::optional<CancellationToken> m_validateTask;
@@ -310,13 +302,9 @@ private:
     // One re-analysis per 0.3 s, and one more at the window's end when an
     // invalidation was dropped inside it.
     Throttler m_invalidationThrottle;
-    bool m_isHighPriorityUIInteractionInProgress = false;
-    bool m_hasDeferredStateSync = false;
-    bool m_hasDeferredUsageSync = false;
     bool m_isOnAppearRunning = false;
 
     // 61-81: caches
-    std::optional<QDateTime> m_highPriorityInteractionStartedAt;
 };
 
 } // namespace rc

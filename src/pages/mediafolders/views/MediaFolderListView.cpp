@@ -400,7 +400,7 @@ QCoro::Task<> MediaFolderListView::presentFolderPicker()
         co_return;
     m_isPresentingFolderPicker = true;
     updateHeaderControls();
-    m_model.beginHighPriorityInteraction();
+    m_model.interactionGate().beginHighPriorityInteraction();
     QPointer<MediaFolderListView> self(this);
     Page2ViewModel &model = m_model;
     const qint64 started = m_services.clock.monotonicMs();
@@ -410,7 +410,7 @@ QCoro::Task<> MediaFolderListView::presentFolderPicker()
         chosen = co_await m_services.pickFolders(message);
     else
         chosen = co_await pickFolders(message, true);
-    model.endHighPriorityInteraction();
+    model.interactionGate().endHighPriorityInteraction();
     if (!self)
         co_return;
     m_isPresentingFolderPicker = false;
