@@ -331,7 +331,7 @@ struct Page2Rig {
         if (localVolume)
             services.isPathOnLocalVolume = [local = *localVolume](const QString &) { return local; };
         model = std::make_unique<Page2ViewModel>(services);
-        model->analyzeFolderHook = [this](const QString &url) { analysed.append(url); };
+        model->invalidation().analyzeFolderHook = [this](const QString &url) { analysed.append(url); };
         return *model;
     }
 

@@ -26,7 +26,7 @@ private slots:
         before.totalFiles = 3;
         rig.analyses.saveAnalysis(r, rig.clock.now(), before);
         Page2ViewModel &model = rig.make();
-        model.analyzeFolderHook = {}; // the model's own analysis
+        model.invalidation().analyzeFolderHook = {}; // the model's own analysis
         model.analysis().selectFolder(r);
         QCOMPARE(model.selection().analysisResult().totalFiles, 3);
         FolderAnalysisResult after;

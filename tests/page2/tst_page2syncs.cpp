@@ -57,7 +57,7 @@ private slots:
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
         model.selection().setSelectedFolderURL(QStringLiteral("/m/bc"));
-        model.handleFolderInvalidation({invalidated});
+        model.invalidation().handleFolderInvalidation({invalidated});
         QCOMPARE(rig.analysed, affects ? QStringList{"/m/bc"} : QStringList{});
     }
 
@@ -66,17 +66,17 @@ private slots:
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
         model.selection().setSelectedFolderURL(QStringLiteral("/m/a"));
-        model.handleFolderInvalidation({"/m/a"});
+        model.invalidation().handleFolderInvalidation({"/m/a"});
         QCOMPARE(rig.analysed.size(), 1);
         pass(rig.clock, 100ms);
-        model.handleFolderInvalidation({"/m/a"});
-        model.handleFolderInvalidation({"/m"});
+        model.invalidation().handleFolderInvalidation({"/m/a"});
+        model.invalidation().handleFolderInvalidation({"/m"});
         QCOMPARE(rig.analysed.size(), 1); // inside the window
         pass(rig.clock, 200ms);
         QCOMPARE(rig.analysed.size(), 2); // the change that came late still reaches the pane
         pass(rig.clock, 1000ms);
         QCOMPARE(rig.analysed.size(), 2);
-        model.handleFolderInvalidation({"/m/a"});
+        model.invalidation().handleFolderInvalidation({"/m/a"});
         QCOMPARE(rig.analysed.size(), 3);
     }
 
@@ -86,15 +86,15 @@ private slots:
         Page2ViewModel &model = rig.make();
         model.selection().setSelectedFolderURL(QStringLiteral("/m/a"));
         model.selection().setIsAnalyzing(true);
-        model.handleFolderInvalidation({"/m/a"});
-        model.handleFolderInvalidation({"/m"});
+        model.invalidation().handleFolderInvalidation({"/m/a"});
+        model.invalidation().handleFolderInvalidation({"/m"});
         pass(rig.clock, 1000ms);
         QVERIFY(rig.analysed.isEmpty());
-        QCOMPARE(model.pendingInvalidationURLs().size(), 2);
+        QCOMPARE(model.invalidation().pendingInvalidationURLs().size(), 2);
         model.selection().setIsAnalyzing(false);
         drainEvents();
         QCOMPARE(rig.analysed, QStringList{"/m/a"});
-        QVERIFY(model.pendingInvalidationURLs().isEmpty());
+        QVERIFY(model.invalidation().pendingInvalidationURLs().isEmpty());
         pass(rig.clock, 1000ms);
         QCOMPARE(rig.analysed.size(), 1);
     }
@@ -117,11 +117,11 @@ private slots:
         if (selectOtherFirst)
             model.selection().setSelectedFolderURL(QStringLiteral("/m/b"));
         const QString selected = *model.selection().selectedFolderURL();
-        model.handleFolderInvalidation({selected});
+        model.invalidation().handleFolderInvalidation({selected});
         QCOMPARE(rig.analysed.size(), analysesAfterFirst);
         QVERIFY(!model.selection().isInvalidationSuppressed());
         pass(rig.clock, 400ms);
-        model.handleFolderInvalidation({selected});
+        model.invalidation().handleFolderInvalidation({selected});
         QCOMPARE(rig.analysed.size(), analysesAfterFirst + 1);
     }
 
@@ -134,7 +134,7 @@ private slots:
         model.selection().setSelectedFolderURL(QStringLiteral("/m/a")); // the same selection again
         QVERIFY(model.selection().isInvalidationSuppressed());
         model.selection().setSelectedFolderURL(QStringLiteral("/n/c"));
-        model.handleFolderInvalidation({"/n"});
+        model.invalidation().handleFolderInvalidation({"/n"});
         QCOMPARE(rig.analysed, QStringList{"/n/c"});
     }
 
@@ -143,10 +143,10 @@ private slots:
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
         model.selection().setSelectedFolderURL(QStringLiteral("/m/a"));
-        QSignalSpy warmed(&model, &Page2ViewModel::invalidationWarmUpFinished);
-        model.handleFolderInvalidation({"/m/a", "/other"});
+        QSignalSpy warmed(&model.invalidation(), &Page2Invalidation::invalidationWarmUpFinished);
+        model.invalidation().handleFolderInvalidation({"/m/a", "/other"});
         QVERIFY(reached(warmed, 1));
-        model.handleFolderInvalidation({"/unrelated"});
+        model.invalidation().handleFolderInvalidation({"/unrelated"});
         drainEvents();
         QCOMPARE(warmed.size(), 1);
     }

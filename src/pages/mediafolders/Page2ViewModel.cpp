@@ -39,26 +39,12 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     , m_stateSync({services.folderRepository.manager(), services.tasks, services.clock}, m_registered, m_order,
                   m_restoreProgress, m_rows, m_selection)
     , m_gate(services.folderRepository.manager(), services.clock, m_stateSync, m_rows)
-    , m_invalidations(
-          kInvalidationWindow,
-          [this](QList<QString> urls) {
-              // One list per window, each URL once.
-              QSet<QString> seen;
-              QStringList unique;
-              for (const QString &url : std::as_const(urls))
-                  if (!seen.contains(url)) {
-                      seen.insert(url);
-                      unique.append(url);
-                  }
-              if (!unique.isEmpty())
-                  handleFolderInvalidation(unique);
-          },
-          services.clock)
-    , m_invalidationThrottle(kInvalidationThrottle, [this] { runSelectedFolderReanalysis(); }, services.clock)
+    , m_invalidation(services.analyses, services.clock, m_selection, m_analysis)
 {
     connect(&m_rows, &Page2Rows::rowsRebuilt, &m_selection, &Page2Selection::followRows);
     connect(&m_selection, &Page2Selection::selectionHiding, &m_analysis, &Page2SelectionAnalysis::dropRunningAnalyses);
-    connect(&m_selection, &Page2Selection::analyzingEnded, this, &Page2ViewModel::flushPendingInvalidations);
+    connect(&m_selection, &Page2Selection::analyzingEnded, &m_invalidation,
+            &Page2Invalidation::flushPendingInvalidations);
     m_stateSync.runImmediateStateSync();
     connect(&m_order, &Page2FolderOrder::rootFolderDatesRead, &m_rows, &Page2Rows::rebuildFlatDisplayItems);
     subscribePage2Events();
@@ -191,10 +177,7 @@ void Page2ViewModel::subscribePage2Events()
         queued);
     connect(
         &bus, &Page2EventBus::foldersInvalidated, this,
-        [this](const QStringList &urls) {
-            for (const QString &url : urls)
-                m_invalidations.add(url);
-        },
+        [this](const QStringList &urls) { m_invalidation.collect(urls); },
         queued);
     // The preferences announce changes only, never the value they hold.
     connect(&m_services.preferences, &AppPreferences::mediaFolderSortFieldChanged, &m_rows,
@@ -230,78 +213,6 @@ void Page2ViewModel::observeRegistryAndUsage()
     });
     connect(&usageService, &FileUsageService::fileColorsChanged, this, usageChanged);
     connect(&usageService, &FileUsageService::cacheVersionChanged, this, usageChanged);
-}
-
-void Page2ViewModel::handleFolderInvalidation(const QStringList &urls)
-{
-    if (!m_selection.selectedFolderURL())
-        return;
-    const QString selected = *m_selection.selectedFolderURL();
-    const bool affected = std::any_of(urls.cbegin(), urls.cend(),
-                                      [&](const QString &url) { return isSameOrInside(selected, url); });
-    if (!affected)
-        return;
-    if (m_selection.consumeInvalidationSuppression(selected))
-        return;
-    if (m_selection.isAnalyzing()) {
-        for (const QString &url : urls)
-            m_pendingInvalidationURLs.insert(url);
-        return;
-    }
-    m_invalidationThrottle.trigger();
-
-    QStringList others;
-    for (const QString &url : urls)
-        if (!isSameOrInside(selected, url))
-            others.append(url);
-    if (!others.isEmpty())
-        warmStoredAnalyses(others);
-}
-
-void Page2ViewModel::runSelectedFolderReanalysis()
-{
-    if (!m_selection.selectedFolderURL())
-        return;
-    // The trailing run of a window may come while an analysis runs: it
-    // waits for that analysis like any other invalidation.
-    if (m_selection.isAnalyzing()) {
-        m_pendingInvalidationURLs.insert(*m_selection.selectedFolderURL());
-        return;
-    }
-    if (analyzeFolderHook)
-        analyzeFolderHook(*m_selection.selectedFolderURL());
-    else
-        m_analysis.analyzeFolder(*m_selection.selectedFolderURL());
-}
-
-void Page2ViewModel::warmStoredAnalyses(QStringList urls)
-{
-    auto warm = [](QPointer<Page2ViewModel> model, FolderAnalysisStorageManager *store,
-                   QStringList list) -> QCoro::Task<> {
-        for (const QString &url : std::as_const(list)) {
-            QString one = url;
-            (void)co_await store->getStoredAsync(one);
-        }
-        if (model)
-            emit model->invalidationWarmUpFinished();
-    };
-    warm(QPointer<Page2ViewModel>(this), &m_services.analyses, std::move(urls));
-}
-
-void Page2ViewModel::flushPendingInvalidations()
-{
-    if (m_selection.isAnalyzing() || m_pendingInvalidationURLs.isEmpty())
-        return;
-    const QStringList urls(m_pendingInvalidationURLs.cbegin(), m_pendingInvalidationURLs.cend());
-    m_pendingInvalidationURLs.clear();
-    QPointer<Page2ViewModel> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, urls] {
-            if (self)
-                self->handleFolderInvalidation(urls);
-        },
-        Qt::QueuedConnection);
 }
 
 // ---- handlers ------------------------------------------------------------------------------
@@ -377,7 +288,7 @@ void Page2ViewModel::cancelAllTasks()
             (*task)->cancel();
         task->reset();
     }
-    m_invalidationThrottle.cancel();
+    m_invalidation.cancelThrottle();
     m_stateSync.cancelAll();
     m_restoreProgress.cancelPending();
     if (m_services.cancelMetadataPreloads)

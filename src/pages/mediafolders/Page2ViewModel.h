@@ -17,6 +17,7 @@
 #include "pages/mediafolders/Page2Files.h"
 #include "pages/mediafolders/Page2FolderOrder.h"
 #include "pages/mediafolders/Page2InteractionGate.h"
+#include "pages/mediafolders/Page2Invalidation.h"
 #include "pages/mediafolders/Page2LibraryMatches.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2RestoreProgress.h"
@@ -110,8 +111,6 @@ public:
             {};
     };
 
-    static constexpr std::chrono::milliseconds kInvalidationWindow{300};
-    static constexpr std::chrono::milliseconds kInvalidationThrottle{300};
     static constexpr std::chrono::milliseconds kPollInterval{250};
 
     explicit Page2ViewModel(Services services, QObject *parent = nullptr);
@@ -140,6 +139,7 @@ public:
     Page2StateSync &stateSync() { return m_stateSync; }
     const Page2StateSync &stateSync() const { return m_stateSync; }
     Page2InteractionGate &interactionGate() { return m_gate; }
+    Page2Invalidation &invalidation() { return m_invalidation; }
 
     // ---- published ----
     bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
@@ -153,7 +153,6 @@ public:
     void setUpdatingFolderIds(QSet<QUuid> value);
 
     // ---- plain state read by the other half and the views ----
-    const QSet<QString> &pendingInvalidationURLs() const { return m_pendingInvalidationURLs; }
     bool isRestoreOrPreloadRunning() const { return m_restoreOrPreloadTask.has_value(); }
     bool isReconnectingPipelines() const { return m_addFoldersPipelineTask.has_value(); }
     QSet<QUuid> locallyHandledRemovalIDs;
@@ -167,8 +166,6 @@ public:
     QList<SettlingNavigator *> settlingNavigators() const override;
 
     // ---- seams for tests; empty: the model's own operation ----
-    // The re-analysis an invalidation asks for (empty: analyzeFolder).
-    std::function<void(const QString &folderURL)> analyzeFolderHook;
     // Rescans a registered folder (empty: refreshFolder).
     std::function<void(const QUuid &folderId)> refreshFolderHook;
     // Tests the selection for existence (empty: checkSelectionExists).
@@ -202,9 +199,6 @@ public:
     void refreshFolder(const QUuid &folderId);
 
     // ---- subscriptions and invalidation -------------
-    void handleFolderInvalidation(const QStringList &urls);
-    // After an analysis ended: the invalidations held back meanwhile.
-    void flushPendingInvalidations();
 
     // ---- appearance, restore and preload -----------------------------
     QCoro::Task<> page2OnAppear();
@@ -235,7 +229,6 @@ signals:
     void updatingFolderIdsChanged();
     // Markers of finished work, for tests and views.
     void restoreOrPreloadFinished();
-    void invalidationWarmUpFinished();
     void refreshCascadeFinished(quint64 generation);
 
 private:
@@ -251,8 +244,6 @@ private:
     void subscribePage2Events();
     void observeRegistryAndUsage();
     void configureNavigators();
-    void runSelectedFolderReanalysis();
-    void warmStoredAnalyses(QStringList urls);
     void onFolderRowImmediateSelect(const QString &url);
     void onFolderRowSettled(const QString &url);
     void enterLibraryMatches();
@@ -282,16 +273,15 @@ private:
     Page2UsagePreload m_usagePreload;
     Page2StateSync m_stateSync;
     Page2InteractionGate m_gate;
+    Page2Invalidation m_invalidation;
 
     // 0-32: seen by the views
     bool m_requestFullScreenToggle = false;
     bool m_togglePlayback = false;
-    QSet<QString> m_pendingInvalidationURLs;
     std::optional<UnusedDeletionRequest> m_unusedDeletionRequest;
     QSet<QUuid> m_updatingFolderIds;
 
     // 38-49: subscriptions and task handles
-    Collector<QString> m_invalidations;
     std::optional<CancellationToken> m_refreshFolderTask;
     std::optional<CancellationToken> m_reanalyzeTask;
     std::optional<CancellationToken> m_validateTask;
@@ -299,9 +289,6 @@ private:
     std::optional<CancellationToken> m_restoreOrPreloadTask;
 
     // 50-60: throttling and coalescing
-    // One re-analysis per 0.3 s, and one more at the window's end when an
-    // invalidation was dropped inside it.
-    Throttler m_invalidationThrottle;
     bool m_isOnAppearRunning = false;
 
     // 61-81: caches
