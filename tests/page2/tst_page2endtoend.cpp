@@ -251,7 +251,7 @@ private slots:
 
         bool added = false;
         auto follow = [](Page2ViewModel *m, QStringList urls, bool *done) -> QCoro::Task<> {
-            co_await m->addFolders(urls);
+            co_await m->pipeline().addFolders(urls);
             *done = true;
         };
         follow(&model, {two, one}, &added);
@@ -320,7 +320,7 @@ private slots:
         Page2ViewModel &model = e.start();
         bool added = false;
         auto follow = [](Page2ViewModel *m, QStringList urls, bool *done) -> QCoro::Task<> {
-            co_await m->addFolders(urls);
+            co_await m->pipeline().addFolders(urls);
             *done = true;
         };
         // The drive's root first, then the two folders nested in it.

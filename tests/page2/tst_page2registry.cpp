@@ -83,7 +83,7 @@ private slots:
 
         bool added = false;
         auto follow = [](Page2ViewModel *m, QStringList urls, bool *done) -> QCoro::Task<> {
-            co_await m->addFolders(urls);
+            co_await m->pipeline().addFolders(urls);
             *done = true;
         };
         QSignalSpy announced(&r.run.rig.stores().bus, &Page2EventBus::folderAdded);

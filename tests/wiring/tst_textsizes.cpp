@@ -231,7 +231,7 @@ private slots:
         QVERIFY(waitFor([&] { return page1Screen() && page1Screen()->selector()->listModel().rowCount() == 1; }));
         QVERIFY(waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(m_library).has_value(); }));
         QVERIFY(waitFor([&] { return !m_models.page1->isBulkAddingMonitoringFolders(); }));
-        QCoro::waitFor(m_models.page2->addFolders({m_footage}));
+        QCoro::waitFor(m_models.page2->pipeline().addFolders({m_footage}));
         QVERIFY(waitFor([&] { return m_models.page2->registered().folders().size() == 1 && m_models.page2->registered().folders().first().isScanComplete; }));
     }
 

@@ -90,7 +90,7 @@ QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> 
     if (chosen) {
         emit m_services.folderRepository.eventBus().folderAdded(*chosen);
         m_stateSync.syncStateFromRegistry();
-        co_await startFolderAnalysisPipeline(folderId);
+        co_await m_pipeline.startFolderAnalysisPipeline(folderId);
         if (!self)
             co_return;
         if (token.isCancelled()) {
@@ -116,7 +116,7 @@ QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> 
         if (refreshed) {
             emit m_services.folderRepository.eventBus().folderAdded(*refreshed);
             m_stateSync.syncStateFromRegistry();
-            co_await startFolderAnalysisPipeline(other.id);
+            co_await m_pipeline.startFolderAnalysisPipeline(other.id);
             if (!self)
                 co_return;
             logLine(QStringLiteral("✅ [Page2VM.refreshFolder] 중첩 폴더 새로고침 완료: ") + refreshed->displayName());

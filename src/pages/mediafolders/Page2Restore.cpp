@@ -122,7 +122,7 @@ QCoro::Task<> Page2ViewModel::reconnectRunningPipelines(QList<MediaFolder> folde
             break;
         if (!self)
             continue;
-        co_await self->startFolderAnalysisPipeline(folder.id);
+        co_await self->m_pipeline.startFolderAnalysisPipeline(folder.id);
     }
     if (self && self->m_addFoldersPipelineTask == token)
         self->m_addFoldersPipelineTask.reset();

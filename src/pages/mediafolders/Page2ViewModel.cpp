@@ -40,6 +40,9 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
                   m_restoreProgress, m_rows, m_selection)
     , m_gate(services.folderRepository.manager(), services.clock, m_stateSync, m_rows)
     , m_invalidation(services.analyses, services.clock, m_selection, m_analysis)
+    , m_pipeline({services.folderRepository.manager(), services.usageRepository.manager(), services.tasks,
+                  services.clock, services.eventBus, services.logEvent},
+                 m_stateSync)
 {
     connect(&m_rows, &Page2Rows::rowsRebuilt, &m_selection, &Page2Selection::followRows);
     connect(&m_selection, &Page2Selection::selectionHiding, &m_analysis, &Page2SelectionAnalysis::dropRunningAnalyses);

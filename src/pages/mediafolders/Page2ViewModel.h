@@ -19,6 +19,7 @@
 #include "pages/mediafolders/Page2InteractionGate.h"
 #include "pages/mediafolders/Page2Invalidation.h"
 #include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Pipeline.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2RestoreProgress.h"
 #include "pages/mediafolders/Page2Rows.h"
@@ -111,7 +112,6 @@ public:
             {};
     };
 
-    static constexpr std::chrono::milliseconds kPollInterval{250};
 
     explicit Page2ViewModel(Services services, QObject *parent = nullptr);
     ~Page2ViewModel() override;
@@ -140,6 +140,7 @@ public:
     const Page2StateSync &stateSync() const { return m_stateSync; }
     Page2InteractionGate &interactionGate() { return m_gate; }
     Page2Invalidation &invalidation() { return m_invalidation; }
+    Page2Pipeline &pipeline() { return m_pipeline; }
 
     // ---- published ----
     bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
@@ -207,9 +208,6 @@ public:
     // ---- analysis pane maps -------------
 
     // ---- pipeline and adding ---------------------
-    QCoro::Task<> startFolderAnalysisPipeline(QUuid folderID);
-    QCoro::Task<> addFolders(QStringList urls);
-    static QStringList normalizeSelectedFolderURLs(const QStringList &urls);
 
     // ---- removal, toggle, teardown -------------
     void removeFolder(const QUuid &folderId);
@@ -254,8 +252,6 @@ private:
     QCoro::Task<> runRestoreOrPreload(bool needsStructureRestore);
     void finishRestoreOrPreload();
     QCoro::Task<> reconnectRunningPipelines(QList<MediaFolder> folders, CancellationToken token);
-    // True when the wait gave up at its poll limit.
-    QCoro::Task<bool> waitForFolder(QUuid folderID, bool isLocal, bool loading);
     void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
 
     Services m_services;
@@ -274,6 +270,7 @@ private:
     Page2StateSync m_stateSync;
     Page2InteractionGate m_gate;
     Page2Invalidation m_invalidation;
+    Page2Pipeline m_pipeline;
 
     // 0-32: seen by the views
     bool m_requestFullScreenToggle = false;

@@ -428,7 +428,7 @@ QCoro::Task<> MediaFolderListView::presentFolderPicker()
     const QStringList kept = m_services.filterICloudFolders ? m_services.filterICloudFolders(*chosen)
                                                             : filterICloudLibrariesWithWarning(*chosen);
     if (!kept.isEmpty())
-        co_await model.addFolders(kept);
+        co_await model.pipeline().addFolders(kept);
     if (self)
         emit self->folderPickerFinished();
 }
