@@ -75,7 +75,7 @@ void settle(const Page2ViewModel &model)
 {
     int idle = 0;
     spinUntil([&] {
-        idle = QThreadPool::globalInstance()->activeThreadCount() == 0 && model.updatingFolderIds().isEmpty()
+        idle = QThreadPool::globalInstance()->activeThreadCount() == 0 && model.refresh().updatingFolderIds().isEmpty()
                    ? idle + 1
                    : 0;
         return idle >= 20;
@@ -227,12 +227,12 @@ int main(int argc, char **argv)
                 sinceTick.restart();
             });
             bool finished = false;
-            const auto connection = QObject::connect(&model, &Page2ViewModel::refreshCascadeFinished, &model,
+            const auto connection = QObject::connect(&model.refresh(), &Page2Refresh::refreshCascadeFinished, &model,
                                                      [&] { finished = true; });
             refresh.start();
             sinceTick.start();
             ticker.start();
-            model.refreshFolder(largeId);
+            model.refresh().refreshFolder(largeId);
             // Clicks one after another until the refresh ends.
             int clicks = 0;
             while (!finished) {

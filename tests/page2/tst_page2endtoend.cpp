@@ -359,12 +359,12 @@ private slots:
         // The refresh of the root: its two nested folders in turn, their
         // markers leaving one by one.
         QList<QSet<QUuid>> markers;
-        connect(&model, &Page2ViewModel::updatingFolderIdsChanged, &model,
-                [&] { markers.append(model.updatingFolderIds()); });
-        QSignalSpy cascade(&model, &Page2ViewModel::refreshCascadeFinished);
+        connect(&model.refresh(), &Page2Refresh::updatingFolderIdsChanged, &model,
+                [&] { markers.append(model.refresh().updatingFolderIds()); });
+        QSignalSpy cascade(&model.refresh(), &Page2Refresh::refreshCascadeFinished);
         const QUuid a = e.folderAtPath(shoot + "/A")->id;
         const QUuid b = e.folderAtPath(shoot + "/B")->id;
-        model.refreshFolder(e.folderAtPath(shoot)->id);
+        model.refresh().refreshFolder(e.folderAtPath(shoot)->id);
         QVERIFY(e.drive([&] { return !cascade.isEmpty(); }));
         QCOMPARE(markers.first(), (QSet<QUuid>{a, b}));
         QCOMPARE(markers.last(), QSet<QUuid>{});

@@ -45,7 +45,7 @@ private slots:
         const MediaFolder root = folderAt(rig.env.root() + "/m");
         rig.folders.list = {root};
         Page2ViewModel &model = rig.make();
-        QSignalSpy done(&model, &Page2ViewModel::refreshCascadeFinished);
+        QSignalSpy done(&model.refresh(), &Page2Refresh::refreshCascadeFinished);
         emit rig.bus.folderNeedsRefresh(root.id);
         QVERIFY(reached(done, 1));
         QCOMPARE(rig.folders.refreshed, QList<QUuid>{root.id});

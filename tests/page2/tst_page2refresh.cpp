@@ -36,10 +36,10 @@ private slots:
         const MediaFolder root = folderAt(rig.env.root() + "/m");
         rig.folders.list = {root};
         Page2ViewModel &model = rig.make();
-        QSignalSpy markers(&model, &Page2ViewModel::updatingFolderIdsChanged);
-        QSignalSpy done(&model, &Page2ViewModel::refreshCascadeFinished);
+        QSignalSpy markers(&model.refresh(), &Page2Refresh::updatingFolderIdsChanged);
+        QSignalSpy done(&model.refresh(), &Page2Refresh::refreshCascadeFinished);
         LogCapture log;
-        model.refreshFolder(root.id);
+        model.refresh().refreshFolder(root.id);
         QVERIFY(runUntil(rig, done));
         QCOMPARE(markers.size(), 0);
         QCOMPARE(rig.folders.refreshed, QList<QUuid>{root.id});
@@ -62,12 +62,12 @@ private slots:
         rig.folders.refreshDelay = 100ms;
         Page2ViewModel &model = rig.make();
         QList<QSet<QUuid>> history;
-        connect(&model, &Page2ViewModel::updatingFolderIdsChanged, &model,
-                [&] { history.append(model.updatingFolderIds()); });
-        QSignalSpy done(&model, &Page2ViewModel::refreshCascadeFinished);
-        model.refreshFolder(root.id);
+        connect(&model.refresh(), &Page2Refresh::updatingFolderIdsChanged, &model,
+                [&] { history.append(model.refresh().updatingFolderIds()); });
+        QSignalSpy done(&model.refresh(), &Page2Refresh::refreshCascadeFinished);
+        model.refresh().refreshFolder(root.id);
         // Both at once, and the expanded one collapsed with its whole tree.
-        QCOMPARE(model.updatingFolderIds(), (QSet<QUuid>{first.id, second.id}));
+        QCOMPARE(model.refresh().updatingFolderIds(), (QSet<QUuid>{first.id, second.id}));
         QCOMPARE(rig.folders.treeExpansions, (QList<std::pair<QUuid, bool>>{{second.id, false}}));
         QVERIFY(rig.folders.expandedIds.contains(root.id));
         QVERIFY(runUntil(rig, done));
@@ -87,15 +87,15 @@ private slots:
         rig.folders.refreshClock = &rig.clock;
         rig.folders.refreshDelay = 100ms;
         Page2ViewModel &model = rig.make();
-        QSignalSpy done(&model, &Page2ViewModel::refreshCascadeFinished);
-        model.refreshFolder(root.id);
+        QSignalSpy done(&model.refresh(), &Page2Refresh::refreshCascadeFinished);
+        model.refresh().refreshFolder(root.id);
         rig.clock.advance(50ms);
-        model.refreshFolder(root.id);
+        model.refresh().refreshFolder(root.id);
         QVERIFY(runUntil(rig, done)); // the first cascade, cancelled, ends
         QCOMPARE(done.at(0).at(0).toULongLong(), quint64(1));
-        QCOMPARE(model.updatingFolderIds(), (QSet<QUuid>{first.id, second.id}));
+        QCOMPARE(model.refresh().updatingFolderIds(), (QSet<QUuid>{first.id, second.id}));
         QVERIFY(runUntil(rig, done, 2));
-        QVERIFY(model.updatingFolderIds().isEmpty());
+        QVERIFY(model.refresh().updatingFolderIds().isEmpty());
         // The first cascade stopped before its nested folders.
         QCOMPARE(rig.folders.refreshed, (QList<QUuid>{root.id, root.id, first.id, second.id}));
     }
@@ -104,9 +104,9 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        QSignalSpy done(&model, &Page2ViewModel::refreshCascadeFinished);
+        QSignalSpy done(&model.refresh(), &Page2Refresh::refreshCascadeFinished);
         LogCapture log;
-        model.refreshFolder(QUuid::createUuid());
+        model.refresh().refreshFolder(QUuid::createUuid());
         QVERIFY(runUntil(rig, done));
         QCOMPARE(log.linesContaining("❌ [Page2VM.refreshFolder] 새로고침 실패: ").size(), 1);
         QVERIFY(rig.folders.refreshed.isEmpty());
@@ -142,8 +142,8 @@ private slots:
             model.selection().setSelectedFileURL(url);
         else
             model.selection().setSelectedFolderURL(url);
-        QSignalSpy done(&model, &Page2ViewModel::refreshCascadeFinished);
-        model.refreshFolder(media.id);
+        QSignalSpy done(&model.refresh(), &Page2Refresh::refreshCascadeFinished);
+        model.refresh().refreshFolder(media.id);
         QCOMPARE(!model.selection().selectedFolderURL() && !model.selection().selectedFileURL(), cleared);
         QCOMPARE(model.selection().analysisResult().totalFiles, cleared ? 0 : 4);
         QVERIFY(runUntil(rig, done)); // leaves no rescan waiting on the clock

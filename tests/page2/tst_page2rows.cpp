@@ -531,10 +531,10 @@ private slots:
         rig.folders.list = {media};
         Page2ViewModel &model = rig.make();
         QList<QUuid> refreshed;
-        model.refreshFolderHook = [&](const QUuid &id) { refreshed.append(id); };
+        model.refresh().refreshFolderHook = [&](const QUuid &id) { refreshed.append(id); };
         const QString path = rig.env.root() + relative;
         model.selection().setMissingPaths({path});
-        model.rescanFolderOfMissingFile(path);
+        model.refresh().rescanFolderOfMissingFile(path);
         QCOMPARE(refreshed, rescans ? QList<QUuid>{media.id} : QList<QUuid>{});
         QCOMPARE(model.selection().missingPaths().contains(path), !rescans);
     }

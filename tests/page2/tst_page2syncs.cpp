@@ -419,9 +419,9 @@ private slots:
         QSignalSpy notices(&model.stateSync(), &Page2StateSync::objectWillChange);
         model.stateSync().requestLocalObjectWillChange();
         model.stateSync().requestLocalObjectWillChange();
-        model.setUpdatingFolderIds({QUuid::createUuid()});
+        model.refresh().setUpdatingFolderIds({QUuid::createUuid()});
         model.cancelAllTasks();
-        QVERIFY(model.updatingFolderIds().isEmpty());
+        QVERIFY(model.refresh().updatingFolderIds().isEmpty());
         rig.clock.advance(1000ms);
         QCOMPARE(notices.size(), 1);
     }

@@ -1,21 +1,50 @@
 // The refresh of a root folder and its cascade over the registered folders
 // nested in it.
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/Page2Refresh.h"
 
 #include "core/Log.h"
 #include "core/PathContainment.h"
+#include "core/PublishedField.h"
 #include "model/MediaFolderError.h"
 #include "model/Page2EventBus.h"
-#include "repositories/DefaultMediaFolderRepository.h"
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2StateSync.h"
 #include "repositories/MediaFoldersService.h"
 
 #include <QPointer>
 
 namespace rc {
 
-void Page2ViewModel::refreshFolder(const QUuid &folderId)
+Page2Refresh::Page2Refresh(Services services, Page2RegisteredFolders &registered, Page2Selection &selection,
+                           Page2Rows &rows, Page2StateSync &stateSync, Page2Pipeline &pipeline, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_registered(registered)
+    , m_selection(selection)
+    , m_rows(rows)
+    , m_stateSync(stateSync)
+    , m_pipeline(pipeline)
 {
-    logEvent(AnalyticsEvent::p2FolderRefreshed);
+}
+
+Page2Refresh::~Page2Refresh()
+{
+    if (m_refreshFolderTask)
+        m_refreshFolderTask->cancel();
+}
+
+void Page2Refresh::setUpdatingFolderIds(QSet<QUuid> value)
+{
+    publish(this, m_updatingFolderIds, std::move(value), &Page2Refresh::updatingFolderIdsChanged);
+}
+
+void Page2Refresh::refreshFolder(const QUuid &folderId)
+{
+    if (m_services.logEvent)
+        m_services.logEvent(AnalyticsEvent::p2FolderRefreshed, {});
     m_selection.clearCollapsedHiddenFileSelection();
 
     std::optional<QString> rootURL;
@@ -33,8 +62,8 @@ void Page2ViewModel::refreshFolder(const QUuid &folderId)
             m_selection.clearSelectionAndPane();
     }
 
-    const quint64 generation = ++updatingCascadeGeneration;
-    MediaFoldersService &manager = registry();
+    const quint64 generation = ++m_updatingCascadeGeneration;
+    MediaFoldersService &manager = m_services.registry;
     // The registered folders nested in this one, shallowest first.
     const QList<MediaFolder> others = manager.foldersOnSameVolume(folderId);
     QSet<QUuid> ids;
@@ -61,18 +90,18 @@ void Page2ViewModel::refreshFolder(const QUuid &folderId)
     runRefreshCascade(generation, ids, folderId, others, token);
 }
 
-QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> ids, QUuid folderId,
-                                                QList<MediaFolder> others, CancellationToken token)
+QCoro::Task<> Page2Refresh::runRefreshCascade(quint64 generation, QSet<QUuid> ids, QUuid folderId,
+                                              QList<MediaFolder> others, CancellationToken token)
 {
-    QPointer<Page2ViewModel> self(this);
+    QPointer<Page2Refresh> self(this);
     auto refreshedFolder = [this](const QUuid &id) -> std::optional<MediaFolder> {
-        for (const MediaFolder &folder : registry().folders())
+        for (const MediaFolder &folder : m_services.registry.folders())
             if (folder.id == id)
                 return folder;
         return std::nullopt;
     };
     auto finish = [&] {
-        if (updatingCascadeGeneration == generation && m_updatingFolderIds.intersects(ids)) {
+        if (m_updatingCascadeGeneration == generation && m_updatingFolderIds.intersects(ids)) {
             QSet<QUuid> remaining = m_updatingFolderIds;
             for (const QUuid &id : std::as_const(ids))
                 remaining.remove(id);
@@ -83,12 +112,12 @@ QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> 
         emit refreshCascadeFinished(generation);
     };
 
-    const std::expected<void, MediaFolderError> rescanned = co_await registry().refreshFolder(folderId);
+    const std::expected<void, MediaFolderError> rescanned = co_await m_services.registry.refreshFolder(folderId);
     if (!self)
         co_return;
     const std::optional<MediaFolder> chosen = rescanned ? refreshedFolder(folderId) : std::nullopt;
     if (chosen) {
-        emit m_services.folderRepository.eventBus().folderAdded(*chosen);
+        emit m_services.eventBus.folderAdded(*chosen);
         m_stateSync.syncStateFromRegistry();
         co_await m_pipeline.startFolderAnalysisPipeline(folderId);
         if (!self)
@@ -109,12 +138,12 @@ QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> 
     for (const MediaFolder &other : std::as_const(others)) {
         if (token.isCancelled())
             break;
-        const std::expected<void, MediaFolderError> result = co_await registry().refreshFolder(other.id);
+        const std::expected<void, MediaFolderError> result = co_await m_services.registry.refreshFolder(other.id);
         if (!self)
             co_return;
         const std::optional<MediaFolder> refreshed = result ? refreshedFolder(other.id) : std::nullopt;
         if (refreshed) {
-            emit m_services.folderRepository.eventBus().folderAdded(*refreshed);
+            emit m_services.eventBus.folderAdded(*refreshed);
             m_stateSync.syncStateFromRegistry();
             co_await m_pipeline.startFolderAnalysisPipeline(other.id);
             if (!self)
@@ -126,7 +155,7 @@ QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> 
             logLine(QStringLiteral("❌ [Page2VM.refreshFolder] 중첩 폴더 새로고침 실패(") + other.displayName()
                     + QStringLiteral("): ") + reason);
         }
-        if (updatingCascadeGeneration == generation && m_updatingFolderIds.contains(other.id)) {
+        if (m_updatingCascadeGeneration == generation && m_updatingFolderIds.contains(other.id)) {
             QSet<QUuid> remaining = m_updatingFolderIds;
             remaining.remove(other.id);
             setUpdatingFolderIds(std::move(remaining));
@@ -136,7 +165,7 @@ QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> 
     finish();
 }
 
-void Page2ViewModel::rescanFolderOfMissingFile(const QString &fileURL)
+void Page2Refresh::rescanFolderOfMissingFile(const QString &fileURL)
 {
     for (const MediaFolder &folder : std::as_const(m_registered.folders())) {
         if (!folder.resolvedURL || !isSameOrInside(fileURL, *folder.resolvedURL))
@@ -145,12 +174,25 @@ void Page2ViewModel::rescanFolderOfMissingFile(const QString &fileURL)
         missing.remove(fileURL);
         m_selection.setMissingPaths(std::move(missing));
         const QUuid id = folder.id;
-        if (refreshFolderHook)
-            refreshFolderHook(id);
-        else
-            refreshFolder(id);
+        requestRefresh(id);
         return;
     }
+}
+
+void Page2Refresh::requestRefresh(const QUuid &folderId)
+{
+    if (refreshFolderHook)
+        refreshFolderHook(folderId);
+    else
+        refreshFolder(folderId);
+}
+
+void Page2Refresh::cancelAll()
+{
+    if (m_refreshFolderTask)
+        m_refreshFolderTask->cancel();
+    m_refreshFolderTask.reset();
+    setUpdatingFolderIds({});
 }
 
 } // namespace rc

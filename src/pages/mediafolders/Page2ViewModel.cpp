@@ -43,6 +43,8 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     , m_pipeline({services.folderRepository.manager(), services.usageRepository.manager(), services.tasks,
                   services.clock, services.eventBus, services.logEvent},
                  m_stateSync)
+    , m_refresh({services.folderRepository.manager(), services.folderRepository.eventBus(), services.logEvent},
+                m_registered, m_selection, m_rows, m_stateSync, m_pipeline)
 {
     connect(&m_rows, &Page2Rows::rowsRebuilt, &m_selection, &Page2Selection::followRows);
     connect(&m_selection, &Page2Selection::selectionHiding, &m_analysis, &Page2SelectionAnalysis::dropRunningAnalyses);
@@ -59,7 +61,7 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
 Page2ViewModel::~Page2ViewModel()
 {
     for (std::optional<CancellationToken> *task :
-         {&m_addFoldersPipelineTask, &m_restoreOrPreloadTask, &m_refreshFolderTask})
+         {&m_addFoldersPipelineTask, &m_restoreOrPreloadTask})
         if (*task)
             (*task)->cancel();
 }
@@ -94,11 +96,6 @@ void Page2ViewModel::setUnusedDeletionRequest(std::optional<UnusedDeletionReques
 {
     assign(m_unusedDeletionRequest, std::move(value), &Page2ViewModel::unusedDeletionRequestChanged);
 }
-void Page2ViewModel::setUpdatingFolderIds(QSet<QUuid> value)
-{
-    assign(m_updatingFolderIds, std::move(value), &Page2ViewModel::updatingFolderIdsChanged);
-}
-
 // ---- keyboard ------------------------------------------------------------------------------
 
 void Page2ViewModel::configureNavigators()
@@ -154,12 +151,7 @@ void Page2ViewModel::subscribePage2Events()
         queued);
     connect(
         &bus, &Page2EventBus::folderNeedsRefresh, this,
-        [this](const QUuid &id) {
-            if (refreshFolderHook)
-                refreshFolderHook(id);
-            else
-                refreshFolder(id);
-        },
+        [this](const QUuid &id) { m_refresh.requestRefresh(id); },
         queued);
     connect(&bus, &Page2EventBus::analysisCompleted, &m_analysis, &Page2SelectionAnalysis::applyCompletedAnalysis,
             queued);
@@ -281,10 +273,7 @@ void Page2ViewModel::toggleRootFolderExpanded(const QUuid &folderId)
 void Page2ViewModel::cancelAllTasks()
 {
     m_analysis.cancelAll();
-    if (m_refreshFolderTask)
-        m_refreshFolderTask->cancel();
-    m_refreshFolderTask.reset();
-    setUpdatingFolderIds({});
+    m_refresh.cancelAll();
     for (std::optional<CancellationToken> *task :
          {&m_reanalyzeTask, &m_validateTask, &m_addFoldersPipelineTask}) {
         if (*task)

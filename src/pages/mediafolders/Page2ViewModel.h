@@ -20,6 +20,7 @@
 #include "pages/mediafolders/Page2Invalidation.h"
 #include "pages/mediafolders/Page2LibraryMatches.h"
 #include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2Refresh.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2RestoreProgress.h"
 #include "pages/mediafolders/Page2Rows.h"
@@ -141,23 +142,22 @@ public:
     Page2InteractionGate &interactionGate() { return m_gate; }
     Page2Invalidation &invalidation() { return m_invalidation; }
     Page2Pipeline &pipeline() { return m_pipeline; }
+    Page2Refresh &refresh() { return m_refresh; }
+    const Page2Refresh &refresh() const { return m_refresh; }
 
     // ---- published ----
     bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
     bool togglePlayback() const { return m_togglePlayback; }
     const std::optional<UnusedDeletionRequest> &unusedDeletionRequest() const { return m_unusedDeletionRequest; }
-    const QSet<QUuid> &updatingFolderIds() const { return m_updatingFolderIds; }
 
     void setRequestFullScreenToggle(bool value);
     void setTogglePlayback(bool value);
     void setUnusedDeletionRequest(std::optional<UnusedDeletionRequest> value);
-    void setUpdatingFolderIds(QSet<QUuid> value);
 
     // ---- plain state read by the other half and the views ----
     bool isRestoreOrPreloadRunning() const { return m_restoreOrPreloadTask.has_value(); }
     bool isReconnectingPipelines() const { return m_addFoldersPipelineTask.has_value(); }
     QSet<QUuid> locallyHandledRemovalIDs;
-    quint64 updatingCascadeGeneration = 0;
 
     // ---- KeyboardSectionRoutable ----
     bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
@@ -167,8 +167,6 @@ public:
     QList<SettlingNavigator *> settlingNavigators() const override;
 
     // ---- seams for tests; empty: the model's own operation ----
-    // Rescans a registered folder (empty: refreshFolder).
-    std::function<void(const QUuid &folderId)> refreshFolderHook;
     // Tests the selection for existence (empty: checkSelectionExists).
     std::function<void(std::optional<QString> fileURL, std::optional<QString> folderURL)> checkSelectionExistsHook;
 
@@ -197,7 +195,6 @@ public:
     QCoro::Task<> deleteSelectedFile();
 
     // ---- refresh and the interaction gate ---------------------
-    void refreshFolder(const QUuid &folderId);
 
     // ---- subscriptions and invalidation -------------
 
@@ -216,7 +213,6 @@ public:
     void cancelAllTasks();
 
     // ---- rows and orders ---------------------
-    void rescanFolderOfMissingFile(const QString &fileURL);
 
     // ---- handlers and syncs ---------------------
 
@@ -224,10 +220,8 @@ signals:
     void requestFullScreenToggleChanged();
     void togglePlaybackChanged();
     void unusedDeletionRequestChanged();
-    void updatingFolderIdsChanged();
     // Markers of finished work, for tests and views.
     void restoreOrPreloadFinished();
-    void refreshCascadeFinished(quint64 generation);
 
 private:
     template<typename T, typename Signal>
@@ -247,8 +241,6 @@ private:
     void enterLibraryMatches();
     bool isLocalVolume(const QString &path) const;
     static QList<MediaFile> sortedByName(const QList<const MediaFile *> &files);
-    QCoro::Task<> runRefreshCascade(quint64 generation, QSet<QUuid> ids, QUuid folderId, QList<MediaFolder> others,
-                                    CancellationToken token);
     QCoro::Task<> runRestoreOrPreload(bool needsStructureRestore);
     void finishRestoreOrPreload();
     QCoro::Task<> reconnectRunningPipelines(QList<MediaFolder> folders, CancellationToken token);
@@ -271,15 +263,14 @@ private:
     Page2InteractionGate m_gate;
     Page2Invalidation m_invalidation;
     Page2Pipeline m_pipeline;
+    Page2Refresh m_refresh;
 
     // 0-32: seen by the views
     bool m_requestFullScreenToggle = false;
     bool m_togglePlayback = false;
     std::optional<UnusedDeletionRequest> m_unusedDeletionRequest;
-    QSet<QUuid> m_updatingFolderIds;
 
     // 38-49: subscriptions and task handles
-    std::optional<CancellationToken> m_refreshFolderTask;
     std::optional<CancellationToken> m_reanalyzeTask;
     std::optional<CancellationToken> m_validateTask;
     std::optional<CancellationToken> m_addFoldersPipelineTask;

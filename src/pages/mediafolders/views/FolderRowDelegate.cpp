@@ -235,7 +235,7 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
 {
     const MediaFolder &folder = currentFolder(item);
     const bool restoring = m_model.restoreProgress().restoringFolderIds().contains(folder.id);
-    const bool updating = m_model.updatingFolderIds().contains(folder.id);
+    const bool updating = m_model.refresh().updatingFolderIds().contains(folder.id);
     const RootRowState state = rootRowState(
         {&folder, restoring, updating, m_model.selection().selectedFolderURL(), isPageAnalyzing()});
     const bool online = !folder.isOffline;
@@ -575,7 +575,7 @@ void FolderRowDelegate::activateRow(const FolderListItem &item)
     case FolderListItem::Kind::rootFolder: {
         const MediaFolder folder = currentFolder(item);
         const bool restoring = m_model.restoreProgress().restoringFolderIds().contains(folder.id);
-        const bool updating = m_model.updatingFolderIds().contains(folder.id);
+        const bool updating = m_model.refresh().updatingFolderIds().contains(folder.id);
         if (updating)
             return; // the whole row is deaf while the folder updates
         const RootRowState state = rootRowState(
@@ -610,7 +610,7 @@ void FolderRowDelegate::toggleRow(const FolderListItem &item)
     switch (item.kind) {
     case FolderListItem::Kind::rootFolder: {
         const MediaFolder folder = currentFolder(item);
-        if (m_model.updatingFolderIds().contains(folder.id))
+        if (m_model.refresh().updatingFolderIds().contains(folder.id))
             return;
         if (!folder.isFullyLoaded || m_model.restoreProgress().restoringFolderIds().contains(folder.id))
             return;
@@ -650,13 +650,13 @@ void FolderRowDelegate::refreshRow(const FolderListItem &item)
         return;
     const MediaFolder folder = currentFolder(item);
     const bool restoring = m_model.restoreProgress().restoringFolderIds().contains(folder.id);
-    const bool updating = m_model.updatingFolderIds().contains(folder.id);
+    const bool updating = m_model.refresh().updatingFolderIds().contains(folder.id);
     if (updating)
         return;
     const RootRowState state = rootRowState(
         {&folder, restoring, updating, m_model.selection().selectedFolderURL(), isPageAnalyzing()});
     if (state.canInteract)
-        m_model.refreshFolder(folder.id);
+        m_model.refresh().refreshFolder(folder.id);
 }
 
 void FolderRowDelegate::removeRow(const FolderListItem &item)
@@ -664,7 +664,7 @@ void FolderRowDelegate::removeRow(const FolderListItem &item)
     if (item.kind != FolderListItem::Kind::rootFolder)
         return;
     const MediaFolder folder = currentFolder(item);
-    if (m_model.updatingFolderIds().contains(folder.id))
+    if (m_model.refresh().updatingFolderIds().contains(folder.id))
         return;
     if (m_actions.removeFolder)
         m_actions.removeFolder(folder);

@@ -299,7 +299,7 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     connect(&model.rows(), &Page2Rows::flatDisplayItemsChanged, this, &MediaFolderListView::refresh);
     connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &MediaFolderListView::refresh);
     connect(&model.stateSync(), &Page2StateSync::objectWillChange, this, &MediaFolderListView::repaintRows);
-    connect(&model, &Page2ViewModel::updatingFolderIdsChanged, this, &MediaFolderListView::repaintRows);
+    connect(&model.refresh(), &Page2Refresh::updatingFolderIdsChanged, this, &MediaFolderListView::repaintRows);
     for (auto signal : {&Page2RestoreProgress::restoringFolderIdsChanged, &Page2RestoreProgress::restoringProgressChanged})
         connect(&model.restoreProgress(), signal, this, &MediaFolderListView::repaintRows);
     for (auto signal : {&Page2Selection::missingPathsChanged, &Page2Selection::selectedFileURLChanged,

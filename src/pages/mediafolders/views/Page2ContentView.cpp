@@ -112,11 +112,11 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     panel.onToggleLibraryExpand = [this](const QUuid &id) { m_model->libraryMatches().toggleLibraryExpansion(id); };
     panel.onReanalyzeRequested = [this] {
         if (const auto url = m_model->selection().selectedFolderURL())
-            m_model->rescanFolderOfMissingFile(*url);
+            m_model->refresh().rescanFolderOfMissingFile(*url);
     };
     panel.onReanalyzeFileRequested = [this] {
         if (const auto url = m_model->selection().selectedFileURL())
-            m_model->rescanFolderOfMissingFile(*url);
+            m_model->refresh().rescanFolderOfMissingFile(*url);
     };
     panel.onDeleteUnusedRequested = [this] { m_model->requestUnusedDeletion(); };
     m_analysis = new FolderAnalysisResultView(m_services.tasks, std::move(panel), m_rightPane);
