@@ -282,10 +282,10 @@ private slots:
         QCoro::waitFor(e.registry().loadFolders());
         QCoro::waitFor(e.registry().restoreLightweight());
         Page2ViewModel &again = e.model();
-        QSignalSpy finished(&again, &Page2ViewModel::restoreOrPreloadFinished);
+        QSignalSpy finished(&again.restore(), &Page2Restore::restoreOrPreloadFinished);
         bool appeared = false;
         auto appear = [](Page2ViewModel *m, bool *done) -> QCoro::Task<> {
-            co_await m->page2OnAppear();
+            co_await m->restore().page2OnAppear();
             *done = true;
         };
         appear(&again, &appeared);

@@ -118,8 +118,8 @@ private slots:
         QCoro::waitFor(r.run.registry().loadFolders());
         QCoro::waitFor(r.run.registry().restoreLightweight());
         Page2ViewModel &again = r.make();
-        QSignalSpy finished(&again, &Page2ViewModel::restoreOrPreloadFinished);
-        QCoro::waitFor(again.page2OnAppear());
+        QSignalSpy finished(&again.restore(), &Page2Restore::restoreOrPreloadFinished);
+        QCoro::waitFor(again.restore().page2OnAppear());
         QVERIFY(reached(finished, 1));
         QVERIFY(again.restoreProgress().isUsageDataReady());
         QVERIFY(r.run.registry().isFolderStructureRestored());

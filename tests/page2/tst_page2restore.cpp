@@ -32,15 +32,15 @@ private slots:
         rig.folders.structureRestored = false;
         rig.folders.holdRestore = true;
         Page2ViewModel &model = rig.make();
-        QSignalSpy finished(&model, &Page2ViewModel::restoreOrPreloadFinished);
-        await(model.page2OnAppear());
-        QVERIFY(model.isRestoreOrPreloadRunning());
+        QSignalSpy finished(&model.restore(), &Page2Restore::restoreOrPreloadFinished);
+        await(model.restore().page2OnAppear());
+        QVERIFY(model.restore().isRestoreOrPreloadRunning());
         QVERIFY(model.restoreProgress().isRestoringFromStorage());
         QCOMPARE(model.restoreProgress().restoringFolderIds(), QSet<QUuid>{a.id});
         QCOMPARE(model.restoreProgress().restoringProgress().value(a.id), 0.0);
         model.restoreProgress().recordRestoreProgress(a.id, 0.4);
         model.restoreProgress().flushRestoreProgress();
-        await(model.page2OnAppear());
+        await(model.restore().page2OnAppear());
         QCOMPARE(rig.folders.restoreCalls, 1);
         QCOMPARE(model.restoreProgress().restoringProgress().value(a.id), 0.4); // left as it was
         rig.folders.releaseRestore();
@@ -56,10 +56,10 @@ private slots:
         Page2Rig rig;
         rig.folders.structureRestored = false;
         Page2ViewModel &model = rig.make();
-        QSignalSpy finished(&model, &Page2ViewModel::restoreOrPreloadFinished);
+        QSignalSpy finished(&model.restore(), &Page2Restore::restoreOrPreloadFinished);
         QSignalSpy restoring(&model.restoreProgress(), &Page2RestoreProgress::isRestoringFromStorageChanged);
         QSignalSpy progress(&model.restoreProgress(), &Page2RestoreProgress::restoringProgressChanged);
-        await(model.page2OnAppear());
+        await(model.restore().page2OnAppear());
         QVERIFY(reached(finished, 1));
         QCOMPARE(rig.folders.restoreCalls, 0);
         QCOMPARE(restoring.size(), 2); // true, then false
@@ -75,11 +75,11 @@ private slots:
         Page2Rig rig;
         rig.folders.list = {folderAt(rig.env.root() + "/a")};
         Page2ViewModel &model = rig.make();
-        QSignalSpy finished(&model, &Page2ViewModel::restoreOrPreloadFinished);
-        await(model.page2OnAppear());
+        QSignalSpy finished(&model.restore(), &Page2Restore::restoreOrPreloadFinished);
+        await(model.restore().page2OnAppear());
         QVERIFY(reached(finished, 1)); // the first preload
-        await(model.page2OnAppear());
-        QVERIFY(!model.isRestoreOrPreloadRunning());
+        await(model.restore().page2OnAppear());
+        QVERIFY(!model.restore().isRestoreOrPreloadRunning());
         QVERIFY(model.restoreProgress().restoringFolderIds().isEmpty());
         QVERIFY(model.restoreProgress().restoringProgress().isEmpty());
         drainEvents();
@@ -145,7 +145,7 @@ private slots:
             rig.analyses.saveAnalysis(*folder.resolvedURL, rig.clock.now(), FolderAnalysisResult{});
         }
         Page2ViewModel &model = rig.make();
-        QCOMPARE(model.isRunningFolder(folder), running);
+        QCOMPARE(model.restore().isRunningFolder(folder), running);
     }
 
     void plansFollowTheExpandedSubfolders()
@@ -238,8 +238,8 @@ private slots:
         stored.libraryMatches = {match};
         rig.analyses.saveAnalysis(r, rig.clock.now(), stored);
         Page2ViewModel &model = rig.make();
-        QSignalSpy finished(&model, &Page2ViewModel::restoreOrPreloadFinished);
-        await(model.page2OnAppear());
+        QSignalSpy finished(&model.restore(), &Page2Restore::restoreOrPreloadFinished);
+        await(model.restore().page2OnAppear());
         QVERIFY(reached(finished, 1));
         QCOMPARE(rig.usage.addedUsedPaths, (QList<QSet<QString>>{{r + "/x.mov"}}));
     }
@@ -314,15 +314,15 @@ private slots:
         a.isFullyLoaded = false;
         rig.folders.list = {a};
         Page2ViewModel &model = rig.make();
-        await(model.page2OnAppear());
-        QVERIFY(model.isReconnectingPipelines());
+        await(model.restore().page2OnAppear());
+        QVERIFY(model.restore().isReconnectingPipelines());
         QVERIFY(rig.tasks.hasAnalysisTask(AnalysisOwner::page2));
-        await(model.page2OnAppear()); // a chain runs: no second one
+        await(model.restore().page2OnAppear()); // a chain runs: no second one
         // The pipeline polls until the folder is loaded.
         rig.folders.list.first().isFullyLoaded = true;
         rig.clock.advance(1000ms);
         drainEvents();
-        QVERIFY(!model.isReconnectingPipelines());
+        QVERIFY(!model.restore().isReconnectingPipelines());
         QCOMPARE(rig.folders.needsGlobalAnalysisWrites.size(), 2);
     }
 };

@@ -159,8 +159,8 @@ struct ListRig {
     {
         Page2ViewModel &model = rig.page.make();
         // The restore at first appearance ends: rows are past "restoring".
-        QSignalSpy restored(&model, &Page2ViewModel::restoreOrPreloadFinished);
-        QCoro::waitFor(model.page2OnAppear());
+        QSignalSpy restored(&model.restore(), &Page2Restore::restoreOrPreloadFinished);
+        QCoro::waitFor(model.restore().page2OnAppear());
         QVERIFY(model.restoreProgress().isUsageDataReady() || reached(restored, 1));
         QVERIFY(model.restoreProgress().restoringFolderIds().isEmpty());
         MediaFolderListView::Actions actions;
@@ -233,7 +233,7 @@ struct FootageRig {
     void show()
     {
         Page2ViewModel &model = rig.page.make();
-        QCoro::waitFor(model.page2OnAppear());
+        QCoro::waitFor(model.restore().page2OnAppear());
         window = std::make_unique<QWidget>();
         window->resize(1280, 760);
         auto *layout = new QVBoxLayout(window.get());

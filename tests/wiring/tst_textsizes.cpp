@@ -165,7 +165,7 @@ class TestTextSizes : public QObject
         // folder selected afterwards); the row then selects it again, as a
         // user clicks again, so that what it checks stays the drawn hint.
         if (!waitFor([&] {
-                return !model.selection().isAnalyzing() && !model.isRestoreOrPreloadRunning()
+                return !model.selection().isAnalyzing() && !model.restore().isRestoreOrPreloadRunning()
                     && !model.stateSync().isCoalescedStateSyncRunning() && !model.stateSync().isCoalescedUsageSyncRunning()
                     && !model.restoreProgress().isRestoringFromStorage();
             }))

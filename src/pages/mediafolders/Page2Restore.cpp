@@ -1,28 +1,46 @@
-// The appearance of page 2: restore, usage preload and pipeline
-// reconnection.
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/Page2Restore.h"
 
 #include "core/Log.h"
-#include "repositories/DefaultFileUsageRepository.h"
-#include "repositories/DefaultMediaFolderRepository.h"
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
+#include "pages/mediafolders/Page2StateSync.h"
+#include "pages/mediafolders/Page2UsagePreload.h"
+#include "repositories/MediaFoldersService.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/P2RestartProfiler.h"
 
-#include <QFutureInterface>
 #include <QPointer>
-#include <QThread>
-
-#include <qcoro/qcorofuture.h>
 
 namespace rc {
 
-QCoro::Task<> Page2ViewModel::page2OnAppear()
+Page2Restore::Page2Restore(Services services, Page2RegisteredFolders &registered,
+                           Page2RestoreProgress &restoreProgress, Page2StateSync &stateSync,
+                           Page2UsagePreload &usagePreload, Page2Pipeline &pipeline, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_registered(registered)
+    , m_restoreProgress(restoreProgress)
+    , m_stateSync(stateSync)
+    , m_usagePreload(usagePreload)
+    , m_pipeline(pipeline)
+{
+}
+
+Page2Restore::~Page2Restore()
+{
+    for (std::optional<CancellationToken> *task : {&m_addFoldersPipelineTask, &m_restoreOrPreloadTask})
+        if (*task)
+            (*task)->cancel();
+}
+
+QCoro::Task<> Page2Restore::page2OnAppear()
 {
     if (m_isOnAppearRunning)
         co_return;
     m_isOnAppearRunning = true;
     P2RestartProfiler &profiler = m_services.profiler;
-    MediaFoldersService &manager = registry();
+    MediaFoldersService &manager = m_services.registry;
     profiler.begin(QStringLiteral("onAppear"),
                    {{QStringLiteral("folders"), QString::number(m_registered.folders().size())},
                     {QStringLiteral("structureRestored"),
@@ -31,10 +49,12 @@ QCoro::Task<> Page2ViewModel::page2OnAppear()
                      m_services.analyses.isLoaded() ? QStringLiteral("true") : QStringLiteral("false")}});
     profiler.begin(QStringLiteral("onAppear.syncState"));
     m_stateSync.runImmediateStateSync();
-    profiler.end(QStringLiteral("onAppear.syncState"), {{QStringLiteral("folders"), QString::number(m_registered.folders().size())}});
+    profiler.end(QStringLiteral("onAppear.syncState"),
+                 {{QStringLiteral("folders"), QString::number(m_registered.folders().size())}});
 
     if (!m_restoreOrPreloadTask) {
-        const bool needsStructureRestore = !manager.isFolderStructureRestored() && !m_registered.folders().isEmpty();
+        const bool needsStructureRestore =
+            !manager.isFolderStructureRestored() && !m_registered.folders().isEmpty();
         if (needsStructureRestore || !m_restoreProgress.isUsageDataReady()) {
             m_restoreProgress.markAllRestoring();
             m_restoreProgress.setRestoringFromStorage(true);
@@ -58,18 +78,18 @@ QCoro::Task<> Page2ViewModel::page2OnAppear()
     m_isOnAppearRunning = false;
 }
 
-bool Page2ViewModel::isRunningFolder(const MediaFolder &folder)
+bool Page2Restore::isRunningFolder(const MediaFolder &folder)
 {
-    if (folder.isFullyLoaded && !registry().backgroundAnalysisFolderIds().contains(folder.id))
+    if (folder.isFullyLoaded && !m_services.registry.backgroundAnalysisFolderIds().contains(folder.id))
         return false;
     if (folder.isOffline || !folder.isAccessible || !folder.isScanComplete)
         return false;
     return !m_services.analyses.getFromMemory(folder.resolvedURL.value_or(QStringLiteral("/")), true).has_value();
 }
 
-QCoro::Task<> Page2ViewModel::runRestoreOrPreload(bool needsStructureRestore)
+QCoro::Task<> Page2Restore::runRestoreOrPreload(bool needsStructureRestore)
 {
-    QPointer<Page2ViewModel> self(this);
+    QPointer<Page2Restore> self(this);
     P2RestartProfiler &profiler = m_services.profiler;
     if (needsStructureRestore) {
         profiler.begin(QStringLiteral("onAppear.structureRestore"));
@@ -79,7 +99,7 @@ QCoro::Task<> Page2ViewModel::runRestoreOrPreload(bool needsStructureRestore)
                 self->m_restoreProgress.reportRestoreProgress(folderId, fraction);
             co_return;
         };
-        co_await registry().restoreFull(std::move(progress));
+        co_await m_services.registry.restoreFull(std::move(progress));
         // The profiler is the model's service: a model gone meanwhile may
         // have taken it along, so nothing of it is touched after that.
         if (!self)
@@ -107,16 +127,16 @@ QCoro::Task<> Page2ViewModel::runRestoreOrPreload(bool needsStructureRestore)
     finishRestoreOrPreload();
 }
 
-void Page2ViewModel::finishRestoreOrPreload()
+void Page2Restore::finishRestoreOrPreload()
 {
     m_restoreOrPreloadTask.reset();
     m_restoreProgress.setRestoringFromStorage(false);
     emit restoreOrPreloadFinished();
 }
 
-QCoro::Task<> Page2ViewModel::reconnectRunningPipelines(QList<MediaFolder> folders, CancellationToken token)
+QCoro::Task<> Page2Restore::reconnectRunningPipelines(QList<MediaFolder> folders, CancellationToken token)
 {
-    QPointer<Page2ViewModel> self(this);
+    QPointer<Page2Restore> self(this);
     for (const MediaFolder &folder : std::as_const(folders)) {
         if (token.isCancelled())
             break;
@@ -126,6 +146,13 @@ QCoro::Task<> Page2ViewModel::reconnectRunningPipelines(QList<MediaFolder> folde
     }
     if (self && self->m_addFoldersPipelineTask == token)
         self->m_addFoldersPipelineTask.reset();
+}
+
+void Page2Restore::cancelPipelineReconnection()
+{
+    if (m_addFoldersPipelineTask)
+        m_addFoldersPipelineTask->cancel();
+    m_addFoldersPipelineTask.reset();
 }
 
 } // namespace rc

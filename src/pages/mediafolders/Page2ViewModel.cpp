@@ -45,6 +45,8 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
                  m_stateSync)
     , m_refresh({services.folderRepository.manager(), services.folderRepository.eventBus(), services.logEvent},
                 m_registered, m_selection, m_rows, m_stateSync, m_pipeline)
+    , m_restore({services.folderRepository.manager(), services.profiler, services.analyses}, m_registered,
+                m_restoreProgress, m_stateSync, m_usagePreload, m_pipeline)
 {
     connect(&m_rows, &Page2Rows::rowsRebuilt, &m_selection, &Page2Selection::followRows);
     connect(&m_selection, &Page2Selection::selectionHiding, &m_analysis, &Page2SelectionAnalysis::dropRunningAnalyses);
@@ -56,14 +58,6 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     observeRegistryAndUsage();
     configureNavigators();
     m_rows.rebuildFlatDisplayItems();
-}
-
-Page2ViewModel::~Page2ViewModel()
-{
-    for (std::optional<CancellationToken> *task :
-         {&m_addFoldersPipelineTask, &m_restoreOrPreloadTask})
-        if (*task)
-            (*task)->cancel();
 }
 
 MediaFoldersService &Page2ViewModel::registry() const
@@ -274,12 +268,7 @@ void Page2ViewModel::cancelAllTasks()
 {
     m_analysis.cancelAll();
     m_refresh.cancelAll();
-    for (std::optional<CancellationToken> *task :
-         {&m_reanalyzeTask, &m_validateTask, &m_addFoldersPipelineTask}) {
-        if (*task)
-            (*task)->cancel();
-        task->reset();
-    }
+    m_restore.cancelPipelineReconnection();
     m_invalidation.cancelThrottle();
     m_stateSync.cancelAll();
     m_restoreProgress.cancelPending();

@@ -21,6 +21,7 @@
 #include "pages/mediafolders/Page2LibraryMatches.h"
 #include "pages/mediafolders/Page2Pipeline.h"
 #include "pages/mediafolders/Page2Refresh.h"
+#include "pages/mediafolders/Page2Restore.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2RestoreProgress.h"
 #include "pages/mediafolders/Page2Rows.h"
@@ -115,7 +116,6 @@ public:
 
 
     explicit Page2ViewModel(Services services, QObject *parent = nullptr);
-    ~Page2ViewModel() override;
     Q_DISABLE_COPY(Page2ViewModel)
 
     // ---- parts ----
@@ -144,6 +144,8 @@ public:
     Page2Pipeline &pipeline() { return m_pipeline; }
     Page2Refresh &refresh() { return m_refresh; }
     const Page2Refresh &refresh() const { return m_refresh; }
+    Page2Restore &restore() { return m_restore; }
+    const Page2Restore &restore() const { return m_restore; }
 
     // ---- published ----
     bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
@@ -155,8 +157,6 @@ public:
     void setUnusedDeletionRequest(std::optional<UnusedDeletionRequest> value);
 
     // ---- plain state read by the other half and the views ----
-    bool isRestoreOrPreloadRunning() const { return m_restoreOrPreloadTask.has_value(); }
-    bool isReconnectingPipelines() const { return m_addFoldersPipelineTask.has_value(); }
     QSet<QUuid> locallyHandledRemovalIDs;
 
     // ---- KeyboardSectionRoutable ----
@@ -199,8 +199,6 @@ public:
     // ---- subscriptions and invalidation -------------
 
     // ---- appearance, restore and preload -----------------------------
-    QCoro::Task<> page2OnAppear();
-    bool isRunningFolder(const MediaFolder &folder);
 
     // ---- analysis pane maps -------------
 
@@ -221,7 +219,6 @@ signals:
     void togglePlaybackChanged();
     void unusedDeletionRequestChanged();
     // Markers of finished work, for tests and views.
-    void restoreOrPreloadFinished();
 
 private:
     template<typename T, typename Signal>
@@ -241,9 +238,6 @@ private:
     void enterLibraryMatches();
     bool isLocalVolume(const QString &path) const;
     static QList<MediaFile> sortedByName(const QList<const MediaFile *> &files);
-    QCoro::Task<> runRestoreOrPreload(bool needsStructureRestore);
-    void finishRestoreOrPreload();
-    QCoro::Task<> reconnectRunningPipelines(QList<MediaFolder> folders, CancellationToken token);
     void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
 
     Services m_services;
@@ -264,6 +258,7 @@ private:
     Page2Invalidation m_invalidation;
     Page2Pipeline m_pipeline;
     Page2Refresh m_refresh;
+    Page2Restore m_restore;
 
     // 0-32: seen by the views
     bool m_requestFullScreenToggle = false;
@@ -271,13 +266,8 @@ private:
     std::optional<UnusedDeletionRequest> m_unusedDeletionRequest;
 
     // 38-49: subscriptions and task handles
-    std::optional<CancellationToken> m_reanalyzeTask;
-    std::optional<CancellationToken> m_validateTask;
-    std::optional<CancellationToken> m_addFoldersPipelineTask;
-    std::optional<CancellationToken> m_restoreOrPreloadTask;
 
     // 50-60: throttling and coalescing
-    bool m_isOnAppearRunning = false;
 
     // 61-81: caches
 };

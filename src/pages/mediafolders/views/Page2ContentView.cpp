@@ -192,7 +192,7 @@ void Page2ContentView::appear()
         return;
     m_appeared = true;
     ++m_appearCount;
-    m_model->page2OnAppear();
+    m_model->restore().page2OnAppear();
     for (const QMetaObject::Connection &connection : std::as_const(m_volumeConnections))
         disconnect(connection);
     m_volumeConnections.clear();
