@@ -120,7 +120,7 @@ int main(int argc, char **argv)
             QElapsedTimer timer;
             timer.start();
             if ((side == 0) == modelFirst) {
-                collected = model.collectUnusedFiles().size();
+                collected = model.deletion().collectUnusedFiles().size();
                 collect.push_back(timer.nsecsElapsed() / 1e6);
             } else {
                 QList<MediaFile> kept;

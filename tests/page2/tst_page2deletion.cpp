@@ -113,8 +113,8 @@ struct DeletionRig {
     QStringList requestNames() const
     {
         QStringList names;
-        if (rig.model->unusedDeletionRequest())
-            for (const MediaFile &file : rig.model->unusedDeletionRequest()->files)
+        if (rig.model->deletion().unusedDeletionRequest())
+            for (const MediaFile &file : rig.model->deletion().unusedDeletionRequest()->files)
                 names.append(file.name);
         return names;
     }
@@ -174,22 +174,22 @@ private slots:
             model.stateSync().syncStateFromRegistry();
             d.select(d.r + "/b", result); // the rebuild hid the collapsed selection
         }
-        QCOMPARE(model.canDeleteUnusedFiles(), offered);
-        model.requestUnusedDeletion();
-        QCOMPARE(model.unusedDeletionRequest().has_value(), offered);
+        QCOMPARE(model.deletion().canDeleteUnusedFiles(), offered);
+        model.deletion().requestUnusedDeletion();
+        QCOMPARE(model.deletion().unusedDeletionRequest().has_value(), offered);
     }
 
     void theRequestHoldsTheFolderUnusedFilesInNaturalOrder()
     {
         DeletionRig d;
-        d.model().requestUnusedDeletion();
+        d.model().deletion().requestUnusedDeletion();
         // Not bc/x.mov beside b, nor the used and the reusable clips.
         QCOMPARE(d.requestNames(), (QStringList{"clip 2.mov", "clip 10.mov"}));
-        const QUuid first = d.model().unusedDeletionRequest()->id;
-        d.model().requestUnusedDeletion();
-        QVERIFY(d.model().unusedDeletionRequest()->id != first);
+        const QUuid first = d.model().deletion().unusedDeletionRequest()->id;
+        d.model().deletion().requestUnusedDeletion();
+        QVERIFY(d.model().deletion().unusedDeletionRequest()->id != first);
         d.select(d.r, d.shown); // the root holds its own file and both subfolders
-        QCOMPARE(d.model().collectUnusedFiles().size(), 4);
+        QCOMPARE(d.model().deletion().collectUnusedFiles().size(), 4);
     }
 
     // A folder the scanned tree has no node of its own for (its files hang
@@ -215,8 +215,8 @@ private slots:
         FolderAnalysisResult shown;
         shown.totalFiles = names.size();
         d.select(d.r + u'/' + selected, shown);
-        QVERIFY(d.model().canDeleteUnusedFiles());
-        d.model().requestUnusedDeletion();
+        QVERIFY(d.model().deletion().canDeleteUnusedFiles());
+        d.model().deletion().requestUnusedDeletion();
         QCOMPARE(d.requestNames(), names);
     }
 
@@ -247,10 +247,10 @@ private slots:
         QFETCH(bool, deleted);
         DeletionRig d(network);
         d.rig.preferences.setNasDeletePolicy(policy);
-        d.model().requestUnusedDeletion();
-        QVERIFY(d.model().unusedDeletionRequest());
-        QCOMPARE(d.model().unusedDeletionRequest()->permanentDelete, permanent);
-        QCoro::waitFor(d.model().performUnusedDeletion());
+        d.model().deletion().requestUnusedDeletion();
+        QVERIFY(d.model().deletion().unusedDeletionRequest());
+        QCOMPARE(d.model().deletion().unusedDeletionRequest()->permanentDelete, permanent);
+        QCoro::waitFor(d.model().deletion().performUnusedDeletion());
         QCOMPARE(d.prompts.calls, calls);
         QCOMPARE(QFile::exists(d.r + "/b/clip 2.mov"), !deleted);
         QCOMPARE(QFile::exists(d.r + "/b/clip 10.mov"), !deleted);
@@ -263,9 +263,9 @@ private slots:
     void confirmingGoesToTheTrashAndUpdatesTheShownAnalysis()
     {
         DeletionRig d;
-        d.model().requestUnusedDeletion();
-        QCoro::waitFor(d.model().performUnusedDeletion());
-        QVERIFY(!d.model().unusedDeletionRequest().has_value());
+        d.model().deletion().requestUnusedDeletion();
+        QCoro::waitFor(d.model().deletion().performUnusedDeletion());
+        QVERIFY(!d.model().deletion().unusedDeletionRequest().has_value());
         const QString trash = platform::homeTrashFolder();
         QVERIFY2(trash.startsWith(d.rig.env.dataHome()), qPrintable(trash));
         QStringList trashed = QDir(trash + "/files").entryList(QDir::Files);
@@ -280,10 +280,10 @@ private slots:
     {
         DeletionRig d(true);
         d.rig.preferences.setNasDeletePolicy(NASDeletePolicy::askEachTime);
-        d.model().requestUnusedDeletion();
+        d.model().deletion().requestUnusedDeletion();
         std::optional<bool> requestWhileAsking;
-        d.prompts.whileAsking = [&] { requestWhileAsking = d.model().unusedDeletionRequest().has_value(); };
-        QCoro::waitFor(d.model().performUnusedDeletion());
+        d.prompts.whileAsking = [&] { requestWhileAsking = d.model().deletion().unusedDeletionRequest().has_value(); };
+        QCoro::waitFor(d.model().deletion().performUnusedDeletion());
         QCOMPARE(requestWhileAsking, std::optional<bool>(false));
     }
 
@@ -291,9 +291,9 @@ private slots:
     {
         DeletionRig d;
         d.usageCheck.used = {d.r + "/b/clip 2.mov"}; // a library took one into use meanwhile
-        d.model().requestUnusedDeletion();
+        d.model().deletion().requestUnusedDeletion();
         QSignalSpy changed(&d.model().selection(), &Page2Selection::analysisResultChanged);
-        QCoro::waitFor(d.model().performUnusedDeletion());
+        QCoro::waitFor(d.model().deletion().performUnusedDeletion());
         QCOMPARE(d.prompts.calls, QStringList{"inUse 2"});
         QVERIFY(QFile::exists(d.r + "/b/clip 10.mov"));
         QCOMPARE(changed.size(), 0);
@@ -330,7 +330,7 @@ private slots:
         model.files().selectFile(fileAt(clip));
         if (offline == "selectedFolder")
             model.selection().setSelectedFolderURL(d.r + "/b");
-        QCoro::waitFor(model.deleteSelectedFile());
+        QCoro::waitFor(model.deletion().deleteSelectedFile());
         const bool deletes = offline == "none";
         QCOMPARE(QFile::exists(clip), !deletes);
         const QStringList calls = deletes ? QStringList{"confirm 1"}

@@ -379,19 +379,19 @@ private slots:
         e.usageCheck.used = {shoot + "/A/used.mov"};
         model.analysis().selectFolder(shoot + "/A");
         QVERIFY(e.drive([&] { return !model.selection().isAnalyzing(); }));
-        QVERIFY(model.canDeleteUnusedFiles());
-        model.requestUnusedDeletion();
-        QVERIFY(model.unusedDeletionRequest());
+        QVERIFY(model.deletion().canDeleteUnusedFiles());
+        model.deletion().requestUnusedDeletion();
+        QVERIFY(model.deletion().unusedDeletionRequest());
         QStringList names;
-        for (const MediaFile &file : model.unusedDeletionRequest()->files)
+        for (const MediaFile &file : model.deletion().unusedDeletionRequest()->files)
             names.append(file.name);
         QCOMPARE(names, (QStringList{"clip 2.mov", "clip 10.mov"}));
-        QCoro::waitFor(model.performUnusedDeletion());
+        QCoro::waitFor(model.deletion().performUnusedDeletion());
         QCOMPARE(e.prompts.calls, QStringList{});
         QCOMPARE(e.filesOnDisk(shoot),
                  (QStringList{"A/reuse.mov", "A/used.mov", "B 2/sibling.mov", "B/b.mov", "top.mov"}));
         QCOMPARE(model.selection().analysisResult().totalFiles, 2);
-        QVERIFY(!model.canDeleteUnusedFiles());
+        QVERIFY(!model.deletion().canDeleteUnusedFiles());
     }
 };
 

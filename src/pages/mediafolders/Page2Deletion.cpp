@@ -1,16 +1,19 @@
 // The deletion of the selected folder's unused files and of the selected
 // file. The model only decides what to offer and how; the deletion service
 // checks use again and deletes.
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/Page2Deletion.h"
 
 #include "appservices/AppPreferences.h"
 #include "core/FinderOrder.h"
 #include "core/PathContainment.h"
+#include "core/PublishedField.h"
 #include "fileops/MediaDeletionService.h"
 #include "fileops/OriginalExternalizer.h"
 #include "model/CollectFiles.h"
 #include "pages/mediafolders/Page2NameOrder.h"
-#include "repositories/DefaultMediaFolderRepository.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
 #include "repositories/MediaFoldersService.h"
 
 #include <QPointer>
@@ -25,13 +28,28 @@ constexpr int kMediaFileContext = 0; // the media-file wording of the service's 
 
 } // namespace
 
-bool Page2ViewModel::isLocalVolume(const QString &path) const
+Page2Deletion::Page2Deletion(Services services, Page2RegisteredFolders &registered, Page2Rows &rows,
+                             Page2Selection &selection, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_registered(registered)
+    , m_rows(rows)
+    , m_selection(selection)
+{
+}
+
+void Page2Deletion::setUnusedDeletionRequest(std::optional<UnusedDeletionRequest> value)
+{
+    publish(this, m_unusedDeletionRequest, std::move(value), &Page2Deletion::unusedDeletionRequestChanged);
+}
+
+bool Page2Deletion::isLocalVolume(const QString &path) const
 {
     return m_services.isPathOnLocalVolume ? m_services.isPathOnLocalVolume(path)
                                           : StorageFacade::isPathOnLocalVolume(path);
 }
 
-bool Page2ViewModel::canDeleteUnusedFiles() const
+bool Page2Deletion::canDeleteUnusedFiles() const
 {
     if (m_selection.selectedFileURL() || !m_selection.selectedFolderURL() || m_selection.isAnalyzing() || m_selection.isAnalyzingFile())
         return false;
@@ -41,7 +59,7 @@ bool Page2ViewModel::canDeleteUnusedFiles() const
         && !m_registered.isInsideOfflineFolder(*m_selection.selectedFolderURL());
 }
 
-QList<MediaFile> Page2ViewModel::collectUnusedFiles() const
+QList<MediaFile> Page2Deletion::collectUnusedFiles() const
 {
     if (m_selection.selectedFileURL() || !m_selection.selectedFolderURL())
         return {};
@@ -103,7 +121,7 @@ QList<MediaFile> Page2ViewModel::collectUnusedFiles() const
     return sortedByName(keptFiles);
 }
 
-QList<MediaFile> Page2ViewModel::sortedByName(const QList<const MediaFile *> &kept)
+QList<MediaFile> Page2Deletion::sortedByName(const QList<const MediaFile *> &kept)
 {
     QList<QStringView> names;
     names.reserve(kept.size());
@@ -116,18 +134,19 @@ QList<MediaFile> Page2ViewModel::sortedByName(const QList<const MediaFile *> &ke
     return ordered;
 }
 
-void Page2ViewModel::requestUnusedDeletion()
+void Page2Deletion::requestUnusedDeletion()
 {
     if (!canDeleteUnusedFiles() || !m_selection.selectedFolderURL())
         return;
     QList<MediaFile> files = collectUnusedFiles();
     if (files.isEmpty())
         return;
-    const bool permanent = m_services.preferences.shouldDeletePermanently(isLocalVolume(*m_selection.selectedFolderURL()));
+    const bool permanent =
+        m_services.preferences.shouldDeletePermanently(isLocalVolume(*m_selection.selectedFolderURL()));
     setUnusedDeletionRequest(UnusedDeletionRequest{QUuid::createUuid(), std::move(files), permanent});
 }
 
-QCoro::Task<> Page2ViewModel::performUnusedDeletion()
+QCoro::Task<> Page2Deletion::performUnusedDeletion()
 {
     if (!m_unusedDeletionRequest)
         co_return;
@@ -139,7 +158,7 @@ QCoro::Task<> Page2ViewModel::performUnusedDeletion()
     urls.reserve(request.files.size());
     for (const MediaFile &file : request.files)
         urls.append(file.url);
-    QPointer<Page2ViewModel> self(this);
+    QPointer<Page2Deletion> self(this);
     const MediaDeletionService::DeletionResult result = co_await m_services.deletion->deleteFiles(
         urls, MediaDeletionService::kUnusedFilesContext, true, request.permanentDelete);
     if (!self || result.deletedURLs.isEmpty())
@@ -150,12 +169,12 @@ QCoro::Task<> Page2ViewModel::performUnusedDeletion()
     m_selection.suppressNextInvalidationForSelfDeletion();
 }
 
-QCoro::Task<> Page2ViewModel::deleteSelectedFile()
+QCoro::Task<> Page2Deletion::deleteSelectedFile()
 {
     if (!m_selection.selectedFileURL() || m_registered.isInsideOfflineFolder(*m_selection.selectedFileURL()))
         co_return;
     if (m_selection.selectedFolderURL()) {
-        for (const MediaFolder &folder : registry().folders())
+        for (const MediaFolder &folder : m_services.registry.folders())
             if (folder.resolvedURL == *m_selection.selectedFolderURL() && folder.isOffline)
                 co_return;
     }
@@ -165,7 +184,7 @@ QCoro::Task<> Page2ViewModel::deleteSelectedFile()
     const bool permanent = m_services.preferences.shouldDeletePermanently(isLocalVolume(url));
     QStringList one; // no braced list: GCC 12 miscompiles one in a coroutine
     one.append(url);
-    QPointer<Page2ViewModel> self(this);
+    QPointer<Page2Deletion> self(this);
     const MediaDeletionService::DeletionResult result =
         co_await m_services.deletion->deleteFiles(one, kMediaFileContext, false, permanent);
     if (!self || result.deletedURLs.isEmpty())

@@ -47,6 +47,9 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
                 m_registered, m_selection, m_rows, m_stateSync, m_pipeline)
     , m_restore({services.folderRepository.manager(), services.profiler, services.analyses}, m_registered,
                 m_restoreProgress, m_stateSync, m_usagePreload, m_pipeline)
+    , m_deletion({services.folderRepository.manager(), services.preferences, services.deletion,
+                  services.isPathOnLocalVolume},
+                 m_registered, m_rows, m_selection)
 {
     connect(&m_rows, &Page2Rows::rowsRebuilt, &m_selection, &Page2Selection::followRows);
     connect(&m_selection, &Page2Selection::selectionHiding, &m_analysis, &Page2SelectionAnalysis::dropRunningAnalyses);
@@ -85,10 +88,6 @@ void Page2ViewModel::setRequestFullScreenToggle(bool value)
 void Page2ViewModel::setTogglePlayback(bool value)
 {
     assign(m_togglePlayback, value, &Page2ViewModel::togglePlaybackChanged);
-}
-void Page2ViewModel::setUnusedDeletionRequest(std::optional<UnusedDeletionRequest> value)
-{
-    assign(m_unusedDeletionRequest, std::move(value), &Page2ViewModel::unusedDeletionRequestChanged);
 }
 // ---- keyboard ------------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "pages/mediafolders/Page2Duplicates.h"
 #include "pages/mediafolders/Page2ExistenceChecks.h"
 #include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2Deletion.h"
 #include "pages/mediafolders/Page2FolderOrder.h"
 #include "pages/mediafolders/Page2InteractionGate.h"
 #include "pages/mediafolders/Page2Invalidation.h"
@@ -146,15 +147,14 @@ public:
     const Page2Refresh &refresh() const { return m_refresh; }
     Page2Restore &restore() { return m_restore; }
     const Page2Restore &restore() const { return m_restore; }
+    Page2Deletion &deletion() { return m_deletion; }
 
     // ---- published ----
     bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
     bool togglePlayback() const { return m_togglePlayback; }
-    const std::optional<UnusedDeletionRequest> &unusedDeletionRequest() const { return m_unusedDeletionRequest; }
 
     void setRequestFullScreenToggle(bool value);
     void setTogglePlayback(bool value);
-    void setUnusedDeletionRequest(std::optional<UnusedDeletionRequest> value);
 
     // ---- plain state read by the other half and the views ----
     QSet<QUuid> locallyHandledRemovalIDs;
@@ -188,11 +188,6 @@ public:
     // ---- files -----------------------------
 
     // ---- deletion -------------
-    bool canDeleteUnusedFiles() const;
-    QList<MediaFile> collectUnusedFiles() const;
-    void requestUnusedDeletion();
-    QCoro::Task<> performUnusedDeletion();
-    QCoro::Task<> deleteSelectedFile();
 
     // ---- refresh and the interaction gate ---------------------
 
@@ -217,7 +212,6 @@ public:
 signals:
     void requestFullScreenToggleChanged();
     void togglePlaybackChanged();
-    void unusedDeletionRequestChanged();
     // Markers of finished work, for tests and views.
 
 private:
@@ -236,8 +230,6 @@ private:
     void onFolderRowImmediateSelect(const QString &url);
     void onFolderRowSettled(const QString &url);
     void enterLibraryMatches();
-    bool isLocalVolume(const QString &path) const;
-    static QList<MediaFile> sortedByName(const QList<const MediaFile *> &files);
     void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
 
     Services m_services;
@@ -259,11 +251,11 @@ private:
     Page2Pipeline m_pipeline;
     Page2Refresh m_refresh;
     Page2Restore m_restore;
+    Page2Deletion m_deletion;
 
     // 0-32: seen by the views
     bool m_requestFullScreenToggle = false;
     bool m_togglePlayback = false;
-    std::optional<UnusedDeletionRequest> m_unusedDeletionRequest;
 
     // 38-49: subscriptions and task handles
 

@@ -276,7 +276,7 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
         const RowMotion::Change change(m_delegate->motion(), RowMotion::kExpansionChangeMs);
         m_model.expandFocusedRow(isOptionKeyHeld(m_services));
     };
-    keys.deleteKey = [this] { m_model.deleteSelectedFile(); };
+    keys.deleteKey = [this] { m_model.deletion().deleteSelectedFile(); };
     KeyboardNavigableModifier::install(m_list, model.rows().folderListNavigator(), std::move(keys));
     new NavigableScrollView(m_list, model.rows().folderListNavigator(),
                             std::function<QModelIndex(const QString &)>([this](const QString &id) {

@@ -118,7 +118,7 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
         if (const auto url = m_model->selection().selectedFileURL())
             m_model->refresh().rescanFolderOfMissingFile(*url);
     };
-    panel.onDeleteUnusedRequested = [this] { m_model->requestUnusedDeletion(); };
+    panel.onDeleteUnusedRequested = [this] { m_model->deletion().requestUnusedDeletion(); };
     m_analysis = new FolderAnalysisResultView(m_services.tasks, std::move(panel), m_rightPane);
 
     connect(&prefs, &AppPreferences::page2HorizontalRatioChanged, this, &Page2ContentView::layoutPanes);
@@ -148,7 +148,7 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     });
     // The model flips its flag for each toggle; the player toggles on every flip.
     connect(&model, &Page2ViewModel::togglePlaybackChanged, this, [this] { m_preview->togglePlayback(); });
-    connect(&model, &Page2ViewModel::unusedDeletionRequestChanged, this, &Page2ContentView::syncDeletionSheet);
+    connect(&model.deletion(), &Page2Deletion::unusedDeletionRequestChanged, this, &Page2ContentView::syncDeletionSheet);
 
     m_mountDebounce = std::make_unique<Debouncer>(
         kVolumeDebounce, [this] { handleVolumeMounted(m_lastMounted); }, m_services.clock);
@@ -311,7 +311,7 @@ void Page2ContentView::syncAnalysisPanel()
     inputs.highlightedFileId = model.libraryMatches().analysisNavigator().focusedId();
     inputs.isFolderMissing = model.selection().selectedFolderURL() && model.selection().missingPaths().contains(*model.selection().selectedFolderURL());
     inputs.isFileMissing = model.selection().selectedFileURL() && model.selection().missingPaths().contains(*model.selection().selectedFileURL());
-    inputs.canDeleteUnused = model.canDeleteUnusedFiles();
+    inputs.canDeleteUnused = model.deletion().canDeleteUnusedFiles();
     m_analysis->setInputs(std::move(inputs));
 }
 
@@ -325,7 +325,7 @@ void Page2ContentView::syncDeletionSheet()
 {
     if (!m_model)
         return;
-    const auto &request = m_model->unusedDeletionRequest();
+    const auto &request = m_model->deletion().unusedDeletionRequest();
     if (request && m_sheetRequestId == request->id)
         return;
     if (m_sheet) {
@@ -342,11 +342,11 @@ void Page2ContentView::syncDeletionSheet()
         request->files, request->permanentDelete,
         [model] {
             if (model)
-                model->performUnusedDeletion();
+                model->deletion().performUnusedDeletion();
         },
         [model] {
             if (model)
-                model->setUnusedDeletionRequest(std::nullopt);
+                model->deletion().setUnusedDeletionRequest(std::nullopt);
         },
         window());
     applyUITextSize(m_sheet, m_services.preferences.uiTextSize());
