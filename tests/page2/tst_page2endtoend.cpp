@@ -263,8 +263,8 @@ private slots:
 
         e.publishReportedUsage();
         for (const QString &root : {one, two})
-            model.toggleRootFolderExpanded(e.folderAtPath(root)->id);
-        model.toggleSubfolderExpanded(one + "/Day");
+            model.expansion().toggleRootFolderExpanded(e.folderAtPath(root)->id);
+        model.expansion().toggleSubfolderExpanded(one + "/Day");
         const QStringList rows = e.rowIds();
         const QList<bool> marks = e.usedMarks();
         QCOMPARE(rows, (QStringList{one, one + "/Day", one + "/Day/c.mov", one + "/a.mov", one + "/b.mov", two,
@@ -301,8 +301,8 @@ private slots:
         again.rows().applyUsageState();
         QVERIFY(e.drive([&] { return e.rowIds().size() == 2; }));
         for (const QString &root : {one, two})
-            again.toggleRootFolderExpanded(e.folderAtPath(root)->id);
-        again.toggleSubfolderExpanded(one + "/Day");
+            again.expansion().toggleRootFolderExpanded(e.folderAtPath(root)->id);
+        again.expansion().toggleSubfolderExpanded(one + "/Day");
         QCOMPARE(e.rowIds(), rows);
         QCOMPARE(e.usedMarks(), marks);
     }

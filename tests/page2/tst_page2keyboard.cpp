@@ -100,10 +100,10 @@ private slots:
     {
         Tree tree;
         tree.model().selection().setSelectedFolderURL(tree.r);
-        QVERIFY(tree.model().selectedFolderTarget().has_value());
+        QVERIFY(tree.model().expansion().selectedFolderTarget().has_value());
         tree.model().selection().setSelectedFileURL(tree.r + "/top.mov");
-        QVERIFY(!tree.model().selectedFolderTarget().has_value());
-        QVERIFY(!tree.model().isSelectedFolderExpanded());
+        QVERIFY(!tree.model().expansion().selectedFolderTarget().has_value());
+        QVERIFY(!tree.model().expansion().isSelectedFolderExpanded());
     }
 
     void rightAndLeftMoveBetweenRowsOrToggleThem_data()
@@ -128,7 +128,7 @@ private slots:
         Tree tree;
         Page2ViewModel &model = tree.model();
         model.rows().folderListNavigator().select(tree.r + "/" + focused);
-        QVERIFY(model.routeArrowKey(right ? ArrowDirection::right : ArrowDirection::left, false));
+        QVERIFY(model.keyboard().routeArrowKey(right ? ArrowDirection::right : ArrowDirection::left, false));
         const QString expectedFocus = focusAfter.isEmpty() ? tree.r : tree.r + "/" + focusAfter;
         QCOMPARE(model.rows().folderListNavigator().focusedId(), std::optional<QString>(expectedFocus));
         QSet<QString> expanded;
@@ -150,8 +150,8 @@ private slots:
         tree.rig.folders.list[0].isFullyLoaded = loaded;
         tree.model().stateSync().syncStateFromRegistry();
         tree.model().rows().folderListNavigator().select(tree.r);
-        tree.model().expandFocusedRow(true);
-        tree.model().toggleRootFolderTree(tree.root.id);
+        tree.model().expansion().expandFocusedRow(true);
+        tree.model().expansion().toggleRootFolderTree(tree.root.id);
         using Writes = QList<std::pair<QUuid, bool>>;
         const Writes expected = loaded ? Writes{{tree.root.id, true}, {tree.root.id, false}} : Writes{};
         QCOMPARE(tree.rig.folders.treeExpansions, expected);
@@ -220,9 +220,9 @@ private slots:
             if (setup == "matches" || setup == "inMatches")
                 tree->showMatches();
             if (setup == "inMatches")
-                QVERIFY(model->routeArrowKey(ArrowDirection::right, true));
+                QVERIFY(model->keyboard().routeArrowKey(ArrowDirection::right, true));
         }
-        QCOMPARE(model->routeArrowKey(ArrowDirection(direction), shift), consumed);
+        QCOMPARE(model->keyboard().routeArrowKey(ArrowDirection(direction), shift), consumed);
         QCOMPARE(model->libraryMatches().activeSection() == Page2Section::libraryMatches, inMatchesAfter);
         if (setup == "matches" && consumed) {
             // The first library opens on its first file, which is previewed.
@@ -238,22 +238,22 @@ private slots:
         Tree tree;
         tree.showMatches();
         Page2ViewModel &model = tree.model();
-        QVERIFY(model.routeArrowKey(ArrowDirection::right, true));
+        QVERIFY(model.keyboard().routeArrowKey(ArrowDirection::right, true));
         const QList<QUuid> a = model.libraryMatches().libraryIdToFileIds().value(tree.first.id);
         const QList<QUuid> b = model.libraryMatches().libraryIdToFileIds().value(tree.second.id);
-        model.routeArrowKey(ArrowDirection::up, false); // the first file stays
+        model.keyboard().routeArrowKey(ArrowDirection::up, false); // the first file stays
         QCOMPARE(model.libraryMatches().analysisNavigator().focusedId(), std::optional<QUuid>(a[0]));
-        model.routeArrowKey(ArrowDirection::down, false);
-        model.routeArrowKey(ArrowDirection::down, false); // the last file stays
+        model.keyboard().routeArrowKey(ArrowDirection::down, false);
+        model.keyboard().routeArrowKey(ArrowDirection::down, false); // the last file stays
         QCOMPARE(model.libraryMatches().analysisNavigator().focusedId(), std::optional<QUuid>(a[1]));
-        model.routeArrowKey(ArrowDirection::down, true);
+        model.keyboard().routeArrowKey(ArrowDirection::down, true);
         QCOMPARE(model.libraryMatches().expandedLibraryId(), std::optional<QUuid>(tree.second.id));
         QCOMPARE(model.libraryMatches().analysisNavigator().focusedId(), std::optional<QUuid>(b[0]));
-        model.routeArrowKey(ArrowDirection::down, true); // the last library stays
+        model.keyboard().routeArrowKey(ArrowDirection::down, true); // the last library stays
         QCOMPARE(model.libraryMatches().expandedLibraryId(), std::optional<QUuid>(tree.second.id));
         // A focus in another library starts the open one from its first file.
         model.libraryMatches().analysisNavigator().select(a[1]);
-        model.routeArrowKey(ArrowDirection::down, false);
+        model.keyboard().routeArrowKey(ArrowDirection::down, false);
         QCOMPARE(model.libraryMatches().analysisNavigator().focusedId(), std::optional<QUuid>(b[0]));
         model.libraryMatches().toggleLibraryExpansion(tree.second.id);
         QVERIFY(!model.libraryMatches().expandedLibraryId().has_value());
@@ -267,10 +267,10 @@ private slots:
         Page2ViewModel &model = tree.model();
         model.rows().folderListNavigator().select(tree.r + "/Day1");
         QSignalSpy media(&model.selection(), &Page2Selection::selectedMediaFileChanged);
-        model.routeArrowKey(ArrowDirection::down, false);
+        model.keyboard().routeArrowKey(ArrowDirection::down, false);
         drainEvents(); // the immediate callback is posted
         QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(tree.r + "/Day1/a.mov"));
-        model.routeArrowKey(ArrowDirection::down, false);
+        model.keyboard().routeArrowKey(ArrowDirection::down, false);
         drainEvents();
         QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(tree.r + "/Day1/b.mov"));
         QVERIFY(!model.selection().selectedFolderURL().has_value());

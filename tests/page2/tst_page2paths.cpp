@@ -82,7 +82,7 @@ private slots:
         Page2ViewModel &model = rig.make();
         QSignalSpy checked(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished);
         model.selection().setSelectedFolderURL(r);
-        model.removeFolder(removed.id);
+        model.removal().removeFolder(removed.id);
         QVERIFY(reached(checked, 1));
         QVERIFY(model.selection().missingPaths().contains(r));
     }
@@ -106,9 +106,9 @@ private slots:
         Page2ViewModel &model = rig.make();
         model.selection().setSelectedFileURL(clip.url);
         model.selection().setSelectedMediaFile(clip);
-        model.toggleSubfolderExpanded(r + "/Day1"); // hides the file
+        model.expansion().toggleSubfolderExpanded(r + "/Day1"); // hides the file
         QVERIFY(!model.selection().selectedFileURL().has_value());
-        model.toggleSubfolderExpanded(r + "/Day1");
+        model.expansion().toggleSubfolderExpanded(r + "/Day1");
         QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(clip.url));
         QCOMPARE(model.selection().analysisResult().libraryMatches.size(), 1);
         QCOMPARE(model.selection().analysisResult().libraryMatches[0].libraryName, QStringLiteral("L"));

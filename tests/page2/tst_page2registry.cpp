@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(r.rowIds(), (QStringList{one, two}));
         // The expansion is not kept across runs: the user opens them again.
         for (const MediaFolder &folder : registered)
-            again.toggleRootFolderExpanded(folder.id);
+            again.expansion().toggleRootFolderExpanded(folder.id);
         QCOMPARE(r.rowIds(), rows);
         QCOMPARE(r.usedMarks(), marks);
     }

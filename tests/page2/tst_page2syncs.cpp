@@ -456,7 +456,7 @@ private slots:
         const MediaFolder a = folderAt(rig.env.root() + "/a");
         rig.folders.list = {a};
         Page2ViewModel &model = rig.make();
-        model.removeFolder(a.id);
+        model.removal().removeFolder(a.id);
         QCOMPARE(rig.folders.removed, QList<QUuid>{a.id});
         QVERIFY(model.registered().folders().isEmpty());
         QCOMPARE(rig.events.size(), 1);
@@ -571,17 +571,17 @@ private slots:
         rig.folders.list = {offline, folderAt(rig.env.root() + "/on")};
         Page2ViewModel &model = rig.make();
         QList<std::optional<QString>> checked;
-        model.checkSelectionExistsHook = [&](std::optional<QString> file, std::optional<QString>) {
+        model.removal().checkSelectionExistsHook = [&](std::optional<QString> file, std::optional<QString>) {
             checked.append(file);
         };
-        model.revalidateSelection();
+        model.removal().revalidateSelection();
         QVERIFY(checked.isEmpty()); // nothing selected, nothing checked
         model.selection().setSelectedFileURL(rig.env.root() + "/on/a.mov");
-        model.revalidateSelection();
+        model.removal().revalidateSelection();
         QCOMPARE(checked.size(), 1);
         model.selection().setSelectedFileURL(rig.env.root() + "/off/a.mov");
         model.selection().setLastAnalyzedAt(rig.clock.now());
-        model.revalidateSelection();
+        model.removal().revalidateSelection();
         QCOMPARE(model.selection().selectedFileURL(), std::nullopt);
         QCOMPARE(model.selection().lastAnalyzedAt(), std::nullopt);
         QCOMPARE(checked.size(), 1);
@@ -594,8 +594,8 @@ private slots:
         loading.isFullyLoaded = false;
         rig.folders.list = {loading};
         Page2ViewModel &model = rig.make();
-        model.toggleRootFolderExpanded(loading.id);
-        model.toggleRootFolderExpanded(QUuid::createUuid());
+        model.expansion().toggleRootFolderExpanded(loading.id);
+        model.expansion().toggleRootFolderExpanded(QUuid::createUuid());
         QVERIFY(rig.folders.toggled.isEmpty());
     }
 };

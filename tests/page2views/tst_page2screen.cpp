@@ -778,14 +778,14 @@ void Page2ScreenTest::previewFollowsThePageAndHandsItsPlayerOn()
     QVERIFY(preview.shown);
     QCOMPARE(preview.shown->url, a.url);
     // Each flip of the page's flag is one toggle, whichever way it flips.
-    model.setTogglePlayback(!model.togglePlayback());
-    model.setTogglePlayback(!model.togglePlayback());
+    model.keyboard().setTogglePlayback(!model.keyboard().togglePlayback());
+    model.keyboard().setTogglePlayback(!model.keyboard().togglePlayback());
     QCOMPARE(preview.toggles, 2);
 
     // The request goes through the player, which hands its playback on.
-    model.setRequestFullScreenToggle(true);
+    model.keyboard().setRequestFullScreenToggle(true);
     QCOMPARE(preview.fullScreenRequests, 1);
-    QCOMPARE(model.requestFullScreenToggle(), false);
+    QCOMPARE(model.keyboard().requestFullScreenToggle(), false);
     QCOMPARE(preview.viewerPlayer, preview.player);
     QCOMPARE(preview.viewerFiles, (QStringList{u"a.mov"_qs, u"b.mov"_qs}));
     auto *panel = window.findChild<QWidget *>(u"page2FullScreenPanel"_qs);
@@ -907,7 +907,7 @@ void Page2ScreenTest::accessibleRowsFollowTheirIds()
 
     // The subfolder collapses: its file row goes, the interface with it.
     const int fileAt = rows->rowOf(t.sub + u"/a1.mov"_qs);
-    t.rig.page.model->toggleSubfolderExpanded(t.sub);
+    t.rig.page.model->expansion().toggleSubfolderExpanded(t.sub);
     drainEvents();
     QTRY_VERIFY(rows->rowOf(t.sub + u"/a1.mov"_qs) < 0);
     QVERIFY(subRow->state().collapsed);
@@ -1050,7 +1050,7 @@ void Page2ScreenTest::enteringRowsFadeAndSlideIn()
         if (throughChevron)
             delegate->toggleRow(rows->item(at));
         else
-            t.rig.page.model->toggleRootFolderExpanded(t.root.id);
+            t.rig.page.model->expansion().toggleRootFolderExpanded(t.root.id);
     };
     auto settle = [&] {
         t.rig.page.clock.advance(std::chrono::milliseconds(500));
@@ -1158,7 +1158,7 @@ void Page2ScreenTest::leavingRowsFadeWhileTheNextSlideUp()
         if (throughChevron)
             delegate->toggleRow(rows->item(at));
         else
-            t.rig.page.model->toggleRootFolderExpanded(t.root.id);
+            t.rig.page.model->expansion().toggleRootFolderExpanded(t.root.id);
     };
     auto settle = [&] {
         t.rig.page.clock.advance(std::chrono::milliseconds(500));

@@ -1,152 +1,85 @@
-// The selected folder as a registry target, the tree expansion commands, and
-// the arrow keys of the folder list and of the library-match pane.
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/Page2Keyboard.h"
 
-#include "core/PathContainment.h"
-#include "repositories/DefaultMediaFolderRepository.h"
-#include "repositories/MediaFoldersService.h"
+#include "core/PublishedField.h"
+#include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
 
 namespace rc {
 
-namespace {
-
-const MediaFolder *folderWithId(const QList<MediaFolder> &folders, const QUuid &id)
+Page2Keyboard::Page2Keyboard(Page2RegisteredFolders &registered, Page2Rows &rows, Page2LibraryMatches &matches,
+                             Page2Selection &selection, Page2Files &files, Page2SelectionAnalysis &analysis,
+                             Page2TreeExpansion &expansion, QObject *parent)
+    : QObject(parent)
+    , m_registered(registered)
+    , m_rows(rows)
+    , m_matches(matches)
+    , m_selection(selection)
+    , m_files(files)
+    , m_analysis(analysis)
+    , m_expansion(expansion)
 {
-    for (const MediaFolder &folder : folders)
-        if (folder.id == id)
-            return &folder;
-    return nullptr;
 }
 
-const MediaFolder *rootAt(const QList<MediaFolder> &folders, const QString &url)
+void Page2Keyboard::setRequestFullScreenToggle(bool value)
 {
-    for (const MediaFolder &folder : folders)
-        if (folder.resolvedURL == url)
-            return &folder;
-    return nullptr;
+    publish(this, m_requestFullScreenToggle, value, &Page2Keyboard::requestFullScreenToggleChanged);
 }
 
-} // namespace
-
-// ---- targets -----------------------------------------------------------------------------------
-
-std::optional<SelectedFolderTarget> Page2ViewModel::selectedFolderTarget() const
+void Page2Keyboard::setTogglePlayback(bool value)
 {
-    if (m_selection.selectedFileURL() || !m_selection.selectedFolderURL())
-        return std::nullopt;
-    return m_registered.folderTarget(*m_selection.selectedFolderURL());
+    publish(this, m_togglePlayback, value, &Page2Keyboard::togglePlaybackChanged);
 }
 
-bool Page2ViewModel::isSelectedFolderTreeExpanded() const
+void Page2Keyboard::configureNavigators()
 {
-    const std::optional<SelectedFolderTarget> target = selectedFolderTarget();
-    if (!target)
-        return false;
-    if (const auto *root = std::get_if<SelectedFolderTarget::Root>(&target->target))
-        return registry().isFolderTreeExpanded(root->rootId);
-    const auto &sub = std::get<SelectedFolderTarget::Subfolder>(target->target);
-    return registry().isSubfolderTreeExpanded(sub.folderId, sub.path);
-}
-
-bool Page2ViewModel::isSelectedFolderExpanded() const
-{
-    const std::optional<SelectedFolderTarget> target = selectedFolderTarget();
-    if (!target)
-        return false;
-    if (const auto *root = std::get_if<SelectedFolderTarget::Root>(&target->target))
-        return registry().expandedFolderIDs().contains(root->rootId);
-    return registry().expandedSubfolderPaths().contains(std::get<SelectedFolderTarget::Subfolder>(target->target).path);
-}
-
-void Page2ViewModel::toggleRootFolderTree(const QUuid &folderId)
-{
-    const MediaFolder *folder = folderWithId(m_registered.folders(), folderId);
-    if (!folder || !folder->isFullyLoaded)
-        return;
-    registry().setFolderTreeExpanded(folderId, !registry().expandedFolderIDs().contains(folderId));
-    m_stateSync.requestLocalObjectWillChange();
-    m_rows.rebuildFlatDisplayItems();
-}
-
-void Page2ViewModel::setTreeExpanded(const QString &url, bool expanded)
-{
-    const std::optional<SelectedFolderTarget> target = m_registered.folderTarget(url);
-    if (!target)
-        return;
-    if (const auto *root = std::get_if<SelectedFolderTarget::Root>(&target->target)) {
-        const MediaFolder *folder = folderWithId(m_registered.folders(), root->rootId);
-        if (!folder || !folder->isFullyLoaded)
-            return;
-        registry().setFolderTreeExpanded(root->rootId, expanded);
-    } else {
-        const auto &sub = std::get<SelectedFolderTarget::Subfolder>(target->target);
-        registry().setSubfolderTreeExpanded(sub.folderId, sub.path, expanded);
-    }
-    m_stateSync.requestLocalObjectWillChange();
-    m_rows.rebuildFlatDisplayItems();
-}
-
-void Page2ViewModel::toggleSubfolderExpanded(const QString &url)
-{
-    registry().toggleSubfolderExpanded(url);
-    m_stateSync.requestLocalObjectWillChange();
-    m_rows.rebuildFlatDisplayItems();
-}
-
-void Page2ViewModel::expandFocusedRow(bool wholeTree)
-{
-    const std::optional<QString> focused = m_rows.folderListNavigator().focusedId();
-    if (!focused || m_rows.navigatorFileMap().contains(*focused))
-        return;
-    if (wholeTree) {
-        setTreeExpanded(*focused, true);
-        return;
-    }
-    if (m_rows.isFolderExpandedMap().value(*focused)) {
-        const auto child = m_rows.firstChildURLMap().constFind(*focused);
-        if (child != m_rows.firstChildURLMap().cend())
-            m_rows.folderListNavigator().select(*child);
-        return;
-    }
-    if (const MediaFolder *root = rootAt(m_registered.folders(), *focused)) {
-        if (root->isFullyLoaded)
-            toggleRootFolderExpanded(root->id);
-        return;
-    }
-    toggleSubfolderExpanded(*focused);
-}
-
-void Page2ViewModel::collapseFocusedRow(bool wholeTree)
-{
-    const std::optional<QString> focused = m_rows.folderListNavigator().focusedId();
-    if (!focused)
-        return;
-    auto toParent = [&] {
-        const auto parent = m_rows.parentURLMap().constFind(*focused);
-        if (parent != m_rows.parentURLMap().cend())
-            m_rows.folderListNavigator().select(*parent);
+    // The navigators belong to parts the page holds as long as this one:
+    // their callbacks cannot outlive it.
+    m_rows.folderListNavigator().isSelectable = [this](const QString &url) {
+        for (const MediaFolder &folder : std::as_const(m_registered.folders()))
+            if (folder.resolvedURL == url)
+                return folder.isFullyLoaded;
+        return true;
     };
-    if (m_rows.navigatorFileMap().contains(*focused)) {
-        toParent();
-        return;
-    }
-    if (wholeTree) {
-        setTreeExpanded(*focused, false);
-        return;
-    }
-    if (m_rows.isFolderExpandedMap().value(*focused)) {
-        if (const MediaFolder *root = rootAt(m_registered.folders(), *focused))
-            toggleRootFolderExpanded(root->id);
-        else
-            toggleSubfolderExpanded(*focused);
-        return;
-    }
-    toParent();
+    m_rows.folderListNavigator().onImmediateSelect = [this](const QString &url) {
+        onFolderRowImmediateSelect(url);
+    };
+    m_rows.folderListNavigator().onSettled = [this](const QString &url) { onFolderRowSettled(url); };
+    m_matches.analysisNavigator().onSettled = [this](const QUuid &id) {
+        const auto it = m_matches.matchedFileMap().constFind(id);
+        if (it != m_matches.matchedFileMap().cend())
+            m_files.selectMatchedFile(*it);
+    };
 }
 
-// ---- routing ------------------------------------------------------------------------------------
+bool Page2Keyboard::handleArrowKey(ArrowDirection direction, bool extendSelection)
+{
+    return routeArrowKey(direction, extendSelection);
+}
 
-bool Page2ViewModel::routeArrowKey(ArrowDirection direction, bool shift)
+bool Page2Keyboard::handleSpaceKey()
+{
+    if (!m_selection.previewMediaFile())
+        return false;
+    setTogglePlayback(!m_togglePlayback);
+    return true;
+}
+
+QList<SettlingNavigator *> Page2Keyboard::settlingNavigators() const
+{
+    return {&m_rows.folderListNavigator(), &m_matches.analysisNavigator()};
+}
+
+bool Page2Keyboard::hasFullScreenCandidate() const
+{
+    return m_selection.cachedFCPMediaFile().has_value();
+}
+
+bool Page2Keyboard::routeArrowKey(ArrowDirection direction, bool shift)
 {
     const bool vertical = direction == ArrowDirection::up || direction == ArrowDirection::down;
     if (m_matches.activeSection() == Page2Section::libraryMatches) {
@@ -161,7 +94,8 @@ bool Page2ViewModel::routeArrowKey(ArrowDirection direction, bool shift)
         return true;
     }
     if (shift) {
-        if (direction != ArrowDirection::right || !m_selection.selectedFolderURL() || m_matches.libraryOrder().isEmpty()
+        if (direction != ArrowDirection::right || !m_selection.selectedFolderURL()
+            || m_matches.libraryOrder().isEmpty()
             || m_matches.libraryIdToFileIds().value(m_matches.libraryOrder().first()).isEmpty())
             return false;
         enterLibraryMatches();
@@ -179,16 +113,16 @@ bool Page2ViewModel::routeArrowKey(ArrowDirection direction, bool shift)
         m_rows.folderListNavigator().selectNext();
         return true;
     case ArrowDirection::left:
-        collapseFocusedRow(false);
+        m_expansion.collapseFocusedRow(false);
         return true;
     case ArrowDirection::right:
-        expandFocusedRow(false);
+        m_expansion.expandFocusedRow(false);
         return true;
     }
     return false;
 }
 
-void Page2ViewModel::enterLibraryMatches()
+void Page2Keyboard::enterLibraryMatches()
 {
     const QUuid library = m_matches.libraryOrder().first();
     const QUuid firstFile = m_matches.libraryIdToFileIds().value(library).first();
@@ -200,7 +134,7 @@ void Page2ViewModel::enterLibraryMatches()
         m_files.selectMatchedFile(*it);
 }
 
-void Page2ViewModel::onFolderRowImmediateSelect(const QString &url)
+void Page2Keyboard::onFolderRowImmediateSelect(const QString &url)
 {
     if (m_rows.navigatorFileMap().contains(url)) {
         m_selection.setSelectedFileURL(url);
@@ -211,7 +145,7 @@ void Page2ViewModel::onFolderRowImmediateSelect(const QString &url)
     }
 }
 
-void Page2ViewModel::onFolderRowSettled(const QString &url)
+void Page2Keyboard::onFolderRowSettled(const QString &url)
 {
     const auto it = m_rows.navigatorFileMap().constFind(url);
     if (it != m_rows.navigatorFileMap().cend()) {

@@ -2,17 +2,11 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/AnalysisTaskManager.h"
-#include "core/FinderOrder.h"
-#include "core/PathContainment.h"
 #include "model/Page2EventBus.h"
-#include "pages/mediafolders/Page2NameOrder.h"
 #include "repositories/DefaultFileUsageRepository.h"
 #include "repositories/DefaultMediaFolderRepository.h"
-#include "storage/FolderAnalysisStorageManager.h"
-
-#include <QPointer>
-
-#include <algorithm>
+#include "repositories/FileUsageService.h"
+#include "repositories/MediaFoldersService.h"
 
 namespace rc {
 
@@ -50,102 +44,43 @@ Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     , m_deletion({services.folderRepository.manager(), services.preferences, services.deletion,
                   services.isPathOnLocalVolume},
                  m_registered, m_rows, m_selection)
+    , m_expansion(services.folderRepository.manager(), m_registered, m_rows, m_selection, m_stateSync)
+    , m_removal({services.folderRepository, services.logEvent}, m_registered, m_selection, m_existence, m_stateSync)
+    , m_keyboard(m_registered, m_rows, m_matches, m_selection, m_files, m_analysis, m_expansion)
 {
+    connectParts();
+    m_stateSync.runImmediateStateSync();
+    subscribePage2Events();
+    observeRegistryAndUsage();
+    m_keyboard.configureNavigators();
+    m_rows.rebuildFlatDisplayItems();
+}
+
+// What a part tells the parts built after it.
+void Page2ViewModel::connectParts()
+{
+    connect(&m_order, &Page2FolderOrder::rootFolderDatesRead, &m_rows, &Page2Rows::rebuildFlatDisplayItems);
     connect(&m_rows, &Page2Rows::rowsRebuilt, &m_selection, &Page2Selection::followRows);
     connect(&m_selection, &Page2Selection::selectionHiding, &m_analysis, &Page2SelectionAnalysis::dropRunningAnalyses);
     connect(&m_selection, &Page2Selection::analyzingEnded, &m_invalidation,
             &Page2Invalidation::flushPendingInvalidations);
-    m_stateSync.runImmediateStateSync();
-    connect(&m_order, &Page2FolderOrder::rootFolderDatesRead, &m_rows, &Page2Rows::rebuildFlatDisplayItems);
-    subscribePage2Events();
-    observeRegistryAndUsage();
-    configureNavigators();
-    m_rows.rebuildFlatDisplayItems();
 }
-
-MediaFoldersService &Page2ViewModel::registry() const
-{
-    return m_services.folderRepository.manager();
-}
-
-FileUsageService &Page2ViewModel::usage() const
-{
-    return m_services.usageRepository.manager();
-}
-
-void Page2ViewModel::logEvent(AnalyticsEvent event, QVariantMap parameters)
-{
-    if (m_services.logEvent)
-        m_services.logEvent(event, std::move(parameters));
-}
-
-// ---- setters -------------------------------------------------------------------------------
-
-void Page2ViewModel::setRequestFullScreenToggle(bool value)
-{
-    assign(m_requestFullScreenToggle, value, &Page2ViewModel::requestFullScreenToggleChanged);
-}
-void Page2ViewModel::setTogglePlayback(bool value)
-{
-    assign(m_togglePlayback, value, &Page2ViewModel::togglePlaybackChanged);
-}
-// ---- keyboard ------------------------------------------------------------------------------
-
-void Page2ViewModel::configureNavigators()
-{
-    // The navigators are members: their callbacks cannot outlive the model.
-    m_rows.folderListNavigator().isSelectable = [this](const QString &url) {
-        for (const MediaFolder &folder : std::as_const(m_registered.folders()))
-            if (folder.resolvedURL == url)
-                return folder.isFullyLoaded;
-        return true;
-    };
-    m_rows.folderListNavigator().onImmediateSelect = [this](const QString &url) { onFolderRowImmediateSelect(url); };
-    m_rows.folderListNavigator().onSettled = [this](const QString &url) { onFolderRowSettled(url); };
-    m_matches.analysisNavigator().onSettled = [this](const QUuid &id) {
-        const auto it = m_matches.matchedFileMap().constFind(id);
-        if (it != m_matches.matchedFileMap().cend())
-            m_files.selectMatchedFile(*it);
-    };
-}
-
-bool Page2ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
-{
-    return routeArrowKey(direction, extendSelection);
-}
-
-bool Page2ViewModel::handleSpaceKey()
-{
-    if (!m_selection.previewMediaFile())
-        return false;
-    setTogglePlayback(!m_togglePlayback);
-    return true;
-}
-
-QList<SettlingNavigator *> Page2ViewModel::settlingNavigators() const
-{
-    auto *self = const_cast<Page2ViewModel *>(this);
-    return {&self->m_rows.folderListNavigator(), &self->m_matches.analysisNavigator()};
-}
-
-// ---- subscriptions ---------------------------------------------------------------------------
 
 void Page2ViewModel::subscribePage2Events()
 {
     Page2EventBus &bus = m_services.eventBus;
     constexpr auto queued = Qt::QueuedConnection;
-    connect(&bus, &Page2EventBus::folderAdded, this, [this](const MediaFolder &) { m_stateSync.syncStateFromRegistry(); }, queued);
+    connect(
+        &bus, &Page2EventBus::folderAdded, this, [this](const MediaFolder &) { m_stateSync.syncStateFromRegistry(); },
+        queued);
     connect(
         &bus, &Page2EventBus::folderRemoved, this,
         [this](const QUuid &id) {
-            if (!locallyHandledRemovalIDs.remove(id))
+            if (!m_removal.takeLocallyHandledRemoval(id))
                 m_stateSync.syncStateFromRegistry();
         },
         queued);
-    connect(
-        &bus, &Page2EventBus::folderNeedsRefresh, this,
-        [this](const QUuid &id) { m_refresh.requestRefresh(id); },
-        queued);
+    connect(&bus, &Page2EventBus::folderNeedsRefresh, &m_refresh, &Page2Refresh::requestRefresh, queued);
     connect(&bus, &Page2EventBus::analysisCompleted, &m_analysis, &Page2SelectionAnalysis::applyCompletedAnalysis,
             queued);
     connect(
@@ -163,10 +98,7 @@ void Page2ViewModel::subscribePage2Events()
             m_gate.noteUsageChange();
         },
         queued);
-    connect(
-        &bus, &Page2EventBus::foldersInvalidated, this,
-        [this](const QStringList &urls) { m_invalidation.collect(urls); },
-        queued);
+    connect(&bus, &Page2EventBus::foldersInvalidated, &m_invalidation, &Page2Invalidation::collect, queued);
     // The preferences announce changes only, never the value they hold.
     connect(&m_services.preferences, &AppPreferences::mediaFolderSortFieldChanged, &m_rows,
             &Page2Rows::applySortPreference, queued);
@@ -176,7 +108,7 @@ void Page2ViewModel::subscribePage2Events()
 
 void Page2ViewModel::observeRegistryAndUsage()
 {
-    MediaFoldersService &manager = registry();
+    MediaFoldersService &manager = m_services.folderRepository.manager();
     auto registryChanged = [this] { m_gate.noteRegistryChange(); };
     connect(&manager, &MediaFoldersService::foldersChanged, this, registryChanged);
     connect(&manager, &MediaFoldersService::stateRevisionChanged, this, registryChanged);
@@ -189,7 +121,7 @@ void Page2ViewModel::observeRegistryAndUsage()
     connect(&manager, &MediaFoldersService::isFolderStructureRestoredChanged, this, registryChanged);
     connect(&manager, &MediaFoldersService::backgroundAnalysisFolderIdsChanged, this, registryChanged);
 
-    FileUsageService &usageService = usage();
+    FileUsageService &usageService = m_services.usageRepository.manager();
     auto usageChanged = [this] { m_gate.noteUsageChange(); };
     connect(&usageService, &FileUsageService::willChange, this, usageChanged);
     // The colours may be published under the cache version the rows were
@@ -203,66 +135,6 @@ void Page2ViewModel::observeRegistryAndUsage()
     connect(&usageService, &FileUsageService::cacheVersionChanged, this, usageChanged);
 }
 
-// ---- handlers ------------------------------------------------------------------------------
-
-// ---- the selection follows the rows ---------------------------------------------------------------
-
-// ---- analysis pane maps ------------------------------------------------------------------------
-
-// ---- state sync -------------------------------------------------------------------------------
-
-// ---- light and coalesced syncs -------------------------------------------------------------------
-
-// ---- removal, toggle, teardown ---------------------------------------------------------------------
-
-void Page2ViewModel::removeFolder(const QUuid &folderId)
-{
-    logEvent(AnalyticsEvent::p2FolderRemoved);
-    m_selection.clearCollapsedHiddenFileSelection();
-    locallyHandledRemovalIDs.insert(folderId);
-    // The repository removes it from the registry, then announces it.
-    m_services.folderRepository.removeFolder(folderId);
-    m_stateSync.syncStateFromRegistry();
-    revalidateSelection();
-}
-
-void Page2ViewModel::revalidateSelection()
-{
-    if (m_selection.selectedFileURL() && m_registered.isInsideOfflineFolder(*m_selection.selectedFileURL())) {
-        m_selection.clearCollapsedHiddenFileSelection();
-        m_selection.setSelectedFileURL(std::nullopt);
-        m_selection.setSelectedMediaFile(std::nullopt);
-        m_selection.setCachedFCPMediaFile(std::nullopt);
-        m_selection.setAnalysisResult(emptyFolderAnalysisResult());
-        m_selection.rebuildLibraryMatchMaps();
-        m_selection.setLastAnalyzedAt(std::nullopt);
-    }
-    if (m_selection.selectedFolderURL() && m_registered.isInsideOfflineFolder(*m_selection.selectedFolderURL())) {
-        m_selection.clearCollapsedHiddenFileSelection();
-        m_selection.setSelectedFolderURL(std::nullopt);
-        m_selection.setAnalysisResult(emptyFolderAnalysisResult());
-        m_selection.rebuildLibraryMatchMaps();
-        m_selection.setLastAnalyzedAt(std::nullopt);
-    }
-    if (!m_selection.selectedFileURL() && !m_selection.selectedFolderURL())
-        return;
-    if (checkSelectionExistsHook)
-        checkSelectionExistsHook(m_selection.selectedFileURL(), m_selection.selectedFolderURL());
-    else
-        m_existence.checkSelectionExists(m_selection.selectedFileURL(), m_selection.selectedFolderURL());
-}
-
-void Page2ViewModel::toggleRootFolderExpanded(const QUuid &folderId)
-{
-    const auto it = std::find_if(m_registered.folders().cbegin(), m_registered.folders().cend(),
-                                 [&](const MediaFolder &folder) { return folder.id == folderId; });
-    if (it == m_registered.folders().cend() || !it->isFullyLoaded)
-        return;
-    registry().toggleFolderExpanded(folderId);
-    m_stateSync.requestLocalObjectWillChange();
-    m_rows.rebuildFlatDisplayItems();
-}
-
 void Page2ViewModel::cancelAllTasks()
 {
     m_analysis.cancelAll();
@@ -274,6 +146,31 @@ void Page2ViewModel::cancelAllTasks()
     if (m_services.cancelMetadataPreloads)
         m_services.cancelMetadataPreloads();
     m_services.tasks.setAnalyzing(false, AnalysisOwner::page2);
+}
+
+bool Page2ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
+{
+    return m_keyboard.handleArrowKey(direction, extendSelection);
+}
+
+bool Page2ViewModel::handleSpaceKey()
+{
+    return m_keyboard.handleSpaceKey();
+}
+
+bool Page2ViewModel::hasFullScreenCandidate() const
+{
+    return m_keyboard.hasFullScreenCandidate();
+}
+
+void Page2ViewModel::toggleFullScreenRequest()
+{
+    m_keyboard.toggleFullScreenRequest();
+}
+
+QList<SettlingNavigator *> Page2ViewModel::settlingNavigators() const
+{
+    return m_keyboard.settlingNavigators();
 }
 
 } // namespace rc

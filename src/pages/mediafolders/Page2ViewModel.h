@@ -1,54 +1,44 @@
 #pragma once
 
 #include "appservices/AnalyticsEvent.h"
-#include "appservices/KeyboardListNavigator.h"
 #include "appservices/KeyboardSectionRoutable.h"
-#include "core/CancellationToken.h"
 #include "core/Clock.h"
-#include "core/Collector.h"
-#include "core/Debouncer.h"
 #include "crossindex/FileDuplicationView.h"
 #include "library/FCPQuickScanService.h"
-#include "model/LibrarySortOrder.h"
-#include "model/SubfolderAnalysisProgress.h"
-#include "model/UsageColor.h"
+#include "model/FolderAnalysisResult.h"
+#include "pages/mediafolders/Page2Deletion.h"
 #include "pages/mediafolders/Page2Duplicates.h"
 #include "pages/mediafolders/Page2ExistenceChecks.h"
 #include "pages/mediafolders/Page2Files.h"
-#include "pages/mediafolders/Page2Deletion.h"
 #include "pages/mediafolders/Page2FolderOrder.h"
+#include "pages/mediafolders/Page2FolderRemoval.h"
 #include "pages/mediafolders/Page2InteractionGate.h"
 #include "pages/mediafolders/Page2Invalidation.h"
+#include "pages/mediafolders/Page2Keyboard.h"
 #include "pages/mediafolders/Page2LibraryMatches.h"
 #include "pages/mediafolders/Page2Pipeline.h"
 #include "pages/mediafolders/Page2Refresh.h"
-#include "pages/mediafolders/Page2Restore.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Restore.h"
 #include "pages/mediafolders/Page2RestoreProgress.h"
 #include "pages/mediafolders/Page2Rows.h"
 #include "pages/mediafolders/Page2Selection.h"
 #include "pages/mediafolders/Page2SelectionAnalysis.h"
 #include "pages/mediafolders/Page2StateSync.h"
-#include "pages/mediafolders/Page2Types.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
 #include "pages/mediafolders/Page2UsageMarks.h"
 #include "pages/mediafolders/Page2UsagePreload.h"
 #include "storage/MediaSourceReference.h"
-#include "storage/StoredFolderAnalysis.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
-#include <QUuid>
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <memory>
-#include <optional>
 
 namespace rc {
 
@@ -56,24 +46,23 @@ class AnalysisTaskManager;
 class AppPreferences;
 class DefaultFileUsageRepository;
 class DefaultMediaFolderRepository;
-class FileUsageService;
 class FolderAnalysisStorageManager;
-class MediaFoldersService;
+class MediaDeletionService;
 class P2RestartProfiler;
 class Page2EventBus;
-class MediaDeletionService;
 
-// The model of page 2, the media folders page: the registered folders and the
-// usage state mirrored into one flat list of rows, the selection and the
-// analysis pane's lookups, the start-up restore state and the handles of the
-// page's tasks. No widgets; the page 2 views read its published properties (a
-// getter and a ...Changed signal each) and call its operations.
+// The model of page 2, the media folders page: the registered folders and
+// the usage state mirrored into one flat list of rows, the selection and
+// its analysis, the start-up restore and the page's tasks. It composes the
+// parts below, each a class of its own with the state and the signals of
+// one concern, hands each the services it uses and connects them; views,
+// the wiring and tests call the parts.
 //
-// A QObject of the GUI thread: every field is read and written there. The
-// registry and the usage service change many times a second while folders
-// are scanned, so their notices only raise flags that one coalesced task per
-// kind drains at a pace that slows as the work grows. Coroutines started here
-// hold the model through a QPointer and end without effect once it is gone.
+// The parts are members, built in this order and destroyed in the
+// reverse one: a part reads only parts built before it, and tells a later
+// one something through a signal the page connects. All are QObjects of
+// the GUI thread; coroutines hold their part through a QPointer and end
+// without effect once it is gone.
 class Page2ViewModel : public QObject, public KeyboardSectionRoutable
 {
     Q_OBJECT
@@ -115,7 +104,6 @@ public:
             {};
     };
 
-
     explicit Page2ViewModel(Services services, QObject *parent = nullptr);
     Q_DISABLE_COPY(Page2ViewModel)
 
@@ -148,89 +136,27 @@ public:
     Page2Restore &restore() { return m_restore; }
     const Page2Restore &restore() const { return m_restore; }
     Page2Deletion &deletion() { return m_deletion; }
+    Page2TreeExpansion &expansion() { return m_expansion; }
+    const Page2TreeExpansion &expansion() const { return m_expansion; }
+    Page2FolderRemoval &removal() { return m_removal; }
+    Page2Keyboard &keyboard() { return m_keyboard; }
+    const Page2Keyboard &keyboard() const { return m_keyboard; }
 
-    // ---- published ----
-    bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
-    bool togglePlayback() const { return m_togglePlayback; }
-
-    void setRequestFullScreenToggle(bool value);
-    void setTogglePlayback(bool value);
-
-    // ---- plain state read by the other half and the views ----
-    QSet<QUuid> locallyHandledRemovalIDs;
-
-    // ---- KeyboardSectionRoutable ----
-    bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
-    bool handleSpaceKey() override;
-    bool hasFullScreenCandidate() const override { return m_selection.cachedFCPMediaFile().has_value(); }
-    void toggleFullScreenRequest() override { setRequestFullScreenToggle(!m_requestFullScreenToggle); }
-    QList<SettlingNavigator *> settlingNavigators() const override;
-
-    // ---- seams for tests; empty: the model's own operation ----
-    // Tests the selection for existence (empty: checkSelectionExists).
-    std::function<void(std::optional<QString> fileURL, std::optional<QString> folderURL)> checkSelectionExistsHook;
-
-    // ---- selected folder and its stored analysis ---------------------
-
-    // ---- targets, expansion and the folder list's arrows -------------
-    std::optional<SelectedFolderTarget> selectedFolderTarget() const;
-    bool isSelectedFolderTreeExpanded() const;
-    bool isSelectedFolderExpanded() const;
-    void toggleRootFolderTree(const QUuid &folderId);
-    void setTreeExpanded(const QString &url, bool expanded);
-    void toggleSubfolderExpanded(const QString &url);
-    void expandFocusedRow(bool wholeTree);
-    void collapseFocusedRow(bool wholeTree);
-
-    // ---- keyboard routing and the match pane -------------
-    bool routeArrowKey(ArrowDirection direction, bool shift);
-
-    // ---- files -----------------------------
-
-    // ---- deletion -------------
-
-    // ---- refresh and the interaction gate ---------------------
-
-    // ---- subscriptions and invalidation -------------
-
-    // ---- appearance, restore and preload -----------------------------
-
-    // ---- analysis pane maps -------------
-
-    // ---- pipeline and adding ---------------------
-
-    // ---- removal, toggle, teardown -------------
-    void removeFolder(const QUuid &folderId);
-    void revalidateSelection();
-    void toggleRootFolderExpanded(const QUuid &folderId);
+    // The page left the window: every task of the page ends, and page 2's
+    // analysis no longer shows as running.
     void cancelAllTasks();
 
-    // ---- rows and orders ---------------------
-
-    // ---- handlers and syncs ---------------------
-
-signals:
-    void requestFullScreenToggleChanged();
-    void togglePlaybackChanged();
-    // Markers of finished work, for tests and views.
+    // ---- KeyboardSectionRoutable: the keyboard part's ----
+    bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
+    bool handleSpaceKey() override;
+    bool hasFullScreenCandidate() const override;
+    void toggleFullScreenRequest() override;
+    QList<SettlingNavigator *> settlingNavigators() const override;
 
 private:
-    template<typename T, typename Signal>
-    void assign(T &field, T value, Signal changed)
-    {
-        field = std::move(value);
-        emit(this->*changed)();
-    }
-
-    MediaFoldersService &registry() const;
-    FileUsageService &usage() const;
+    void connectParts();
     void subscribePage2Events();
     void observeRegistryAndUsage();
-    void configureNavigators();
-    void onFolderRowImmediateSelect(const QString &url);
-    void onFolderRowSettled(const QString &url);
-    void enterLibraryMatches();
-    void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
 
     Services m_services;
     Page2RegisteredFolders m_registered;
@@ -252,16 +178,9 @@ private:
     Page2Refresh m_refresh;
     Page2Restore m_restore;
     Page2Deletion m_deletion;
-
-    // 0-32: seen by the views
-    bool m_requestFullScreenToggle = false;
-    bool m_togglePlayback = false;
-
-    // 38-49: subscriptions and task handles
-
-    // 50-60: throttling and coalescing
-
-    // 61-81: caches
+    Page2TreeExpansion m_expansion;
+    Page2FolderRemoval m_removal;
+    Page2Keyboard m_keyboard;
 };
 
 } // namespace rc

@@ -616,9 +616,9 @@ void FolderRowDelegate::toggleRow(const FolderListItem &item)
             return;
         const RowMotion::Change change(*m_motion, RowMotion::kRootTurnMs);
         if (isOptionKeyHeld(m_services))
-            m_model.toggleRootFolderTree(folder.id);
+            m_model.expansion().toggleRootFolderTree(folder.id);
         else
-            m_model.toggleRootFolderExpanded(folder.id);
+            m_model.expansion().toggleRootFolderExpanded(folder.id);
         return;
     }
     case FolderListItem::Kind::subfolder: {
@@ -636,7 +636,7 @@ void FolderRowDelegate::toggleRow(const FolderListItem &item)
             m_model.stateSync().requestLocalObjectWillChange();
             m_model.rows().rebuildFlatDisplayItems();
         } else {
-            m_model.toggleSubfolderExpanded(sub.url);
+            m_model.expansion().toggleSubfolderExpanded(sub.url);
         }
         return;
     }

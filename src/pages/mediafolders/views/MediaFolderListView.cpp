@@ -270,11 +270,11 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     NavigableKeyActions keys;
     keys.left = [this] {
         const RowMotion::Change change(m_delegate->motion(), RowMotion::kExpansionChangeMs);
-        m_model.collapseFocusedRow(isOptionKeyHeld(m_services));
+        m_model.expansion().collapseFocusedRow(isOptionKeyHeld(m_services));
     };
     keys.right = [this] {
         const RowMotion::Change change(m_delegate->motion(), RowMotion::kExpansionChangeMs);
-        m_model.expandFocusedRow(isOptionKeyHeld(m_services));
+        m_model.expansion().expandFocusedRow(isOptionKeyHeld(m_services));
     };
     keys.deleteKey = [this] { m_model.deletion().deleteSelectedFile(); };
     KeyboardNavigableModifier::install(m_list, model.rows().folderListNavigator(), std::move(keys));
@@ -357,30 +357,30 @@ void MediaFolderListView::repaintRows()
 void MediaFolderListView::updateHeaderControls()
 {
     setSymbol(m_expandAll, QStringLiteral("rectangle.expand.vertical"),
-              m_model.isSelectedFolderTreeExpanded() || !m_model.selectedFolderTarget() ? 0.3 : 1.0);
+              m_model.expansion().isSelectedFolderTreeExpanded() || !m_model.expansion().selectedFolderTarget() ? 0.3 : 1.0);
     setSymbol(m_collapseAll, QStringLiteral("rectangle.compress.vertical"),
-              m_model.isSelectedFolderExpanded() ? 1.0 : 0.3);
+              m_model.expansion().isSelectedFolderExpanded() ? 1.0 : 0.3);
     setSymbol(m_add, QStringLiteral("plus.circle"), 1.0);
     m_add->setEnabled(!m_isPresentingFolderPicker);
 }
 
 void MediaFolderListView::expandSelectedFolderTree()
 {
-    if (!m_model.selectedFolderTarget() || m_model.isSelectedFolderTreeExpanded())
+    if (!m_model.expansion().selectedFolderTarget() || m_model.expansion().isSelectedFolderTreeExpanded())
         return;
     setSelectedFolderTreeExpanded(true);
 }
 
 void MediaFolderListView::collapseSelectedFolderTree()
 {
-    if (!m_model.isSelectedFolderExpanded())
+    if (!m_model.expansion().isSelectedFolderExpanded())
         return;
     setSelectedFolderTreeExpanded(false);
 }
 
 void MediaFolderListView::setSelectedFolderTreeExpanded(bool expanded)
 {
-    const auto target = m_model.selectedFolderTarget();
+    const auto target = m_model.expansion().selectedFolderTarget();
     if (!target)
         return;
     const RowMotion::Change change(m_delegate->motion(), RowMotion::kExpansionChangeMs);
@@ -436,7 +436,7 @@ QCoro::Task<> MediaFolderListView::presentFolderPicker()
 void MediaFolderListView::removeFolder(const MediaFolder &folder)
 {
     if (!m_services.preferences.askBeforeRemoveMediaFolder()) {
-        m_model.removeFolder(folder.id);
+        m_model.removal().removeFolder(folder.id);
         return;
     }
     if (m_services.addPauseReason)
@@ -451,7 +451,7 @@ void MediaFolderListView::removeFolder(const MediaFolder &folder)
     if (answer.dontAskAgain)
         m_services.preferences.setAskBeforeRemoveMediaFolder(false);
     // The pause stays: the registry drops it with the folder.
-    m_model.removeFolder(folder.id);
+    m_model.removal().removeFolder(folder.id);
 }
 
 void MediaFolderListView::onShownRows(int first, int last)

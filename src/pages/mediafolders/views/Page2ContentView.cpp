@@ -140,14 +140,14 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     for (auto signal : {&Page2Selection::cachedFCPMediaFileChanged, &Page2Selection::selectedFileURLChanged})
         connect(&model.selection(), signal, this, &Page2ContentView::syncPreview);
     connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &Page2ContentView::syncPreview);
-    connect(&model, &Page2ViewModel::requestFullScreenToggleChanged, this, [this] {
-        if (!m_model->requestFullScreenToggle())
+    connect(&model.keyboard(), &Page2Keyboard::requestFullScreenToggleChanged, this, [this] {
+        if (!m_model->keyboard().requestFullScreenToggle())
             return;
-        m_model->setRequestFullScreenToggle(false);
+        m_model->keyboard().setRequestFullScreenToggle(false);
         m_preview->requestFullScreen();
     });
     // The model flips its flag for each toggle; the player toggles on every flip.
-    connect(&model, &Page2ViewModel::togglePlaybackChanged, this, [this] { m_preview->togglePlayback(); });
+    connect(&model.keyboard(), &Page2Keyboard::togglePlaybackChanged, this, [this] { m_preview->togglePlayback(); });
     connect(&model.deletion(), &Page2Deletion::unusedDeletionRequestChanged, this, &Page2ContentView::syncDeletionSheet);
 
     m_mountDebounce = std::make_unique<Debouncer>(
