@@ -35,11 +35,14 @@ mapfile -t own_objects < <(find "$build/src/CMakeFiles/reelcask.dir" -name '*.o'
     done
 } | sort -u >"$referenced"
 
-# The page models' own functions: constructors, destructors and what moc
-# writes (the meta-object, the signals' bodies) are not flows.
+# The page models' own functions, and those of the parts page 2's model is
+# made of (rc::Page2Rows, rc::Page2Selection, ...): constructors,
+# destructors and what moc writes (the meta-object, the signals' bodies)
+# are not flows.
 for model in "${models[@]}"; do
     nm -D --defined-only "$model"
-done | awk '$2 == "T" || $2 == "W" { print $3 }' | grep -E '^_ZNK?2rc1[45]Page[123]ViewModel' | sort -u >"$defined"
+done | awk '$2 == "T" || $2 == "W" { print $3 }' |
+    grep -E '^_ZNK?2rc(1[45]Page[123]ViewModel|[0-9]+Page2[A-Z])' | sort -u >"$defined"
 
 # Test seams: functions only a test calls, on purpose, each with its reason.
 # Anything else a test alone calls is a flow the window lacks.
@@ -57,7 +60,7 @@ seams=(
 )
 
 unreferenced=$(comm -23 "$defined" "$referenced" | c++filt |
-    grep -vE '::(qt_[a-z_]+|metaObject|~?Page[123]ViewModel)\(|::[A-Z][A-Za-z]*::' |
+    grep -vE '::(qt_[a-z_]+|metaObject|~?Page[123][A-Za-z]*)\(|::[A-Z][A-Za-z]*::' |
     sed 's/(.*//' | sort -u | grep -vxF -f <(printf '%s\n' "${seams[@]}") || true)
 
 if [[ -n "$unreferenced" ]]; then
