@@ -105,7 +105,8 @@ double click(Page2ViewModel &model, const QString &away, const QString &small)
     const bool shown = spinUntil([&] {
         if (checked && checkedAt < 0)
             checkedAt = double(timer.nsecsElapsed()) / 1e6;
-        if (shownAt < 0 && model.selection().selectedFolderURL() == small && model.selection().analysisResult().totalFiles == kSmallFiles)
+        if (shownAt < 0 && model.selection().selectedFolderURL() == small
+            && model.selection().analysisResult().totalFiles == kSmallFiles)
             shownAt = double(timer.nsecsElapsed()) / 1e6;
         return checkedAt >= 0 && shownAt >= 0;
     });

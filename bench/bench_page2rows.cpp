@@ -313,7 +313,8 @@ void BM_StateSyncFindingNothing(benchmark::State &state)
         }
         bool shared = true;
         for (qsizetype i = 0; i < f.registry.list.size(); ++i)
-            shared = shared && f.model->registered().folders().at(i).subfolders.isSharedWith(f.registry.list.at(i).subfolders);
+            shared = shared
+                && f.model->registered().folders().at(i).subfolders.isSharedWith(f.registry.list.at(i).subfolders);
         state.counters["compare_ms"] = median(compare);
         state.counters["sync_with_rows_ms"] = median(sync);
         state.counters["shared"] = shared ? 1 : 0;

@@ -227,8 +227,10 @@ private slots:
         if (setup == "matches" && consumed) {
             // The first library opens on its first file, which is previewed.
             QCOMPARE(model->libraryMatches().expandedLibraryId(), std::optional<QUuid>(tree->first.id));
-            QCOMPARE(model->libraryMatches().analysisNavigator().focusedId(), std::optional<QUuid>(tree->first.matchedFiles[0].id));
-            QCOMPARE(model->selection().selectedFileURL(), std::optional<QString>(tree->first.matchedFiles[0].filePath));
+            QCOMPARE(model->libraryMatches().analysisNavigator().focusedId(),
+                     std::optional<QUuid>(tree->first.matchedFiles[0].id));
+            QCOMPARE(model->selection().selectedFileURL(),
+                     std::optional<QString>(tree->first.matchedFiles[0].filePath));
             QCOMPARE(model->selection().selectedFolderURL(), std::optional<QString>(tree->r + "/Day1"));
         }
     }

@@ -256,7 +256,8 @@ private slots:
         Page2ViewModel &model = rig.make();
         using Read = QFutureInterface<std::optional<StoredFolderAnalysis>>;
         QList<std::pair<QString, std::shared_ptr<Read>>> reads;
-        model.usagePreload().readStoredAnalysisHook = [&reads](QString url) -> QCoro::Task<std::optional<StoredFolderAnalysis>> {
+        Page2UsagePreload &preload = model.usagePreload();
+        preload.readStoredAnalysisHook = [&reads](QString url) -> QCoro::Task<std::optional<StoredFolderAnalysis>> {
             auto read = std::make_shared<Read>();
             read->reportStarted();
             reads.append({url, read});

@@ -704,7 +704,8 @@ void Page2ScreenTest::theScreenAsDrawn()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The page's restore on appearing runs on a worker and dims every root
     // row until it ends: on a busy machine it ends after the first events.
-    QTRY_VERIFY(!model.restoreProgress().isRestoringFromStorage() && model.restoreProgress().restoringFolderIds().isEmpty());
+    QTRY_VERIFY(!model.restoreProgress().isRestoringFromStorage()
+                && model.restoreProgress().restoringFolderIds().isEmpty());
     drainEvents();
     const QImage picture = window.grab().toImage();
     QDir().mkpath(QStringLiteral(RC_ARTEFACT_DIR));
@@ -1277,7 +1278,8 @@ void Page2ScreenTest::folderDuplicatesCard()
     drainEvents();
 
     QStringList shown;
-    for (const DuplicateFileInfo &copy : f.model().selection().analysisResult().duplicateFiles.value_or(QList<DuplicateFileInfo>{}))
+    for (const DuplicateFileInfo &copy :
+         f.model().selection().analysisResult().duplicateFiles.value_or(QList<DuplicateFileInfo>{}))
         shown.append(copy.url.mid(f.root.size() + 1));
     QCOMPARE(shown, copies);
     QWidget *card = f.screen->analysisPanel()->duplicatesCard();

@@ -166,7 +166,8 @@ class TestTextSizes : public QObject
         // user clicks again, so that what it checks stays the drawn hint.
         if (!waitFor([&] {
                 return !model.selection().isAnalyzing() && !model.restore().isRestoreOrPreloadRunning()
-                    && !model.stateSync().isCoalescedStateSyncRunning() && !model.stateSync().isCoalescedUsageSyncRunning()
+                    && !model.stateSync().isCoalescedStateSyncRunning()
+                    && !model.stateSync().isCoalescedUsageSyncRunning()
                     && !model.restoreProgress().isRestoringFromStorage();
             }))
             return nullptr;
@@ -232,7 +233,10 @@ private slots:
         QVERIFY(waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(m_library).has_value(); }));
         QVERIFY(waitFor([&] { return !m_models.page1->isBulkAddingMonitoringFolders(); }));
         QCoro::waitFor(m_models.page2->pipeline().addFolders({m_footage}));
-        QVERIFY(waitFor([&] { return m_models.page2->registered().folders().size() == 1 && m_models.page2->registered().folders().first().isScanComplete; }));
+        QVERIFY(waitFor([&] {
+            return m_models.page2->registered().folders().size() == 1
+                && m_models.page2->registered().folders().first().isScanComplete;
+        }));
     }
 
     void cleanupTestCase()

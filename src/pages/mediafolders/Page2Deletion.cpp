@@ -51,7 +51,8 @@ bool Page2Deletion::isLocalVolume(const QString &path) const
 
 bool Page2Deletion::canDeleteUnusedFiles() const
 {
-    if (m_selection.selectedFileURL() || !m_selection.selectedFolderURL() || m_selection.isAnalyzing() || m_selection.isAnalyzingFile())
+    if (m_selection.selectedFileURL() || !m_selection.selectedFolderURL() || m_selection.isAnalyzing()
+        || m_selection.isAnalyzingFile())
         return false;
     const FolderAnalysisResult &shown = m_selection.analysisResult();
     const qint64 unused = shown.totalFiles - std::min(shown.totalFiles, shown.usedFiles + shown.reusableFiles);
@@ -75,7 +76,8 @@ QList<MediaFile> Page2Deletion::collectUnusedFiles() const
         return {};
 
     const QSet<QString> used = allMatchedFilePaths(m_selection.analysisResult().libraryMatches);
-    const QSet<QString> reusable(m_selection.analysisResult().reusableFilePaths.cbegin(), m_selection.analysisResult().reusableFilePaths.cend());
+    const QSet<QString> reusable(m_selection.analysisResult().reusableFilePaths.cbegin(),
+                                 m_selection.analysisResult().reusableFilePaths.cend());
     const QString &selected = *m_selection.selectedFolderURL();
     QList<const MediaFile *> keptFiles;
     auto consider = [&](const MediaFile &file) {

@@ -46,10 +46,11 @@ void Page2Rows::rebuildFlatDisplayItems()
 
     // The mounted-volume list is read only when some folder is a whole volume.
     QHash<QString, bool> volumeLocality;
-    const bool anyVolumeRoot = std::any_of(m_registered.folders().cbegin(), m_registered.folders().cend(), [](const MediaFolder &folder) {
-        const std::optional<QString> path = rowPathOf(folder);
-        return path && isVolumeRootPath(path);
-    });
+    const bool anyVolumeRoot =
+        std::any_of(m_registered.folders().cbegin(), m_registered.folders().cend(), [](const MediaFolder &folder) {
+            const std::optional<QString> path = rowPathOf(folder);
+            return path && isVolumeRootPath(path);
+        });
     if (anyVolumeRoot) {
         const QList<FCPQuickScanService::VolumeInfo> volumes =
             m_services.mountedVolumes ? m_services.mountedVolumes() : FCPQuickScanService::mountedVolumes();

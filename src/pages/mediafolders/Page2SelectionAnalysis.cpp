@@ -133,7 +133,8 @@ void Page2SelectionAnalysis::analyzeFolder(const QString &folderURL)
     }
 }
 
-QCoro::Task<> Page2SelectionAnalysis::runStoredFolderLookup(QString folderURL, QString spanName, CancellationToken token)
+QCoro::Task<> Page2SelectionAnalysis::runStoredFolderLookup(QString folderURL, QString spanName,
+                                                            CancellationToken token)
 {
     QPointer<Page2SelectionAnalysis> self(this);
     std::optional<std::pair<FolderAnalysisResult, QDateTime>> found = co_await loadStoredFolderAnalysis(folderURL);

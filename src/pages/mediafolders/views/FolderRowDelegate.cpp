@@ -266,7 +266,8 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
     double x = hits.chevron.right() + 8 * scale;
     const double iconSide = 16 * scale;
     const QRectF iconBox = centredSquare(x, row, iconSide);
-    const bool missing = folder.resolvedURL && m_model.selection().missingPaths().contains(*folder.resolvedURL) && online;
+    const bool missing =
+        folder.resolvedURL && m_model.selection().missingPaths().contains(*folder.resolvedURL) && online;
     if (missing) {
         symbols::paint(p, iconBox, QStringLiteral("questionmark.circle.fill"), kindcolors::red());
     } else if (folder.resolvedURL && folder.resolvedURL->section(u'.', -1).toLower() == u"fcpbundle"
@@ -591,7 +592,8 @@ void FolderRowDelegate::activateRow(const FolderListItem &item)
         const bool queuedOrAnalysing = entry != states.cend()
             && (entry->state.kind == SubfolderAnalysisState::Kind::queued
                 || entry->state.kind == SubfolderAnalysisState::Kind::analyzing);
-        const bool selected = m_model.selection().selectedFolderURL() && *m_model.selection().selectedFolderURL() == sub.url;
+        const bool selected =
+            m_model.selection().selectedFolderURL() && *m_model.selection().selectedFolderURL() == sub.url;
         if ((isPageAnalyzing() && selected) || queuedOrAnalysing)
             return;
         if (m_actions.selectFolder)

@@ -300,7 +300,8 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &MediaFolderListView::refresh);
     connect(&model.stateSync(), &Page2StateSync::objectWillChange, this, &MediaFolderListView::repaintRows);
     connect(&model.refresh(), &Page2Refresh::updatingFolderIdsChanged, this, &MediaFolderListView::repaintRows);
-    for (auto signal : {&Page2RestoreProgress::restoringFolderIdsChanged, &Page2RestoreProgress::restoringProgressChanged})
+    for (auto signal :
+         {&Page2RestoreProgress::restoringFolderIdsChanged, &Page2RestoreProgress::restoringProgressChanged})
         connect(&model.restoreProgress(), signal, this, &MediaFolderListView::repaintRows);
     for (auto signal : {&Page2Selection::missingPathsChanged, &Page2Selection::selectedFileURLChanged,
                         &Page2Selection::selectedFolderURLChanged, &Page2Selection::isAnalyzingChanged,
@@ -356,10 +357,11 @@ void MediaFolderListView::repaintRows()
 
 void MediaFolderListView::updateHeaderControls()
 {
+    const Page2TreeExpansion &expansion = m_model.expansion();
     setSymbol(m_expandAll, QStringLiteral("rectangle.expand.vertical"),
-              m_model.expansion().isSelectedFolderTreeExpanded() || !m_model.expansion().selectedFolderTarget() ? 0.3 : 1.0);
+              expansion.isSelectedFolderTreeExpanded() || !expansion.selectedFolderTarget() ? 0.3 : 1.0);
     setSymbol(m_collapseAll, QStringLiteral("rectangle.compress.vertical"),
-              m_model.expansion().isSelectedFolderExpanded() ? 1.0 : 0.3);
+              expansion.isSelectedFolderExpanded() ? 1.0 : 0.3);
     setSymbol(m_add, QStringLiteral("plus.circle"), 1.0);
     m_add->setEnabled(!m_isPresentingFolderPicker);
 }

@@ -39,13 +39,15 @@ QScreen *viewerScreen()
 void dropSelectionOnOfflineVolume(Page2ViewModel &model)
 {
     bool cleared = false;
-    if (model.selection().selectedFileURL() && model.registered().isInsideOfflineFolder(*model.selection().selectedFileURL())) {
+    if (model.selection().selectedFileURL()
+        && model.registered().isInsideOfflineFolder(*model.selection().selectedFileURL())) {
         model.selection().setSelectedFileURL(std::nullopt);
         model.selection().setSelectedMediaFile(std::nullopt);
         model.selection().setCachedFCPMediaFile(std::nullopt);
         cleared = true;
     }
-    if (model.selection().selectedFolderURL() && model.registered().isInsideOfflineFolder(*model.selection().selectedFolderURL())) {
+    if (model.selection().selectedFolderURL()
+        && model.registered().isInsideOfflineFolder(*model.selection().selectedFolderURL())) {
         model.selection().setSelectedFolderURL(std::nullopt);
         cleared = true;
     }
@@ -148,7 +150,8 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     });
     // The model flips its flag for each toggle; the player toggles on every flip.
     connect(&model.keyboard(), &Page2Keyboard::togglePlaybackChanged, this, [this] { m_preview->togglePlayback(); });
-    connect(&model.deletion(), &Page2Deletion::unusedDeletionRequestChanged, this, &Page2ContentView::syncDeletionSheet);
+    connect(&model.deletion(), &Page2Deletion::unusedDeletionRequestChanged, this,
+            &Page2ContentView::syncDeletionSheet);
 
     m_mountDebounce = std::make_unique<Debouncer>(
         kVolumeDebounce, [this] { handleVolumeMounted(m_lastMounted); }, m_services.clock);
@@ -302,15 +305,18 @@ void Page2ContentView::syncAnalysisPanel()
     FolderAnalysisResultView::Inputs inputs;
     inputs.result = model.selection().analysisResult();
     inputs.isAnalyzing = model.selection().isAnalyzing() || model.selection().isAnalyzingFile();
-    inputs.selectedFolderName = selectedItemName(model.selection().selectedFolderURL(), model.selection().selectedFileURL());
+    inputs.selectedFolderName =
+        selectedItemName(model.selection().selectedFolderURL(), model.selection().selectedFileURL());
     inputs.isFileSelected = model.selection().selectedFileURL() && !model.selection().selectedFolderURL();
     inputs.connectableHeader = model.selection().isSelectedFileConnectable();
     inputs.lastAnalyzedAt = model.selection().lastAnalyzedAt();
     inputs.expandedLibraryId = model.libraryMatches().expandedLibraryId();
     inputs.isSectionActive = model.libraryMatches().activeSection() == Page2Section::libraryMatches;
     inputs.highlightedFileId = model.libraryMatches().analysisNavigator().focusedId();
-    inputs.isFolderMissing = model.selection().selectedFolderURL() && model.selection().missingPaths().contains(*model.selection().selectedFolderURL());
-    inputs.isFileMissing = model.selection().selectedFileURL() && model.selection().missingPaths().contains(*model.selection().selectedFileURL());
+    inputs.isFolderMissing = model.selection().selectedFolderURL()
+        && model.selection().missingPaths().contains(*model.selection().selectedFolderURL());
+    inputs.isFileMissing = model.selection().selectedFileURL()
+        && model.selection().missingPaths().contains(*model.selection().selectedFileURL());
     inputs.canDeleteUnused = model.deletion().canDeleteUnusedFiles();
     m_analysis->setInputs(std::move(inputs));
 }
