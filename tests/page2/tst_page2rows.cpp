@@ -243,6 +243,132 @@ private slots:
         QVERIFY(!model.selection().collapsedHiddenFileSelection().has_value());
     }
 
+    // A choice made while a sync or the restore that started before it is
+    // still running, then that sync's rebuild: only a row the rebuild takes
+    // away hides the choice.
+    void aChoiceMadeDuringASyncSurvivesItsRebuild_data()
+    {
+        QTest::addColumn<QString>("rebuild");
+        QTest::addColumn<bool>("matchedFile"); // else the file of the folder list
+        QTest::addColumn<bool>("rowListed");   // the file's folder shows its rows
+        QTest::addColumn<bool>("collapses");   // the rebuild's registry collapses them
+        QTest::addColumn<bool>("survives");
+        QTest::newRow("a matched file of a collapsed folder, a state sync")
+            << "state" << true << false << false << true;
+        QTest::newRow("a matched file of a collapsed folder, the restore")
+            << "restore" << true << false << false << true;
+        QTest::newRow("a matched file of a collapsed folder, a usage sync")
+            << "usage" << true << false << false << true;
+        QTest::newRow("a file without a row, a state sync") << "state" << false << false << false << true;
+        QTest::newRow("a listed file, a state sync") << "state" << false << true << false << true;
+        QTest::newRow("a listed file, a state sync that collapses it") << "state" << false << true << true << false;
+        QTest::newRow("a listed matched file, the restore collapsing it")
+            << "restore" << true << true << true << false;
+    }
+    void aChoiceMadeDuringASyncSurvivesItsRebuild()
+    {
+        QFETCH(QString, rebuild);
+        QFETCH(bool, matchedFile);
+        QFETCH(bool, rowListed);
+        QFETCH(bool, collapses);
+        QFETCH(bool, survives);
+        using namespace std::chrono_literals;
+        Page2Rig rig;
+        const QString r = rig.env.root() + QStringLiteral("/m");
+        const MediaFile a1 = fileAt(r + "/A/a1.mov");
+        const MediaFolder root = folderAt(r, {}, {subfolderAt(r + "/A", {a1})});
+        rig.folders.list = {root};
+        if (rowListed) {
+            rig.folders.expandedIds = {root.id};
+            rig.folders.expandedPaths = {r + "/A"};
+        }
+        if (rebuild == u"restore") {
+            rig.folders.structureRestored = false;
+            rig.folders.holdRestore = true;
+        }
+        Page2ViewModel &model = rig.make();
+        QSignalSpy restored(&model.restore(), &Page2Restore::restoreOrPreloadFinished);
+
+        // The folder is chosen and shows the library that uses its file.
+        MatchedFile matched;
+        matched.id = QUuid::createUuid();
+        matched.filePath = a1.url;
+        matched.fileName = a1.name;
+        matched.sizeBytes = a1.sizeBytes;
+        LibraryMatch library;
+        library.id = QUuid::createUuid();
+        library.libraryName = QStringLiteral("L");
+        library.matchedFiles = {matched};
+        FolderAnalysisResult shown;
+        shown.totalFiles = 1;
+        shown.usedFiles = 1;
+        shown.libraryMatches = {library};
+        model.selection().setSelectedFolderURL(r);
+        model.selection().setAnalysisResult(shown);
+        model.selection().rebuildLibraryMatchMaps();
+
+        // The work starts and waits: the restore for the registry, a
+        // coalesced sync in its pause after a first pass.
+        if (rebuild == u"restore") {
+            QCoro::waitFor(model.restore().page2OnAppear());
+            QVERIFY(model.restore().isRestoreOrPreloadRunning());
+        } else if (rebuild == u"state") {
+            ++rig.folders.revision;
+            model.stateSync().requestStateSync();
+            QVERIFY(model.stateSync().isCoalescedStateSyncRunning());
+        } else {
+            rig.usage.version = 5;
+            model.stateSync().requestUsageSync();
+            QVERIFY(model.stateSync().isCoalescedUsageSyncRunning());
+        }
+
+        if (matchedFile)
+            model.files().selectMatchedFile(matched);
+        else
+            model.files().selectFile(a1);
+        QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(a1.url));
+
+        // What the work finds when it goes on, and its rebuild.
+        if (collapses) {
+            rig.folders.expandedIds.clear();
+            rig.folders.expandedPaths.clear();
+        }
+        QSignalSpy rows(&model.rows(), &Page2Rows::rowsRebuilt);
+        if (rebuild == u"restore") {
+            rig.folders.releaseRestore();
+            QVERIFY(reached(restored, 1));
+        } else if (rebuild == u"state") {
+            ++rig.folders.revision;
+            model.stateSync().requestStateSync();
+            drainEvents();
+            rig.clock.advance(350ms);
+            drainEvents();
+            QCOMPARE(model.stateSync().lastSyncedManagerStateRevision(), rig.folders.revision);
+        } else {
+            rig.usage.version = 6;
+            model.stateSync().requestUsageSync();
+            drainEvents();
+            rig.clock.advance(400ms);
+            drainEvents();
+            QCOMPARE(model.usageMarks().cacheVersion(), 6);
+        }
+        QVERIFY(!rows.isEmpty());
+
+        const std::optional<QString> folder = matchedFile ? std::optional<QString>(r) : std::nullopt;
+        if (survives) {
+            QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(a1.url));
+            QCOMPARE(model.selection().selectedFolderURL(), folder);
+            QVERIFY(model.selection().cachedFCPMediaFile().has_value());
+            QCOMPARE(model.selection().cachedFCPMediaFile()->url, a1.url);
+            QVERIFY(!model.selection().collapsedHiddenFileSelection().has_value());
+        } else {
+            QCOMPARE(model.selection().selectedFileURL(), std::nullopt);
+            QCOMPARE(model.selection().selectedFolderURL(), std::nullopt);
+            QVERIFY(model.selection().collapsedHiddenFileSelection().has_value());
+            QCOMPARE(model.selection().collapsedHiddenFileSelection()->fileURL, a1.url);
+        }
+    }
+
     void theFocusReturnsToTheSelectedRow()
     {
         Page2Rig rig;

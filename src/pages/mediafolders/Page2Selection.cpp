@@ -28,6 +28,7 @@ Page2Selection::Page2Selection(Services services, Page2RegisteredFolders &regist
 
 void Page2Selection::setSelectedFileURL(std::optional<QString> value)
 {
+    m_fileRowListed = value && m_rows.folderListNavigator().contains(*value);
     publish(this, m_selectedFileURL, std::move(value), &Page2Selection::selectedFileURLChanged);
 }
 
@@ -45,6 +46,7 @@ void Page2Selection::setSelectedFolderURL(std::optional<QString> value)
 {
     if (value != m_selectedFolderURL)
         m_suppressedInvalidationFolder.reset();
+    m_folderRowListed = value && m_rows.folderListNavigator().contains(*value);
     publish(this, m_selectedFolderURL, std::move(value), &Page2Selection::selectedFolderURLChanged);
 }
 
@@ -106,9 +108,14 @@ void Page2Selection::followRows()
 {
     // The navigator holds every row's id.
     const auto visible = [this](const QString &url) { return m_rows.folderListNavigator().contains(url); };
-    const bool fileFine = !m_selectedFileURL || visible(*m_selectedFileURL);
-    const bool folderFine = !m_selectedFolderURL || visible(*m_selectedFolderURL);
-    if (fileFine && folderFine) {
+    // Only a row the rows took away hides the selection. A file chosen
+    // where the list shows no row for it (a matched file of a collapsed
+    // folder) stays chosen through every sync and restore that rebuilds
+    // the same rows: hiding it there dropped the user's choice, and the
+    // folder's with it, at the next tick of a background sync.
+    const bool fileLost = m_selectedFileURL && m_fileRowListed && !visible(*m_selectedFileURL);
+    const bool folderLost = m_selectedFolderURL && m_folderRowListed && !visible(*m_selectedFolderURL);
+    if (!fileLost && !folderLost) {
         restoreHiddenSelection();
         if (m_selectedFileURL && visible(*m_selectedFileURL))
             m_rows.folderListNavigator().select(m_selectedFileURL);
@@ -117,6 +124,8 @@ void Page2Selection::followRows()
     } else {
         hideInvisibleSelection();
     }
+    m_fileRowListed = m_selectedFileURL && visible(*m_selectedFileURL);
+    m_folderRowListed = m_selectedFolderURL && visible(*m_selectedFolderURL);
 }
 
 void Page2Selection::hideInvisibleSelection()

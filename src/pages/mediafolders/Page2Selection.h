@@ -96,8 +96,8 @@ public:
         return m_collapsedHiddenFileSelection;
     }
     void clearCollapsedHiddenFileSelection() { m_collapsedHiddenFileSelection.reset(); }
-    // After a rebuild: a file or folder whose row is gone is hidden, one
-    // whose row came back is shown again, and the list's focus follows.
+    // After a rebuild: a file or folder whose row it took away is hidden,
+    // one whose row came back is shown again, and the list's focus follows.
     void followRows();
 
 signals:
@@ -138,6 +138,11 @@ private:
     // invalidation of it is swallowed, once, and a new selection drops it.
     std::optional<QString> m_suppressedInvalidationFolder;
     std::optional<HiddenFileSelectionSnapshot> m_collapsedHiddenFileSelection;
+    // Whether the selected file's and folder's rows were listed when they
+    // were chosen or the rows last rebuilt: a rebuild hides only what it
+    // took away.
+    bool m_fileRowListed = false;
+    bool m_folderRowListed = false;
 };
 
 } // namespace rc
