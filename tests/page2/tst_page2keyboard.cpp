@@ -285,6 +285,40 @@ private slots:
         QVERIFY(!model.selection().cachedFCPMediaFile()->isSymlink);
     }
 
+    // A sync's rebuild while the arrow keys move through the list, at each
+    // moment of the step: the row the keys stopped on is still analysed.
+    void aStepOfTheKeysSettlesThroughARebuild_data()
+    {
+        QTest::addColumn<QString>("rebuild");
+        QTest::newRow("none") << "";
+        QTest::newRow("while the key is held") << "held";
+        QTest::newRow("after the key's release, before the settle") << "released";
+    }
+    void aStepOfTheKeysSettlesThroughARebuild()
+    {
+        QFETCH(QString, rebuild);
+        Tree tree;
+        Page2ViewModel &model = tree.model();
+        KeyboardListNavigator<QString> &navigator = model.rows().folderListNavigator();
+        navigator.select(tree.r + "/Day1");
+        model.keyboard().routeArrowKey(ArrowDirection::down, false);
+        drainEvents(); // the immediate callback is posted
+        QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(tree.r + "/Day1/a.mov"));
+        if (rebuild == u"held")
+            model.stateSync().syncStateFromRegistry();
+        navigator.endNavigation();
+        if (rebuild == u"released")
+            model.stateSync().syncStateFromRegistry();
+        QCOMPARE(navigator.focusedId(), std::optional<QString>(tree.r + "/Day1/a.mov"));
+        QSignalSpy analysed(&model.analysis(), &Page2SelectionAnalysis::fileAnalysisFinished);
+        tree.rig.clock.advance(500ms);
+        QVERIFY(model.selection().selectedMediaFile().has_value());
+        QCOMPARE(model.selection().selectedMediaFile()->url, tree.r + "/Day1/a.mov");
+        QCOMPARE(model.selection().cachedFCPMediaFile()->url, tree.r + "/Day1/a.mov");
+        QVERIFY(reached(analysed, 1));
+        QCOMPARE(analysed.first().first().toString(), tree.r + "/Day1/a.mov");
+    }
+
     void theOfflinePreviewIsHidden()
     {
         Tree tree;

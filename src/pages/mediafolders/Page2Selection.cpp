@@ -117,10 +117,18 @@ void Page2Selection::followRows()
     const bool folderLost = m_selectedFolderURL && m_folderRowListed && !visible(*m_selectedFolderURL);
     if (!fileLost && !folderLost) {
         restoreHiddenSelection();
+        // A focus already on the selection stays as it is: putting it there
+        // again would end the arrow keys' navigation and the settle it
+        // waits for, and a row reached by the keys would never be analysed.
+        KeyboardListNavigator<QString> &navigator = m_rows.folderListNavigator();
+        const auto focus = [&](const std::optional<QString> &url) {
+            if (navigator.focusedId() != url)
+                navigator.select(url);
+        };
         if (m_selectedFileURL && visible(*m_selectedFileURL))
-            m_rows.folderListNavigator().select(m_selectedFileURL);
+            focus(m_selectedFileURL);
         else if (m_selectedFolderURL && visible(*m_selectedFolderURL))
-            m_rows.folderListNavigator().select(m_selectedFolderURL);
+            focus(m_selectedFolderURL);
     } else {
         hideInvisibleSelection();
     }
