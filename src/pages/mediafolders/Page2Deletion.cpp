@@ -1,6 +1,3 @@
-// The deletion of the selected folder's unused files and of the selected
-// file. The model only decides what to offer and how; the deletion service
-// checks use again and deletes.
 #include "pages/mediafolders/Page2Deletion.h"
 
 #include "appservices/AppPreferences.h"

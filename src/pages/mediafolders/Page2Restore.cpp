@@ -100,12 +100,12 @@ QCoro::Task<> Page2Restore::runRestoreOrPreload(bool needsStructureRestore)
             co_return;
         };
         co_await m_services.registry.restoreFull(std::move(progress));
-        // The profiler is the model's service: a model gone meanwhile may
+        // The profiler is the page's service: a page gone meanwhile may
         // have taken it along, so nothing of it is touched after that.
         if (!self)
             co_return;
         self->m_restoreProgress.flushRestoreProgress();
-        // The preload plans its reads from the model's folders: they must
+        // The preload plans its reads from the page's folders: they must
         // be the restored ones, with the paths the restore resolved, not
         // the copy taken before it (whose folders may have none, and
         // would preload nothing).

@@ -1,27 +1,18 @@
-// The selected folder and its stored analysis: memory first, then one
-// background lookup per selection whose answer only lands while the
-// selection is still the one it was started for.
 #include "pages/mediafolders/Page2SelectionAnalysis.h"
 
-#include "crossindex/CrossAnalysisService.h"
 #include "core/PathComponents.h"
+#include "core/VolumePaths.h"
 #include "pages/mediafolders/Page2Duplicates.h"
 #include "pages/mediafolders/Page2ExistenceChecks.h"
 #include "pages/mediafolders/Page2LibraryMatches.h"
 #include "pages/mediafolders/Page2RegisteredFolders.h"
 #include "pages/mediafolders/Page2Selection.h"
-
-#include "core/PathContainment.h"
-#include "core/VolumePaths.h"
-#include "platform/EntryIdentity.h"
-#include "platform/WhenFinished.h"
 #include "repositories/FileUsageService.h"
 #include "repositories/MediaFoldersService.h"
 #include "storage/FolderAnalysisStorageManager.h"
 #include "storage/P2RestartProfiler.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace rc {
 
