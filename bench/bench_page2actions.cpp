@@ -109,8 +109,8 @@ int main(int argc, char **argv)
     Page2ViewModel &model = rig.make();
 
     const FolderAnalysisResult shown = usedAnalysis(tree, kUsedEvery);
-    model.setSelectedFolderURL(root);
-    model.setAnalysisResult(shown);
+    model.selection().setSelectedFolderURL(root);
+    model.selection().setAnalysisResult(shown);
 
     std::vector<double> collect, anchor;
     qsizetype collected = 0, walked = 0;
@@ -120,7 +120,7 @@ int main(int argc, char **argv)
             QElapsedTimer timer;
             timer.start();
             if ((side == 0) == modelFirst) {
-                collected = model.collectUnusedFiles().size();
+                collected = model.deletion().collectUnusedFiles().size();
                 collect.push_back(timer.nsecsElapsed() / 1e6);
             } else {
                 QList<MediaFile> kept;
@@ -137,17 +137,17 @@ int main(int argc, char **argv)
     smallTree.subfolders.resize(10);
     rig.folders.list.append(smallTree);
     QDir().mkpath(small); // the existence check finds it
-    model.syncStateFromRegistry();
+    model.stateSync().syncStateFromRegistry();
     rig.analyses.saveAnalysis(small, rig.clock.now(), usedAnalysis(smallTree, 1));
     std::vector<double> select;
     qsizetype matched = 0;
     for (int round = 0; round < kRounds; ++round) {
-        model.setSelectedFolderURL(root); // away and back again
+        model.selection().setSelectedFolderURL(root); // away and back again
         QElapsedTimer timer;
         timer.start();
-        model.selectFolder(small);
+        model.analysis().selectFolder(small);
         select.push_back(timer.nsecsElapsed() / 1e6);
-        matched = model.matchedFileMap().size();
+        matched = model.libraryMatches().matchedFileMap().size();
         QCoreApplication::processEvents();
     }
 

@@ -79,7 +79,7 @@ void settle(const Page2ViewModel &model)
 {
     int idle = 0;
     spinUntil([&] {
-        idle = QThreadPool::globalInstance()->activeThreadCount() == 0 && model.updatingFolderIds().isEmpty()
+        idle = QThreadPool::globalInstance()->activeThreadCount() == 0 && model.refresh().updatingFolderIds().isEmpty()
                    ? idle + 1
                    : 0;
         return idle >= 20;
@@ -105,8 +105,8 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && m_paintedAt < 0 && m_model.selectedFolderURL() == m_url
-            && m_model.analysisResult().totalFiles == m_files)
+        if (event->type() == QEvent::Paint && m_paintedAt < 0 && m_model.selection().selectedFolderURL() == m_url
+            && m_model.selection().analysisResult().totalFiles == m_files)
             m_paintedAt = double(m_timer.nsecsElapsed()) / 1e6;
         return false;
     }
@@ -237,7 +237,7 @@ int main(int argc, char **argv)
                 sinceTick.restart();
             });
             bool finished = false;
-            const auto connection = QObject::connect(&model, &Page2ViewModel::refreshCascadeFinished, &model,
+            const auto connection = QObject::connect(&model.refresh(), &Page2Refresh::refreshCascadeFinished, &model,
                                                      [&] { finished = true; });
             refresh.start();
             sinceTick.start();
@@ -245,7 +245,7 @@ int main(int argc, char **argv)
             // What the row's refresh button calls.
             if (verbose)
                 std::printf("refresh starts at %.6f s (monotonic)\n", monotonicSeconds());
-            model.refreshFolder(largeId);
+            model.refresh().refreshFolder(largeId);
             int clicks = 0;
             while (!finished) {
                 busy.append(click("during"));

@@ -260,31 +260,31 @@ void BM_RowsAgainstPreorderWalk(benchmark::State &state)
             // changes).
             ++f.usage.version;
             timer.start();
-            f.model->applyUsageState();
+            f.model->rows().applyUsageState();
             cold.append(timer.nsecsElapsed() / 1e6);
             timer.restart();
             benchmark::DoNotOptimize(preorderWalk(f.registry.list));
             walk.append(timer.nsecsElapsed() / 1e6);
             timer.restart();
-            f.model->rebuildFlatDisplayItems();
+            f.model->rows().rebuildFlatDisplayItems();
             unchanged.append(timer.nsecsElapsed() / 1e6);
             // A state sync that brings one folder's new tree: that folder's
             // rows are made again, the other nineteen's are copied.
             renameOneFile(f.registry, 2 * round);
             ++f.registry.revision;
             timer.restart();
-            f.model->syncStateFromRegistry();
+            f.model->stateSync().syncStateFromRegistry();
             oneChanged.append(timer.nsecsElapsed() / 1e6);
             // The file, parent and first-child maps are made on first use:
             // a changed list followed by their use pays for them too.
             renameOneFile(f.registry, 2 * round + 1);
             timer.restart();
-            f.model->syncStateFromRegistry();
-            benchmark::DoNotOptimize(f.model->navigatorFileMap().size() + f.model->parentURLMap().size()
-                                     + f.model->firstChildURLMap().size());
+            f.model->stateSync().syncStateFromRegistry();
+            benchmark::DoNotOptimize(f.model->rows().navigatorFileMap().size() + f.model->rows().parentURLMap().size()
+                                     + f.model->rows().firstChildURLMap().size());
             withMaps.append(timer.nsecsElapsed() / 1e6);
         }
-        state.counters["rows"] = double(f.model->flatDisplayItems().size());
+        state.counters["rows"] = double(f.model->rows().flatDisplayItems().size());
         state.counters["walk_ms"] = median(walk);
         state.counters["cold_rebuild_ms"] = median(cold);
         state.counters["cold_ratio"] = median(cold) / median(walk);
@@ -305,15 +305,16 @@ void BM_StateSyncFindingNothing(benchmark::State &state)
         for (int round = 0; round < kRounds; ++round) {
             QElapsedTimer timer;
             timer.start();
-            benchmark::DoNotOptimize(f.model->foldersNeedReplacement(f.registry.folders()));
+            benchmark::DoNotOptimize(f.model->registered().foldersNeedReplacement(f.registry.folders()));
             compare.append(timer.nsecsElapsed() / 1e6);
             timer.restart();
-            f.model->syncStateFromRegistry();
+            f.model->stateSync().syncStateFromRegistry();
             sync.append(timer.nsecsElapsed() / 1e6);
         }
         bool shared = true;
         for (qsizetype i = 0; i < f.registry.list.size(); ++i)
-            shared = shared && f.model->folders().at(i).subfolders.isSharedWith(f.registry.list.at(i).subfolders);
+            shared = shared
+                && f.model->registered().folders().at(i).subfolders.isSharedWith(f.registry.list.at(i).subfolders);
         state.counters["compare_ms"] = median(compare);
         state.counters["sync_with_rows_ms"] = median(sync);
         state.counters["shared"] = shared ? 1 : 0;
@@ -329,7 +330,7 @@ void BM_LightSyncOfTwentyFolders(benchmark::State &state)
         for (int round = 0; round < kRounds; ++round) {
             QElapsedTimer timer;
             timer.start();
-            f.model->syncLightweightFolderStates();
+            f.model->registered().syncLightweightFolderStates();
             light.append(timer.nsecsElapsed() / 1e6);
         }
         state.counters["light_ms"] = median(light);

@@ -58,7 +58,7 @@ FileActions desktopFileActions()
 QCoro::Task<> addMediaFoldersThroughPage2(std::shared_ptr<Page2ViewModel> model, QStringList folders)
 {
     if (model)
-        co_await model->addFolders(folders);
+        co_await model->pipeline().addFolders(folders);
 }
 
 // A folder section's collaborators: the process's stores and the real

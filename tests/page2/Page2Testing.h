@@ -331,27 +331,27 @@ struct Page2Rig {
         if (localVolume)
             services.isPathOnLocalVolume = [local = *localVolume](const QString &) { return local; };
         model = std::make_unique<Page2ViewModel>(services);
-        model->analyzeFolderHook = [this](const QString &url) { analysed.append(url); };
+        model->invalidation().analyzeFolderHook = [this](const QString &url) { analysed.append(url); };
         return *model;
     }
 
     QStringList rowIds() const
     {
         QStringList ids;
-        for (const FolderListItem &row : model->flatDisplayItems())
+        for (const FolderListItem &row : model->rows().flatDisplayItems())
             ids.append(row.id);
         return ids;
     }
     QList<int> rowDepths() const
     {
         QList<int> depths;
-        for (const FolderListItem &row : model->flatDisplayItems())
+        for (const FolderListItem &row : model->rows().flatDisplayItems())
             depths.append(row.depth);
         return depths;
     }
     const FolderListItem &row(const QString &id) const
     {
-        for (const FolderListItem &r : model->flatDisplayItems())
+        for (const FolderListItem &r : model->rows().flatDisplayItems())
             if (r.id == id)
                 return r;
         qFatal("no such row");

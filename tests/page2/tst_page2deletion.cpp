@@ -106,15 +106,15 @@ struct DeletionRig {
     Page2ViewModel &model() { return *rig.model; }
     void select(const QString &folder, const FolderAnalysisResult &result)
     {
-        model().setSelectedFolderURL(folder);
-        model().setAnalysisResult(result);
-        model().rebuildLibraryMatchMaps();
+        model().selection().setSelectedFolderURL(folder);
+        model().selection().setAnalysisResult(result);
+        model().selection().rebuildLibraryMatchMaps();
     }
     QStringList requestNames() const
     {
         QStringList names;
-        if (rig.model->unusedDeletionRequest())
-            for (const MediaFile &file : rig.model->unusedDeletionRequest()->files)
+        if (rig.model->deletion().unusedDeletionRequest())
+            for (const MediaFile &file : rig.model->deletion().unusedDeletionRequest()->files)
                 names.append(file.name);
         return names;
     }
@@ -155,15 +155,15 @@ private slots:
             result.usedFiles = 9;
         d.select(d.r + "/b", result);
         if (change == "file")
-            model.setSelectedFileURL(d.r + "/b/clip 2.mov");
+            model.selection().setSelectedFileURL(d.r + "/b/clip 2.mov");
         if (change == "noFolder")
-            model.setSelectedFolderURL(std::nullopt);
+            model.selection().setSelectedFolderURL(std::nullopt);
         if (change == "analysing")
-            model.setIsAnalyzing(true);
+            model.selection().setIsAnalyzing(true);
         if (change == "analysingFile")
-            model.setIsAnalyzingFile(true);
+            model.selection().setIsAnalyzingFile(true);
         if (change == "missing")
-            model.setMissingPaths({d.r + "/b"});
+            model.selection().setMissingPaths({d.r + "/b"});
         if (change == "offline" || change == "offlineSibling") {
             MediaFolder other = folderAt(d.r + "2");
             other.isOffline = true;
@@ -171,25 +171,25 @@ private slots:
                 d.rig.folders.list[0].isOffline = true;
             else
                 d.rig.folders.list.append(other);
-            model.syncStateFromRegistry();
+            model.stateSync().syncStateFromRegistry();
             d.select(d.r + "/b", result); // the rebuild hid the collapsed selection
         }
-        QCOMPARE(model.canDeleteUnusedFiles(), offered);
-        model.requestUnusedDeletion();
-        QCOMPARE(model.unusedDeletionRequest().has_value(), offered);
+        QCOMPARE(model.deletion().canDeleteUnusedFiles(), offered);
+        model.deletion().requestUnusedDeletion();
+        QCOMPARE(model.deletion().unusedDeletionRequest().has_value(), offered);
     }
 
     void theRequestHoldsTheFolderUnusedFilesInNaturalOrder()
     {
         DeletionRig d;
-        d.model().requestUnusedDeletion();
+        d.model().deletion().requestUnusedDeletion();
         // Not bc/x.mov beside b, nor the used and the reusable clips.
         QCOMPARE(d.requestNames(), (QStringList{"clip 2.mov", "clip 10.mov"}));
-        const QUuid first = d.model().unusedDeletionRequest()->id;
-        d.model().requestUnusedDeletion();
-        QVERIFY(d.model().unusedDeletionRequest()->id != first);
+        const QUuid first = d.model().deletion().unusedDeletionRequest()->id;
+        d.model().deletion().requestUnusedDeletion();
+        QVERIFY(d.model().deletion().unusedDeletionRequest()->id != first);
         d.select(d.r, d.shown); // the root holds its own file and both subfolders
-        QCOMPARE(d.model().collectUnusedFiles().size(), 4);
+        QCOMPARE(d.model().deletion().collectUnusedFiles().size(), 4);
     }
 
     // A folder the scanned tree has no node of its own for (its files hang
@@ -211,12 +211,12 @@ private slots:
         QList<MediaFile> &b = d.rig.folders.list[0].subfolders[0].files;
         for (const char *path : {"Shoot/s.mov", "Shoot/Day/deep.mov", "Shoot2/s2.mov", "Shoot 2/t.mov"})
             b.append(fileAt(TestEnvironment::writeFile(d.r + "/b/" + path, 100)));
-        d.model().syncStateFromRegistry();
+        d.model().stateSync().syncStateFromRegistry();
         FolderAnalysisResult shown;
         shown.totalFiles = names.size();
         d.select(d.r + u'/' + selected, shown);
-        QVERIFY(d.model().canDeleteUnusedFiles());
-        d.model().requestUnusedDeletion();
+        QVERIFY(d.model().deletion().canDeleteUnusedFiles());
+        d.model().deletion().requestUnusedDeletion();
         QCOMPARE(d.requestNames(), names);
     }
 
@@ -247,43 +247,43 @@ private slots:
         QFETCH(bool, deleted);
         DeletionRig d(network);
         d.rig.preferences.setNasDeletePolicy(policy);
-        d.model().requestUnusedDeletion();
-        QVERIFY(d.model().unusedDeletionRequest());
-        QCOMPARE(d.model().unusedDeletionRequest()->permanentDelete, permanent);
-        QCoro::waitFor(d.model().performUnusedDeletion());
+        d.model().deletion().requestUnusedDeletion();
+        QVERIFY(d.model().deletion().unusedDeletionRequest());
+        QCOMPARE(d.model().deletion().unusedDeletionRequest()->permanentDelete, permanent);
+        QCoro::waitFor(d.model().deletion().performUnusedDeletion());
         QCOMPARE(d.prompts.calls, calls);
         QCOMPARE(QFile::exists(d.r + "/b/clip 2.mov"), !deleted);
         QCOMPARE(QFile::exists(d.r + "/b/clip 10.mov"), !deleted);
         QVERIFY(QFile::exists(d.r + "/b/used.mov"));
         QVERIFY(QFile::exists(d.r + "/b/reuse.mov"));
         QVERIFY(QFile::exists(d.r + "/bc/x.mov"));
-        QCOMPARE(d.model().isInvalidationSuppressed(), deleted);
+        QCOMPARE(d.model().selection().isInvalidationSuppressed(), deleted);
     }
 
     void confirmingGoesToTheTrashAndUpdatesTheShownAnalysis()
     {
         DeletionRig d;
-        d.model().requestUnusedDeletion();
-        QCoro::waitFor(d.model().performUnusedDeletion());
-        QVERIFY(!d.model().unusedDeletionRequest().has_value());
+        d.model().deletion().requestUnusedDeletion();
+        QCoro::waitFor(d.model().deletion().performUnusedDeletion());
+        QVERIFY(!d.model().deletion().unusedDeletionRequest().has_value());
         const QString trash = platform::homeTrashFolder();
         QVERIFY2(trash.startsWith(d.rig.env.dataHome()), qPrintable(trash));
         QStringList trashed = QDir(trash + "/files").entryList(QDir::Files);
         trashed.sort();
         QCOMPARE(trashed, (QStringList{"clip 10.mov", "clip 2.mov"}));
-        QCOMPARE(d.model().analysisResult().totalFiles, 2);
-        QCOMPARE(d.model().analysisResult().libraryMatches.size(), 1);
-        QVERIFY(d.model().isInvalidationSuppressed());
+        QCOMPARE(d.model().selection().analysisResult().totalFiles, 2);
+        QCOMPARE(d.model().selection().analysisResult().libraryMatches.size(), 1);
+        QVERIFY(d.model().selection().isInvalidationSuppressed());
     }
 
     void confirmingClearsTheRequestBeforeTheDeletionRuns()
     {
         DeletionRig d(true);
         d.rig.preferences.setNasDeletePolicy(NASDeletePolicy::askEachTime);
-        d.model().requestUnusedDeletion();
+        d.model().deletion().requestUnusedDeletion();
         std::optional<bool> requestWhileAsking;
-        d.prompts.whileAsking = [&] { requestWhileAsking = d.model().unusedDeletionRequest().has_value(); };
-        QCoro::waitFor(d.model().performUnusedDeletion());
+        d.prompts.whileAsking = [&] { requestWhileAsking = d.model().deletion().unusedDeletionRequest().has_value(); };
+        QCoro::waitFor(d.model().deletion().performUnusedDeletion());
         QCOMPARE(requestWhileAsking, std::optional<bool>(false));
     }
 
@@ -291,13 +291,13 @@ private slots:
     {
         DeletionRig d;
         d.usageCheck.used = {d.r + "/b/clip 2.mov"}; // a library took one into use meanwhile
-        d.model().requestUnusedDeletion();
-        QSignalSpy changed(&d.model(), &Page2ViewModel::analysisResultChanged);
-        QCoro::waitFor(d.model().performUnusedDeletion());
+        d.model().deletion().requestUnusedDeletion();
+        QSignalSpy changed(&d.model().selection(), &Page2Selection::analysisResultChanged);
+        QCoro::waitFor(d.model().deletion().performUnusedDeletion());
         QCOMPARE(d.prompts.calls, QStringList{"inUse 2"});
         QVERIFY(QFile::exists(d.r + "/b/clip 10.mov"));
         QCOMPARE(changed.size(), 0);
-        QVERIFY(!d.model().isInvalidationSuppressed());
+        QVERIFY(!d.model().selection().isInvalidationSuppressed());
     }
 
     void theSelectedFileIsDeletedUnlessItsFolderIsOffline_data()
@@ -318,7 +318,7 @@ private slots:
             d.usageCheck.used = {clip};
         if (offline == "root") {
             d.rig.folders.list[0].isOffline = true;
-            model.syncStateFromRegistry();
+            model.stateSync().syncStateFromRegistry();
         }
         if (offline == "selectedFolder") {
             // Registered with the registry, not yet mirrored by the page.
@@ -326,18 +326,18 @@ private slots:
             b.isOffline = true;
             d.rig.folders.list.append(b);
         }
-        model.setSelectedFolderURL(d.r + "/b");
-        model.selectFile(fileAt(clip));
+        model.selection().setSelectedFolderURL(d.r + "/b");
+        model.files().selectFile(fileAt(clip));
         if (offline == "selectedFolder")
-            model.setSelectedFolderURL(d.r + "/b");
-        QCoro::waitFor(model.deleteSelectedFile());
+            model.selection().setSelectedFolderURL(d.r + "/b");
+        QCoro::waitFor(model.deletion().deleteSelectedFile());
         const bool deletes = offline == "none";
         QCOMPARE(QFile::exists(clip), !deletes);
         const QStringList calls = deletes ? QStringList{"confirm 1"}
             : offline == "inUse"          ? QStringList{"inUse 0"} // the media-file wording
                                           : QStringList{};
         QCOMPARE(d.prompts.calls, calls);
-        QCOMPARE(model.selectedFileURL().has_value(), !deletes);
+        QCOMPARE(model.selection().selectedFileURL().has_value(), !deletes);
     }
 };
 

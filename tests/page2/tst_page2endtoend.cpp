@@ -192,19 +192,19 @@ struct EndToEnd {
         used.unite(process->stores.folderAnalyses.allMatchedFilePaths());
         usage.used = used;
         ++usage.version;
-        model().applyUsageState();
+        model().rows().applyUsageState();
     }
     QStringList rowIds() const
     {
         QStringList ids;
-        for (const FolderListItem &row : process->model->flatDisplayItems())
+        for (const FolderListItem &row : process->model->rows().flatDisplayItems())
             ids.append(row.id);
         return ids;
     }
     QList<bool> usedMarks() const
     {
         QList<bool> marks;
-        for (const FolderListItem &row : process->model->flatDisplayItems())
+        for (const FolderListItem &row : process->model->rows().flatDisplayItems())
             marks.append(row.isUsed);
         return marks;
     }
@@ -251,7 +251,7 @@ private slots:
 
         bool added = false;
         auto follow = [](Page2ViewModel *m, QStringList urls, bool *done) -> QCoro::Task<> {
-            co_await m->addFolders(urls);
+            co_await m->pipeline().addFolders(urls);
             *done = true;
         };
         follow(&model, {two, one}, &added);
@@ -263,8 +263,8 @@ private slots:
 
         e.publishReportedUsage();
         for (const QString &root : {one, two})
-            model.toggleRootFolderExpanded(e.folderAtPath(root)->id);
-        model.toggleSubfolderExpanded(one + "/Day");
+            model.expansion().toggleRootFolderExpanded(e.folderAtPath(root)->id);
+        model.expansion().toggleSubfolderExpanded(one + "/Day");
         const QStringList rows = e.rowIds();
         const QList<bool> marks = e.usedMarks();
         QCOMPARE(rows, (QStringList{one, one + "/Day", one + "/Day/c.mov", one + "/a.mov", one + "/b.mov", two,
@@ -282,15 +282,15 @@ private slots:
         QCoro::waitFor(e.registry().loadFolders());
         QCoro::waitFor(e.registry().restoreLightweight());
         Page2ViewModel &again = e.model();
-        QSignalSpy finished(&again, &Page2ViewModel::restoreOrPreloadFinished);
+        QSignalSpy finished(&again.restore(), &Page2Restore::restoreOrPreloadFinished);
         bool appeared = false;
         auto appear = [](Page2ViewModel *m, bool *done) -> QCoro::Task<> {
-            co_await m->page2OnAppear();
+            co_await m->restore().page2OnAppear();
             *done = true;
         };
         appear(&again, &appeared);
         QVERIFY(e.drive([&] { return appeared && !finished.isEmpty(); }));
-        QVERIFY(again.isUsageDataReady());
+        QVERIFY(again.restoreProgress().isUsageDataReady());
         QVERIFY(e.registry().isFolderStructureRestored());
         // The usage state learns the used paths from the preload, which read
         // them from the saved analyses.
@@ -298,11 +298,11 @@ private slots:
             e.usage.used.unite(paths);
         QCOMPARE(e.usage.used, (QSet<QString>{one + "/a.mov", one + "/Day/c.mov", two + "/d.mov"}));
         ++e.usage.version;
-        again.applyUsageState();
+        again.rows().applyUsageState();
         QVERIFY(e.drive([&] { return e.rowIds().size() == 2; }));
         for (const QString &root : {one, two})
-            again.toggleRootFolderExpanded(e.folderAtPath(root)->id);
-        again.toggleSubfolderExpanded(one + "/Day");
+            again.expansion().toggleRootFolderExpanded(e.folderAtPath(root)->id);
+        again.expansion().toggleSubfolderExpanded(one + "/Day");
         QCOMPARE(e.rowIds(), rows);
         QCOMPARE(e.usedMarks(), marks);
     }
@@ -320,7 +320,7 @@ private slots:
         Page2ViewModel &model = e.start();
         bool added = false;
         auto follow = [](Page2ViewModel *m, QStringList urls, bool *done) -> QCoro::Task<> {
-            co_await m->addFolders(urls);
+            co_await m->pipeline().addFolders(urls);
             *done = true;
         };
         // The drive's root first, then the two folders nested in it.
@@ -335,63 +335,63 @@ private slots:
         e.publishReportedUsage();
 
         // The folder: its stored analysis and its library's matches.
-        model.selectFolder(shoot + "/A");
-        QVERIFY(e.drive([&] { return !model.isAnalyzing(); }));
-        QCOMPARE(model.analysisResult().totalFiles, 4);
-        QCOMPARE(model.analysisResult().usedFiles, 1);
-        QCOMPARE(model.analysisResult().reusableFilePaths, QStringList{shoot + "/A/reuse.mov"});
-        QCOMPARE(model.libraryOrder().size(), 1);
-        QCOMPARE(model.matchedFileMap().size(), 1);
-        QCOMPARE(model.matchedFileMap().begin()->filePath, shoot + "/A/used.mov");
+        model.analysis().selectFolder(shoot + "/A");
+        QVERIFY(e.drive([&] { return !model.selection().isAnalyzing(); }));
+        QCOMPARE(model.selection().analysisResult().totalFiles, 4);
+        QCOMPARE(model.selection().analysisResult().usedFiles, 1);
+        QCOMPARE(model.selection().analysisResult().reusableFilePaths, QStringList{shoot + "/A/reuse.mov"});
+        QCOMPARE(model.libraryMatches().libraryOrder().size(), 1);
+        QCOMPARE(model.libraryMatches().matchedFileMap().size(), 1);
+        QCOMPARE(model.libraryMatches().matchedFileMap().begin()->filePath, shoot + "/A/used.mov");
 
         // A file: its matches from the folder's record, at once.
         MediaFile used;
-        for (const MediaFile &file : *model.filesInFolder(shoot + "/A"))
+        for (const MediaFile &file : *model.registered().filesInFolder(shoot + "/A"))
             if (file.name == QStringLiteral("used.mov"))
                 used = file;
         QVERIFY(!used.url.isEmpty());
-        model.selectFile(used);
-        QVERIFY(e.drive([&] { return !model.isAnalyzingFile(); }));
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(used.url));
-        QCOMPARE(model.analysisResult().libraryMatches.size(), 1);
-        QCOMPARE(model.analysisResult().libraryMatches.first().libraryPath, library);
+        model.files().selectFile(used);
+        QVERIFY(e.drive([&] { return !model.selection().isAnalyzingFile(); }));
+        QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(used.url));
+        QCOMPARE(model.selection().analysisResult().libraryMatches.size(), 1);
+        QCOMPARE(model.selection().analysisResult().libraryMatches.first().libraryPath, library);
 
         // The refresh of the root: its two nested folders in turn, their
         // markers leaving one by one.
         QList<QSet<QUuid>> markers;
-        connect(&model, &Page2ViewModel::updatingFolderIdsChanged, &model,
-                [&] { markers.append(model.updatingFolderIds()); });
-        QSignalSpy cascade(&model, &Page2ViewModel::refreshCascadeFinished);
+        connect(&model.refresh(), &Page2Refresh::updatingFolderIdsChanged, &model,
+                [&] { markers.append(model.refresh().updatingFolderIds()); });
+        QSignalSpy cascade(&model.refresh(), &Page2Refresh::refreshCascadeFinished);
         const QUuid a = e.folderAtPath(shoot + "/A")->id;
         const QUuid b = e.folderAtPath(shoot + "/B")->id;
-        model.refreshFolder(e.folderAtPath(shoot)->id);
+        model.refresh().refreshFolder(e.folderAtPath(shoot)->id);
         QVERIFY(e.drive([&] { return !cascade.isEmpty(); }));
         QCOMPARE(markers.first(), (QSet<QUuid>{a, b}));
         QCOMPARE(markers.last(), QSet<QUuid>{});
         QCOMPARE(markers.size(), 3); // both, then B alone, then none
         QCOMPARE(markers.at(1), QSet<QUuid>{b});
-        QVERIFY(!model.selectedFileURL()); // the refreshed drive's selection is let go
+        QVERIFY(!model.selection().selectedFileURL()); // the refreshed drive's selection is let go
         for (const QString &path : {shoot, shoot + "/A", shoot + "/B"})
             QVERIFY(e.drive([&] { return e.analysed(path); }));
 
         // The unused files of A, deleted to the Trash: the used and the
         // reusable one stay, and so does every file of the sibling "B 2".
         e.usageCheck.used = {shoot + "/A/used.mov"};
-        model.selectFolder(shoot + "/A");
-        QVERIFY(e.drive([&] { return !model.isAnalyzing(); }));
-        QVERIFY(model.canDeleteUnusedFiles());
-        model.requestUnusedDeletion();
-        QVERIFY(model.unusedDeletionRequest());
+        model.analysis().selectFolder(shoot + "/A");
+        QVERIFY(e.drive([&] { return !model.selection().isAnalyzing(); }));
+        QVERIFY(model.deletion().canDeleteUnusedFiles());
+        model.deletion().requestUnusedDeletion();
+        QVERIFY(model.deletion().unusedDeletionRequest());
         QStringList names;
-        for (const MediaFile &file : model.unusedDeletionRequest()->files)
+        for (const MediaFile &file : model.deletion().unusedDeletionRequest()->files)
             names.append(file.name);
         QCOMPARE(names, (QStringList{"clip 2.mov", "clip 10.mov"}));
-        QCoro::waitFor(model.performUnusedDeletion());
+        QCoro::waitFor(model.deletion().performUnusedDeletion());
         QCOMPARE(e.prompts.calls, QStringList{});
         QCOMPARE(e.filesOnDisk(shoot),
                  (QStringList{"A/reuse.mov", "A/used.mov", "B 2/sibling.mov", "B/b.mov", "top.mov"}));
-        QCOMPARE(model.analysisResult().totalFiles, 2);
-        QVERIFY(!model.canDeleteUnusedFiles());
+        QCOMPARE(model.selection().analysisResult().totalFiles, 2);
+        QVERIFY(!model.deletion().canDeleteUnusedFiles());
     }
 };
 

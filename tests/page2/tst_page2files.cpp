@@ -72,19 +72,19 @@ private slots:
             rig.analyses.saveAnalysis(clip, rig.clock.now(), fileResult);
         rig.freshResult = fileResult;
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(r);
-        QSignalSpy finished(&model, &Page2ViewModel::fileAnalysisFinished);
-        model.selectFile(fileAt(clip));
-        QVERIFY(!model.selectedFolderURL().has_value());
-        QCOMPARE(model.isAnalyzingFile(), analysingAtOnce);
+        model.selection().setSelectedFolderURL(r);
+        QSignalSpy finished(&model.analysis(), &Page2SelectionAnalysis::fileAnalysisFinished);
+        model.files().selectFile(fileAt(clip));
+        QVERIFY(!model.selection().selectedFolderURL().has_value());
+        QCOMPARE(model.selection().isAnalyzingFile(), analysingAtOnce);
         if (analysingAtOnce)
             QVERIFY(reached(finished, 1));
-        QVERIFY(!model.isAnalyzingFile());
+        QVERIFY(!model.selection().isAnalyzingFile());
         QCOMPARE(rig.fileAnalyses.size(), freshAnalyses);
-        QCOMPARE(model.analysisResult().totalFiles, 1);
-        QCOMPARE(model.analysisResult().libraryMatches.size(), 1); // only the libraries holding this file
-        QCOMPARE(model.analysisResult().libraryMatches[0].libraryName, QStringLiteral("L1"));
-        QCOMPARE(model.analysisResult().libraryMatches[0].matchedFiles.size(), 1);
+        QCOMPARE(model.selection().analysisResult().totalFiles, 1);
+        QCOMPARE(model.selection().analysisResult().libraryMatches.size(), 1); // only the libraries holding this file
+        QCOMPARE(model.selection().analysisResult().libraryMatches[0].libraryName, QStringLiteral("L1"));
+        QCOMPARE(model.selection().analysisResult().libraryMatches[0].matchedFiles.size(), 1);
     }
 
     void aLateFileAnalysisAfterReselectionPublishesNothing()
@@ -95,15 +95,15 @@ private slots:
         rig.freshResult.totalFiles = 1;
         rig.freshResult.libraryMatches = {matchOf("L1", {r + "/a.mov"})};
         Page2ViewModel &model = rig.make();
-        QSignalSpy finished(&model, &Page2ViewModel::fileAnalysisFinished);
-        model.selectFile(fileAt(r + "/a.mov"));
+        QSignalSpy finished(&model.analysis(), &Page2SelectionAnalysis::fileAnalysisFinished);
+        model.files().selectFile(fileAt(r + "/a.mov"));
         FolderAnalysisResult other;
         other.totalFiles = 1;
         rig.analyses.saveAnalysis(r + "/b.mov", rig.clock.now(), other);
-        model.selectFile(fileAt(r + "/b.mov")); // answered from memory at once
+        model.files().selectFile(fileAt(r + "/b.mov")); // answered from memory at once
         QVERIFY(reached(finished, 1));
-        QVERIFY(!model.isAnalyzingFile());
-        QVERIFY(model.analysisResult().libraryMatches.isEmpty());
+        QVERIFY(!model.selection().isAnalyzingFile());
+        QVERIFY(model.selection().analysisResult().libraryMatches.isEmpty());
     }
 
     void aLinkIsPreviewedAsAFileFirstThenAsALink()
@@ -115,13 +115,13 @@ private slots:
         QVERIFY(QFile::link(target, r + "/link.mov"));
         rig.folders.list = {folderAt(r, {fileAt(r + "/link.mov")})};
         Page2ViewModel &model = rig.make();
-        QSignalSpy checked(&model, &Page2ViewModel::existenceCheckFinished);
-        model.selectFile(fileAt(r + "/link.mov"));
-        QVERIFY(!model.cachedFCPMediaFile()->isSymlink);
+        QSignalSpy checked(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished);
+        model.files().selectFile(fileAt(r + "/link.mov"));
+        QVERIFY(!model.selection().cachedFCPMediaFile()->isSymlink);
         QVERIFY(reached(checked, 1));
-        QVERIFY(model.cachedFCPMediaFile()->isSymlink);
-        QCOMPARE(model.cachedFCPMediaFile()->symlinkTarget, std::optional<QString>(target));
-        QVERIFY(model.missingPaths().isEmpty());
+        QVERIFY(model.selection().cachedFCPMediaFile()->isSymlink);
+        QCOMPARE(model.selection().cachedFCPMediaFile()->symlinkTarget, std::optional<QString>(target));
+        QVERIFY(model.selection().missingPaths().isEmpty());
     }
 
     void aFileDeletedBehindThePageIsMarkedMissing_data()
@@ -138,12 +138,12 @@ private slots:
         const QString kept = TestEnvironment::writeFile(r + "/kept.mov", 10);
         rig.folders.list = {folderAt(r, {fileAt(r + "/gone.mov"), fileAt(kept)})};
         Page2ViewModel &model = rig.make();
-        QSignalSpy checked(&model, &Page2ViewModel::existenceCheckFinished);
-        model.selectFile(fileAt(r + "/gone.mov"));
+        QSignalSpy checked(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished);
+        model.files().selectFile(fileAt(r + "/gone.mov"));
         if (moveOn)
-            model.selectFile(fileAt(kept));
+            model.files().selectFile(fileAt(kept));
         QVERIFY(reached(checked, moveOn ? 2 : 1));
-        QCOMPARE(model.missingPaths().contains(r + "/gone.mov"), !moveOn);
+        QCOMPARE(model.selection().missingPaths().contains(r + "/gone.mov"), !moveOn);
     }
 
     void theFullScreenListPutsVideosThenAudioThenImagesInNaturalOrder()
@@ -154,9 +154,9 @@ private slots:
                                          fileAt(r + "/clip 10.mov"), fileAt(r + "/voice.wav", MediaKind::audio),
                                          fileAt(r + "/clip 2.mov"), fileAt(r + "/A.png", MediaKind::image)})};
         Page2ViewModel &model = rig.make();
-        model.setSelectedFileURL(r + "/voice.wav");
+        model.selection().setSelectedFileURL(r + "/voice.wav");
         QStringList names;
-        for (const FCPMediaFile &item : model.previewSiblingFiles())
+        for (const FCPMediaFile &item : model.files().previewSiblingFiles())
             names.append(item.name);
         QCOMPARE(names, (QStringList{"clip 2.mov", "clip 10.mov", "voice.wav", "A.png", "photo.jpg"}));
     }
@@ -170,19 +170,19 @@ private slots:
         FolderAnalysisResult shown;
         shown.totalFiles = 2;
         shown.libraryMatches = {matchOf("L1", {r + "/a.mov"}), matchOf("L2", {r + "/b.mov", r + "/a.mov"})};
-        model.setSelectedFolderURL(r);
-        model.setAnalysisResult(shown);
-        model.rebuildLibraryMatchMaps();
-        model.setActiveSection(Page2Section::libraryMatches);
+        model.selection().setSelectedFolderURL(r);
+        model.selection().setAnalysisResult(shown);
+        model.selection().rebuildLibraryMatchMaps();
+        model.libraryMatches().setActiveSection(Page2Section::libraryMatches);
         FCPMediaFile item;
         item.url = r + "/b.mov";
-        model.selectPreviewItem(item);
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(r + "/b.mov"));
-        QCOMPARE(model.expandedLibraryId(), std::optional<QUuid>(shown.libraryMatches[1].id));
-        QCOMPARE(model.analysisNavigator().focusedId(),
+        model.files().selectPreviewItem(item);
+        QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(r + "/b.mov"));
+        QCOMPARE(model.libraryMatches().expandedLibraryId(), std::optional<QUuid>(shown.libraryMatches[1].id));
+        QCOMPARE(model.libraryMatches().analysisNavigator().focusedId(),
                  std::optional<QUuid>(shown.libraryMatches[1].matchedFiles[0].id));
-        QCOMPARE(model.analysisResult().totalFiles, 2); // the folder's analysis stays
-        QCOMPARE(model.libraryMatchPreviewFiles().size(), 2);
+        QCOMPARE(model.selection().analysisResult().totalFiles, 2); // the folder's analysis stays
+        QCOMPARE(model.files().libraryMatchPreviewFiles().size(), 2);
     }
 
     void aReusableFileIsOfferedItsConnectableLibraries_data()
@@ -222,7 +222,7 @@ private slots:
         Page2ViewModel &model = rig.make();
         MediaFile file = fileAt(selected ? path : rig.env.root() + "/m/other.mov");
         file.sizeBytes = size;
-        model.setSelectedMediaFile(file);
+        model.selection().setSelectedMediaFile(file);
         FolderAnalysisResult result;
         result.totalFiles = 1;
         if (hasMatches)
@@ -230,12 +230,12 @@ private slots:
         FolderAnalysisResult folder;
         if (reusableIn == "folder")
             folder.reusableFilePaths = {path};
-        model.applyFileAnalysis(result, path, path,
+        model.selection().applyFileAnalysis(result, path, path,
                                 withFolderResult ? std::optional<FolderAnalysisResult>(folder) : std::nullopt);
-        const QList<LibraryMatch> &shown = model.analysisResult().libraryMatches;
+        const QList<LibraryMatch> &shown = model.selection().analysisResult().libraryMatches;
         QCOMPARE(shown.isEmpty() ? QString() : shown[0].libraryName, shownLibrary);
-        QCOMPARE(model.analysisResult().totalFiles, 1);
-        QCOMPARE(model.libraryOrder().size(), shown.size()); // the maps follow every call
+        QCOMPARE(model.selection().analysisResult().totalFiles, 1);
+        QCOMPARE(model.libraryMatches().libraryOrder().size(), shown.size()); // the maps follow every call
     }
 };
 

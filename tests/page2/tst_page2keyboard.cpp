@@ -57,9 +57,9 @@ struct Tree {
                     MatchedFile{QUuid::createUuid(), r + "/Day1/" + match->libraryName + name, match->libraryName + name});
             result.libraryMatches.append(*match);
         }
-        model().setSelectedFolderURL(r + "/Day1");
-        model().setAnalysisResult(result);
-        model().rebuildLibraryMatchMaps();
+        model().selection().setSelectedFolderURL(r + "/Day1");
+        model().selection().setAnalysisResult(result);
+        model().selection().rebuildLibraryMatchMaps();
     }
 };
 
@@ -93,17 +93,17 @@ private slots:
         rig.folders.list = {p, sub};
         Page2ViewModel &model = rig.make();
         const QHash<QUuid, QString> names{{p.id, "P"}, {sub.id, "P/Sub"}};
-        QCOMPARE(describe(model.folderTarget(base + url), names), target);
+        QCOMPARE(describe(model.registered().folderTarget(base + url), names), target);
     }
 
     void aSelectedFileHasNoFolderTarget()
     {
         Tree tree;
-        tree.model().setSelectedFolderURL(tree.r);
-        QVERIFY(tree.model().selectedFolderTarget().has_value());
-        tree.model().setSelectedFileURL(tree.r + "/top.mov");
-        QVERIFY(!tree.model().selectedFolderTarget().has_value());
-        QVERIFY(!tree.model().isSelectedFolderExpanded());
+        tree.model().selection().setSelectedFolderURL(tree.r);
+        QVERIFY(tree.model().expansion().selectedFolderTarget().has_value());
+        tree.model().selection().setSelectedFileURL(tree.r + "/top.mov");
+        QVERIFY(!tree.model().expansion().selectedFolderTarget().has_value());
+        QVERIFY(!tree.model().expansion().isSelectedFolderExpanded());
     }
 
     void rightAndLeftMoveBetweenRowsOrToggleThem_data()
@@ -127,10 +127,10 @@ private slots:
         QFETCH(QStringList, expandedAfter);
         Tree tree;
         Page2ViewModel &model = tree.model();
-        model.folderListNavigator().select(tree.r + "/" + focused);
-        QVERIFY(model.routeArrowKey(right ? ArrowDirection::right : ArrowDirection::left, false));
+        model.rows().folderListNavigator().select(tree.r + "/" + focused);
+        QVERIFY(model.keyboard().routeArrowKey(right ? ArrowDirection::right : ArrowDirection::left, false));
         const QString expectedFocus = focusAfter.isEmpty() ? tree.r : tree.r + "/" + focusAfter;
-        QCOMPARE(model.folderListNavigator().focusedId(), std::optional<QString>(expectedFocus));
+        QCOMPARE(model.rows().folderListNavigator().focusedId(), std::optional<QString>(expectedFocus));
         QSet<QString> expanded;
         for (const QString &path : std::as_const(expandedAfter))
             expanded.insert(tree.r + "/" + path);
@@ -148,10 +148,10 @@ private slots:
         QFETCH(bool, loaded);
         Tree tree(false);
         tree.rig.folders.list[0].isFullyLoaded = loaded;
-        tree.model().syncStateFromRegistry();
-        tree.model().folderListNavigator().select(tree.r);
-        tree.model().expandFocusedRow(true);
-        tree.model().toggleRootFolderTree(tree.root.id);
+        tree.model().stateSync().syncStateFromRegistry();
+        tree.model().rows().folderListNavigator().select(tree.r);
+        tree.model().expansion().expandFocusedRow(true);
+        tree.model().expansion().toggleRootFolderTree(tree.root.id);
         using Writes = QList<std::pair<QUuid, bool>>;
         const Writes expected = loaded ? Writes{{tree.root.id, true}, {tree.root.id, false}} : Writes{};
         QCOMPARE(tree.rig.folders.treeExpansions, expected);
@@ -164,8 +164,8 @@ private slots:
         MediaFolder loading = folderAt(other);
         loading.isFullyLoaded = false;
         tree.rig.folders.list.append(loading);
-        tree.model().syncStateFromRegistry();
-        KeyboardListNavigator<QString> &navigator = tree.model().folderListNavigator();
+        tree.model().stateSync().syncStateFromRegistry();
+        KeyboardListNavigator<QString> &navigator = tree.model().rows().folderListNavigator();
         QVERIFY(navigator.isSelectable);
         QVERIFY(!navigator.isSelectable(other));
         QVERIFY(navigator.isSelectable(tree.r));
@@ -216,20 +216,22 @@ private slots:
             tree.emplace();
             model = &tree->model();
             if (setup == "folder")
-                model->setSelectedFolderURL(tree->r);
+                model->selection().setSelectedFolderURL(tree->r);
             if (setup == "matches" || setup == "inMatches")
                 tree->showMatches();
             if (setup == "inMatches")
-                QVERIFY(model->routeArrowKey(ArrowDirection::right, true));
+                QVERIFY(model->keyboard().routeArrowKey(ArrowDirection::right, true));
         }
-        QCOMPARE(model->routeArrowKey(ArrowDirection(direction), shift), consumed);
-        QCOMPARE(model->activeSection() == Page2Section::libraryMatches, inMatchesAfter);
+        QCOMPARE(model->keyboard().routeArrowKey(ArrowDirection(direction), shift), consumed);
+        QCOMPARE(model->libraryMatches().activeSection() == Page2Section::libraryMatches, inMatchesAfter);
         if (setup == "matches" && consumed) {
             // The first library opens on its first file, which is previewed.
-            QCOMPARE(model->expandedLibraryId(), std::optional<QUuid>(tree->first.id));
-            QCOMPARE(model->analysisNavigator().focusedId(), std::optional<QUuid>(tree->first.matchedFiles[0].id));
-            QCOMPARE(model->selectedFileURL(), std::optional<QString>(tree->first.matchedFiles[0].filePath));
-            QCOMPARE(model->selectedFolderURL(), std::optional<QString>(tree->r + "/Day1"));
+            QCOMPARE(model->libraryMatches().expandedLibraryId(), std::optional<QUuid>(tree->first.id));
+            QCOMPARE(model->libraryMatches().analysisNavigator().focusedId(),
+                     std::optional<QUuid>(tree->first.matchedFiles[0].id));
+            QCOMPARE(model->selection().selectedFileURL(),
+                     std::optional<QString>(tree->first.matchedFiles[0].filePath));
+            QCOMPARE(model->selection().selectedFolderURL(), std::optional<QString>(tree->r + "/Day1"));
         }
     }
 
@@ -238,62 +240,96 @@ private slots:
         Tree tree;
         tree.showMatches();
         Page2ViewModel &model = tree.model();
-        QVERIFY(model.routeArrowKey(ArrowDirection::right, true));
-        const QList<QUuid> a = model.libraryIdToFileIds().value(tree.first.id);
-        const QList<QUuid> b = model.libraryIdToFileIds().value(tree.second.id);
-        model.routeArrowKey(ArrowDirection::up, false); // the first file stays
-        QCOMPARE(model.analysisNavigator().focusedId(), std::optional<QUuid>(a[0]));
-        model.routeArrowKey(ArrowDirection::down, false);
-        model.routeArrowKey(ArrowDirection::down, false); // the last file stays
-        QCOMPARE(model.analysisNavigator().focusedId(), std::optional<QUuid>(a[1]));
-        model.routeArrowKey(ArrowDirection::down, true);
-        QCOMPARE(model.expandedLibraryId(), std::optional<QUuid>(tree.second.id));
-        QCOMPARE(model.analysisNavigator().focusedId(), std::optional<QUuid>(b[0]));
-        model.routeArrowKey(ArrowDirection::down, true); // the last library stays
-        QCOMPARE(model.expandedLibraryId(), std::optional<QUuid>(tree.second.id));
+        QVERIFY(model.keyboard().routeArrowKey(ArrowDirection::right, true));
+        const QList<QUuid> a = model.libraryMatches().libraryIdToFileIds().value(tree.first.id);
+        const QList<QUuid> b = model.libraryMatches().libraryIdToFileIds().value(tree.second.id);
+        model.keyboard().routeArrowKey(ArrowDirection::up, false); // the first file stays
+        QCOMPARE(model.libraryMatches().analysisNavigator().focusedId(), std::optional<QUuid>(a[0]));
+        model.keyboard().routeArrowKey(ArrowDirection::down, false);
+        model.keyboard().routeArrowKey(ArrowDirection::down, false); // the last file stays
+        QCOMPARE(model.libraryMatches().analysisNavigator().focusedId(), std::optional<QUuid>(a[1]));
+        model.keyboard().routeArrowKey(ArrowDirection::down, true);
+        QCOMPARE(model.libraryMatches().expandedLibraryId(), std::optional<QUuid>(tree.second.id));
+        QCOMPARE(model.libraryMatches().analysisNavigator().focusedId(), std::optional<QUuid>(b[0]));
+        model.keyboard().routeArrowKey(ArrowDirection::down, true); // the last library stays
+        QCOMPARE(model.libraryMatches().expandedLibraryId(), std::optional<QUuid>(tree.second.id));
         // A focus in another library starts the open one from its first file.
-        model.analysisNavigator().select(a[1]);
-        model.routeArrowKey(ArrowDirection::down, false);
-        QCOMPARE(model.analysisNavigator().focusedId(), std::optional<QUuid>(b[0]));
-        model.toggleLibraryExpansion(tree.second.id);
-        QVERIFY(!model.expandedLibraryId().has_value());
-        model.toggleLibraryExpansion(tree.first.id);
-        QCOMPARE(model.expandedLibraryId(), std::optional<QUuid>(tree.first.id));
+        model.libraryMatches().analysisNavigator().select(a[1]);
+        model.keyboard().routeArrowKey(ArrowDirection::down, false);
+        QCOMPARE(model.libraryMatches().analysisNavigator().focusedId(), std::optional<QUuid>(b[0]));
+        model.libraryMatches().toggleLibraryExpansion(tree.second.id);
+        QVERIFY(!model.libraryMatches().expandedLibraryId().has_value());
+        model.libraryMatches().toggleLibraryExpansion(tree.first.id);
+        QCOMPARE(model.libraryMatches().expandedLibraryId(), std::optional<QUuid>(tree.first.id));
     }
 
     void movingThroughFilesSelectsEachButPreviewsOnlyWhereTheFocusRests()
     {
         Tree tree;
         Page2ViewModel &model = tree.model();
-        model.folderListNavigator().select(tree.r + "/Day1");
-        QSignalSpy media(&model, &Page2ViewModel::selectedMediaFileChanged);
-        model.routeArrowKey(ArrowDirection::down, false);
+        model.rows().folderListNavigator().select(tree.r + "/Day1");
+        QSignalSpy media(&model.selection(), &Page2Selection::selectedMediaFileChanged);
+        model.keyboard().routeArrowKey(ArrowDirection::down, false);
         drainEvents(); // the immediate callback is posted
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(tree.r + "/Day1/a.mov"));
-        model.routeArrowKey(ArrowDirection::down, false);
+        QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(tree.r + "/Day1/a.mov"));
+        model.keyboard().routeArrowKey(ArrowDirection::down, false);
         drainEvents();
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(tree.r + "/Day1/b.mov"));
-        QVERIFY(!model.selectedFolderURL().has_value());
+        QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(tree.r + "/Day1/b.mov"));
+        QVERIFY(!model.selection().selectedFolderURL().has_value());
         QCOMPARE(media.size(), 0);
-        model.folderListNavigator().endNavigation();
+        model.rows().folderListNavigator().endNavigation();
         tree.rig.clock.advance(500ms);
-        QVERIFY(model.selectedMediaFile().has_value());
-        QCOMPARE(model.selectedMediaFile()->url, tree.r + "/Day1/b.mov");
-        QCOMPARE(model.cachedFCPMediaFile()->url, tree.r + "/Day1/b.mov");
-        QVERIFY(!model.cachedFCPMediaFile()->isSymlink);
+        QVERIFY(model.selection().selectedMediaFile().has_value());
+        QCOMPARE(model.selection().selectedMediaFile()->url, tree.r + "/Day1/b.mov");
+        QCOMPARE(model.selection().cachedFCPMediaFile()->url, tree.r + "/Day1/b.mov");
+        QVERIFY(!model.selection().cachedFCPMediaFile()->isSymlink);
+    }
+
+    // A sync's rebuild while the arrow keys move through the list, at each
+    // moment of the step: the row the keys stopped on is still analysed.
+    void aStepOfTheKeysSettlesThroughARebuild_data()
+    {
+        QTest::addColumn<QString>("rebuild");
+        QTest::newRow("none") << "";
+        QTest::newRow("while the key is held") << "held";
+        QTest::newRow("after the key's release, before the settle") << "released";
+    }
+    void aStepOfTheKeysSettlesThroughARebuild()
+    {
+        QFETCH(QString, rebuild);
+        Tree tree;
+        Page2ViewModel &model = tree.model();
+        KeyboardListNavigator<QString> &navigator = model.rows().folderListNavigator();
+        navigator.select(tree.r + "/Day1");
+        model.keyboard().routeArrowKey(ArrowDirection::down, false);
+        drainEvents(); // the immediate callback is posted
+        QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(tree.r + "/Day1/a.mov"));
+        if (rebuild == u"held")
+            model.stateSync().syncStateFromRegistry();
+        navigator.endNavigation();
+        if (rebuild == u"released")
+            model.stateSync().syncStateFromRegistry();
+        QCOMPARE(navigator.focusedId(), std::optional<QString>(tree.r + "/Day1/a.mov"));
+        QSignalSpy analysed(&model.analysis(), &Page2SelectionAnalysis::fileAnalysisFinished);
+        tree.rig.clock.advance(500ms);
+        QVERIFY(model.selection().selectedMediaFile().has_value());
+        QCOMPARE(model.selection().selectedMediaFile()->url, tree.r + "/Day1/a.mov");
+        QCOMPARE(model.selection().cachedFCPMediaFile()->url, tree.r + "/Day1/a.mov");
+        QVERIFY(reached(analysed, 1));
+        QCOMPARE(analysed.first().first().toString(), tree.r + "/Day1/a.mov");
     }
 
     void theOfflinePreviewIsHidden()
     {
         Tree tree;
         Page2ViewModel &model = tree.model();
-        model.setSelectedFileURL(tree.r + "/top.mov");
-        model.setCachedFCPMediaFile(Page2ViewModel::provisionalPreview(fileAt(tree.r + "/top.mov")));
-        QVERIFY(model.previewMediaFile().has_value());
+        model.selection().setSelectedFileURL(tree.r + "/top.mov");
+        model.selection().setCachedFCPMediaFile(Page2Files::provisionalPreview(fileAt(tree.r + "/top.mov")));
+        QVERIFY(model.selection().previewMediaFile().has_value());
         QVERIFY(model.handleSpaceKey());
         tree.rig.folders.list[0].isOffline = true;
-        model.syncStateFromRegistry();
-        QVERIFY(!model.previewMediaFile().has_value());
+        model.stateSync().syncStateFromRegistry();
+        QVERIFY(!model.selection().previewMediaFile().has_value());
         QVERIFY(!model.handleSpaceKey());
     }
 };

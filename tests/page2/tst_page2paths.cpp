@@ -26,17 +26,17 @@ private slots:
         before.totalFiles = 3;
         rig.analyses.saveAnalysis(r, rig.clock.now(), before);
         Page2ViewModel &model = rig.make();
-        model.analyzeFolderHook = {}; // the model's own analysis
-        model.selectFolder(r);
-        QCOMPARE(model.analysisResult().totalFiles, 3);
+        model.invalidation().analyzeFolderHook = {}; // the model's own analysis
+        model.analysis().selectFolder(r);
+        QCOMPARE(model.selection().analysisResult().totalFiles, 3);
         FolderAnalysisResult after;
         after.totalFiles = 2;
         rig.analyses.saveAnalysis(r, rig.clock.now(), after);
         emit rig.bus.foldersInvalidated({r});
         drainEvents();
         rig.clock.advance(300ms);
-        QCOMPARE(model.analysisResult().totalFiles, 2);
-        QCOMPARE(model.selectedFolderURL(), std::optional<QString>(r));
+        QCOMPARE(model.selection().analysisResult().totalFiles, 2);
+        QCOMPARE(model.selection().selectedFolderURL(), std::optional<QString>(r));
     }
 
     void theBusAsksForARefresh()
@@ -45,7 +45,7 @@ private slots:
         const MediaFolder root = folderAt(rig.env.root() + "/m");
         rig.folders.list = {root};
         Page2ViewModel &model = rig.make();
-        QSignalSpy done(&model, &Page2ViewModel::refreshCascadeFinished);
+        QSignalSpy done(&model.refresh(), &Page2Refresh::refreshCascadeFinished);
         emit rig.bus.folderNeedsRefresh(root.id);
         QVERIFY(reached(done, 1));
         QCOMPARE(rig.folders.refreshed, QList<QUuid>{root.id});
@@ -57,7 +57,7 @@ private slots:
         const QString r = rig.env.root() + "/m";
         rig.folders.list = {folderAt(r, {fileAt(r + "/a.mov")})};
         Page2ViewModel &model = rig.make();
-        model.setSelectedFileURL(r + "/a.mov");
+        model.selection().setSelectedFileURL(r + "/a.mov");
         FolderAnalysisResult result;
         result.totalFiles = 1;
         LibraryMatch match;
@@ -66,10 +66,10 @@ private slots:
         result.libraryMatches = {match};
         emit rig.bus.fileAnalysisCompleted(r + "/b.mov", result);
         drainEvents();
-        QVERIFY(model.libraryOrder().isEmpty());
+        QVERIFY(model.libraryMatches().libraryOrder().isEmpty());
         emit rig.bus.fileAnalysisCompleted(r + "/a.mov", result);
         drainEvents();
-        QCOMPARE(model.libraryOrder(), QList<QUuid>{match.id});
+        QCOMPARE(model.libraryMatches().libraryOrder(), QList<QUuid>{match.id});
     }
 
     void aRemovalMarksTheVanishedSelectionMissing()
@@ -80,11 +80,11 @@ private slots:
         const MediaFolder removed = folderAt(rig.env.root() + "/other");
         rig.folders.list = {kept, removed};
         Page2ViewModel &model = rig.make();
-        QSignalSpy checked(&model, &Page2ViewModel::existenceCheckFinished);
-        model.setSelectedFolderURL(r);
-        model.removeFolder(removed.id);
+        QSignalSpy checked(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished);
+        model.selection().setSelectedFolderURL(r);
+        model.removal().removeFolder(removed.id);
         QVERIFY(reached(checked, 1));
-        QVERIFY(model.missingPaths().contains(r));
+        QVERIFY(model.selection().missingPaths().contains(r));
     }
 
     void aRestoredHiddenFileGetsItsConnectableLibrariesBack()
@@ -104,14 +104,14 @@ private slots:
         ref.sizeBytes = clip.sizeBytes;
         rig.usagesAnswer = {ref};
         Page2ViewModel &model = rig.make();
-        model.setSelectedFileURL(clip.url);
-        model.setSelectedMediaFile(clip);
-        model.toggleSubfolderExpanded(r + "/Day1"); // hides the file
-        QVERIFY(!model.selectedFileURL().has_value());
-        model.toggleSubfolderExpanded(r + "/Day1");
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(clip.url));
-        QCOMPARE(model.analysisResult().libraryMatches.size(), 1);
-        QCOMPARE(model.analysisResult().libraryMatches[0].libraryName, QStringLiteral("L"));
+        model.selection().setSelectedFileURL(clip.url);
+        model.selection().setSelectedMediaFile(clip);
+        model.expansion().toggleSubfolderExpanded(r + "/Day1"); // hides the file
+        QVERIFY(!model.selection().selectedFileURL().has_value());
+        model.expansion().toggleSubfolderExpanded(r + "/Day1");
+        QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(clip.url));
+        QCOMPARE(model.selection().analysisResult().libraryMatches.size(), 1);
+        QCOMPARE(model.selection().analysisResult().libraryMatches[0].libraryName, QStringLiteral("L"));
     }
 };
 

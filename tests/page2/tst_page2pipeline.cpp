@@ -45,7 +45,7 @@ private slots:
         const MediaFolder a = folderAt(rig.env.root() + "/a");
         rig.folders.list = {a};
         Page2ViewModel &model = rig.make();
-        const Started pipeline = start(model.startFolderAnalysisPipeline(a.id));
+        const Started pipeline = start(model.pipeline().startFolderAnalysisPipeline(a.id));
         drainEvents();
         QVERIFY(*pipeline.done);
         QCOMPARE(rig.folders.needsGlobalAnalysisWrites.size(), 2);
@@ -59,7 +59,7 @@ private slots:
         LogCapture log;
         Page2ViewModel &model = rig.make();
         const QUuid unknown = QUuid::createUuid();
-        const Started pipeline = start(model.startFolderAnalysisPipeline(unknown));
+        const Started pipeline = start(model.pipeline().startFolderAnalysisPipeline(unknown));
         drainEvents();
         QVERIFY(*pipeline.done);
         QCOMPARE(log.linesContaining(QStringLiteral("폴더 스캔 대기 중 폴더 삭제됨")).size(), 1);
@@ -95,7 +95,7 @@ private slots:
         a.loadingProgress = loading;
         rig.folders.list = {a};
         Page2ViewModel &model = rig.make();
-        const Started pipeline = start(model.startFolderAnalysisPipeline(a.id));
+        const Started pipeline = start(model.pipeline().startFolderAnalysisPipeline(a.id));
         QCOMPARE(weightsOf(rig.tasks), weights);
         // Two polls: the manager takes one report per 0.3 s.
         rig.clock.advance(500ms);
@@ -117,7 +117,7 @@ private slots:
         a.loadState = FolderLoadState::degraded;
         rig.folders.list = {a};
         Page2ViewModel &model = rig.make();
-        const Started pipeline = start(model.startFolderAnalysisPipeline(a.id));
+        const Started pipeline = start(model.pipeline().startFolderAnalysisPipeline(a.id));
         drainEvents();
         QVERIFY(*pipeline.done);
         QCOMPARE(log.linesContaining(QStringLiteral("degraded 상태 감지")).size(), 2);
@@ -142,7 +142,7 @@ private slots:
         a.needsGlobalAnalysis = true; // the loading wait never passes
         rig.folders.list = {a};
         Page2ViewModel &model = rig.make();
-        const Started pipeline = start(model.startFolderAnalysisPipeline(a.id));
+        const Started pipeline = start(model.pipeline().startFolderAnalysisPipeline(a.id));
         rig.clock.advance(60s);
         QCOMPARE(log.linesContaining(QStringLiteral("폴더 로딩 대기 중: ")).size(), 1);
         QVERIFY(log.lines().filter(QStringLiteral("(60초)")).size() == 1);
@@ -167,9 +167,9 @@ private slots:
         b.isScanComplete = false;
         rig.folders.list = {a, b};
         Page2ViewModel &model = rig.make();
-        const Started first = start(model.startFolderAnalysisPipeline(a.id));
+        const Started first = start(model.pipeline().startFolderAnalysisPipeline(a.id));
         rig.clock.advance(250ms);
-        const Started second = start(model.startFolderAnalysisPipeline(b.id));
+        const Started second = start(model.pipeline().startFolderAnalysisPipeline(b.id));
         rig.clock.advance(250ms);
         QVERIFY(*first.done);
         QVERIFY(!*second.done);
@@ -187,7 +187,7 @@ private slots:
         rig.folders.list = {a};
         rig.usage.initializing = true;
         Page2ViewModel &model = rig.make();
-        const Started pipeline = start(model.startFolderAnalysisPipeline(a.id));
+        const Started pipeline = start(model.pipeline().startFolderAnalysisPipeline(a.id));
         drainEvents();
         QVERIFY(*pipeline.done);
         QCOMPARE(rig.usage.initializeCalls, 0);
@@ -197,9 +197,9 @@ private slots:
 
     void normalisationKeepsTheOutermostFolders()
     {
-        QCOMPARE(Page2ViewModel::normalizeSelectedFolderURLs({"/m/a/b", "/m/a", "/m/a/", "/m/ab", "/n"}),
+        QCOMPARE(Page2Pipeline::normalizeSelectedFolderURLs({"/m/a/b", "/m/a", "/m/a/", "/m/ab", "/n"}),
                  (QStringList{"/m/a", "/m/ab", "/n"}));
-        QVERIFY(Page2ViewModel::normalizeSelectedFolderURLs({}).isEmpty());
+        QVERIFY(Page2Pipeline::normalizeSelectedFolderURLs({}).isEmpty());
     }
 
     void aFolderAndItsSubfolderRegisterTheParentOnly()
@@ -207,7 +207,7 @@ private slots:
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
         const QString parent = rig.env.root() + "/m";
-        QCoro::waitFor(model.addFolders({parent + "/sub", parent, parent}));
+        QCoro::waitFor(model.pipeline().addFolders({parent + "/sub", parent, parent}));
         QCOMPARE(rig.folders.addAttempts, QStringList{parent});
         QCOMPARE(rig.events.size(), 1);
         QCOMPARE(rig.events.first().first, AnalyticsEvent::p2FolderAdded);
@@ -224,18 +224,18 @@ private slots:
         rig.folders.list = {existing};
         Page2ViewModel &model = rig.make();
         QSignalSpy added(&rig.bus, &Page2EventBus::folderAdded);
-        QSignalSpy folders(&model, &Page2ViewModel::foldersChanged);
-        QCoro::waitFor(model.addFolders({one, two, three}));
+        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
+        QCoro::waitFor(model.pipeline().addFolders({one, two, three}));
         QCOMPARE(added.size(), 2);
         QCOMPARE(folders.size(), 2);
-        QCOMPARE(model.folders().size(), 3);
+        QCOMPARE(model.registered().folders().size(), 3);
         QList<QUuid> pipelines;
         for (const auto &write : std::as_const(rig.folders.needsGlobalAnalysisWrites))
             if (!pipelines.contains(write.first))
                 pipelines.append(write.first);
         QCOMPARE(pipelines.size(), 2);
-        QCOMPARE(model.foldersById().value(pipelines.at(0)).resolvedURL, std::optional<QString>(one));
-        QCOMPARE(model.foldersById().value(pipelines.at(1)).resolvedURL, std::optional<QString>(three));
+        QCOMPARE(model.registered().foldersById().value(pipelines.at(0)).resolvedURL, std::optional<QString>(one));
+        QCOMPARE(model.registered().foldersById().value(pipelines.at(1)).resolvedURL, std::optional<QString>(three));
         QCOMPARE(rig.events.first().second.value("folder_count").toInt(), 3);
     }
 
@@ -244,7 +244,7 @@ private slots:
         Page2Rig rig;
         rig.usage.initializing = true;
         Page2ViewModel &model = rig.make();
-        const Started wait = start(model.waitForUsageInitialization());
+        const Started wait = start(model.analysis().waitForUsageInitialization());
         rig.clock.advance(300ms);
         QVERIFY(!*wait.done);
         rig.usage.initializing = false;

@@ -36,10 +36,10 @@ private slots:
         const MediaFolder root = folderAt(rig.env.root() + "/m");
         rig.folders.list = {root};
         Page2ViewModel &model = rig.make();
-        QSignalSpy markers(&model, &Page2ViewModel::updatingFolderIdsChanged);
-        QSignalSpy done(&model, &Page2ViewModel::refreshCascadeFinished);
+        QSignalSpy markers(&model.refresh(), &Page2Refresh::updatingFolderIdsChanged);
+        QSignalSpy done(&model.refresh(), &Page2Refresh::refreshCascadeFinished);
         LogCapture log;
-        model.refreshFolder(root.id);
+        model.refresh().refreshFolder(root.id);
         QVERIFY(runUntil(rig, done));
         QCOMPARE(markers.size(), 0);
         QCOMPARE(rig.folders.refreshed, QList<QUuid>{root.id});
@@ -62,12 +62,12 @@ private slots:
         rig.folders.refreshDelay = 100ms;
         Page2ViewModel &model = rig.make();
         QList<QSet<QUuid>> history;
-        connect(&model, &Page2ViewModel::updatingFolderIdsChanged, &model,
-                [&] { history.append(model.updatingFolderIds()); });
-        QSignalSpy done(&model, &Page2ViewModel::refreshCascadeFinished);
-        model.refreshFolder(root.id);
+        connect(&model.refresh(), &Page2Refresh::updatingFolderIdsChanged, &model,
+                [&] { history.append(model.refresh().updatingFolderIds()); });
+        QSignalSpy done(&model.refresh(), &Page2Refresh::refreshCascadeFinished);
+        model.refresh().refreshFolder(root.id);
         // Both at once, and the expanded one collapsed with its whole tree.
-        QCOMPARE(model.updatingFolderIds(), (QSet<QUuid>{first.id, second.id}));
+        QCOMPARE(model.refresh().updatingFolderIds(), (QSet<QUuid>{first.id, second.id}));
         QCOMPARE(rig.folders.treeExpansions, (QList<std::pair<QUuid, bool>>{{second.id, false}}));
         QVERIFY(rig.folders.expandedIds.contains(root.id));
         QVERIFY(runUntil(rig, done));
@@ -87,15 +87,15 @@ private slots:
         rig.folders.refreshClock = &rig.clock;
         rig.folders.refreshDelay = 100ms;
         Page2ViewModel &model = rig.make();
-        QSignalSpy done(&model, &Page2ViewModel::refreshCascadeFinished);
-        model.refreshFolder(root.id);
+        QSignalSpy done(&model.refresh(), &Page2Refresh::refreshCascadeFinished);
+        model.refresh().refreshFolder(root.id);
         rig.clock.advance(50ms);
-        model.refreshFolder(root.id);
+        model.refresh().refreshFolder(root.id);
         QVERIFY(runUntil(rig, done)); // the first cascade, cancelled, ends
         QCOMPARE(done.at(0).at(0).toULongLong(), quint64(1));
-        QCOMPARE(model.updatingFolderIds(), (QSet<QUuid>{first.id, second.id}));
+        QCOMPARE(model.refresh().updatingFolderIds(), (QSet<QUuid>{first.id, second.id}));
         QVERIFY(runUntil(rig, done, 2));
-        QVERIFY(model.updatingFolderIds().isEmpty());
+        QVERIFY(model.refresh().updatingFolderIds().isEmpty());
         // The first cascade stopped before its nested folders.
         QCOMPARE(rig.folders.refreshed, (QList<QUuid>{root.id, root.id, first.id, second.id}));
     }
@@ -104,9 +104,9 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        QSignalSpy done(&model, &Page2ViewModel::refreshCascadeFinished);
+        QSignalSpy done(&model.refresh(), &Page2Refresh::refreshCascadeFinished);
         LogCapture log;
-        model.refreshFolder(QUuid::createUuid());
+        model.refresh().refreshFolder(QUuid::createUuid());
         QVERIFY(runUntil(rig, done));
         QCOMPARE(log.linesContaining("❌ [Page2VM.refreshFolder] 새로고침 실패: ").size(), 1);
         QVERIFY(rig.folders.refreshed.isEmpty());
@@ -137,15 +137,15 @@ private slots:
         const QString url = rig.env.root() + "/" + selected;
         FolderAnalysisResult shown;
         shown.totalFiles = 4;
-        model.setAnalysisResult(shown);
+        model.selection().setAnalysisResult(shown);
         if (asFile)
-            model.setSelectedFileURL(url);
+            model.selection().setSelectedFileURL(url);
         else
-            model.setSelectedFolderURL(url);
-        QSignalSpy done(&model, &Page2ViewModel::refreshCascadeFinished);
-        model.refreshFolder(media.id);
-        QCOMPARE(!model.selectedFolderURL() && !model.selectedFileURL(), cleared);
-        QCOMPARE(model.analysisResult().totalFiles, cleared ? 0 : 4);
+            model.selection().setSelectedFolderURL(url);
+        QSignalSpy done(&model.refresh(), &Page2Refresh::refreshCascadeFinished);
+        model.refresh().refreshFolder(media.id);
+        QCOMPARE(!model.selection().selectedFolderURL() && !model.selection().selectedFileURL(), cleared);
+        QCOMPARE(model.selection().analysisResult().totalFiles, cleared ? 0 : 4);
         QVERIFY(runUntil(rig, done)); // leaves no rescan waiting on the clock
     }
 
@@ -155,12 +155,12 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        QSignalSpy rows(&model, &Page2ViewModel::flatDisplayItemsChanged);
+        QSignalSpy rows(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
         LogCapture log;
-        model.beginHighPriorityInteraction();
+        model.interactionGate().beginHighPriorityInteraction();
         QVERIFY(rig.folders.interaction);
         rig.clock.advance(200ms);
-        model.endHighPriorityInteraction();
+        model.interactionGate().endHighPriorityInteraction();
         QVERIFY(!rig.folders.interaction);
         QCOMPARE(rows.size(), 0);
         QVERIFY(log.lines().isEmpty());
@@ -170,10 +170,10 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        QSignalSpy versions(&model, &Page2ViewModel::cacheVersionChanged);
-        QSignalSpy folders(&model, &Page2ViewModel::foldersChanged);
+        QSignalSpy versions(&model.usageMarks(), &Page2UsageMarks::cacheVersionChanged);
+        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
         LogCapture log;
-        model.beginHighPriorityInteraction();
+        model.interactionGate().beginHighPriorityInteraction();
         for (int change = 0; change < 2; ++change) {
             rig.folders.list.append(folderAt(rig.env.root() + QStringLiteral("/f%1").arg(change)));
             emit rig.folders.stateRevisionChanged(++rig.folders.revision);
@@ -183,11 +183,11 @@ private slots:
         emit rig.usage.willChange();
         rig.clock.advance(700ms);
         QCOMPARE(folders.size(), 0);
-        QVERIFY(!model.isCoalescedStateSyncRunning());
-        model.endHighPriorityInteraction();
+        QVERIFY(!model.stateSync().isCoalescedStateSyncRunning());
+        model.interactionGate().endHighPriorityInteraction();
         QCOMPARE(folders.size(), 1);
-        QCOMPARE(model.folders().size(), 2);
-        QCOMPARE(model.lastSyncedManagerStateRevision(), rig.folders.revision);
+        QCOMPARE(model.registered().folders().size(), 2);
+        QCOMPARE(model.stateSync().lastSyncedManagerStateRevision(), rig.folders.revision);
         QCOMPARE(versions.size(), 1);
         const QStringList warnings = log.linesContaining("[Page2 HighPriority]");
         QCOMPARE(warnings.size(), 1);
@@ -198,26 +198,26 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        const quint64 synced = model.lastSyncedManagerStateRevision();
-        QSignalSpy versions(&model, &Page2ViewModel::cacheVersionChanged);
-        QSignalSpy folders(&model, &Page2ViewModel::foldersChanged);
-        model.beginHighPriorityInteraction();
+        const quint64 synced = model.stateSync().lastSyncedManagerStateRevision();
+        QSignalSpy versions(&model.usageMarks(), &Page2UsageMarks::cacheVersionChanged);
+        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
+        model.interactionGate().beginHighPriorityInteraction();
         ++rig.usage.version;
         emit rig.usage.willChange();
         rig.clock.advance(400ms);
-        model.endHighPriorityInteraction();
+        model.interactionGate().endHighPriorityInteraction();
         QCOMPARE(versions.size(), 1);
         QCOMPARE(folders.size(), 0);
-        QCOMPARE(model.lastSyncedManagerStateRevision(), synced);
+        QCOMPARE(model.stateSync().lastSyncedManagerStateRevision(), synced);
     }
 
     void anImmediateUsageSyncWithTheSameVersionChangesNothing()
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        QSignalSpy versions(&model, &Page2ViewModel::cacheVersionChanged);
-        QSignalSpy rows(&model, &Page2ViewModel::flatDisplayItemsChanged);
-        model.requestUsageSync(true);
+        QSignalSpy versions(&model.usageMarks(), &Page2UsageMarks::cacheVersionChanged);
+        QSignalSpy rows(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
+        model.stateSync().requestUsageSync(true);
         QCOMPARE(versions.size(), 0);
         QCOMPARE(rows.size(), 0);
     }

@@ -43,14 +43,14 @@ class TestPage2Registry : public QObject
         QStringList rowIds() const
         {
             QStringList ids;
-            for (const FolderListItem &row : model->flatDisplayItems())
+            for (const FolderListItem &row : model->rows().flatDisplayItems())
                 ids.append(row.id);
             return ids;
         }
         QList<bool> usedMarks() const
         {
             QList<bool> marks;
-            for (const FolderListItem &row : model->flatDisplayItems())
+            for (const FolderListItem &row : model->rows().flatDisplayItems())
                 marks.append(row.isUsed);
             return marks;
         }
@@ -83,13 +83,13 @@ private slots:
 
         bool added = false;
         auto follow = [](Page2ViewModel *m, QStringList urls, bool *done) -> QCoro::Task<> {
-            co_await m->addFolders(urls);
+            co_await m->pipeline().addFolders(urls);
             *done = true;
         };
         QSignalSpy announced(&r.run.rig.stores().bus, &Page2EventBus::folderAdded);
         follow(&model, {two, one}, &added);
         QVERIFY(reached(announced, 2)); // the registrations end on the pool
-        QCOMPARE(model.folders().size(), 2);
+        QCOMPARE(model.registered().folders().size(), 2);
         QVERIFY(!added); // the first pipeline waits for its scan
         const QList<MediaFolder> registered = r.run.registry().folders();
         for (const MediaFolder &folder : registered)
@@ -102,7 +102,7 @@ private slots:
             QVERIFY(!folder.needsGlobalAnalysis);
         for (const MediaFolder &folder : registered)
             r.run.registry().toggleFolderExpanded(folder.id);
-        model.rebuildFlatDisplayItems();
+        model.rows().rebuildFlatDisplayItems();
         const QStringList rows = r.rowIds();
         const QList<bool> marks = r.usedMarks();
         QCOMPARE(rows, (QStringList{one, one + "/a.mov", one + "/b.mov", two, two + "/c.mov"}));
@@ -118,16 +118,16 @@ private slots:
         QCoro::waitFor(r.run.registry().loadFolders());
         QCoro::waitFor(r.run.registry().restoreLightweight());
         Page2ViewModel &again = r.make();
-        QSignalSpy finished(&again, &Page2ViewModel::restoreOrPreloadFinished);
-        QCoro::waitFor(again.page2OnAppear());
+        QSignalSpy finished(&again.restore(), &Page2Restore::restoreOrPreloadFinished);
+        QCoro::waitFor(again.restore().page2OnAppear());
         QVERIFY(reached(finished, 1));
-        QVERIFY(again.isUsageDataReady());
+        QVERIFY(again.restoreProgress().isUsageDataReady());
         QVERIFY(r.run.registry().isFolderStructureRestored());
         r.run.advance(1s); // the registry's notice reaches the page
         QCOMPARE(r.rowIds(), (QStringList{one, two}));
         // The expansion is not kept across runs: the user opens them again.
         for (const MediaFolder &folder : registered)
-            again.toggleRootFolderExpanded(folder.id);
+            again.expansion().toggleRootFolderExpanded(folder.id);
         QCOMPARE(r.rowIds(), rows);
         QCOMPARE(r.usedMarks(), marks);
     }

@@ -32,23 +32,23 @@ private slots:
         rig.folders.structureRestored = false;
         rig.folders.holdRestore = true;
         Page2ViewModel &model = rig.make();
-        QSignalSpy finished(&model, &Page2ViewModel::restoreOrPreloadFinished);
-        await(model.page2OnAppear());
-        QVERIFY(model.isRestoreOrPreloadRunning());
-        QVERIFY(model.isRestoringFromStorage());
-        QCOMPARE(model.restoringFolderIds(), QSet<QUuid>{a.id});
-        QCOMPARE(model.restoringProgress().value(a.id), 0.0);
-        model.recordRestoreProgress(a.id, 0.4);
-        model.flushRestoreProgress();
-        await(model.page2OnAppear());
+        QSignalSpy finished(&model.restore(), &Page2Restore::restoreOrPreloadFinished);
+        await(model.restore().page2OnAppear());
+        QVERIFY(model.restore().isRestoreOrPreloadRunning());
+        QVERIFY(model.restoreProgress().isRestoringFromStorage());
+        QCOMPARE(model.restoreProgress().restoringFolderIds(), QSet<QUuid>{a.id});
+        QCOMPARE(model.restoreProgress().restoringProgress().value(a.id), 0.0);
+        model.restoreProgress().recordRestoreProgress(a.id, 0.4);
+        model.restoreProgress().flushRestoreProgress();
+        await(model.restore().page2OnAppear());
         QCOMPARE(rig.folders.restoreCalls, 1);
-        QCOMPARE(model.restoringProgress().value(a.id), 0.4); // left as it was
+        QCOMPARE(model.restoreProgress().restoringProgress().value(a.id), 0.4); // left as it was
         rig.folders.releaseRestore();
         QVERIFY(reached(finished, 1));
-        QVERIFY(!model.isRestoringFromStorage());
-        QVERIFY(model.isUsageDataReady());
-        QVERIFY(model.restoringFolderIds().isEmpty());
-        QVERIFY(model.restoringProgress().isEmpty());
+        QVERIFY(!model.restoreProgress().isRestoringFromStorage());
+        QVERIFY(model.restoreProgress().isUsageDataReady());
+        QVERIFY(model.restoreProgress().restoringFolderIds().isEmpty());
+        QVERIFY(model.restoreProgress().restoringProgress().isEmpty());
     }
 
     void withNoFoldersOnlyTheUsagePreloadRuns()
@@ -56,16 +56,16 @@ private slots:
         Page2Rig rig;
         rig.folders.structureRestored = false;
         Page2ViewModel &model = rig.make();
-        QSignalSpy finished(&model, &Page2ViewModel::restoreOrPreloadFinished);
-        QSignalSpy restoring(&model, &Page2ViewModel::isRestoringFromStorageChanged);
-        QSignalSpy progress(&model, &Page2ViewModel::restoringProgressChanged);
-        await(model.page2OnAppear());
+        QSignalSpy finished(&model.restore(), &Page2Restore::restoreOrPreloadFinished);
+        QSignalSpy restoring(&model.restoreProgress(), &Page2RestoreProgress::isRestoringFromStorageChanged);
+        QSignalSpy progress(&model.restoreProgress(), &Page2RestoreProgress::restoringProgressChanged);
+        await(model.restore().page2OnAppear());
         QVERIFY(reached(finished, 1));
         QCOMPARE(rig.folders.restoreCalls, 0);
         QCOMPARE(restoring.size(), 2); // true, then false
-        QVERIFY(model.isUsageDataReady());
-        QVERIFY(!model.isRestoringFromStorage());
-        QVERIFY(model.restoringProgress().isEmpty());
+        QVERIFY(model.restoreProgress().isUsageDataReady());
+        QVERIFY(!model.restoreProgress().isRestoringFromStorage());
+        QVERIFY(model.restoreProgress().restoringProgress().isEmpty());
         QVERIFY(rig.usage.addedUsedPaths.isEmpty());
         Q_UNUSED(progress);
     }
@@ -75,13 +75,13 @@ private slots:
         Page2Rig rig;
         rig.folders.list = {folderAt(rig.env.root() + "/a")};
         Page2ViewModel &model = rig.make();
-        QSignalSpy finished(&model, &Page2ViewModel::restoreOrPreloadFinished);
-        await(model.page2OnAppear());
+        QSignalSpy finished(&model.restore(), &Page2Restore::restoreOrPreloadFinished);
+        await(model.restore().page2OnAppear());
         QVERIFY(reached(finished, 1)); // the first preload
-        await(model.page2OnAppear());
-        QVERIFY(!model.isRestoreOrPreloadRunning());
-        QVERIFY(model.restoringFolderIds().isEmpty());
-        QVERIFY(model.restoringProgress().isEmpty());
+        await(model.restore().page2OnAppear());
+        QVERIFY(!model.restore().isRestoreOrPreloadRunning());
+        QVERIFY(model.restoreProgress().restoringFolderIds().isEmpty());
+        QVERIFY(model.restoreProgress().restoringProgress().isEmpty());
         drainEvents();
         QCOMPARE(finished.size(), 1);
     }
@@ -91,18 +91,18 @@ private slots:
         Page2Rig rig;
         const QUuid id = QUuid::createUuid();
         Page2ViewModel &model = rig.make();
-        QSignalSpy progress(&model, &Page2ViewModel::restoringProgressChanged);
-        QSignalSpy ids(&model, &Page2ViewModel::restoringFolderIdsChanged);
-        model.recordRestoreProgress(id, 0.2);
+        QSignalSpy progress(&model.restoreProgress(), &Page2RestoreProgress::restoringProgressChanged);
+        QSignalSpy ids(&model.restoreProgress(), &Page2RestoreProgress::restoringFolderIdsChanged);
+        model.restoreProgress().recordRestoreProgress(id, 0.2);
         rig.clock.advance(30ms);
-        model.recordRestoreProgress(id, 0.6);
+        model.restoreProgress().recordRestoreProgress(id, 0.6);
         rig.clock.advance(30ms);
-        model.recordRestoreProgress(id, 1.0);
+        model.restoreProgress().recordRestoreProgress(id, 1.0);
         QCOMPARE(progress.size(), 0);
         rig.clock.advance(40ms);
         QCOMPARE(progress.size(), 1);
         QCOMPARE(ids.size(), 1);
-        QCOMPARE(model.restoringProgress().value(id), 1.0);
+        QCOMPARE(model.restoreProgress().restoringProgress().value(id), 1.0);
         rig.clock.advance(500ms);
         QCOMPARE(progress.size(), 1);
     }
@@ -145,7 +145,7 @@ private slots:
             rig.analyses.saveAnalysis(*folder.resolvedURL, rig.clock.now(), FolderAnalysisResult{});
         }
         Page2ViewModel &model = rig.make();
-        QCOMPARE(model.isRunningFolder(folder), running);
+        QCOMPARE(model.restore().isRunningFolder(folder), running);
     }
 
     void plansFollowTheExpandedSubfolders()
@@ -162,7 +162,7 @@ private slots:
         rig.folders.expandedIds = {expanded.id};
         rig.folders.expandedPaths = {r + "/A"};
         Page2ViewModel &model = rig.make();
-        const QList<FolderPreloadPlan> plans = model.buildFolderPreloadPlans();
+        const QList<FolderPreloadPlan> plans = model.usagePreload().buildFolderPreloadPlans();
         QCOMPARE(plans.size(), 3);
         QStringList urls;
         for (const FolderPreloadTarget &target : plans.at(0).targets)
@@ -184,7 +184,7 @@ private slots:
         rig.analyses.saveAnalysis(r, rig.clock.now(), stored);
         Page2ViewModel &model = rig.make();
         const FolderPreloadPlan plan{QUuid::createUuid(), {{r, 3}, {r + "/empty", 0}, {r + "/unknown", 2}}};
-        const FolderPreloadResult result = QCoro::waitFor(model.preloadFolderPlan(plan));
+        const FolderPreloadResult result = QCoro::waitFor(model.usagePreload().preloadFolderPlan(plan));
         QCOMPARE(result.loadedCount, 2);
         QCOMPARE(result.cacheHitCount, 1);
         QCOMPARE(result.totalPathsLoaded, 1);
@@ -199,21 +199,21 @@ private slots:
             rig.folders.list.append(folderAt(rig.env.root() + QStringLiteral("/f%1").arg(i)));
         rig.folders.list[2].resolvedURL.reset(); // no targets: still completes
         Page2ViewModel &model = rig.make();
-        QSignalSpy ids(&model, &Page2ViewModel::restoringFolderIdsChanged);
-        QSignalSpy folders(&model, &Page2ViewModel::foldersChanged);
-        model.restoringProgress(); // seeded by the constructor's sync
-        QCOMPARE(model.restoringFolderIds().size(), 7);
+        QSignalSpy ids(&model.restoreProgress(), &Page2RestoreProgress::restoringFolderIdsChanged);
+        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
+        model.restoreProgress().restoringProgress(); // seeded by the constructor's sync
+        QCOMPARE(model.restoreProgress().restoringFolderIds().size(), 7);
         // Every folder ends within 0.2 s: light syncs at the fifth and at the end.
         rig.folders.list.first().isOffline = true; // something for a light sync to copy
-        await(model.preloadAllFolderUsageData());
-        QVERIFY(model.isUsageDataReady());
+        await(model.usagePreload().preloadAllFolderUsageData());
+        QVERIFY(model.restoreProgress().isUsageDataReady());
         QCOMPARE(rig.usage.addedUsedPaths.size(), 7);
         QCOMPARE(ids.size(), 7);
-        QVERIFY(model.restoringFolderIds().isEmpty());
+        QVERIFY(model.restoreProgress().restoringFolderIds().isEmpty());
         for (const MediaFolder &folder : rig.folders.list)
-            QCOMPARE(model.restoringProgress().value(folder.id), 1.0);
+            QCOMPARE(model.restoreProgress().restoringProgress().value(folder.id), 1.0);
         QCOMPARE(folders.size(), 1); // one light sync copied the change; the later one found it done
-        QVERIFY(model.folders().first().isOffline);
+        QVERIFY(model.registered().folders().first().isOffline);
     }
 
     // The folders come back from the lightweight restore without their paths;
@@ -238,8 +238,8 @@ private slots:
         stored.libraryMatches = {match};
         rig.analyses.saveAnalysis(r, rig.clock.now(), stored);
         Page2ViewModel &model = rig.make();
-        QSignalSpy finished(&model, &Page2ViewModel::restoreOrPreloadFinished);
-        await(model.page2OnAppear());
+        QSignalSpy finished(&model.restore(), &Page2Restore::restoreOrPreloadFinished);
+        await(model.restore().page2OnAppear());
         QVERIFY(reached(finished, 1));
         QCOMPARE(rig.usage.addedUsedPaths, (QList<QSet<QString>>{{r + "/x.mov"}}));
     }
@@ -256,7 +256,8 @@ private slots:
         Page2ViewModel &model = rig.make();
         using Read = QFutureInterface<std::optional<StoredFolderAnalysis>>;
         QList<std::pair<QString, std::shared_ptr<Read>>> reads;
-        model.readStoredAnalysisHook = [&reads](QString url) -> QCoro::Task<std::optional<StoredFolderAnalysis>> {
+        Page2UsagePreload &preload = model.usagePreload();
+        preload.readStoredAnalysisHook = [&reads](QString url) -> QCoro::Task<std::optional<StoredFolderAnalysis>> {
             auto read = std::make_shared<Read>();
             read->reportStarted();
             reads.append({url, read});
@@ -274,7 +275,7 @@ private slots:
         };
         bool done = false;
         auto run = [](Page2ViewModel *m, bool *finished) -> QCoro::Task<> {
-            co_await m->preloadAllFolderUsageData();
+            co_await m->usagePreload().preloadAllFolderUsageData();
             *finished = true;
         };
         run(&model, &done);
@@ -284,8 +285,8 @@ private slots:
         finish(1);
         QCOMPARE(reads.size(), 4);
         QCOMPARE(reads.at(3).first, rig.folders.list.at(3).resolvedURL.value());
-        QVERIFY(!model.restoringFolderIds().contains(rig.folders.list.at(1).id));
-        QVERIFY(model.restoringFolderIds().contains(rig.folders.list.at(0).id));
+        QVERIFY(!model.restoreProgress().restoringFolderIds().contains(rig.folders.list.at(1).id));
+        QVERIFY(model.restoreProgress().restoringFolderIds().contains(rig.folders.list.at(0).id));
         finish(0);
         finish(2);
         QCOMPARE(reads.size(), 6);
@@ -297,7 +298,7 @@ private slots:
         QVERIFY(!done);
         finish(6);
         QVERIFY(done);
-        QVERIFY(model.isUsageDataReady());
+        QVERIFY(model.restoreProgress().isUsageDataReady());
         QList<QString> handled;
         for (const QSet<QString> &paths : std::as_const(rig.usage.addedUsedPaths))
             handled.append(*paths.cbegin());
@@ -314,15 +315,15 @@ private slots:
         a.isFullyLoaded = false;
         rig.folders.list = {a};
         Page2ViewModel &model = rig.make();
-        await(model.page2OnAppear());
-        QVERIFY(model.isReconnectingPipelines());
+        await(model.restore().page2OnAppear());
+        QVERIFY(model.restore().isReconnectingPipelines());
         QVERIFY(rig.tasks.hasAnalysisTask(AnalysisOwner::page2));
-        await(model.page2OnAppear()); // a chain runs: no second one
+        await(model.restore().page2OnAppear()); // a chain runs: no second one
         // The pipeline polls until the folder is loaded.
         rig.folders.list.first().isFullyLoaded = true;
         rig.clock.advance(1000ms);
         drainEvents();
-        QVERIFY(!model.isReconnectingPipelines());
+        QVERIFY(!model.restore().isReconnectingPipelines());
         QCOMPARE(rig.folders.needsGlobalAnalysisWrites.size(), 2);
     }
 };

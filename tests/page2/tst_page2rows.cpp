@@ -50,22 +50,22 @@ private slots:
 
         QCOMPARE(rig.rowIds(), (QStringList{r, r + "/A", r + "/A/a1.mov", r + "/B", r + "/r1.mov"}));
         QCOMPARE(rig.rowDepths(), (QList<int>{0, 1, 2, 1, 1}));
-        QCOMPARE(model.firstChildURLMap().value(r), r + "/A");
-        QCOMPARE(model.firstChildURLMap().value(r + "/A"), r + "/A/a1.mov");
-        QVERIFY(!model.firstChildURLMap().contains(r + "/B")); // collapsed
-        QCOMPARE(model.parentURLMap().value(r + "/A"), r);
-        QCOMPARE(model.parentURLMap().value(r + "/B"), r);
-        QCOMPARE(model.parentURLMap().value(r + "/r1.mov"), r);
-        QCOMPARE(model.parentURLMap().value(r + "/A/a1.mov"), r + "/A");
-        QVERIFY(!model.parentURLMap().contains(r));
-        QCOMPARE(model.isFolderExpandedMap().value(r), true);
-        QCOMPARE(model.isFolderExpandedMap().value(r + "/B"), false);
-        QCOMPARE(QSet<QString>(model.navigatorFileMap().keyBegin(), model.navigatorFileMap().keyEnd()),
+        QCOMPARE(model.rows().firstChildURLMap().value(r), r + "/A");
+        QCOMPARE(model.rows().firstChildURLMap().value(r + "/A"), r + "/A/a1.mov");
+        QVERIFY(!model.rows().firstChildURLMap().contains(r + "/B")); // collapsed
+        QCOMPARE(model.rows().parentURLMap().value(r + "/A"), r);
+        QCOMPARE(model.rows().parentURLMap().value(r + "/B"), r);
+        QCOMPARE(model.rows().parentURLMap().value(r + "/r1.mov"), r);
+        QCOMPARE(model.rows().parentURLMap().value(r + "/A/a1.mov"), r + "/A");
+        QVERIFY(!model.rows().parentURLMap().contains(r));
+        QCOMPARE(model.rows().isFolderExpandedMap().value(r), true);
+        QCOMPARE(model.rows().isFolderExpandedMap().value(r + "/B"), false);
+        QCOMPARE(QSet<QString>(model.rows().navigatorFileMap().keyBegin(), model.rows().navigatorFileMap().keyEnd()),
                  (QSet<QString>{r + "/A/a1.mov", r + "/r1.mov"}));
         QCOMPARE(rig.row(r + "/A/a1.mov").parentFolderId, root.id);
         QCOMPARE(rig.row(r + "/A/a1.mov").driveName, std::optional<QString>(QStringLiteral("Drive")));
         QCOMPARE(rig.row(r).driveName, std::nullopt);
-        QCOMPARE(model.folderListNavigator().items(), rig.rowIds());
+        QCOMPARE(model.rows().folderListNavigator().items(), rig.rowIds());
     }
 
     // The maps follow the rows of the last rebuild, whether or not they were
@@ -94,29 +94,29 @@ private slots:
                                             r + "/r1.mov"}));
         if (readBetween) {
             // A folder's own files come after its subfolder's contents.
-            QCOMPARE(model.parentURLMap().value(r + "/A/a1.mov"), r + "/A");
-            QCOMPARE(model.parentURLMap().value(r + "/A/C/c1.mov"), r + "/A/C");
-            QCOMPARE(model.firstChildURLMap().value(r + "/A"), r + "/A/C");
-            QVERIFY(model.navigatorFileMap().contains(r + "/A/C/c1.mov"));
+            QCOMPARE(model.rows().parentURLMap().value(r + "/A/a1.mov"), r + "/A");
+            QCOMPARE(model.rows().parentURLMap().value(r + "/A/C/c1.mov"), r + "/A/C");
+            QCOMPARE(model.rows().firstChildURLMap().value(r + "/A"), r + "/A/C");
+            QVERIFY(model.rows().navigatorFileMap().contains(r + "/A/C/c1.mov"));
         }
 
         rig.folders.expandedPaths = {r + "/A 2"};
-        model.rebuildFlatDisplayItems();
+        model.rows().rebuildFlatDisplayItems();
         QCOMPARE(rig.rowIds(), (QStringList{r, r + "/A", r + "/A 2", r + "/A 2/d1.mov", r + "/r1.mov"}));
-        QCOMPARE(QSet<QString>(model.navigatorFileMap().keyBegin(), model.navigatorFileMap().keyEnd()),
+        QCOMPARE(QSet<QString>(model.rows().navigatorFileMap().keyBegin(), model.rows().navigatorFileMap().keyEnd()),
                  (QSet<QString>{r + "/A 2/d1.mov", r + "/r1.mov"}));
-        QCOMPARE(model.navigatorFileMap().value(r + "/A 2/d1.mov").url, r + "/A 2/d1.mov");
-        QCOMPARE(QSet<QString>(model.parentURLMap().keyBegin(), model.parentURLMap().keyEnd()),
+        QCOMPARE(model.rows().navigatorFileMap().value(r + "/A 2/d1.mov").url, r + "/A 2/d1.mov");
+        QCOMPARE(QSet<QString>(model.rows().parentURLMap().keyBegin(), model.rows().parentURLMap().keyEnd()),
                  (QSet<QString>{r + "/A", r + "/A 2", r + "/A 2/d1.mov", r + "/r1.mov"}));
-        QCOMPARE(model.parentURLMap().value(r + "/A 2/d1.mov"), r + "/A 2");
-        QCOMPARE(model.parentURLMap().value(r + "/r1.mov"), r);
-        QVERIFY(!model.firstChildURLMap().contains(r + "/A"));
-        QCOMPARE(model.firstChildURLMap().value(r + "/A 2"), r + "/A 2/d1.mov");
-        QCOMPARE(model.firstChildURLMap().value(r), r + "/A");
-        QCOMPARE(model.firstChildURLMap().size(), 2);
-        QCOMPARE(model.isFolderExpandedMap().value(r + "/A"), false);
-        QCOMPARE(model.isFolderExpandedMap().value(r + "/A 2"), true);
-        QVERIFY(!model.isFolderExpandedMap().contains(r + "/A/C"));
+        QCOMPARE(model.rows().parentURLMap().value(r + "/A 2/d1.mov"), r + "/A 2");
+        QCOMPARE(model.rows().parentURLMap().value(r + "/r1.mov"), r);
+        QVERIFY(!model.rows().firstChildURLMap().contains(r + "/A"));
+        QCOMPARE(model.rows().firstChildURLMap().value(r + "/A 2"), r + "/A 2/d1.mov");
+        QCOMPARE(model.rows().firstChildURLMap().value(r), r + "/A");
+        QCOMPARE(model.rows().firstChildURLMap().size(), 2);
+        QCOMPARE(model.rows().isFolderExpandedMap().value(r + "/A"), false);
+        QCOMPARE(model.rows().isFolderExpandedMap().value(r + "/A 2"), true);
+        QVERIFY(!model.rows().isFolderExpandedMap().contains(r + "/A/C"));
     }
 
     void collapsedLoadingAndEmptyFoldersShowNoChildren_data()
@@ -154,11 +154,11 @@ private slots:
             QCOMPARE(rig.rowIds(), expected);
         else
             QCOMPARE(rig.rowIds(), (QStringList{r, r + "/S", r + "/S/s.mov", r + "/x.mov"}));
-        QCOMPARE(model.isFolderExpandedMap().value(r), expanded && fullyLoaded);
+        QCOMPARE(model.rows().isFolderExpandedMap().value(r), expanded && fullyLoaded);
         if (relativeRows.size() == 1) {
-            QVERIFY(model.parentURLMap().isEmpty());
-            QVERIFY(model.firstChildURLMap().isEmpty());
-            QVERIFY(model.navigatorFileMap().isEmpty());
+            QVERIFY(model.rows().parentURLMap().isEmpty());
+            QVERIFY(model.rows().firstChildURLMap().isEmpty());
+            QVERIFY(model.rows().navigatorFileMap().isEmpty());
         }
     }
 
@@ -210,22 +210,22 @@ private slots:
         Page2ViewModel &model = rig.make();
         FolderAnalysisResult shown;
         shown.totalFiles = 7;
-        model.setSelectedFileURL(a1.url);
-        model.setSelectedMediaFile(a1);
-        model.setAnalysisResult(shown);
+        model.selection().setSelectedFileURL(a1.url);
+        model.selection().setSelectedMediaFile(a1);
+        model.selection().setAnalysisResult(shown);
 
         rig.folders.expandedPaths.clear();
-        model.rebuildFlatDisplayItems();
-        QCOMPARE(model.selectedFileURL(), std::nullopt);
-        QCOMPARE(model.analysisResult().totalFiles, 0);
-        QVERIFY(model.collapsedHiddenFileSelection().has_value());
+        model.rows().rebuildFlatDisplayItems();
+        QCOMPARE(model.selection().selectedFileURL(), std::nullopt);
+        QCOMPARE(model.selection().analysisResult().totalFiles, 0);
+        QVERIFY(model.selection().collapsedHiddenFileSelection().has_value());
 
         rig.folders.expandedPaths = {r + "/A"};
-        model.rebuildFlatDisplayItems();
-        QCOMPARE(model.selectedFileURL(), std::optional<QString>(a1.url));
-        QCOMPARE(model.selectedMediaFile()->id, a1.id);
-        QCOMPARE(model.analysisResult().totalFiles, 7);
-        QVERIFY(!model.collapsedHiddenFileSelection().has_value());
+        model.rows().rebuildFlatDisplayItems();
+        QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(a1.url));
+        QCOMPARE(model.selection().selectedMediaFile()->id, a1.id);
+        QCOMPARE(model.selection().analysisResult().totalFiles, 7);
+        QVERIFY(!model.selection().collapsedHiddenFileSelection().has_value());
     }
 
     void aHiddenSubfolderSelectionIsClearedWithoutSnapshot()
@@ -236,11 +236,137 @@ private slots:
         rig.folders.list = {root};
         rig.folders.expandedIds = {root.id};
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(r + "/A");
+        model.selection().setSelectedFolderURL(r + "/A");
         rig.folders.expandedIds.clear();
-        model.rebuildFlatDisplayItems();
-        QCOMPARE(model.selectedFolderURL(), std::nullopt);
-        QVERIFY(!model.collapsedHiddenFileSelection().has_value());
+        model.rows().rebuildFlatDisplayItems();
+        QCOMPARE(model.selection().selectedFolderURL(), std::nullopt);
+        QVERIFY(!model.selection().collapsedHiddenFileSelection().has_value());
+    }
+
+    // A choice made while a sync or the restore that started before it is
+    // still running, then that sync's rebuild: only a row the rebuild takes
+    // away hides the choice.
+    void aChoiceMadeDuringASyncSurvivesItsRebuild_data()
+    {
+        QTest::addColumn<QString>("rebuild");
+        QTest::addColumn<bool>("matchedFile"); // else the file of the folder list
+        QTest::addColumn<bool>("rowListed");   // the file's folder shows its rows
+        QTest::addColumn<bool>("collapses");   // the rebuild's registry collapses them
+        QTest::addColumn<bool>("survives");
+        QTest::newRow("a matched file of a collapsed folder, a state sync")
+            << "state" << true << false << false << true;
+        QTest::newRow("a matched file of a collapsed folder, the restore")
+            << "restore" << true << false << false << true;
+        QTest::newRow("a matched file of a collapsed folder, a usage sync")
+            << "usage" << true << false << false << true;
+        QTest::newRow("a file without a row, a state sync") << "state" << false << false << false << true;
+        QTest::newRow("a listed file, a state sync") << "state" << false << true << false << true;
+        QTest::newRow("a listed file, a state sync that collapses it") << "state" << false << true << true << false;
+        QTest::newRow("a listed matched file, the restore collapsing it")
+            << "restore" << true << true << true << false;
+    }
+    void aChoiceMadeDuringASyncSurvivesItsRebuild()
+    {
+        QFETCH(QString, rebuild);
+        QFETCH(bool, matchedFile);
+        QFETCH(bool, rowListed);
+        QFETCH(bool, collapses);
+        QFETCH(bool, survives);
+        using namespace std::chrono_literals;
+        Page2Rig rig;
+        const QString r = rig.env.root() + QStringLiteral("/m");
+        const MediaFile a1 = fileAt(r + "/A/a1.mov");
+        const MediaFolder root = folderAt(r, {}, {subfolderAt(r + "/A", {a1})});
+        rig.folders.list = {root};
+        if (rowListed) {
+            rig.folders.expandedIds = {root.id};
+            rig.folders.expandedPaths = {r + "/A"};
+        }
+        if (rebuild == u"restore") {
+            rig.folders.structureRestored = false;
+            rig.folders.holdRestore = true;
+        }
+        Page2ViewModel &model = rig.make();
+        QSignalSpy restored(&model.restore(), &Page2Restore::restoreOrPreloadFinished);
+
+        // The folder is chosen and shows the library that uses its file.
+        MatchedFile matched;
+        matched.id = QUuid::createUuid();
+        matched.filePath = a1.url;
+        matched.fileName = a1.name;
+        matched.sizeBytes = a1.sizeBytes;
+        LibraryMatch library;
+        library.id = QUuid::createUuid();
+        library.libraryName = QStringLiteral("L");
+        library.matchedFiles = {matched};
+        FolderAnalysisResult shown;
+        shown.totalFiles = 1;
+        shown.usedFiles = 1;
+        shown.libraryMatches = {library};
+        model.selection().setSelectedFolderURL(r);
+        model.selection().setAnalysisResult(shown);
+        model.selection().rebuildLibraryMatchMaps();
+
+        // The work starts and waits: the restore for the registry, a
+        // coalesced sync in its pause after a first pass.
+        if (rebuild == u"restore") {
+            QCoro::waitFor(model.restore().page2OnAppear());
+            QVERIFY(model.restore().isRestoreOrPreloadRunning());
+        } else if (rebuild == u"state") {
+            ++rig.folders.revision;
+            model.stateSync().requestStateSync();
+            QVERIFY(model.stateSync().isCoalescedStateSyncRunning());
+        } else {
+            rig.usage.version = 5;
+            model.stateSync().requestUsageSync();
+            QVERIFY(model.stateSync().isCoalescedUsageSyncRunning());
+        }
+
+        if (matchedFile)
+            model.files().selectMatchedFile(matched);
+        else
+            model.files().selectFile(a1);
+        QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(a1.url));
+
+        // What the work finds when it goes on, and its rebuild.
+        if (collapses) {
+            rig.folders.expandedIds.clear();
+            rig.folders.expandedPaths.clear();
+        }
+        QSignalSpy rows(&model.rows(), &Page2Rows::rowsRebuilt);
+        if (rebuild == u"restore") {
+            rig.folders.releaseRestore();
+            QVERIFY(reached(restored, 1));
+        } else if (rebuild == u"state") {
+            ++rig.folders.revision;
+            model.stateSync().requestStateSync();
+            drainEvents();
+            rig.clock.advance(350ms);
+            drainEvents();
+            QCOMPARE(model.stateSync().lastSyncedManagerStateRevision(), rig.folders.revision);
+        } else {
+            rig.usage.version = 6;
+            model.stateSync().requestUsageSync();
+            drainEvents();
+            rig.clock.advance(400ms);
+            drainEvents();
+            QCOMPARE(model.usageMarks().cacheVersion(), 6);
+        }
+        QVERIFY(!rows.isEmpty());
+
+        const std::optional<QString> folder = matchedFile ? std::optional<QString>(r) : std::nullopt;
+        if (survives) {
+            QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(a1.url));
+            QCOMPARE(model.selection().selectedFolderURL(), folder);
+            QVERIFY(model.selection().cachedFCPMediaFile().has_value());
+            QCOMPARE(model.selection().cachedFCPMediaFile()->url, a1.url);
+            QVERIFY(!model.selection().collapsedHiddenFileSelection().has_value());
+        } else {
+            QCOMPARE(model.selection().selectedFileURL(), std::nullopt);
+            QCOMPARE(model.selection().selectedFolderURL(), std::nullopt);
+            QVERIFY(model.selection().collapsedHiddenFileSelection().has_value());
+            QCOMPARE(model.selection().collapsedHiddenFileSelection()->fileURL, a1.url);
+        }
     }
 
     void theFocusReturnsToTheSelectedRow()
@@ -251,15 +377,15 @@ private slots:
         rig.folders.list = {root};
         rig.folders.expandedIds = {root.id};
         Page2ViewModel &model = rig.make();
-        model.setSelectedFileURL(r + "/b.mov");
-        model.folderListNavigator().select(r);
-        model.rebuildFlatDisplayItems();
-        QCOMPARE(model.folderListNavigator().focusedId(), std::optional<QString>(r + "/b.mov"));
-        model.setSelectedFileURL(std::nullopt);
-        model.setSelectedFolderURL(r);
-        model.folderListNavigator().select(r + "/a.mov");
-        model.rebuildFlatDisplayItems();
-        QCOMPARE(model.folderListNavigator().focusedId(), std::optional<QString>(r));
+        model.selection().setSelectedFileURL(r + "/b.mov");
+        model.rows().folderListNavigator().select(r);
+        model.rows().rebuildFlatDisplayItems();
+        QCOMPARE(model.rows().folderListNavigator().focusedId(), std::optional<QString>(r + "/b.mov"));
+        model.selection().setSelectedFileURL(std::nullopt);
+        model.selection().setSelectedFolderURL(r);
+        model.rows().folderListNavigator().select(r + "/a.mov");
+        model.rows().rebuildFlatDisplayItems();
+        QCOMPARE(model.rows().folderListNavigator().focusedId(), std::optional<QString>(r));
     }
 
     void usageMarksFollowTheUsageState()
@@ -281,7 +407,7 @@ private slots:
         QCOMPARE(rig.row(r + "/spare.mov").isReusable, true);
 
         rig.usage.keysBuilt = true;
-        rig.model->rebuildFlatDisplayItems();
+        rig.model->rows().rebuildFlatDisplayItems();
         QCOMPARE(rig.row(r + "/used.mov").isUsed, true);
         QCOMPARE(rig.row(r + "/used.mov").isReusable, false);
         QCOMPARE(rig.row(r + "/spare.mov").isUsed, false);
@@ -291,7 +417,7 @@ private slots:
 
         // Within one cache version each file is asked once.
         const int lookups = rig.usage.usedLookups;
-        rig.model->rebuildFlatDisplayItems();
+        rig.model->rows().rebuildFlatDisplayItems();
         QCOMPARE(rig.usage.usedLookups, lookups);
     }
 
@@ -329,9 +455,9 @@ private slots:
         // By name: the dates of the roots arrive from the pool at their own time.
         rig.preferences.setMediaFolderSortField(LibrarySortField::name);
         Page2ViewModel &model = rig.make();
-        model.rebuildFlatDisplayItems();
-        const QList<FolderListItem> before = model.flatDisplayItems();
-        QSignalSpy published(&model, &Page2ViewModel::flatDisplayItemsChanged);
+        model.rows().rebuildFlatDisplayItems();
+        const QList<FolderListItem> before = model.rows().flatDisplayItems();
+        QSignalSpy published(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
 
         auto renameFirstFile = [](MediaFolder &folder) {
             MediaFile &file = folder.subfolders[1].files[0];
@@ -364,19 +490,19 @@ private slots:
         else if (change == "roots reordered")
             rig.folders.list[0].resolvedURL = rig.folders.list[0].lastKnownPath = rig.env.root() + "/Zebra";
         ++rig.folders.revision;
-        model.syncStateFromRegistry();
-        model.applyUsageState();
+        model.stateSync().syncStateFromRegistry();
+        model.rows().applyUsageState();
         QCoreApplication::processEvents(); // the sort preference's handler
         QVERIFY(published.size() >= 1);     // the same rows are published again too
-        const QStringList kept = describe(model.flatDisplayItems());
-        QCOMPARE(model.folderListNavigator().items(), rig.rowIds());
+        const QStringList kept = describe(model.rows().flatDisplayItems());
+        QCOMPARE(model.rows().folderListNavigator().items(), rig.rowIds());
         if (change == "nothing" || change == "subfolder below a collapsed one expanded")
-            QVERIFY(model.flatDisplayItems().isSharedWith(before));
+            QVERIFY(model.rows().flatDisplayItems().isSharedWith(before));
         else
             QCOMPARE_NE(kept, describe(before));
 
         rig.make();
-        QCOMPARE(kept, describe(rig.model->flatDisplayItems()));
+        QCOMPARE(kept, describe(rig.model->rows().flatDisplayItems()));
     }
 
     void aFolderIsUnchangedOnlyWithTheVeryTreeAndEqualFields_data()
@@ -417,13 +543,13 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        QVERIFY(model.flatDisplayItems().isEmpty());
-        QVERIFY(model.folderListNavigator().items().isEmpty());
-        QVERIFY(model.foldersById().isEmpty());
-        QCOMPARE(model.activeSection(), Page2Section::folderList);
-        QCOMPARE(model.analysisResult().totalFiles, 0);
-        QSignalSpy rows(&model, &Page2ViewModel::flatDisplayItemsChanged);
-        model.rebuildFlatDisplayItems();
+        QVERIFY(model.rows().flatDisplayItems().isEmpty());
+        QVERIFY(model.rows().folderListNavigator().items().isEmpty());
+        QVERIFY(model.registered().foldersById().isEmpty());
+        QCOMPARE(model.libraryMatches().activeSection(), Page2Section::folderList);
+        QCOMPARE(model.selection().analysisResult().totalFiles, 0);
+        QSignalSpy rows(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
+        model.rows().rebuildFlatDisplayItems();
         QCOMPARE(rows.size(), 1); // an identical list is published again
     }
 
@@ -435,8 +561,8 @@ private slots:
         second.id = first.id;
         rig.folders.list = {first, second};
         Page2ViewModel &model = rig.make();
-        QCOMPARE(model.foldersById().size(), 1);
-        QCOMPARE(model.foldersById().value(first.id).resolvedURL, second.resolvedURL);
+        QCOMPARE(model.registered().foldersById().size(), 1);
+        QCOMPARE(model.registered().foldersById().value(first.id).resolvedURL, second.resolvedURL);
     }
 
     // ---- orders ----
@@ -467,7 +593,7 @@ private slots:
         const QDateTime day(QDate(2026, 2, 1), QTime(10, 0), Qt::UTC);
         Page2ViewModel &model = rig.make();
         const SortedChildren children =
-            model.sortedChildren(QStringLiteral("/x"), {},
+            model.order().sortedChildren(QStringLiteral("/x"), {},
                                  {fileAt("/x/a.jpg", MediaKind::image, day.addDays(5)),
                                   fileAt("/x/Clip 10.mov", MediaKind::video, day.addDays(1)),
                                   fileAt("/x/Clip 9.mov", MediaKind::video, day)});
@@ -476,7 +602,7 @@ private slots:
             names.append(file.name);
         QCOMPARE(names, order);
         // Cached: other arrays are ignored until the cache is emptied.
-        QCOMPARE(model.sortedChildren(QStringLiteral("/x"), {}, {}).files.size(), 3);
+        QCOMPARE(model.order().sortedChildren(QStringLiteral("/x"), {}, {}).files.size(), 3);
     }
 
     void rootFoldersTieByNameThenUuid_data()
@@ -494,9 +620,9 @@ private slots:
         MediaFolder b = folderAt(QStringLiteral("/Volumes/Two/Shoot"));
         a.id = QUuid(QStringLiteral("{00000000-0000-0000-0000-00000000000a}"));
         b.id = QUuid(QStringLiteral("{00000000-0000-0000-0000-00000000000b}"));
-        QVERIFY(model.compareRootFolders(a, b, LibrarySortField::name, ascending));
-        QVERIFY(!model.compareRootFolders(b, a, LibrarySortField::name, ascending));
-        QVERIFY(!model.compareRootFolders(a, a, LibrarySortField::name, ascending));
+        QVERIFY(model.order().compareRootFolders(a, b, LibrarySortField::name, ascending));
+        QVERIFY(!model.order().compareRootFolders(b, a, LibrarySortField::name, ascending));
+        QVERIFY(!model.order().compareRootFolders(a, a, LibrarySortField::name, ascending));
     }
 
     void aGoneFolderSortsByItsRegistrationDate()
@@ -506,12 +632,12 @@ private slots:
         MediaFolder gone = folderAt(QStringLiteral("/nowhere/a"));
         gone.resolvedURL.reset();
         gone.addedAt = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
-        const Page2ViewModel::Dates dates = model.rootFolderDates(gone);
+        const Page2FolderOrder::Dates dates = model.order().rootFolderDates(gone);
         QCOMPARE(dates.first, std::optional<QDateTime>(gone.addedAt));
         QCOMPARE(dates.second, std::optional<QDateTime>(gone.addedAt));
         MediaFolder present = folderAt(rig.env.root());
-        QVERIFY(model.compareRootFolders(gone, present, LibrarySortField::creationDate, true));
-        QVERIFY(model.compareRootFolders(present, gone, LibrarySortField::modificationDate, false));
+        QVERIFY(model.order().compareRootFolders(gone, present, LibrarySortField::creationDate, true));
+        QVERIFY(model.order().compareRootFolders(present, gone, LibrarySortField::modificationDate, false));
     }
 
     void theMissingFileRescanFindsItsOwnRootOnly_data()
@@ -531,12 +657,12 @@ private slots:
         rig.folders.list = {media};
         Page2ViewModel &model = rig.make();
         QList<QUuid> refreshed;
-        model.refreshFolderHook = [&](const QUuid &id) { refreshed.append(id); };
+        model.refresh().refreshFolderHook = [&](const QUuid &id) { refreshed.append(id); };
         const QString path = rig.env.root() + relative;
-        model.setMissingPaths({path});
-        model.rescanFolderOfMissingFile(path);
+        model.selection().setMissingPaths({path});
+        model.refresh().rescanFolderOfMissingFile(path);
         QCOMPARE(refreshed, rescans ? QList<QUuid>{media.id} : QList<QUuid>{});
-        QCOMPARE(model.missingPaths().contains(path), !rescans);
+        QCOMPARE(model.selection().missingPaths().contains(path), !rescans);
     }
 };
 

@@ -81,26 +81,26 @@ private slots:
         if (where == "disk")
             storeOnDisk(rig, r, stored);
         Page2ViewModel &model = rig.make();
-        QSignalSpy analysing(&model, &Page2ViewModel::isAnalyzingChanged);
-        QSignalSpy answered(&model, &Page2ViewModel::storedFolderLookupFinished);
+        QSignalSpy analysing(&model.selection(), &Page2Selection::isAnalyzingChanged);
+        QSignalSpy answered(&model.analysis(), &Page2SelectionAnalysis::storedFolderLookupFinished);
 
-        model.selectFolder(r);
-        QCOMPARE(model.selectedFolderURL(), std::optional<QString>(r));
+        model.analysis().selectFolder(r);
+        QCOMPARE(model.selection().selectedFolderURL(), std::optional<QString>(r));
         if (where == "memory") {
             // Published at once, without touching the analysing state.
-            QCOMPARE(model.analysisResult().totalFiles, 7);
-            QVERIFY(model.lastAnalyzedAt().has_value());
+            QCOMPARE(model.selection().analysisResult().totalFiles, 7);
+            QVERIFY(model.selection().lastAnalyzedAt().has_value());
             QCOMPARE(analysing.size(), 0);
-            QCOMPARE(model.libraryOrder().size(), 1);
+            QCOMPARE(model.libraryMatches().libraryOrder().size(), 1);
             QCOMPARE(rig.usage.usedPathUpdates.size(), 1);
             return;
         }
-        QVERIFY(model.isAnalyzing());
+        QVERIFY(model.selection().isAnalyzing());
         QVERIFY(reached(answered, 1));
-        QCOMPARE(model.isAnalyzing(), analysingAfter);
-        QCOMPARE(model.analysisResult().totalFiles, totalAfter);
-        QCOMPARE(model.lastAnalyzedAt().has_value(), where == "disk");
-        QCOMPARE(model.libraryOrder().size(), where == "disk" ? 1 : 0);
+        QCOMPARE(model.selection().isAnalyzing(), analysingAfter);
+        QCOMPARE(model.selection().analysisResult().totalFiles, totalAfter);
+        QCOMPARE(model.selection().lastAnalyzedAt().has_value(), where == "disk");
+        QCOMPARE(model.libraryMatches().libraryOrder().size(), where == "disk" ? 1 : 0);
     }
 
     void storedTotalsAreCorrectedByTheCachedCount_data()
@@ -127,9 +127,9 @@ private slots:
             rig.folders.list = {folder};
         rig.analyses.saveAnalysis(r, rig.clock.now(), resultWith(120, 130));
         Page2ViewModel &model = rig.make();
-        model.selectFolder(r);
-        QCOMPARE(model.analysisResult().totalFiles, total);
-        QCOMPARE(model.analysisResult().usedFiles, used);
+        model.analysis().selectFolder(r);
+        QCOMPARE(model.selection().analysisResult().totalFiles, total);
+        QCOMPARE(model.selection().analysisResult().usedFiles, used);
     }
 
     void theLoadingRootHoldsOnlyWhatIsInsideIt_data()
@@ -149,10 +149,10 @@ private slots:
         root.isFullyLoaded = false;
         rig.folders.list = {root};
         Page2ViewModel &model = rig.make();
-        QSignalSpy answered(&model, &Page2ViewModel::storedFolderLookupFinished);
-        model.selectFolder(rig.env.root() + "/" + selected);
+        QSignalSpy answered(&model.analysis(), &Page2SelectionAnalysis::storedFolderLookupFinished);
+        model.analysis().selectFolder(rig.env.root() + "/" + selected);
         QVERIFY(reached(answered, 1));
-        QCOMPARE(model.isAnalyzing(), analysing);
+        QCOMPARE(model.selection().isAnalyzing(), analysing);
     }
 
     void aLateLookupAfterReselectionPublishesNothing()
@@ -165,19 +165,19 @@ private slots:
         rig.folders.list = {folderAt(x), folderAt(y)};
         storeOnDisk(rig, x, resultWith(5, 5, x + "/a.mov"));
         Page2ViewModel &model = rig.make();
-        QSignalSpy answered(&model, &Page2ViewModel::storedFolderLookupFinished);
-        model.selectFolder(x); // a miss in memory: its lookup reads the file
-        QVERIFY(model.isAnalyzing());
+        QSignalSpy answered(&model.analysis(), &Page2SelectionAnalysis::storedFolderLookupFinished);
+        model.analysis().selectFolder(x); // a miss in memory: its lookup reads the file
+        QVERIFY(model.selection().isAnalyzing());
         rig.analyses.saveAnalysis(y, rig.clock.now(), resultWith(3, 1));
-        model.selectFolder(y); // a memory hit ends the analysing state itself
-        QVERIFY(!model.isAnalyzing());
-        QCOMPARE(model.analysisResult().totalFiles, 3);
+        model.analysis().selectFolder(y); // a memory hit ends the analysing state itself
+        QVERIFY(!model.selection().isAnalyzing());
+        QCOMPARE(model.selection().analysisResult().totalFiles, 3);
         QVERIFY(reached(answered, 1));
         QCOMPARE(answered.at(0).at(0).toString(), x);
-        QCOMPARE(model.selectedFolderURL(), std::optional<QString>(y));
-        QCOMPARE(model.analysisResult().totalFiles, 3);
-        QVERIFY(model.libraryOrder().isEmpty());
-        QVERIFY(!model.isAnalyzing());
+        QCOMPARE(model.selection().selectedFolderURL(), std::optional<QString>(y));
+        QCOMPARE(model.selection().analysisResult().totalFiles, 3);
+        QVERIFY(model.libraryMatches().libraryOrder().isEmpty());
+        QVERIFY(!model.selection().isAnalyzing());
     }
 
     void aMissingFolderShowsTheEmptyAnalysis()
@@ -187,12 +187,12 @@ private slots:
         rig.folders.list = {folderAt(r)};
         rig.analyses.saveAnalysis(r, rig.clock.now(), resultWith(4, 1));
         Page2ViewModel &model = rig.make();
-        model.setMissingPaths({r});
-        model.setIsAnalyzing(true);
-        model.selectFolder(r);
-        QCOMPARE(model.analysisResult().totalFiles, 0);
-        QVERIFY(!model.lastAnalyzedAt().has_value());
-        QVERIFY(!model.isAnalyzing());
+        model.selection().setMissingPaths({r});
+        model.selection().setIsAnalyzing(true);
+        model.analysis().selectFolder(r);
+        QCOMPARE(model.selection().analysisResult().totalFiles, 0);
+        QVERIFY(!model.selection().lastAnalyzedAt().has_value());
+        QVERIFY(!model.selection().isAnalyzing());
     }
 
     void aVanishedFolderIsMarkedMissingUnlessItsRootIsOffline_data()
@@ -212,11 +212,11 @@ private slots:
         offline.isOffline = true;
         rig.folders.list = {offline, folderAt(rig.env.root() + "/Media2"), folderAt(rig.env.root() + "/Other")};
         Page2ViewModel &model = rig.make();
-        QSignalSpy checked(&model, &Page2ViewModel::existenceCheckFinished);
+        QSignalSpy checked(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished);
         const QString url = rig.env.root() + "/" + selected;
-        model.selectFolder(url);
+        model.analysis().selectFolder(url);
         QVERIFY(reached(checked, 1));
-        QCOMPARE(model.missingPaths().contains(url), marked);
+        QCOMPARE(model.selection().missingPaths().contains(url), marked);
     }
 
     void aFolderThatExistsAgainLeavesTheMissingSet()
@@ -226,11 +226,11 @@ private slots:
         QDir().mkpath(r);
         rig.folders.list = {folderAt(r)};
         Page2ViewModel &model = rig.make();
-        QSignalSpy checked(&model, &Page2ViewModel::existenceCheckFinished);
-        model.setMissingPaths({r});
-        model.selectFolder(r);
+        QSignalSpy checked(&model.existence(), &Page2ExistenceChecks::existenceCheckFinished);
+        model.selection().setMissingPaths({r});
+        model.analysis().selectFolder(r);
         QVERIFY(reached(checked, 1));
-        QVERIFY(model.missingPaths().isEmpty());
+        QVERIFY(model.selection().missingPaths().isEmpty());
     }
 
     void aMissingMarkForAnOldSelectionIsDropped()
@@ -240,9 +240,9 @@ private slots:
         const QString other = rig.env.root() + "/other";
         rig.folders.list = {folderAt(gone), folderAt(other)};
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(other);
-        model.markMissingIfStillSelected(gone, Page2ViewModel::SelectionKind::folder);
-        QVERIFY(model.missingPaths().isEmpty());
+        model.selection().setSelectedFolderURL(other);
+        model.existence().markMissingIfStillSelected(gone, Page2ExistenceChecks::SelectionKind::folder);
+        QVERIFY(model.selection().missingPaths().isEmpty());
     }
 
     void aRowsCachedAnalysisOnlyShowsForTheSelectedFolder()
@@ -252,13 +252,13 @@ private slots:
         const QString b = rig.env.root() + "/b";
         rig.folders.list = {folderAt(a), folderAt(b)};
         Page2ViewModel &model = rig.make();
-        model.applyAnalysisUpdate(a, resultWith(2, 1));
-        QCOMPARE(model.selectedFolderURL(), std::optional<QString>(a));
-        QCOMPARE(model.analysisResult().totalFiles, 2);
-        QSignalSpy changed(&model, &Page2ViewModel::analysisResultChanged);
-        model.applyAnalysisUpdate(b, resultWith(9, 9));
+        model.analysis().applyAnalysisUpdate(a, resultWith(2, 1));
+        QCOMPARE(model.selection().selectedFolderURL(), std::optional<QString>(a));
+        QCOMPARE(model.selection().analysisResult().totalFiles, 2);
+        QSignalSpy changed(&model.selection(), &Page2Selection::analysisResultChanged);
+        model.analysis().applyAnalysisUpdate(b, resultWith(9, 9));
         QCOMPARE(changed.size(), 0);
-        QCOMPARE(model.analysisResult().totalFiles, 2);
+        QCOMPARE(model.selection().analysisResult().totalFiles, 2);
         QCOMPARE(rig.usage.usedPathUpdates.size(), 2); // the other row's paths still merge
     }
 
@@ -270,7 +270,7 @@ private slots:
         rig.analyses.saveAnalysis(r, rig.clock.now(), resultWith(2, 1));
         rig.usage.initializing = true;
         Page2ViewModel &model = rig.make();
-        model.selectFolder(r);
+        model.analysis().selectFolder(r);
         QCOMPARE(rig.usage.usedPathUpdates.size(), 1);
         rig.clock.advance(100ms);
         QCOMPARE(rig.usage.usedPathUpdates.size(), 1);

@@ -28,7 +28,7 @@ private slots:
         Page2Rig rig;
         const QString a = rig.env.root() + "/a";
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(a);
+        model.selection().setSelectedFolderURL(a);
         emit rig.bus.foldersInvalidated({a});
         pass(rig.clock, 100ms);
         emit rig.bus.foldersInvalidated({a, rig.env.root() + "/b"});
@@ -56,8 +56,8 @@ private slots:
         QFETCH(bool, affects);
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(QStringLiteral("/m/bc"));
-        model.handleFolderInvalidation({invalidated});
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/bc"));
+        model.invalidation().handleFolderInvalidation({invalidated});
         QCOMPARE(rig.analysed, affects ? QStringList{"/m/bc"} : QStringList{});
     }
 
@@ -65,18 +65,18 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(QStringLiteral("/m/a"));
-        model.handleFolderInvalidation({"/m/a"});
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/a"));
+        model.invalidation().handleFolderInvalidation({"/m/a"});
         QCOMPARE(rig.analysed.size(), 1);
         pass(rig.clock, 100ms);
-        model.handleFolderInvalidation({"/m/a"});
-        model.handleFolderInvalidation({"/m"});
+        model.invalidation().handleFolderInvalidation({"/m/a"});
+        model.invalidation().handleFolderInvalidation({"/m"});
         QCOMPARE(rig.analysed.size(), 1); // inside the window
         pass(rig.clock, 200ms);
         QCOMPARE(rig.analysed.size(), 2); // the change that came late still reaches the pane
         pass(rig.clock, 1000ms);
         QCOMPARE(rig.analysed.size(), 2);
-        model.handleFolderInvalidation({"/m/a"});
+        model.invalidation().handleFolderInvalidation({"/m/a"});
         QCOMPARE(rig.analysed.size(), 3);
     }
 
@@ -84,17 +84,17 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(QStringLiteral("/m/a"));
-        model.setIsAnalyzing(true);
-        model.handleFolderInvalidation({"/m/a"});
-        model.handleFolderInvalidation({"/m"});
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/a"));
+        model.selection().setIsAnalyzing(true);
+        model.invalidation().handleFolderInvalidation({"/m/a"});
+        model.invalidation().handleFolderInvalidation({"/m"});
         pass(rig.clock, 1000ms);
         QVERIFY(rig.analysed.isEmpty());
-        QCOMPARE(model.pendingInvalidationURLs().size(), 2);
-        model.setIsAnalyzing(false);
+        QCOMPARE(model.invalidation().pendingInvalidationURLs().size(), 2);
+        model.selection().setIsAnalyzing(false);
         drainEvents();
         QCOMPARE(rig.analysed, QStringList{"/m/a"});
-        QVERIFY(model.pendingInvalidationURLs().isEmpty());
+        QVERIFY(model.invalidation().pendingInvalidationURLs().isEmpty());
         pass(rig.clock, 1000ms);
         QCOMPARE(rig.analysed.size(), 1);
     }
@@ -112,16 +112,16 @@ private slots:
         QFETCH(int, analysesAfterFirst);
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(QStringLiteral("/m/a"));
-        model.suppressNextInvalidationForSelfDeletion();
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/a"));
+        model.selection().suppressNextInvalidationForSelfDeletion();
         if (selectOtherFirst)
-            model.setSelectedFolderURL(QStringLiteral("/m/b"));
-        const QString selected = *model.selectedFolderURL();
-        model.handleFolderInvalidation({selected});
+            model.selection().setSelectedFolderURL(QStringLiteral("/m/b"));
+        const QString selected = *model.selection().selectedFolderURL();
+        model.invalidation().handleFolderInvalidation({selected});
         QCOMPARE(rig.analysed.size(), analysesAfterFirst);
-        QVERIFY(!model.isInvalidationSuppressed());
+        QVERIFY(!model.selection().isInvalidationSuppressed());
         pass(rig.clock, 400ms);
-        model.handleFolderInvalidation({selected});
+        model.invalidation().handleFolderInvalidation({selected});
         QCOMPARE(rig.analysed.size(), analysesAfterFirst + 1);
     }
 
@@ -129,12 +129,12 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(QStringLiteral("/m/a"));
-        model.suppressNextInvalidationForSelfDeletion();
-        model.setSelectedFolderURL(QStringLiteral("/m/a")); // the same selection again
-        QVERIFY(model.isInvalidationSuppressed());
-        model.setSelectedFolderURL(QStringLiteral("/n/c"));
-        model.handleFolderInvalidation({"/n"});
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/a"));
+        model.selection().suppressNextInvalidationForSelfDeletion();
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/a")); // the same selection again
+        QVERIFY(model.selection().isInvalidationSuppressed());
+        model.selection().setSelectedFolderURL(QStringLiteral("/n/c"));
+        model.invalidation().handleFolderInvalidation({"/n"});
         QCOMPARE(rig.analysed, QStringList{"/n/c"});
     }
 
@@ -142,11 +142,11 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.setSelectedFolderURL(QStringLiteral("/m/a"));
-        QSignalSpy warmed(&model, &Page2ViewModel::invalidationWarmUpFinished);
-        model.handleFolderInvalidation({"/m/a", "/other"});
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/a"));
+        QSignalSpy warmed(&model.invalidation(), &Page2Invalidation::invalidationWarmUpFinished);
+        model.invalidation().handleFolderInvalidation({"/m/a", "/other"});
         QVERIFY(reached(warmed, 1));
-        model.handleFolderInvalidation({"/unrelated"});
+        model.invalidation().handleFolderInvalidation({"/unrelated"});
         drainEvents();
         QCOMPARE(warmed.size(), 1);
     }
@@ -159,19 +159,19 @@ private slots:
         const QString a = rig.env.root() + "/a";
         rig.folders.list = {folderAt(a)};
         Page2ViewModel &model = rig.make();
-        QSignalSpy folders(&model, &Page2ViewModel::foldersChanged);
+        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
         for (int i = 0; i < 5; ++i) {
             rig.folders.list.first().cachedTotalFileCount = i + 1;
             ++rig.folders.revision;
             emit rig.folders.foldersChanged();
             pass(rig.clock, 100ms);
         }
-        QVERIFY(!model.isCoalescedStateSyncRunning());
+        QVERIFY(!model.stateSync().isCoalescedStateSyncRunning());
         pass(rig.clock, 300ms);
         QCOMPARE(folders.size(), 1);
-        QCOMPARE(model.lastSyncedManagerStateRevision(), rig.folders.revision);
+        QCOMPARE(model.stateSync().lastSyncedManagerStateRevision(), rig.folders.revision);
         pass(rig.clock, 1000ms);
-        QVERIFY(!model.isCoalescedStateSyncRunning());
+        QVERIFY(!model.stateSync().isCoalescedStateSyncRunning());
     }
 
     void anUnchangedRevisionStartsNothing()
@@ -181,30 +181,30 @@ private slots:
         emit rig.folders.foldersChanged();
         emit rig.folders.pausedTasksChanged();
         pass(rig.clock, 400ms);
-        QVERIFY(!model.isCoalescedStateSyncRunning());
-        QVERIFY(!model.hasPendingCoalescedStateSync());
+        QVERIFY(!model.stateSync().isCoalescedStateSyncRunning());
+        QVERIFY(!model.stateSync().hasPendingCoalescedStateSync());
     }
 
     void aNoticeDuringAnInteractionIsDeferred()
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        model.beginHighPriorityInteraction();
+        model.interactionGate().beginHighPriorityInteraction();
         ++rig.folders.revision;
         emit rig.folders.stateRevisionChanged(rig.folders.revision);
         emit rig.usage.willChange();
         pass(rig.clock, 400ms);
-        QVERIFY(model.hasDeferredStateSync());
-        QVERIFY(model.hasDeferredUsageSync());
-        QVERIFY(!model.isCoalescedStateSyncRunning());
-        QVERIFY(!model.isCoalescedUsageSyncRunning());
+        QVERIFY(model.interactionGate().hasDeferredStateSync());
+        QVERIFY(model.interactionGate().hasDeferredUsageSync());
+        QVERIFY(!model.stateSync().isCoalescedStateSyncRunning());
+        QVERIFY(!model.stateSync().isCoalescedUsageSyncRunning());
     }
 
     void usageNoticesCoalesceIntoOneApplication()
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        QSignalSpy versions(&model, &Page2ViewModel::cacheVersionChanged);
+        QSignalSpy versions(&model.usageMarks(), &Page2UsageMarks::cacheVersionChanged);
         for (int i = 0; i < 4; ++i) {
             rig.usage.version = i + 1;
             emit rig.usage.willChange();
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(versions.size(), 0);
         pass(rig.clock, 350ms);
         QCOMPARE(versions.size(), 1);
-        QCOMPARE(model.cacheVersion(), 4);
+        QCOMPARE(model.usageMarks().cacheVersion(), 4);
     }
 
     void whileThePipelineRunsStatePassesApplyOnlyTheLightSync()
@@ -230,18 +230,18 @@ private slots:
         ++rig.folders.revision;
         emit rig.folders.foldersChanged();
         pass(rig.clock, 300ms);
-        QVERIFY(model.isCoalescedStateSyncRunning());
-        QCOMPARE(model.folders().first().loadingProgress, 0.5);
-        QCOMPARE(model.folders().first().files.first().name, QStringLiteral("x.mov"));
-        QCOMPARE(model.lastSyncedManagerStateRevision(), rig.folders.revision);
+        QVERIFY(model.stateSync().isCoalescedStateSyncRunning());
+        QCOMPARE(model.registered().folders().first().loadingProgress, 0.5);
+        QCOMPARE(model.registered().folders().first().files.first().name, QStringLiteral("x.mov"));
+        QCOMPARE(model.stateSync().lastSyncedManagerStateRevision(), rig.folders.revision);
         // The next pass comes 500 ms later (1500 subfolder entries).
         ++rig.folders.revision;
         emit rig.folders.foldersChanged();
         pass(rig.clock, 300ms); // the debounce raises the flag
         pass(rig.clock, 150ms);
-        QVERIFY(model.hasPendingCoalescedStateSync());
+        QVERIFY(model.stateSync().hasPendingCoalescedStateSync());
         pass(rig.clock, 100ms);
-        QVERIFY(!model.hasPendingCoalescedStateSync());
+        QVERIFY(!model.stateSync().hasPendingCoalescedStateSync());
     }
 
     // ---- the state sync ----
@@ -253,28 +253,28 @@ private slots:
         rig.folders.summary = {5, 1};
         rig.folders.subfolderStates = {{"/a/s", SubfolderAnalysisProgress{"/a/s", {}, 1, 2}}};
         Page2ViewModel &model = rig.make();
-        QCOMPARE(model.subfolderAnalysisState().size(), 1);
-        QSignalSpy folders(&model, &Page2ViewModel::foldersChanged);
-        QSignalSpy scan(&model, &Page2ViewModel::isScanCompleteChanged);
-        QSignalSpy paused(&model, &Page2ViewModel::pausedTasksChanged);
-        QSignalSpy subfolders(&model, &Page2ViewModel::subfolderAnalysisStateChanged);
-        const QList<MediaFolder> before = model.folders();
-        model.syncStateFromRegistry();
+        QCOMPARE(model.registered().subfolderAnalysisState().size(), 1);
+        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
+        QSignalSpy scan(&model.registered(), &Page2RegisteredFolders::isScanCompleteChanged);
+        QSignalSpy paused(&model.registered(), &Page2RegisteredFolders::pausedTasksChanged);
+        QSignalSpy subfolders(&model.registered(), &Page2RegisteredFolders::subfolderAnalysisStateChanged);
+        const QList<MediaFolder> before = model.registered().folders();
+        model.stateSync().syncStateFromRegistry();
         QCOMPARE(folders.size() + scan.size() + paused.size() + subfolders.size(), 0);
-        QVERIFY(model.folders().isSharedWith(before));
+        QVERIFY(model.registered().folders().isSharedWith(before));
 
         // The map alone moves nothing; a new summary revision copies it.
         rig.folders.subfolderStates.insert("/a/t", SubfolderAnalysisProgress{"/a/t", {}, 0, 1});
-        model.syncStateFromRegistry();
+        model.stateSync().syncStateFromRegistry();
         QCOMPARE(subfolders.size(), 0);
         rig.folders.summary.revision = 6;
-        model.syncStateFromRegistry();
+        model.stateSync().syncStateFromRegistry();
         QCOMPARE(subfolders.size(), 1);
-        QCOMPARE(model.subfolderAnalysisState().size(), 2);
+        QCOMPARE(model.registered().subfolderAnalysisState().size(), 2);
 
         rig.folders.scanComplete = true;
         rig.folders.paused = {rig.folders.list.first().id};
-        model.syncStateFromRegistry();
+        model.stateSync().syncStateFromRegistry();
         QCOMPARE(scan.size(), 1);
         QCOMPARE(paused.size(), 1);
         QCOMPARE(folders.size(), 0);
@@ -303,10 +303,10 @@ private slots:
             folder.subfolders = {subfolderAt(r + "/A", {}, {subfolderAt(r + "/A/B", {fileAt(r + "/A/B/c.mov")})})};
         else
             folder.subfolders = {subfolderAt(r + "/Z", {}, {subfolderAt(r + "/Z/B", {fileAt(r + "/Z/B/b.mov")})})};
-        QVERIFY(model.foldersNeedReplacement(rig.folders.list));
+        QVERIFY(model.registered().foldersNeedReplacement(rig.folders.list));
         // The same trees shared with the registry need nothing.
-        model.syncStateFromRegistry();
-        QVERIFY(!model.foldersNeedReplacement(rig.folders.list));
+        model.stateSync().syncStateFromRegistry();
+        QVERIFY(!model.registered().foldersNeedReplacement(rig.folders.list));
     }
 
     void aReorderedRegistryIsReplacedWholeByTheLightSync()
@@ -318,9 +318,9 @@ private slots:
         Page2ViewModel &model = rig.make();
         rig.folders.list = {b, a};
         rig.folders.paused = {a.id};
-        model.syncLightweightFolderStates();
-        QCOMPARE(model.folders().first().id, b.id);
-        QVERIFY(model.pausedTasks().isEmpty()); // skipped in that call
+        model.registered().syncLightweightFolderStates();
+        QCOMPARE(model.registered().folders().first().id, b.id);
+        QVERIFY(model.registered().pausedTasks().isEmpty()); // skipped in that call
     }
 
     void theLightSyncRepublishesProgressAboveOneHundredth_data()
@@ -343,10 +343,10 @@ private slots:
         rig.folders.list = {a};
         Page2ViewModel &model = rig.make();
         rig.folders.list.first().loadingProgress = to;
-        QSignalSpy folders(&model, &Page2ViewModel::foldersChanged);
-        model.syncLightweightFolderStates();
+        QSignalSpy folders(&model.registered(), &Page2RegisteredFolders::foldersChanged);
+        model.registered().syncLightweightFolderStates();
         QCOMPARE(folders.size(), republished ? 1 : 0);
-        QCOMPARE(model.folders().first().loadingProgress, republished ? to : from);
+        QCOMPARE(model.registered().folders().first().loadingProgress, republished ? to : from);
     }
 
     void theLightSyncWaitsItsInterval()
@@ -356,15 +356,15 @@ private slots:
         rig.folders.list = {a};
         rig.folders.summary = {1, 2500};
         Page2ViewModel &model = rig.make();
-        QCOMPARE(model.lightweightSyncInterval(), 800ms);
-        model.syncLightweightFolderStates();
+        QCOMPARE(model.registered().lightweightSyncInterval(), 800ms);
+        model.registered().syncLightweightFolderStates();
         rig.folders.list.first().isOffline = true;
         rig.clock.advance(700ms);
-        model.syncLightweightFolderStates();
-        QVERIFY(!model.folders().first().isOffline);
+        model.registered().syncLightweightFolderStates();
+        QVERIFY(!model.registered().folders().first().isOffline);
         rig.clock.advance(100ms);
-        model.syncLightweightFolderStates();
-        QVERIFY(model.folders().first().isOffline);
+        model.registered().syncLightweightFolderStates();
+        QVERIFY(model.registered().folders().first().isOffline);
     }
 
     void aFolderBecomingLoadedBringsItsTree()
@@ -378,8 +378,8 @@ private slots:
         registryFolder.isFullyLoaded = true;
         registryFolder.files = {fileAt(rig.env.root() + "/a/x.mov")};
         registryFolder.recalculateCachedCounts();
-        model.syncLightweightFolderStates();
-        QCOMPARE(model.folders().first().files.size(), 1);
+        model.registered().syncLightweightFolderStates();
+        QCOMPARE(model.registered().folders().first().files.size(), 1);
     }
 
     void theChangeNoticeIsLimitedPerInterval_data()
@@ -397,12 +397,12 @@ private slots:
         Page2ViewModel &model = rig.make();
         if (pipeline)
             rig.tasks.setAnalyzing(true, AnalysisOwner::page2);
-        QSignalSpy notices(&model, &Page2ViewModel::objectWillChange);
-        model.requestLocalObjectWillChange();
+        QSignalSpy notices(&model.stateSync(), &Page2StateSync::objectWillChange);
+        model.stateSync().requestLocalObjectWillChange();
         QCOMPARE(notices.size(), 1); // the first one at once
         rig.clock.advance(100ms);
-        model.requestLocalObjectWillChange();
-        model.requestLocalObjectWillChange();
+        model.stateSync().requestLocalObjectWillChange();
+        model.stateSync().requestLocalObjectWillChange();
         QCOMPARE(notices.size(), 1);
         rig.clock.advance(std::chrono::milliseconds(intervalMs - 1));
         QCOMPARE(notices.size(), 1);
@@ -416,12 +416,12 @@ private slots:
     {
         Page2Rig rig;
         Page2ViewModel &model = rig.make();
-        QSignalSpy notices(&model, &Page2ViewModel::objectWillChange);
-        model.requestLocalObjectWillChange();
-        model.requestLocalObjectWillChange();
-        model.setUpdatingFolderIds({QUuid::createUuid()});
+        QSignalSpy notices(&model.stateSync(), &Page2StateSync::objectWillChange);
+        model.stateSync().requestLocalObjectWillChange();
+        model.stateSync().requestLocalObjectWillChange();
+        model.refresh().setUpdatingFolderIds({QUuid::createUuid()});
         model.cancelAllTasks();
-        QVERIFY(model.updatingFolderIds().isEmpty());
+        QVERIFY(model.refresh().updatingFolderIds().isEmpty());
         rig.clock.advance(1000ms);
         QCOMPARE(notices.size(), 1);
     }
@@ -433,7 +433,7 @@ private slots:
         Page2Rig rig;
         rig.folders.list = {folderAt(rig.env.root() + "/b"), folderAt(rig.env.root() + "/a")};
         Page2ViewModel &model = rig.make();
-        QSignalSpy rows(&model, &Page2ViewModel::flatDisplayItemsChanged);
+        QSignalSpy rows(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
         drainEvents();
         QCOMPARE(rows.size(), 0); // subscribing delivers no current value
         rig.preferences.setMediaFolderSortDirection(LibrarySortDirection::descending);
@@ -456,12 +456,12 @@ private slots:
         const MediaFolder a = folderAt(rig.env.root() + "/a");
         rig.folders.list = {a};
         Page2ViewModel &model = rig.make();
-        model.removeFolder(a.id);
+        model.removal().removeFolder(a.id);
         QCOMPARE(rig.folders.removed, QList<QUuid>{a.id});
-        QVERIFY(model.folders().isEmpty());
+        QVERIFY(model.registered().folders().isEmpty());
         QCOMPARE(rig.events.size(), 1);
         QCOMPARE(rig.events.first().first, AnalyticsEvent::p2FolderRemoved);
-        QSignalSpy rows(&model, &Page2ViewModel::flatDisplayItemsChanged);
+        QSignalSpy rows(&model.rows(), &Page2Rows::flatDisplayItemsChanged);
         drainEvents(); // the bus's own announcement
         QCOMPARE(rows.size(), 0);
         emit rig.bus.folderRemoved(a.id);
@@ -477,17 +477,17 @@ private slots:
         result.totalFiles = 3;
         emit rig.bus.analysisCompleted("/m/a", result);
         drainEvents();
-        QCOMPARE(model.analysisResult().totalFiles, 0);
-        model.setSelectedFolderURL(QStringLiteral("/m/b"));
-        model.setIsAnalyzing(true);
+        QCOMPARE(model.selection().analysisResult().totalFiles, 0);
+        model.selection().setSelectedFolderURL(QStringLiteral("/m/b"));
+        model.selection().setIsAnalyzing(true);
         emit rig.bus.analysisCompleted("/m/a", result);
         drainEvents();
-        QVERIFY(model.isAnalyzing());
+        QVERIFY(model.selection().isAnalyzing());
         emit rig.bus.analysisCompleted("/m/b", result);
         drainEvents();
-        QVERIFY(!model.isAnalyzing());
-        QCOMPARE(model.analysisResult().totalFiles, 3);
-        QCOMPARE(model.lastAnalyzedAt(), std::optional<QDateTime>(rig.clock.now()));
+        QVERIFY(!model.selection().isAnalyzing());
+        QCOMPARE(model.selection().analysisResult().totalFiles, 3);
+        QCOMPARE(model.selection().lastAnalyzedAt(), std::optional<QDateTime>(rig.clock.now()));
     }
 
     void colourEventsAndUsageStateReplaceTheColours()
@@ -496,22 +496,22 @@ private slots:
         Page2ViewModel &model = rig.make();
         emit rig.bus.folderColorsUpdated({{"/a", true}, {"/b", false}});
         drainEvents();
-        QCOMPARE(model.folderColors().value("/a"), UsageColor::yellow);
-        QCOMPARE(model.folderColors().value("/b"), UsageColor::gray);
+        QCOMPARE(model.usageMarks().folderColors().value("/a"), UsageColor::yellow);
+        QCOMPARE(model.usageMarks().folderColors().value("/b"), UsageColor::gray);
         emit rig.bus.folderColorsUpdated({});
         drainEvents();
-        QVERIFY(model.folderColors().isEmpty());
+        QVERIFY(model.usageMarks().folderColors().isEmpty());
 
         // An unchanged version leaves the colours alone.
         rig.usage.fileColourMap = {{"/a/x.mov", UsageColor::yellow}};
-        model.applyUsageState();
-        QVERIFY(model.fileColors().isEmpty());
+        model.rows().applyUsageState();
+        QVERIFY(model.usageMarks().fileColors().isEmpty());
         rig.usage.version = 2;
-        model.applyUsageState();
-        QCOMPARE(model.fileColors().size(), 1);
+        model.rows().applyUsageState();
+        QCOMPARE(model.usageMarks().fileColors().size(), 1);
         emit rig.bus.cacheVersionChanged(9);
         drainEvents();
-        QCOMPARE(model.cacheVersion(), 9);
+        QCOMPARE(model.usageMarks().cacheVersion(), 9);
     }
 
     void theMatchMapsFollowTheResult()
@@ -529,23 +529,23 @@ private slots:
         LibraryMatch empty;
         empty.id = QUuid::createUuid();
         result.libraryMatches = {match, empty};
-        model.setAnalysisResult(result);
-        model.setExpandedLibraryId(match.id);
-        model.rebuildLibraryMatchMaps();
-        QCOMPARE(model.libraryOrder(), (QList<QUuid>{match.id, empty.id}));
-        QCOMPARE(model.libraryIdToFileIds().value(match.id), (QList<QUuid>{two.id, ten.id, audio.id}));
-        QVERIFY(model.libraryIdToFileIds().value(empty.id).isEmpty());
-        QCOMPARE(model.fileIdToLibraryId().value(audio.id), match.id);
-        QCOMPARE(model.analysisNavigator().items(), (QList<QUuid>{two.id, ten.id, audio.id}));
-        QCOMPARE(model.expandedLibraryId(), std::optional<QUuid>(match.id));
+        model.selection().setAnalysisResult(result);
+        model.libraryMatches().setExpandedLibraryId(match.id);
+        model.selection().rebuildLibraryMatchMaps();
+        QCOMPARE(model.libraryMatches().libraryOrder(), (QList<QUuid>{match.id, empty.id}));
+        QCOMPARE(model.libraryMatches().libraryIdToFileIds().value(match.id), (QList<QUuid>{two.id, ten.id, audio.id}));
+        QVERIFY(model.libraryMatches().libraryIdToFileIds().value(empty.id).isEmpty());
+        QCOMPARE(model.libraryMatches().fileIdToLibraryId().value(audio.id), match.id);
+        QCOMPARE(model.libraryMatches().analysisNavigator().items(), (QList<QUuid>{two.id, ten.id, audio.id}));
+        QCOMPARE(model.libraryMatches().expandedLibraryId(), std::optional<QUuid>(match.id));
 
-        model.setActiveSection(Page2Section::libraryMatches);
-        model.setAnalysisResult(emptyFolderAnalysisResult());
-        model.rebuildLibraryMatchMaps();
-        QVERIFY(model.libraryOrder().isEmpty());
-        QVERIFY(model.matchedFileMap().isEmpty());
-        QCOMPARE(model.expandedLibraryId(), std::nullopt);
-        QCOMPARE(model.activeSection(), Page2Section::folderList);
+        model.libraryMatches().setActiveSection(Page2Section::libraryMatches);
+        model.selection().setAnalysisResult(emptyFolderAnalysisResult());
+        model.selection().rebuildLibraryMatchMaps();
+        QVERIFY(model.libraryMatches().libraryOrder().isEmpty());
+        QVERIFY(model.libraryMatches().matchedFileMap().isEmpty());
+        QCOMPARE(model.libraryMatches().expandedLibraryId(), std::nullopt);
+        QCOMPARE(model.libraryMatches().activeSection(), Page2Section::folderList);
     }
 
     void aFileAloneWithReusableMatchesIsConnectable()
@@ -554,13 +554,13 @@ private slots:
         Page2ViewModel &model = rig.make();
         FolderAnalysisResult result;
         result.libraryMatches = {LibraryMatch{}};
-        model.setAnalysisResult(result);
-        model.setSelectedFileURL(QStringLiteral("/x/a.mov"));
-        QVERIFY(!model.isSelectedFileConnectable());
+        model.selection().setAnalysisResult(result);
+        model.selection().setSelectedFileURL(QStringLiteral("/x/a.mov"));
+        QVERIFY(!model.selection().isSelectedFileConnectable());
         rig.usage.reusable = {"/x/a.mov"};
-        QVERIFY(model.isSelectedFileConnectable());
-        model.setSelectedFolderURL(QStringLiteral("/x"));
-        QVERIFY(!model.isSelectedFileConnectable());
+        QVERIFY(model.selection().isSelectedFileConnectable());
+        model.selection().setSelectedFolderURL(QStringLiteral("/x"));
+        QVERIFY(!model.selection().isSelectedFileConnectable());
     }
 
     void revalidationClearsOnlyWhatLiesInAnOfflineFolder()
@@ -571,19 +571,19 @@ private slots:
         rig.folders.list = {offline, folderAt(rig.env.root() + "/on")};
         Page2ViewModel &model = rig.make();
         QList<std::optional<QString>> checked;
-        model.checkSelectionExistsHook = [&](std::optional<QString> file, std::optional<QString>) {
+        model.removal().checkSelectionExistsHook = [&](std::optional<QString> file, std::optional<QString>) {
             checked.append(file);
         };
-        model.revalidateSelection();
+        model.removal().revalidateSelection();
         QVERIFY(checked.isEmpty()); // nothing selected, nothing checked
-        model.setSelectedFileURL(rig.env.root() + "/on/a.mov");
-        model.revalidateSelection();
+        model.selection().setSelectedFileURL(rig.env.root() + "/on/a.mov");
+        model.removal().revalidateSelection();
         QCOMPARE(checked.size(), 1);
-        model.setSelectedFileURL(rig.env.root() + "/off/a.mov");
-        model.setLastAnalyzedAt(rig.clock.now());
-        model.revalidateSelection();
-        QCOMPARE(model.selectedFileURL(), std::nullopt);
-        QCOMPARE(model.lastAnalyzedAt(), std::nullopt);
+        model.selection().setSelectedFileURL(rig.env.root() + "/off/a.mov");
+        model.selection().setLastAnalyzedAt(rig.clock.now());
+        model.removal().revalidateSelection();
+        QCOMPARE(model.selection().selectedFileURL(), std::nullopt);
+        QCOMPARE(model.selection().lastAnalyzedAt(), std::nullopt);
         QCOMPARE(checked.size(), 1);
     }
 
@@ -594,8 +594,8 @@ private slots:
         loading.isFullyLoaded = false;
         rig.folders.list = {loading};
         Page2ViewModel &model = rig.make();
-        model.toggleRootFolderExpanded(loading.id);
-        model.toggleRootFolderExpanded(QUuid::createUuid());
+        model.expansion().toggleRootFolderExpanded(loading.id);
+        model.expansion().toggleRootFolderExpanded(QUuid::createUuid());
         QVERIFY(rig.folders.toggled.isEmpty());
     }
 };

@@ -161,10 +161,10 @@ struct ListRig {
     {
         Page2ViewModel &model = rig.page.make();
         // The restore at first appearance ends: rows are past "restoring".
-        QSignalSpy restored(&model, &Page2ViewModel::restoreOrPreloadFinished);
-        QCoro::waitFor(model.page2OnAppear());
-        QVERIFY(model.isUsageDataReady() || reached(restored, 1));
-        QVERIFY(model.restoringFolderIds().isEmpty());
+        QSignalSpy restored(&model.restore(), &Page2Restore::restoreOrPreloadFinished);
+        QCoro::waitFor(model.restore().page2OnAppear());
+        QVERIFY(model.restoreProgress().isUsageDataReady() || reached(restored, 1));
+        QVERIFY(model.restoreProgress().restoringFolderIds().isEmpty());
         MediaFolderListView::Actions actions;
         actions.selectFolder = [this](const QString &url) { effects.append(u"select "_qs + url); };
         actions.selectFile = [this](const MediaFile &file) { effects.append(u"select "_qs + file.url); };
@@ -235,7 +235,7 @@ struct FootageRig {
     void show()
     {
         Page2ViewModel &model = rig.page.make();
-        QCoro::waitFor(model.page2OnAppear());
+        QCoro::waitFor(model.restore().page2OnAppear());
         window = std::make_unique<QWidget>();
         window->resize(1280, 760);
         auto *layout = new QVBoxLayout(window.get());
@@ -545,10 +545,10 @@ void Page2ScreenTest::unmountBurstReachesTheModelOnce()
     QWidget window;
     auto *screen = new Page2ContentView(model, rig.services(), &window);
     QVERIFY(screen->hasAppeared());
-    model.setSelectedFolderURL(r);
+    model.selection().setSelectedFolderURL(r);
     // The folder's volume goes: the page model sees it offline.
     rig.page.folders.folder(root.id).isOffline = true;
-    model.syncStateFromRegistry();
+    model.stateSync().syncStateFromRegistry();
     QSignalSpy handled(screen, &Page2ContentView::volumeUnmountHandled);
     LogCapture log;
     for (int i = 0; i < 3; ++i) {
@@ -563,7 +563,7 @@ void Page2ScreenTest::unmountBurstReachesTheModelOnce()
     QCOMPARE(handled.first().first().toString(), u"/Volumes/Gone2"_qs);
     QCOMPARE(log.linesContaining(u"볼륨 언마운트 감지: /Volumes/Gone2"_qs).size(), 1);
     QCOMPARE(log.linesContaining(u"볼륨 언마운트 감지"_qs).size(), 1);
-    QCOMPARE(model.selectedFolderURL(), std::nullopt);
+    QCOMPARE(model.selection().selectedFolderURL(), std::nullopt);
     // A mount only writes its line.
     emit rig.volumes.volumeMounted(u"/Volumes/Back"_qs);
     rig.page.clock.advance(std::chrono::milliseconds(500));
@@ -691,10 +691,10 @@ void Page2ScreenTest::theScreenAsDrawn()
     copy.folderPath = u"/Volumes/Backup/Event"_qs;
     copy.size = u"10 bytes"_qs;
     result.duplicateFiles = QList<DuplicateFileInfo>{copy};
-    model.setSelectedFolderURL(sub);
-    model.setAnalysisResult(result);
-    model.setLastAnalyzedAt(QDateTime(QDate(2026, 3, 4), QTime(10, 20), Qt::UTC));
-    model.setExpandedLibraryId(result.libraryMatches.first().id);
+    model.selection().setSelectedFolderURL(sub);
+    model.selection().setAnalysisResult(result);
+    model.selection().setLastAnalyzedAt(QDateTime(QDate(2026, 3, 4), QTime(10, 20), Qt::UTC));
+    model.libraryMatches().setExpandedLibraryId(result.libraryMatches.first().id);
 
     QWidget window;
     window.resize(1280, 760);
@@ -706,7 +706,8 @@ void Page2ScreenTest::theScreenAsDrawn()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The page's restore on appearing runs on a worker and dims every root
     // row until it ends: on a busy machine it ends after the first events.
-    QTRY_VERIFY(!model.isRestoringFromStorage() && model.restoringFolderIds().isEmpty());
+    QTRY_VERIFY(!model.restoreProgress().isRestoringFromStorage()
+                && model.restoreProgress().restoringFolderIds().isEmpty());
     drainEvents();
     const QImage picture = window.grab().toImage();
     QDir().mkpath(QStringLiteral(RC_ARTEFACT_DIR));
@@ -776,18 +777,18 @@ void Page2ScreenTest::previewFollowsThePageAndHandsItsPlayerOn()
     QWidget window;
     new Page2ContentView(model, std::move(services), &window);
 
-    model.selectFile(a);
+    model.files().selectFile(a);
     QVERIFY(preview.shown);
     QCOMPARE(preview.shown->url, a.url);
     // Each flip of the page's flag is one toggle, whichever way it flips.
-    model.setTogglePlayback(!model.togglePlayback());
-    model.setTogglePlayback(!model.togglePlayback());
+    model.keyboard().setTogglePlayback(!model.keyboard().togglePlayback());
+    model.keyboard().setTogglePlayback(!model.keyboard().togglePlayback());
     QCOMPARE(preview.toggles, 2);
 
     // The request goes through the player, which hands its playback on.
-    model.setRequestFullScreenToggle(true);
+    model.keyboard().setRequestFullScreenToggle(true);
     QCOMPARE(preview.fullScreenRequests, 1);
-    QCOMPARE(model.requestFullScreenToggle(), false);
+    QCOMPARE(model.keyboard().requestFullScreenToggle(), false);
     QCOMPARE(preview.viewerPlayer, preview.player);
     QCOMPARE(preview.viewerFiles, (QStringList{u"a.mov"_qs, u"b.mov"_qs}));
     auto *panel = window.findChild<QWidget *>(u"page2FullScreenPanel"_qs);
@@ -806,7 +807,7 @@ void Page2ScreenTest::previewFollowsThePageAndHandsItsPlayerOn()
     preview.closeViewer(shownLast);
     QTRY_VERIFY(!watched || !watched->isVisible());
     QCOMPARE(preview.closedNotices, 1);
-    QCOMPARE(model.selectedFileURL(), std::optional<QString>(b.url));
+    QCOMPARE(model.selection().selectedFileURL(), std::optional<QString>(b.url));
 }
 
 void Page2ScreenTest::rowActionsThroughAccessibility_data()
@@ -909,7 +910,7 @@ void Page2ScreenTest::accessibleRowsFollowTheirIds()
 
     // The subfolder collapses: its file row goes, the interface with it.
     const int fileAt = rows->rowOf(t.sub + u"/a1.mov"_qs);
-    t.rig.page.model->toggleSubfolderExpanded(t.sub);
+    t.rig.page.model->expansion().toggleSubfolderExpanded(t.sub);
     drainEvents();
     QTRY_VERIFY(rows->rowOf(t.sub + u"/a1.mov"_qs) < 0);
     QVERIFY(subRow->state().collapsed);
@@ -1052,7 +1053,7 @@ void Page2ScreenTest::enteringRowsFadeAndSlideIn()
         if (throughChevron)
             delegate->toggleRow(rows->item(at));
         else
-            t.rig.page.model->toggleRootFolderExpanded(t.root.id);
+            t.rig.page.model->expansion().toggleRootFolderExpanded(t.root.id);
     };
     auto settle = [&] {
         t.rig.page.clock.advance(std::chrono::milliseconds(500));
@@ -1160,7 +1161,7 @@ void Page2ScreenTest::leavingRowsFadeWhileTheNextSlideUp()
         if (throughChevron)
             delegate->toggleRow(rows->item(at));
         else
-            t.rig.page.model->toggleRootFolderExpanded(t.root.id);
+            t.rig.page.model->expansion().toggleRootFolderExpanded(t.root.id);
     };
     auto settle = [&] {
         t.rig.page.clock.advance(std::chrono::milliseconds(500));
@@ -1240,16 +1241,16 @@ void Page2ScreenTest::arrowKeysAnalyseTheFocusedFolder()
     f.show();
     const auto urlOf = [&](const QString &name) { return name.isEmpty() ? f.root : f.root + u'/' + name; };
     f.click(urlOf(start));
-    QTRY_COMPARE(f.model().selectedFolderURL(), std::optional(urlOf(start)));
-    QTRY_COMPARE(f.model().analysisResult().totalFiles, f.totals.value(urlOf(start)));
+    QTRY_COMPARE(f.model().selection().selectedFolderURL(), std::optional(urlOf(start)));
+    QTRY_COMPARE(f.model().selection().analysisResult().totalFiles, f.totals.value(urlOf(start)));
     QCOMPARE(QApplication::focusWidget(), f.list());
 
     for (int key : keys)
         f.tap(Qt::Key(key));
     const QString target = urlOf(landed);
-    QCOMPARE(f.model().folderListNavigator().focusedId(), std::optional(target));
-    QTRY_COMPARE(f.model().selectedFolderURL(), std::optional(target));
-    QTRY_COMPARE(f.model().analysisResult().totalFiles, f.totals.value(target));
+    QCOMPARE(f.model().rows().folderListNavigator().focusedId(), std::optional(target));
+    QTRY_COMPARE(f.model().selection().selectedFolderURL(), std::optional(target));
+    QTRY_COMPARE(f.model().selection().analysisResult().totalFiles, f.totals.value(target));
     QCOMPARE(f.screen->analysisPanel()->figureTexts().value(0), u"total_files=%1"_qs.arg(f.totals.value(target)));
 }
 
@@ -1272,20 +1273,21 @@ void Page2ScreenTest::folderDuplicatesCard()
     FootageRig f;
     f.show();
     const QString url = folder.isEmpty() ? f.root : f.root + u'/' + folder;
-    QSignalSpy looked(&f.model(), &Page2ViewModel::folderDuplicatesLookedUp);
+    QSignalSpy looked(&f.model().duplicates(), &Page2Duplicates::folderDuplicatesLookedUp);
     f.click(url);
     QVERIFY(reached(looked, 1));
     QCOMPARE(looked.last().at(0).toString(), url);
     drainEvents();
 
     QStringList shown;
-    for (const DuplicateFileInfo &copy : f.model().analysisResult().duplicateFiles.value_or(QList<DuplicateFileInfo>{}))
+    for (const DuplicateFileInfo &copy :
+         f.model().selection().analysisResult().duplicateFiles.value_or(QList<DuplicateFileInfo>{}))
         shown.append(copy.url.mid(f.root.size() + 1));
     QCOMPARE(shown, copies);
     QWidget *card = f.screen->analysisPanel()->duplicatesCard();
     QVERIFY(card && card->isVisible());
     QCOMPARE(card->findChildren<DuplicateFileRow *>().size(), copies.size());
-    QCOMPARE(f.model().analysisResult().totalFiles, f.totals.value(url));
+    QCOMPARE(f.model().selection().analysisResult().totalFiles, f.totals.value(url));
 }
 
 // A folder none of whose files has another place shows no duplicates card.
@@ -1300,11 +1302,11 @@ void Page2ScreenTest::folderWithoutDuplicatesShowsNoCard()
         return out;
     };
     f.show();
-    QSignalSpy looked(&f.model(), &Page2ViewModel::folderDuplicatesLookedUp);
+    QSignalSpy looked(&f.model().duplicates(), &Page2Duplicates::folderDuplicatesLookedUp);
     f.click(f.day10);
     QVERIFY(reached(looked, 1));
     drainEvents();
-    QVERIFY(!f.model().analysisResult().duplicateFiles);
+    QVERIFY(!f.model().selection().analysisResult().duplicateFiles);
     QVERIFY(!f.screen->analysisPanel()->duplicatesCard());
 }
 
@@ -1352,7 +1354,7 @@ void Page2ScreenTest::usedSubfolderColourAfterLateColours()
     else
         emit f.rig.page.usage.folderColorsChanged();
     drainEvents();
-    f.rig.page.clock.advance(Page2ViewModel::kUsageDebounce + std::chrono::milliseconds(50));
+    f.rig.page.clock.advance(Page2InteractionGate::kUsageDebounce + std::chrono::milliseconds(50));
     drainEvents();
 
     QTRY_VERIFY(isUsed(f.day1));
@@ -1395,7 +1397,7 @@ void Page2ScreenTest::analysisPanelAtEachTextSize()
     f.show();
     applyUITextSize(f.window.get(), UITextSize(size));
     drainEvents();
-    QSignalSpy looked(&f.model(), &Page2ViewModel::folderDuplicatesLookedUp);
+    QSignalSpy looked(&f.model().duplicates(), &Page2Duplicates::folderDuplicatesLookedUp);
     f.click(f.day1);
     QVERIFY(reached(looked, 1));
     drainEvents();

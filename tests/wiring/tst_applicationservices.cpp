@@ -325,16 +325,16 @@ private slots:
         const ApplicationPageModels models = applicationPageModels();
         Page2ViewModel &page2 = *models.page2;
         QSignalSpy announced(&Page2EventBus::shared(), &Page2EventBus::fileAnalysisCompleted);
-        QSignalSpy finished(&page2, &Page2ViewModel::fileAnalysisFinished);
+        QSignalSpy finished(&page2.analysis(), &Page2SelectionAnalysis::fileAnalysisFinished);
         MediaFile file;
         file.id = QUuid::createUuid();
         file.url = clip;
         file.name = QStringLiteral("clip.mov");
         file.sizeBytes = 300;
-        page2.selectFile(file);
+        page2.files().selectFile(file);
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
-        QCOMPARE(page2.analysisResult().totalFiles, 1);
-        QCOMPARE(page2.analysisResult().usedFiles, 0);
+        QCOMPARE(page2.selection().analysisResult().totalFiles, 1);
+        QCOMPARE(page2.selection().analysisResult().usedFiles, 0);
         QVERIFY(!announced.isEmpty());
         QCOMPARE(announced.last().first().toString(), clip);
     }

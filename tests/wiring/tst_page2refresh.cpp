@@ -135,7 +135,7 @@ private slots:
         Page2ViewModel &page2 = *m_models.page2;
         QVERIFY(waitFor([&] {
             const QList<MediaFolder> folders = registry.folders();
-            return folders.size() == 2 && page2.updatingFolderIds().isEmpty()
+            return folders.size() == 2 && page2.refresh().updatingFolderIds().isEmpty()
                 && std::all_of(folders.cbegin(), folders.cend(), [](const MediaFolder &f) { return f.isFullyLoaded; })
                 && registry.backgroundAnalysisFolderIds().isEmpty();
         }));
@@ -159,7 +159,7 @@ private slots:
         const QRect cell = list->visualRect(rows->index(row, 0));
         const FolderRowControls hits = delegate->controls(rows->item(row), cell, uiFontScaleOf(list));
         QVERIFY(!hits.refresh.isNull());
-        QSignalSpy finished(&page2, &Page2ViewModel::refreshCascadeFinished);
+        QSignalSpy finished(&page2.refresh(), &Page2Refresh::refreshCascadeFinished);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, hits.refresh.center().toPoint());
         QVERIFY(finished.wait(60000));
 

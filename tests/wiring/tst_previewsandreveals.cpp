@@ -118,9 +118,9 @@ class TestPreviewsAndReveals : public QObject
         Page2ContentView *screen = page2Screen();
         Page2ViewModel &model = *m_process->models.page2;
         if (!screen || !test::waitFor([&] {
-                return !model.isAnalyzing() && !model.isRestoreOrPreloadRunning()
-                    && !model.isCoalescedStateSyncRunning() && !model.isCoalescedUsageSyncRunning()
-                    && !model.isRestoringFromStorage()
+                return !model.selection().isAnalyzing() && !model.restore().isRestoreOrPreloadRunning()
+                    && !model.stateSync().isCoalescedStateSyncRunning() && !model.stateSync().isCoalescedUsageSyncRunning()
+                    && !model.restoreProgress().isRestoringFromStorage()
                     && screen->folderList()->content() == MediaFolderListView::Content::list;
             }))
             return nullptr;
@@ -155,7 +155,7 @@ class TestPreviewsAndReveals : public QObject
             return false;
         QListView *list = screen.folderList()->listView();
         return test::waitFor([&] {
-            if (m_process->models.page2->selectedFileURL() == std::optional<QString>(path))
+            if (m_process->models.page2->selection().selectedFileURL() == std::optional<QString>(path))
                 return true;
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + row.width() / 3, row.center().y()));
             return false;
@@ -215,9 +215,9 @@ private slots:
         QVERIFY(test::waitFor([&] { return page1Screen() && page1Screen()->selector()->listModel().rowCount() == 1; }));
         QVERIFY(test::waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(m_library).has_value(); }));
         QVERIFY(test::waitFor([&] { return !m_process->models.page1->folderStates().isBulkAddingMonitoringFolders(); }));
-        QCoro::waitFor(m_process->models.page2->addFolders({m_footage}));
+        QCoro::waitFor(m_process->models.page2->pipeline().addFolders({m_footage}));
         QVERIFY(test::waitFor([&] {
-            return m_process->models.page2->folders().size() == 1 && m_process->models.page2->folders().first().isScanComplete;
+            return m_process->models.page2->registered().folders().size() == 1 && m_process->models.page2->registered().folders().first().isScanComplete;
         }));
         QVERIFY(test::waitFor([] { return !MediaMetadataPreloader::shared().isPreloading(); }));
         const QFileInfo known(m_known);

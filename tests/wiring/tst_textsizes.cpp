@@ -133,7 +133,7 @@ class TestTextSizes : public QObject
             return nullptr;
         Page2ViewModel &model = *m_process->models.page2;
         if (view == u"analysis panel") {
-            model.selectFolder(m_footage);
+            model.analysis().selectFolder(m_footage);
             FolderAnalysisResultView *panel = page->analysisPanel();
             const bool shown = test::waitFor([&] {
                 return panel->isVisible() && panel->summaryCard() && panel->summaryCard()->isVisible()
@@ -148,22 +148,22 @@ class TestTextSizes : public QObject
         // folder selected afterwards); the row then selects it again, as a
         // user clicks again, so that what it checks stays the drawn hint.
         if (!test::waitFor([&] {
-                return !model.isAnalyzing() && !model.isRestoreOrPreloadRunning()
-                    && !model.isCoalescedStateSyncRunning() && !model.isCoalescedUsageSyncRunning()
-                    && !model.isRestoringFromStorage();
+                return !model.selection().isAnalyzing() && !model.restore().isRestoreOrPreloadRunning()
+                    && !model.stateSync().isCoalescedStateSyncRunning() && !model.stateSync().isCoalescedUsageSyncRunning()
+                    && !model.restoreProgress().isRestoringFromStorage();
             }))
             return nullptr;
         const auto selectBroken = [&] {
-            for (const MediaFolder &candidate : model.folders())
+            for (const MediaFolder &candidate : model.registered().folders())
                 if (candidate.resolvedURL.value_or(candidate.lastKnownPath.value_or(QString())) == m_footage)
                     for (const MediaFile &file : candidate.files)
                         if (file.url == m_broken)
-                            model.selectFile(file);
+                            model.files().selectFile(file);
         };
         selectBroken();
         VideoPlayerBox *box = nullptr;
         const bool shown = test::waitFor([&] {
-            if (model.selectedFileURL() != std::optional<QString>(m_broken))
+            if (model.selection().selectedFileURL() != std::optional<QString>(m_broken))
                 selectBroken();
             for (VideoPlayerBox *candidate : page->findChildren<VideoPlayerBox *>())
                 if (candidate->isVisible() && candidate->content() == VideoPlayerBox::Content::unplayable)
@@ -202,8 +202,8 @@ private slots:
         QVERIFY(test::waitFor([&] { return page1Screen() && page1Screen()->selector()->listModel().rowCount() == 1; }));
         QVERIFY(test::waitFor([&] { return FCPLibraryStorageManager::shared().libraryData(m_library).has_value(); }));
         QVERIFY(test::waitFor([&] { return !m_process->models.page1->folderStates().isBulkAddingMonitoringFolders(); }));
-        QCoro::waitFor(m_process->models.page2->addFolders({m_footage}));
-        QVERIFY(test::waitFor([&] { return m_process->models.page2->folders().size() == 1 && m_process->models.page2->folders().first().isScanComplete; }));
+        QCoro::waitFor(m_process->models.page2->pipeline().addFolders({m_footage}));
+        QVERIFY(test::waitFor([&] { return m_process->models.page2->registered().folders().size() == 1 && m_process->models.page2->registered().folders().first().isScanComplete; }));
     }
 
     void cleanupTestCase()

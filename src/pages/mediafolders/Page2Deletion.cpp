@@ -1,16 +1,16 @@
-// The deletion of the selected folder's unused files and of the selected
-// file. The model only decides what to offer and how; the deletion service
-// checks use again and deletes.
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/Page2Deletion.h"
 
 #include "appservices/AppPreferences.h"
 #include "core/FinderOrder.h"
 #include "core/PathContainment.h"
+#include "core/PublishedField.h"
 #include "fileops/MediaDeletionService.h"
 #include "fileops/OriginalExternalizer.h"
 #include "model/CollectFiles.h"
 #include "pages/mediafolders/Page2NameOrder.h"
-#include "repositories/DefaultMediaFolderRepository.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
 #include "repositories/MediaFoldersService.h"
 
 #include <QPointer>
@@ -25,40 +25,57 @@ constexpr int kMediaFileContext = 0; // the media-file wording of the service's 
 
 } // namespace
 
-bool Page2ViewModel::isLocalVolume(const QString &path) const
+Page2Deletion::Page2Deletion(Services services, Page2RegisteredFolders &registered, Page2Rows &rows,
+                             Page2Selection &selection, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_registered(registered)
+    , m_rows(rows)
+    , m_selection(selection)
+{
+}
+
+void Page2Deletion::setUnusedDeletionRequest(std::optional<UnusedDeletionRequest> value)
+{
+    publish(this, m_unusedDeletionRequest, std::move(value), &Page2Deletion::unusedDeletionRequestChanged);
+}
+
+bool Page2Deletion::isLocalVolume(const QString &path) const
 {
     return m_services.isPathOnLocalVolume ? m_services.isPathOnLocalVolume(path)
                                           : StorageFacade::isPathOnLocalVolume(path);
 }
 
-bool Page2ViewModel::canDeleteUnusedFiles() const
+bool Page2Deletion::canDeleteUnusedFiles() const
 {
-    if (m_selectedFileURL || !m_selectedFolderURL || m_isAnalyzing || m_isAnalyzingFile)
+    if (m_selection.selectedFileURL() || !m_selection.selectedFolderURL() || m_selection.isAnalyzing()
+        || m_selection.isAnalyzingFile())
         return false;
-    const FolderAnalysisResult &shown = m_analysisResult;
+    const FolderAnalysisResult &shown = m_selection.analysisResult();
     const qint64 unused = shown.totalFiles - std::min(shown.totalFiles, shown.usedFiles + shown.reusableFiles);
-    return unused >= 1 && !m_missingPaths.contains(*m_selectedFolderURL)
-        && !isInsideOfflineFolder(*m_selectedFolderURL);
+    return unused >= 1 && !m_selection.missingPaths().contains(*m_selection.selectedFolderURL())
+        && !m_registered.isInsideOfflineFolder(*m_selection.selectedFolderURL());
 }
 
-QList<MediaFile> Page2ViewModel::collectUnusedFiles() const
+QList<MediaFile> Page2Deletion::collectUnusedFiles() const
 {
-    if (m_selectedFileURL || !m_selectedFolderURL)
+    if (m_selection.selectedFileURL() || !m_selection.selectedFolderURL())
         return {};
-    const std::optional<SelectedFolderTarget> target = folderTarget(*m_selectedFolderURL);
+    const std::optional<SelectedFolderTarget> target = m_registered.folderTarget(*m_selection.selectedFolderURL());
     if (!target)
         return {};
     const QUuid rootId = std::holds_alternative<SelectedFolderTarget::Root>(target->target)
         ? std::get<SelectedFolderTarget::Root>(target->target).rootId
         : std::get<SelectedFolderTarget::Subfolder>(target->target).folderId;
-    const auto root = std::find_if(m_folders.cbegin(), m_folders.cend(),
+    const auto root = std::find_if(m_registered.folders().cbegin(), m_registered.folders().cend(),
                                    [&](const MediaFolder &folder) { return folder.id == rootId; });
-    if (root == m_folders.cend())
+    if (root == m_registered.folders().cend())
         return {};
 
-    const QSet<QString> used = allMatchedFilePaths(m_analysisResult.libraryMatches);
-    const QSet<QString> reusable(m_analysisResult.reusableFilePaths.cbegin(), m_analysisResult.reusableFilePaths.cend());
-    const QString &selected = *m_selectedFolderURL;
+    const QSet<QString> used = allMatchedFilePaths(m_selection.analysisResult().libraryMatches);
+    const QSet<QString> reusable(m_selection.analysisResult().reusableFilePaths.cbegin(),
+                                 m_selection.analysisResult().reusableFilePaths.cend());
+    const QString &selected = *m_selection.selectedFolderURL();
     QList<const MediaFile *> keptFiles;
     auto consider = [&](const MediaFile &file) {
         if (!used.contains(file.url) && !reusable.contains(file.url))
@@ -103,7 +120,7 @@ QList<MediaFile> Page2ViewModel::collectUnusedFiles() const
     return sortedByName(keptFiles);
 }
 
-QList<MediaFile> Page2ViewModel::sortedByName(const QList<const MediaFile *> &kept)
+QList<MediaFile> Page2Deletion::sortedByName(const QList<const MediaFile *> &kept)
 {
     QList<QStringView> names;
     names.reserve(kept.size());
@@ -116,18 +133,19 @@ QList<MediaFile> Page2ViewModel::sortedByName(const QList<const MediaFile *> &ke
     return ordered;
 }
 
-void Page2ViewModel::requestUnusedDeletion()
+void Page2Deletion::requestUnusedDeletion()
 {
-    if (!canDeleteUnusedFiles() || !m_selectedFolderURL)
+    if (!canDeleteUnusedFiles() || !m_selection.selectedFolderURL())
         return;
     QList<MediaFile> files = collectUnusedFiles();
     if (files.isEmpty())
         return;
-    const bool permanent = m_services.preferences.shouldDeletePermanently(isLocalVolume(*m_selectedFolderURL));
+    const bool permanent =
+        m_services.preferences.shouldDeletePermanently(isLocalVolume(*m_selection.selectedFolderURL()));
     setUnusedDeletionRequest(UnusedDeletionRequest{QUuid::createUuid(), std::move(files), permanent});
 }
 
-QCoro::Task<> Page2ViewModel::performUnusedDeletion()
+QCoro::Task<> Page2Deletion::performUnusedDeletion()
 {
     if (!m_unusedDeletionRequest)
         co_return;
@@ -139,41 +157,41 @@ QCoro::Task<> Page2ViewModel::performUnusedDeletion()
     urls.reserve(request.files.size());
     for (const MediaFile &file : request.files)
         urls.append(file.url);
-    QPointer<Page2ViewModel> self(this);
+    QPointer<Page2Deletion> self(this);
     const MediaDeletionService::DeletionResult result = co_await m_services.deletion->deleteFiles(
         urls, MediaDeletionService::kUnusedFilesContext, true, request.permanentDelete);
     if (!self || result.deletedURLs.isEmpty())
         co_return;
     const QSet<QString> deleted(result.deletedURLs.cbegin(), result.deletedURLs.cend());
-    setAnalysisResult(m_analysisResult.removingPaths(deleted));
-    rebuildLibraryMatchMaps();
-    suppressNextInvalidationForSelfDeletion();
+    m_selection.setAnalysisResult(m_selection.analysisResult().removingPaths(deleted));
+    m_selection.rebuildLibraryMatchMaps();
+    m_selection.suppressNextInvalidationForSelfDeletion();
 }
 
-QCoro::Task<> Page2ViewModel::deleteSelectedFile()
+QCoro::Task<> Page2Deletion::deleteSelectedFile()
 {
-    if (!m_selectedFileURL || isInsideOfflineFolder(*m_selectedFileURL))
+    if (!m_selection.selectedFileURL() || m_registered.isInsideOfflineFolder(*m_selection.selectedFileURL()))
         co_return;
-    if (m_selectedFolderURL) {
-        for (const MediaFolder &folder : registry().folders())
-            if (folder.resolvedURL == *m_selectedFolderURL && folder.isOffline)
+    if (m_selection.selectedFolderURL()) {
+        for (const MediaFolder &folder : m_services.registry.folders())
+            if (folder.resolvedURL == *m_selection.selectedFolderURL() && folder.isOffline)
                 co_return;
     }
     if (!m_services.deletion)
         co_return;
-    const QString url = *m_selectedFileURL;
+    const QString url = *m_selection.selectedFileURL();
     const bool permanent = m_services.preferences.shouldDeletePermanently(isLocalVolume(url));
     QStringList one; // no braced list: GCC 12 miscompiles one in a coroutine
     one.append(url);
-    QPointer<Page2ViewModel> self(this);
+    QPointer<Page2Deletion> self(this);
     const MediaDeletionService::DeletionResult result =
         co_await m_services.deletion->deleteFiles(one, kMediaFileContext, false, permanent);
     if (!self || result.deletedURLs.isEmpty())
         co_return;
-    setSelectedFileURL(std::nullopt);
-    setSelectedMediaFile(std::nullopt);
-    setCachedFCPMediaFile(std::nullopt);
-    m_folderListNavigator.select(std::nullopt);
+    m_selection.setSelectedFileURL(std::nullopt);
+    m_selection.setSelectedMediaFile(std::nullopt);
+    m_selection.setCachedFCPMediaFile(std::nullopt);
+    m_rows.folderListNavigator().select(std::nullopt);
 }
 
 } // namespace rc

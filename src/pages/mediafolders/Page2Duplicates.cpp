@@ -1,10 +1,4 @@
-// A folder's duplicates. The batch analysis stores a folder's result without
-// them (only a single file's analysis finds copies), so the duplicates card
-// of a selected folder had nothing to show although the duplicate tracker
-// knows every place each file was seen: the folder's files are looked up
-// there off the main thread, and what comes back joins the shown result
-// while that folder is still the one selected.
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/Page2Duplicates.h"
 
 #include "core/JsonCoding.h"
 #include "core/PathComponents.h"
@@ -12,6 +6,8 @@
 #include "core/UnicodeText.h"
 #include "model/CollectFiles.h"
 #include "model/FileSizeFormat.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Selection.h"
 #include "platform/WhenFinished.h"
 
 #include <QDir>
@@ -22,19 +18,6 @@
 namespace rc {
 
 namespace {
-
-const MediaSubfolder *subfolderWithURL(const QList<MediaSubfolder> &subfolders, const QString &url)
-{
-    for (const MediaSubfolder &subfolder : subfolders) {
-        if (subfolder.url == url)
-            return &subfolder;
-        // Only a folder whose path leads to the URL can hold it.
-        if (isSameOrInside(url, subfolder.url))
-            if (const MediaSubfolder *inner = subfolderWithURL(subfolder.subfolders, url))
-                return inner;
-    }
-    return nullptr;
-}
 
 // Every other place of each file's identity, once per path, in the order of
 // their folders.
@@ -79,54 +62,41 @@ QList<DuplicateFileInfo> duplicatesOf(const QList<MediaFile> &files,
 
 } // namespace
 
-bool Page2ViewModel::folderContents(const QString &folderURL, QList<MediaFile> &files,
-                                    QList<MediaSubfolder> &subfolders) const
+Page2Duplicates::Page2Duplicates(Lookup duplicateLocations, Page2Selection &selection,
+                                 Page2RegisteredFolders &registered, QObject *parent)
+    : QObject(parent)
+    , m_duplicateLocations(std::move(duplicateLocations))
+    , m_selection(selection)
+    , m_registered(registered)
 {
-    for (const MediaFolder &folder : m_folders) {
-        if (!folder.resolvedURL)
-            continue;
-        if (*folder.resolvedURL == folderURL) {
-            files = folder.files;
-            subfolders = folder.subfolders;
-            return true;
-        }
-        if (!isSameOrInside(folderURL, *folder.resolvedURL))
-            continue;
-        if (const MediaSubfolder *subfolder = subfolderWithURL(folder.subfolders, folderURL)) {
-            files = subfolder->files;
-            subfolders = subfolder->subfolders;
-            return true;
-        }
-    }
-    return false;
 }
 
-void Page2ViewModel::attachFolderDuplicates(const QString &folderURL)
+void Page2Duplicates::attachFolderDuplicates(const QString &folderURL)
 {
     const quint64 revision = ++m_duplicatesRevision;
-    if (!m_services.duplicateLocations || m_selectedFolderURL != folderURL || m_selectedFileURL)
+    if (!m_duplicateLocations || m_selection.selectedFolderURL() != folderURL || m_selection.selectedFileURL())
         return;
-    if (m_analysisResult.duplicateFiles && !m_analysisResult.duplicateFiles->isEmpty())
+    if (m_selection.analysisResult().duplicateFiles && !m_selection.analysisResult().duplicateFiles->isEmpty())
         return;
     QList<MediaFile> files;
     QList<MediaSubfolder> subfolders;
-    if (!folderContents(folderURL, files, subfolders))
+    if (!m_registered.folderContents(folderURL, files, subfolders))
         return;
     // The trees are shared, not copied; the walk of a large folder happens
     // on the worker.
     QFuture<QList<DuplicateFileInfo>> looking =
-        QtConcurrent::run([files, subfolders, lookup = m_services.duplicateLocations] {
+        QtConcurrent::run([files, subfolders, lookup = m_duplicateLocations] {
             QList<MediaFile> all = files;
             collectFiles(subfolders, all);
             return duplicatesOf(all, lookup);
         });
     platform::whenFinished(looking, this, [this, folderURL, revision](const QList<DuplicateFileInfo> &duplicates) {
-        const bool stillSelected =
-            revision == m_duplicatesRevision && m_selectedFolderURL == folderURL && !m_selectedFileURL;
+        const bool stillSelected = revision == m_duplicatesRevision && m_selection.selectedFolderURL() == folderURL
+            && !m_selection.selectedFileURL();
         if (stillSelected && !duplicates.isEmpty()) {
-            FolderAnalysisResult result = m_analysisResult;
+            FolderAnalysisResult result = m_selection.analysisResult();
             result.duplicateFiles = duplicates;
-            setAnalysisResult(std::move(result));
+            m_selection.setAnalysisResult(std::move(result));
         }
         emit folderDuplicatesLookedUp(folderURL);
     });

@@ -1,298 +1,163 @@
-// The selected folder as a registry target, the tree expansion commands, and
-// the arrow keys of the folder list and of the library-match pane.
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/Page2Keyboard.h"
 
-#include "core/PathContainment.h"
-#include "repositories/DefaultMediaFolderRepository.h"
-#include "repositories/MediaFoldersService.h"
+#include "core/PublishedField.h"
+#include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
 
 namespace rc {
 
-namespace {
-
-const MediaFolder *folderWithId(const QList<MediaFolder> &folders, const QUuid &id)
+Page2Keyboard::Page2Keyboard(Page2RegisteredFolders &registered, Page2Rows &rows, Page2LibraryMatches &matches,
+                             Page2Selection &selection, Page2Files &files, Page2SelectionAnalysis &analysis,
+                             Page2TreeExpansion &expansion, QObject *parent)
+    : QObject(parent)
+    , m_registered(registered)
+    , m_rows(rows)
+    , m_matches(matches)
+    , m_selection(selection)
+    , m_files(files)
+    , m_analysis(analysis)
+    , m_expansion(expansion)
 {
-    for (const MediaFolder &folder : folders)
-        if (folder.id == id)
-            return &folder;
-    return nullptr;
 }
 
-const MediaFolder *rootAt(const QList<MediaFolder> &folders, const QString &url)
+void Page2Keyboard::setRequestFullScreenToggle(bool value)
 {
-    for (const MediaFolder &folder : folders)
-        if (folder.resolvedURL == url)
-            return &folder;
-    return nullptr;
+    publish(this, m_requestFullScreenToggle, value, &Page2Keyboard::requestFullScreenToggleChanged);
 }
 
-} // namespace
-
-// ---- targets -----------------------------------------------------------------------------------
-
-std::optional<SelectedFolderTarget> Page2ViewModel::selectedFolderTarget() const
+void Page2Keyboard::setTogglePlayback(bool value)
 {
-    if (m_selectedFileURL || !m_selectedFolderURL)
-        return std::nullopt;
-    return folderTarget(*m_selectedFolderURL);
+    publish(this, m_togglePlayback, value, &Page2Keyboard::togglePlaybackChanged);
 }
 
-std::optional<SelectedFolderTarget> Page2ViewModel::folderTarget(const QString &url) const
+void Page2Keyboard::configureNavigators()
 {
-    if (const MediaFolder *root = rootAt(m_folders, url))
-        return SelectedFolderTarget{SelectedFolderTarget::Root{root->id}};
-    const MediaFolder *best = nullptr;
-    qsizetype bestLength = -1;
-    for (const MediaFolder &folder : m_folders) {
-        if (!folder.resolvedURL || !isSameOrInside(url, *folder.resolvedURL))
-            continue;
-        const qsizetype length = folder.resolvedURL->size();
-        if (length > bestLength) { // the earlier folder wins a tie
-            best = &folder;
-            bestLength = length;
-        }
-    }
-    if (!best)
-        return std::nullopt;
-    return SelectedFolderTarget{SelectedFolderTarget::Subfolder{best->id, url}};
-}
-
-bool Page2ViewModel::isSelectedFolderTreeExpanded() const
-{
-    const std::optional<SelectedFolderTarget> target = selectedFolderTarget();
-    if (!target)
-        return false;
-    if (const auto *root = std::get_if<SelectedFolderTarget::Root>(&target->target))
-        return registry().isFolderTreeExpanded(root->rootId);
-    const auto &sub = std::get<SelectedFolderTarget::Subfolder>(target->target);
-    return registry().isSubfolderTreeExpanded(sub.folderId, sub.path);
-}
-
-bool Page2ViewModel::isSelectedFolderExpanded() const
-{
-    const std::optional<SelectedFolderTarget> target = selectedFolderTarget();
-    if (!target)
-        return false;
-    if (const auto *root = std::get_if<SelectedFolderTarget::Root>(&target->target))
-        return registry().expandedFolderIDs().contains(root->rootId);
-    return registry().expandedSubfolderPaths().contains(std::get<SelectedFolderTarget::Subfolder>(target->target).path);
-}
-
-void Page2ViewModel::toggleRootFolderTree(const QUuid &folderId)
-{
-    const MediaFolder *folder = folderWithId(m_folders, folderId);
-    if (!folder || !folder->isFullyLoaded)
-        return;
-    registry().setFolderTreeExpanded(folderId, !registry().expandedFolderIDs().contains(folderId));
-    requestLocalObjectWillChange();
-    rebuildFlatDisplayItems();
-}
-
-void Page2ViewModel::setTreeExpanded(const QString &url, bool expanded)
-{
-    const std::optional<SelectedFolderTarget> target = folderTarget(url);
-    if (!target)
-        return;
-    if (const auto *root = std::get_if<SelectedFolderTarget::Root>(&target->target)) {
-        const MediaFolder *folder = folderWithId(m_folders, root->rootId);
-        if (!folder || !folder->isFullyLoaded)
-            return;
-        registry().setFolderTreeExpanded(root->rootId, expanded);
-    } else {
-        const auto &sub = std::get<SelectedFolderTarget::Subfolder>(target->target);
-        registry().setSubfolderTreeExpanded(sub.folderId, sub.path, expanded);
-    }
-    requestLocalObjectWillChange();
-    rebuildFlatDisplayItems();
-}
-
-void Page2ViewModel::toggleSubfolderExpanded(const QString &url)
-{
-    registry().toggleSubfolderExpanded(url);
-    requestLocalObjectWillChange();
-    rebuildFlatDisplayItems();
-}
-
-void Page2ViewModel::expandFocusedRow(bool wholeTree)
-{
-    const std::optional<QString> focused = m_folderListNavigator.focusedId();
-    if (!focused || navigatorFileMap().contains(*focused))
-        return;
-    if (wholeTree) {
-        setTreeExpanded(*focused, true);
-        return;
-    }
-    if (m_isFolderExpandedMap.value(*focused)) {
-        const auto child = firstChildURLMap().constFind(*focused);
-        if (child != firstChildURLMap().cend())
-            m_folderListNavigator.select(*child);
-        return;
-    }
-    if (const MediaFolder *root = rootAt(m_folders, *focused)) {
-        if (root->isFullyLoaded)
-            toggleRootFolderExpanded(root->id);
-        return;
-    }
-    toggleSubfolderExpanded(*focused);
-}
-
-void Page2ViewModel::collapseFocusedRow(bool wholeTree)
-{
-    const std::optional<QString> focused = m_folderListNavigator.focusedId();
-    if (!focused)
-        return;
-    auto toParent = [&] {
-        const auto parent = parentURLMap().constFind(*focused);
-        if (parent != parentURLMap().cend())
-            m_folderListNavigator.select(*parent);
+    // The navigators belong to parts the page holds as long as this one:
+    // their callbacks cannot outlive it.
+    m_rows.folderListNavigator().isSelectable = [this](const QString &url) {
+        for (const MediaFolder &folder : std::as_const(m_registered.folders()))
+            if (folder.resolvedURL == url)
+                return folder.isFullyLoaded;
+        return true;
     };
-    if (navigatorFileMap().contains(*focused)) {
-        toParent();
-        return;
-    }
-    if (wholeTree) {
-        setTreeExpanded(*focused, false);
-        return;
-    }
-    if (m_isFolderExpandedMap.value(*focused)) {
-        if (const MediaFolder *root = rootAt(m_folders, *focused))
-            toggleRootFolderExpanded(root->id);
-        else
-            toggleSubfolderExpanded(*focused);
-        return;
-    }
-    toParent();
+    m_rows.folderListNavigator().onImmediateSelect = [this](const QString &url) {
+        onFolderRowImmediateSelect(url);
+    };
+    m_rows.folderListNavigator().onSettled = [this](const QString &url) { onFolderRowSettled(url); };
+    m_matches.analysisNavigator().onSettled = [this](const QUuid &id) {
+        const auto it = m_matches.matchedFileMap().constFind(id);
+        if (it != m_matches.matchedFileMap().cend())
+            m_files.selectMatchedFile(*it);
+    };
 }
 
-// ---- routing ------------------------------------------------------------------------------------
+bool Page2Keyboard::handleArrowKey(ArrowDirection direction, bool extendSelection)
+{
+    return routeArrowKey(direction, extendSelection);
+}
 
-bool Page2ViewModel::routeArrowKey(ArrowDirection direction, bool shift)
+bool Page2Keyboard::handleSpaceKey()
+{
+    if (!m_selection.previewMediaFile())
+        return false;
+    setTogglePlayback(!m_togglePlayback);
+    return true;
+}
+
+QList<SettlingNavigator *> Page2Keyboard::settlingNavigators() const
+{
+    return {&m_rows.folderListNavigator(), &m_matches.analysisNavigator()};
+}
+
+bool Page2Keyboard::hasFullScreenCandidate() const
+{
+    return m_selection.cachedFCPMediaFile().has_value();
+}
+
+bool Page2Keyboard::routeArrowKey(ArrowDirection direction, bool shift)
 {
     const bool vertical = direction == ArrowDirection::up || direction == ArrowDirection::down;
-    if (m_activeSection == Page2Section::libraryMatches) {
+    if (m_matches.activeSection() == Page2Section::libraryMatches) {
         if (vertical) {
             if (shift)
-                jumpLibraryGroup(direction);
+                m_matches.jumpLibraryGroup(direction);
             else
-                moveInLibraryGroup(direction);
+                m_matches.moveInLibraryGroup(direction);
         } else if (direction == ArrowDirection::left) {
-            leaveLibraryMatchSection();
+            m_matches.leaveSection();
         }
         return true;
     }
     if (shift) {
-        if (direction != ArrowDirection::right || !m_selectedFolderURL || m_libraryOrder.isEmpty()
-            || m_libraryIdToFileIds.value(m_libraryOrder.first()).isEmpty())
+        if (direction != ArrowDirection::right || !m_selection.selectedFolderURL()
+            || m_matches.libraryOrder().isEmpty()
+            || m_matches.libraryIdToFileIds().value(m_matches.libraryOrder().first()).isEmpty())
             return false;
         enterLibraryMatches();
         return true;
     }
     switch (direction) {
     case ArrowDirection::up:
-        if (m_folderListNavigator.items().isEmpty())
+        if (m_rows.folderListNavigator().items().isEmpty())
             return false;
-        m_folderListNavigator.selectPrevious();
+        m_rows.folderListNavigator().selectPrevious();
         return true;
     case ArrowDirection::down:
-        if (m_folderListNavigator.items().isEmpty())
+        if (m_rows.folderListNavigator().items().isEmpty())
             return false;
-        m_folderListNavigator.selectNext();
+        m_rows.folderListNavigator().selectNext();
         return true;
     case ArrowDirection::left:
-        collapseFocusedRow(false);
+        m_expansion.collapseFocusedRow(false);
         return true;
     case ArrowDirection::right:
-        expandFocusedRow(false);
+        m_expansion.expandFocusedRow(false);
         return true;
     }
     return false;
 }
 
-void Page2ViewModel::enterLibraryMatches()
+void Page2Keyboard::enterLibraryMatches()
 {
-    const QUuid library = m_libraryOrder.first();
-    const QUuid firstFile = m_libraryIdToFileIds.value(library).first();
-    setExpandedLibraryId(library);
-    m_analysisNavigator.select(firstFile);
-    setActiveSection(Page2Section::libraryMatches);
-    const auto it = m_matchedFileMap.constFind(firstFile);
-    if (it != m_matchedFileMap.cend())
-        selectMatchedFile(*it);
+    const QUuid library = m_matches.libraryOrder().first();
+    const QUuid firstFile = m_matches.libraryIdToFileIds().value(library).first();
+    m_matches.setExpandedLibraryId(library);
+    m_matches.analysisNavigator().select(firstFile);
+    m_matches.setActiveSection(Page2Section::libraryMatches);
+    const auto it = m_matches.matchedFileMap().constFind(firstFile);
+    if (it != m_matches.matchedFileMap().cend())
+        m_files.selectMatchedFile(*it);
 }
 
-void Page2ViewModel::jumpLibraryGroup(ArrowDirection direction)
+void Page2Keyboard::onFolderRowImmediateSelect(const QString &url)
 {
-    if (!m_expandedLibraryId)
-        return;
-    const qsizetype index = m_libraryOrder.indexOf(*m_expandedLibraryId);
-    if (index < 0)
-        return;
-    const qsizetype next = index + (direction == ArrowDirection::down ? 1 : -1);
-    if (next < 0 || next >= m_libraryOrder.size())
-        return;
-    const QUuid neighbour = m_libraryOrder.at(next);
-    const QList<QUuid> files = m_libraryIdToFileIds.value(neighbour);
-    if (files.isEmpty())
-        return;
-    setExpandedLibraryId(neighbour);
-    m_analysisNavigator.syncCurrentIndex(files.first());
-}
-
-void Page2ViewModel::moveInLibraryGroup(ArrowDirection direction)
-{
-    if (!m_expandedLibraryId)
-        return;
-    const QList<QUuid> files = m_libraryIdToFileIds.value(*m_expandedLibraryId);
-    if (files.isEmpty())
-        return;
-    const std::optional<QUuid> focused = m_analysisNavigator.focusedId();
-    const qsizetype index = focused ? files.indexOf(*focused) : -1;
-    QUuid target = files.first();
-    if (index >= 0) {
-        const qsizetype next = index + (direction == ArrowDirection::down ? 1 : -1);
-        if (next < 0 || next >= files.size())
-            return;
-        target = files.at(next);
-    }
-    m_analysisNavigator.syncCurrentIndex(target);
-}
-
-void Page2ViewModel::toggleLibraryExpansion(const QUuid &libraryId)
-{
-    setExpandedLibraryId(m_expandedLibraryId == libraryId ? std::nullopt : std::optional<QUuid>(libraryId));
-}
-
-std::optional<FCPMediaFile> Page2ViewModel::previewMediaFile() const
-{
-    if (m_selectedFileURL && isInsideOfflineFolder(*m_selectedFileURL))
-        return std::nullopt;
-    return m_cachedFCPMediaFile;
-}
-
-void Page2ViewModel::onFolderRowImmediateSelect(const QString &url)
-{
-    if (navigatorFileMap().contains(url)) {
-        setSelectedFileURL(url);
-        setSelectedFolderURL(std::nullopt);
+    if (m_rows.navigatorFileMap().contains(url)) {
+        m_selection.setSelectedFileURL(url);
+        m_selection.setSelectedFolderURL(std::nullopt);
     } else {
-        setSelectedFolderURL(url);
-        setSelectedFileURL(std::nullopt);
+        m_selection.setSelectedFolderURL(url);
+        m_selection.setSelectedFileURL(std::nullopt);
     }
 }
 
-void Page2ViewModel::onFolderRowSettled(const QString &url)
+void Page2Keyboard::onFolderRowSettled(const QString &url)
 {
-    const auto it = navigatorFileMap().constFind(url);
-    if (it != navigatorFileMap().cend()) {
+    const auto it = m_rows.navigatorFileMap().constFind(url);
+    if (it != m_rows.navigatorFileMap().cend()) {
         const MediaFile file = *it;
-        setSelectedMediaFile(file);
-        setCachedFCPMediaFile(provisionalPreview(file));
-        selectFile(file);
+        m_selection.setSelectedMediaFile(file);
+        m_selection.setCachedFCPMediaFile(Page2Files::provisionalPreview(file));
+        m_files.selectFile(file);
         return;
     }
-    setSelectedMediaFile(std::nullopt);
-    setCachedFCPMediaFile(std::nullopt);
-    selectFolder(url);
+    m_selection.setSelectedMediaFile(std::nullopt);
+    m_selection.setCachedFCPMediaFile(std::nullopt);
+    m_analysis.selectFolder(url);
 }
 
 } // namespace rc

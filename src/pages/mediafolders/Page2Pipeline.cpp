@@ -1,5 +1,4 @@
-// The folder analysis pipeline and the adding of folders.
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/Page2Pipeline.h"
 
 #include "core/AnalysisTaskManager.h"
 #include "core/Localizable.h"
@@ -7,8 +6,9 @@
 #include "core/PathContainment.h"
 #include "core/StandardizedPath.h"
 #include "model/Page2EventBus.h"
-#include "repositories/DefaultFileUsageRepository.h"
-#include "repositories/DefaultMediaFolderRepository.h"
+#include "pages/mediafolders/Page2StateSync.h"
+#include "repositories/FileUsageService.h"
+#include "repositories/MediaFoldersService.h"
 
 #include <QPointer>
 
@@ -38,40 +38,47 @@ struct PipelineRun {
 
 } // namespace
 
-QCoro::Task<> Page2ViewModel::startFolderAnalysisPipeline(QUuid folderID)
+Page2Pipeline::Page2Pipeline(Services services, Page2StateSync &stateSync, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_stateSync(stateSync)
 {
-    const std::optional<MediaFolder> folder = findFolder(registry().folders(), folderID);
+}
+
+QCoro::Task<> Page2Pipeline::startFolderAnalysisPipeline(QUuid folderID)
+{
+    const std::optional<MediaFolder> folder = findFolder(m_services.registry.folders(), folderID);
     const bool isLocal = folder ? folder->isLocalVolume : true;
-    QPointer<Page2ViewModel> self(this);
+    QPointer<Page2Pipeline> self(this);
     auto run = std::make_shared<PipelineRun>();
 
-    auto wait = [](QPointer<Page2ViewModel> model, QUuid id, bool local, bool loading,
+    auto wait = [](QPointer<Page2Pipeline> model, QUuid id, bool local, bool loading,
                    std::shared_ptr<PipelineRun> shared) -> QCoro::Task<> {
         if (!model)
             co_return;
         if (co_await model->waitForFolder(id, local, loading))
             shared->waitTimedOut = true;
     };
-    auto usageStep = [](QPointer<Page2ViewModel> model, QUuid id, std::shared_ptr<PipelineRun> shared)
+    auto usageStep = [](QPointer<Page2Pipeline> model, QUuid id, std::shared_ptr<PipelineRun> shared)
         -> QCoro::Task<> {
         if (!model)
             co_return;
         // After a wait that gave up the folder was never seen finished: the
         // registry's flag stays as it is rather than reporting it analysed.
         if (!shared->waitTimedOut)
-            model->registry().setNeedsGlobalAnalysis(id, false);
-        if (!model->usage().isInitializing())
-            co_await model->usage().initialize();
+            model->m_services.registry.setNeedsGlobalAnalysis(id, false);
+        if (!model->m_services.usage.isInitializing())
+            co_await model->m_services.usage.initialize();
         if (model)
             model->m_services.tasks.updateStepProgress(AnalysisOwner::page2, 1.0);
     };
-    auto savingStep = [](QPointer<Page2ViewModel> model, QUuid id, std::shared_ptr<PipelineRun> shared)
+    auto savingStep = [](QPointer<Page2Pipeline> model, QUuid id, std::shared_ptr<PipelineRun> shared)
         -> QCoro::Task<> {
         if (!model)
             co_return;
         if (!shared->waitTimedOut)
-            model->registry().setNeedsGlobalAnalysis(id, false);
-        model->syncStateFromRegistry();
+            model->m_services.registry.setNeedsGlobalAnalysis(id, false);
+        model->m_stateSync.syncStateFromRegistry();
     };
 
     QList<PipelineStep> steps;
@@ -87,9 +94,9 @@ QCoro::Task<> Page2ViewModel::startFolderAnalysisPipeline(QUuid folderID)
     co_await tasks.waitForPipeline(AnalysisOwner::page2);
 }
 
-QCoro::Task<bool> Page2ViewModel::waitForFolder(QUuid folderID, bool isLocal, bool loading)
+QCoro::Task<bool> Page2Pipeline::waitForFolder(QUuid folderID, bool isLocal, bool loading)
 {
-    QPointer<Page2ViewModel> self(this);
+    QPointer<Page2Pipeline> self(this);
     // The pipeline this wait runs in, as it was when the step began.
     const CancellationToken token = m_services.tasks.pipelineToken(AnalysisOwner::page2);
     Clock &clock = m_services.clock;
@@ -100,7 +107,7 @@ QCoro::Task<bool> Page2ViewModel::waitForFolder(QUuid folderID, bool isLocal, bo
     if (token.isCancelled())
         co_return false;
     int polls = 0;
-    QList<MediaFolder> folders = registry().folders();
+    QList<MediaFolder> folders = m_services.registry.folders();
     for (;;) {
         const std::optional<MediaFolder> folder = findFolder(folders, folderID);
         if (folder) {
@@ -112,19 +119,19 @@ QCoro::Task<bool> Page2ViewModel::waitForFolder(QUuid folderID, bool isLocal, bo
             }
             if (folder->loadState == FolderLoadState::degraded
                 || folder->scanCompletionReason == ScanCompletionReason::timedOut) {
-                logLine(QStringLiteral("⏰ [Page2ViewModel] %1 degraded 상태 감지: %2").arg(what, upperId(folderID)));
+                logLine(QStringLiteral("⏰ [Page2Pipeline] %1 degraded 상태 감지: %2").arg(what, upperId(folderID)));
                 tasks.updateStepProgress(AnalysisOwner::page2, 1.0);
                 co_return false;
             }
         } else {
-            logLine(QStringLiteral("⚠️ [Page2ViewModel] %1 대기 중 폴더 삭제됨: %2").arg(what, upperId(folderID)));
+            logLine(QStringLiteral("⚠️ [Page2Pipeline] %1 대기 중 폴더 삭제됨: %2").arg(what, upperId(folderID)));
             co_return false;
         }
         (void)co_await clock.sleep(kPollInterval, token);
         if (!self)
             co_return false;
         if (polls == pollLimit - 1) {
-            logLine(QStringLiteral("⏰ [Page2ViewModel] %1 폴링 타임아웃: %2 (%3초)")
+            logLine(QStringLiteral("⏰ [Page2Pipeline] %1 폴링 타임아웃: %2 (%3초)")
                         .arg(what, upperId(folderID))
                         .arg(pollLimit / 4));
             co_return true;
@@ -134,14 +141,14 @@ QCoro::Task<bool> Page2ViewModel::waitForFolder(QUuid folderID, bool isLocal, bo
         const double fraction = loading ? (p <= t ? 0.0 : std::min((p - t) / (1 - t), 0.95)) : std::min(p / t, 0.95);
         tasks.updateStepProgress(AnalysisOwner::page2, fraction);
         if (polls % 240 == 0)
-            logLine(QStringLiteral("⏳ [Page2ViewModel] %1 대기 중: %2 (%3초)").arg(what, upperId(folderID)).arg(polls / 4));
+            logLine(QStringLiteral("⏳ [Page2Pipeline] %1 대기 중: %2 (%3초)").arg(what, upperId(folderID)).arg(polls / 4));
         if (token.isCancelled())
             co_return false;
-        folders = registry().folders();
+        folders = m_services.registry.folders();
     }
 }
 
-QStringList Page2ViewModel::normalizeSelectedFolderURLs(const QStringList &urls)
+QStringList Page2Pipeline::normalizeSelectedFolderURLs(const QStringList &urls)
 {
     QStringList standardized;
     for (const QString &url : urls) {
@@ -160,23 +167,24 @@ QStringList Page2ViewModel::normalizeSelectedFolderURLs(const QStringList &urls)
     return kept;
 }
 
-QCoro::Task<> Page2ViewModel::addFolders(QStringList urls)
+QCoro::Task<> Page2Pipeline::addFolders(QStringList urls)
 {
-    QPointer<Page2ViewModel> self(this);
-    logEvent(AnalyticsEvent::p2FolderAdded, {{QStringLiteral("folder_count"), int(urls.size())}});
+    QPointer<Page2Pipeline> self(this);
+    if (m_services.logEvent)
+        m_services.logEvent(AnalyticsEvent::p2FolderAdded, {{QStringLiteral("folder_count"), int(urls.size())}});
     const QStringList normalized = normalizeSelectedFolderURLs(urls);
     if (normalized.isEmpty())
         co_return;
     QList<QUuid> registered;
     for (const QString &url : normalized) {
         QString path = url;
-        const std::expected<MediaFolder, MediaFolderError> added = co_await registry().addFolder(path);
+        const std::expected<MediaFolder, MediaFolderError> added = co_await m_services.registry.addFolder(path);
         if (!self)
             co_return;
         if (!added)
             continue; // refused folders are skipped without a message
         emit m_services.eventBus.folderAdded(*added);
-        syncStateFromRegistry();
+        m_stateSync.syncStateFromRegistry();
         registered.append(added->id);
     }
     for (const QUuid &id : std::as_const(registered)) {
@@ -184,14 +192,6 @@ QCoro::Task<> Page2ViewModel::addFolders(QStringList urls)
             co_return;
         co_await startFolderAnalysisPipeline(id);
     }
-}
-
-QCoro::Task<> Page2ViewModel::waitForUsageInitialization()
-{
-    QPointer<Page2ViewModel> self(this);
-    Clock &clock = m_services.clock;
-    while (self && usage().isInitializing())
-        (void)co_await clock.sleep(std::chrono::milliseconds(100));
 }
 
 } // namespace rc

@@ -1,36 +1,54 @@
 // The refresh of a root folder and its cascade over the registered folders
-// nested in it, and the gate that holds the syncs back while the folder
-// picker is open.
-#include "pages/mediafolders/Page2ViewModel.h"
+// nested in it.
+#include "pages/mediafolders/Page2Refresh.h"
 
 #include "core/Log.h"
 #include "core/PathContainment.h"
+#include "core/PublishedField.h"
 #include "model/MediaFolderError.h"
 #include "model/Page2EventBus.h"
-#include "repositories/DefaultMediaFolderRepository.h"
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2StateSync.h"
 #include "repositories/MediaFoldersService.h"
 
 #include <QPointer>
 
 namespace rc {
 
-void Page2ViewModel::clearSelectionAndPane()
+Page2Refresh::Page2Refresh(Services services, Page2RegisteredFolders &registered, Page2Selection &selection,
+                           Page2Rows &rows, Page2StateSync &stateSync, Page2Pipeline &pipeline, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_registered(registered)
+    , m_selection(selection)
+    , m_rows(rows)
+    , m_stateSync(stateSync)
+    , m_pipeline(pipeline)
 {
-    clearAnalysisPane();
-    setLastAnalyzedAt(std::nullopt);
-    setSelectedFolderURL(std::nullopt);
-    setSelectedFileURL(std::nullopt);
-    setSelectedMediaFile(std::nullopt);
-    setCachedFCPMediaFile(std::nullopt);
 }
 
-void Page2ViewModel::refreshFolder(const QUuid &folderId)
+Page2Refresh::~Page2Refresh()
 {
-    logEvent(AnalyticsEvent::p2FolderRefreshed);
-    m_collapsedHiddenFileSelection.reset();
+    if (m_refreshFolderTask)
+        m_refreshFolderTask->cancel();
+}
+
+void Page2Refresh::setUpdatingFolderIds(QSet<QUuid> value)
+{
+    publish(this, m_updatingFolderIds, std::move(value), &Page2Refresh::updatingFolderIdsChanged);
+}
+
+void Page2Refresh::refreshFolder(const QUuid &folderId)
+{
+    if (m_services.logEvent)
+        m_services.logEvent(AnalyticsEvent::p2FolderRefreshed, {});
+    m_selection.clearCollapsedHiddenFileSelection();
 
     std::optional<QString> rootURL;
-    for (const MediaFolder &folder : std::as_const(m_folders))
+    for (const MediaFolder &folder : std::as_const(m_registered.folders()))
         if (folder.id == folderId) {
             rootURL = folder.resolvedURL;
             break;
@@ -38,14 +56,14 @@ void Page2ViewModel::refreshFolder(const QUuid &folderId)
     if (rootURL) {
         // A plain prefix would also clear a selection in "Media2" when
         // "Media" is refreshed.
-        if (m_selectedFolderURL && isSameOrInside(*m_selectedFolderURL, *rootURL))
-            clearSelectionAndPane();
-        if (m_selectedFileURL && isSameOrInside(*m_selectedFileURL, *rootURL))
-            clearSelectionAndPane();
+        if (m_selection.selectedFolderURL() && isSameOrInside(*m_selection.selectedFolderURL(), *rootURL))
+            m_selection.clearSelectionAndPane();
+        if (m_selection.selectedFileURL() && isSameOrInside(*m_selection.selectedFileURL(), *rootURL))
+            m_selection.clearSelectionAndPane();
     }
 
-    const quint64 generation = ++updatingCascadeGeneration;
-    MediaFoldersService &manager = registry();
+    const quint64 generation = ++m_updatingCascadeGeneration;
+    MediaFoldersService &manager = m_services.registry;
     // The registered folders nested in this one, shallowest first.
     const QList<MediaFolder> others = manager.foldersOnSameVolume(folderId);
     QSet<QUuid> ids;
@@ -61,8 +79,8 @@ void Page2ViewModel::refreshFolder(const QUuid &folderId)
     if (!ids.isEmpty() || !m_updatingFolderIds.isEmpty())
         setUpdatingFolderIds(ids);
     if (collapsedAny) {
-        requestLocalObjectWillChange();
-        rebuildFlatDisplayItems();
+        m_stateSync.requestLocalObjectWillChange();
+        m_rows.rebuildFlatDisplayItems();
     }
 
     if (m_refreshFolderTask)
@@ -72,18 +90,18 @@ void Page2ViewModel::refreshFolder(const QUuid &folderId)
     runRefreshCascade(generation, ids, folderId, others, token);
 }
 
-QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> ids, QUuid folderId,
-                                                QList<MediaFolder> others, CancellationToken token)
+QCoro::Task<> Page2Refresh::runRefreshCascade(quint64 generation, QSet<QUuid> ids, QUuid folderId,
+                                              QList<MediaFolder> others, CancellationToken token)
 {
-    QPointer<Page2ViewModel> self(this);
+    QPointer<Page2Refresh> self(this);
     auto refreshedFolder = [this](const QUuid &id) -> std::optional<MediaFolder> {
-        for (const MediaFolder &folder : registry().folders())
+        for (const MediaFolder &folder : m_services.registry.folders())
             if (folder.id == id)
                 return folder;
         return std::nullopt;
     };
     auto finish = [&] {
-        if (updatingCascadeGeneration == generation && m_updatingFolderIds.intersects(ids)) {
+        if (m_updatingCascadeGeneration == generation && m_updatingFolderIds.intersects(ids)) {
             QSet<QUuid> remaining = m_updatingFolderIds;
             for (const QUuid &id : std::as_const(ids))
                 remaining.remove(id);
@@ -94,40 +112,40 @@ QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> 
         emit refreshCascadeFinished(generation);
     };
 
-    const std::expected<void, MediaFolderError> rescanned = co_await registry().refreshFolder(folderId);
+    const std::expected<void, MediaFolderError> rescanned = co_await m_services.registry.refreshFolder(folderId);
     if (!self)
         co_return;
     const std::optional<MediaFolder> chosen = rescanned ? refreshedFolder(folderId) : std::nullopt;
     if (chosen) {
-        emit m_services.folderRepository.eventBus().folderAdded(*chosen);
-        syncStateFromRegistry();
-        co_await startFolderAnalysisPipeline(folderId);
+        emit m_services.eventBus.folderAdded(*chosen);
+        m_stateSync.syncStateFromRegistry();
+        co_await m_pipeline.startFolderAnalysisPipeline(folderId);
         if (!self)
             co_return;
         if (token.isCancelled()) {
             finish();
             co_return;
         }
-        syncStateFromRegistry();
+        m_stateSync.syncStateFromRegistry();
         logLine(QStringLiteral("✅ [Page2VM.refreshFolder] 새로고침 완료: ") + chosen->displayName());
     } else {
         const QString reason = rescanned ? errorDescription(MediaFolderError::notFound)
                                          : errorDescription(rescanned.error());
         logLine(QStringLiteral("❌ [Page2VM.refreshFolder] 새로고침 실패: ") + reason);
-        syncStateFromRegistry();
+        m_stateSync.syncStateFromRegistry();
     }
 
     for (const MediaFolder &other : std::as_const(others)) {
         if (token.isCancelled())
             break;
-        const std::expected<void, MediaFolderError> result = co_await registry().refreshFolder(other.id);
+        const std::expected<void, MediaFolderError> result = co_await m_services.registry.refreshFolder(other.id);
         if (!self)
             co_return;
         const std::optional<MediaFolder> refreshed = result ? refreshedFolder(other.id) : std::nullopt;
         if (refreshed) {
-            emit m_services.folderRepository.eventBus().folderAdded(*refreshed);
-            syncStateFromRegistry();
-            co_await startFolderAnalysisPipeline(other.id);
+            emit m_services.eventBus.folderAdded(*refreshed);
+            m_stateSync.syncStateFromRegistry();
+            co_await m_pipeline.startFolderAnalysisPipeline(other.id);
             if (!self)
                 co_return;
             logLine(QStringLiteral("✅ [Page2VM.refreshFolder] 중첩 폴더 새로고침 완료: ") + refreshed->displayName());
@@ -137,61 +155,44 @@ QCoro::Task<> Page2ViewModel::runRefreshCascade(quint64 generation, QSet<QUuid> 
             logLine(QStringLiteral("❌ [Page2VM.refreshFolder] 중첩 폴더 새로고침 실패(") + other.displayName()
                     + QStringLiteral("): ") + reason);
         }
-        if (updatingCascadeGeneration == generation && m_updatingFolderIds.contains(other.id)) {
+        if (m_updatingCascadeGeneration == generation && m_updatingFolderIds.contains(other.id)) {
             QSet<QUuid> remaining = m_updatingFolderIds;
             remaining.remove(other.id);
             setUpdatingFolderIds(std::move(remaining));
         }
-        syncStateFromRegistry();
+        m_stateSync.syncStateFromRegistry();
     }
     finish();
 }
 
-// ---- the interaction gate -------------------------------------------------------------------
-
-void Page2ViewModel::beginHighPriorityInteraction()
+void Page2Refresh::rescanFolderOfMissingFile(const QString &fileURL)
 {
-    m_isHighPriorityUIInteractionInProgress = true;
-    m_hasDeferredStateSync = false;
-    m_hasDeferredUsageSync = false;
-    m_highPriorityInteractionStartedAt = m_services.clock.now();
-    registry().beginHighPriorityUIInteraction();
-}
-
-void Page2ViewModel::endHighPriorityInteraction()
-{
-    registry().setHighPriorityUIInteraction();
-    m_isHighPriorityUIInteractionInProgress = false;
-    const bool stateDeferred = m_hasDeferredStateSync;
-    const bool usageDeferred = m_hasDeferredUsageSync;
-    if (stateDeferred) {
-        m_hasDeferredStateSync = false;
-        runImmediateStateSync();
-        if (m_hasDeferredUsageSync) {
-            m_hasDeferredUsageSync = false;
-            applyUsageState();
-        }
-    } else if (usageDeferred) {
-        m_hasDeferredUsageSync = false;
-        applyUsageState();
-    }
-    if (m_highPriorityInteractionStartedAt) {
-        const double elapsed = m_highPriorityInteractionStartedAt->msecsTo(m_services.clock.now()) / 1000.0;
-        if (elapsed > 0.35)
-            logLine(QStringLiteral("⚠️ [Page2 HighPriority] 상호작용 지연 경고: %1s (stateDeferred=%2, usageDeferred=%3)")
-                        .arg(QString::asprintf("%.3f", elapsed), stateDeferred ? "true" : "false",
-                             usageDeferred ? "true" : "false"));
-        m_highPriorityInteractionStartedAt.reset();
+    for (const MediaFolder &folder : std::as_const(m_registered.folders())) {
+        if (!folder.resolvedURL || !isSameOrInside(fileURL, *folder.resolvedURL))
+            continue;
+        QSet<QString> missing = m_selection.missingPaths();
+        missing.remove(fileURL);
+        m_selection.setMissingPaths(std::move(missing));
+        const QUuid id = folder.id;
+        requestRefresh(id);
+        return;
     }
 }
 
-void Page2ViewModel::runImmediateStateSync()
+void Page2Refresh::requestRefresh(const QUuid &folderId)
 {
-    const quint64 revision = registry().stateRevision();
-    syncStateFromRegistry();
-    applyUsageState();
-    rebuildFlatDisplayItems();
-    m_lastSyncedManagerStateRevision = revision;
+    if (refreshFolderHook)
+        refreshFolderHook(folderId);
+    else
+        refreshFolder(folderId);
+}
+
+void Page2Refresh::cancelAll()
+{
+    if (m_refreshFolderTask)
+        m_refreshFolderTask->cancel();
+    m_refreshFolderTask.reset();
+    setUpdatingFolderIds({});
 }
 
 } // namespace rc

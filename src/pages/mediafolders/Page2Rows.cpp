@@ -1,19 +1,15 @@
-// The folder list rows and the orders behind them.
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/Page2Rows.h"
 
 #include "appservices/AppPreferences.h"
-#include "core/FinderOrder.h"
-#include "core/PathContainment.h"
-#include "model/CollectFiles.h"
+#include "core/PublishedField.h"
 #include "model/VolumeNames.h"
-#include "repositories/DefaultFileUsageRepository.h"
-#include "platform/WhenFinished.h"
-#include "repositories/DefaultMediaFolderRepository.h"
+#include "pages/mediafolders/Page2FolderOrder.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2UsageMarks.h"
+#include "repositories/MediaFoldersService.h"
 
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -21,11 +17,6 @@
 namespace rc {
 
 namespace {
-
-QDateTime orDistantPast(const std::optional<QDateTime> &date)
-{
-    return date && date->isValid() ? *date : MediaFolder::distantPast();
-}
 
 std::optional<QString> rowPathOf(const MediaFolder &folder)
 {
@@ -36,18 +27,30 @@ std::optional<QString> rowPathOf(const MediaFolder &folder)
 
 } // namespace
 
-void Page2ViewModel::rebuildFlatDisplayItems()
+Page2Rows::Page2Rows(Services services, Page2RegisteredFolders &registered, Page2FolderOrder &order,
+                     Page2UsageMarks &usageMarks, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_registered(registered)
+    , m_order(order)
+    , m_usageMarks(usageMarks)
+    , m_folderListNavigator(m_services.clock, std::chrono::milliseconds(400))
 {
-    MediaFoldersService &manager = registry();
+}
+
+void Page2Rows::rebuildFlatDisplayItems()
+{
+    MediaFoldersService &manager = m_services.registry;
     const QSet<QUuid> expandedFolders = manager.expandedFolderIDs();
     const QSet<QString> expandedSubfolders = manager.expandedSubfolderPaths();
 
     // The mounted-volume list is read only when some folder is a whole volume.
     QHash<QString, bool> volumeLocality;
-    const bool anyVolumeRoot = std::any_of(m_folders.cbegin(), m_folders.cend(), [](const MediaFolder &folder) {
-        const std::optional<QString> path = rowPathOf(folder);
-        return path && isVolumeRootPath(path);
-    });
+    const bool anyVolumeRoot =
+        std::any_of(m_registered.folders().cbegin(), m_registered.folders().cend(), [](const MediaFolder &folder) {
+            const std::optional<QString> path = rowPathOf(folder);
+            return path && isVolumeRootPath(path);
+        });
     if (anyVolumeRoot) {
         const QList<FCPQuickScanService::VolumeInfo> volumes =
             m_services.mountedVolumes ? m_services.mountedVolumes() : FCPQuickScanService::mountedVolumes();
@@ -56,11 +59,11 @@ void Page2ViewModel::rebuildFlatDisplayItems()
                 volumeLocality.insert(volume.url, volume.isLocal);
     }
 
-    refreshUsageCachesIfNeeded();
+    m_usageMarks.refreshIfNeeded();
     const LibrarySortField sortField = m_services.preferences.mediaFolderSortField();
     const bool ascending = m_services.preferences.mediaFolderSortDirection() == LibrarySortDirection::ascending;
     // Marks read before the usage keys exist are asked again next time.
-    const qint64 usageVersion = usage().filterUsedURLs({}) ? m_usageCacheVersion : -1;
+    const qint64 usageVersion = m_usageMarks.markedVersion();
     QHash<QUuid, qsizetype> previousSegment;
     previousSegment.reserve(m_rowSegments.size());
     for (qsizetype i = 0; i < m_rowSegments.size(); ++i)
@@ -75,7 +78,7 @@ void Page2ViewModel::rebuildFlatDisplayItems()
     };
     QList<Plan> plans;
     QHash<QUuid, bool> corrections;
-    const QList<MediaFolder> roots = sortedRootFolders(m_folders);
+    const QList<MediaFolder> roots = m_order.sortedRootFolders(m_registered.folders());
     plans.reserve(roots.size());
     bool keepAll = true;
     qsizetype position = 0;
@@ -130,7 +133,7 @@ void Page2ViewModel::rebuildFlatDisplayItems()
             plans[i].segment.end = m_rowSegments.at(i).end;
         }
         const QList<FolderListItem> same = m_flatDisplayItems;
-        assign(m_flatDisplayItems, same, &Page2ViewModel::flatDisplayItemsChanged);
+        publish(this, m_flatDisplayItems, same, &Page2Rows::flatDisplayItemsChanged);
     } else {
         QList<FolderListItem> rows;
         QList<QString> ids;
@@ -160,7 +163,7 @@ void Page2ViewModel::rebuildFlatDisplayItems()
                     ids.append(m_rowIds.at(i));
                 }
             } else if (segment.expanded) {
-                const SortedChildren children = sortedChildren(url, folder.subfolders, folder.files);
+                const SortedChildren children = m_order.sortedChildren(url, folder.subfolders, folder.files);
                 appendSubfolderRows(children.subfolders, 1, folder.id, segment.driveName, expandedSubfolders, rows,
                                     ids, segment.expansionReads);
                 appendFileRows(children.files, 1, url, folder.id, segment.driveName, rows, ids);
@@ -174,7 +177,7 @@ void Page2ViewModel::rebuildFlatDisplayItems()
         m_fileMapStale = m_parentMapStale = m_firstChildMapStale = true;
         m_isFolderExpandedMap = std::move(expandedMap);
         m_rowIds = std::move(ids);
-        assign(m_flatDisplayItems, std::move(rows), &Page2ViewModel::flatDisplayItemsChanged);
+        publish(this, m_flatDisplayItems, std::move(rows), &Page2Rows::flatDisplayItemsChanged);
     }
     m_rowSegments.clear();
     m_rowSegments.reserve(plans.size());
@@ -194,22 +197,10 @@ void Page2ViewModel::rebuildFlatDisplayItems()
             Qt::QueuedConnection);
     }
 
-    // The navigator holds every row's id.
-    const auto visible = [this](const QString &url) { return m_folderListNavigator.contains(url); };
-    const bool fileFine = !m_selectedFileURL || visible(*m_selectedFileURL);
-    const bool folderFine = !m_selectedFolderURL || visible(*m_selectedFolderURL);
-    if (fileFine && folderFine) {
-        restoreHiddenSelection();
-        if (m_selectedFileURL && visible(*m_selectedFileURL))
-            m_folderListNavigator.select(m_selectedFileURL);
-        else if (m_selectedFolderURL && visible(*m_selectedFolderURL))
-            m_folderListNavigator.select(m_selectedFolderURL);
-    } else {
-        hideInvisibleSelection();
-    }
+    emit rowsRebuilt();
 }
 
-void Page2ViewModel::appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth, const QUuid &rootId,
+void Page2Rows::appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth, const QUuid &rootId,
                                          const std::optional<QString> &driveName,
                                          const QSet<QString> &expandedSubfolderPaths, QList<FolderListItem> &rows,
                                          QList<QString> &ids, ExpansionReads &expansionReads)
@@ -225,46 +216,24 @@ void Page2ViewModel::appendSubfolderRows(const QList<MediaSubfolder> &subfolders
         row.kind = FolderListItem::Kind::subfolder;
         row.payload = subfolder;
         row.parentFolderId = rootId;
-        row.isUsed = isSubfolderUsed(subfolder.url);
+        row.isUsed = m_usageMarks.isSubfolderUsed(subfolder.url);
         if (!expanded)
             continue;
-        const SortedChildren children = sortedChildren(subfolder.url, subfolder.subfolders, subfolder.files);
+        const SortedChildren children = m_order.sortedChildren(subfolder.url, subfolder.subfolders, subfolder.files);
         appendSubfolderRows(children.subfolders, depth + 1, rootId, driveName, expandedSubfolderPaths, rows, ids,
                             expansionReads);
         appendFileRows(children.files, depth + 1, subfolder.url, rootId, driveName, rows, ids);
     }
 }
 
-void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, const QString &containingURL,
+void Page2Rows::appendFileRows(const QList<MediaFile> &files, int depth, const QString &containingURL,
                                     const QUuid &rootId, const std::optional<QString> &driveName,
                                     QList<FolderListItem> &rows, QList<QString> &ids)
 {
-    FolderFileMarks &cached = m_fileMarksCache[containingURL];
-    if (cached.usageVersion != m_usageCacheVersion || !cached.files.isSharedWith(files)) {
-        cached.usageVersion = m_usageCacheVersion;
-        cached.files = files;
-        cached.marks.resize(files.size());
-        // The folder's files in one question, not one each.
-        FileUsageService &service = usage();
-        QStringList urls;
-        urls.reserve(files.size());
-        for (const MediaFile &file : files)
-            urls.append(file.url);
-        const std::optional<QHash<QString, bool>> answer = service.filterUsedURLs(urls);
-        // Until the usage keys are built nothing is known: no mark, and the
-        // folder is asked again next time.
-        if (!answer)
-            cached.usageVersion = -1;
-        const QSet<QString> &reusable = service.reusableFilePaths();
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            const QString &url = urls.at(i);
-            const bool used = answer && answer->value(url, false);
-            cached.marks[i] = quint8((used ? 1 : 0) | (reusable.contains(url) ? 2 : 0));
-        }
-    }
+    const QList<quint8> marksOfFiles = m_usageMarks.fileMarks(containingURL, files);
     qsizetype index = 0;
     for (const MediaFile &file : files) {
-        const quint8 marks = cached.marks.at(index++);
+        const quint8 marks = marksOfFiles.at(index++);
         ids.append(file.url);
         FolderListItem &row = rows.emplaceBack();
         row.id = file.url;
@@ -278,17 +247,7 @@ void Page2ViewModel::appendFileRows(const QList<MediaFile> &files, int depth, co
     }
 }
 
-bool Page2ViewModel::isSubfolderUsed(const QString &url)
-{
-    const auto cached = m_usedFolderCache.constFind(url);
-    if (cached != m_usedFolderCache.cend())
-        return *cached;
-    const bool used = usage().isFolderUsed(url) || m_reusableFolderSetCache.contains(url);
-    m_usedFolderCache.insert(url, used);
-    return used;
-}
-
-void Page2ViewModel::buildFileMapIfStale() const
+void Page2Rows::buildFileMapIfStale() const
 {
     if (!std::exchange(m_fileMapStale, false))
         return;
@@ -300,7 +259,7 @@ void Page2ViewModel::buildFileMapIfStale() const
     m_navigatorFileMap = std::move(fileMap);
 }
 
-void Page2ViewModel::buildParentMapIfStale() const
+void Page2Rows::buildParentMapIfStale() const
 {
     if (!std::exchange(m_parentMapStale, false))
         return;
@@ -320,7 +279,7 @@ void Page2ViewModel::buildParentMapIfStale() const
     m_parentURLMap = std::move(parentMap);
 }
 
-void Page2ViewModel::buildFirstChildMapIfStale() const
+void Page2Rows::buildFirstChildMapIfStale() const
 {
     if (!std::exchange(m_firstChildMapStale, false))
         return;
@@ -334,220 +293,28 @@ void Page2ViewModel::buildFirstChildMapIfStale() const
     m_firstChildURLMap = std::move(firstChild);
 }
 
-void Page2ViewModel::refreshUsageCachesIfNeeded()
+void Page2Rows::applyUsageState()
 {
-    if (m_usageCacheVersion == m_cacheVersion)
+    switch (m_usageMarks.apply()) {
+    case Page2UsageMarks::Applied::unchanged:
         return;
-    m_usedFolderCache.clear();
-    m_fileMarksCache.clear();
-    m_reusableFolderSetCache = usage().reusableFolderPaths();
-    m_usageCacheVersion = m_cacheVersion;
-}
-
-void Page2ViewModel::hideInvisibleSelection()
-{
-    if (m_selectedFileURL)
-        m_collapsedHiddenFileSelection = HiddenFileSelectionSnapshot{
-            *m_selectedFileURL, m_selectedMediaFile, m_cachedFCPMediaFile, m_selectedFolderURL, m_analysisResult};
-    else
-        m_collapsedHiddenFileSelection.reset();
-    for (std::optional<CancellationToken> *task : {&m_folderAnalyzeTask, &m_fileAnalyzeTask}) {
-        if (*task)
-            (*task)->cancel();
-        task->reset();
+    case Page2UsageMarks::Applied::recoloured:
+        // A root keeps its rows until told otherwise: they are made again.
+        for (RowSegment &segment : m_rowSegments)
+            segment.usageVersion = -1;
+        break;
+    case Page2UsageMarks::Applied::newVersion:
+        break;
     }
-    setSelectedFolderURL(std::nullopt);
-    setSelectedFileURL(std::nullopt);
-    setSelectedMediaFile(std::nullopt);
-    setCachedFCPMediaFile(std::nullopt);
-    setAnalysisResult(emptyFolderAnalysisResult());
-    rebuildLibraryMatchMaps();
-    setLastAnalyzedAt(std::nullopt);
+    rebuildFlatDisplayItems();
 }
 
-void Page2ViewModel::restoreHiddenSelection()
+void Page2Rows::applySortPreference()
 {
-    const auto visible = [this](const QString &url) { return m_folderListNavigator.contains(url); };
-    if (m_selectedFileURL || m_selectedFolderURL || !m_collapsedHiddenFileSelection
-        || !visible(m_collapsedHiddenFileSelection->fileURL))
-        return;
-    const HiddenFileSelectionSnapshot snapshot = *m_collapsedHiddenFileSelection;
-    setSelectedFileURL(snapshot.fileURL);
-    if (snapshot.selectedMediaFile)
-        setSelectedMediaFile(snapshot.selectedMediaFile);
-    else if (navigatorFileMap().contains(snapshot.fileURL))
-        setSelectedMediaFile(navigatorFileMap().value(snapshot.fileURL));
-    else
-        setSelectedMediaFile(std::nullopt);
-    setCachedFCPMediaFile(snapshot.cachedFCPMediaFile);
-    if (snapshot.selectedFolderURL && visible(*snapshot.selectedFolderURL))
-        setSelectedFolderURL(snapshot.selectedFolderURL);
-    else
-        setSelectedFolderURL(std::nullopt);
-    applyFileAnalysis(snapshot.analysisResult, snapshot.fileURL, snapshot.fileURL);
-    m_collapsedHiddenFileSelection.reset();
-}
-
-// ---- orders ----------------------------------------------------------------------------------
-
-QList<MediaFolder> Page2ViewModel::sortedRootFolders(const QList<MediaFolder> &folders)
-{
-    const LibrarySortField field = m_services.preferences.mediaFolderSortField();
-    const bool ascending = m_services.preferences.mediaFolderSortDirection() == LibrarySortDirection::ascending;
-    if (field != LibrarySortField::name)
-        requestRootFolderDates(folders);
-    QList<MediaFolder> sorted = folders;
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const MediaFolder &a, const MediaFolder &b) {
-        return compareRootFolders(a, b, field, ascending);
-    });
-    return sorted;
-}
-
-bool Page2ViewModel::compareRootFolders(const MediaFolder &a, const MediaFolder &b, LibrarySortField field,
-                                        bool ascending)
-{
-    if (field == LibrarySortField::name) {
-        const int order = finderCompare(a.displayName(), b.displayName());
-        if (order != 0)
-            return ascending ? order < 0 : order > 0;
-    } else {
-        const Dates da = rootFolderDates(a);
-        const Dates db = rootFolderDates(b);
-        const bool creation = field == LibrarySortField::creationDate;
-        const QDateTime x = orDistantPast(creation ? da.first : da.second);
-        const QDateTime y = orDistantPast(creation ? db.first : db.second);
-        if (x != y)
-            return ascending ? x < y : x > y;
-    }
-    const int names = finderCompare(a.displayName(), b.displayName());
-    if (names != 0)
-        return names < 0;
-    return a.id.toString(QUuid::WithoutBraces).toUpper() < b.id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-Page2ViewModel::Dates Page2ViewModel::rootFolderDates(const MediaFolder &folder)
-{
-    if (!folder.resolvedURL)
-        return {folder.addedAt, folder.addedAt};
-    const auto cached = m_rootFolderDateCache.constFind(*folder.resolvedURL);
-    if (cached != m_rootFolderDateCache.cend())
-        return *cached;
-    // Until the folder's own dates are read (off the GUI thread: a root can
-    // be a slow or unplugged network drive), it sorts by its registration.
-    return {folder.addedAt, folder.addedAt};
-}
-
-void Page2ViewModel::requestRootFolderDates(const QList<MediaFolder> &folders)
-{
-    QList<std::pair<QString, std::optional<QDateTime>>> wanted;
-    for (const MediaFolder &folder : folders) {
-        if (!folder.resolvedURL || m_rootFolderDateCache.contains(*folder.resolvedURL)
-            || m_pendingRootFolderDates.contains(*folder.resolvedURL))
-            continue;
-        m_pendingRootFolderDates.insert(*folder.resolvedURL);
-        wanted.append({*folder.resolvedURL, folder.addedAt});
-    }
-    if (wanted.isEmpty())
-        return;
-    const quint64 generation = m_rootFolderDateGeneration;
-    // All the roots a rebuild lacks are read in one job, so their dates
-    // arrive together and the rows are rebuilt once for them. The birth time
-    // where the file system keeps one, else the date the folder was
-    // registered.
-    using Read = QList<std::pair<QString, Dates>>;
-    QFuture<Read> read = QtConcurrent::run([wanted] {
-        Read dates;
-        dates.reserve(wanted.size());
-        for (const auto &[path, addedAt] : wanted) {
-            const QFileInfo info(path);
-            const bool exists = info.exists();
-            const QDateTime birth = exists ? info.birthTime() : QDateTime();
-            const QDateTime modified = exists ? info.lastModified() : QDateTime();
-            dates.append({path, Dates{birth.isValid() ? birth : addedAt, modified.isValid() ? modified : addedAt}});
-        }
-        return dates;
-    });
-    platform::whenFinished(read, this, [this, generation](const Read &dates) {
-        if (generation != m_rootFolderDateGeneration)
-            return;
-        for (const auto &[path, folderDates] : dates) {
-            m_pendingRootFolderDates.remove(path);
-            m_rootFolderDateCache.insert(path, folderDates);
-        }
-        rebuildFlatDisplayItems();
-    });
-}
-
-void Page2ViewModel::forgetRootFolderDates()
-{
-    m_rootFolderDateCache.clear();
-    m_pendingRootFolderDates.clear();
-    ++m_rootFolderDateGeneration;
-}
-
-SortedChildren Page2ViewModel::sortedChildren(const QString &url, const QList<MediaSubfolder> &subfolders,
-                                              const QList<MediaFile> &files)
-{
-    const LibrarySortField field = m_services.preferences.mediaFolderSortField();
-    const bool ascending = m_services.preferences.mediaFolderSortDirection() == LibrarySortDirection::ascending;
-    const auto cached = m_sortedChildrenCache.find(url);
-    if (cached != m_sortedChildrenCache.end() && cached->sortField == field && cached->ascending == ascending) {
-        if (cached->generation == m_sortedChildrenGeneration)
-            return cached->children;
-        if (cached->subfoldersFrom.isSharedWith(subfolders) && cached->filesFrom.isSharedWith(files)) {
-            cached->generation = m_sortedChildrenGeneration;
-            return cached->children;
-        }
-    }
-    SortedChildren children;
-    for (const MediaSubfolder &subfolder : subfolders)
-        if (subfolder.cachedTotalFileCount >= 1)
-            children.subfolders.append(subfolder);
-    auto byField = [&](const QString &nameA, const QString &nameB, const std::optional<QDateTime> &dateA,
-                       const std::optional<QDateTime> &dateB) {
-        if (field == LibrarySortField::name) {
-            const int order = finderCompare(nameA, nameB);
-            return ascending ? order < 0 : order > 0;
-        }
-        const QDateTime x = orDistantPast(dateA);
-        const QDateTime y = orDistantPast(dateB);
-        if (x != y)
-            return ascending ? x < y : x > y;
-        return finderCompare(nameA, nameB) < 0;
-    };
-    const bool byCreation = field == LibrarySortField::creationDate;
-    std::stable_sort(children.subfolders.begin(), children.subfolders.end(),
-                     [&](const MediaSubfolder &a, const MediaSubfolder &b) {
-                         return byField(a.name, b.name, byCreation ? a.creationDate : a.lastModificationDate,
-                                        byCreation ? b.creationDate : b.lastModificationDate);
-                     });
-    children.files = files;
-    std::stable_sort(children.files.begin(), children.files.end(), [&](const MediaFile &a, const MediaFile &b) {
-        if (a.mediaType != b.mediaType)
-            return int(a.mediaType) < int(b.mediaType);
-        return byField(a.name, b.name, byCreation ? a.creationDate : a.modificationDate,
-                       byCreation ? b.creationDate : b.modificationDate);
-    });
-    m_sortedChildrenCache.insert(
-        url, CachedChildren{children, subfolders, files, m_sortedChildrenGeneration, field, ascending});
-    return children;
-}
-
-void Page2ViewModel::rescanFolderOfMissingFile(const QString &fileURL)
-{
-    for (const MediaFolder &folder : std::as_const(m_folders)) {
-        if (!folder.resolvedURL || !isSameOrInside(fileURL, *folder.resolvedURL))
-            continue;
-        QSet<QString> missing = m_missingPaths;
-        missing.remove(fileURL);
-        setMissingPaths(std::move(missing));
-        const QUuid id = folder.id;
-        if (refreshFolderHook)
-            refreshFolderHook(id);
-        else
-            refreshFolder(id);
-        return;
-    }
+    m_order.forgetSortedChildren();
+    m_usageMarks.forgetFileMarks();
+    m_order.forgetRootFolderDates();
+    rebuildFlatDisplayItems();
 }
 
 } // namespace rc

@@ -1,267 +1,226 @@
-// The selected folder and its stored analysis: memory first, then one
-// background lookup per selection whose answer only lands while the
-// selection is still the one it was started for.
-#include "pages/mediafolders/Page2ViewModel.h"
+#include "pages/mediafolders/Page2Selection.h"
 
-#include "core/PathContainment.h"
-#include "core/VolumePaths.h"
-#include "platform/EntryIdentity.h"
-#include "platform/WhenFinished.h"
-#include "repositories/DefaultFileUsageRepository.h"
-#include "repositories/DefaultMediaFolderRepository.h"
+#include "core/PathComponents.h"
+#include "core/PublishedField.h"
+#include "crossindex/CrossAnalysisService.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Rows.h"
 #include "repositories/FileUsageService.h"
-#include "repositories/MediaFoldersService.h"
-#include "storage/FolderAnalysisStorageManager.h"
-#include "storage/P2RestartProfiler.h"
-
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace rc {
 
-namespace {
-
-QString lastComponent(const QString &url)
+const FolderAnalysisResult &emptyFolderAnalysisResult()
 {
-    return url.section(u'/', -1, -1, QString::SectionSkipEmpty);
+    static const FolderAnalysisResult empty;
+    return empty;
 }
 
-QString spanNameFor(const QString &url)
+Page2Selection::Page2Selection(Services services, Page2RegisteredFolders &registered, Page2Rows &rows,
+                               Page2LibraryMatches &matches, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_registered(registered)
+    , m_rows(rows)
+    , m_matches(matches)
 {
-    return QStringLiteral("analyzeFolder.") + lastComponent(url);
 }
 
-QString flag(bool value)
+void Page2Selection::setSelectedFileURL(std::optional<QString> value)
 {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
+    m_fileRowListed = value && m_rows.folderListNavigator().contains(*value);
+    publish(this, m_selectedFileURL, std::move(value), &Page2Selection::selectedFileURLChanged);
 }
 
-std::optional<qint64> subfolderCount(const QList<MediaSubfolder> &subfolders, const QString &url)
+void Page2Selection::setSelectedMediaFile(std::optional<MediaFile> value)
 {
-    for (const MediaSubfolder &subfolder : subfolders) {
-        if (subfolder.url == url)
-            return subfolder.cachedTotalFileCount;
-        if (std::optional<qint64> inner = subfolderCount(subfolder.subfolders, url))
-            return inner;
+    publish(this, m_selectedMediaFile, std::move(value), &Page2Selection::selectedMediaFileChanged);
+}
+
+void Page2Selection::setCachedFCPMediaFile(std::optional<FCPMediaFile> value)
+{
+    publish(this, m_cachedFCPMediaFile, std::move(value), &Page2Selection::cachedFCPMediaFileChanged);
+}
+
+void Page2Selection::setSelectedFolderURL(std::optional<QString> value)
+{
+    if (value != m_selectedFolderURL)
+        m_suppressedInvalidationFolder.reset();
+    m_folderRowListed = value && m_rows.folderListNavigator().contains(*value);
+    publish(this, m_selectedFolderURL, std::move(value), &Page2Selection::selectedFolderURLChanged);
+}
+
+void Page2Selection::setAnalysisResult(FolderAnalysisResult value)
+{
+    publish(this, m_analysisResult, std::move(value), &Page2Selection::analysisResultChanged);
+}
+
+void Page2Selection::setLastAnalyzedAt(std::optional<QDateTime> value)
+{
+    publish(this, m_lastAnalyzedAt, std::move(value), &Page2Selection::lastAnalyzedAtChanged);
+}
+
+void Page2Selection::setIsAnalyzing(bool value)
+{
+    const bool old = m_isAnalyzing;
+    publish(this, m_isAnalyzing, value, &Page2Selection::isAnalyzingChanged);
+    if (old && !m_isAnalyzing)
+        emit analyzingEnded();
+}
+
+void Page2Selection::setIsAnalyzingFile(bool value)
+{
+    publish(this, m_isAnalyzingFile, value, &Page2Selection::isAnalyzingFileChanged);
+}
+
+void Page2Selection::setMissingPaths(QSet<QString> value)
+{
+    publish(this, m_missingPaths, std::move(value), &Page2Selection::missingPathsChanged);
+}
+
+void Page2Selection::rebuildLibraryMatchMaps()
+{
+    m_matches.rebuild(m_analysisResult);
+}
+
+bool Page2Selection::isSelectedFileConnectable() const
+{
+    if (!m_selectedFileURL || m_selectedFolderURL || m_analysisResult.libraryMatches.isEmpty())
+        return false;
+    return m_services.usage.reusableFilePaths().contains(*m_selectedFileURL);
+}
+
+void Page2Selection::suppressNextInvalidationForSelfDeletion()
+{
+    m_suppressedInvalidationFolder = m_selectedFolderURL;
+}
+
+bool Page2Selection::consumeInvalidationSuppression(const QString &selectedFolder)
+{
+    if (!m_suppressedInvalidationFolder)
+        return false;
+    const bool ownDeletion = *m_suppressedInvalidationFolder == selectedFolder;
+    m_suppressedInvalidationFolder.reset();
+    return ownDeletion;
+}
+
+void Page2Selection::followRows()
+{
+    // The navigator holds every row's id.
+    const auto visible = [this](const QString &url) { return m_rows.folderListNavigator().contains(url); };
+    // Only a row the rows took away hides the selection. A file chosen
+    // where the list shows no row for it (a matched file of a collapsed
+    // folder) stays chosen through every sync and restore that rebuilds
+    // the same rows: hiding it there dropped the user's choice, and the
+    // folder's with it, at the next tick of a background sync.
+    const bool fileLost = m_selectedFileURL && m_fileRowListed && !visible(*m_selectedFileURL);
+    const bool folderLost = m_selectedFolderURL && m_folderRowListed && !visible(*m_selectedFolderURL);
+    if (!fileLost && !folderLost) {
+        restoreHiddenSelection();
+        // A focus already on the selection stays as it is: putting it there
+        // again would end the arrow keys' navigation and the settle it
+        // waits for, and a row reached by the keys would never be analysed.
+        KeyboardListNavigator<QString> &navigator = m_rows.folderListNavigator();
+        const auto focus = [&](const std::optional<QString> &url) {
+            if (navigator.focusedId() != url)
+                navigator.select(url);
+        };
+        if (m_selectedFileURL && visible(*m_selectedFileURL))
+            focus(m_selectedFileURL);
+        else if (m_selectedFolderURL && visible(*m_selectedFolderURL))
+            focus(m_selectedFolderURL);
+    } else {
+        hideInvisibleSelection();
     }
-    return std::nullopt;
+    m_fileRowListed = m_selectedFileURL && visible(*m_selectedFileURL);
+    m_folderRowListed = m_selectedFolderURL && visible(*m_selectedFolderURL);
 }
 
-} // namespace
+void Page2Selection::hideInvisibleSelection()
+{
+    if (m_selectedFileURL)
+        m_collapsedHiddenFileSelection = HiddenFileSelectionSnapshot{
+            *m_selectedFileURL, m_selectedMediaFile, m_cachedFCPMediaFile, m_selectedFolderURL, m_analysisResult};
+    else
+        m_collapsedHiddenFileSelection.reset();
+    emit selectionHiding();
+    setSelectedFolderURL(std::nullopt);
+    setSelectedFileURL(std::nullopt);
+    setSelectedMediaFile(std::nullopt);
+    setCachedFCPMediaFile(std::nullopt);
+    setAnalysisResult(emptyFolderAnalysisResult());
+    rebuildLibraryMatchMaps();
+    setLastAnalyzedAt(std::nullopt);
+}
 
-void Page2ViewModel::clearAnalysisPane()
+void Page2Selection::restoreHiddenSelection()
+{
+    const auto visible = [this](const QString &url) { return m_rows.folderListNavigator().contains(url); };
+    if (m_selectedFileURL || m_selectedFolderURL || !m_collapsedHiddenFileSelection
+        || !visible(m_collapsedHiddenFileSelection->fileURL))
+        return;
+    const HiddenFileSelectionSnapshot snapshot = *m_collapsedHiddenFileSelection;
+    setSelectedFileURL(snapshot.fileURL);
+    if (snapshot.selectedMediaFile)
+        setSelectedMediaFile(snapshot.selectedMediaFile);
+    else if (m_rows.navigatorFileMap().contains(snapshot.fileURL))
+        setSelectedMediaFile(m_rows.navigatorFileMap().value(snapshot.fileURL));
+    else
+        setSelectedMediaFile(std::nullopt);
+    setCachedFCPMediaFile(snapshot.cachedFCPMediaFile);
+    if (snapshot.selectedFolderURL && visible(*snapshot.selectedFolderURL))
+        setSelectedFolderURL(snapshot.selectedFolderURL);
+    else
+        setSelectedFolderURL(std::nullopt);
+    applyFileAnalysis(snapshot.analysisResult, snapshot.fileURL, snapshot.fileURL);
+    m_collapsedHiddenFileSelection.reset();
+}
+
+void Page2Selection::clearAnalysisPane()
 {
     setAnalysisResult(emptyFolderAnalysisResult());
     rebuildLibraryMatchMaps();
 }
 
-void Page2ViewModel::selectFolder(const QString &folderURL)
+void Page2Selection::clearSelectionAndPane()
 {
-    m_collapsedHiddenFileSelection.reset();
-    if (m_activeSection == Page2Section::libraryMatches) {
-        m_analysisNavigator.select(std::nullopt);
-        setActiveSection(Page2Section::folderList);
-    }
-    analyzeFolder(folderURL);
-    checkExistence(folderURL, SelectionKind::folder);
-}
-
-void Page2ViewModel::checkExistence(const QString &url, SelectionKind selection)
-{
-    QFuture<bool> exists = QtConcurrent::run([url] { return platform::existsFollowingLinks(url); });
-    platform::whenFinished(exists, this, [this, url, selection](bool present) {
-        if (present) {
-            if (m_missingPaths.contains(url)) {
-                QSet<QString> missing = m_missingPaths;
-                missing.remove(url);
-                setMissingPaths(std::move(missing));
-            }
-        } else {
-            markMissingIfStillSelected(url, selection);
-        }
-        emit existenceCheckFinished(url);
-    });
-}
-
-void Page2ViewModel::markMissingIfStillSelected(const QString &url, SelectionKind selection)
-{
-    const std::optional<QString> &selected =
-        selection == SelectionKind::folder ? m_selectedFolderURL : m_selectedFileURL;
-    if (selected != url || isInsideOfflineFolder(url) || m_missingPaths.contains(url))
-        return;
-    QSet<QString> missing = m_missingPaths;
-    missing.insert(url);
-    setMissingPaths(std::move(missing));
-}
-
-void Page2ViewModel::analyzeFolder(const QString &folderURL)
-{
-    if (m_folderAnalyzeTask)
-        m_folderAnalyzeTask->cancel();
-    if (m_fileAnalyzeTask)
-        m_fileAnalyzeTask->cancel();
-    if (m_backgroundFolderAnalysisTask) {
-        m_backgroundFolderAnalysisTask->cancel();
-        m_backgroundFolderAnalysisTask.reset();
-    }
-    // The lookup cancelled above no longer answers, so it cannot end the
-    // analysing state it raised: whatever this selection finds ends it.
-    const bool lookupWasPending = m_pendingFolderLookup.has_value();
-    m_pendingFolderLookup.reset();
-
-    setSelectedFolderURL(folderURL);
+    clearAnalysisPane();
+    setLastAnalyzedAt(std::nullopt);
+    setSelectedFolderURL(std::nullopt);
     setSelectedFileURL(std::nullopt);
     setSelectedMediaFile(std::nullopt);
     setCachedFCPMediaFile(std::nullopt);
-
-    if (m_missingPaths.contains(folderURL)) {
-        clearAnalysisPane();
-        setIsAnalyzing(false);
-        setLastAnalyzedAt(std::nullopt);
-        return;
-    }
-
-    const QString span = spanNameFor(folderURL);
-    bool stableKeyCached = false;
-    PathCacheQueue::shared().sync([&] { stableKeyCached = knownVolumeKey(folderURL).has_value(); });
-    m_services.profiler.begin(span, {{QStringLiteral("path"), folderURL},
-                                     {QStringLiteral("structureRestored"), flag(registry().isFolderStructureRestored())},
-                                     {QStringLiteral("storagePreloaded"), flag(m_services.analyses.isLoaded())},
-                                     {QStringLiteral("stableKeyCached"), flag(stableKeyCached)}});
-
-    const std::optional<StoredFolderAnalysis> record = m_services.analyses.getFromMemory(folderURL, true);
-    if (!record) {
-        m_services.profiler.mark(span + QStringLiteral(".syncMiss"));
-        setIsAnalyzing(true);
-        CancellationToken token;
-        m_folderAnalyzeTask = token;
-        m_pendingFolderLookup = token;
-        runStoredFolderLookup(folderURL, span, token);
-        return;
-    }
-
-    applyStoredFolderAnalysis(record->analysisResult, folderURL, record->storedAt);
-    m_services.profiler.end(span, {{QStringLiteral("stage"), QStringLiteral("syncHit")},
-                                   {QStringLiteral("totalFiles"), QString::number(record->analysisResult.totalFiles)},
-                                   {QStringLiteral("usedFiles"), QString::number(record->analysisResult.usedFiles)}});
-    if (lookupWasPending)
-        setIsAnalyzing(false);
-    if (usage().isInitializing()) {
-        CancellationToken token;
-        m_folderAnalyzeTask = token;
-        updateUsedPathsAfterUsageInitialization(record->analysisResult);
-    }
 }
 
-QCoro::Task<> Page2ViewModel::runStoredFolderLookup(QString folderURL, QString spanName, CancellationToken token)
+void Page2Selection::applyFileAnalysis(const FolderAnalysisResult &result, const QString &filePath,
+                                       const QString &fileURL, const std::optional<FolderAnalysisResult> &folderResult)
 {
-    QPointer<Page2ViewModel> self(this);
-    std::optional<std::pair<FolderAnalysisResult, QDateTime>> found = co_await loadStoredFolderAnalysis(folderURL);
-    if (!self)
-        co_return;
-    // A lookup that answers after the user moved on would show, and offer
-    // the unused files of, the previous selection under the new one.
-    if (token.isCancelled() || m_selectedFolderURL != folderURL || m_selectedFileURL) {
-        emit storedFolderLookupFinished(folderURL);
-        co_return;
-    }
-    if (m_pendingFolderLookup == token)
-        m_pendingFolderLookup.reset();
-    P2RestartProfiler &profiler = m_services.profiler;
-    if (found) {
-        const FolderAnalysisResult stored = found->first;
-        applyStoredFolderAnalysis(stored, folderURL, found->second);
-        setIsAnalyzing(false);
-        profiler.end(spanName, {{QStringLiteral("stage"), QStringLiteral("asyncHit")},
-                                {QStringLiteral("totalFiles"), QString::number(stored.totalFiles)},
-                                {QStringLiteral("usedFiles"), QString::number(stored.usedFiles)}});
-        profiler.flush();
-        emit storedFolderLookupFinished(folderURL);
-        if (usage().isInitializing()) {
-            co_await waitForUsageInitialization();
-            if (self)
-                usage().updateUsedPaths(stored);
-        }
-        co_return;
-    }
-    const bool phase3 = isPhase3InProgress(folderURL);
-    profiler.end(spanName, {{QStringLiteral("stage"), QStringLiteral("totalMiss")},
-                            {QStringLiteral("phase3InProgress"), flag(phase3)}});
-    profiler.flush();
-    if (!phase3) {
-        clearAnalysisPane();
-        setLastAnalyzedAt(std::nullopt);
-        setIsAnalyzing(false);
-    }
-    emit storedFolderLookupFinished(folderURL);
-}
-
-QCoro::Task<std::optional<std::pair<FolderAnalysisResult, QDateTime>>>
-Page2ViewModel::loadStoredFolderAnalysis(QString folderURL)
-{
-    std::optional<StoredFolderAnalysis> record = co_await m_services.analyses.getStoredAsync(folderURL);
-    if (!record)
-        co_return std::nullopt;
-    co_return std::make_pair(std::move(record->analysisResult), record->storedAt);
-}
-
-void Page2ViewModel::applyStoredFolderAnalysis(const FolderAnalysisResult &result, const QString &folderURL,
-                                               std::optional<QDateTime> analysedAt)
-{
-    FolderAnalysisResult corrected = result;
-    const std::optional<qint64> count = cachedTotalFileCount(folderURL);
-    if (count && *count > 0) {
-        corrected.totalFiles = *count;
-        if (*count != result.totalFiles)
-            corrected.usedFiles = std::min(result.usedFiles, *count);
-    }
-    setAnalysisResult(corrected);
+    FolderAnalysisResult chosen = result;
+    auto connectable = [&]() -> std::optional<FolderAnalysisResult> {
+        if (!result.libraryMatches.isEmpty())
+            return std::nullopt;
+        const bool reusable = folderResult ? folderResult->reusableFilePaths.contains(filePath)
+                                           : m_services.usage.reusableFilePaths().contains(filePath);
+        if (!reusable || !m_selectedMediaFile || m_selectedMediaFile->url != fileURL
+            || m_selectedMediaFile->sizeBytes <= 0 || !m_services.libraryUsages)
+            return std::nullopt;
+        const QList<MediaSourceReference> usages =
+            m_services.libraryUsages(lastPathComponent(fileURL), m_selectedMediaFile->sizeBytes);
+        if (usages.isEmpty())
+            return std::nullopt;
+        return CrossAnalysisService::libraryMatches(filePath, usages);
+    };
+    if (std::optional<FolderAnalysisResult> replacement = connectable())
+        chosen = std::move(*replacement);
+    setAnalysisResult(std::move(chosen));
     rebuildLibraryMatchMaps();
-    setLastAnalyzedAt(std::move(analysedAt));
-    usage().updateUsedPaths(corrected);
-    attachFolderDuplicates(folderURL);
 }
 
-void Page2ViewModel::applyAnalysisUpdate(const QString &folderURL, const FolderAnalysisResult &result)
+std::optional<FCPMediaFile> Page2Selection::previewMediaFile() const
 {
-    if (m_selectedFolderURL && *m_selectedFolderURL != folderURL) {
-        usage().updateUsedPaths(result);
-        return;
-    }
-    if (!m_selectedFolderURL)
-        setSelectedFolderURL(folderURL);
-    applyStoredFolderAnalysis(result, folderURL, std::nullopt);
-}
-
-QCoro::Task<> Page2ViewModel::updateUsedPathsAfterUsageInitialization(FolderAnalysisResult result)
-{
-    QPointer<Page2ViewModel> self(this);
-    co_await waitForUsageInitialization();
-    if (self)
-        usage().updateUsedPaths(result);
-}
-
-bool Page2ViewModel::isPhase3InProgress(const QString &folderURL) const
-{
-    for (const MediaFolder &folder : m_folders) {
-        if (!folder.resolvedURL || !isSameOrInside(folderURL, *folder.resolvedURL))
-            continue;
-        if (!folder.isFullyLoaded)
-            return true;
-        return registry().backgroundAnalysisFolderIds().contains(folder.id);
-    }
-    return false;
-}
-
-std::optional<qint64> Page2ViewModel::cachedTotalFileCount(const QString &url) const
-{
-    for (const MediaFolder &folder : m_folders)
-        if (folder.resolvedURL == url)
-            return folder.cachedTotalFileCount;
-    for (const MediaFolder &folder : m_folders)
-        if (std::optional<qint64> count = subfolderCount(folder.subfolders, url))
-            return count;
-    return std::nullopt;
+    if (m_selectedFileURL && m_registered.isInsideOfflineFolder(*m_selectedFileURL))
+        return std::nullopt;
+    return m_cachedFCPMediaFile;
 }
 
 } // namespace rc

@@ -2,272 +2,114 @@
 
 #include "appservices/AppPreferences.h"
 #include "core/AnalysisTaskManager.h"
-#include "core/FinderOrder.h"
-#include "core/PathContainment.h"
 #include "model/Page2EventBus.h"
-#include "pages/mediafolders/Page2NameOrder.h"
 #include "repositories/DefaultFileUsageRepository.h"
 #include "repositories/DefaultMediaFolderRepository.h"
-#include "storage/FolderAnalysisStorageManager.h"
-
-#include <QPointer>
-
-#include <algorithm>
+#include "repositories/FileUsageService.h"
+#include "repositories/MediaFoldersService.h"
 
 namespace rc {
-
-const FolderAnalysisResult &emptyFolderAnalysisResult()
-{
-    static const FolderAnalysisResult empty;
-    return empty;
-}
 
 Page2ViewModel::Page2ViewModel(Services services, QObject *parent)
     : QObject(parent)
     , m_services(services)
-    , m_folderListNavigator(services.clock, std::chrono::milliseconds(400))
-    , m_analysisNavigator(services.clock, std::chrono::milliseconds(200))
-    , m_invalidations(
-          kInvalidationWindow,
-          [this](QList<QString> urls) {
-              // One list per window, each URL once.
-              QSet<QString> seen;
-              QStringList unique;
-              for (const QString &url : std::as_const(urls))
-                  if (!seen.contains(url)) {
-                      seen.insert(url);
-                      unique.append(url);
-                  }
-              if (!unique.isEmpty())
-                  handleFolderInvalidation(unique);
-          },
-          services.clock)
-    , m_registryDebounce(kRegistryDebounce, [this] { onRegistryChanged(); }, services.clock)
-    , m_usageDebounce(kUsageDebounce, [this] { onUsageChanged(); }, services.clock)
-    , m_invalidationThrottle(kInvalidationThrottle, [this] { runSelectedFolderReanalysis(); }, services.clock)
+    , m_registered({services.folderRepository.manager(), services.clock})
+    , m_order(services.preferences)
+    , m_usageMarks(services.usageRepository.manager())
+    , m_rows({services.folderRepository.manager(), services.preferences, services.clock, services.mountedVolumes},
+             m_registered, m_order, m_usageMarks)
+    , m_matches(services.clock)
+    , m_selection({services.usageRepository.manager(), services.libraryUsages}, m_registered, m_rows, m_matches)
+    , m_existence(m_selection, m_registered)
+    , m_duplicates(services.duplicateLocations, m_selection, m_registered)
+    , m_analysis({services.analyses, services.profiler, services.folderRepository.manager(),
+                  services.usageRepository.manager(), services.clock, services.analyzeFileUsage},
+                 m_registered, m_selection, m_matches, m_existence, m_duplicates)
+    , m_files(services.prioritizeFolder, m_registered, m_rows, m_matches, m_selection, m_existence, m_analysis)
+    , m_restoreProgress(services.clock, m_registered)
+    , m_usagePreload({services.folderRepository.manager(), services.usageRepository.manager(), services.analyses,
+                      services.clock},
+                     m_registered, m_restoreProgress)
+    , m_stateSync({services.folderRepository.manager(), services.tasks, services.clock}, m_registered, m_order,
+                  m_restoreProgress, m_rows, m_selection)
+    , m_gate(services.folderRepository.manager(), services.clock, m_stateSync, m_rows)
+    , m_invalidation(services.analyses, services.clock, m_selection, m_analysis)
+    , m_pipeline({services.folderRepository.manager(), services.usageRepository.manager(), services.tasks,
+                  services.clock, services.eventBus, services.logEvent},
+                 m_stateSync)
+    , m_refresh({services.folderRepository.manager(), services.folderRepository.eventBus(), services.logEvent},
+                m_registered, m_selection, m_rows, m_stateSync, m_pipeline)
+    , m_restore({services.folderRepository.manager(), services.profiler, services.analyses}, m_registered,
+                m_restoreProgress, m_stateSync, m_usagePreload, m_pipeline)
+    , m_deletion({services.folderRepository.manager(), services.preferences, services.deletion,
+                  services.isPathOnLocalVolume},
+                 m_registered, m_rows, m_selection)
+    , m_expansion(services.folderRepository.manager(), m_registered, m_rows, m_selection, m_stateSync)
+    , m_removal({services.folderRepository, services.logEvent}, m_registered, m_selection, m_existence, m_stateSync)
+    , m_keyboard(m_registered, m_rows, m_matches, m_selection, m_files, m_analysis, m_expansion)
 {
-    const quint64 revision = registry().stateRevision();
-    syncStateFromRegistry();
-    applyUsageState();
-    rebuildFlatDisplayItems();
-    m_lastSyncedManagerStateRevision = revision;
+    connectParts();
+    m_stateSync.runImmediateStateSync();
     subscribePage2Events();
     observeRegistryAndUsage();
-    configureNavigators();
-    rebuildFlatDisplayItems();
+    m_keyboard.configureNavigators();
+    m_rows.rebuildFlatDisplayItems();
 }
 
-Page2ViewModel::~Page2ViewModel()
+// What a part tells the parts built after it.
+void Page2ViewModel::connectParts()
 {
-    for (std::optional<CancellationToken> *task :
-         {&m_coalescedStateSyncTask, &m_coalescedUsageSyncTask, &m_pendingLocalObjectWillChange,
-          &m_restoreProgressFlushTask, &m_addFoldersPipelineTask, &m_restoreOrPreloadTask, &m_folderAnalyzeTask,
-          &m_fileAnalyzeTask, &m_refreshFolderTask})
-        if (*task)
-            (*task)->cancel();
+    connect(&m_order, &Page2FolderOrder::rootFolderDatesRead, &m_rows, &Page2Rows::rebuildFlatDisplayItems);
+    connect(&m_rows, &Page2Rows::rowsRebuilt, &m_selection, &Page2Selection::followRows);
+    connect(&m_selection, &Page2Selection::selectionHiding, &m_analysis, &Page2SelectionAnalysis::dropRunningAnalyses);
+    connect(&m_selection, &Page2Selection::analyzingEnded, &m_invalidation,
+            &Page2Invalidation::flushPendingInvalidations);
 }
-
-MediaFoldersService &Page2ViewModel::registry() const
-{
-    return m_services.folderRepository.manager();
-}
-
-FileUsageService &Page2ViewModel::usage() const
-{
-    return m_services.usageRepository.manager();
-}
-
-bool Page2ViewModel::isPage2PipelineActive() const
-{
-    const std::optional<AnalysisTaskManager::OwnerState> state = m_services.tasks.ownerState(AnalysisOwner::page2);
-    return state && state->isAnalyzing;
-}
-
-void Page2ViewModel::logEvent(AnalyticsEvent event, QVariantMap parameters)
-{
-    if (m_services.logEvent)
-        m_services.logEvent(event, std::move(parameters));
-}
-
-// ---- setters -------------------------------------------------------------------------------
-
-void Page2ViewModel::setActiveSection(Page2Section value)
-{
-    assign(m_activeSection, value, &Page2ViewModel::activeSectionChanged);
-}
-void Page2ViewModel::setExpandedLibraryId(std::optional<QUuid> value)
-{
-    assign(m_expandedLibraryId, std::move(value), &Page2ViewModel::expandedLibraryIdChanged);
-}
-void Page2ViewModel::setSelectedFileURL(std::optional<QString> value)
-{
-    assign(m_selectedFileURL, std::move(value), &Page2ViewModel::selectedFileURLChanged);
-}
-void Page2ViewModel::setSelectedMediaFile(std::optional<MediaFile> value)
-{
-    assign(m_selectedMediaFile, std::move(value), &Page2ViewModel::selectedMediaFileChanged);
-}
-void Page2ViewModel::setCachedFCPMediaFile(std::optional<FCPMediaFile> value)
-{
-    assign(m_cachedFCPMediaFile, std::move(value), &Page2ViewModel::cachedFCPMediaFileChanged);
-}
-void Page2ViewModel::setRequestFullScreenToggle(bool value)
-{
-    assign(m_requestFullScreenToggle, value, &Page2ViewModel::requestFullScreenToggleChanged);
-}
-void Page2ViewModel::setTogglePlayback(bool value)
-{
-    assign(m_togglePlayback, value, &Page2ViewModel::togglePlaybackChanged);
-}
-void Page2ViewModel::setSelectedFolderURL(std::optional<QString> value)
-{
-    if (value != m_selectedFolderURL)
-        m_suppressedInvalidationFolder.reset();
-    assign(m_selectedFolderURL, std::move(value), &Page2ViewModel::selectedFolderURLChanged);
-}
-void Page2ViewModel::setAnalysisResult(FolderAnalysisResult value)
-{
-    assign(m_analysisResult, std::move(value), &Page2ViewModel::analysisResultChanged);
-}
-void Page2ViewModel::setLastAnalyzedAt(std::optional<QDateTime> value)
-{
-    assign(m_lastAnalyzedAt, std::move(value), &Page2ViewModel::lastAnalyzedAtChanged);
-}
-void Page2ViewModel::setIsAnalyzing(bool value)
-{
-    const bool old = m_isAnalyzing;
-    assign(m_isAnalyzing, value, &Page2ViewModel::isAnalyzingChanged);
-    flushPendingInvalidations(old);
-}
-void Page2ViewModel::setIsAnalyzingFile(bool value)
-{
-    assign(m_isAnalyzingFile, value, &Page2ViewModel::isAnalyzingFileChanged);
-}
-void Page2ViewModel::setUnusedDeletionRequest(std::optional<UnusedDeletionRequest> value)
-{
-    assign(m_unusedDeletionRequest, std::move(value), &Page2ViewModel::unusedDeletionRequestChanged);
-}
-void Page2ViewModel::setMissingPaths(QSet<QString> value)
-{
-    assign(m_missingPaths, std::move(value), &Page2ViewModel::missingPathsChanged);
-}
-void Page2ViewModel::setUpdatingFolderIds(QSet<QUuid> value)
-{
-    assign(m_updatingFolderIds, std::move(value), &Page2ViewModel::updatingFolderIdsChanged);
-}
-
-void Page2ViewModel::rebuildFoldersById()
-{
-    QHash<QUuid, MediaFolder> byId;
-    byId.reserve(m_folders.size());
-    for (const MediaFolder &folder : std::as_const(m_folders))
-        byId.insert(folder.id, folder); // a later duplicate wins
-    m_foldersById = std::move(byId);
-}
-
-// ---- keyboard ------------------------------------------------------------------------------
-
-void Page2ViewModel::configureNavigators()
-{
-    // The navigators are members: their callbacks cannot outlive the model.
-    m_folderListNavigator.isSelectable = [this](const QString &url) {
-        for (const MediaFolder &folder : std::as_const(m_folders))
-            if (folder.resolvedURL == url)
-                return folder.isFullyLoaded;
-        return true;
-    };
-    m_folderListNavigator.onImmediateSelect = [this](const QString &url) { onFolderRowImmediateSelect(url); };
-    m_folderListNavigator.onSettled = [this](const QString &url) { onFolderRowSettled(url); };
-    m_analysisNavigator.onSettled = [this](const QUuid &id) {
-        const auto it = m_matchedFileMap.constFind(id);
-        if (it != m_matchedFileMap.cend())
-            selectMatchedFile(*it);
-    };
-}
-
-bool Page2ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
-{
-    return routeArrowKey(direction, extendSelection);
-}
-
-bool Page2ViewModel::handleSpaceKey()
-{
-    if (!previewMediaFile())
-        return false;
-    setTogglePlayback(!m_togglePlayback);
-    return true;
-}
-
-QList<SettlingNavigator *> Page2ViewModel::settlingNavigators() const
-{
-    auto *self = const_cast<Page2ViewModel *>(this);
-    return {&self->m_folderListNavigator, &self->m_analysisNavigator};
-}
-
-// ---- subscriptions ---------------------------------------------------------------------------
 
 void Page2ViewModel::subscribePage2Events()
 {
     Page2EventBus &bus = m_services.eventBus;
     constexpr auto queued = Qt::QueuedConnection;
-    connect(&bus, &Page2EventBus::folderAdded, this, [this](const MediaFolder &) { syncStateFromRegistry(); }, queued);
+    connect(
+        &bus, &Page2EventBus::folderAdded, this, [this](const MediaFolder &) { m_stateSync.syncStateFromRegistry(); },
+        queued);
     connect(
         &bus, &Page2EventBus::folderRemoved, this,
         [this](const QUuid &id) {
-            if (!locallyHandledRemovalIDs.remove(id))
-                syncStateFromRegistry();
+            if (!m_removal.takeLocallyHandledRemoval(id))
+                m_stateSync.syncStateFromRegistry();
         },
         queued);
-    connect(
-        &bus, &Page2EventBus::folderNeedsRefresh, this,
-        [this](const QUuid &id) {
-            if (refreshFolderHook)
-                refreshFolderHook(id);
-            else
-                refreshFolder(id);
-        },
-        queued);
-    connect(&bus, &Page2EventBus::analysisCompleted, this, &Page2ViewModel::onAnalysisCompleted, queued);
+    connect(&bus, &Page2EventBus::folderNeedsRefresh, &m_refresh, &Page2Refresh::requestRefresh, queued);
+    connect(&bus, &Page2EventBus::analysisCompleted, &m_analysis, &Page2SelectionAnalysis::applyCompletedAnalysis,
+            queued);
     connect(
         &bus, &Page2EventBus::fileAnalysisCompleted, this,
         [this](const QString &url, const FolderAnalysisResult &result) {
-            if (m_selectedFileURL == url)
-                applyFileAnalysis(result, url, url);
+            if (m_selection.selectedFileURL() == url)
+                m_selection.applyFileAnalysis(result, url, url);
         },
         queued);
-    connect(
-        &bus, &Page2EventBus::cacheVersionChanged, this,
-        [this](qint64 version) { assign(m_cacheVersion, version, &Page2ViewModel::cacheVersionChanged); }, queued);
+    connect(&bus, &Page2EventBus::cacheVersionChanged, &m_usageMarks, &Page2UsageMarks::setCacheVersion, queued);
     connect(
         &bus, &Page2EventBus::folderColorsUpdated, this,
         [this](const QHash<QString, bool> &colors) {
-            QHash<QString, UsageColor> mapped;
-            mapped.reserve(colors.size());
-            for (auto it = colors.cbegin(); it != colors.cend(); ++it)
-                mapped.insert(it.key(), usageColor(it.value()));
-            assign(m_folderColors, std::move(mapped), &Page2ViewModel::folderColorsChanged);
-            m_folderColoursStale = true;
-            m_usageDebounce.schedule();
+            m_usageMarks.setFolderColors(colors);
+            m_gate.noteUsageChange();
         },
         queued);
-    connect(
-        &bus, &Page2EventBus::foldersInvalidated, this,
-        [this](const QStringList &urls) {
-            for (const QString &url : urls)
-                m_invalidations.add(url);
-        },
-        queued);
+    connect(&bus, &Page2EventBus::foldersInvalidated, &m_invalidation, &Page2Invalidation::collect, queued);
     // The preferences announce changes only, never the value they hold.
-    connect(&m_services.preferences, &AppPreferences::mediaFolderSortFieldChanged, this,
-            &Page2ViewModel::onSortPreferenceChanged, queued);
-    connect(&m_services.preferences, &AppPreferences::mediaFolderSortDirectionChanged, this,
-            &Page2ViewModel::onSortPreferenceChanged, queued);
+    connect(&m_services.preferences, &AppPreferences::mediaFolderSortFieldChanged, &m_rows,
+            &Page2Rows::applySortPreference, queued);
+    connect(&m_services.preferences, &AppPreferences::mediaFolderSortDirectionChanged, &m_rows,
+            &Page2Rows::applySortPreference, queued);
 }
 
 void Page2ViewModel::observeRegistryAndUsage()
 {
-    MediaFoldersService &manager = registry();
-    auto registryChanged = [this] { m_registryDebounce.schedule(); };
+    MediaFoldersService &manager = m_services.folderRepository.manager();
+    auto registryChanged = [this] { m_gate.noteRegistryChange(); };
     connect(&manager, &MediaFoldersService::foldersChanged, this, registryChanged);
     connect(&manager, &MediaFoldersService::stateRevisionChanged, this, registryChanged);
     connect(&manager, &MediaFoldersService::expandedFolderIDsChanged, this, registryChanged);
@@ -279,592 +121,56 @@ void Page2ViewModel::observeRegistryAndUsage()
     connect(&manager, &MediaFoldersService::isFolderStructureRestoredChanged, this, registryChanged);
     connect(&manager, &MediaFoldersService::backgroundAnalysisFolderIdsChanged, this, registryChanged);
 
-    FileUsageService &usageService = usage();
-    auto usageChanged = [this] { m_usageDebounce.schedule(); };
+    FileUsageService &usageService = m_services.usageRepository.manager();
+    auto usageChanged = [this] { m_gate.noteUsageChange(); };
     connect(&usageService, &FileUsageService::willChange, this, usageChanged);
     // The colours may be published under the cache version the rows were
     // built with (the folder query answers before they are computed): the
     // rows' cached folder answers are then stale all the same.
     connect(&usageService, &FileUsageService::folderColorsChanged, this, [this] {
-        m_folderColoursStale = true;
-        m_usageDebounce.schedule();
+        m_usageMarks.markColoursStale();
+        m_gate.noteUsageChange();
     });
     connect(&usageService, &FileUsageService::fileColorsChanged, this, usageChanged);
     connect(&usageService, &FileUsageService::cacheVersionChanged, this, usageChanged);
 }
 
-void Page2ViewModel::onRegistryChanged()
-{
-    if (registry().stateRevision() == m_lastSyncedManagerStateRevision)
-        return;
-    if (m_isHighPriorityUIInteractionInProgress)
-        m_hasDeferredStateSync = true;
-    else
-        requestStateSync();
-}
-
-void Page2ViewModel::onUsageChanged()
-{
-    if (m_isHighPriorityUIInteractionInProgress)
-        m_hasDeferredUsageSync = true;
-    else
-        requestUsageSync();
-}
-
-void Page2ViewModel::suppressNextInvalidationForSelfDeletion()
-{
-    m_suppressedInvalidationFolder = m_selectedFolderURL;
-}
-
-void Page2ViewModel::handleFolderInvalidation(const QStringList &urls)
-{
-    if (!m_selectedFolderURL)
-        return;
-    const QString selected = *m_selectedFolderURL;
-    const bool affected = std::any_of(urls.cbegin(), urls.cend(),
-                                      [&](const QString &url) { return isSameOrInside(selected, url); });
-    if (!affected)
-        return;
-    if (m_suppressedInvalidationFolder) {
-        const bool ownDeletion = *m_suppressedInvalidationFolder == selected;
-        m_suppressedInvalidationFolder.reset();
-        if (ownDeletion)
-            return;
-    }
-    if (m_isAnalyzing) {
-        for (const QString &url : urls)
-            m_pendingInvalidationURLs.insert(url);
-        return;
-    }
-    m_invalidationThrottle.trigger();
-
-    QStringList others;
-    for (const QString &url : urls)
-        if (!isSameOrInside(selected, url))
-            others.append(url);
-    if (!others.isEmpty())
-        warmStoredAnalyses(others);
-}
-
-void Page2ViewModel::runSelectedFolderReanalysis()
-{
-    if (!m_selectedFolderURL)
-        return;
-    // The trailing run of a window may come while an analysis runs: it
-    // waits for that analysis like any other invalidation.
-    if (m_isAnalyzing) {
-        m_pendingInvalidationURLs.insert(*m_selectedFolderURL);
-        return;
-    }
-    if (analyzeFolderHook)
-        analyzeFolderHook(*m_selectedFolderURL);
-    else
-        analyzeFolder(*m_selectedFolderURL);
-}
-
-void Page2ViewModel::warmStoredAnalyses(QStringList urls)
-{
-    auto warm = [](QPointer<Page2ViewModel> model, FolderAnalysisStorageManager *store,
-                   QStringList list) -> QCoro::Task<> {
-        for (const QString &url : std::as_const(list)) {
-            QString one = url;
-            (void)co_await store->getStoredAsync(one);
-        }
-        if (model)
-            emit model->invalidationWarmUpFinished();
-    };
-    warm(QPointer<Page2ViewModel>(this), &m_services.analyses, std::move(urls));
-}
-
-void Page2ViewModel::flushPendingInvalidations(bool wasAnalyzing)
-{
-    if (m_isAnalyzing || !wasAnalyzing || m_pendingInvalidationURLs.isEmpty())
-        return;
-    const QStringList urls(m_pendingInvalidationURLs.cbegin(), m_pendingInvalidationURLs.cend());
-    m_pendingInvalidationURLs.clear();
-    QPointer<Page2ViewModel> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, urls] {
-            if (self)
-                self->handleFolderInvalidation(urls);
-        },
-        Qt::QueuedConnection);
-}
-
-// ---- handlers ------------------------------------------------------------------------------
-
-void Page2ViewModel::onAnalysisCompleted(const QString &url, const FolderAnalysisResult &result)
-{
-    if (m_selectedFolderURL != url)
-        return;
-    setAnalysisResult(result);
-    rebuildLibraryMatchMaps();
-    setLastAnalyzedAt(m_services.clock.now());
-    setIsAnalyzing(false);
-    attachFolderDuplicates(url);
-}
-
-void Page2ViewModel::onSortPreferenceChanged()
-{
-    m_sortedChildrenCache.clear();
-    m_fileMarksCache.clear();
-    forgetRootFolderDates();
-    rebuildFlatDisplayItems();
-}
-
-void Page2ViewModel::applyUsageState()
-{
-    FileUsageService &service = usage();
-    const qint64 version = service.cacheVersion();
-    const bool coloursStale = std::exchange(m_folderColoursStale, false);
-    if (version == m_cacheVersion) {
-        if (!coloursStale)
-            return;
-        // Colours published under the version the rows were built with: a
-        // subfolder row keeps its first answer, and a root its rows, until
-        // told otherwise, so both are asked again.
-        m_usedFolderCache.clear();
-        m_reusableFolderSetCache = service.reusableFolderPaths();
-        for (RowSegment &segment : m_rowSegments)
-            segment.usageVersion = -1;
-        rebuildFlatDisplayItems();
-        return;
-    }
-    assign(m_cacheVersion, version, &Page2ViewModel::cacheVersionChanged);
-    assign(m_folderColors, service.folderColors(), &Page2ViewModel::folderColorsChanged);
-    assign(m_fileColors, service.fileColors(), &Page2ViewModel::fileColorsChanged);
-    rebuildFlatDisplayItems();
-}
-
-// ---- analysis pane maps ------------------------------------------------------------------------
-
-void Page2ViewModel::rebuildLibraryMatchMaps()
-{
-    QList<QUuid> order;
-    QHash<QUuid, QList<QUuid>> libraryToFiles;
-    QHash<QUuid, QUuid> fileToLibrary;
-    QHash<QUuid, MatchedFile> matched;
-    QList<QUuid> items;
-    for (const LibraryMatch &match : std::as_const(m_analysisResult.libraryMatches)) {
-        order.append(match.id);
-        // The order of mediaKindThenNameOrder, made from keys taken once per
-        // file: a library can match ten thousand files of a folder.
-        QList<QStringView> names;
-        QList<int> kinds;
-        names.reserve(match.matchedFiles.size());
-        kinds.reserve(match.matchedFiles.size());
-        for (const MatchedFile &file : match.matchedFiles) {
-            names.append(file.fileName);
-            kinds.append(int(file.mediaType));
-        }
-        QList<MatchedFile> files;
-        files.reserve(names.size());
-        for (const qsizetype index : finderNameOrder(names, kinds))
-            files.append(match.matchedFiles.at(index));
-        QList<QUuid> ids;
-        ids.reserve(files.size());
-        for (const MatchedFile &file : std::as_const(files)) {
-            ids.append(file.id);
-            fileToLibrary.insert(file.id, match.id);
-            matched.insert(file.id, file);
-            items.append(file.id);
-        }
-        libraryToFiles.insert(match.id, ids);
-    }
-    m_libraryOrder = std::move(order);
-    m_libraryIdToFileIds = std::move(libraryToFiles);
-    m_fileIdToLibraryId = std::move(fileToLibrary);
-    m_matchedFileMap = std::move(matched);
-    const bool noItems = items.isEmpty();
-    m_analysisNavigator.setItems(std::move(items));
-    if (m_expandedLibraryId && !m_libraryIdToFileIds.contains(*m_expandedLibraryId))
-        setExpandedLibraryId(std::nullopt);
-    if (m_activeSection == Page2Section::libraryMatches && noItems) {
-        setActiveSection(Page2Section::folderList);
-        m_analysisNavigator.select(std::nullopt);
-    }
-}
-
-bool Page2ViewModel::isSelectedFileConnectable() const
-{
-    if (!m_selectedFileURL || m_selectedFolderURL || m_analysisResult.libraryMatches.isEmpty())
-        return false;
-    return usage().reusableFilePaths().contains(*m_selectedFileURL);
-}
-
-// ---- state sync -------------------------------------------------------------------------------
-
-void Page2ViewModel::syncStateFromRegistry()
-{
-    MediaFoldersService &manager = registry();
-    QList<MediaFolder> registryFolders = manager.folders();
-    if (foldersNeedReplacement(registryFolders)) {
-        assign(m_folders, std::move(registryFolders), &Page2ViewModel::foldersChanged);
-        rebuildFoldersById();
-        ++m_sortedChildrenGeneration;
-        forgetRootFolderDates();
-    }
-    if (manager.isScanComplete() != m_isScanComplete)
-        assign(m_isScanComplete, manager.isScanComplete(), &Page2ViewModel::isScanCompleteChanged);
-    if (manager.pausedTasks() != m_pausedTasks)
-        assign(m_pausedTasks, manager.pausedTasks(), &Page2ViewModel::pausedTasksChanged);
-    const quint64 summaryRevision = manager.subfolderAnalysisSummary().revision;
-    if (summaryRevision != m_lastAppliedSubfolderSummaryRevision) {
-        assign(m_subfolderAnalysisState, manager.subfolderAnalysisState(),
-               &Page2ViewModel::subfolderAnalysisStateChanged);
-        m_lastAppliedSubfolderSummaryRevision = summaryRevision;
-    }
-    seedRestoringStateIfNeeded();
-    rebuildFlatDisplayItems();
-}
-
-void Page2ViewModel::requestLocalObjectWillChange()
-{
-    const bool analysing = m_isAnalyzing || m_isAnalyzingFile || isPage2PipelineActive();
-    const std::chrono::milliseconds interval(analysing ? 350 : 250);
-    Clock &clock = m_services.clock;
-    if (m_lastLocalObjectWillChangeTime.hasPassed(clock, interval)) {
-        m_lastLocalObjectWillChangeTime.mark(clock);
-        emit objectWillChange();
-        return;
-    }
-    if (m_pendingLocalObjectWillChange)
-        return;
-    CancellationToken token;
-    m_pendingLocalObjectWillChange = token;
-    auto send = [](QPointer<Page2ViewModel> model, Clock *clock, std::chrono::milliseconds delay,
-                   CancellationToken cancel) -> QCoro::Task<> {
-        if (!model)
-            co_return;
-        const bool slept = co_await clock->sleep(delay, cancel);
-        if (!slept || cancel.isCancelled() || !model)
-            co_return;
-        model->m_lastLocalObjectWillChangeTime.mark(*clock);
-        emit model->objectWillChange();
-        model->m_pendingLocalObjectWillChange.reset();
-    };
-    send(QPointer<Page2ViewModel>(this), &clock, interval, token);
-}
-
-// ---- light and coalesced syncs -------------------------------------------------------------------
-
-void Page2ViewModel::requestStateSync(bool immediate)
-{
-    if (immediate) {
-        runImmediateStateSync();
-        return;
-    }
-    m_hasPendingCoalescedStateSync = true;
-    if (m_coalescedStateSyncTask)
-        return;
-    CancellationToken token;
-    m_coalescedStateSyncTask = token;
-    runCoalescedStateSync(token);
-}
-
-void Page2ViewModel::requestUsageSync(bool immediate)
-{
-    if (immediate) {
-        applyUsageState();
-        return;
-    }
-    m_hasPendingCoalescedUsageSync = true;
-    if (m_coalescedUsageSyncTask)
-        return;
-    CancellationToken token;
-    m_coalescedUsageSyncTask = token;
-    runCoalescedUsageSync(token);
-}
-
-QCoro::Task<> Page2ViewModel::runCoalescedStateSync(CancellationToken token)
-{
-    QPointer<Page2ViewModel> self(this);
-    Clock &clock = m_services.clock;
-    for (bool first = true;; first = false) {
-        if (!self)
-            co_return;
-        if ((!first && token.isCancelled()) || !m_hasPendingCoalescedStateSync) {
-            if (m_coalescedStateSyncTask == token)
-                m_coalescedStateSyncTask.reset();
-            co_return;
-        }
-        m_hasPendingCoalescedStateSync = false;
-        std::chrono::milliseconds pause(300);
-        if (isPage2PipelineActive()) {
-            syncLightweightFolderStates();
-            m_lastSyncedManagerStateRevision = registry().stateRevision();
-            const qint64 total = registry().subfolderAnalysisSummary().totalCount;
-            pause = std::chrono::milliseconds(total < 500 ? 350 : total < 2000 ? 500 : 700);
-        } else {
-            const quint64 revision = registry().stateRevision();
-            if (revision != m_lastSyncedManagerStateRevision) {
-                syncStateFromRegistry();
-                applyUsageState();
-                rebuildFlatDisplayItems();
-                m_lastSyncedManagerStateRevision = revision;
-            }
-        }
-        co_await clock.sleep(pause, token);
-    }
-}
-
-QCoro::Task<> Page2ViewModel::runCoalescedUsageSync(CancellationToken token)
-{
-    QPointer<Page2ViewModel> self(this);
-    Clock &clock = m_services.clock;
-    for (bool first = true;; first = false) {
-        if (!self)
-            co_return;
-        if ((!first && token.isCancelled()) || !m_hasPendingCoalescedUsageSync) {
-            if (m_coalescedUsageSyncTask == token)
-                m_coalescedUsageSyncTask.reset();
-            co_return;
-        }
-        m_hasPendingCoalescedUsageSync = false;
-        applyUsageState();
-        std::chrono::milliseconds pause(350);
-        if (isPage2PipelineActive()) {
-            const qint64 total = registry().subfolderAnalysisSummary().totalCount;
-            pause = std::chrono::milliseconds(total < 500 ? 450 : total < 2000 ? 600 : 800);
-        }
-        co_await clock.sleep(pause, token);
-    }
-}
-
-std::chrono::milliseconds Page2ViewModel::lightweightSyncInterval() const
-{
-    const bool loading = std::any_of(m_folders.cbegin(), m_folders.cend(), [](const MediaFolder &folder) {
-        return !folder.isFullyLoaded && folder.loadingProgress > 0;
-    });
-    if (loading)
-        return std::chrono::milliseconds(250);
-    const qint64 total = registry().subfolderAnalysisSummary().totalCount;
-    return std::chrono::milliseconds(total < 500 ? 350 : total < 2000 ? 600 : 800);
-}
-
-void Page2ViewModel::syncLightweightFolderStates()
-{
-    Clock &clock = m_services.clock;
-    if (!m_lastLightweightFolderSyncTime.hasPassed(clock, lightweightSyncInterval()))
-        return;
-    m_lastLightweightFolderSyncTime.mark(clock);
-    MediaFoldersService &manager = registry();
-    const QList<MediaFolderLightweightState> states = manager.lightweightStates();
-    auto replaceAll = [&] {
-        assign(m_folders, manager.folders(), &Page2ViewModel::foldersChanged);
-        rebuildFoldersById();
-    };
-    if (m_folders.size() != states.size()) {
-        replaceAll();
-        return;
-    }
-    for (qsizetype i = 0; i < states.size(); ++i)
-        if (m_folders.at(i).id != states.at(i).id) {
-            replaceAll();
-            return;
-        }
-    bool becameLoaded = false;
-    bool changedAny = false;
-    for (qsizetype i = 0; i < states.size(); ++i) {
-        const MediaFolderLightweightState &state = states.at(i);
-        const MediaFolder &current = m_folders.at(i);
-        const bool progressMoved = std::abs(current.loadingProgress - state.loadingProgress) > 0.01;
-        if (current.isAccessible == state.isAccessible && current.isOffline == state.isOffline
-            && current.isScanComplete == state.isScanComplete && current.isFullyLoaded == state.isFullyLoaded
-            && current.loadState == state.loadState && current.incrementalUpdateState == state.incrementalUpdateState
-            && !progressMoved)
-            continue;
-        if (!current.isFullyLoaded && state.isFullyLoaded)
-            becameLoaded = true;
-        MediaFolder &folder = m_folders[i];
-        folder.isAccessible = state.isAccessible;
-        folder.isOffline = state.isOffline;
-        folder.isScanComplete = state.isScanComplete;
-        folder.isFullyLoaded = state.isFullyLoaded;
-        folder.loadState = state.loadState;
-        folder.incrementalUpdateState = state.incrementalUpdateState;
-        if (progressMoved)
-            folder.loadingProgress = state.loadingProgress;
-        emit foldersChanged();
-        changedAny = true;
-    }
-    if (changedAny)
-        rebuildFoldersById();
-    if (becameLoaded) {
-        QList<MediaFolder> registryFolders = manager.folders();
-        if (foldersNeedReplacement(registryFolders)) {
-            assign(m_folders, std::move(registryFolders), &Page2ViewModel::foldersChanged);
-            rebuildFoldersById();
-        }
-    }
-    if (manager.pausedTasks() != m_pausedTasks)
-        assign(m_pausedTasks, manager.pausedTasks(), &Page2ViewModel::pausedTasksChanged);
-    if (manager.isScanComplete() != m_isScanComplete)
-        assign(m_isScanComplete, manager.isScanComplete(), &Page2ViewModel::isScanCompleteChanged);
-}
-
-namespace {
-
-bool filesDiffer(const QList<MediaFile> &a, const QList<MediaFile> &b)
-{
-    if (a.isSharedWith(b))
-        return false;
-    if (a.size() != b.size())
-        return true;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const MediaFile &x = a.at(i);
-        const MediaFile &y = b.at(i);
-        if (x.url != y.url || x.name != y.name || x.sizeBytes != y.sizeBytes || x.mediaType != y.mediaType
-            || x.modificationDate != y.modificationDate || x.creationDate != y.creationDate)
-            return true;
-    }
-    return false;
-}
-
-bool subfoldersDiffer(const QList<MediaSubfolder> &a, const QList<MediaSubfolder> &b)
-{
-    if (a.isSharedWith(b))
-        return false;
-    if (a.size() != b.size())
-        return true;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const MediaSubfolder &x = a.at(i);
-        const MediaSubfolder &y = b.at(i);
-        if (x.url != y.url || x.name != y.name || x.cachedTotalFileCount != y.cachedTotalFileCount
-            || x.lastModificationDate != y.lastModificationDate || x.creationDate != y.creationDate
-            || filesDiffer(x.files, y.files) || subfoldersDiffer(x.subfolders, y.subfolders))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-bool Page2ViewModel::foldersNeedReplacement(const QList<MediaFolder> &registryFolders) const
-{
-    if (registryFolders.size() != m_folders.size())
-        return true;
-    for (qsizetype i = 0; i < registryFolders.size(); ++i) {
-        const MediaFolder &a = m_folders.at(i);
-        const MediaFolder &b = registryFolders.at(i);
-        if (a.id != b.id || a.resolvedURL != b.resolvedURL || a.isAccessible != b.isAccessible
-            || a.isOffline != b.isOffline || a.isLocalVolume != b.isLocalVolume
-            || a.isScanComplete != b.isScanComplete || a.isFullyLoaded != b.isFullyLoaded
-            || a.loadState != b.loadState || std::abs(a.loadingProgress - b.loadingProgress) > 0.01
-            || a.incrementalUpdateState != b.incrementalUpdateState
-            || a.cachedTotalFileCount != b.cachedTotalFileCount || a.cachedVideoCount != b.cachedVideoCount
-            || a.cachedAudioCount != b.cachedAudioCount || a.cachedImageCount != b.cachedImageCount
-            || a.subfolders.size() != b.subfolders.size() || a.files.size() != b.files.size())
-            return true;
-        // A rescan that renames or replaces files with the same counts must
-        // still reach the rows: trees that share their data are equal at
-        // once, the others are compared.
-        if (filesDiffer(a.files, b.files) || subfoldersDiffer(a.subfolders, b.subfolders))
-            return true;
-    }
-    return false;
-}
-
-void Page2ViewModel::seedRestoringStateIfNeeded()
-{
-    if (m_isUsageDataReady || m_folders.isEmpty() || !m_restoringFolderIds.isEmpty()
-        || !m_restoringProgress.isEmpty())
-        return;
-    QSet<QUuid> ids;
-    QHash<QUuid, double> progress;
-    for (const MediaFolder &folder : std::as_const(m_folders)) {
-        ids.insert(folder.id);
-        progress.insert(folder.id, 0.0);
-    }
-    assign(m_restoringFolderIds, std::move(ids), &Page2ViewModel::restoringFolderIdsChanged);
-    assign(m_restoringProgress, std::move(progress), &Page2ViewModel::restoringProgressChanged);
-}
-
-// ---- removal, toggle, teardown ---------------------------------------------------------------------
-
-void Page2ViewModel::removeFolder(const QUuid &folderId)
-{
-    logEvent(AnalyticsEvent::p2FolderRemoved);
-    m_collapsedHiddenFileSelection.reset();
-    locallyHandledRemovalIDs.insert(folderId);
-    // The repository removes it from the registry, then announces it.
-    m_services.folderRepository.removeFolder(folderId);
-    syncStateFromRegistry();
-    revalidateSelection();
-}
-
-bool Page2ViewModel::isInsideOfflineFolder(const QString &path) const
-{
-    return std::any_of(m_folders.cbegin(), m_folders.cend(), [&](const MediaFolder &folder) {
-        return folder.isOffline && folder.resolvedURL && isSameOrInside(path, *folder.resolvedURL);
-    });
-}
-
-void Page2ViewModel::revalidateSelection()
-{
-    if (m_selectedFileURL && isInsideOfflineFolder(*m_selectedFileURL)) {
-        m_collapsedHiddenFileSelection.reset();
-        setSelectedFileURL(std::nullopt);
-        setSelectedMediaFile(std::nullopt);
-        setCachedFCPMediaFile(std::nullopt);
-        setAnalysisResult(emptyFolderAnalysisResult());
-        rebuildLibraryMatchMaps();
-        setLastAnalyzedAt(std::nullopt);
-    }
-    if (m_selectedFolderURL && isInsideOfflineFolder(*m_selectedFolderURL)) {
-        m_collapsedHiddenFileSelection.reset();
-        setSelectedFolderURL(std::nullopt);
-        setAnalysisResult(emptyFolderAnalysisResult());
-        rebuildLibraryMatchMaps();
-        setLastAnalyzedAt(std::nullopt);
-    }
-    if (!m_selectedFileURL && !m_selectedFolderURL)
-        return;
-    if (checkSelectionExistsHook)
-        checkSelectionExistsHook(m_selectedFileURL, m_selectedFolderURL);
-    else
-        checkSelectionExists(m_selectedFileURL, m_selectedFolderURL);
-}
-
-void Page2ViewModel::toggleRootFolderExpanded(const QUuid &folderId)
-{
-    const auto it = std::find_if(m_folders.cbegin(), m_folders.cend(),
-                                 [&](const MediaFolder &folder) { return folder.id == folderId; });
-    if (it == m_folders.cend() || !it->isFullyLoaded)
-        return;
-    registry().toggleFolderExpanded(folderId);
-    requestLocalObjectWillChange();
-    rebuildFlatDisplayItems();
-}
-
 void Page2ViewModel::cancelAllTasks()
 {
-    if (m_folderAnalyzeTask)
-        m_folderAnalyzeTask->cancel();
-    if (m_fileAnalyzeTask)
-        m_fileAnalyzeTask->cancel();
-    for (std::optional<CancellationToken> *task : {&m_backgroundFolderAnalysisTask, &m_refreshFolderTask}) {
-        if (*task)
-            (*task)->cancel();
-        task->reset();
-    }
-    setUpdatingFolderIds({});
-    for (std::optional<CancellationToken> *task :
-         {&m_reanalyzeTask, &m_validateTask, &m_addFoldersPipelineTask, &m_coalescedStateSyncTask,
-          &m_coalescedUsageSyncTask, &m_pendingLocalObjectWillChange, &m_restoreProgressFlushTask}) {
-        if (*task)
-            (*task)->cancel();
-        task->reset();
-    }
-    m_invalidationThrottle.cancel();
-    m_pendingRestoreProgress.clear();
-    m_pendingRestoreFolderRemovals.clear();
-    m_hasPendingCoalescedStateSync = false;
-    m_hasPendingCoalescedUsageSync = false;
+    m_analysis.cancelAll();
+    m_refresh.cancelAll();
+    m_restore.cancelPipelineReconnection();
+    m_invalidation.cancelThrottle();
+    m_stateSync.cancelAll();
+    m_restoreProgress.cancelPending();
     if (m_services.cancelMetadataPreloads)
         m_services.cancelMetadataPreloads();
     m_services.tasks.setAnalyzing(false, AnalysisOwner::page2);
+}
+
+bool Page2ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
+{
+    return m_keyboard.handleArrowKey(direction, extendSelection);
+}
+
+bool Page2ViewModel::handleSpaceKey()
+{
+    return m_keyboard.handleSpaceKey();
+}
+
+bool Page2ViewModel::hasFullScreenCandidate() const
+{
+    return m_keyboard.hasFullScreenCandidate();
+}
+
+void Page2ViewModel::toggleFullScreenRequest()
+{
+    m_keyboard.toggleFullScreenRequest();
+}
+
+QList<SettlingNavigator *> Page2ViewModel::settlingNavigators() const
+{
+    return m_keyboard.settlingNavigators();
 }
 
 } // namespace rc

@@ -1,35 +1,44 @@
 #pragma once
 
 #include "appservices/AnalyticsEvent.h"
-#include "appservices/KeyboardListNavigator.h"
 #include "appservices/KeyboardSectionRoutable.h"
-#include "core/CancellationToken.h"
 #include "core/Clock.h"
-#include "core/Collector.h"
-#include "core/Debouncer.h"
 #include "crossindex/FileDuplicationView.h"
 #include "library/FCPQuickScanService.h"
-#include "model/LibrarySortOrder.h"
-#include "model/SubfolderAnalysisProgress.h"
-#include "model/UsageColor.h"
-#include "pages/mediafolders/Page2Types.h"
+#include "model/FolderAnalysisResult.h"
+#include "pages/mediafolders/Page2Deletion.h"
+#include "pages/mediafolders/Page2Duplicates.h"
+#include "pages/mediafolders/Page2ExistenceChecks.h"
+#include "pages/mediafolders/Page2Files.h"
+#include "pages/mediafolders/Page2FolderOrder.h"
+#include "pages/mediafolders/Page2FolderRemoval.h"
+#include "pages/mediafolders/Page2InteractionGate.h"
+#include "pages/mediafolders/Page2Invalidation.h"
+#include "pages/mediafolders/Page2Keyboard.h"
+#include "pages/mediafolders/Page2LibraryMatches.h"
+#include "pages/mediafolders/Page2Pipeline.h"
+#include "pages/mediafolders/Page2Refresh.h"
+#include "pages/mediafolders/Page2RegisteredFolders.h"
+#include "pages/mediafolders/Page2Restore.h"
+#include "pages/mediafolders/Page2RestoreProgress.h"
+#include "pages/mediafolders/Page2Rows.h"
+#include "pages/mediafolders/Page2Selection.h"
+#include "pages/mediafolders/Page2SelectionAnalysis.h"
+#include "pages/mediafolders/Page2StateSync.h"
+#include "pages/mediafolders/Page2TreeExpansion.h"
+#include "pages/mediafolders/Page2UsageMarks.h"
+#include "pages/mediafolders/Page2UsagePreload.h"
 #include "storage/MediaSourceReference.h"
-#include "storage/StoredFolderAnalysis.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
-#include <QUuid>
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
-#include <memory>
-#include <optional>
 
 namespace rc {
 
@@ -37,24 +46,23 @@ class AnalysisTaskManager;
 class AppPreferences;
 class DefaultFileUsageRepository;
 class DefaultMediaFolderRepository;
-class FileUsageService;
 class FolderAnalysisStorageManager;
-class MediaFoldersService;
+class MediaDeletionService;
 class P2RestartProfiler;
 class Page2EventBus;
-class MediaDeletionService;
 
-// The model of page 2, the media folders page: the registered folders and the
-// usage state mirrored into one flat list of rows, the selection and the
-// analysis pane's lookups, the start-up restore state and the handles of the
-// page's tasks. No widgets; the page 2 views read its published properties (a
-// getter and a ...Changed signal each) and call its operations.
+// The model of page 2, the media folders page: the registered folders and
+// the usage state mirrored into one flat list of rows, the selection and
+// its analysis, the start-up restore and the page's tasks. It composes the
+// parts below, each a class of its own with the state and the signals of
+// one concern, hands each the services it uses and connects them; views,
+// the wiring and tests call the parts.
 //
-// A QObject of the GUI thread: every field is read and written there. The
-// registry and the usage service change many times a second while folders
-// are scanned, so their notices only raise flags that one coalesced task per
-// kind drains at a pace that slows as the work grows. Coroutines started here
-// hold the model through a QPointer and end without effect once it is gone.
+// The parts are members, built in this order and destroyed in the
+// reverse one: a part reads only parts built before it, and tells a later
+// one something through a signal the page connects. All are QObjects of
+// the GUI thread; coroutines hold their part through a QPointer and end
+// without effect once it is gone.
 class Page2ViewModel : public QObject, public KeyboardSectionRoutable
 {
     Q_OBJECT
@@ -96,504 +104,83 @@ public:
             {};
     };
 
-    using Dates = std::pair<std::optional<QDateTime>, std::optional<QDateTime>>; // creation, modification
-
-    static constexpr std::chrono::milliseconds kRegistryDebounce{300};
-    static constexpr std::chrono::milliseconds kUsageDebounce{350};
-    static constexpr std::chrono::milliseconds kInvalidationWindow{300};
-    static constexpr std::chrono::milliseconds kInvalidationThrottle{300};
-    static constexpr std::chrono::milliseconds kRestoreFlushDelay{100};
-    static constexpr std::chrono::milliseconds kPollInterval{250};
-    static constexpr int kPreloadWidth = 3;
-
     explicit Page2ViewModel(Services services, QObject *parent = nullptr);
-    ~Page2ViewModel() override;
     Q_DISABLE_COPY(Page2ViewModel)
 
-    // ---- published ----
-    const QList<MediaFolder> &folders() const { return m_folders; }
-    Page2Section activeSection() const { return m_activeSection; }
-    const std::optional<QUuid> &expandedLibraryId() const { return m_expandedLibraryId; }
-    bool isUsageDataReady() const { return m_isUsageDataReady; }
-    bool isRestoringFromStorage() const { return m_isRestoringFromStorage; }
-    const std::optional<QString> &selectedFileURL() const { return m_selectedFileURL; }
-    const std::optional<MediaFile> &selectedMediaFile() const { return m_selectedMediaFile; }
-    const std::optional<FCPMediaFile> &cachedFCPMediaFile() const { return m_cachedFCPMediaFile; }
-    bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
-    bool togglePlayback() const { return m_togglePlayback; }
-    const std::optional<QString> &selectedFolderURL() const { return m_selectedFolderURL; }
-    const FolderAnalysisResult &analysisResult() const { return m_analysisResult; }
-    const std::optional<QDateTime> &lastAnalyzedAt() const { return m_lastAnalyzedAt; }
-    bool isAnalyzing() const { return m_isAnalyzing; }
-    bool isAnalyzingFile() const { return m_isAnalyzingFile; }
-    const std::optional<UnusedDeletionRequest> &unusedDeletionRequest() const { return m_unusedDeletionRequest; }
-    const QSet<QString> &missingPaths() const { return m_missingPaths; }
-    bool isScanComplete() const { return m_isScanComplete; }
-    const QSet<QUuid> &restoringFolderIds() const { return m_restoringFolderIds; }
-    const QHash<QUuid, double> &restoringProgress() const { return m_restoringProgress; }
-    const QSet<QUuid> &updatingFolderIds() const { return m_updatingFolderIds; }
-    const QSet<QUuid> &pausedTasks() const { return m_pausedTasks; }
-    const QHash<QString, SubfolderAnalysisProgress> &subfolderAnalysisState() const { return m_subfolderAnalysisState; }
-    qint64 cacheVersion() const { return m_cacheVersion; }
-    const QHash<QString, UsageColor> &folderColors() const { return m_folderColors; }
-    const QHash<QString, UsageColor> &fileColors() const { return m_fileColors; }
-    const QList<FolderListItem> &flatDisplayItems() const { return m_flatDisplayItems; }
+    // ---- parts ----
+    Page2RegisteredFolders &registered() { return m_registered; }
+    const Page2RegisteredFolders &registered() const { return m_registered; }
+    Page2FolderOrder &order() { return m_order; }
+    Page2UsageMarks &usageMarks() { return m_usageMarks; }
+    Page2Rows &rows() { return m_rows; }
+    const Page2Rows &rows() const { return m_rows; }
+    Page2LibraryMatches &libraryMatches() { return m_matches; }
+    const Page2LibraryMatches &libraryMatches() const { return m_matches; }
+    Page2Selection &selection() { return m_selection; }
+    const Page2Selection &selection() const { return m_selection; }
+    Page2ExistenceChecks &existence() { return m_existence; }
+    Page2Duplicates &duplicates() { return m_duplicates; }
+    Page2SelectionAnalysis &analysis() { return m_analysis; }
+    Page2Files &files() { return m_files; }
+    const Page2Files &files() const { return m_files; }
+    Page2RestoreProgress &restoreProgress() { return m_restoreProgress; }
+    const Page2RestoreProgress &restoreProgress() const { return m_restoreProgress; }
+    Page2UsagePreload &usagePreload() { return m_usagePreload; }
+    Page2StateSync &stateSync() { return m_stateSync; }
+    const Page2StateSync &stateSync() const { return m_stateSync; }
+    Page2InteractionGate &interactionGate() { return m_gate; }
+    Page2Invalidation &invalidation() { return m_invalidation; }
+    Page2Pipeline &pipeline() { return m_pipeline; }
+    Page2Refresh &refresh() { return m_refresh; }
+    const Page2Refresh &refresh() const { return m_refresh; }
+    Page2Restore &restore() { return m_restore; }
+    const Page2Restore &restore() const { return m_restore; }
+    Page2Deletion &deletion() { return m_deletion; }
+    Page2TreeExpansion &expansion() { return m_expansion; }
+    const Page2TreeExpansion &expansion() const { return m_expansion; }
+    Page2FolderRemoval &removal() { return m_removal; }
+    Page2Keyboard &keyboard() { return m_keyboard; }
+    const Page2Keyboard &keyboard() const { return m_keyboard; }
 
-    void setActiveSection(Page2Section value);
-    void setExpandedLibraryId(std::optional<QUuid> value);
-    void setSelectedFileURL(std::optional<QString> value);
-    void setSelectedMediaFile(std::optional<MediaFile> value);
-    void setCachedFCPMediaFile(std::optional<FCPMediaFile> value);
-    void setRequestFullScreenToggle(bool value);
-    void setTogglePlayback(bool value);
-    void setSelectedFolderURL(std::optional<QString> value);
-    void setAnalysisResult(FolderAnalysisResult value);
-    void setLastAnalyzedAt(std::optional<QDateTime> value);
-    // Runs the end-of-analysis step with the old value, also when unchanged.
-    void setIsAnalyzing(bool value);
-    void setIsAnalyzingFile(bool value);
-    void setUnusedDeletionRequest(std::optional<UnusedDeletionRequest> value);
-    void setMissingPaths(QSet<QString> value);
-    void setUpdatingFolderIds(QSet<QUuid> value);
+    // The page left the window: every task of the page ends, and page 2's
+    // analysis no longer shows as running.
+    void cancelAllTasks();
 
-    // ---- plain state read by the other half and the views ----
-    const QHash<QUuid, MediaFolder> &foldersById() const { return m_foldersById; }
-    KeyboardListNavigator<QString> &folderListNavigator() { return m_folderListNavigator; }
-    KeyboardListNavigator<QUuid> &analysisNavigator() { return m_analysisNavigator; }
-    const QHash<QString, MediaFile> &navigatorFileMap() const
-    {
-        buildFileMapIfStale();
-        return m_navigatorFileMap;
-    }
-    const QList<QUuid> &libraryOrder() const { return m_libraryOrder; }
-    const QHash<QUuid, QList<QUuid>> &libraryIdToFileIds() const { return m_libraryIdToFileIds; }
-    const QHash<QUuid, QUuid> &fileIdToLibraryId() const { return m_fileIdToLibraryId; }
-    const QHash<QUuid, MatchedFile> &matchedFileMap() const { return m_matchedFileMap; }
-    const QHash<QString, QString> &parentURLMap() const
-    {
-        buildParentMapIfStale();
-        return m_parentURLMap;
-    }
-    const QHash<QString, QString> &firstChildURLMap() const
-    {
-        buildFirstChildMapIfStale();
-        return m_firstChildURLMap;
-    }
-    const QHash<QString, bool> &isFolderExpandedMap() const { return m_isFolderExpandedMap; }
-    const std::optional<HiddenFileSelectionSnapshot> &collapsedHiddenFileSelection() const
-    {
-        return m_collapsedHiddenFileSelection;
-    }
-    void clearCollapsedHiddenFileSelection() { m_collapsedHiddenFileSelection.reset(); }
-    const QSet<QString> &pendingInvalidationURLs() const { return m_pendingInvalidationURLs; }
-    quint64 lastSyncedManagerStateRevision() const { return m_lastSyncedManagerStateRevision; }
-    bool hasPendingCoalescedStateSync() const { return m_hasPendingCoalescedStateSync; }
-    bool hasPendingCoalescedUsageSync() const { return m_hasPendingCoalescedUsageSync; }
-    bool isCoalescedStateSyncRunning() const { return m_coalescedStateSyncTask.has_value(); }
-    bool isCoalescedUsageSyncRunning() const { return m_coalescedUsageSyncTask.has_value(); }
-    bool hasDeferredStateSync() const { return m_hasDeferredStateSync; }
-    bool hasDeferredUsageSync() const { return m_hasDeferredUsageSync; }
-    bool isRestoreOrPreloadRunning() const { return m_restoreOrPreloadTask.has_value(); }
-    bool isReconnectingPipelines() const { return m_addFoldersPipelineTask.has_value(); }
-    bool isHighPriorityUIInteractionInProgress() const { return m_isHighPriorityUIInteractionInProgress; }
-    QSet<QUuid> locallyHandledRemovalIDs;
-    quint64 updatingCascadeGeneration = 0;
-
-    // The page's own deletion of files of the selected folder: the one
-    // invalidation it causes is not answered by a re-analysis.
-    void suppressNextInvalidationForSelfDeletion();
-    bool isInvalidationSuppressed() const { return m_suppressedInvalidationFolder.has_value(); }
-
-    // ---- KeyboardSectionRoutable ----
+    // ---- KeyboardSectionRoutable: the keyboard part's ----
     bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
     bool handleSpaceKey() override;
-    bool hasFullScreenCandidate() const override { return m_cachedFCPMediaFile.has_value(); }
-    void toggleFullScreenRequest() override { setRequestFullScreenToggle(!m_requestFullScreenToggle); }
+    bool hasFullScreenCandidate() const override;
+    void toggleFullScreenRequest() override;
     QList<SettlingNavigator *> settlingNavigators() const override;
 
-    // ---- seams for tests; empty: the model's own operation ----
-    // The re-analysis an invalidation asks for (empty: analyzeFolder).
-    std::function<void(const QString &folderURL)> analyzeFolderHook;
-    // Rescans a registered folder (empty: refreshFolder).
-    std::function<void(const QUuid &folderId)> refreshFolderHook;
-    // Reads one stored folder analysis for the usage preload (empty: the
-    // store's getStoredAsync).
-    std::function<QCoro::Task<std::optional<StoredFolderAnalysis>>(QString folderURL)> readStoredAnalysisHook;
-    // Tests the selection for existence (empty: checkSelectionExists).
-    std::function<void(std::optional<QString> fileURL, std::optional<QString> folderURL)> checkSelectionExistsHook;
-
-    // ---- selected folder and its stored analysis ---------------------
-    void selectFolder(const QString &folderURL);
-    void analyzeFolder(const QString &folderURL);
-    void applyStoredFolderAnalysis(const FolderAnalysisResult &result, const QString &folderURL,
-                                   std::optional<QDateTime> analysedAt);
-    void applyAnalysisUpdate(const QString &folderURL, const FolderAnalysisResult &result);
-    enum class SelectionKind { folder, file };
-    void markMissingIfStillSelected(const QString &url, SelectionKind selection);
-    QCoro::Task<> updateUsedPathsAfterUsageInitialization(FolderAnalysisResult result);
-    QCoro::Task<std::optional<std::pair<FolderAnalysisResult, QDateTime>>> loadStoredFolderAnalysis(QString folderURL);
-    bool isPhase3InProgress(const QString &folderURL) const;
-    std::optional<qint64> cachedTotalFileCount(const QString &url) const;
-
-    // ---- targets, expansion and the folder list's arrows -------------
-    std::optional<SelectedFolderTarget> selectedFolderTarget() const;
-    std::optional<SelectedFolderTarget> folderTarget(const QString &url) const;
-    bool isSelectedFolderTreeExpanded() const;
-    bool isSelectedFolderExpanded() const;
-    void toggleRootFolderTree(const QUuid &folderId);
-    void setTreeExpanded(const QString &url, bool expanded);
-    void toggleSubfolderExpanded(const QString &url);
-    void expandFocusedRow(bool wholeTree);
-    void collapseFocusedRow(bool wholeTree);
-
-    // ---- keyboard routing and the match pane -------------
-    bool routeArrowKey(ArrowDirection direction, bool shift);
-    void jumpLibraryGroup(ArrowDirection direction);
-    void moveInLibraryGroup(ArrowDirection direction);
-    void toggleLibraryExpansion(const QUuid &libraryId);
-    std::optional<FCPMediaFile> previewMediaFile() const;
-
-    // ---- files -----------------------------
-    void selectFile(const MediaFile &file);
-    void leaveLibraryMatchSection();
-    void analyzeFile(const QString &fileURL);
-    void selectMatchedFile(const MatchedFile &file);
-    void focusMatchedFile(const MatchedFile &file);
-    void selectPreviewItem(const FCPMediaFile &item);
-    QList<FCPMediaFile> previewSiblingFiles() const;
-    QList<FCPMediaFile> libraryMatchPreviewFiles() const;
-    std::optional<QList<MediaFile>> filesInFolder(const QString &folderURL) const;
-    std::optional<MediaFile> mediaFile(const QString &fileURL) const;
-    void checkSelectionExists(std::optional<QString> fileURL, std::optional<QString> folderURL);
-    void applyFileAnalysis(const FolderAnalysisResult &result, const QString &filePath, const QString &fileURL,
-                           const std::optional<FolderAnalysisResult> &folderResult = std::nullopt);
-    static FCPMediaFile provisionalPreview(const MediaFile &file);
-    static FCPMediaFile provisionalPreview(const MatchedFile &file);
-
-    // ---- deletion -------------
-    bool canDeleteUnusedFiles() const;
-    QList<MediaFile> collectUnusedFiles() const;
-    void requestUnusedDeletion();
-    QCoro::Task<> performUnusedDeletion();
-    QCoro::Task<> deleteSelectedFile();
-
-    // ---- refresh and the interaction gate ---------------------
-    void refreshFolder(const QUuid &folderId);
-    void beginHighPriorityInteraction();
-    void endHighPriorityInteraction();
-
-    // ---- state -------------
-    void rebuildFoldersById();
-
-    // ---- subscriptions and invalidation -------------
-    void handleFolderInvalidation(const QStringList &urls);
-    void flushPendingInvalidations(bool wasAnalyzing);
-
-    // ---- appearance, restore and preload -----------------------------
-    QCoro::Task<> page2OnAppear();
-    void reportRestoreProgress(const QUuid &folderId, double progress);
-    void recordRestoreProgress(const QUuid &folderId, double progress);
-    void flushRestoreProgress();
-    bool isRunningFolder(const MediaFolder &folder);
-    QCoro::Task<> preloadAllFolderUsageData();
-    QList<FolderPreloadPlan> buildFolderPreloadPlans() const;
-    static void collectPreloadTargets(const QList<MediaSubfolder> &subfolders, bool parentExpanded,
-                                      const QSet<QString> &expandedSubfolderPaths,
-                                      QList<FolderPreloadTarget> &targets);
-    QCoro::Task<FolderPreloadResult> preloadFolderPlan(FolderPreloadPlan plan);
-
-    // ---- analysis pane maps -------------
-    void rebuildLibraryMatchMaps();
-    bool isSelectedFileConnectable() const;
-
-    // ---- pipeline and adding ---------------------
-    QCoro::Task<> startFolderAnalysisPipeline(QUuid folderID);
-    QCoro::Task<> addFolders(QStringList urls);
-    static QStringList normalizeSelectedFolderURLs(const QStringList &urls);
-    QCoro::Task<> waitForUsageInitialization();
-
-    // ---- state sync -------------
-    void syncStateFromRegistry();
-    void requestLocalObjectWillChange();
-
-    // ---- removal, toggle, teardown -------------
-    void removeFolder(const QUuid &folderId);
-    void revalidateSelection();
-    void toggleRootFolderExpanded(const QUuid &folderId);
-    void cancelAllTasks();
-    bool isInsideOfflineFolder(const QString &path) const;
-
-    // ---- rows and orders ---------------------
-    void rebuildFlatDisplayItems();
-    QList<MediaFolder> sortedRootFolders(const QList<MediaFolder> &folders);
-    bool compareRootFolders(const MediaFolder &a, const MediaFolder &b, LibrarySortField field, bool ascending);
-    Dates rootFolderDates(const MediaFolder &folder);
-    void requestRootFolderDates(const QList<MediaFolder> &folders);
-    void forgetRootFolderDates();
-    SortedChildren sortedChildren(const QString &url, const QList<MediaSubfolder> &subfolders,
-                                  const QList<MediaFile> &files);
-    void rescanFolderOfMissingFile(const QString &fileURL);
-
-    // ---- handlers and syncs ---------------------
-    void applyUsageState();
-    void requestStateSync(bool immediate = false);
-    void requestUsageSync(bool immediate = false);
-    void syncLightweightFolderStates();
-    std::chrono::milliseconds lightweightSyncInterval() const;
-    bool foldersNeedReplacement(const QList<MediaFolder> &registryFolders) const;
-    void seedRestoringStateIfNeeded();
-
-signals:
-    void foldersChanged();
-    void activeSectionChanged();
-    void expandedLibraryIdChanged();
-    void isUsageDataReadyChanged();
-    void isRestoringFromStorageChanged();
-    void selectedFileURLChanged();
-    void selectedMediaFileChanged();
-    void cachedFCPMediaFileChanged();
-    void requestFullScreenToggleChanged();
-    void togglePlaybackChanged();
-    void selectedFolderURLChanged();
-    void analysisResultChanged();
-    void lastAnalyzedAtChanged();
-    void isAnalyzingChanged();
-    void isAnalyzingFileChanged();
-    void unusedDeletionRequestChanged();
-    void missingPathsChanged();
-    void isScanCompleteChanged();
-    void restoringFolderIdsChanged();
-    void restoringProgressChanged();
-    void updatingFolderIdsChanged();
-    void pausedTasksChanged();
-    void subfolderAnalysisStateChanged();
-    void cacheVersionChanged();
-    void folderColorsChanged();
-    void fileColorsChanged();
-    void flatDisplayItemsChanged();
-    // The model's own change notice for changes no property carries.
-    void objectWillChange();
-    // Markers of finished work, for tests and views.
-    void restoreOrPreloadFinished();
-    void invalidationWarmUpFinished();
-    // A background stored-analysis lookup or an existence check has answered
-    // (published or dropped).
-    void storedFolderLookupFinished(const QString &folderURL);
-    // A folder's duplicate lookup has answered (whether or not it still
-    // applied).
-    void folderDuplicatesLookedUp(const QString &folderURL);
-    void existenceCheckFinished(const QString &path);
-    void refreshCascadeFinished(quint64 generation);
-    void fileAnalysisFinished(const QString &fileURL);
-
 private:
-    template<typename T, typename Signal>
-    void assign(T &field, T value, Signal changed)
-    {
-        field = std::move(value);
-        emit(this->*changed)();
-    }
-
-    MediaFoldersService &registry() const;
-    FileUsageService &usage() const;
-    bool isPage2PipelineActive() const;
+    void connectParts();
     void subscribePage2Events();
     void observeRegistryAndUsage();
-    void configureNavigators();
-    void onRegistryChanged();
-    void onUsageChanged();
-    void runSelectedFolderReanalysis();
-    void warmStoredAnalyses(QStringList urls);
-    QCoro::Task<> runStoredFolderLookup(QString folderURL, QString spanName, CancellationToken token);
-    void checkExistence(const QString &url, SelectionKind selection);
-    void clearAnalysisPane();
-    void onFolderRowImmediateSelect(const QString &url);
-    void onFolderRowSettled(const QString &url);
-    void enterLibraryMatches();
-    void checkFileExistence(const QString &url, FCPMediaFile provisional);
-    QCoro::Task<> runFileAnalysis(QString folderURL, QString filePath, QString fileURL, CancellationToken token);
-    bool isLocalVolume(const QString &path) const;
-    static QList<MediaFile> sortedByName(const QList<const MediaFile *> &files);
-    void clearSelectionAndPane();
-    void runImmediateStateSync();
-    QCoro::Task<> runRefreshCascade(quint64 generation, QSet<QUuid> ids, QUuid folderId, QList<MediaFolder> others,
-                                    CancellationToken token);
-    QCoro::Task<> runRestoreOrPreload(bool needsStructureRestore);
-    void finishRestoreOrPreload();
-    QCoro::Task<> reconnectRunningPipelines(QList<MediaFolder> folders, CancellationToken token);
-    struct PreloadRunState;
-    QCoro::Task<> runFolderPreloadGroup(QList<FolderPreloadPlan> plans, int width,
-                                        std::shared_ptr<PreloadRunState> state);
-    // True when the wait gave up at its poll limit.
-    QCoro::Task<bool> waitForFolder(QUuid folderID, bool isLocal, bool loading);
-    QCoro::Task<> runCoalescedStateSync(CancellationToken token);
-    QCoro::Task<> runCoalescedUsageSync(CancellationToken token);
-    using ExpansionReads = QList<std::pair<QString, bool>>;
-    void appendSubfolderRows(const QList<MediaSubfolder> &subfolders, int depth, const QUuid &rootId,
-                             const std::optional<QString> &driveName, const QSet<QString> &expandedSubfolderPaths,
-                             QList<FolderListItem> &rows, QList<QString> &ids, ExpansionReads &expansionReads);
-    void appendFileRows(const QList<MediaFile> &files, int depth, const QString &containingURL,
-                        const QUuid &rootId, const std::optional<QString> &driveName, QList<FolderListItem> &rows,
-                        QList<QString> &ids);
-    // The file, parent and first-child maps follow from the published rows;
-    // each is made on its first use after a rebuild, not by every rebuild.
-    void buildFileMapIfStale() const;
-    void buildParentMapIfStale() const;
-    void buildFirstChildMapIfStale() const;
-    void refreshUsageCachesIfNeeded();
-    bool isSubfolderUsed(const QString &url);
-    void hideInvisibleSelection();
-    // Reads the maps of the rows just published.
-    void restoreHiddenSelection();
-    void onSortPreferenceChanged();
-    void onAnalysisCompleted(const QString &url, const FolderAnalysisResult &result);
-    // Adds the duplicates of the folder's files to the shown result, once
-    // they are looked up, while the folder is still the one selected.
-    void attachFolderDuplicates(const QString &folderURL);
-    // The folder's own files and subfolders in the registered trees; false
-    // when no root or subfolder has that URL.
-    bool folderContents(const QString &folderURL, QList<MediaFile> &files, QList<MediaSubfolder> &subfolders) const;
-    void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
 
     Services m_services;
-
-    // 0-32: seen by the views
-    QList<MediaFolder> m_folders;
-    QHash<QUuid, MediaFolder> m_foldersById;
-    KeyboardListNavigator<QString> m_folderListNavigator;
-    KeyboardListNavigator<QUuid> m_analysisNavigator;
-    Page2Section m_activeSection = Page2Section::folderList;
-    std::optional<QUuid> m_expandedLibraryId;
-    bool m_isUsageDataReady = false;
-    bool m_isRestoringFromStorage = false;
-    std::optional<QString> m_selectedFileURL;
-    std::optional<MediaFile> m_selectedMediaFile;
-    std::optional<FCPMediaFile> m_cachedFCPMediaFile;
-    bool m_requestFullScreenToggle = false;
-    bool m_togglePlayback = false;
-    std::optional<QString> m_selectedFolderURL;
-    FolderAnalysisResult m_analysisResult;
-    std::optional<QDateTime> m_lastAnalyzedAt;
-    bool m_isAnalyzing = false;
-    QSet<QString> m_pendingInvalidationURLs;
-    bool m_isAnalyzingFile = false;
-    std::optional<UnusedDeletionRequest> m_unusedDeletionRequest;
-    // The folder that was selected when the page's own deletion ran: only an
-    // invalidation of it is swallowed, once, and a new selection drops it.
-    std::optional<QString> m_suppressedInvalidationFolder;
-    QSet<QString> m_missingPaths;
-    bool m_isScanComplete = false;
-    QSet<QUuid> m_restoringFolderIds;
-    QHash<QUuid, double> m_restoringProgress;
-    QSet<QUuid> m_updatingFolderIds;
-    QSet<QUuid> m_pausedTasks;
-    QHash<QString, SubfolderAnalysisProgress> m_subfolderAnalysisState;
-    qint64 m_cacheVersion = 0;
-    QHash<QString, UsageColor> m_folderColors;
-    QHash<QString, UsageColor> m_fileColors;
-    QList<FolderListItem> m_flatDisplayItems;
-
-    // 38-49: subscriptions and task handles
-    Collector<QString> m_invalidations;
-    Debouncer m_registryDebounce;
-    Debouncer m_usageDebounce;
-    std::optional<CancellationToken> m_folderAnalyzeTask;
-    // The stored-analysis lookup that holds isAnalyzing, while it runs.
-    std::optional<CancellationToken> m_pendingFolderLookup;
-    std::optional<CancellationToken> m_fileAnalyzeTask;
-    std::optional<CancellationToken> m_backgroundFolderAnalysisTask;
-    quint64 m_duplicatesRevision = 0; // a lookup lands only while it is the last one asked
-    std::optional<CancellationToken> m_refreshFolderTask;
-    std::optional<CancellationToken> m_reanalyzeTask;
-    std::optional<CancellationToken> m_validateTask;
-    std::optional<CancellationToken> m_addFoldersPipelineTask;
-    std::optional<CancellationToken> m_restoreOrPreloadTask;
-    std::optional<CancellationToken> m_coalescedStateSyncTask;
-    std::optional<CancellationToken> m_coalescedUsageSyncTask;
-
-    // 50-60: throttling and coalescing
-    // One re-analysis per 0.3 s, and one more at the window's end when an
-    // invalidation was dropped inside it.
-    Throttler m_invalidationThrottle;
-    bool m_isHighPriorityUIInteractionInProgress = false;
-    bool m_hasDeferredStateSync = false;
-    bool m_hasDeferredUsageSync = false;
-    bool m_hasPendingCoalescedStateSync = false;
-    bool m_hasPendingCoalescedUsageSync = false;
-    quint64 m_lastSyncedManagerStateRevision = 0;
-    quint64 m_lastAppliedSubfolderSummaryRevision = 0;
-    bool m_isOnAppearRunning = false;
-    std::optional<CancellationToken> m_pendingLocalObjectWillChange;
-    IntervalMark m_lastLocalObjectWillChangeTime;
-
-    // 61-81: caches
-    mutable QHash<QString, MediaFile> m_navigatorFileMap;
-    QList<QUuid> m_libraryOrder;
-    QHash<QUuid, QList<QUuid>> m_libraryIdToFileIds;
-    QHash<QUuid, QUuid> m_fileIdToLibraryId;
-    QHash<QUuid, MatchedFile> m_matchedFileMap;
-    mutable QHash<QString, QString> m_parentURLMap;
-    mutable QHash<QString, QString> m_firstChildURLMap;
-    mutable bool m_fileMapStale = false;
-    mutable bool m_parentMapStale = false;
-    mutable bool m_firstChildMapStale = false;
-    QHash<QString, bool> m_isFolderExpandedMap;
-    // A folder's sorted children with the lists they were sorted from. A
-    // sync that replaces the folders starts a new generation instead of
-    // emptying the cache: an entry of an older one is used again only for
-    // the very lists it was made from, which would sort the same.
-    struct CachedChildren {
-        SortedChildren children;
-        QList<MediaSubfolder> subfoldersFrom;
-        QList<MediaFile> filesFrom;
-        quint64 generation = 0;
-        // The order they are in: a rebuild may run before the preference's
-        // own notice empties the cache.
-        LibrarySortField sortField = LibrarySortField::name;
-        bool ascending = true;
-    };
-    QHash<QString, CachedChildren> m_sortedChildrenCache;
-    quint64 m_sortedChildrenGeneration = 0;
-    QHash<QString, Dates> m_rootFolderDateCache;
-    QSet<QString> m_pendingRootFolderDates;
-    quint64 m_rootFolderDateGeneration = 0;
-    QHash<QString, bool> m_usedFolderCache;
-    bool m_folderColoursStale = false; // colours published since the rows were built
-    QSet<QString> m_reusableFolderSetCache;
-    qint64 m_usageCacheVersion = -1;
-    // The file marks of one folder's sorted files, in their order, for the
-    // usage version and the very list they were read for: a rebuild then
-    // asks one lookup per folder instead of two per file.
-    struct FolderFileMarks {
-        qint64 usageVersion = -1;
-        QList<MediaFile> files; // shares the sorted list it was made for
-        QList<quint8> marks;    // bit 0 used, bit 1 reusable
-    };
-    QHash<QString, FolderFileMarks> m_fileMarksCache;
-    // One root folder's rows as the last rebuild made them, with everything
-    // they were made from: a rebuild copies the rows of a root whose inputs
-    // are all unchanged instead of sorting and marking its tree again, and
-    // keeps the whole list when every root's are.
-    struct RowSegment {
-        MediaFolder folder; // shares the tree the rows were made from
-        bool expanded = false;
-        std::optional<QString> driveName;
-        std::optional<QString> volumeRootIcon;
-        qint64 usageVersion = -1; // -1: the usage was not known
-        LibrarySortField sortField = LibrarySortField::name;
-        bool ascending = true;
-        ExpansionReads expansionReads; // every subfolder's expansion the rows depend on
-        qsizetype begin = 0;           // the root's row in m_flatDisplayItems
-        qsizetype end = 0;
-    };
-    QList<RowSegment> m_rowSegments; // in row order
-    QList<QString> m_rowIds;         // m_flatDisplayItems' ids, shared with the navigator
-    std::optional<HiddenFileSelectionSnapshot> m_collapsedHiddenFileSelection;
-    IntervalMark m_lastLightweightFolderSyncTime;
-    QHash<QUuid, double> m_pendingRestoreProgress;
-    QSet<QUuid> m_pendingRestoreFolderRemovals;
-    std::optional<CancellationToken> m_restoreProgressFlushTask;
-    std::optional<QDateTime> m_highPriorityInteractionStartedAt;
+    Page2RegisteredFolders m_registered;
+    Page2FolderOrder m_order;
+    Page2UsageMarks m_usageMarks;
+    Page2Rows m_rows;
+    Page2LibraryMatches m_matches;
+    Page2Selection m_selection;
+    Page2ExistenceChecks m_existence;
+    Page2Duplicates m_duplicates;
+    Page2SelectionAnalysis m_analysis;
+    Page2Files m_files;
+    Page2RestoreProgress m_restoreProgress;
+    Page2UsagePreload m_usagePreload;
+    Page2StateSync m_stateSync;
+    Page2InteractionGate m_gate;
+    Page2Invalidation m_invalidation;
+    Page2Pipeline m_pipeline;
+    Page2Refresh m_refresh;
+    Page2Restore m_restore;
+    Page2Deletion m_deletion;
+    Page2TreeExpansion m_expansion;
+    Page2FolderRemoval m_removal;
+    Page2Keyboard m_keyboard;
 };
 
 } // namespace rc

@@ -149,21 +149,21 @@ QSize FolderRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 
 const MediaFolder &FolderRowDelegate::currentFolder(const FolderListItem &item) const
 {
-    const auto &byId = m_model.foldersById();
+    const auto &byId = m_model.registered().foldersById();
     const auto found = byId.constFind(item.folder()->id);
     return found != byId.cend() ? *found : *item.folder();
 }
 
 bool FolderRowDelegate::isParentOffline(const FolderListItem &item) const
 {
-    const auto &byId = m_model.foldersById();
+    const auto &byId = m_model.registered().foldersById();
     const auto found = byId.constFind(item.parentFolderId);
     return found != byId.cend() && found->isOffline;
 }
 
 bool FolderRowDelegate::isPageAnalyzing() const
 {
-    return m_model.isAnalyzing() || m_model.isAnalyzingFile();
+    return m_model.selection().isAnalyzing() || m_model.selection().isAnalyzingFile();
 }
 
 double FolderRowDelegate::pageProgress() const
@@ -234,10 +234,10 @@ void FolderRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderListItem &item, double scale) const
 {
     const MediaFolder &folder = currentFolder(item);
-    const bool restoring = m_model.restoringFolderIds().contains(folder.id);
-    const bool updating = m_model.updatingFolderIds().contains(folder.id);
+    const bool restoring = m_model.restoreProgress().restoringFolderIds().contains(folder.id);
+    const bool updating = m_model.refresh().updatingFolderIds().contains(folder.id);
     const RootRowState state = rootRowState(
-        {&folder, restoring, updating, m_model.selectedFolderURL(), isPageAnalyzing()});
+        {&folder, restoring, updating, m_model.selection().selectedFolderURL(), isPageAnalyzing()});
     const bool online = !folder.isOffline;
     const FolderRowControls hits = controls(item, row.adjusted(-kFolderListPadding * scale, 0,
                                                                kFolderListPadding * scale,
@@ -266,7 +266,8 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
     double x = hits.chevron.right() + 8 * scale;
     const double iconSide = 16 * scale;
     const QRectF iconBox = centredSquare(x, row, iconSide);
-    const bool missing = folder.resolvedURL && m_model.missingPaths().contains(*folder.resolvedURL) && online;
+    const bool missing =
+        folder.resolvedURL && m_model.selection().missingPaths().contains(*folder.resolvedURL) && online;
     if (missing) {
         symbols::paint(p, iconBox, QStringLiteral("questionmark.circle.fill"), kindcolors::red());
     } else if (folder.resolvedURL && folder.resolvedURL->section(u'.', -1).toLower() == u"fcpbundle"
@@ -314,7 +315,7 @@ void FolderRowDelegate::paintRoot(QPainter &p, const QRectF &row, const FolderLi
             }
             break;
         case RootProgressKind::restoring:
-            donutProgress = m_model.restoringProgress().value(folder.id, 0.0);
+            donutProgress = m_model.restoreProgress().restoringProgress().value(folder.id, 0.0);
             stageLine = localized(QStringLiteral("restoring_from_storage"));
             stageDots = true;
             break;
@@ -392,7 +393,7 @@ void FolderRowDelegate::paintSubfolder(QPainter &p, const QRectF &row, const Fol
     const MediaSubfolder &sub = *item.subfolder();
     const QString &path = sub.url;
     const bool offline = isParentOffline(item);
-    const bool selected = m_model.selectedFolderURL() && *m_model.selectedFolderURL() == path;
+    const bool selected = m_model.selection().selectedFolderURL() && *m_model.selection().selectedFolderURL() == path;
     const bool analysingThis = isPageAnalyzing() && selected;
     const auto &states = m_services.registry.subfolderAnalysisState();
     const auto entry = states.constFind(path);
@@ -402,7 +403,7 @@ void FolderRowDelegate::paintSubfolder(QPainter &p, const QRectF &row, const Fol
         && (entry->state.kind == SubfolderAnalysisState::Kind::queued || entryAnalysing);
     const bool expanded = m_services.registry.expandedSubfolderPaths().contains(path);
     const bool bundle = path.contains(u'.') && path.section(u'.', -1).toLower() == u"fcpbundle";
-    const bool missing = m_model.missingPaths().contains(path);
+    const bool missing = m_model.selection().missingPaths().contains(path);
     const bool showsProgress = entryAnalysing || analysingThis;
 
     QPainterPath shape;
@@ -474,9 +475,9 @@ void FolderRowDelegate::paintFile(QPainter &p, const QRectF &row, const FolderLi
 {
     const MediaFile &file = *item.file();
     const bool offline = isParentOffline(item);
-    const bool missing = m_model.missingPaths().contains(file.url);
-    const bool selected = m_model.selectedFileURL() && *m_model.selectedFileURL() == file.url;
-    const bool sectionActive = m_model.activeSection() == Page2Section::folderList;
+    const bool missing = m_model.selection().missingPaths().contains(file.url);
+    const bool selected = m_model.selection().selectedFileURL() && *m_model.selection().selectedFileURL() == file.url;
+    const bool sectionActive = m_model.libraryMatches().activeSection() == Page2Section::folderList;
 
     p.setOpacity(p.opacity() * (offline ? 0.5 : 1.0));
     if (selected) {
@@ -574,12 +575,12 @@ void FolderRowDelegate::activateRow(const FolderListItem &item)
     switch (item.kind) {
     case FolderListItem::Kind::rootFolder: {
         const MediaFolder folder = currentFolder(item);
-        const bool restoring = m_model.restoringFolderIds().contains(folder.id);
-        const bool updating = m_model.updatingFolderIds().contains(folder.id);
+        const bool restoring = m_model.restoreProgress().restoringFolderIds().contains(folder.id);
+        const bool updating = m_model.refresh().updatingFolderIds().contains(folder.id);
         if (updating)
             return; // the whole row is deaf while the folder updates
         const RootRowState state = rootRowState(
-            {&folder, restoring, updating, m_model.selectedFolderURL(), isPageAnalyzing()});
+            {&folder, restoring, updating, m_model.selection().selectedFolderURL(), isPageAnalyzing()});
         if (state.canSelect && folder.resolvedURL && m_actions.selectFolder)
             m_actions.selectFolder(*folder.resolvedURL);
         return;
@@ -591,7 +592,8 @@ void FolderRowDelegate::activateRow(const FolderListItem &item)
         const bool queuedOrAnalysing = entry != states.cend()
             && (entry->state.kind == SubfolderAnalysisState::Kind::queued
                 || entry->state.kind == SubfolderAnalysisState::Kind::analyzing);
-        const bool selected = m_model.selectedFolderURL() && *m_model.selectedFolderURL() == sub.url;
+        const bool selected =
+            m_model.selection().selectedFolderURL() && *m_model.selection().selectedFolderURL() == sub.url;
         if ((isPageAnalyzing() && selected) || queuedOrAnalysing)
             return;
         if (m_actions.selectFolder)
@@ -610,15 +612,15 @@ void FolderRowDelegate::toggleRow(const FolderListItem &item)
     switch (item.kind) {
     case FolderListItem::Kind::rootFolder: {
         const MediaFolder folder = currentFolder(item);
-        if (m_model.updatingFolderIds().contains(folder.id))
+        if (m_model.refresh().updatingFolderIds().contains(folder.id))
             return;
-        if (!folder.isFullyLoaded || m_model.restoringFolderIds().contains(folder.id))
+        if (!folder.isFullyLoaded || m_model.restoreProgress().restoringFolderIds().contains(folder.id))
             return;
         const RowMotion::Change change(*m_motion, RowMotion::kRootTurnMs);
         if (isOptionKeyHeld(m_services))
-            m_model.toggleRootFolderTree(folder.id);
+            m_model.expansion().toggleRootFolderTree(folder.id);
         else
-            m_model.toggleRootFolderExpanded(folder.id);
+            m_model.expansion().toggleRootFolderExpanded(folder.id);
         return;
     }
     case FolderListItem::Kind::subfolder: {
@@ -633,10 +635,10 @@ void FolderRowDelegate::toggleRow(const FolderListItem &item)
         if (isOptionKeyHeld(m_services)) {
             const bool expanded = m_services.registry.expandedSubfolderPaths().contains(sub.url);
             m_services.registry.setSubfolderTreeExpanded(item.parentFolderId, sub.url, !expanded);
-            m_model.requestLocalObjectWillChange();
-            m_model.rebuildFlatDisplayItems();
+            m_model.stateSync().requestLocalObjectWillChange();
+            m_model.rows().rebuildFlatDisplayItems();
         } else {
-            m_model.toggleSubfolderExpanded(sub.url);
+            m_model.expansion().toggleSubfolderExpanded(sub.url);
         }
         return;
     }
@@ -649,14 +651,14 @@ void FolderRowDelegate::refreshRow(const FolderListItem &item)
     if (item.kind != FolderListItem::Kind::rootFolder)
         return;
     const MediaFolder folder = currentFolder(item);
-    const bool restoring = m_model.restoringFolderIds().contains(folder.id);
-    const bool updating = m_model.updatingFolderIds().contains(folder.id);
+    const bool restoring = m_model.restoreProgress().restoringFolderIds().contains(folder.id);
+    const bool updating = m_model.refresh().updatingFolderIds().contains(folder.id);
     if (updating)
         return;
     const RootRowState state = rootRowState(
-        {&folder, restoring, updating, m_model.selectedFolderURL(), isPageAnalyzing()});
+        {&folder, restoring, updating, m_model.selection().selectedFolderURL(), isPageAnalyzing()});
     if (state.canInteract)
-        m_model.refreshFolder(folder.id);
+        m_model.refresh().refreshFolder(folder.id);
 }
 
 void FolderRowDelegate::removeRow(const FolderListItem &item)
@@ -664,7 +666,7 @@ void FolderRowDelegate::removeRow(const FolderListItem &item)
     if (item.kind != FolderListItem::Kind::rootFolder)
         return;
     const MediaFolder folder = currentFolder(item);
-    if (m_model.updatingFolderIds().contains(folder.id))
+    if (m_model.refresh().updatingFolderIds().contains(folder.id))
         return;
     if (m_actions.removeFolder)
         m_actions.removeFolder(folder);
@@ -685,7 +687,7 @@ bool FolderRowDelegate::hasRevealButton(const FolderListItem &item) const
     case FolderListItem::Kind::subfolder: return !isParentOffline(item);
     case FolderListItem::Kind::file: {
         const MediaFile *file = item.file();
-        return file && !isParentOffline(item) && !m_model.missingPaths().contains(file->url);
+        return file && !isParentOffline(item) && !m_model.selection().missingPaths().contains(file->url);
     }
     }
     return false;
@@ -706,7 +708,7 @@ bool FolderRowDelegate::isExpanded(const FolderListItem &item) const
     switch (item.kind) {
     case FolderListItem::Kind::rootFolder:
         return m_services.registry.expandedFolderIDs().contains(item.folder()->id)
-            && !m_model.restoringFolderIds().contains(item.folder()->id);
+            && !m_model.restoreProgress().restoringFolderIds().contains(item.folder()->id);
     case FolderListItem::Kind::subfolder:
         return m_services.registry.expandedSubfolderPaths().contains(item.subfolder()->url);
     case FolderListItem::Kind::file: return false;

@@ -239,7 +239,7 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     m_list = new FolderListView(m_stack);
     m_rows = new FolderListModel(services.sizes, services.metadataCache,
                                  [this](const QUuid &id) {
-                                     const auto &byId = m_model.foldersById();
+                                     const auto &byId = m_model.registered().foldersById();
                                      const auto found = byId.constFind(id);
                                      return found != byId.cend() && found->isOffline;
                                  },
@@ -270,15 +270,15 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
     NavigableKeyActions keys;
     keys.left = [this] {
         const RowMotion::Change change(m_delegate->motion(), RowMotion::kExpansionChangeMs);
-        m_model.collapseFocusedRow(isOptionKeyHeld(m_services));
+        m_model.expansion().collapseFocusedRow(isOptionKeyHeld(m_services));
     };
     keys.right = [this] {
         const RowMotion::Change change(m_delegate->motion(), RowMotion::kExpansionChangeMs);
-        m_model.expandFocusedRow(isOptionKeyHeld(m_services));
+        m_model.expansion().expandFocusedRow(isOptionKeyHeld(m_services));
     };
-    keys.deleteKey = [this] { m_model.deleteSelectedFile(); };
-    KeyboardNavigableModifier::install(m_list, model.folderListNavigator(), std::move(keys));
-    new NavigableScrollView(m_list, model.folderListNavigator(),
+    keys.deleteKey = [this] { m_model.deletion().deleteSelectedFile(); };
+    KeyboardNavigableModifier::install(m_list, model.rows().folderListNavigator(), std::move(keys));
+    new NavigableScrollView(m_list, model.rows().folderListNavigator(),
                             std::function<QModelIndex(const QString &)>([this](const QString &id) {
                                 const int row = m_rows->rowOf(id);
                                 return row < 0 ? QModelIndex() : m_rows->index(row);
@@ -296,15 +296,21 @@ MediaFolderListView::MediaFolderListView(Page2ViewModel &model, Page2ScreenServi
 
     new ScaleFollower(this, [this] { updateHeaderControls(); });
 
-    connect(&model, &Page2ViewModel::flatDisplayItemsChanged, this, &MediaFolderListView::refresh);
-    connect(&model, &Page2ViewModel::foldersChanged, this, &MediaFolderListView::refresh);
-    for (auto signal : {&Page2ViewModel::objectWillChange, &Page2ViewModel::missingPathsChanged,
-                        &Page2ViewModel::selectedFileURLChanged, &Page2ViewModel::selectedFolderURLChanged,
-                        &Page2ViewModel::isAnalyzingChanged, &Page2ViewModel::isAnalyzingFileChanged,
-                        &Page2ViewModel::restoringFolderIdsChanged, &Page2ViewModel::restoringProgressChanged,
-                        &Page2ViewModel::updatingFolderIdsChanged, &Page2ViewModel::activeSectionChanged,
-                        &Page2ViewModel::subfolderAnalysisStateChanged})
-        connect(&model, signal, this, &MediaFolderListView::repaintRows);
+    connect(&model.rows(), &Page2Rows::flatDisplayItemsChanged, this, &MediaFolderListView::refresh);
+    connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &MediaFolderListView::refresh);
+    connect(&model.stateSync(), &Page2StateSync::objectWillChange, this, &MediaFolderListView::repaintRows);
+    connect(&model.refresh(), &Page2Refresh::updatingFolderIdsChanged, this, &MediaFolderListView::repaintRows);
+    for (auto signal :
+         {&Page2RestoreProgress::restoringFolderIdsChanged, &Page2RestoreProgress::restoringProgressChanged})
+        connect(&model.restoreProgress(), signal, this, &MediaFolderListView::repaintRows);
+    for (auto signal : {&Page2Selection::missingPathsChanged, &Page2Selection::selectedFileURLChanged,
+                        &Page2Selection::selectedFolderURLChanged, &Page2Selection::isAnalyzingChanged,
+                        &Page2Selection::isAnalyzingFileChanged})
+        connect(&model.selection(), signal, this, &MediaFolderListView::repaintRows);
+    connect(&model.libraryMatches(), &Page2LibraryMatches::activeSectionChanged, this,
+            &MediaFolderListView::repaintRows);
+    connect(&model.registered(), &Page2RegisteredFolders::subfolderAnalysisStateChanged, this,
+            &MediaFolderListView::repaintRows);
     connect(&services.tasks, &AnalysisTaskManager::progressChanged, this, &MediaFolderListView::repaintRows);
     connect(&services.tasks, &AnalysisTaskManager::isAnalyzingChanged, this, &MediaFolderListView::repaintRows);
     connect(&services.registry, &MediaFoldersService::expandedFolderIDsChanged, this,
@@ -330,7 +336,7 @@ void MediaFolderListView::paintEvent(QPaintEvent *)
 
 void MediaFolderListView::refresh()
 {
-    if (!m_model.folders().isEmpty())
+    if (!m_model.registered().folders().isEmpty())
         m_content = Content::list;
     else if (m_services.isRegistryLoaded && !m_services.isRegistryLoaded())
         m_content = Content::restoring;
@@ -339,7 +345,7 @@ void MediaFolderListView::refresh()
     m_stack->setCurrentWidget(m_content == Content::list ? static_cast<QWidget *>(m_list)
                               : m_content == Content::restoring ? m_restoring
                                                                 : m_empty);
-    m_rows->apply(m_model.flatDisplayItems());
+    m_rows->apply(m_model.rows().flatDisplayItems());
     updateHeaderControls();
 }
 
@@ -351,31 +357,32 @@ void MediaFolderListView::repaintRows()
 
 void MediaFolderListView::updateHeaderControls()
 {
+    const Page2TreeExpansion &expansion = m_model.expansion();
     setSymbol(m_expandAll, QStringLiteral("rectangle.expand.vertical"),
-              m_model.isSelectedFolderTreeExpanded() || !m_model.selectedFolderTarget() ? 0.3 : 1.0);
+              expansion.isSelectedFolderTreeExpanded() || !expansion.selectedFolderTarget() ? 0.3 : 1.0);
     setSymbol(m_collapseAll, QStringLiteral("rectangle.compress.vertical"),
-              m_model.isSelectedFolderExpanded() ? 1.0 : 0.3);
+              expansion.isSelectedFolderExpanded() ? 1.0 : 0.3);
     setSymbol(m_add, QStringLiteral("plus.circle"), 1.0);
     m_add->setEnabled(!m_isPresentingFolderPicker);
 }
 
 void MediaFolderListView::expandSelectedFolderTree()
 {
-    if (!m_model.selectedFolderTarget() || m_model.isSelectedFolderTreeExpanded())
+    if (!m_model.expansion().selectedFolderTarget() || m_model.expansion().isSelectedFolderTreeExpanded())
         return;
     setSelectedFolderTreeExpanded(true);
 }
 
 void MediaFolderListView::collapseSelectedFolderTree()
 {
-    if (!m_model.isSelectedFolderExpanded())
+    if (!m_model.expansion().isSelectedFolderExpanded())
         return;
     setSelectedFolderTreeExpanded(false);
 }
 
 void MediaFolderListView::setSelectedFolderTreeExpanded(bool expanded)
 {
-    const auto target = m_model.selectedFolderTarget();
+    const auto target = m_model.expansion().selectedFolderTarget();
     if (!target)
         return;
     const RowMotion::Change change(m_delegate->motion(), RowMotion::kExpansionChangeMs);
@@ -385,8 +392,8 @@ void MediaFolderListView::setSelectedFolderTreeExpanded(bool expanded)
         const auto &sub = std::get<SelectedFolderTarget::Subfolder>(target->target);
         m_services.registry.setSubfolderTreeExpanded(sub.folderId, sub.path, expanded);
     }
-    m_model.requestLocalObjectWillChange();
-    m_model.rebuildFlatDisplayItems();
+    m_model.stateSync().requestLocalObjectWillChange();
+    m_model.rows().rebuildFlatDisplayItems();
 }
 
 QCoro::Task<> MediaFolderListView::presentFolderPicker()
@@ -395,7 +402,7 @@ QCoro::Task<> MediaFolderListView::presentFolderPicker()
         co_return;
     m_isPresentingFolderPicker = true;
     updateHeaderControls();
-    m_model.beginHighPriorityInteraction();
+    m_model.interactionGate().beginHighPriorityInteraction();
     QPointer<MediaFolderListView> self(this);
     Page2ViewModel &model = m_model;
     const qint64 started = m_services.clock.monotonicMs();
@@ -405,7 +412,7 @@ QCoro::Task<> MediaFolderListView::presentFolderPicker()
         chosen = co_await m_services.pickFolders(message);
     else
         chosen = co_await pickFolders(message, true);
-    model.endHighPriorityInteraction();
+    model.interactionGate().endHighPriorityInteraction();
     if (!self)
         co_return;
     m_isPresentingFolderPicker = false;
@@ -423,7 +430,7 @@ QCoro::Task<> MediaFolderListView::presentFolderPicker()
     const QStringList kept = m_services.filterICloudFolders ? m_services.filterICloudFolders(*chosen)
                                                             : filterICloudLibrariesWithWarning(*chosen);
     if (!kept.isEmpty())
-        co_await model.addFolders(kept);
+        co_await model.pipeline().addFolders(kept);
     if (self)
         emit self->folderPickerFinished();
 }
@@ -431,7 +438,7 @@ QCoro::Task<> MediaFolderListView::presentFolderPicker()
 void MediaFolderListView::removeFolder(const MediaFolder &folder)
 {
     if (!m_services.preferences.askBeforeRemoveMediaFolder()) {
-        m_model.removeFolder(folder.id);
+        m_model.removal().removeFolder(folder.id);
         return;
     }
     if (m_services.addPauseReason)
@@ -446,7 +453,7 @@ void MediaFolderListView::removeFolder(const MediaFolder &folder)
     if (answer.dontAskAgain)
         m_services.preferences.setAskBeforeRemoveMediaFolder(false);
     // The pause stays: the registry drops it with the folder.
-    m_model.removeFolder(folder.id);
+    m_model.removal().removeFolder(folder.id);
 }
 
 void MediaFolderListView::onShownRows(int first, int last)
@@ -459,7 +466,7 @@ void MediaFolderListView::onShownRows(int first, int last)
         if (item.kind != FolderListItem::Kind::rootFolder)
             continue;
         const MediaFolder *folder = item.folder();
-        if (!folder || m_loadedCachedAnalysis.contains(folder->id) || m_model.isUsageDataReady()
+        if (!folder || m_loadedCachedAnalysis.contains(folder->id) || m_model.restoreProgress().isUsageDataReady()
             || !folder->resolvedURL)
             continue;
         m_loadedCachedAnalysis.insert(folder->id);

@@ -39,19 +39,21 @@ QScreen *viewerScreen()
 void dropSelectionOnOfflineVolume(Page2ViewModel &model)
 {
     bool cleared = false;
-    if (model.selectedFileURL() && model.isInsideOfflineFolder(*model.selectedFileURL())) {
-        model.setSelectedFileURL(std::nullopt);
-        model.setSelectedMediaFile(std::nullopt);
-        model.setCachedFCPMediaFile(std::nullopt);
+    if (model.selection().selectedFileURL()
+        && model.registered().isInsideOfflineFolder(*model.selection().selectedFileURL())) {
+        model.selection().setSelectedFileURL(std::nullopt);
+        model.selection().setSelectedMediaFile(std::nullopt);
+        model.selection().setCachedFCPMediaFile(std::nullopt);
         cleared = true;
     }
-    if (model.selectedFolderURL() && model.isInsideOfflineFolder(*model.selectedFolderURL())) {
-        model.setSelectedFolderURL(std::nullopt);
+    if (model.selection().selectedFolderURL()
+        && model.registered().isInsideOfflineFolder(*model.selection().selectedFolderURL())) {
+        model.selection().setSelectedFolderURL(std::nullopt);
         cleared = true;
     }
     if (cleared) {
-        model.setAnalysisResult(emptyFolderAnalysisResult());
-        model.setLastAnalyzedAt(std::nullopt);
+        model.selection().setAnalysisResult(emptyFolderAnalysisResult());
+        model.selection().setLastAnalyzedAt(std::nullopt);
     }
 }
 
@@ -65,15 +67,15 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
 
     MediaFolderListView::Actions listActions;
     listActions.selectFolder = [this](const QString &url) {
-        m_model->folderListNavigator().select(url);
-        m_model->selectFolder(url);
+        m_model->rows().folderListNavigator().select(url);
+        m_model->analysis().selectFolder(url);
     };
     listActions.selectFile = [this](const MediaFile &file) {
-        m_model->folderListNavigator().select(file.url);
-        m_model->selectFile(file);
+        m_model->rows().folderListNavigator().select(file.url);
+        m_model->files().selectFile(file);
     };
     listActions.cachedDataLoaded = [this](const QString &url, const FolderAnalysisResult &result) {
-        m_model->applyAnalysisUpdate(url, result);
+        m_model->analysis().applyAnalysisUpdate(url, result);
     };
     m_leftPane = new QWidget(this);
     auto *leftColumn = new QVBoxLayout(m_leftPane);
@@ -99,26 +101,26 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
                                            std::nullopt, 0, m_rightPane);
 
     FolderAnalysisResultView::Actions panel;
-    panel.onMatchedFileSelected = [this](const MatchedFile &file) { m_model->selectMatchedFile(file); };
+    panel.onMatchedFileSelected = [this](const MatchedFile &file) { m_model->files().selectMatchedFile(file); };
     panel.onLibraryFileClicked = [this](const QUuid &id) {
         // Only while a folder is selected: the card of the file opens and the
         // library section takes the keyboard.
-        if (m_model->selectedFileURL() && !m_model->selectedFolderURL())
+        if (m_model->selection().selectedFileURL() && !m_model->selection().selectedFolderURL())
             return;
-        const auto found = m_model->matchedFileMap().constFind(id);
-        if (found != m_model->matchedFileMap().cend())
-            m_model->focusMatchedFile(*found);
+        const auto found = m_model->libraryMatches().matchedFileMap().constFind(id);
+        if (found != m_model->libraryMatches().matchedFileMap().cend())
+            m_model->files().focusMatchedFile(*found);
     };
-    panel.onToggleLibraryExpand = [this](const QUuid &id) { m_model->toggleLibraryExpansion(id); };
+    panel.onToggleLibraryExpand = [this](const QUuid &id) { m_model->libraryMatches().toggleLibraryExpansion(id); };
     panel.onReanalyzeRequested = [this] {
-        if (const auto url = m_model->selectedFolderURL())
-            m_model->rescanFolderOfMissingFile(*url);
+        if (const auto url = m_model->selection().selectedFolderURL())
+            m_model->refresh().rescanFolderOfMissingFile(*url);
     };
     panel.onReanalyzeFileRequested = [this] {
-        if (const auto url = m_model->selectedFileURL())
-            m_model->rescanFolderOfMissingFile(*url);
+        if (const auto url = m_model->selection().selectedFileURL())
+            m_model->refresh().rescanFolderOfMissingFile(*url);
     };
-    panel.onDeleteUnusedRequested = [this] { m_model->requestUnusedDeletion(); };
+    panel.onDeleteUnusedRequested = [this] { m_model->deletion().requestUnusedDeletion(); };
     panel.onReveal = [reveal = m_services.reveal](const QString &path) {
         if (reveal)
             reveal({path});
@@ -130,27 +132,30 @@ Page2ContentView::Page2ContentView(Page2ViewModel &model, Page2ScreenServices se
     connect(&prefs, &AppPreferences::viewerInfoRatioChanged, this, &Page2ContentView::layoutPanes);
     connect(&prefs, &AppPreferences::isPreviewSectionHiddenChanged, this, &Page2ContentView::layoutPanes);
 
-    for (auto signal : {&Page2ViewModel::analysisResultChanged, &Page2ViewModel::isAnalyzingChanged,
-                        &Page2ViewModel::isAnalyzingFileChanged, &Page2ViewModel::selectedFolderURLChanged,
-                        &Page2ViewModel::selectedFileURLChanged, &Page2ViewModel::lastAnalyzedAtChanged,
-                        &Page2ViewModel::expandedLibraryIdChanged, &Page2ViewModel::activeSectionChanged,
-                        &Page2ViewModel::missingPathsChanged, &Page2ViewModel::objectWillChange,
-                        &Page2ViewModel::foldersChanged})
-        connect(&model, signal, this, &Page2ContentView::syncAnalysisPanel);
-    connect(&model.analysisNavigator().published(), &NavigatorSignals::focusedIdChanged, this,
+    for (auto signal : {&Page2Selection::analysisResultChanged, &Page2Selection::isAnalyzingChanged,
+                        &Page2Selection::isAnalyzingFileChanged, &Page2Selection::selectedFolderURLChanged,
+                        &Page2Selection::selectedFileURLChanged, &Page2Selection::lastAnalyzedAtChanged,
+                        &Page2Selection::missingPathsChanged})
+        connect(&model.selection(), signal, this, &Page2ContentView::syncAnalysisPanel);
+    connect(&model.stateSync(), &Page2StateSync::objectWillChange, this, &Page2ContentView::syncAnalysisPanel);
+    for (auto signal : {&Page2LibraryMatches::expandedLibraryIdChanged, &Page2LibraryMatches::activeSectionChanged})
+        connect(&model.libraryMatches(), signal, this, &Page2ContentView::syncAnalysisPanel);
+    connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &Page2ContentView::syncAnalysisPanel);
+    connect(&model.libraryMatches().analysisNavigator().published(), &NavigatorSignals::focusedIdChanged, this,
             &Page2ContentView::syncAnalysisPanel);
-    for (auto signal : {&Page2ViewModel::cachedFCPMediaFileChanged, &Page2ViewModel::selectedFileURLChanged,
-                        &Page2ViewModel::foldersChanged})
-        connect(&model, signal, this, &Page2ContentView::syncPreview);
-    connect(&model, &Page2ViewModel::requestFullScreenToggleChanged, this, [this] {
-        if (!m_model->requestFullScreenToggle())
+    for (auto signal : {&Page2Selection::cachedFCPMediaFileChanged, &Page2Selection::selectedFileURLChanged})
+        connect(&model.selection(), signal, this, &Page2ContentView::syncPreview);
+    connect(&model.registered(), &Page2RegisteredFolders::foldersChanged, this, &Page2ContentView::syncPreview);
+    connect(&model.keyboard(), &Page2Keyboard::requestFullScreenToggleChanged, this, [this] {
+        if (!m_model->keyboard().requestFullScreenToggle())
             return;
-        m_model->setRequestFullScreenToggle(false);
+        m_model->keyboard().setRequestFullScreenToggle(false);
         m_preview->requestFullScreen();
     });
     // The model flips its flag for each toggle; the player toggles on every flip.
-    connect(&model, &Page2ViewModel::togglePlaybackChanged, this, [this] { m_preview->togglePlayback(); });
-    connect(&model, &Page2ViewModel::unusedDeletionRequestChanged, this, &Page2ContentView::syncDeletionSheet);
+    connect(&model.keyboard(), &Page2Keyboard::togglePlaybackChanged, this, [this] { m_preview->togglePlayback(); });
+    connect(&model.deletion(), &Page2Deletion::unusedDeletionRequestChanged, this,
+            &Page2ContentView::syncDeletionSheet);
 
     m_mountDebounce = std::make_unique<Debouncer>(
         kVolumeDebounce, [this] { handleVolumeMounted(m_lastMounted); }, m_services.clock);
@@ -194,7 +199,7 @@ void Page2ContentView::appear()
         return;
     m_appeared = true;
     ++m_appearCount;
-    m_model->page2OnAppear();
+    m_model->restore().page2OnAppear();
     for (const QMetaObject::Connection &connection : std::as_const(m_volumeConnections))
         disconnect(connection);
     m_volumeConnections.clear();
@@ -302,32 +307,35 @@ void Page2ContentView::syncAnalysisPanel()
         return;
     Page2ViewModel &model = *m_model;
     FolderAnalysisResultView::Inputs inputs;
-    inputs.result = model.analysisResult();
-    inputs.isAnalyzing = model.isAnalyzing() || model.isAnalyzingFile();
-    inputs.selectedFolderName = selectedItemName(model.selectedFolderURL(), model.selectedFileURL());
-    inputs.isFileSelected = model.selectedFileURL() && !model.selectedFolderURL();
-    inputs.connectableHeader = model.isSelectedFileConnectable();
-    inputs.lastAnalyzedAt = model.lastAnalyzedAt();
-    inputs.expandedLibraryId = model.expandedLibraryId();
-    inputs.isSectionActive = model.activeSection() == Page2Section::libraryMatches;
-    inputs.highlightedFileId = model.analysisNavigator().focusedId();
-    inputs.isFolderMissing = model.selectedFolderURL() && model.missingPaths().contains(*model.selectedFolderURL());
-    inputs.isFileMissing = model.selectedFileURL() && model.missingPaths().contains(*model.selectedFileURL());
-    inputs.canDeleteUnused = model.canDeleteUnusedFiles();
+    inputs.result = model.selection().analysisResult();
+    inputs.isAnalyzing = model.selection().isAnalyzing() || model.selection().isAnalyzingFile();
+    inputs.selectedFolderName =
+        selectedItemName(model.selection().selectedFolderURL(), model.selection().selectedFileURL());
+    inputs.isFileSelected = model.selection().selectedFileURL() && !model.selection().selectedFolderURL();
+    inputs.connectableHeader = model.selection().isSelectedFileConnectable();
+    inputs.lastAnalyzedAt = model.selection().lastAnalyzedAt();
+    inputs.expandedLibraryId = model.libraryMatches().expandedLibraryId();
+    inputs.isSectionActive = model.libraryMatches().activeSection() == Page2Section::libraryMatches;
+    inputs.highlightedFileId = model.libraryMatches().analysisNavigator().focusedId();
+    inputs.isFolderMissing = model.selection().selectedFolderURL()
+        && model.selection().missingPaths().contains(*model.selection().selectedFolderURL());
+    inputs.isFileMissing = model.selection().selectedFileURL()
+        && model.selection().missingPaths().contains(*model.selection().selectedFileURL());
+    inputs.canDeleteUnused = model.deletion().canDeleteUnusedFiles();
     m_analysis->setInputs(std::move(inputs));
 }
 
 void Page2ContentView::syncPreview()
 {
     if (m_model)
-        m_preview->setSelectedFile(m_model->previewMediaFile());
+        m_preview->setSelectedFile(m_model->selection().previewMediaFile());
 }
 
 void Page2ContentView::syncDeletionSheet()
 {
     if (!m_model)
         return;
-    const auto &request = m_model->unusedDeletionRequest();
+    const auto &request = m_model->deletion().unusedDeletionRequest();
     if (request && m_sheetRequestId == request->id)
         return;
     if (m_sheet) {
@@ -344,11 +352,11 @@ void Page2ContentView::syncDeletionSheet()
         request->files, request->permanentDelete,
         [model] {
             if (model)
-                model->performUnusedDeletion();
+                model->deletion().performUnusedDeletion();
         },
         [model] {
             if (model)
-                model->setUnusedDeletionRequest(std::nullopt);
+                model->deletion().setUnusedDeletionRequest(std::nullopt);
         },
         window());
     applyUITextSize(m_sheet, m_services.preferences.uiTextSize());
@@ -360,9 +368,9 @@ void Page2ContentView::requestFullScreen(std::shared_ptr<MediaPlayback> player, 
 {
     if (!m_model)
         return;
-    const QList<FCPMediaFile> list = m_model->activeSection() == Page2Section::folderList
-        ? m_model->previewSiblingFiles()
-        : m_model->libraryMatchPreviewFiles();
+    const QList<FCPMediaFile> list = m_model->libraryMatches().activeSection() == Page2Section::folderList
+        ? m_model->files().previewSiblingFiles()
+        : m_model->files().libraryMatchPreviewFiles();
     QList<FCPMediaFile> all;
     if (file && std::any_of(list.cbegin(), list.cend(), [&](const FCPMediaFile &f) { return f.url == file->url; }))
         all = list;
@@ -395,7 +403,7 @@ void Page2ContentView::presentViewer(FCPMediaFile file, QList<FCPMediaFile> allF
     QWidget *viewer = m_services.preview.makeFullScreenViewer(
         std::move(file), std::move(allFiles), std::move(player), [model, weakPanel](FCPMediaFile shown) {
             if (model)
-                model->selectPreviewItem(shown);
+                model->files().selectPreviewItem(shown);
             if (weakPanel)
                 weakPanel->close();
         });

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "appservices/AnalyticsEvent.h"
+#include "core/Clock.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+
+namespace rc {
+
+class AnalysisTaskManager;
+class FileUsageService;
+class MediaFoldersService;
+class Page2EventBus;
+class Page2StateSync;
+
+// Page 2's folder analysis pipeline and the adding of folders. The
+// pipeline is the task manager's weighted run of owner page2: it waits for
+// the folder's scan and its subfolders' analysis (polled every 250 ms, up
+// to an hour on a local volume and three on another), brings the usage
+// service up to date and syncs the page. Adding registers the chosen
+// folders one by one, then runs the pipeline of each new one in turn. A
+// QObject of the GUI thread; its coroutines hold it through a QPointer.
+class Page2Pipeline : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kPollInterval{250};
+
+    struct Services {
+        MediaFoldersService &registry;
+        FileUsageService &usage;
+        AnalysisTaskManager &tasks;
+        Clock &clock;
+        Page2EventBus &eventBus;
+        // Empty: no event is sent.
+        std::function<void(AnalyticsEvent, QVariantMap)> logEvent;
+    };
+
+    Page2Pipeline(Services services, Page2StateSync &stateSync, QObject *parent = nullptr);
+    Q_DISABLE_COPY(Page2Pipeline)
+
+    QCoro::Task<> startFolderAnalysisPipeline(QUuid folderID);
+    QCoro::Task<> addFolders(QStringList urls);
+    // Standardized, each once, in order, without those inside another.
+    static QStringList normalizeSelectedFolderURLs(const QStringList &urls);
+
+private:
+    // True when the wait gave up at its poll limit.
+    QCoro::Task<bool> waitForFolder(QUuid folderID, bool isLocal, bool loading);
+
+    Services m_services;
+    Page2StateSync &m_stateSync;
+};
+
+} // namespace rc
