@@ -77,6 +77,9 @@ private slots:
         QTest::newRow("image-format plugins") << QStringLiteral("/imageformats/");
         QTest::newRow("FFmpeg's formats") << QStringLiteral("/libavformat.so");
         QTest::newRow("FFmpeg's codecs") << QStringLiteral("/libavcodec.so");
+        QTest::newRow("libgeonames") << QStringLiteral("/libgeonames.so");
+        // What libgeonames brings with it.
+        QTest::newRow("GIO") << QStringLiteral("/libgio-2.0.so");
     }
 
     void whatTheWindowDoesNotUseIsNotLoaded()
