@@ -5,10 +5,10 @@
 // are the registry's own, of folders that exist, so that they restore online.
 //
 // Each round starts three new processes (offscreen), in turn: the anchor, a
-// bare Qt window of this executable that ends at its first paint (the cost of
-// starting any Qt program here); the application over an empty storage
-// folder; the application over a fresh copy of the full one (a run may write
-// to what it restored). Of each start of the application three times are
+// bare Qt window that ends at its first paint, a program of its own that
+// links Qt's widgets and nothing else (the cost of starting any Qt program
+// here); the application over an empty storage folder; the application over
+// a fresh copy of the full one (a run may write to what it restored). Of each start of the application three times are
 // taken from its timing lines, counted from the start of the process: the
 // first paint of the main window (before any stored folder is read), the end
 // of the restore, and the moment the pages take over from the start-up
@@ -32,9 +32,6 @@
 #include "storage/P2RestartProfiler.h"
 #include "storage/StorageFacade.h"
 
-#include <QApplication>
-#include <QEvent>
-#include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -276,6 +273,9 @@ double median(QList<double> values)
 }
 
 QString g_emptyHome;
+// The program started as the application: this build's, or another given
+// with --application (an earlier build, to compare).
+QString g_application = QStringLiteral(RC_APPLICATION_PATH);
 
 // A fresh copy of the full storage for one start: whatever a start writes
 // (a rescan of the restored folders, the stores' saves) stays out of the next.
@@ -297,8 +297,8 @@ double loadAverage()
 void BM_ColdStart(benchmark::State &state)
 {
     constexpr int kRounds = 11;
-    const QString self = QCoreApplication::applicationFilePath();
-    const QString app = QStringLiteral(RC_APPLICATION_PATH);
+    const QString bareWindow = QStringLiteral(RC_BARE_WINDOW_PATH);
+    const QString app = g_application;
     const QList<QByteArray> timeline{kFirstPaint, kRestoreEnd, kPagesReady};
     QList<double> anchorMs, anchorPeak;
     std::array<QList<double>, 3> emptyMs, fullMs;
@@ -306,7 +306,7 @@ void BM_ColdStart(benchmark::State &state)
     const double loadBefore = loadAverage();
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            const Start anchor = startOnce(self, {QStringLiteral("--anchor-window")}, g_emptyHome, round, {kPeakMarker});
+            const Start anchor = startOnce(bareWindow, {}, g_emptyHome, round, {kPeakMarker});
             const QString emptyHome = g_emptyHome + QStringLiteral("/round%1").arg(round);
             const Start empty = startOnce(app, {}, emptyHome, round, timeline);
             QDir(emptyHome).removeRecursively();
@@ -356,7 +356,7 @@ bool theRestoreFindsTheStoredFoldersOnline()
     QProcess child;
     child.setProcessEnvironment(childEnvironment(home, tmp));
     QByteArray output;
-    child.start(QStringLiteral(RC_APPLICATION_PATH), {});
+    child.start(g_application, {});
     const bool ready = child.waitForStarted() && waitForLine(child, output, kPagesReady);
     child.kill();
     child.waitForFinished(10000);
@@ -374,46 +374,10 @@ bool theRestoreFindsTheStoredFoldersOnline()
     return true;
 }
 
-// The anchor: a bare Qt window that ends at its first paint, reporting its
-// peak memory as the application does.
-class AnchorWindow final : public QLabel
-{
-public:
-    AnchorWindow() : QLabel(QStringLiteral("Reelcask")) { resize(1280, 855); }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        const bool handled = QLabel::event(event);
-        if (event->type() == QEvent::Paint && !m_painted) {
-            m_painted = true;
-            QMetaObject::invokeMethod(this, [] {
-                std::printf("%s%lld kB\n", kPeakMarker.constData(), static_cast<long long>(bench::statusKb("VmHWM")));
-                std::fflush(stdout);
-                ::_exit(0);
-            }, Qt::QueuedConnection);
-        }
-        return handled;
-    }
-
-private:
-    bool m_painted = false;
-};
-
-int runAnchorWindow(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    AnchorWindow window;
-    window.show();
-    return app.exec();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--anchor-window") == 0)
-        return runAnchorWindow(argc, argv);
     QCoreApplication app(argc, argv);
     // --write-storage <folder>: only writes the storage folder under
     // <folder>/data, for starting the application by hand over it.
@@ -421,6 +385,14 @@ int main(int argc, char **argv)
         g_root = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
         qputenv("XDG_DATA_HOME", (g_root + QStringLiteral("/data")).toUtf8());
         return writeStoredState() ? 0 : 1;
+    }
+    // --application <program>: starts that program as the application (the
+    // benchmark's own arguments follow).
+    if (argc > 2 && qstrcmp(argv[1], "--application") == 0) {
+        g_application = QString::fromLocal8Bit(argv[2]);
+        argv[2] = argv[0];
+        argc -= 2;
+        argv += 2;
     }
     QTemporaryDir dir;
     QTemporaryDir emptyDir;

@@ -205,18 +205,25 @@ bool UserDefaults::contains(const QString &key) const
     return m_domain->values.contains(key);
 }
 
+// A value whose written form is the one the domain holds leaves the file as
+// it is: each start sets the interface language list again, which rewrote
+// the file and synced it and its folder on the GUI thread before the first
+// paint, to the same bytes.
 void UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     QMutexLocker lock(&m_domain->mutex);
+    const auto held = m_domain->values.constFind(key);
+    const bool same = held != m_domain->values.constEnd() && QJsonValue::fromVariant(*held) == QJsonValue::fromVariant(value);
     m_domain->values.insert(key, value);
-    m_domain->changed(m_domain);
+    if (!same)
+        m_domain->changed(m_domain);
 }
 
 void UserDefaults::remove(const QString &key)
 {
     QMutexLocker lock(&m_domain->mutex);
-    m_domain->values.remove(key);
-    m_domain->changed(m_domain);
+    if (m_domain->values.remove(key))
+        m_domain->changed(m_domain);
 }
 
 void UserDefaults::clear()

@@ -28,16 +28,20 @@ Catalog loadCatalog(const QString &resourcePath)
     return catalog;
 }
 
-struct Catalogs {
-    Catalog en = loadCatalog(QStringLiteral(":/i18n/Localizable.en.json"));
-    Catalog ko = loadCatalog(QStringLiteral(":/i18n/Localizable.ko.json"));
-};
-
-// Never written after initialisation, so readers need no lock.
-const Catalogs &catalogs()
+// Each read once, when first asked for, and never written after, so readers
+// need no lock. An English lookup never reads the Korean catalog: reading
+// both took 6 million instructions, the most of anything the application
+// did before its first paint after Qt's own font set-up.
+const Catalog &englishCatalog()
 {
-    static const Catalogs instance;
-    return instance;
+    static const Catalog catalog = loadCatalog(QStringLiteral(":/i18n/Localizable.en.json"));
+    return catalog;
+}
+
+const Catalog &koreanCatalog()
+{
+    static const Catalog catalog = loadCatalog(QStringLiteral(":/i18n/Localizable.ko.json"));
+    return catalog;
 }
 
 constexpr int noLanguageOverride = -1;
@@ -47,13 +51,13 @@ std::atomic<int> languageOverride{noLanguageOverride};
 
 QString localized(const QString &key, QLocale::Language language)
 {
-    const Catalogs &all = catalogs();
     if (language == QLocale::Korean) {
-        const auto it = all.ko.constFind(key);
-        if (it != all.ko.constEnd())
+        const Catalog &korean = koreanCatalog();
+        const auto it = korean.constFind(key);
+        if (it != korean.constEnd())
             return *it;
     }
-    return all.en.value(key, key);
+    return englishCatalog().value(key, key);
 }
 
 QString localized(const QString &key)

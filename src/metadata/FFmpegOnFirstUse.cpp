@@ -23,55 +23,30 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "metadata/LibraryOnFirstUse.h"
+
 #include <QtGlobal>
-
-#include <array>
-
-#include <dlfcn.h>
 
 namespace {
 
 #define RC_SONAME(name, major) "lib" #name ".so." AV_STRINGIFY(major)
 
 // Opened once, by the first caller of any thread; kept for the process.
-struct Libraries {
-    std::array<void *, 4> handles{};
-    Libraries()
-    {
-        const std::array<const char *, 4> names{
-            RC_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR), RC_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR),
-            RC_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR), RC_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR)};
-        for (size_t i = 0; i < names.size(); ++i) {
-            handles[i] = ::dlopen(names[i], RTLD_NOW | RTLD_LOCAL);
-            if (!handles[i])
-                qFatal("FFmpeg cannot be loaded: %s", ::dlerror());
-        }
-    }
-};
-
 void *symbol(const char *name)
 {
-    static const Libraries libraries;
-    for (void *handle : libraries.handles)
-        if (void *found = ::dlsym(handle, name))
-            return found;
-    qFatal("FFmpeg has no %s", name);
-}
-
-template<typename Function>
-Function real(const char *name)
-{
-    return reinterpret_cast<Function>(symbol(name));
+    static const rc::LibraryOnFirstUse<4> libraries({RC_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR),
+                                                     RC_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR),
+                                                     RC_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR),
+                                                     RC_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR)});
+    if (!libraries.opened())
+        qFatal("FFmpeg cannot be loaded: %s", libraries.failure().c_str());
+    return libraries.requiredSymbol(name, "FFmpeg");
 }
 
 } // namespace
 
-#define RC_FORWARD(result, name, parameters, arguments)                      \
-    result name parameters                                                  \
-    {                                                                       \
-        static const auto forward = real<decltype(&::name)>(#name);         \
-        return forward arguments;                                           \
-    }
+#define RC_FORWARD(result, name, parameters, arguments) \
+    RC_FORWARD_ON_FIRST_USE(symbol, result, name, parameters, arguments)
 
 extern "C" {
 

@@ -1,14 +1,15 @@
 #include "shell/DarkAppearance.h"
 
+#include "shell/ShellStyle.h"
+
 #include <QApplication>
 #include <QPalette>
-#include <QStyleFactory>
 
 namespace rc {
 
 void applyDarkAppearance(QApplication &application)
 {
-    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    application.setStyle(new ShellStyle);
     QPalette p;
     const QColor window(30, 30, 32), base(22, 22, 24), text(230, 230, 232), accent(10, 132, 255);
     const QColor disabled(120, 120, 124);

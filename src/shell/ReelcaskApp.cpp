@@ -37,7 +37,6 @@ ReelcaskApp::ReelcaskApp(QApplication &application, QObject *parent) : QObject(p
     QApplication::setApplicationName(QStringLiteral("Reelcask"));
     QApplication::setOrganizationName(QStringLiteral("Quillmoor"));
     QApplication::setDesktopFileName(QString::fromLatin1(kBundleIdentifier));
-    QApplication::setWindowIcon(applicationIcon());
     applyDarkAppearance(application);
     logLine(QStringLiteral("⏱️ [Startup] ReelcaskApp.init() 총: %1ms").arg(m_sinceStart.elapsed()));
 }
@@ -101,6 +100,10 @@ void ReelcaskApp::showMainWindow(StartupScreenSource &bootstrap, ShellPageServic
     connect(m_window->content(), &AuthenticatedContentView::pageChanged, m_menus, &MenuCommands::followPage);
     connect(m_window, &ContentView::firstPainted, this, [this] {
         logLine(QStringLiteral("⏱️ [Startup] 첫 화면 그리기: %1ms").arg(m_sinceStart.elapsed()));
+        // The icon is the desktop's to show, in no frame of the window: its
+        // five sizes (two million instructions of painting) wait for the
+        // first one. Every window, this one included, takes it from here.
+        QApplication::setWindowIcon(applicationIcon());
     });
     // The first paint comes before any stored folder is read; this is when
     // the pages take over from the start-up screen with what was restored.

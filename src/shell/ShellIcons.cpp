@@ -36,6 +36,32 @@ QIcon previewToggleIcon(bool previewHidden)
     return QIcon(pixmap);
 }
 
+QIcon toolbarExtensionIcon(Qt::Orientation orientation, bool rightToLeft)
+{
+    QIcon icon;
+    for (int side : {16, 32}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double s = side / 16.0;
+        // Drawn pointing right, then turned.
+        painter.translate(side / 2.0, side / 2.0);
+        if (orientation == Qt::Vertical)
+            painter.rotate(90);
+        else if (rightToLeft)
+            painter.rotate(180);
+        painter.translate(-side / 2.0, -side / 2.0);
+        painter.setPen(QPen(QColor(230, 230, 232), 1.5 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (double x : {4.0, 8.5}) {
+            const QPointF points[] = {{x * s, 4 * s}, {(x + 3.5) * s, 8 * s}, {x * s, 12 * s}};
+            painter.drawPolyline(points, 3);
+        }
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 QPixmap applicationIconPixmap(int side)
 {
     QPixmap pixmap(side, side);

@@ -1,7 +1,9 @@
 #include "appservices/AppPreferences.h"
 #include "appservices/AppSettings.h"
 #include "appservices/InterfaceLanguage.h"
+#include "core/JsonCoding.h"
 #include "core/Localizable.h"
+#include "platform/EntryIdentity.h"
 #include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 #include "support/WriteFaultScope.h"
@@ -80,7 +82,9 @@ QByteArray aFullDomain()
                        {QStringLiteral("askBeforeDeleteMedia"), false}};
     for (int i = 0; i < 100; ++i)
         object.insert(QStringLiteral("window.geometry.%1").arg(i), QStringLiteral("0,0,1280,800 on screen %1").arg(i));
-    return QJsonDocument(object).toJson();
+    // In the program's own form, byte for byte: a start that changes nothing
+    // leaves the file as it is.
+    return *json::sharedJSONEncoder().encodeJson(object);
 }
 
 } // namespace
@@ -457,6 +461,36 @@ private slots:
         auto settings = openDomain();
         AppPreferences preferences(*settings);
         QCOMPARE(domainOnDisk().value(QStringLiteral("AppleLanguages")), languagesAfter);
+    }
+
+    // A start whose language list is already the one it would write leaves
+    // the file as it is, not even renamed over: the start wrote it and synced
+    // it and its folder on the GUI thread before the window was drawn.
+    void aStartThatChangesNothingLeavesTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("domain"); // empty: no file
+        QTest::newRow("English with its list") << QByteArray(R"({"appLanguage":"en","AppleLanguages":["en"]})");
+        QTest::newRow("Korean with its list") << QByteArray(R"({"appLanguage":"ko","AppleLanguages":["ko"]})");
+        QTest::newRow("system without a list") << QByteArray(R"({"appLanguage":"system","uiTextSize":"large"})");
+        QTest::newRow("a first start") << QByteArray();
+    }
+
+    void aStartThatChangesNothingLeavesTheFile()
+    {
+        QFETCH(QByteArray, domain);
+        TestEnvironment env;
+        if (!domain.isEmpty())
+            writeDomain(domain);
+        const auto before = platform::fileVersion(appSettingsFilePath());
+        auto settings = openDomain();
+        AppPreferences preferences(*settings);
+        QVERIFY(settings->sync());
+        QCOMPARE(platform::fileVersion(appSettingsFilePath()), before);
+        QCOMPARE(bytesOnDisk(appSettingsFilePath()), domain);
+        // The next change is written as ever.
+        preferences.setAskBeforeDeleteMedia(false);
+        QVERIFY(settings->sync());
+        QCOMPARE(domainOnDisk().value(QStringLiteral("askBeforeDeleteMedia")), QJsonValue(false));
     }
 
     void theInterfaceLanguageComesFromTheStoredList_data()

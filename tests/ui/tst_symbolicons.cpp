@@ -30,6 +30,9 @@ bool isKnownOtherName(const QString &literal)
     for (const QString &prefix : prefixes)
         if (literal.startsWith(prefix))
             return true;
+    // A shared object opened by its name ("libgeonames.so.0").
+    if (literal.startsWith("lib") && literal.contains(".so."))
+        return true;
     static const QStringList markers = {"preload.skip", "bootstrap.ready"};
     if (markers.contains(literal) || literal.front().isDigit())
         return true;

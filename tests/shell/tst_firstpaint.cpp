@@ -1,0 +1,94 @@
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+// A start on a loaded two-core machine was seen to take 16 s; the wait ends
+// when the process does.
+constexpr int kProcessWaitMs = 90000;
+
+} // namespace
+
+// Starts the application in a temporary home and ends it at the first paint
+// of its main window, with the loader listing every shared object it
+// initialises: what the window had no need of stays unloaded until it is
+// used (a library that its constructor loads is paid for by every start).
+class TestFirstPaint : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<rc::test::TestEnvironment> m_env;
+    QByteArray m_output;
+    QStringList m_loaded;
+
+private slots:
+    void initTestCase()
+    {
+        m_env = std::make_unique<rc::test::TestEnvironment>();
+        const QString tmp = m_env->root() + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(tmp));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), m_env->root() + QStringLiteral("/home"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_env->dataHome());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_env->configHome());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_env->root() + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("REELCASK_VOLUMES_DIR"), m_env->volumesFolder());
+        env.insert(QStringLiteral("REELCASK_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+        const QString trace = m_env->root() + QStringLiteral("/loader");
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace);
+
+        QProcess application;
+        application.setProcessEnvironment(env);
+        application.setProcessChannelMode(QProcess::MergedChannels);
+        application.start(QStringLiteral(RC_APPLICATION_PATH), {});
+        QVERIFY(application.waitForStarted(kProcessWaitMs));
+        const qint64 pid = application.processId();
+        if (!application.waitForFinished(kProcessWaitMs)) {
+            application.kill();
+            application.waitForFinished();
+        }
+        m_output = application.readAll();
+        QVERIFY2(m_output.contains("[Startup] 첫 화면 그리기"), m_output.constData());
+
+        // One file per process: "<trace>.<pid>".
+        QFile listing(trace + u'.' + QString::number(pid));
+        QVERIFY2(listing.open(QIODevice::ReadOnly), qPrintable(listing.fileName()));
+        for (const QByteArray &line : listing.readAll().split('\n'))
+            if (const qsizetype at = line.indexOf("calling init: "); at >= 0)
+                m_loaded.append(QString::fromLocal8Bit(line.mid(at + 14).trimmed()));
+        // The listing is what it claims: the window's own libraries are in it.
+        QVERIFY2(m_loaded.filter(QStringLiteral("libQt6Widgets.so")).size() == 1, qPrintable(m_loaded.join(u'\n')));
+        QVERIFY(!m_loaded.filter(QStringLiteral("/platforms/libqoffscreen.so")).isEmpty());
+    }
+
+    void whatTheWindowDoesNotUseIsNotLoaded_data()
+    {
+        QTest::addColumn<QString>("path");
+        // A PNG read through Qt's image reader loads every image-format
+        // plugin (the toolbar's own overflow chevron is one).
+        QTest::newRow("image-format plugins") << QStringLiteral("/imageformats/");
+        QTest::newRow("FFmpeg's formats") << QStringLiteral("/libavformat.so");
+        QTest::newRow("FFmpeg's codecs") << QStringLiteral("/libavcodec.so");
+        QTest::newRow("libgeonames") << QStringLiteral("/libgeonames.so");
+        // What libgeonames brings with it.
+        QTest::newRow("GIO") << QStringLiteral("/libgio-2.0.so");
+    }
+
+    void whatTheWindowDoesNotUseIsNotLoaded()
+    {
+        QFETCH(QString, path);
+        const QStringList found = m_loaded.filter(path);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFirstPaint)
+#include "tst_firstpaint.moc"
