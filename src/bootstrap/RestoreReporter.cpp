@@ -1,6 +1,7 @@
 #include "bootstrap/RestoreReporter.h"
 
 #include "bootstrap/StartupBootstrapManager.h"
+#include "core/Localizable.h"
 
 namespace rc {
 
@@ -25,7 +26,9 @@ void RestoreReporter::reportPartiallyReady(double progress, const QString &messa
 QCoro::Task<> reportAsTask(RestoreReporter reporter, double progress, QString message,
                            std::optional<QString> detail)
 {
-    reporter.report(progress, message, detail);
+    if (detail)
+        detail = localized(*detail);
+    reporter.report(progress, localized(message), detail);
     co_return;
 }
 

@@ -36,7 +36,8 @@ private:
 };
 
 // One report as a finished task, for the restore steps that take a
-// reporting coroutine.
+// reporting coroutine. Their texts are catalog keys (the registry's light
+// restore names its steps by them): the screen gets the texts they stand for.
 QCoro::Task<> reportAsTask(RestoreReporter reporter, double progress, QString message,
                            std::optional<QString> detail);
 

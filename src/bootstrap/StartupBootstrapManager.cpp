@@ -198,7 +198,7 @@ void StartupBootstrapManager::beginFullBootstrap()
         return;
     setPhase(StartupBootstrapPhase::loading);
     setProgress(0);
-    setMessage(QStringLiteral("초기화 시작..."));
+    setMessage(localized(QStringLiteral("초기화 시작...")));
     const qint64 startMs = m_services.clock.monotonicMs();
     clearDetailLines();
     appendDetailLine(localized(QStringLiteral("초기화 시작")));
@@ -267,7 +267,7 @@ void StartupBootstrapManager::cancel()
     m_currentRunId = 0;
     setPhase(StartupBootstrapPhase::idle);
     setProgress(0);
-    setMessage(kPreparingAsWritten);
+    setMessage(localized(kPreparingAsWritten));
 }
 
 void StartupBootstrapManager::retryAfterFailure()
@@ -276,7 +276,7 @@ void StartupBootstrapManager::retryAfterFailure()
         return;
     setPhase(StartupBootstrapPhase::idle);
     setProgress(0);
-    setMessage(kPreparingAsWritten);
+    setMessage(localized(kPreparingAsWritten));
     clearDetailLines();
     startIfNeeded();
 }

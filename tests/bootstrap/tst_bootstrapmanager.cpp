@@ -283,6 +283,43 @@ private slots:
         QCOMPARE(run.manager->detailLines().filter(QStringLiteral("병렬 부트스트랩 모드")).size(), 1);
     }
 
+    // The start-up screen shows the manager's message and lines as they are:
+    // in the English interface none of them may carry the Korean text the
+    // code names its keys with, from the first report to the last.
+    void anEnglishRunShowsNoKoreanText_data()
+    {
+        QTest::addColumn<bool>("parallel");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("parallel, to ready") << true << "ready";
+        QTest::newRow("sequential, to ready") << false << "ready";
+        QTest::newRow("parallel, cancelled") << true << "cancel";
+        QTest::newRow("parallel, past its limit") << true << "timeout";
+    }
+    void anEnglishRunShowsNoKoreanText()
+    {
+        QFETCH(bool, parallel);
+        QFETCH(QString, ending);
+        test::BootstrapTestRun run(ending == "timeout" ? 2s : StartupBootstrapManager::kBootstrapTimeout);
+        setLocalizationLanguage(QLocale::English);
+        run.parallel = parallel;
+        if (ending != "ready")
+            run.services.hanging.insert(QStringLiteral("monitored"));
+        run.manager->startIfNeeded();
+        if (ending == "cancel") {
+            test::drainEvents();
+            run.manager->cancel();
+        } else {
+            QVERIFY(run.runToOutcome());
+        }
+        QStringList shown = run.messagesSeen + run.manager->detailLines();
+        shown << run.manager->message();
+        static const QRegularExpression hangul(QStringLiteral("[\\x{1100}-\\x{11FF}\\x{3130}-\\x{318F}\\x{AC00}-\\x{D7AF}]"));
+        for (const QString &text : std::as_const(shown))
+            QVERIFY2(!text.contains(hangul), qPrintable(text));
+        QVERIFY(!run.messagesSeen.isEmpty());
+        QCOMPARE(run.messagesSeen.constFirst(), QStringLiteral("Starting..."));
+    }
+
     void cancelReturnsToIdleAndALaterStartBeginsAgain()
     {
         test::BootstrapTestRun run;
