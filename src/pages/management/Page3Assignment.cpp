@@ -420,16 +420,16 @@ void Page3ViewModel::rebuildAssignedIds(std::optional<Page3DestinationMode> mode
     assignIfChanged(m_externalAssignedIds, std::move(external), &Page3ViewModel::externalAssignedIdsChanged);
     switch (mode.value_or(m_services.preferences.page3DestinationMode())) {
     case Page3DestinationMode::none:
-        m_assignedNavigator.setItems({});
+        m_keyboard.assignedNavigator().setItems({});
         break;
     case Page3DestinationMode::libraryEmbed:
-        m_assignedNavigator.setItems(embedOrder);
+        m_keyboard.assignedNavigator().setItems(embedOrder);
         break;
     case Page3DestinationMode::transfer:
-        m_assignedNavigator.setItems(transferOrder);
+        m_keyboard.assignedNavigator().setItems(transferOrder);
         break;
     case Page3DestinationMode::externalToExternal:
-        m_assignedNavigator.setItems(externalOrder);
+        m_keyboard.assignedNavigator().setItems(externalOrder);
         break;
     }
 }

@@ -216,7 +216,7 @@ void Page3ViewModel::refreshVisibleFileOrder()
     m_visibleFileOrder = std::move(order);
     // Made when a range selection first needs it.
     m_visibleFileIndex.reset();
-    m_mediaNavigator.setItems(m_visibleFileOrder);
+    m_keyboard.mediaNavigator().setItems(m_visibleFileOrder);
 }
 
 const QHash<QUuid, qsizetype> &Page3ViewModel::visibleFileIndex() const

@@ -88,8 +88,8 @@ void Page3ViewModel::handleMediaFileClick(const FCPMediaFile &file, Qt::Keyboard
     }
     refreshMultiSelectionDragState(selection, m_unreachableSymlinkIds);
     setSelectedFiles(std::move(selection));
-    setActiveKeyboardSection(FocusSection::media);
-    m_mediaNavigator.select(file.id);
+    m_keyboard.setActiveKeyboardSection(FocusSection::media);
+    m_keyboard.mediaNavigator().select(file.id);
 }
 
 QList<QUuid> Page3ViewModel::assignedListOf(const QUuid &destinationId) const
@@ -116,7 +116,7 @@ void Page3ViewModel::handleAssignedFileClick(const QUuid &itemId, const QUuid &d
     setSelectedFiles({});
     m_lastSelectedFileId.reset();
     refreshMultiSelectionDragState({}, m_unreachableSymlinkIds);
-    setActiveKeyboardSection(FocusSection::assigned);
+    m_keyboard.setActiveKeyboardSection(FocusSection::assigned);
     QSet<QUuid> selection = m_selectedAssignedFiles;
     if (modifiers & Qt::ControlModifier) {
         if (!selection.remove(itemId))
@@ -137,7 +137,7 @@ void Page3ViewModel::handleAssignedFileClick(const QUuid &itemId, const QUuid &d
     }
     m_lastSelectedAssignedId = itemId;
     setSelectedAssignedFiles({itemId});
-    m_assignedNavigator.select(itemId);
+    m_keyboard.assignedNavigator().select(itemId);
 }
 
 void Page3ViewModel::selectAllVisibleFiles()
@@ -161,8 +161,8 @@ void Page3ViewModel::selectMediaFile(const FCPMediaFile &file)
     m_lastSelectedFileId = found->id;
     refreshMultiSelectionDragState({found->id}, m_unreachableSymlinkIds);
     setSelectedFiles({found->id});
-    m_mediaNavigator.select(found->id);
-    setActiveKeyboardSection(FocusSection::media);
+    m_keyboard.mediaNavigator().select(found->id);
+    m_keyboard.setActiveKeyboardSection(FocusSection::media);
 }
 
 std::optional<FCPMediaFile> Page3ViewModel::previewFile() const
@@ -208,40 +208,6 @@ QString Page3ViewModel::assignedDragPayload(const QUuid &itemId) const
         return texts.join(u',');
     }
     return json::uuidText(itemId);
-}
-
-bool Page3ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
-{
-    if (extendSelection)
-        return false;
-    if (direction != ArrowDirection::up && direction != ArrowDirection::down)
-        return false;
-    const auto step = [direction](auto &navigator) {
-        if (navigator.items().isEmpty())
-            return false;
-        if (direction == ArrowDirection::up)
-            navigator.selectPrevious();
-        else
-            navigator.selectNext();
-        return true;
-    };
-    switch (m_activeKeyboardSection) {
-    case FocusSection::library:
-        return step(m_libraryNavigator);
-    case FocusSection::media:
-        return step(m_mediaNavigator);
-    case FocusSection::assigned:
-        return step(m_assignedNavigator);
-    }
-    return false;
-}
-
-bool Page3ViewModel::handleSpaceKey()
-{
-    if (!previewFile())
-        return false;
-    setTogglePlayback(!m_togglePlayback);
-    return true;
 }
 
 bool Page3ViewModel::openManageMedia(const QString &libraryURL)

@@ -22,9 +22,7 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
       m_services(std::move(services)),
       m_fileSizeStore(m_services.sizeLoader),
       m_pathTracker(std::make_unique<DestinationPathTracker>(m_services.clock)),
-      m_libraryNavigator(m_services.clock, std::chrono::milliseconds(100)),
-      m_mediaNavigator(m_services.clock, std::chrono::milliseconds(0)),
-      m_assignedNavigator(m_services.clock, std::chrono::milliseconds(0)),
+      m_keyboard(m_services.clock),
       m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
 {
     m_utilityPool.setMaxThreadCount(2);
@@ -86,14 +84,14 @@ void Page3ViewModel::deliverStorageUpdates()
 void Page3ViewModel::configureNavigators()
 {
     // The navigators are members: their callbacks die with the model.
-    m_libraryNavigator.onImmediateSelect = [this](const QString &) { setActiveKeyboardSection(FocusSection::library); };
-    m_libraryNavigator.onSettled = [this](const QString &url) { setSelectedLibraryURL(url); };
-    m_mediaNavigator.onImmediateSelect = [this](const QUuid &id) {
+    m_keyboard.libraryNavigator().onImmediateSelect = [this](const QString &) { m_keyboard.setActiveKeyboardSection(FocusSection::library); };
+    m_keyboard.libraryNavigator().onSettled = [this](const QString &url) { setSelectedLibraryURL(url); };
+    m_keyboard.mediaNavigator().onImmediateSelect = [this](const QUuid &id) {
         m_lastSelectedFileId = id;
         setSelectedFiles({id});
         refreshMultiSelectionDragState(m_selectedFiles, m_unreachableSymlinkIds);
     };
-    m_assignedNavigator.onImmediateSelect = [this](const QUuid &id) {
+    m_keyboard.assignedNavigator().onImmediateSelect = [this](const QUuid &id) {
         m_lastSelectedAssignedId = id;
         setSelectedAssignedFiles({id});
     };
@@ -101,8 +99,35 @@ void Page3ViewModel::configureNavigators()
 
 QList<SettlingNavigator *> Page3ViewModel::settlingNavigators() const
 {
-    auto *self = const_cast<Page3ViewModel *>(this);
-    return {&self->m_libraryNavigator, &self->m_mediaNavigator, &self->m_assignedNavigator};
+    return const_cast<Page3Keyboard &>(m_keyboard).settlingNavigators();
+}
+
+bool Page3ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
+{
+    return m_keyboard.handleArrowKey(direction, extendSelection);
+}
+
+bool Page3ViewModel::handleSpaceKey()
+{
+    if (!previewFile())
+        return false;
+    m_keyboard.setTogglePlayback(!m_keyboard.togglePlayback());
+    return true;
+}
+
+void Page3ViewModel::toggleFullScreenRequest()
+{
+    m_keyboard.setRequestFullScreenToggle(!m_keyboard.requestFullScreenToggle());
+}
+
+bool Page3ViewModel::isMediaSectionActive() const
+{
+    return m_keyboard.activeKeyboardSection() == FocusSection::media;
+}
+
+bool Page3ViewModel::canRemoveSelectedAssignedFiles() const
+{
+    return m_keyboard.activeKeyboardSection() == FocusSection::assigned && !m_selectedAssignedFiles.isEmpty();
 }
 
 void Page3ViewModel::replaceTask(std::optional<CancellationToken> &slot, const CancellationToken &token)
@@ -252,18 +277,6 @@ void Page3ViewModel::setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedInt
 void Page3ViewModel::setEmbedDeletionWarning(std::optional<EmbedDeletionWarning> warning)
 {
     assign(m_embedDeletionWarning, std::move(warning), &Page3ViewModel::embedDeletionWarningChanged);
-}
-void Page3ViewModel::setActiveKeyboardSection(FocusSection section)
-{
-    assignIfChanged(m_activeKeyboardSection, section, &Page3ViewModel::activeKeyboardSectionChanged);
-}
-void Page3ViewModel::setTogglePlayback(bool value)
-{
-    assignIfChanged(m_togglePlayback, value, &Page3ViewModel::togglePlaybackChanged);
-}
-void Page3ViewModel::setRequestFullScreenToggle(bool value)
-{
-    assignIfChanged(m_requestFullScreenToggle, value, &Page3ViewModel::requestFullScreenToggleChanged);
 }
 
 } // namespace rc

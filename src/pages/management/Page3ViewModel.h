@@ -32,6 +32,7 @@
 #include "model/TransferMode.h"
 #include "model/TransferResultData.h"
 #include "pages/management/Page3FileSizeStore.h"
+#include "pages/management/Page3Keyboard.h"
 #include "pages/management/Page3Types.h"
 #include "platform/BookmarkData.h"
 #include "storage/FileExistenceState.h"
@@ -218,10 +219,6 @@ public:
         return m_libraryEmbedIntegrityAlert;
     }
     const std::optional<EmbedDeletionWarning> &embedDeletionWarning() const { return m_embedDeletionWarning; }
-    // ---- published: keyboard ----
-    FocusSection activeKeyboardSection() const { return m_activeKeyboardSection; }
-    bool togglePlayback() const { return m_togglePlayback; }
-    bool requestFullScreenToggle() const { return m_requestFullScreenToggle; }
 
     // Setters of the published fields that the views and the other half
     // write. Each notifies only when the value changed.
@@ -253,9 +250,6 @@ public:
     void setLibraryEmbedRejectSummary(std::optional<LibraryEmbedRejectSummary> summary);
     void setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert);
     void setEmbedDeletionWarning(std::optional<EmbedDeletionWarning> warning);
-    void setActiveKeyboardSection(FocusSection section);
-    void setTogglePlayback(bool value);
-    void setRequestFullScreenToggle(bool value);
 
     // ---- plain state ----
     const QHash<QUuid, FCPMediaFile> &fileByID() const { return m_fileByID; }
@@ -292,9 +286,7 @@ public:
     const std::shared_ptr<AtomicBool> &embedCancelRequested() const { return m_embedCancelRequested; }
     const std::shared_ptr<AtomicBool> &transferCancelRequested() const { return m_transferCancelRequested; }
 
-    KeyboardListNavigator<QString> &libraryNavigator() { return m_libraryNavigator; }
-    KeyboardListNavigator<QUuid> &mediaNavigator() { return m_mediaNavigator; }
-    KeyboardListNavigator<QUuid> &assignedNavigator() { return m_assignedNavigator; }
+    Page3Keyboard &keyboard() { return m_keyboard; }
 
     // ---- computed ----
     std::optional<QUuid> activeTransferDestinationId() const;
@@ -307,13 +299,10 @@ public:
     bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
     bool handleSpaceKey() override;
     bool hasFullScreenCandidate() const override { return previewFile().has_value(); }
-    void toggleFullScreenRequest() override { setRequestFullScreenToggle(!m_requestFullScreenToggle); }
-    bool isMediaSectionActive() const override { return m_activeKeyboardSection == FocusSection::media; }
+    void toggleFullScreenRequest() override;
+    bool isMediaSectionActive() const override;
     void selectAllVisibleFiles() override;
-    bool canRemoveSelectedAssignedFiles() const override
-    {
-        return m_activeKeyboardSection == FocusSection::assigned && !m_selectedAssignedFiles.isEmpty();
-    }
+    bool canRemoveSelectedAssignedFiles() const override;
     QList<SettlingNavigator *> settlingNavigators() const override;
 
     // ---- selection ----
@@ -707,9 +696,6 @@ signals:
     void libraryEmbedRejectSummaryChanged();
     void libraryEmbedIntegrityAlertChanged();
     void embedDeletionWarningChanged();
-    void activeKeyboardSectionChanged();
-    void togglePlaybackChanged();
-    void requestFullScreenToggleChanged();
 
     // A collapse toggle changed displaySnapshot's rows and nothing else:
     // the list model inserts or removes the rows instead of resetting.
@@ -773,6 +759,7 @@ private:
 
     Services m_services;
     QThreadPool m_utilityPool;
+    Page3Keyboard m_keyboard;
 
     std::optional<QString> m_selectedLibraryURL;
     std::optional<StoredLibraryData> m_storedData;
@@ -867,12 +854,6 @@ private:
     std::optional<LibraryEmbedIntegrityAlertData> m_libraryEmbedIntegrityAlert;
     std::optional<EmbedDeletionWarning> m_embedDeletionWarning;
 
-    FocusSection m_activeKeyboardSection = FocusSection::library;
-    bool m_togglePlayback = false;
-    bool m_requestFullScreenToggle = false;
-    KeyboardListNavigator<QString> m_libraryNavigator;
-    KeyboardListNavigator<QUuid> m_mediaNavigator;
-    KeyboardListNavigator<QUuid> m_assignedNavigator;
 
     // Storage updates of one throttle window, the latest per library in
     // order of first arrival: a burst about several libraries keeps the

@@ -105,9 +105,9 @@ LibraryListView::LibraryListView(Page3ViewModel &model, MonitoredFoldersManager 
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (!index.data(Qt::UserRole + 1).toBool())
             return; // an offline folder's library changes nothing
-        m_model.setActiveKeyboardSection(Page3FocusSection::library);
+        m_model.keyboard().setActiveKeyboardSection(Page3FocusSection::library);
         m_model.setSelectedLibraryURL(index.data(Qt::UserRole).toString());
-        m_model.libraryNavigator().syncCurrentIndex(index.data(Qt::UserRole).toString());
+        m_model.keyboard().libraryNavigator().syncCurrentIndex(index.data(Qt::UserRole).toString());
     });
     connect(&model, &Page3ViewModel::selectedLibraryURLChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&model, &Page3ViewModel::reanalyzingLibraryURLsChanged, viewport(), qOverload<>(&QWidget::update));
@@ -143,7 +143,7 @@ void LibraryListView::refresh()
         navigable.append(*m_model.selectedLibraryURL());
     }
     if (!entries.isEmpty())
-        m_model.libraryNavigator().setItems(navigable);
+        m_model.keyboard().libraryNavigator().setItems(navigable);
     static_cast<LibraryRowsModel *>(m_rows)->setEntries(std::move(entries));
 }
 

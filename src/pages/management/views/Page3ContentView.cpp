@@ -111,8 +111,8 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, Page3ScreenServices se
     for (auto signal : {&Page3ViewModel::selectedFilesChanged, &Page3ViewModel::selectedAssignedFilesChanged,
                         &Page3ViewModel::flatFilesChanged})
         connect(&model, signal, this, showPreviewFile);
-    connect(&model, &Page3ViewModel::togglePlaybackChanged, player, &VideoPlayerBox::togglePlayback);
-    connect(&model, &Page3ViewModel::requestFullScreenToggleChanged, player, &VideoPlayerBox::requestFullScreen);
+    connect(&model.keyboard(), &Page3Keyboard::togglePlaybackChanged, player, &VideoPlayerBox::togglePlayback);
+    connect(&model.keyboard(), &Page3Keyboard::requestFullScreenToggleChanged, player, &VideoPlayerBox::requestFullScreen);
     player->setOnRequestFullScreen([this](std::shared_ptr<MediaPlayback> playback, QImage image,
                                           std::optional<FCPMediaFile> file, std::function<void()> dismiss) {
         openFullScreen(std::move(playback), std::move(image), std::move(file), std::move(dismiss));
