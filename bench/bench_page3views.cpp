@@ -197,7 +197,7 @@ int main(int argc, char **argv)
     QListView cardView;
     cardView.setModel(&card);
     cardView.resize(480, 400);
-    QObject::connect(&rig->model->activityState(), &TransferActivityState::fileStatusUpdatesChanged, &card,
+    QObject::connect(&rig->model->transferActivity().activityState(), &TransferActivityState::fileStatusUpdatesChanged, &card,
                      &AssignedFilesModel::applyStatusUpdates);
     QStringListModel plainCard(names.mid(0, 20000));
     QListView plainView;
@@ -213,7 +213,7 @@ int main(int argc, char **argv)
         QSignalSpy changed(&card, &QAbstractItemModel::dataChanged);
         QElapsedTimer timer;
         timer.start();
-        rig->model->activityState().setFileStatusUpdates(updates);
+        rig->model->transferActivity().activityState().setFileStatusUpdates(updates);
         paint(cardView.viewport(), target);
         oursUpdate.append(timer.nsecsElapsed() / 1e6);
         rowsRepainted += changed.size();

@@ -84,7 +84,7 @@ private slots:
         const QString inside = folder("Lib.fcpbundle/Sub");
         await(rig->model->addTransferDestination(inside));
         QVERIFY(rig->model->destinations().isEmpty());
-        QVERIFY(rig->model->transferError());
+        QVERIFY(rig->model->transferActivity().transferError());
         await(rig->model->addTransferDestination(folder("Out")));
         await(rig->model->addTransferDestination(folder("Out")));
         QCOMPARE(rig->model->destinations().size(), 1);
@@ -119,11 +119,11 @@ private slots:
         const bool refused = !reasonKey.isEmpty();
         await(rig->model->addTransferDestination(folder));
         QCOMPARE(rig->model->destinations().size(), refused ? 0 : 1);
-        QCOMPARE(rig->model->transferError(), refused ? std::optional(localized(reasonKey)) : std::nullopt);
-        rig->model->setTransferError(std::nullopt);
+        QCOMPARE(rig->model->transferActivity().transferError(), refused ? std::optional(localized(reasonKey)) : std::nullopt);
+        rig->model->transferActivity().setTransferError(std::nullopt);
         await(rig->model->addExternalDestination(folder));
         QCOMPARE(rig->model->externalDestinations().size(), refused ? 0 : 1);
-        QCOMPARE(rig->model->transferError(), refused ? std::optional(localized(reasonKey)) : std::nullopt);
+        QCOMPARE(rig->model->transferActivity().transferError(), refused ? std::optional(localized(reasonKey)) : std::nullopt);
     }
 
     // Leaving page 3 within the half second still writes the change.

@@ -46,9 +46,9 @@ private slots:
         if (!state.contains("no library"))
             QVERIFY(m_f->select());
         if (state == "transfer")
-            model.setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
+            model.transferActivity().setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
         if (state.startsWith("embed"))
-            model.setActiveTransfer(ActiveTransfer::externalToLibrary());
+            model.transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
         if (state == "external") {
             LibraryEmbedQueueState outside = *model.libraryEmbedState();
             outside.mediaLocationIsInLibrary = false;
@@ -214,7 +214,7 @@ private slots:
         QVERIFY(model.libraryEmbedState()->isExpanded);
         QCOMPARE(model.libraryEmbedState()->runState.kind, FolderTransferState::Kind::idle);
         // While an embed runs the queue cannot be changed.
-        model.setActiveTransfer(ActiveTransfer::externalToLibrary());
+        model.transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
         LibraryEmbedQueueState withItem = *model.libraryEmbedState();
         withItem.queue.append(LibraryEmbedQueueItem::queued(m_f->links[0]));
         model.setLibraryEmbedState(withItem);
@@ -284,13 +284,13 @@ private slots:
             QCOMPARE(warning.yellow[0].replacementLocation, places[copy]);
         }
         QCOMPARE(finished.size(), 0);
-        QCOMPARE(model.activeTransfer(), ActiveTransfer::none());
+        QCOMPARE(model.transferActivity().activeTransfer(), ActiveTransfer::none());
 
         // Switched to copy while the sheet is open: confirming starts nothing.
         m_f->setMode(LibraryEmbedMode::copy);
         model.confirmEmbedDeletionWarning();
         QVERIFY(!model.embedDeletionWarning());
-        QCOMPARE(model.activeTransfer(), ActiveTransfer::none());
+        QCOMPARE(model.transferActivity().activeTransfer(), ActiveTransfer::none());
     }
 
 private:

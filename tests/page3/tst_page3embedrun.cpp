@@ -37,10 +37,10 @@ private slots:
         QVERIFY(m_f->queued().isEmpty());
         QCOMPARE(model.libraryEmbedState()->runState.kind, FolderTransferState::Kind::completed);
         QCOMPARE(model.lastEmbedSummary()->successCount, 3);
-        QCOMPARE(model.transferResult()->successCount, 3);
-        QVERIFY(model.transferResult()->extraRows.isEmpty()); // no deletion rows
+        QCOMPARE(model.transferActivity().transferResult()->successCount, 3);
+        QVERIFY(model.transferActivity().transferResult()->extraRows.isEmpty()); // no deletion rows
         QVERIFY(model.selectedFiles().isEmpty());
-        QCOMPARE(model.activeTransfer(), ActiveTransfer::none());
+        QCOMPARE(model.transferActivity().activeTransfer(), ActiveTransfer::none());
         for (const FCPMediaFile &link : m_f->links) {
             QVERIFY(!QFileInfo(link.url).isSymLink());
             QVERIFY(QFile::exists(m_f->source(link.name))); // copied, the source stays

@@ -70,7 +70,7 @@ private slots:
             model.setSelectedLibraryURL(QString());
         }
         if (busy)
-            model.setActiveTransfer(ActiveTransfer::externalToLibrary());
+            model.transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
         QCOMPARE(::reason(model.destinationTabDisabledReason()), reason);
     }
 
@@ -97,7 +97,7 @@ private slots:
         await(model.addExternalDestination(root + "/" + folder));
         await(model.addExternalDestination(root + "/" + folder)); // the same folder again
         QCOMPARE(model.externalDestinations().size(), added ? 1 : 0);
-        QCOMPARE(model.transferError().has_value(), !added);
+        QCOMPARE(model.transferActivity().transferError().has_value(), !added);
         if (added) {
             QCOMPARE(model.externalDestinations()[0].name, "Out");
             QVERIFY(model.externalDestinations()[0].isExpanded);
@@ -277,8 +277,8 @@ private slots:
         QCOMPARE(summary.relinkedSymlinkCount, 4);
         QCOMPARE(platform::symbolicLinkDestination(m_fixture->link("Lib3", "clip2.mov").url),
                  m_fixture->destination + "/clip2.mov");
-        QCOMPARE(model.transferResult()->title.key, "page3_external_cancelled");
-        QCOMPARE(model.activeTransfer(), ActiveTransfer::none());
+        QCOMPARE(model.transferActivity().transferResult()->title.key, "page3_external_cancelled");
+        QCOMPARE(model.transferActivity().activeTransfer(), ActiveTransfer::none());
     }
 
     // A cancel during a file or between two: what was copied reads as done,
@@ -307,7 +307,7 @@ private slots:
         QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
         model.startExternalTransfer(destination, TransferMode::backup, {});
         QVERIFY(reached(finished, 1));
-        const TransferResultData result = *model.transferResult();
+        const TransferResultData result = *model.transferActivity().transferResult();
         QCOMPARE(result.status, TransferResultData::Status::cancelled);
         QCOMPARE(result.successCount, done);
         QCOMPARE(result.failedCount, 0);
@@ -368,12 +368,12 @@ private slots:
     {
         Page3ViewModel &model = *m_rig->model;
         const QUuid running = QUuid::createUuid(), gone = QUuid::createUuid();
-        model.setActiveTransfer(ActiveTransfer::externalToExternal(running));
-        model.beginTransferActivity(running, "Dest", 100);
+        model.transferActivity().setActiveTransfer(ActiveTransfer::externalToExternal(running));
+        model.transferActivity().beginTransferActivity(running, "Dest", 100);
         model.handleExternalTransferProgress(gone, 60, 100, "late.mov");
-        QCOMPARE(model.activityState().activeTransferState()->completedBytes, 0);
+        QCOMPARE(model.transferActivity().activityState().activeTransferState()->completedBytes, 0);
         model.handleExternalTransferProgress(running, 60, 100, "now.mov");
-        QCOMPARE(model.activityState().activeTransferState()->completedBytes, 60);
+        QCOMPARE(model.transferActivity().activityState().activeTransferState()->completedBytes, 60);
         // An item of a destination that is not running, or unknown: nothing.
         const QUuid destination = destinationWith(m_fixture->destination, {"clip1.mov"});
         model.handleExternalItemStatus(destination, itemsOf(destination)[0], TransferFileStatus::completed());

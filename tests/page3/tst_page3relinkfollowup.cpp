@@ -177,9 +177,9 @@ private slots:
         QCOMPARE(record.brokenSymlinkIds.value_or(QSet<QString>()).contains(json::uuidText(lib3Link.id)), broken);
         QCOMPARE(record.validSymlinkCount, broken ? 0 : 1);
         QCOMPARE(platform::symbolicLinkDestination(lib3Link.url), lib3Link.symlinkTarget);
-        QCOMPARE(m_rig->model->transferResult()->status, TransferResultData::Status::partial);
+        QCOMPARE(m_rig->model->transferActivity().transferResult()->status, TransferResultData::Status::partial);
         QStringList listed;
-        for (const auto &row : m_rig->model->transferResult()->failedItems)
+        for (const auto &row : m_rig->model->transferActivity().transferResult()->failedItems)
             listed.append(row.path);
         QVERIFY(listed.contains(lib3Link.url));
     }

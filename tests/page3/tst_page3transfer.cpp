@@ -81,15 +81,15 @@ private slots:
         // The file at the destination may be another one of the same name.
         QCOMPARE(rig->model->conflictRows().first().resolution, ConflictResolution::skip);
         QCOMPARE(rig->model->conflictNonConflictCount(), 2);
-        QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
+        QCOMPARE(rig->model->transferActivity().activeTransfer().kind, ActiveTransfer::Kind::none);
 
         QList<ConflictRow> rows = rig->model->conflictRows();
         rows.first().resolution = ConflictResolution::skip;
         rig->model->setConflictRows(rows);
         QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
         QList<ActiveTransfer> seen;
-        connect(rig->model.get(), &Page3ViewModel::activeTransferChanged, this,
-                [&] { seen.append(rig->model->activeTransfer()); });
+        connect(&rig->model->transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
+                [&] { seen.append(rig->model->transferActivity().activeTransfer()); });
         rig->model->confirmConflictResolution();
         QVERIFY(!rig->model->showConflictSheet());
         QVERIFY(reached(finished, 1));
@@ -97,16 +97,16 @@ private slots:
         QCOMPARE(seen.first(), ActiveTransfer::libraryToExternal(id));
         QCOMPARE(destinationNames(), QStringList({"a.mov", "b.mov", "c.mov"}));
         QCOMPARE(QFileInfo(destinationFolder + "/b.mov").size(), 10); // skipped, not overwritten
-        QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
-        QVERIFY(!rig->model->activityState().activeTransferState());
-        QVERIFY(rig->model->transferResult());
-        QCOMPARE(rig->model->transferResult()->status, TransferResultData::Status::success);
-        QCOMPARE(rig->model->transferResult()->destinationName, QStringLiteral("Out"));
+        QCOMPARE(rig->model->transferActivity().activeTransfer().kind, ActiveTransfer::Kind::none);
+        QVERIFY(!rig->model->transferActivity().activityState().activeTransferState());
+        QVERIFY(rig->model->transferActivity().transferResult());
+        QCOMPARE(rig->model->transferActivity().transferResult()->status, TransferResultData::Status::success);
+        QCOMPARE(rig->model->transferActivity().transferResult()->destinationName, QStringLiteral("Out"));
         // The skipped file is no failure, and its bytes are not counted.
-        QCOMPARE(rig->model->transferResult()->successCount, 2);
-        QCOMPARE(rig->model->transferResult()->failedCount, 0);
-        QVERIFY(rig->model->transferResult()->failedItems.isEmpty());
-        QCOMPARE(rig->model->transferResult()->totalBytes, 2 * 4096);
+        QCOMPARE(rig->model->transferActivity().transferResult()->successCount, 2);
+        QCOMPARE(rig->model->transferActivity().transferResult()->failedCount, 0);
+        QVERIFY(rig->model->transferActivity().transferResult()->failedItems.isEmpty());
+        QCOMPARE(rig->model->transferActivity().transferResult()->totalBytes, 2 * 4096);
         QCOMPARE(rig->events.at(1).first, AnalyticsEvent::p3TransferStarted);
         QCOMPARE(rig->events.at(1).second.value("file_count").toInt(), 3);
         QCOMPARE(rig->events.last().first, AnalyticsEvent::p3TransferCompleted);
@@ -124,7 +124,7 @@ private slots:
         QVERIFY(QDir(destinationFolder).removeRecursively());
 
         QSignalSpy changed(rig->model.get(), &Page3ViewModel::destinationsChanged);
-        QSignalSpy active(rig->model.get(), &Page3ViewModel::activeTransferChanged);
+        QSignalSpy active(&rig->model->transferActivity(), &Page3TransferActivity::activeTransferChanged);
         QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
         const qsizetype eventsBefore = rig->events.size();
         rig->model->confirmConflictResolution();
@@ -138,8 +138,8 @@ private slots:
         QCOMPARE(card.transferState.kind, FolderTransferState::Kind::idle);
         QCOMPARE(active.size(), 0);
         QCOMPARE(finished.size(), 0);
-        QVERIFY(!rig->model->activityState().activeTransferState());
-        QVERIFY(!rig->model->transferResult());
+        QVERIFY(!rig->model->transferActivity().activityState().activeTransferState());
+        QVERIFY(!rig->model->transferActivity().transferResult());
         QCOMPARE(rig->events.size(), eventsBefore);
         QVERIFY(!QFileInfo::exists(destinationFolder)); // nothing made it again
         QVERIFY(!rig->model->pendingConflictTransfer());
@@ -154,12 +154,12 @@ private slots:
         QList<ConflictRow> rows = rig->model->conflictRows();
         rows.first().resolution = ConflictResolution::skip;
         rig->model->setConflictRows(rows);
-        QSignalSpy error(rig->model.get(), &Page3ViewModel::transferErrorChanged);
+        QSignalSpy error(&rig->model->transferActivity(), &Page3TransferActivity::transferErrorChanged);
         rig->model->confirmConflictResolution();
         QVERIFY(!rig->model->showConflictSheet());
         QVERIFY(reached(error, 1));
-        QCOMPARE(rig->model->transferError(), localized(QStringLiteral("no_files_to_transfer")));
-        QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
+        QCOMPARE(rig->model->transferActivity().transferError(), localized(QStringLiteral("no_files_to_transfer")));
+        QCOMPARE(rig->model->transferActivity().activeTransfer().kind, ActiveTransfer::Kind::none);
         QVERIFY(!rig->model->pendingConflictTransfer());
         QVERIFY(rig->model->conflictRows().isEmpty());
     }
@@ -178,12 +178,12 @@ private slots:
                     clicked.release();
             return 0;
         });
-        connect(&rig->model->activityState(), &TransferActivityState::fileStatusUpdatesChanged, this, [this, &clicked] {
+        connect(&rig->model->transferActivity().activityState(), &TransferActivityState::fileStatusUpdatesChanged, this, [this, &clicked] {
             qsizetype done = 0;
-            for (const TransferFileStatus &status : rig->model->activityState().fileStatusUpdates())
+            for (const TransferFileStatus &status : rig->model->transferActivity().activityState().fileStatusUpdates())
                 done += status.kind == TransferFileStatus::Kind::completed;
             // As the user's click: from the event loop, not inside the run's callback.
-            if (done == 2 && rig->model->activeTransfer().kind != ActiveTransfer::Kind::none)
+            if (done == 2 && rig->model->transferActivity().activeTransfer().kind != ActiveTransfer::Kind::none)
                 QMetaObject::invokeMethod(rig->model.get(), [this, &clicked] {
                     rig->model->cancelTransfer();
                     clicked.release();
@@ -192,7 +192,7 @@ private slots:
         rig->model->startTransfer(id);
         QVERIFY(reached(finished, 1));
         QCOMPARE(destinationNames(), QStringList({"a.mov", "b.mov"}));
-        const TransferResultData result = *rig->model->transferResult();
+        const TransferResultData result = *rig->model->transferActivity().transferResult();
         QCOMPARE(result.status, TransferResultData::Status::cancelled);
         // What was done, and what the cancel left undone: none of it failed,
         // and the size is the two copied files', not the planned four.
@@ -211,7 +211,7 @@ private slots:
         // Nothing half-copied stays beside the copies.
         QCOMPARE(QDir(destinationFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({"a.mov", "b.mov"}));
-        QCOMPARE(rig->model->activeTransfer().kind, ActiveTransfer::Kind::none);
+        QCOMPARE(rig->model->transferActivity().activeTransfer().kind, ActiveTransfer::Kind::none);
         QCOMPARE(rig->model->destinations().first().transferState.kind, FolderTransferState::Kind::cancelled);
         QCOMPARE(rig->events.last().first, AnalyticsEvent::p3TransferCancelled);
     }
@@ -253,29 +253,29 @@ private slots:
 
     void progressIsPaced()
     {
-        QSignalSpy published(&rig->model->activityState(), &TransferActivityState::activeTransferStateChanged);
-        rig->model->beginTransferActivity(QUuid::createUuid(), "Out", 10000);
+        QSignalSpy published(&rig->model->transferActivity().activityState(), &TransferActivityState::activeTransferStateChanged);
+        rig->model->transferActivity().beginTransferActivity(QUuid::createUuid(), "Out", 10000);
         QCOMPARE(published.size(), 1);
-        rig->model->reportTransferProgress(10, 10000, "a.mov"); // the first one goes through
+        rig->model->transferActivity().reportTransferProgress(10, 10000, "a.mov"); // the first one goes through
         QCOMPARE(published.size(), 2);
         rig->clock.advance(50ms);
-        rig->model->reportTransferProgress(50, 10000, "a.mov"); // 0.4 % within 0.1 s: dropped
+        rig->model->transferActivity().reportTransferProgress(50, 10000, "a.mov"); // 0.4 % within 0.1 s: dropped
         QCOMPARE(published.size(), 2);
-        rig->model->reportTransferProgress(200, 10000, "a.mov"); // 1.9 % since the last: shown
+        rig->model->transferActivity().reportTransferProgress(200, 10000, "a.mov"); // 1.9 % since the last: shown
         QCOMPARE(published.size(), 3);
         rig->clock.advance(99ms);
-        rig->model->reportTransferProgress(250, 10000, "b.mov");
+        rig->model->transferActivity().reportTransferProgress(250, 10000, "b.mov");
         QCOMPARE(published.size(), 3);
         rig->clock.advance(1ms);
-        rig->model->reportTransferProgress(260, 10000, "b.mov"); // 0.1 s later: shown
+        rig->model->transferActivity().reportTransferProgress(260, 10000, "b.mov"); // 0.1 s later: shown
         QCOMPARE(published.size(), 4);
-        rig->model->reportTransferProgress(10000, 10000, "b.mov"); // the end always shows
+        rig->model->transferActivity().reportTransferProgress(10000, 10000, "b.mov"); // the end always shows
         QCOMPARE(published.size(), 5);
-        const ActiveTransferState state = *rig->model->activityState().activeTransferState();
+        const ActiveTransferState state = *rig->model->transferActivity().activityState().activeTransferState();
         QCOMPARE(state.progress, 1.0);
         QCOMPARE(state.currentFileName, QStringLiteral("b.mov"));
-        rig->model->resetTransferActivity();
-        QVERIFY(!rig->model->activityState().activeTransferState());
+        rig->model->transferActivity().resetTransferActivity();
+        QVERIFY(!rig->model->transferActivity().activityState().activeTransferState());
     }
 
     // A card's folder is looked for on a worker, and what the user did

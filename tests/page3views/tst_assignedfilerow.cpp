@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(rows.rowCount(), 3);
         QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
         QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
-        TransferActivityState &activity = rig->model->activityState();
+        TransferActivityState &activity = rig->model->transferActivity().activityState();
 
         activity.setFileStatusUpdates({{files[1].id, TransferFileStatus::failed("disk full")}});
         QCOMPARE(changed.size(), 1);

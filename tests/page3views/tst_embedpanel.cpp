@@ -152,7 +152,7 @@ private slots:
             state.mediaLocationIsInLibrary = false;
             model().setLibraryEmbedState(state);
         }
-        model().setActiveTransfer(transferOf(transfer));
+        model().transferActivity().setActiveTransfer(transferOf(transfer));
         auto shown = panel();
         LibraryEmbedQueueSection *section = shown->queueSection();
         QCOMPARE(LibraryEmbedQueueSection::isDropAcceptable(model()), accepted);
@@ -323,8 +323,8 @@ private slots:
         LibraryEmbedQueueState running = *model().libraryEmbedState();
         running.runState = FolderTransferState::transferring(0.2, QStringLiteral("clip 0.mov"));
         model().setLibraryEmbedState(running);
-        model().setActiveTransfer(ActiveTransfer::externalToLibrary());
-        model().beginTransferActivity(Page3ViewModel::embedQueueDestinationId(), "Main", 3'000'000);
+        model().transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
+        model().transferActivity().beginTransferActivity(Page3ViewModel::embedQueueDestinationId(), "Main", 3'000'000);
         model().embedCancelRequested()->setValue(false);
         auto shown = panel();
         LibraryEmbedQueueSection *section = shown->queueSection();
@@ -347,8 +347,8 @@ private slots:
         // The run ends cancelled: the header shows the orange mark instead.
         LibraryEmbedQueueState ended = *model().libraryEmbedState();
         ended.runState = FolderTransferState::cancelled();
-        model().resetTransferActivity();
-        model().setActiveTransfer(ActiveTransfer::none());
+        model().transferActivity().resetTransferActivity();
+        model().transferActivity().setActiveTransfer(ActiveTransfer::none());
         model().setLibraryEmbedState(ended);
         QVERIFY(!section->progressHeader()->isVisibleTo(shown.get()));
         QVERIFY(section->findChild<QLabel *>("embedQueueCancelled")->isVisibleTo(shown.get()));
@@ -372,7 +372,7 @@ private slots:
         QFETCH(QString, transfer);
         QFETCH(bool, shown);
         model().setLibraryEmbedState(stateWith(items));
-        model().setActiveTransfer(transferOf(transfer));
+        model().transferActivity().setActiveTransfer(transferOf(transfer));
         auto made = panel();
         LibraryEmbedQueueSection *section = made->queueSection();
         QCOMPARE(section->clearButton()->isVisible(), shown);
@@ -407,7 +407,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(bool, enabled);
         model().setLibraryEmbedState(stateWith(2, inLibrary));
-        model().setActiveTransfer(transferOf(transfer));
+        model().transferActivity().setActiveTransfer(transferOf(transfer));
         auto made = panel();
         QToolButton *run = made->queueSection()->runButton();
         QCOMPARE(run->toolTip(), localized(key));

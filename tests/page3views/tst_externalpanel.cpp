@@ -267,7 +267,7 @@ private slots:
         file.close();
         model().setExternalDestinations({folder(root + "/Known")});
         if (busy)
-            model().setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
+            model().transferActivity().setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         QCOMPARE(panel.addButton()->isEnabled(), !busy);
@@ -307,7 +307,7 @@ private slots:
         host.show();
         auto *panel = host.findChild<ExternalToExternalPanel *>();
         QVERIFY(panel && panel->isVisible());
-        QSignalSpy refused(&model(), &Page3ViewModel::transferErrorChanged);
+        QSignalSpy refused(&model().transferActivity(), &Page3TransferActivity::transferErrorChanged);
         QSignalSpy changed(&model(), &Page3ViewModel::externalDestinationsChanged);
         auto mime = std::make_unique<QMimeData>();
         mime->setUrls({QUrl::fromLocalFile(root + "/Shortcut"), QUrl::fromLocalFile(root + "/Archive")});
@@ -369,12 +369,12 @@ private slots:
             }
         }
         // While any run goes on the rows and the add button do nothing.
-        model().setActiveTransfer(ActiveTransfer::externalToLibrary());
+        model().transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
         const TransferMode other = mode == TransferMode::move ? TransferMode::backup : TransferMode::move;
         QTest::mouseClick(panel.modeRow(other), Qt::LeftButton);
         QCOMPARE(model().externalTransferMode(), mode);
         QVERIFY(!panel.addButton()->isEnabled());
-        model().setActiveTransfer(ActiveTransfer::none());
+        model().transferActivity().setActiveTransfer(ActiveTransfer::none());
         QVERIFY(panel.modeRow(other)->isEnabled());
     }
 
@@ -533,11 +533,11 @@ private slots:
         const Page3ExternalDestination other = folder(rig->backup + "/Archive 2", 1);
         model().setExternalDestinations({archive, other});
         if (running == "this")
-            model().setActiveTransfer(ActiveTransfer::externalToExternal(archive.id));
+            model().transferActivity().setActiveTransfer(ActiveTransfer::externalToExternal(archive.id));
         if (running == "other")
-            model().setActiveTransfer(ActiveTransfer::externalToExternal(other.id));
+            model().transferActivity().setActiveTransfer(ActiveTransfer::externalToExternal(other.id));
         if (running == "library")
-            model().setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
+            model().transferActivity().setActiveTransfer(ActiveTransfer::libraryToExternal(QUuid::createUuid()));
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         Page3ExternalDestinationFolderSection *card = panel.sections().value(0);
@@ -609,7 +609,7 @@ private slots:
         panel.show();
         auto *items = qobject_cast<ExternalItemsModel *>(panel.sections().value(0)->itemList()->model());
         QSignalSpy changed(items, &QAbstractItemModel::dataChanged);
-        model().activityState().setFileStatusUpdates({{archive.assignedItems[1].id, TransferFileStatus::completed()}});
+        model().transferActivity().activityState().setFileStatusUpdates({{archive.assignedItems[1].id, TransferFileStatus::completed()}});
         QCOMPARE(items->statusAt(1).kind, TransferFileStatus::Kind::completed);
         QCOMPARE(items->statusAt(0).kind, TransferFileStatus::Kind::pending);
         QCOMPARE(changed.size(), 1);
@@ -662,10 +662,10 @@ private slots:
         const Page3ExternalDestination waiting = folder(rig->backup + "/Archive 2", 2);
         model().setExternalDestinations({moving, waiting});
         model().setExternalTransferMode(TransferMode::move);
-        model().setActiveTransfer(ActiveTransfer::externalToExternal(moving.id));
-        model().beginTransferActivity(moving.id, moving.name, 3'600'000);
-        model().reportTransferProgress(1'200'000, 3'600'000, "clip 1.mov");
-        model().activityState().setFileStatusUpdates({{moving.assignedItems[0].id, TransferFileStatus::completed()}});
+        model().transferActivity().setActiveTransfer(ActiveTransfer::externalToExternal(moving.id));
+        model().transferActivity().beginTransferActivity(moving.id, moving.name, 3'600'000);
+        model().transferActivity().reportTransferProgress(1'200'000, 3'600'000, "clip 1.mov");
+        model().transferActivity().activityState().setFileStatusUpdates({{moving.assignedItems[0].id, TransferFileStatus::completed()}});
         model().setExternalAssignNotice(QStringLiteral("1 item can't be moved between external folders"));
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.resize(520, 560);
@@ -693,7 +693,7 @@ private slots:
         QVERIFY(other->startButton()->isVisible());
         // Progress reported while the cards are up shows on the running
         // card alone, not on every card of the panel.
-        model().reportTransferProgress(1'800'000, 3'600'000, "clip 2.mov");
+        model().transferActivity().reportTransferProgress(1'800'000, 3'600'000, "clip 2.mov");
         QVERIFY(running->progressHeader()->isVisible());
         QVERIFY(!other->progressHeader()->isVisibleTo(&panel));
         QVERIFY(!other->startButton()->isEnabled());

@@ -146,7 +146,7 @@ private slots:
             QCOMPARE(title, selected && row->mode() == TransferMode::move ? kindcolors::red() : kindcolors::primaryText());
             QCOMPARE(description, selected ? kindcolors::primaryText() : shellcolors::secondaryText());
         }
-        rig->model->setActiveTransfer(ActiveTransfer::libraryToExternal(two));
+        rig->model->transferActivity().setActiveTransfer(ActiveTransfer::libraryToExternal(two));
         for (TransferModeOptionRow *row : rows)
             QVERIFY(!row->isEnabled());
         const TransferMode other = chosen == TransferMode::move ? TransferMode::backup : TransferMode::move;
@@ -158,14 +158,14 @@ private slots:
     void pageDuringATransfer()
     {
         // Card "Two" is being transferred.
-        rig->model->setActiveTransfer(ActiveTransfer::libraryToExternal(two));
+        rig->model->transferActivity().setActiveTransfer(ActiveTransfer::libraryToExternal(two));
         ActiveTransferState state =
             ActiveTransferState::started(two, QStringLiteral("Two"), 1000, rig->clock.now());
         state.progress = 0.42;
         state.bytesPerSecond = 2.5e6;
         state.etaSeconds = 125;
         state.etaAnchorAt = rig->clock.now();
-        rig->model->activityState().setActiveTransferState(state);
+        rig->model->transferActivity().activityState().setActiveTransferState(state);
 
         Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
         view.resize(1280, 800);
@@ -227,7 +227,7 @@ private slots:
 
     void dropsWhileACardRuns()
     {
-        rig->model->setActiveTransfer(ActiveTransfer::libraryToExternal(two));
+        rig->model->transferActivity().setActiveTransfer(ActiveTransfer::libraryToExternal(two));
         Page3ContentView view(*rig->model, screenServicesOf(*rig->model), nullptr);
         view.resize(1280, 800);
         view.show();

@@ -64,7 +64,7 @@ QCoro::Task<> Page3ViewModel::addTransferDestinationInOrder(QString path)
     }
     if (judged.refusal) {
         logLine(QStringLiteral("🚫 [Page3] 목적지 거부: ") + path);
-        setTransferError(judged.refusal->message());
+        m_transferActivity.setTransferError(judged.refusal->message());
     } else if (!bookmark) {
         logLine(QStringLiteral("⚠️ [Page3] 북마크 생성 실패: ") + bookmark.error().description);
     } else if (!known(path)) {
@@ -295,7 +295,7 @@ void Page3ViewModel::dropAssignmentsOfTheLibraryLeft()
     // card that is running keeps its files until its run ends.
     bool changed = false;
     for (TransferDestination &destination : m_destinations) {
-        if (m_activeTransfer == ActiveTransfer::libraryToExternal(destination.id) || destination.assignedFiles.isEmpty())
+        if (m_transferActivity.activeTransfer() == ActiveTransfer::libraryToExternal(destination.id) || destination.assignedFiles.isEmpty())
             continue;
         destination.assignedFiles.clear();
         changed = true;
@@ -304,7 +304,7 @@ void Page3ViewModel::dropAssignmentsOfTheLibraryLeft()
         emit destinationsChanged();
     bool externalChanged = false;
     for (Page3ExternalDestination &destination : m_externalDestinations) {
-        if (m_activeTransfer == ActiveTransfer::externalToExternal(destination.id) || destination.assignedItems.isEmpty())
+        if (m_transferActivity.activeTransfer() == ActiveTransfer::externalToExternal(destination.id) || destination.assignedItems.isEmpty())
             continue;
         destination.assignedItems.clear();
         externalChanged = true;
@@ -364,7 +364,7 @@ void Page3ViewModel::removeSelectedAssignedFiles()
     if (changed)
         emit destinationsChanged();
     // The embed queue is the running embed's list: left alone meanwhile.
-    if (m_libraryEmbedState && m_activeTransfer.kind != ActiveTransfer::Kind::externalToLibrary) {
+    if (m_libraryEmbedState && m_transferActivity.activeTransfer().kind != ActiveTransfer::Kind::externalToLibrary) {
         if (m_libraryEmbedState->queue.removeIf(
                 [&](const LibraryEmbedQueueItem &item) { return selected.contains(item.id); })
             > 0)

@@ -82,9 +82,9 @@ QSet<QUuid> Page3ViewModel::libraryDestinationAssignedIds() const
 
 std::optional<QString> Page3ViewModel::embedDropRefusal() const
 {
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::libraryToExternal)
+    if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::libraryToExternal)
         return localized(QStringLiteral("library_embed_busy_other_transfer"));
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToLibrary)
+    if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
         return localized(QStringLiteral("library_embed_busy_self"));
     if (!m_libraryEmbedState)
         return localized(QStringLiteral("library_embed_subtitle_prompt"));
@@ -174,7 +174,7 @@ QCoro::Task<> Page3ViewModel::checkEmbedDrop(QSet<QUuid> fileIds)
 
 void Page3ViewModel::removeEmbedItems(const QSet<QUuid> &itemIds)
 {
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToLibrary || !m_libraryEmbedState)
+    if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary || !m_libraryEmbedState)
         return;
     LibraryEmbedQueueState state = *m_libraryEmbedState;
     state.queue.removeIf([&](const LibraryEmbedQueueItem &item) { return itemIds.contains(item.id); });
@@ -185,7 +185,7 @@ void Page3ViewModel::removeEmbedItems(const QSet<QUuid> &itemIds)
 
 void Page3ViewModel::clearEmbedQueue()
 {
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToLibrary || !m_libraryEmbedState)
+    if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary || !m_libraryEmbedState)
         return;
     LibraryEmbedQueueState state = *m_libraryEmbedState;
     QSet<QUuid> ids;
@@ -203,7 +203,7 @@ void Page3ViewModel::clearEmbedQueue()
 bool Page3ViewModel::canExecuteLibraryEmbed() const
 {
     return m_libraryEmbedState && !m_libraryEmbedState->queue.isEmpty() &&
-           m_libraryEmbedState->mediaLocationIsInLibrary && m_activeTransfer.kind == ActiveTransfer::Kind::none;
+           m_libraryEmbedState->mediaLocationIsInLibrary && m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::none;
 }
 
 void Page3ViewModel::executeLibraryEmbed()

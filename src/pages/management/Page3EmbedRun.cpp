@@ -45,7 +45,7 @@ void Page3ViewModel::setSyncDeletedFiles(std::function<QCoro::Task<>(QStringList
 void Page3ViewModel::startLibraryEmbedRun(LibraryEmbedQueueState state, std::optional<EmbedDeletionWarning> answered)
 {
     const LibraryEmbedMode mode = state.embedMode;
-    setActiveTransfer(ActiveTransfer::externalToLibrary());
+    m_transferActivity.setActiveTransfer(ActiveTransfer::externalToLibrary());
     if (m_libraryEmbedState) {
         LibraryEmbedQueueState running = *m_libraryEmbedState;
         running.runState = FolderTransferState::transferring(0, QString());
@@ -54,7 +54,7 @@ void Page3ViewModel::startLibraryEmbedRun(LibraryEmbedQueueState state, std::opt
     qint64 total = 0;
     for (const LibraryEmbedQueueItem &item : std::as_const(state.queue))
         total += std::max<qint64>(0, item.sourceFile.sizeBytes);
-    beginTransferActivity(embedQueueDestinationId(), state.libraryDisplayName, total);
+    m_transferActivity.beginTransferActivity(embedQueueDestinationId(), state.libraryDisplayName, total);
     m_embedCancelRequested->setValue(false);
     setLibraryEmbedNotice(std::nullopt);
     if (m_services.pauseMetadataPreloads)
@@ -105,8 +105,8 @@ QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, 
             updateEmbedItemStatus(fileId, status);
     };
     callbacks.onProgress = [this, self](qint64 completed, qint64 total, const QString &name) {
-        if (self && m_activeTransfer.kind == ActiveTransfer::Kind::externalToLibrary)
-            reportTransferProgress(completed, total, name);
+        if (self && m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
+            m_transferActivity.reportTransferProgress(completed, total, name);
     };
     callbacks.confirmPermanent = [this, self](const QStringList &paths) {
         return self && m_permanentDeletionQuestion && m_permanentDeletionQuestion(paths);
@@ -206,8 +206,8 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
         setLibraryEmbedState(std::move(after));
     }
     rebuildAssignedIds();
-    resetTransferActivity();
-    setActiveTransfer(ActiveTransfer::none());
+    m_transferActivity.resetTransferActivity();
+    m_transferActivity.setActiveTransfer(ActiveTransfer::none());
 
     if (!answer.deletedPaths.isEmpty()) {
         co_await markEmbeddedSourcesBrokenInOtherLibraries(answer.deletedPaths, state.libraryURL);
@@ -222,7 +222,7 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
     m_services.relinkSnapshots.removeSnapshot(state.libraryURL);
     reanalyzeTransferredLibrary(state.libraryURL, {}, {}, std::nullopt); // detached; outlives the run
 
-    presentTransferResult(TransferResultData::fromLibraryEmbed(summary));
+    m_transferActivity.presentTransferResult(TransferResultData::fromLibraryEmbed(summary));
     m_lastEmbedSummary = summary;
     setLibraryEmbedNotice(std::nullopt);
 

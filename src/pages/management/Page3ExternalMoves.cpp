@@ -49,7 +49,7 @@ QList<std::optional<ExternalSourceFile>> sourcesOf(const QList<std::optional<FCP
 
 std::optional<QString> Page3ViewModel::destinationTabDisabledReason() const
 {
-    if (m_activeTransfer.kind != ActiveTransfer::Kind::none)
+    if (m_transferActivity.activeTransfer().kind != ActiveTransfer::Kind::none)
         return localized(QStringLiteral("page3_tab_disabled_busy"));
     if (!m_selectedLibraryURL || m_selectedLibraryURL->isEmpty())
         return localized(QStringLiteral("page3_tab_disabled_no_library"));
@@ -60,8 +60,8 @@ std::optional<QString> Page3ViewModel::destinationTabDisabledReason() const
 
 std::optional<QUuid> Page3ViewModel::activeExternalDestinationId() const
 {
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToExternal)
-        return m_activeTransfer.destinationId;
+    if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
+        return m_transferActivity.activeTransfer().destinationId;
     return std::nullopt;
 }
 
@@ -102,7 +102,7 @@ QCoro::Task<> Page3ViewModel::addExternalDestination(QString folderURL, std::opt
         co_return;
     if (checked.refusal) {
         logLine(QStringLiteral("🚫 [Page3] 목적지 거부: ") + path);
-        setTransferError(checked.refusal->message());
+        m_transferActivity.setTransferError(checked.refusal->message());
         co_return;
     }
     for (const Page3ExternalDestination &destination : std::as_const(m_externalDestinations))
@@ -122,7 +122,7 @@ QCoro::Task<> Page3ViewModel::addExternalDestination(QString folderURL, std::opt
 
 void Page3ViewModel::removeExternalDestination(const QUuid &destinationId)
 {
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToExternal)
+    if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
         return;
     if (externalDestinationIndex(destinationId) < 0)
         return;
@@ -204,7 +204,7 @@ QCoro::Task<> Page3ViewModel::assignExternalItems(QList<QUuid> fileIds, QUuid de
 
 void Page3ViewModel::removeExternalItem(const QUuid &destinationId, const QUuid &itemId)
 {
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToExternal)
+    if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
         return;
     const qsizetype index = externalDestinationIndex(destinationId);
     if (index < 0)
@@ -216,7 +216,7 @@ void Page3ViewModel::removeExternalItem(const QUuid &destinationId, const QUuid 
 
 void Page3ViewModel::clearExternalItems(const QUuid &destinationId)
 {
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::externalToExternal)
+    if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
         return;
     const qsizetype index = externalDestinationIndex(destinationId);
     if (index < 0)
@@ -358,7 +358,7 @@ void Page3ViewModel::cancelAffectedLibraries()
 void Page3ViewModel::startExternalTransfer(const QUuid &destinationId, TransferMode mode,
                                            QHash<QUuid, ConflictResolution> resolutions)
 {
-    if (m_activeTransfer.kind != ActiveTransfer::Kind::none)
+    if (m_transferActivity.activeTransfer().kind != ActiveTransfer::Kind::none)
         return;
     const qsizetype index = externalDestinationIndex(destinationId);
     if (index < 0 || m_externalDestinations[index].assignedItems.isEmpty())
@@ -367,18 +367,18 @@ void Page3ViewModel::startExternalTransfer(const QUuid &destinationId, TransferM
     // The written path only: the service refuses any spelling of a bundle
     // before it writes (and the run's results then say so per file).
     if (isInsideLibraryBundle(destination.url)) {
-        setTransferError(localized(QStringLiteral("transfer_dest_inside_bundle_message")));
+        m_transferActivity.setTransferError(localized(QStringLiteral("transfer_dest_inside_bundle_message")));
         return;
     }
     setAffectedLibrariesConfirm(std::nullopt);
     m_pendingExternalResolutions.clear();
-    setActiveTransfer(ActiveTransfer::externalToExternal(destinationId));
+    m_transferActivity.setActiveTransfer(ActiveTransfer::externalToExternal(destinationId));
     destination.transferState = FolderTransferState::transferring(0, QString());
     emit externalDestinationsChanged();
     qint64 total = 0;
     for (const ExternalTransferItem &item : std::as_const(destination.assignedItems))
         total += std::max<qint64>(0, item.source.sizeBytes);
-    beginTransferActivity(destinationId, destination.name, total);
+    m_transferActivity.beginTransferActivity(destinationId, destination.name, total);
     if (m_services.pauseMetadataPreloads)
         m_services.pauseMetadataPreloads();
     m_externalTransferCancelRequested->setValue(false);
@@ -434,7 +434,7 @@ QCoro::Task<> Page3ViewModel::runExternalTransfer(ExternalRun run, CancellationT
     if (!self)
         co_return;
     if (!journal) {
-        setTransferError(localized(QStringLiteral("file_operation_journal_failed")));
+        m_transferActivity.setTransferError(localized(QStringLiteral("file_operation_journal_failed")));
         co_await followUpExternalTransfer(std::move(run), {}, false);
         co_return;
     }
@@ -448,7 +448,7 @@ QCoro::Task<> Page3ViewModel::runExternalTransfer(ExternalRun run, CancellationT
         co_return;
     }
     if (results.refusal)
-        setTransferError(results.refusal->message());
+        m_transferActivity.setTransferError(results.refusal->message());
     co_await followUpExternalTransfer(std::move(run), results.results, results.cancelled || task.isCancelled());
 }
 

@@ -39,7 +39,7 @@ void Page3ViewModel::handleExternalTransferProgress(const QUuid &destinationId, 
 {
     if (activeExternalDestinationId() != destinationId)
         return;
-    reportTransferProgress(completedBytes, totalBytes, currentFileName);
+    m_transferActivity.reportTransferProgress(completedBytes, totalBytes, currentFileName);
 }
 
 void Page3ViewModel::handleExternalItemStatus(const QUuid &destinationId, const QUuid &itemId,
@@ -326,8 +326,8 @@ void Page3ViewModel::finishExternalTransfer(const ExternalRun &run, const QList<
         emit externalDestinationsChanged();
         rebuildAssignedIds();
     }
-    setActiveTransfer(ActiveTransfer::none());
-    resetTransferActivity();
+    m_transferActivity.setActiveTransfer(ActiveTransfer::none());
+    m_transferActivity.resetTransferActivity();
 
     ExternalCopySummary summary;
     summary.id = QUuid::createUuid();
@@ -344,7 +344,7 @@ void Page3ViewModel::finishExternalTransfer(const ExternalRun &run, const QList<
     if (index >= 0)
         summary.destinationURL = m_externalDestinations[index].url;
     summary.relinkFailures = outcome.failures;
-    presentTransferResult(TransferResultData::fromPage3External(summary));
+    m_transferActivity.presentTransferResult(TransferResultData::fromPage3External(summary));
     m_lastExternalSummary = summary;
 
     m_externalTransferTask.reset();

@@ -36,8 +36,8 @@ QHash<QUuid, qint64> sizesOf(const QList<TransferFileItem> &files)
 
 std::optional<QUuid> Page3ViewModel::activeTransferDestinationId() const
 {
-    if (m_activeTransfer.kind == ActiveTransfer::Kind::libraryToExternal)
-        return m_activeTransfer.destinationId;
+    if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::libraryToExternal)
+        return m_transferActivity.activeTransfer().destinationId;
     return std::nullopt;
 }
 
@@ -151,7 +151,7 @@ QCoro::Task<> Page3ViewModel::runConfirmedConflictResolution(PendingConflictTran
             co_return;
     }
     if (skipped == pending.totalFileCount) {
-        setTransferError(localized(QStringLiteral("no_files_to_transfer")));
+        m_transferActivity.setTransferError(localized(QStringLiteral("no_files_to_transfer")));
         co_return;
     }
     if (pending.kind == PendingConflictTransfer::Kind::libraryToExternal)
@@ -171,7 +171,7 @@ void Page3ViewModel::cancelConflictResolution()
 QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, ConflictResolution> resolutions)
 {
     // One page 3 run at a time, whatever its kind.
-    if (m_activeTransfer.kind != ActiveTransfer::Kind::none)
+    if (m_transferActivity.activeTransfer().kind != ActiveTransfer::Kind::none)
         co_return;
     qsizetype index = destinationIndex(destinationId);
     if (index < 0)
@@ -185,7 +185,7 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     const std::optional<QString> libraryName = m_storedData ? std::optional<QString>(m_storedData->info.name)
                                                             : std::nullopt;
 
-    setActiveTransfer(ActiveTransfer::libraryToExternal(destinationId));
+    m_transferActivity.setActiveTransfer(ActiveTransfer::libraryToExternal(destinationId));
     m_transferCancelRequested->setValue(false);
     if (m_services.pauseMetadataPreloads)
         m_services.pauseMetadataPreloads();
@@ -209,13 +209,13 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
         totalBytes += size;
     if (!self)
         co_return;
-    beginTransferActivity(destinationId, folderName, totalBytes);
+    m_transferActivity.beginTransferActivity(destinationId, folderName, totalBytes);
 
     FileTransferService::Callbacks callbacks;
     callbacks.onProgress = [this, self, destinationId](qint64 completed, qint64 total, const QString &fileName) {
-        if (!self || m_activeTransfer != ActiveTransfer::libraryToExternal(destinationId))
+        if (!self || m_transferActivity.activeTransfer() != ActiveTransfer::libraryToExternal(destinationId))
             return;
-        reportTransferProgress(completed, total, fileName);
+        m_transferActivity.reportTransferProgress(completed, total, fileName);
     };
     // A file that fails once the cancel is asked for was interrupted by it:
     // the run leaves it undone, it did not fail.
@@ -227,9 +227,9 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
             return;
         if (status.kind == TransferFileStatus::Kind::failed && cancelFlag->value())
             interrupted->insert(fileId);
-        QHash<QUuid, TransferFileStatus> updates = m_activityState.fileStatusUpdates();
+        QHash<QUuid, TransferFileStatus> updates = m_transferActivity.activityState().fileStatusUpdates();
         updates.insert(fileId, status);
-        m_activityState.setFileStatusUpdates(std::move(updates));
+        m_transferActivity.activityState().setFileStatusUpdates(std::move(updates));
         const qsizetype at = destinationIndex(destinationId);
         if (at < 0)
             return;
@@ -243,7 +243,7 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     if (!self)
         co_return;
     if (run.refusal)
-        setTransferError(run.refusal->message());
+        m_transferActivity.setTransferError(run.refusal->message());
 
     const bool cancelled = run.cancelled || task.isCancelled();
     index = destinationIndex(destinationId);
@@ -252,10 +252,10 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
                                                         : FolderTransferState::completed();
         emit destinationsChanged();
     }
-    if (m_activeTransfer == ActiveTransfer::libraryToExternal(destinationId))
-        setActiveTransfer(ActiveTransfer::none());
+    if (m_transferActivity.activeTransfer() == ActiveTransfer::libraryToExternal(destinationId))
+        m_transferActivity.setActiveTransfer(ActiveTransfer::none());
     m_transferTask.reset();
-    resetTransferActivity();
+    m_transferActivity.resetTransferActivity();
     if (m_services.resumeMetadataPreloads)
         m_services.resumeMetadataPreloads();
     if (!cancelled)
@@ -299,7 +299,7 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
         }
         // Skipped by the user's choice or found done already: no failure.
         if (it != run.outcomes.constEnd() && *it != FileJobOutcome::succeeded && *it != FileJobOutcome::skipped) {
-            const TransferFileStatus status = m_activityState.fileStatusUpdates().value(item.id);
+            const TransferFileStatus status = m_transferActivity.activityState().fileStatusUpdates().value(item.id);
             result.failedItems.append({item.id, item.sourceFile.name, item.sourceFile.url,
                                        status.error.isEmpty() ? std::nullopt : std::optional<QString>(status.error)});
         }
@@ -321,7 +321,7 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     const bool libraryChanged = mode != TransferMode::backup && !moves.isEmpty() && libraryURL;
     result.reanalysis = libraryChanged ? TransferResultData::Reanalysis::library(*libraryURL)
                                        : TransferResultData::Reanalysis::none();
-    presentTransferResult(result);
+    m_transferActivity.presentTransferResult(result);
 
     if (libraryChanged) {
         const QString transferred = *libraryURL;
@@ -366,9 +366,9 @@ void Page3ViewModel::cancelTransfer()
             emit destinationsChanged();
         }
     }
-    setActiveTransfer(ActiveTransfer::none());
-    m_activityState.setActiveTransferState(std::nullopt);
-    m_activityState.setFileStatusUpdates({});
+    m_transferActivity.setActiveTransfer(ActiveTransfer::none());
+    m_transferActivity.activityState().setActiveTransferState(std::nullopt);
+    m_transferActivity.activityState().setFileStatusUpdates({});
 }
 
 void Page3ViewModel::setReanalyzing(const QString &libraryURL, bool running)
@@ -460,56 +460,6 @@ QCoro::Task<> Page3ViewModel::markEmbeddedSourcesBrokenInOtherLibraries(QStringL
         m_services.page3Snapshots.removeSnapshot(libraryPath);
         m_services.relinkSnapshots.removeSnapshot(libraryPath);
     }
-}
-
-// ---- the shared transfer activity ----
-
-void Page3ViewModel::beginTransferActivity(const QUuid &destinationId, const QString &folderName, qint64 totalBytes)
-{
-    const QDateTime now = m_services.clock.now();
-    m_activityState.setActiveTransferState(ActiveTransferState::started(destinationId, folderName, totalBytes, now));
-    m_pacing = ProgressPacing{};
-    m_pacing.estimator.emplace(now);
-}
-
-void Page3ViewModel::reportTransferProgress(qint64 completedBytes, qint64 totalBytes, const QString &currentFileName)
-{
-    const std::optional<ActiveTransferState> &current = m_activityState.activeTransferState();
-    if (!current)
-        return;
-    const double progress = ActiveTransferState::progressFraction(completedBytes, totalBytes);
-    const qint64 nowMs = m_services.clock.monotonicMs();
-    const bool finished = totalBytes > 0 && completedBytes >= totalBytes;
-    if (!finished && m_pacing.lastEmissionMs && nowMs - *m_pacing.lastEmissionMs < kProgressInterval.count()
-        && std::abs(progress - m_pacing.lastEmittedProgress) < kProgressStep)
-        return;
-    const QDateTime now = m_services.clock.now();
-    if (!m_pacing.estimator)
-        m_pacing.estimator.emplace(current->startedAt);
-    m_pacing.estimator->record(completedBytes, now);
-    const double rate = m_pacing.estimator->estimatedBytesPerSecond();
-    const std::optional<double> eta = m_pacing.estimator->remainingSeconds(totalBytes - completedBytes, now);
-    if (eta)
-        m_pacing.etaAnchorAt = now;
-    m_activityState.setActiveTransferState(current->reported(
-        completedBytes, totalBytes, currentFileName, rate, eta, eta ? m_pacing.etaAnchorAt : std::nullopt));
-    m_pacing.lastEmissionMs = nowMs;
-    m_pacing.lastEmittedProgress = progress;
-}
-
-void Page3ViewModel::resetTransferActivity()
-{
-    m_activityState.setActiveTransferState(std::nullopt);
-    m_activityState.setFileStatusUpdates({});
-    m_pacing = ProgressPacing{};
-}
-
-void Page3ViewModel::presentTransferResult(const TransferResultData &result)
-{
-    setTransferResult(result);
-    const bool active = !m_services.isApplicationActive || m_services.isApplicationActive();
-    if (!active && m_services.postCompletionNotice)
-        m_services.postCompletionNotice(result);
 }
 
 } // namespace rc

@@ -23,6 +23,7 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
       m_fileSizeStore(m_services.sizeLoader),
       m_pathTracker(std::make_unique<DestinationPathTracker>(m_services.clock)),
       m_keyboard(m_services.clock),
+      m_transferActivity({m_services.clock, m_services.isApplicationActive, m_services.postCompletionNotice}),
       m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
 {
     m_utilityPool.setMaxThreadCount(2);
@@ -99,7 +100,7 @@ void Page3ViewModel::configureNavigators()
 
 QList<SettlingNavigator *> Page3ViewModel::settlingNavigators() const
 {
-    return const_cast<Page3Keyboard &>(m_keyboard).settlingNavigators();
+    return const_cast<Page3ViewModel *>(this)->m_keyboard.settlingNavigators();
 }
 
 bool Page3ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
@@ -197,14 +198,6 @@ void Page3ViewModel::setExternalDestinations(QList<Page3ExternalDestination> des
 {
     assign(m_externalDestinations, std::move(destinations), &Page3ViewModel::externalDestinationsChanged);
 }
-void Page3ViewModel::setActiveTransfer(ActiveTransfer transfer)
-{
-    assignIfChanged(m_activeTransfer, transfer, &Page3ViewModel::activeTransferChanged);
-}
-void Page3ViewModel::setTransferError(std::optional<QString> text)
-{
-    assignIfChanged(m_transferError, std::move(text), &Page3ViewModel::transferErrorChanged);
-}
 void Page3ViewModel::setTransferMode(TransferMode mode)
 {
     assignIfChanged(m_transferMode, mode, &Page3ViewModel::transferModeChanged);
@@ -253,10 +246,6 @@ void Page3ViewModel::setShowConflictSheet(bool show)
 void Page3ViewModel::setReanalyzingLibraryURLs(QSet<QString> urls)
 {
     assignIfChanged(m_reanalyzingLibraryURLs, std::move(urls), &Page3ViewModel::reanalyzingLibraryURLsChanged);
-}
-void Page3ViewModel::setTransferResult(std::optional<TransferResultData> result)
-{
-    assign(m_transferResult, std::move(result), &Page3ViewModel::transferResultChanged);
 }
 void Page3ViewModel::setLibraryEmbedState(std::optional<LibraryEmbedQueueState> state)
 {

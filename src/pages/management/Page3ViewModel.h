@@ -33,6 +33,7 @@
 #include "model/TransferResultData.h"
 #include "pages/management/Page3FileSizeStore.h"
 #include "pages/management/Page3Keyboard.h"
+#include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3Types.h"
 #include "platform/BookmarkData.h"
 #include "storage/FileExistenceState.h"
@@ -152,8 +153,6 @@ public:
     static constexpr std::chrono::milliseconds kPostFirstPaintDelay{150};
     static constexpr std::chrono::milliseconds kDestinationsSaveDelay{500};
     static constexpr std::chrono::milliseconds kDestinationMonitorInterval{30000};
-    static constexpr std::chrono::milliseconds kProgressInterval{100};
-    static constexpr double kProgressStep = 0.01;
     static constexpr double kSlowFirstPaintMs = 200;
 
     // Stands for the embed queue wherever a destination id is needed.
@@ -193,8 +192,6 @@ public:
         return i < 0 ? nullptr : &m_externalDestinations.at(i);
     }
     // ---- published: transfers ----
-    const ActiveTransfer &activeTransfer() const { return m_activeTransfer; }
-    const std::optional<QString> &transferError() const { return m_transferError; }
     TransferMode transferMode() const { return m_transferMode; }
     TransferMode externalTransferMode() const { return m_externalTransferMode; }
     const std::optional<QString> &externalAssignNotice() const { return m_externalAssignNotice; }
@@ -206,7 +203,6 @@ public:
     qint64 conflictNonConflictCount() const { return m_conflictNonConflictCount; }
     bool showConflictSheet() const { return m_showConflictSheet; }
     const QSet<QString> &reanalyzingLibraryURLs() const { return m_reanalyzingLibraryURLs; }
-    const std::optional<TransferResultData> &transferResult() const { return m_transferResult; }
     // ---- published: embed queue ----
     const std::optional<LibraryEmbedQueueState> &libraryEmbedState() const { return m_libraryEmbedState; }
     const std::optional<QString> &libraryEmbedNotice() const { return m_libraryEmbedNotice; }
@@ -230,8 +226,6 @@ public:
     void setMissingFileIds(QSet<QUuid> ids);
     void setDestinations(QList<TransferDestination> destinations);
     void setExternalDestinations(QList<Page3ExternalDestination> destinations);
-    void setActiveTransfer(ActiveTransfer transfer);
-    void setTransferError(std::optional<QString> text);
     void setTransferMode(TransferMode mode);
     void setExternalTransferMode(TransferMode mode);
     void setExternalAssignNotice(std::optional<QString> text);
@@ -244,7 +238,6 @@ public:
     void setResolution(qsizetype index, ConflictResolution resolution);
     void setAllResolutions(ConflictResolution resolution);
     void setReanalyzingLibraryURLs(QSet<QString> urls);
-    void setTransferResult(std::optional<TransferResultData> result);
     void setLibraryEmbedState(std::optional<LibraryEmbedQueueState> state);
     void setLibraryEmbedNotice(std::optional<QString> text);
     void setLibraryEmbedRejectSummary(std::optional<LibraryEmbedRejectSummary> summary);
@@ -278,7 +271,8 @@ public:
     Page3FileSizeStore &fileSizeStore() { return m_fileSizeStore; }
     Page1EventBus &page1EventBus() const { return m_services.eventBus; }
     DestinationPathTracker &pathTracker() { return *m_pathTracker; }
-    TransferActivityState &activityState() { return m_activityState; }
+    Page3TransferActivity &transferActivity() { return m_transferActivity; }
+    const Page3TransferActivity &transferActivity() const { return m_transferActivity; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -287,6 +281,7 @@ public:
     const std::shared_ptr<AtomicBool> &transferCancelRequested() const { return m_transferCancelRequested; }
 
     Page3Keyboard &keyboard() { return m_keyboard; }
+    const Page3Keyboard &keyboard() const { return m_keyboard; }
 
     // ---- computed ----
     std::optional<QUuid> activeTransferDestinationId() const;
@@ -470,12 +465,6 @@ public:
     // worker).
     QCoro::Task<> markEmbeddedSourcesBrokenInOtherLibraries(QStringList deletedSourcePaths,
                                                             QString embeddedLibraryPath);
-
-    // ---- the shared transfer activity ----
-    void beginTransferActivity(const QUuid &destinationId, const QString &folderName, qint64 totalBytes);
-    void reportTransferProgress(qint64 completedBytes, qint64 totalBytes, const QString &currentFileName);
-    void resetTransferActivity();
-    void presentTransferResult(const TransferResultData &result);
 
     // ---- external moves and embed queue (defined in their own files) ----
     // Page3ExternalMoves.cpp: the tab gate, external destinations and their
@@ -680,8 +669,6 @@ signals:
     void externalAssignedIdsChanged();
     void destinationsChanged();
     void externalDestinationsChanged();
-    void activeTransferChanged();
-    void transferErrorChanged();
     void transferModeChanged();
     void externalTransferModeChanged();
     void externalAssignNoticeChanged();
@@ -690,7 +677,6 @@ signals:
     void conflictNonConflictCountChanged();
     void showConflictSheetChanged();
     void reanalyzingLibraryURLsChanged();
-    void transferResultChanged();
     void libraryEmbedStateChanged();
     void libraryEmbedNoticeChanged();
     void libraryEmbedRejectSummaryChanged();
@@ -760,6 +746,7 @@ private:
     Services m_services;
     QThreadPool m_utilityPool;
     Page3Keyboard m_keyboard;
+    Page3TransferActivity m_transferActivity;
 
     std::optional<QString> m_selectedLibraryURL;
     std::optional<StoredLibraryData> m_storedData;
@@ -815,8 +802,6 @@ private:
     std::unique_ptr<GuardedFileWriter> m_destinationsWriter;
     qint64 m_destinationWrites = 0;
 
-    ActiveTransfer m_activeTransfer;
-    std::optional<QString> m_transferError;
     TransferMode m_transferMode = TransferMode::backup;
     TransferMode m_externalTransferMode = TransferMode::backup;
     std::optional<QString> m_externalAssignNotice;
@@ -825,7 +810,6 @@ private:
     qint64 m_conflictNonConflictCount = 0;
     bool m_showConflictSheet = false;
     QSet<QString> m_reanalyzingLibraryURLs;
-    std::optional<TransferResultData> m_transferResult;
     std::optional<PendingConflictTransfer> m_pendingConflictTransfer;
     QHash<QUuid, ConflictResolution> m_pendingExternalResolutions;
     std::optional<CancellationToken> m_conflictScanTask;
@@ -838,15 +822,6 @@ private:
     std::shared_ptr<AtomicBool> m_externalTransferCancelRequested = AtomicBool::make();
     std::shared_ptr<AtomicBool> m_embedCancelRequested = AtomicBool::make();
     std::unique_ptr<FileTransferService> m_ownTransferService;
-    TransferActivityState m_activityState;
-    // The activity's throughput, its ETA anchor and its last emission.
-    struct ProgressPacing {
-        std::optional<PaceEMAThroughputEstimator> estimator;
-        std::optional<QDateTime> etaAnchorAt;
-        std::optional<qint64> lastEmissionMs; // monotonic
-        double lastEmittedProgress = 0;
-    };
-    ProgressPacing m_pacing;
 
     std::optional<LibraryEmbedQueueState> m_libraryEmbedState;
     std::optional<QString> m_libraryEmbedNotice;

@@ -35,7 +35,7 @@ AssignedFilesListContent::AssignedFilesListContent(Page3ViewModel &model, QUuid 
     // Drops go to the card around the list.
     setAcceptDrops(false);
     setMouseTracking(false);
-    connect(&model.activityState(), &TransferActivityState::fileStatusUpdatesChanged, this, [this] {
+    connect(&model.transferActivity().activityState(), &TransferActivityState::fileStatusUpdatesChanged, this, [this] {
         m_rows->applyStatusUpdates();
         followSpinners();
     });

@@ -86,7 +86,7 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
         if (const TransferDestination *destination = m_model.destination(m_destinationId))
             m_fileManager.open(destination->url);
     });
-    connect(&model, &Page3ViewModel::activeTransferChanged, this, &DestinationFolderSection::refresh);
+    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this, &DestinationFolderSection::refresh);
     refresh();
 }
 
@@ -106,7 +106,7 @@ void DestinationFolderSection::refresh()
     m_count->setText(destination.assignedFiles.isEmpty() ? QString()
                                                          : QString::number(destination.assignedFiles.size()));
     m_start->setEnabled(usable && !destination.assignedFiles.isEmpty()
-                        && m_model.activeTransfer().kind == ActiveTransfer::Kind::none);
+                        && m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::none);
     m_remove->setEnabled(!here);
     // A running card keeps its list; a completed one has nothing to clear.
     m_clear->setVisible(destination.isExpanded && !here && destination.assignedFiles.size() >= 2

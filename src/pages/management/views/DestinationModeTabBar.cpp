@@ -40,8 +40,9 @@ DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, AppPreferenc
             refresh();
         });
     }
-    for (auto signal : {&Page3ViewModel::activeTransferChanged, &Page3ViewModel::selectedLibraryURLChanged,
-                        &Page3ViewModel::flatFilesChanged})
+    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
+            &DestinationModeTabBar::refresh);
+    for (auto signal : {&Page3ViewModel::selectedLibraryURLChanged, &Page3ViewModel::flatFilesChanged})
         connect(&model, signal, this, &DestinationModeTabBar::refresh);
     connect(&preferences, &AppPreferences::page3DestinationModeChanged, this,
             &DestinationModeTabBar::refresh);

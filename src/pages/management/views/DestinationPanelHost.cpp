@@ -68,8 +68,8 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, const Page3Scr
     m_stack->addWidget(m_external);
     connect(&services.preferences, &AppPreferences::page3DestinationModeChanged, this,
             &DestinationPanelHost::showMode);
-    connect(&model, &Page3ViewModel::transferErrorChanged, this, &DestinationPanelHost::presentError);
-    connect(&model, &Page3ViewModel::transferResultChanged, this, &DestinationPanelHost::presentResult);
+    connect(&model.transferActivity(), &Page3TransferActivity::transferErrorChanged, this, &DestinationPanelHost::presentError);
+    connect(&model.transferActivity(), &Page3TransferActivity::transferResultChanged, this, &DestinationPanelHost::presentResult);
     connect(&model, &Page3ViewModel::showConflictSheetChanged, this, &DestinationPanelHost::presentConflicts);
     connect(&model, &Page3ViewModel::embedDeletionWarningChanged, this,
             &DestinationPanelHost::presentEmbedDeletionWarning);
@@ -99,7 +99,7 @@ void DestinationPanelHost::showMode()
 
 void DestinationPanelHost::presentError()
 {
-    const std::optional<QString> error = m_model.transferError();
+    const std::optional<QString> error = m_model.transferActivity().transferError();
     if (!error)
         return;
     QPointer<Page3ViewModel> model(&m_model);
@@ -110,14 +110,14 @@ void DestinationPanelHost::presentError()
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [model] {
         if (model)
-            model->setTransferError(std::nullopt);
+            model->transferActivity().setTransferError(std::nullopt);
     });
     box->open();
 }
 
 void DestinationPanelHost::presentResult()
 {
-    const std::optional<TransferResultData> result = m_model.transferResult();
+    const std::optional<TransferResultData> result = m_model.transferActivity().transferResult();
     if (!result) {
         if (m_resultSheet)
             m_resultSheet->close();
@@ -135,7 +135,7 @@ void DestinationPanelHost::presentResult()
     connect(&m_model, &Page3ViewModel::reanalyzingLibraryURLsChanged, sheet, &TransferResultSheet::refreshReanalysis);
     connect(sheet, &QDialog::finished, this, [model] {
         if (model)
-            model->setTransferResult(std::nullopt);
+            model->transferActivity().setTransferResult(std::nullopt);
     });
     m_resultSheet = sheet;
     sheet->open();

@@ -218,7 +218,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     layout->addWidget(m_destinationsArea, 1);
 
     connect(&model, &Page3ViewModel::externalDestinationsChanged, this, &ExternalToExternalPanel::rebuildSections);
-    connect(&model, &Page3ViewModel::activeTransferChanged, this, [this] {
+    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this, [this] {
         refreshModes();
         rebuildSections();
     });
@@ -240,7 +240,7 @@ ExternalToExternalPanel::~ExternalToExternalPanel() = default;
 
 void ExternalToExternalPanel::refreshModes()
 {
-    const bool idle = m_model.activeTransfer().kind == ActiveTransfer::Kind::none;
+    const bool idle = m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::none;
     const TransferMode chosen = m_model.externalTransferMode();
     for (TransferModeOptionRow *row : std::as_const(m_modeRows)) {
         // Only a move takes the files away from their folder: the one

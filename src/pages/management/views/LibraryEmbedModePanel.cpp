@@ -177,7 +177,7 @@ LibraryEmbedModePanel::LibraryEmbedModePanel(Page3ViewModel &model, Clock &clock
     for (const auto &[button, mode] : {std::pair{m_copy, LibraryEmbedMode::copy},
                                        std::pair{m_moveAndDelete, LibraryEmbedMode::moveAndDelete}}) {
         connect(button, &QAbstractButton::clicked, this, [this, mode] {
-            if (!m_model.libraryEmbedState() || m_model.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
+            if (!m_model.libraryEmbedState() || m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
                 return refresh();
             LibraryEmbedQueueState state = *m_model.libraryEmbedState();
             state.embedMode = mode;
@@ -186,7 +186,7 @@ LibraryEmbedModePanel::LibraryEmbedModePanel(Page3ViewModel &model, Clock &clock
         });
     }
     connect(&model, &Page3ViewModel::libraryEmbedStateChanged, this, &LibraryEmbedModePanel::refresh);
-    connect(&model, &Page3ViewModel::activeTransferChanged, this, &LibraryEmbedModePanel::refresh);
+    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this, &LibraryEmbedModePanel::refresh);
     refresh();
 }
 
@@ -213,7 +213,7 @@ void LibraryEmbedModePanel::refresh()
     const LibraryEmbedMode mode = state ? state->embedMode : LibraryEmbedMode::copy;
     m_copy->setChecked(mode == LibraryEmbedMode::copy);
     m_moveAndDelete->setChecked(mode == LibraryEmbedMode::moveAndDelete);
-    const bool running = m_model.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary;
+    const bool running = m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary;
     m_copy->setEnabled(!running);
     m_moveAndDelete->setEnabled(!running);
     // A card that does not grow leaves the space below it empty.

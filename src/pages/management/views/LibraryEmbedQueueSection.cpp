@@ -76,7 +76,7 @@ QLabel *embedLabel(const QString &text, QWidget *parent, const QColor &color, do
 
 bool runningEmbed(const Page3ViewModel &model)
 {
-    return model.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary;
+    return model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary;
 }
 
 } // namespace
@@ -84,7 +84,7 @@ bool runningEmbed(const Page3ViewModel &model)
 bool LibraryEmbedQueueSection::isDropAcceptable(const Page3ViewModel &model)
 {
     const std::optional<LibraryEmbedQueueState> &state = model.libraryEmbedState();
-    const ActiveTransfer::Kind kind = model.activeTransfer().kind;
+    const ActiveTransfer::Kind kind = model.transferActivity().activeTransfer().kind;
     return state && state->mediaLocationIsInLibrary && kind != ActiveTransfer::Kind::externalToLibrary
            && kind != ActiveTransfer::Kind::libraryToExternal;
 }
@@ -110,7 +110,7 @@ LibraryEmbedQueueSection::rejectEntries(const LibraryEmbedRejectSummary &summary
 
 QString LibraryEmbedQueueSection::runHelp(const Page3ViewModel &model)
 {
-    const ActiveTransfer::Kind kind = model.activeTransfer().kind;
+    const ActiveTransfer::Kind kind = model.transferActivity().activeTransfer().kind;
     if (kind == ActiveTransfer::Kind::libraryToExternal)
         return localized(QStringLiteral("library_embed_busy_other_transfer"));
     if (kind == ActiveTransfer::Kind::externalToLibrary)
@@ -168,7 +168,7 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, Clock 
     auto *progressRow = new QHBoxLayout(m_progressBox);
     progressRow->setContentsMargins(0, 0, 0, 0);
     QPointer<Page3ViewModel> guarded(&model);
-    m_progress = new TransferProgressHeaderView(model.activityState(), clock, [this, guarded] {
+    m_progress = new TransferProgressHeaderView(model.transferActivity().activityState(), clock, [this, guarded] {
         if (!guarded)
             return;
         m_model.cancelLibraryEmbed();
@@ -308,9 +308,10 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, Clock 
     });
     connect(m_run, &QToolButton::clicked, this, [this] { m_model.executeLibraryEmbed(); });
     connect(m_clear, &QToolButton::clicked, this, [this] { m_model.clearEmbedQueue(); });
-    for (auto signal : {&Page3ViewModel::libraryEmbedStateChanged, &Page3ViewModel::activeTransferChanged,
-                        &Page3ViewModel::libraryEmbedNoticeChanged})
+    for (auto signal : {&Page3ViewModel::libraryEmbedStateChanged, &Page3ViewModel::libraryEmbedNoticeChanged})
         connect(&model, signal, this, &LibraryEmbedQueueSection::refresh);
+    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
+            &LibraryEmbedQueueSection::refresh);
     connect(&model, &Page3ViewModel::libraryEmbedRejectSummaryChanged, this, &LibraryEmbedQueueSection::refreshRejects);
     m_rejectLines->setVisible(false);
     refreshRejects();

@@ -99,7 +99,7 @@ public:
     }
     std::optional<QUuid> runningDestinationId() const override
     {
-        const ActiveTransfer &active = m_model.activeTransfer();
+        const ActiveTransfer &active = m_model.transferActivity().activeTransfer();
         if (!active.carriesDestination())
             return std::nullopt;
         return active.destinationId;
@@ -130,7 +130,7 @@ public:
     void removeFromEmbedQueue(const QList<QUuid> &ids) override
     {
         std::optional<LibraryEmbedQueueState> state = m_model.libraryEmbedState();
-        if (!state || m_model.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
+        if (!state || m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
             return;
         const QSet<QUuid> gone(ids.cbegin(), ids.cend());
         const qsizetype before = state->queue.size();
@@ -142,7 +142,7 @@ public:
     }
     void removeFromExternalDestinations(const QList<QUuid> &ids) override
     {
-        if (m_model.activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
+        if (m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
             return;
         const QSet<QUuid> gone(ids.cbegin(), ids.cend());
         QList<Page3ExternalDestination> destinations = m_model.externalDestinations();

@@ -145,7 +145,7 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     controlsLayout->addWidget(m_remove);
     headerLayout->addWidget(controls);
     QPointer<Page3ViewModel> guarded(&model);
-    m_progress = new TransferProgressHeaderView(model.activityState(), services.clock, [guarded] {
+    m_progress = new TransferProgressHeaderView(model.transferActivity().activityState(), services.clock, [guarded] {
         // The flag first, under its lock, then the task: the move stops at
         // its next file and the model ends the run.
         if (guarded)
@@ -202,7 +202,7 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     });
     connect(m_remove, &QToolButton::clicked, this, &Page3ExternalDestinationFolderSection::askToRemove);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_model.clearExternalItems(m_destinationId); });
-    connect(&model.activityState(), &TransferActivityState::fileStatusUpdatesChanged, m_items,
+    connect(&model.transferActivity().activityState(), &TransferActivityState::fileStatusUpdatesChanged, m_items,
             &ExternalItemsModel::refresh);
     refresh();
 }
@@ -236,7 +236,7 @@ void Page3ExternalDestinationFolderSection::refresh()
     m_count->setText(QString::number(count));
     m_count->setVisible(count > 0);
     m_cancelled->setVisible(destination->transferState.kind == FolderTransferState::Kind::cancelled);
-    m_start->setEnabled(count > 0 && m_model.activeTransfer().kind == ActiveTransfer::Kind::none);
+    m_start->setEnabled(count > 0 && m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::none);
     m_items->refresh();
     m_body->setVisible(destination->isExpanded);
     m_empty->setVisible(count == 0);

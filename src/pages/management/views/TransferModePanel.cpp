@@ -71,7 +71,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
     destinationsHeader.showsDivider = true;
     destinationsHeader.dividerHorizontalPadding = 8;
     auto *header = new SectionHeaderView(destinationsHeader, this);
-    header->addTrailing(new TransferProgressHeaderView(model.activityState(), services.clock,
+    header->addTrailing(new TransferProgressHeaderView(model.transferActivity().activityState(), services.clock,
                                                        [this] { m_model.cancelTransfer(); }, header));
     m_add = flatButton({}, header);
     m_add->setObjectName(QStringLiteral("page3AddDestination"));
@@ -111,7 +111,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
     layout->addWidget(m_stack, 1);
 
     connect(&model, &Page3ViewModel::destinationsChanged, this, &TransferModePanel::rebuildCards);
-    connect(&model, &Page3ViewModel::activeTransferChanged, this, &TransferModePanel::refreshOptions);
+    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this, &TransferModePanel::refreshOptions);
     connect(&model, &Page3ViewModel::transferModeChanged, this, &TransferModePanel::refreshOptions);
     rebuildCards();
     refreshOptions();
@@ -119,7 +119,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
 
 void TransferModePanel::refreshOptions()
 {
-    const bool busy = m_model.activeTransfer().kind != ActiveTransfer::Kind::none;
+    const bool busy = m_model.transferActivity().activeTransfer().kind != ActiveTransfer::Kind::none;
     for (TransferModeOptionRow *option : std::as_const(m_options)) {
         option->setChoice(m_model.transferMode() == option->mode(), option->mode() == TransferMode::move);
         option->setEnabled(!busy);
