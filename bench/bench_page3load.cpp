@@ -168,7 +168,7 @@ int main(int argc, char **argv)
     // One selection of the library; its first paint and the whole selection.
     const auto showLibrary = [&](double &firstPaintMs, double &selectionMs) {
         model.setSelectedLibraryURL(elsewhere);
-        spinUntil([&] { return !model.isLoading(); });
+        spinUntil([&] { return !model.library().isLoading(); });
         applied = false;
         QElapsedTimer timer;
         timer.start();
@@ -233,7 +233,7 @@ int main(int argc, char **argv)
                 (byEvent ? filterBoth : filter).push_back(double(timer.nsecsElapsed()) / 1e6);
                 timer.restart();
                 QList<FCPMediaFile> kept;
-                for (const FCPMediaFile &f : model.flatFiles())
+                for (const FCPMediaFile &f : model.library().flatFiles())
                     if (kind == Page3MediaTypeFilter::all || f.mediaType == MediaKind::video)
                         kept.append(f);
                 filterAnchor.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -259,7 +259,7 @@ int main(int argc, char **argv)
 
     // Ten such snapshots in the store's cache, each of its own files.
     model.setSelectedLibraryURL(std::nullopt);
-    spinUntil([&] { return !model.isLoading(); });
+    spinUntil([&] { return !model.library().isLoading(); });
     snapshots.clearAll();
     snapshots.waitForFileWork();
     malloc_trim(0);

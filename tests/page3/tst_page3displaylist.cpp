@@ -320,9 +320,9 @@ private slots:
         const auto check = [&](const char *step) {
             const Page3DisplaySnapshot &shown = model.displaySnapshot();
             const Page3DisplaySnapshot fresh = makeSnapshot(
-                model.flatFiles(), model.groupedFiles(), kindOf(shown.mediaTypeFilter), shown.symlinkFilter,
-                shown.showEventGrouping, shown.showVolumeGrouping, model.fileVolumeNameMap(),
-                model.fileEventNameMap(), shown.collapsedVolumes, shown.collapsedEvents);
+                model.library().flatFiles(), model.library().groupedFiles(), kindOf(shown.mediaTypeFilter), shown.symlinkFilter,
+                shown.showEventGrouping, shown.showVolumeGrouping, model.library().fileVolumeNameMap(),
+                model.library().fileEventNameMap(), shown.collapsedVolumes, shown.collapsedEvents);
             if (describe(shown.displayItems) != describe(fresh.displayItems) || ids(shown.displayItems) != ids(fresh.displayItems))
                 QTest::qFail(step, __FILE__, __LINE__);
             for (const Page3MediaDisplayItem &item : shown.displayItems)

@@ -184,7 +184,7 @@ private slots:
         m_f->rig.store.saveLibraryData(m_f->library, libraryRecord(m_f->library, {}, links));
         QVERIFY(m_f->select());
         QList<QUuid> listed;
-        for (const FCPMediaFile &file : model.flatFiles())
+        for (const FCPMediaFile &file : model.library().flatFiles())
             listed.append(file.id);
         QCOMPARE(listed.size(), links.size());
         QList<FCPMediaFile> reversed(links.crbegin(), links.crend());

@@ -51,15 +51,15 @@ private slots:
         storeLibrary("L", {clip("L", "clip 10.mov"), clip("L", "b.jpg", MediaKind::image),
                            clip("L", "a.wav", MediaKind::audio), clip("L", "clip 2.mov")});
         QVERIFY(select("L"));
-        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList({"clip 2.mov", "clip 10.mov", "a.wav", "b.jpg"}));
-        QVERIFY(!rig->model->isLoading());
-        QCOMPARE(rig->model->currentLibraryPath(), libraryPath("L"));
+        QCOMPARE(namesOf(rig->model->library().flatFiles()), QStringList({"clip 2.mov", "clip 10.mov", "a.wav", "b.jpg"}));
+        QVERIFY(!rig->model->library().isLoading());
+        QCOMPARE(rig->model->library().currentLibraryPath(), libraryPath("L"));
         // Without links every mark set is empty.
         QVERIFY(rig->model->unreachableSymlinkIds().isEmpty());
         QVERIFY(rig->model->unmountedVolumeSymlinkIds().isEmpty());
         QVERIFY(rig->model->missingFileIds().isEmpty());
-        QCOMPARE(rig->model->groupedFiles().size(), 1);
-        QCOMPARE(rig->model->groupedFiles().first().eventName, QStringLiteral("Day"));
+        QCOMPARE(rig->model->library().groupedFiles().size(), 1);
+        QCOMPARE(rig->model->library().groupedFiles().first().eventName, QStringLiteral("Day"));
         // The default grouping is by volume: one header and four rows.
         QCOMPARE(rig->model->displaySnapshot().displayItems.size(), 5);
         QCOMPARE(rig->model->visibleFileOrder().size(), 4);
@@ -92,9 +92,9 @@ private slots:
         storeLibrary("L", {clip("L", "a.mov")});
         QVERIFY(select("L"));
         QVERIFY(select("Missing"));
-        QVERIFY(rig->model->flatFiles().isEmpty());
+        QVERIFY(rig->model->library().flatFiles().isEmpty());
         QVERIFY(rig->model->displaySnapshot().displayItems.isEmpty());
-        QVERIFY(!rig->model->isLoading());
+        QVERIFY(!rig->model->library().isLoading());
         QCOMPARE(rig->gate.reason(), QStringLiteral("Page3 no stored data"));
     }
 
@@ -111,7 +111,7 @@ private slots:
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
         QCOMPARE(applied.size(), 1);
-        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList{"a.mov"});
+        QCOMPARE(namesOf(rig->model->library().flatFiles()), QStringList{"a.mov"});
     }
 
     // Coming back to a library whose load was cancelled on the way out: the
@@ -130,8 +130,8 @@ private slots:
             rig->model->setSelectedLibraryURL(libraryPath("A"));
             drainEvents();
         }
-        QTRY_COMPARE(namesOf(rig->model->flatFiles()), QStringList{"a.mov"});
-        QVERIFY(!rig->model->isLoading());
+        QTRY_COMPARE(namesOf(rig->model->library().flatFiles()), QStringList{"a.mov"});
+        QVERIFY(!rig->model->library().isLoading());
     }
 
     void latePreprocessingOfThePreviousLibraryIsDropped()
@@ -148,8 +148,8 @@ private slots:
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
         QCOMPARE(applied.size(), 1);
-        QVERIFY(rig->model->flatFiles().isEmpty());
-        QVERIFY(!rig->model->currentLibraryPath());
+        QVERIFY(rig->model->library().flatFiles().isEmpty());
+        QVERIFY(!rig->model->library().currentLibraryPath());
     }
 
     void snapshotOfOtherListsIsNotShown_data()
@@ -168,7 +168,7 @@ private slots:
         rig->page3Snapshots.saveSnapshot(
             libraryPath("L"), makePage3PreprocessSnapshot({sameLists ? current : old}, {}, {}, "L", "?", made));
         QVERIFY(select("L"));
-        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList{current.name});
+        QCOMPARE(namesOf(rig->model->library().flatFiles()), QStringList{current.name});
         const std::optional<Page3PreprocessSnapshot> kept = rig->page3Snapshots.cachedSnapshot(libraryPath("L"));
         QVERIFY(kept);
         // A snapshot that was shown is not written again.
@@ -204,14 +204,14 @@ private slots:
         QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
         emit rig->bus.storageUpdated(StorageUpdateEvent{libraryPath("L"), relinked, StorageUpdateSource::page1Auto});
         QVERIFY(reached(applied, 1));
-        QStringList names = namesOf(rig->model->flatFiles());
+        QStringList names = namesOf(rig->model->library().flatFiles());
         names.sort();
         QStringList expected{linkOnly ? "a.mov" : "relinked.mov", "l.mov"};
         expected.sort();
         QCOMPARE(names, expected);
-        const auto shown = std::find_if(rig->model->flatFiles().cbegin(), rig->model->flatFiles().cend(),
+        const auto shown = std::find_if(rig->model->library().flatFiles().cbegin(), rig->model->library().flatFiles().cend(),
                                         [&](const FCPMediaFile &file) { return file.id == link.id; });
-        QVERIFY(shown != rig->model->flatFiles().cend());
+        QVERIFY(shown != rig->model->library().flatFiles().cend());
         QCOMPARE(shown->symlinkTarget, std::optional<QString>(rig->media + (linkOnly ? "/New/l.mov" : "/Old/l.mov")));
     }
 
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(applied.size(), 0);
         rig->clock.advance(500ms);
         QVERIFY(reached(applied, 1));
-        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList{"a2.mov"});
+        QCOMPARE(namesOf(rig->model->library().flatFiles()), QStringList{"a2.mov"});
     }
 
     void factoryResetKeepsNoSnapshot()
@@ -248,7 +248,7 @@ private slots:
         storeLibrary("L", {clip("L", "a.mov")});
         rig->page3Snapshots.factoryReset();
         QVERIFY(select("L"));
-        QCOMPARE(namesOf(rig->model->flatFiles()), QStringList{"a.mov"});
+        QCOMPARE(namesOf(rig->model->library().flatFiles()), QStringList{"a.mov"});
         QVERIFY(!rig->page3Snapshots.isCached(libraryPath("L")));
         rig->clock.advance(1000ms);
         QThreadPool::globalInstance()->waitForDone();
@@ -276,7 +276,7 @@ private slots:
         storeLibrary("A", {clip("A", "a.mov")});
         storeLibrary("B", {clip("B", "b.mov")});
         QVERIFY(select("A"));
-        const FCPMediaFile shown = rig->model->flatFiles().first();
+        const FCPMediaFile shown = rig->model->library().flatFiles().first();
         rig->model->handleMediaFileClick(shown, Qt::NoModifier);
         QCOMPARE(rig->model->selectedFiles(), QSet<QUuid>{shown.id});
         QVERIFY(select("B"));

@@ -46,7 +46,7 @@ class TestPage3Transfer : public QObject
         await(rig->model->addTransferDestination(destinationFolder));
         const QUuid id = rig->model->destinations().first().id;
         QList<QUuid> ids;
-        for (const FCPMediaFile &file : rig->model->flatFiles())
+        for (const FCPMediaFile &file : rig->model->library().flatFiles())
             ids.append(file.id);
         await(rig->model->assignFiles(ids, id));
         return id;
@@ -309,8 +309,8 @@ private slots:
         QVERIFY(QDir().mkpath(sibling));
         await(rig->model->addTransferDestination(sibling));
         const QUuid out2 = rig->model->destinations().at(1).id;
-        const QUuid a = rig->model->flatFiles().at(0).id;
-        const QUuid b = rig->model->flatFiles().at(1).id;
+        const QUuid a = rig->model->library().flatFiles().at(0).id;
+        const QUuid b = rig->model->library().flatFiles().at(1).id;
         await(rig->model->unassignFiles({a}));
         QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{b});
 
@@ -365,7 +365,7 @@ private slots:
         };
         rig->make();
         const QUuid out = setUp({"a.mov", "b.mov"});
-        const QUuid a = rig->model->flatFiles().at(0).id;
+        const QUuid a = rig->model->library().flatFiles().at(0).id;
         await(rig->model->unassignFiles({a}));
         hanging = destinationFolder + " 2";
         failing = destinationFolder + " 3";
@@ -435,7 +435,7 @@ private slots:
         rig->make();
         const QUuid out = setUp({"a.mov"});
         QVERIFY(QDir().mkpath(destinationFolder + " 2")); // the neighbour
-        const QUuid a = rig->model->flatFiles().at(0).id;
+        const QUuid a = rig->model->library().flatFiles().at(0).id;
         await(rig->model->unassignFiles({a}));
         if (change == "rename")
             QVERIFY(QDir().rename(destinationFolder, destinationFolder + " renamed"));
@@ -514,7 +514,7 @@ private slots:
     void assignmentRules()
     {
         const QUuid id = setUp({"a.mov", "b.mov"});
-        const QList<QUuid> ids{rig->model->flatFiles().at(0).id, rig->model->flatFiles().at(1).id};
+        const QList<QUuid> ids{rig->model->library().flatFiles().at(0).id, rig->model->library().flatFiles().at(1).id};
         await(rig->model->addTransferDestination(rig->backup));
         const QUuid other = rig->model->destinations().at(1).id;
         // Already in this destination: not added twice.

@@ -107,7 +107,7 @@ private slots:
             QSignalSpy applied(&page3, &Page3ViewModel::loadApplied);
             page3.setSelectedLibraryURL(library);
             QVERIFY(reached(applied, 1));
-            const FCPMediaFile *clip = named(page3.flatFiles(), "clip.mov");
+            const FCPMediaFile *clip = named(page3.library().flatFiles(), "clip.mov");
             QVERIFY(clip);
             QVERIFY(!clip->isSymlink);
 
@@ -142,11 +142,11 @@ private slots:
 
             // Page 3 shows it...
             QVERIFY(reached(applied, 2));
-            const FCPMediaFile *shown = named(page3.flatFiles(), "clip.mov");
+            const FCPMediaFile *shown = named(page3.library().flatFiles(), "clip.mov");
             QVERIFY(shown);
             QVERIFY(shown->isSymlink);
-            QVERIFY(named(page3.flatFiles(), "clip 2.mov"));
-            QVERIFY(!named(page3.flatFiles(), "clip 2.mov")->isSymlink);
+            QVERIFY(named(page3.library().flatFiles(), "clip 2.mov"));
+            QVERIFY(!named(page3.library().flatFiles(), "clip 2.mov")->isSymlink);
             // ...and page 1, whose selected library it is, once its storage
             // updates are delivered.
             while (!named(page1.symlinkedFiles(), "clip.mov"))

@@ -434,7 +434,7 @@ private slots:
         window->content()->selectPageIfReady(PageTab::page3);
         Page3ViewModel &page3 = *m_models.page3;
         page3.setSelectedLibraryURL(library);
-        QVERIFY(waitFor([&] { return page3.flatFiles().size() == 2; }));
+        QVERIFY(waitFor([&] { return page3.library().flatFiles().size() == 2; }));
         QWidget *screen = window->content()->pageScreen(PageTab::page3);
         auto *tabBar = screen->findChild<page3::DestinationModeTabBar *>();
         QVERIFY(tabBar);
@@ -447,7 +447,7 @@ private slots:
         QCOMPARE(page3.destinations().size(), 1);
         const QUuid destination = page3.destinations().first().id;
         QList<QUuid> ids;
-        for (const FCPMediaFile &file : page3.flatFiles())
+        for (const FCPMediaFile &file : page3.library().flatFiles())
             ids.append(file.id);
         QCoro::waitFor(page3.assignFiles(ids, destination));
         QVERIFY(waitFor([&] { return page3.destination(destination)->assignedFiles.size() == 2; }));

@@ -73,9 +73,9 @@ const Page3DisplayListIndex &Page3ViewModel::displayIndex() const
     // Made again only when the library's lists or maps are other ones: a
     // filter change reuses it.
     if (!m_displayIndex
-        || !m_displayIndex->isOf(m_flatFiles, m_groupedFiles, m_fileVolumeNameMap, m_fileEventNameMap))
-        m_displayIndex = std::make_shared<const Page3DisplayListIndex>(m_flatFiles, m_groupedFiles,
-                                                                       m_fileVolumeNameMap, m_fileEventNameMap);
+        || !m_displayIndex->isOf(m_library.flatFiles(), m_library.groupedFiles(), m_library.fileVolumeNameMap(), m_library.fileEventNameMap()))
+        m_displayIndex = std::make_shared<const Page3DisplayListIndex>(m_library.flatFiles(), m_library.groupedFiles(),
+                                                                       m_library.fileVolumeNameMap(), m_library.fileEventNameMap());
     return *m_displayIndex;
 }
 

@@ -39,13 +39,13 @@ QString embedTargetPath(const FCPMediaFile &file)
 
 void Page3ViewModel::refreshLibraryEmbedState()
 {
-    if (!m_selectedLibraryURL) {
+    if (!m_library.selectedLibraryURL()) {
         setLibraryEmbedState(std::nullopt);
         return;
     }
-    if (!m_storedData || m_storedData->info.url != *m_selectedLibraryURL)
+    if (!m_library.storedData() || m_library.storedData()->info.url != *m_library.selectedLibraryURL())
         return;
-    runLibraryEmbedStateRefresh(*m_selectedLibraryURL); // detached
+    runLibraryEmbedStateRefresh(*m_library.selectedLibraryURL()); // detached
 }
 
 QCoro::Task<> Page3ViewModel::runLibraryEmbedStateRefresh(QString libraryURL)
@@ -53,7 +53,7 @@ QCoro::Task<> Page3ViewModel::runLibraryEmbedStateRefresh(QString libraryURL)
     QPointer<Page3ViewModel> self(this);
     const QString name = QFileInfo(libraryURL).completeBaseName();
     const bool external = co_await LibraryEmbedValidator::usesExternalMediaStorage(libraryURL);
-    if (!self || m_selectedLibraryURL != libraryURL)
+    if (!self || m_library.selectedLibraryURL() != libraryURL)
         co_return;
     LibraryEmbedQueueState state;
     if (m_libraryEmbedState && m_libraryEmbedState->libraryURL == libraryURL) {
@@ -106,13 +106,13 @@ QCoro::Task<> Page3ViewModel::checkEmbedDrop(QSet<QUuid> fileIds)
     // In the order of the page's list, not the set's hash order, so that a
     // drop of several rows queues them as the user saw them.
     QHash<QUuid, qsizetype> listed;
-    for (qsizetype i = 0; i < m_flatFiles.size(); ++i)
-        if (fileIds.contains(m_flatFiles[i].id))
-            listed.insert(m_flatFiles[i].id, i);
+    for (qsizetype i = 0; i < m_library.flatFiles().size(); ++i)
+        if (fileIds.contains(m_library.flatFiles()[i].id))
+            listed.insert(m_library.flatFiles()[i].id, i);
     QList<FCPMediaFile> files;
     files.reserve(fileIds.size());
     for (const QUuid &id : std::as_const(fileIds))
-        if (const auto found = m_fileByID.constFind(id); found != m_fileByID.cend())
+        if (const auto found = m_library.fileByID().constFind(id); found != m_library.fileByID().cend())
             files.append(*found);
     std::stable_sort(files.begin(), files.end(), [&listed](const FCPMediaFile &a, const FCPMediaFile &b) {
         return listed.value(a.id, std::numeric_limits<qsizetype>::max())

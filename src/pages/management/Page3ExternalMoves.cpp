@@ -51,9 +51,9 @@ std::optional<QString> Page3ViewModel::destinationTabDisabledReason() const
 {
     if (m_transferActivity.activeTransfer().kind != ActiveTransfer::Kind::none)
         return localized(QStringLiteral("page3_tab_disabled_busy"));
-    if (!m_selectedLibraryURL || m_selectedLibraryURL->isEmpty())
+    if (!m_library.selectedLibraryURL() || m_library.selectedLibraryURL()->isEmpty())
         return localized(QStringLiteral("page3_tab_disabled_no_library"));
-    if (m_flatFiles.isEmpty())
+    if (m_library.flatFiles().isEmpty())
         return localized(QStringLiteral("page3_tab_disabled_no_media"));
     return std::nullopt;
 }
@@ -156,8 +156,8 @@ QCoro::Task<> Page3ViewModel::assignExternalItems(QList<QUuid> fileIds, QUuid de
     QList<std::optional<FCPMediaFile>> files;
     files.reserve(fileIds.size());
     for (const QUuid &id : std::as_const(fileIds)) {
-        const auto found = m_fileByID.constFind(id);
-        files.append(found == m_fileByID.cend() ? std::nullopt : std::optional<FCPMediaFile>(*found));
+        const auto found = m_library.fileByID().constFind(id);
+        files.append(found == m_library.fileByID().cend() ? std::nullopt : std::optional<FCPMediaFile>(*found));
     }
     QFuture<QList<std::optional<ExternalSourceFile>>> measuring = QtConcurrent::run(&sourcesOf, files);
     const QList<std::optional<ExternalSourceFile>> sources = co_await measuring;
@@ -295,7 +295,7 @@ QCoro::Task<> Page3ViewModel::prepareAffectedLibraries(QUuid destinationId, Tran
     QStringList sources;
     for (const ExternalTransferItem &item : destination.assignedItems)
         sources.append(resolveSymlinkDestinationPath(item.source.url));
-    const std::optional<QString> selected = m_selectedLibraryURL;
+    const std::optional<QString> selected = m_library.selectedLibraryURL();
     // The count visits every link of every library and asks the disk about
     // the ones that may be another spelling of a source: off the main thread.
     QFuture<QList<AffectedLibrariesConfirmData::AffectedLibrary>> counting =

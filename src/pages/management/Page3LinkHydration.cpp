@@ -101,7 +101,7 @@ void Page3ViewModel::applyLinkHydration(const QString &libraryPath, const Page3L
                                         const QSet<QString> &storedUnmounted, const QSet<QString> &storedBroken,
                                         qint64 signatureAtStart)
 {
-    if (m_currentLibraryPath != libraryPath)
+    if (m_library.currentLibraryPath() != libraryPath)
         return;
     setMissingFileIds(result.missing);
     if (result.unreachable != m_unreachableSymlinkIds) {

@@ -146,19 +146,11 @@ void Page3ViewModel::applyLoad(const Page3PreprocessSnapshot &lists, const Page3
                                const StoredLibraryData &record)
 {
     const QString libraryPath = record.info.url;
-    m_eventPathMap = lists.eventPathMap;
-    m_fileEventNameMap = lists.fileEventNameMap;
-    m_fileVolumeNameMap = lists.fileVolumeNameMap;
-    m_symlinkDisplayPathMap = lists.symlinkDisplayPathMap;
-    m_originalLibraryNameMap = lists.originalLibraryNameMap;
-    m_fileByID = lists.fileByID;
-    m_currentLibraryPath = libraryPath;
-    assign(m_groupedFiles, lists.groupedFiles, &Page3ViewModel::groupedFilesChanged);
-    assign(m_flatFiles, lists.flatFiles, &Page3ViewModel::flatFilesChanged);
+    m_library.setLists(lists, libraryPath);
     applyLinkClassification(links);
     rebuildDisplayAfterLoad();
-    assignIfChanged(m_isLoading, false, &Page3ViewModel::isLoadingChanged);
-    startPostFirstPaintHydration(m_flatFiles, record, libraryPath);
+    m_library.setLoading(false);
+    startPostFirstPaintHydration(m_library.flatFiles(), record, libraryPath);
     emit loadApplied(libraryPath);
 }
 
@@ -190,12 +182,12 @@ void Page3ViewModel::rebuildDisplayAfterLoad()
 {
     QSet<QUuid> kept;
     for (const QUuid &id : std::as_const(m_selectedFiles)) {
-        if (m_fileByID.contains(id))
+        if (m_library.fileByID().contains(id))
             kept.insert(id);
     }
     refreshMultiSelectionDragState(kept, m_unreachableSymlinkIds);
     setSelectedFiles(std::move(kept));
-    if (m_lastSelectedFileId && !m_fileByID.contains(*m_lastSelectedFileId))
+    if (m_lastSelectedFileId && !m_library.fileByID().contains(*m_lastSelectedFileId))
         m_lastSelectedFileId.reset();
 
     Page3DisplaySnapshot next = displaySnapshotFor(m_displaySnapshot);
@@ -204,8 +196,8 @@ void Page3ViewModel::rebuildDisplayAfterLoad()
     refreshVisibleFileOrder();
     // The next turn of the event loop comes once the views have laid out the
     // new rows: the time until then is the first paint's.
-    const QString name = m_selectedLibraryURL ? lastComponent(*m_selectedLibraryURL) : QStringLiteral("?");
-    const qsizetype count = m_flatFiles.size();
+    const QString name = m_library.selectedLibraryURL() ? lastComponent(*m_library.selectedLibraryURL()) : QStringLiteral("?");
+    const qsizetype count = m_library.flatFiles().size();
     QPointer<Page3ViewModel> self(this);
     QMetaObject::invokeMethod(
         this,
@@ -264,7 +256,7 @@ QCoro::Task<> Page3ViewModel::runPostFirstPaintHydration(QList<FCPMediaFile> fil
 
 void Page3ViewModel::refreshSizesAfterFirstPaint(const QString &libraryPath, const QList<FCPMediaFile> &files)
 {
-    if (m_currentLibraryPath != libraryPath)
+    if (m_library.currentLibraryPath() != libraryPath)
         return;
     refreshLibraryEmbedState();
     m_fileSizeStore.updateFiles(files);
@@ -292,16 +284,7 @@ void Page3ViewModel::endFirstPaintGate(const QString &reason)
 
 void Page3ViewModel::clearMediaLists()
 {
-    m_eventPathMap.clear();
-    m_fileEventNameMap.clear();
-    m_fileVolumeNameMap.clear();
-    m_symlinkDisplayPathMap.clear();
-    m_originalLibraryNameMap.clear();
-    m_fileByID.clear();
-    if (!m_flatFiles.isEmpty())
-        assign(m_flatFiles, QList<FCPMediaFile>(), &Page3ViewModel::flatFilesChanged);
-    if (!m_groupedFiles.isEmpty())
-        assign(m_groupedFiles, QList<EventGroup>(), &Page3ViewModel::groupedFilesChanged);
+    m_library.clearLists();
     Page3DisplaySnapshot empty = Page3DisplaySnapshot::empty();
     empty.mediaTypeFilter = m_displaySnapshot.mediaTypeFilter;
     empty.symlinkFilter = m_displaySnapshot.symlinkFilter;

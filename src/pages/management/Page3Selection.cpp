@@ -12,11 +12,8 @@ namespace rc {
 
 void Page3ViewModel::selectLibrary(std::optional<QString> libraryURL)
 {
-    if (m_selectedLibraryURL != libraryURL) {
-        m_selectedLibraryURL = libraryURL;
-        emit selectedLibraryURLChanged();
+    if (m_library.setSelectedLibraryURL(libraryURL))
         dropAssignmentsOfTheLibraryLeft();
-    }
     cancelTask(m_loadStoredDataTask);
     cancelTask(m_postFirstPaintHydrationTask);
     m_lastFirstPaintMs.reset();
@@ -25,12 +22,12 @@ void Page3ViewModel::selectLibrary(std::optional<QString> libraryURL)
     const quint64 selection = ++m_selectionGeneration;
     if (!libraryURL) {
         clearMediaLists();
-        m_currentLibraryPath.reset();
-        assign(m_storedData, std::optional<StoredLibraryData>(), &Page3ViewModel::storedDataChanged);
-        assignIfChanged(m_isLoading, false, &Page3ViewModel::isLoadingChanged);
+        m_library.forgetCurrentLibraryPath();
+        m_library.setStoredData(std::nullopt);
+        m_library.setLoading(false);
         return;
     }
-    assignIfChanged(m_isLoading, true, &Page3ViewModel::isLoadingChanged);
+    m_library.setLoading(true);
     m_firstPaintGateToken =
         m_services.firstPaintGate.activate(page3LoadReason(*libraryURL), Page3FirstPaintGate::kLibraryLoadDuration);
     runSelection(*libraryURL, selection); // detached; the generation drops it when outrun
@@ -40,15 +37,15 @@ QCoro::Task<> Page3ViewModel::runSelection(QString libraryURL, quint64 selection
 {
     QPointer<Page3ViewModel> self(this);
     std::optional<StoredLibraryData> record = co_await m_services.libraryStore.libraryDataAsync(libraryURL);
-    if (!self || selection != m_selectionGeneration || m_selectedLibraryURL != libraryURL)
+    if (!self || selection != m_selectionGeneration || m_library.selectedLibraryURL() != libraryURL)
         co_return;
-    assign(m_storedData, record, &Page3ViewModel::storedDataChanged);
+    m_library.setStoredData(record);
     setSelectedFiles({});
     m_lastSelectedFileId.reset();
     if (!record) {
         clearMediaLists();
-        m_currentLibraryPath.reset();
-        assignIfChanged(m_isLoading, false, &Page3ViewModel::isLoadingChanged);
+        m_library.forgetCurrentLibraryPath();
+        m_library.setLoading(false);
         endFirstPaintGate(QStringLiteral("Page3 no stored data"));
         emit loadApplied(libraryURL);
         co_return;
@@ -58,11 +55,11 @@ QCoro::Task<> Page3ViewModel::runSelection(QString libraryURL, quint64 selection
 
 void Page3ViewModel::handleStorageUpdate(const StorageUpdateEvent &event)
 {
-    if (!m_storedData || event.key != m_storedData->info.url)
+    if (!m_library.storedData() || event.key != m_library.storedData()->info.url)
         return;
     if (m_lastProcessedMediaSignature && mediaSignature(event.data) == *m_lastProcessedMediaSignature)
         return;
-    assign(m_storedData, std::optional<StoredLibraryData>(event.data), &Page3ViewModel::storedDataChanged);
+    m_library.setStoredData(event.data);
     loadStoredData(event.data, false);
 }
 
@@ -154,9 +151,9 @@ void Page3ViewModel::selectAllVisibleFiles()
 
 void Page3ViewModel::selectMediaFile(const FCPMediaFile &file)
 {
-    const auto found = std::find_if(m_flatFiles.cbegin(), m_flatFiles.cend(),
+    const auto found = std::find_if(m_library.flatFiles().cbegin(), m_library.flatFiles().cend(),
                                     [&](const FCPMediaFile &candidate) { return candidate.url == file.url; });
-    if (found == m_flatFiles.cend())
+    if (found == m_library.flatFiles().cend())
         return;
     m_lastSelectedFileId = found->id;
     refreshMultiSelectionDragState({found->id}, m_unreachableSymlinkIds);
@@ -168,8 +165,8 @@ void Page3ViewModel::selectMediaFile(const FCPMediaFile &file)
 std::optional<FCPMediaFile> Page3ViewModel::previewFile() const
 {
     if (m_selectedFiles.size() == 1) {
-        const auto it = m_fileByID.constFind(*m_selectedFiles.cbegin());
-        if (it != m_fileByID.constEnd())
+        const auto it = m_library.fileByID().constFind(*m_selectedFiles.cbegin());
+        if (it != m_library.fileByID().constEnd())
             return *it;
     }
     if (m_selectedAssignedFiles.size() == 1) {
@@ -220,7 +217,7 @@ bool Page3ViewModel::openManageMedia(const QString &libraryURL)
 
 bool Page3ViewModel::openManageMediaForSelectedLibrary()
 {
-    return m_selectedLibraryURL && openManageMedia(*m_selectedLibraryURL);
+    return m_library.selectedLibraryURL() && openManageMedia(*m_library.selectedLibraryURL());
 }
 
 } // namespace rc

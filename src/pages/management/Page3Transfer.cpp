@@ -54,13 +54,6 @@ bool Page3ViewModel::isReanalysisRunning(const TransferResultData::Reanalysis &r
     return false;
 }
 
-std::optional<FCPMediaInfo> Page3ViewModel::mediaInfo() const
-{
-    if (!m_storedData)
-        return std::nullopt;
-    return m_storedData->info.mediaInfo;
-}
-
 void Page3ViewModel::startTransfer(const QUuid &destinationId)
 {
     // After the drops that came before it, which may still be checking
@@ -181,8 +174,8 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     const QString folder = m_destinations[index].url;
     const QString folderName = m_destinations[index].name;
     const TransferMode mode = m_transferMode;
-    const std::optional<QString> libraryURL = m_currentLibraryPath;
-    const std::optional<QString> libraryName = m_storedData ? std::optional<QString>(m_storedData->info.name)
+    const std::optional<QString> libraryURL = m_library.currentLibraryPath();
+    const std::optional<QString> libraryName = m_library.storedData() ? std::optional<QString>(m_library.storedData()->info.name)
                                                             : std::nullopt;
 
     m_transferActivity.setActiveTransfer(ActiveTransfer::libraryToExternal(destinationId));
@@ -391,7 +384,7 @@ QCoro::Task<> Page3ViewModel::reanalyzeLibraries(QString libraryURL)
     if (!self)
         co_return;
     setReanalyzing(libraryURL, false);
-    if (record && m_currentLibraryPath == libraryURL)
+    if (record && m_library.currentLibraryPath() == libraryURL)
         loadStoredData(*record, true);
     emit reanalysisFinished(libraryURL);
 }
@@ -412,7 +405,7 @@ QCoro::Task<> Page3ViewModel::reanalyzeTransferredLibrary(QString libraryURL, QS
         m_services.libraryStore.saveLibraryData(libraryURL, *record);
         emit m_services.eventBus.storageUpdated(
             StorageUpdateEvent{libraryURL, *record, StorageUpdateSource::page3Self});
-        if (m_selectedLibraryURL == libraryURL)
+        if (m_library.selectedLibraryURL() == libraryURL)
             loadStoredData(*record, false);
     }
     setReanalyzing(libraryURL, false);

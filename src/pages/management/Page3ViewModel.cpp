@@ -164,10 +164,8 @@ void Page3ViewModel::logEvent(AnalyticsEvent event, QVariantMap parameters)
 
 void Page3ViewModel::setSelectedLibraryURL(std::optional<QString> url)
 {
-    if (m_selectedLibraryURL == url)
+    if (!m_library.setSelectedLibraryURL(url))
         return;
-    m_selectedLibraryURL = url;
-    emit selectedLibraryURLChanged();
     dropAssignmentsOfTheLibraryLeft();
     selectLibrary(std::move(url));
 }

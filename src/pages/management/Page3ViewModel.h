@@ -33,6 +33,7 @@
 #include "model/TransferResultData.h"
 #include "pages/management/Page3FileSizeStore.h"
 #include "pages/management/Page3Keyboard.h"
+#include "pages/management/Page3Library.h"
 #include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3Types.h"
 #include "platform/BookmarkData.h"
@@ -163,11 +164,6 @@ public:
     Q_DISABLE_COPY(Page3ViewModel)
 
     // ---- published: library and lists ----
-    const std::optional<QString> &selectedLibraryURL() const { return m_selectedLibraryURL; }
-    const std::optional<StoredLibraryData> &storedData() const { return m_storedData; }
-    bool isLoading() const { return m_isLoading; }
-    const QList<FCPMediaFile> &flatFiles() const { return m_flatFiles; }
-    const QList<EventGroup> &groupedFiles() const { return m_groupedFiles; }
     const Page3DisplaySnapshot &displaySnapshot() const { return m_displaySnapshot; }
     const QSet<QUuid> &selectedFiles() const { return m_selectedFiles; }
     const QSet<QUuid> &selectedAssignedFiles() const { return m_selectedAssignedFiles; }
@@ -245,13 +241,6 @@ public:
     void setEmbedDeletionWarning(std::optional<EmbedDeletionWarning> warning);
 
     // ---- plain state ----
-    const QHash<QUuid, FCPMediaFile> &fileByID() const { return m_fileByID; }
-    const QHash<QString, QString> &eventPathMap() const { return m_eventPathMap; }
-    const QHash<QUuid, QString> &fileEventNameMap() const { return m_fileEventNameMap; }
-    const QHash<QUuid, QString> &fileVolumeNameMap() const { return m_fileVolumeNameMap; }
-    const QHash<QUuid, QString> &symlinkDisplayPathMap() const { return m_symlinkDisplayPathMap; }
-    const QHash<QUuid, QString> &originalLibraryNameMap() const { return m_originalLibraryNameMap; }
-    const std::optional<QString> &currentLibraryPath() const { return m_currentLibraryPath; }
     const std::optional<QUuid> &lastSelectedFileId() const { return m_lastSelectedFileId; }
     const QList<QUuid> &visibleFileOrder() const { return m_visibleFileOrder; }
     // The row of each id of visibleFileOrder.
@@ -273,6 +262,8 @@ public:
     DestinationPathTracker &pathTracker() { return *m_pathTracker; }
     Page3TransferActivity &transferActivity() { return m_transferActivity; }
     const Page3TransferActivity &transferActivity() const { return m_transferActivity; }
+    Page3Library &library() { return m_library; }
+    const Page3Library &library() const { return m_library; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -287,7 +278,6 @@ public:
     std::optional<QUuid> activeTransferDestinationId() const;
     std::optional<FCPMediaFile> previewFile() const;
     bool isReanalysisRunning(const TransferResultData::Reanalysis &reanalysis) const;
-    std::optional<FCPMediaInfo> mediaInfo() const;
     QSet<QUuid> assignedIdsForCurrentMode() const;
 
     // ---- KeyboardSectionRoutable ----
@@ -653,11 +643,6 @@ public:
     const Services &services() const { return m_services; }
 
 signals:
-    void selectedLibraryURLChanged();
-    void storedDataChanged();
-    void isLoadingChanged();
-    void flatFilesChanged();
-    void groupedFilesChanged();
     void displaySnapshotChanged();
     void selectedFilesChanged();
     void selectedAssignedFilesChanged();
@@ -747,12 +732,8 @@ private:
     QThreadPool m_utilityPool;
     Page3Keyboard m_keyboard;
     Page3TransferActivity m_transferActivity;
+    Page3Library m_library;
 
-    std::optional<QString> m_selectedLibraryURL;
-    std::optional<StoredLibraryData> m_storedData;
-    bool m_isLoading = false;
-    QList<FCPMediaFile> m_flatFiles;
-    QList<EventGroup> m_groupedFiles;
     Page3DisplaySnapshot m_displaySnapshot;
     // The lists' per-file kinds, groups and row ids that filters read.
     mutable std::shared_ptr<const Page3DisplayListIndex> m_displayIndex;
@@ -765,13 +746,6 @@ private:
     QSet<QUuid> m_embedAssignedIds;
     QSet<QUuid> m_externalAssignedIds;
 
-    QHash<QUuid, FCPMediaFile> m_fileByID;
-    QHash<QString, QString> m_eventPathMap;
-    QHash<QUuid, QString> m_fileEventNameMap;
-    QHash<QUuid, QString> m_fileVolumeNameMap;
-    QHash<QUuid, QString> m_symlinkDisplayPathMap;
-    QHash<QUuid, QString> m_originalLibraryNameMap;
-    std::optional<QString> m_currentLibraryPath;
     std::optional<QUuid> m_lastSelectedFileId;
     std::optional<QUuid> m_lastSelectedAssignedId;
     QList<QUuid> m_visibleFileOrder;

@@ -84,7 +84,7 @@ void Page3ViewModel::handleVolumeUnmounted(const QString &volumeURL)
         return;
     const QString prefix =
         (platform::volumeInfo().volumesFolder() + u'/' + name + u'/').toLower();
-    for (const FCPMediaFile &file : std::as_const(m_flatFiles)) {
+    for (const FCPMediaFile &file : std::as_const(m_library.flatFiles())) {
         if (!file.symlinkTarget)
             continue;
         // A relative target lies wherever its link's folder does.
@@ -118,7 +118,7 @@ void Page3ViewModel::handleVolumeUnmounted(const QString &volumeURL)
 void Page3ViewModel::refreshSymlinkAccessibility()
 {
     QList<FCPMediaFile> links;
-    for (const FCPMediaFile &file : std::as_const(m_flatFiles)) {
+    for (const FCPMediaFile &file : std::as_const(m_library.flatFiles())) {
         if (file.isSymlink)
             links.append(file);
     }
@@ -136,11 +136,11 @@ void Page3ViewModel::refreshSymlinkAccessibility()
     knownBroken.subtract(m_unmountedVolumeSymlinkIds);
     CancellationToken task;
     replaceTask(m_symlinkAccessibilityTask, task);
-    const std::optional<QString> libraryAtStart = m_currentLibraryPath;
+    const std::optional<QString> libraryAtStart = m_library.currentLibraryPath();
     QFuture<LinkResolutionResult> work = QtConcurrent::run(
         [links, knownBroken] { return LibrarySymlinkResolution::quickResolveLinkStates(links, knownBroken); });
     platform::whenFinished(work, this, [this, task, libraryAtStart](const LinkResolutionResult &result) {
-        if (task.isCancelled() || m_currentLibraryPath != libraryAtStart)
+        if (task.isCancelled() || m_library.currentLibraryPath() != libraryAtStart)
             return;
         QSet<QUuid> unreachable = LibrarySymlinkResolution::brokenLinkIds(result.stateById);
         const QSet<QUuid> unmounted = LibrarySymlinkResolution::unmountedLinkIds(result.stateById);

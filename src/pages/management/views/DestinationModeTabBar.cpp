@@ -42,8 +42,8 @@ DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, AppPreferenc
     }
     connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
             &DestinationModeTabBar::refresh);
-    for (auto signal : {&Page3ViewModel::selectedLibraryURLChanged, &Page3ViewModel::flatFilesChanged})
-        connect(&model, signal, this, &DestinationModeTabBar::refresh);
+    for (auto signal : {&Page3Library::selectedLibraryURLChanged, &Page3Library::flatFilesChanged})
+        connect(&model.library(), signal, this, &DestinationModeTabBar::refresh);
     connect(&preferences, &AppPreferences::page3DestinationModeChanged, this,
             &DestinationModeTabBar::refresh);
     refresh();

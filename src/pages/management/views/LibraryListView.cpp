@@ -64,7 +64,7 @@ public:
         const bool enabled = index.data(Qt::UserRole + 1).toBool();
         painter->save();
         painter->setOpacity(enabled ? 1.0 : 0.7);
-        if (m_model.selectedLibraryURL() == path) {
+        if (m_model.library().selectedLibraryURL() == path) {
             QColor tint = shellcolors::accent();
             tint.setAlphaF(0.3);
             painter->setPen(Qt::NoPen);
@@ -109,7 +109,7 @@ LibraryListView::LibraryListView(Page3ViewModel &model, MonitoredFoldersManager 
         m_model.setSelectedLibraryURL(index.data(Qt::UserRole).toString());
         m_model.keyboard().libraryNavigator().syncCurrentIndex(index.data(Qt::UserRole).toString());
     });
-    connect(&model, &Page3ViewModel::selectedLibraryURLChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&model.library(), &Page3Library::selectedLibraryURLChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&model, &Page3ViewModel::reanalyzingLibraryURLsChanged, viewport(), qOverload<>(&QWidget::update));
     if (folders) {
         connect(folders, &MonitoredFoldersManager::foldersChanged, this, &LibraryListView::refresh);
@@ -138,9 +138,9 @@ void LibraryListView::refresh()
                     navigable.append(path);
             }
         }
-    } else if (m_model.selectedLibraryURL()) {
-        entries.append({*m_model.selectedLibraryURL(), true});
-        navigable.append(*m_model.selectedLibraryURL());
+    } else if (m_model.library().selectedLibraryURL()) {
+        entries.append({*m_model.library().selectedLibraryURL(), true});
+        navigable.append(*m_model.library().selectedLibraryURL());
     }
     if (!entries.isEmpty())
         m_model.keyboard().libraryNavigator().setItems(navigable);

@@ -122,8 +122,8 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
     // A file row is built from the page model's state when it is first read
     // (the stored record is the freshest; the row's own stands in for it).
     m_rows->setFileBuilder([this](const FCPMediaFile &shown, double indent) {
-        const auto stored = m_model.fileByID().constFind(shown.id);
-        const FCPMediaFile &file = stored != m_model.fileByID().cend() ? *stored : shown;
+        const auto stored = m_model.library().fileByID().constFind(shown.id);
+        const FCPMediaFile &file = stored != m_model.library().fileByID().cend() ? *stored : shown;
         return buildFileRow(file, indent, fileRowSourcesOf(m_model, m_shown.assigned));
     });
     setModel(m_rows);
@@ -200,8 +200,8 @@ void MediaListView::mousePressEvent(QMouseEvent *event)
             return;
         }
         const QUuid id = std::get<FileRow>(row.value).fileId;
-        const auto file = m_model.fileByID().constFind(id);
-        if (file != m_model.fileByID().cend()) {
+        const auto file = m_model.library().fileByID().constFind(id);
+        if (file != m_model.library().fileByID().cend()) {
             const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
             // A press inside the selection keeps it, so that it can be dragged.
             if (!(m_model.selectedFiles().contains(id) && modifiers == Qt::NoModifier))

@@ -108,9 +108,9 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, Page3ScreenServices se
         player->setSelectedFile(file);
         info->setSelectedFile(file);
     };
-    for (auto signal : {&Page3ViewModel::selectedFilesChanged, &Page3ViewModel::selectedAssignedFilesChanged,
-                        &Page3ViewModel::flatFilesChanged})
+    for (auto signal : {&Page3ViewModel::selectedFilesChanged, &Page3ViewModel::selectedAssignedFilesChanged})
         connect(&model, signal, this, showPreviewFile);
+    connect(&model.library(), &Page3Library::flatFilesChanged, this, showPreviewFile);
     connect(&model.keyboard(), &Page3Keyboard::togglePlaybackChanged, player, &VideoPlayerBox::togglePlayback);
     connect(&model.keyboard(), &Page3Keyboard::requestFullScreenToggleChanged, player, &VideoPlayerBox::requestFullScreen);
     player->setOnRequestFullScreen([this](std::shared_ptr<MediaPlayback> playback, QImage image,
@@ -158,7 +158,7 @@ void Page3ContentView::openFullScreen(std::shared_ptr<MediaPlayback> player, QIm
     QPointer<Page3ViewModel> page(&m_model);
     FullScreenMediaView::Inputs inputs;
     inputs.initialFile = *file;
-    inputs.allFiles = m_model.flatFiles();
+    inputs.allFiles = m_model.library().flatFiles();
     inputs.initialPlayer = std::move(player);
     inputs.initialImage = std::move(image);
     inputs.onClose = [page, weakPanel](const FCPMediaFile &shownLast) {

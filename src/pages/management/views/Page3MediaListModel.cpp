@@ -66,10 +66,10 @@ QList<MediaRow> buildMediaRows(const Page3DisplaySnapshot &snapshot, const FileR
 
 FileRowSources fileRowSourcesOf(Page3ViewModel &model, const QSet<QUuid> &assigned)
 {
-    return {model.symlinkDisplayPathMap(), model.originalLibraryNameMap(), model.fileByID(),
-            model.fileVolumeNameMap(),     model.unmountedVolumeSymlinkIds(), model.unreachableSymlinkIds(),
+    return {model.library().symlinkDisplayPathMap(), model.library().originalLibraryNameMap(), model.library().fileByID(),
+            model.library().fileVolumeNameMap(),     model.unmountedVolumeSymlinkIds(), model.unreachableSymlinkIds(),
             model.missingFileIds(),        model.selectedFiles(),             assigned,
-            model.currentLibraryPath()};
+            model.library().currentLibraryPath()};
 }
 
 namespace {
