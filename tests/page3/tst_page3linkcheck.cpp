@@ -89,7 +89,7 @@ private slots:
         record.brokenSymlinkIds = QSet<QString>{json::uuidText(link.id).toLower()};
         QSignalSpy announced(&rig->bus, &Page1EventBus::storageUpdated);
         QVERIFY(loadAndRecheck(record));
-        QCOMPARE(rig->model->unreachableSymlinkIds(), QSet<QUuid>{link.id});
+        QCOMPARE(rig->model->linkStates().unreachableSymlinkIds(), QSet<QUuid>{link.id});
         const std::optional<StoredLibraryData> written = rig->store.libraryData(libraryPath());
         QVERIFY(written);
         QCOMPARE(written->brokenSymlinkIds, QSet<QString>{json::uuidText(link.id)});
@@ -108,7 +108,7 @@ private slots:
         record.brokenSymlinkIds = QSet<QString>{json::uuidText(link.id)};
         record.unmountedVolumeSymlinkIds = QSet<QString>();
         QSignalSpy announced(&rig->bus, &Page1EventBus::storageUpdated);
-        QSignalSpy unreachableChanged(rig->model.get(), &Page3ViewModel::unreachableSymlinkIdsChanged);
+        QSignalSpy unreachableChanged(&rig->model->linkStates(), &Page3LinkStates::unreachableSymlinkIdsChanged);
         QVERIFY(loadAndRecheck(record));
         QCOMPARE(unreachableChanged.size(), 1); // the load's, not the re-check's
         QCOMPARE(announced.size(), 0);
@@ -155,7 +155,7 @@ private slots:
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
         QCOMPARE(rig->store.libraryData(libraryPath())->brokenSymlinkIds, record.brokenSymlinkIds);
-        QVERIFY(rig->model->unreachableSymlinkIds().isEmpty());
+        QVERIFY(rig->model->linkStates().unreachableSymlinkIds().isEmpty());
     }
 };
 

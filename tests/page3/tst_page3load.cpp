@@ -55,9 +55,9 @@ private slots:
         QVERIFY(!rig->model->library().isLoading());
         QCOMPARE(rig->model->library().currentLibraryPath(), libraryPath("L"));
         // Without links every mark set is empty.
-        QVERIFY(rig->model->unreachableSymlinkIds().isEmpty());
-        QVERIFY(rig->model->unmountedVolumeSymlinkIds().isEmpty());
-        QVERIFY(rig->model->missingFileIds().isEmpty());
+        QVERIFY(rig->model->linkStates().unreachableSymlinkIds().isEmpty());
+        QVERIFY(rig->model->linkStates().unmountedVolumeSymlinkIds().isEmpty());
+        QVERIFY(rig->model->linkStates().missingFileIds().isEmpty());
         QCOMPARE(rig->model->library().groupedFiles().size(), 1);
         QCOMPARE(rig->model->library().groupedFiles().first().eventName, QStringLiteral("Day"));
         // The default grouping is by volume: one header and four rows.

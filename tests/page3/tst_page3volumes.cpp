@@ -229,16 +229,16 @@ private slots:
     void linksComeBackHealthyAfterRemount()
     {
         const FCPMediaFile link = showLibraryLinkingToBackup();
-        QVERIFY(rig->model->unreachableSymlinkIds().isEmpty());
+        QVERIFY(rig->model->linkStates().unreachableSymlinkIds().isEmpty());
         QSignalSpy refreshed(rig->model.get(), &Page3ViewModel::symlinkAccessibilityRefreshed);
         rig->unmount("Backup");
         QVERIFY(reached(refreshed, 1));
-        QCOMPARE(rig->model->unmountedVolumeSymlinkIds(), QSet<QUuid>{link.id});
-        QCOMPARE(rig->model->unreachableSymlinkIds(), QSet<QUuid>{link.id});
+        QCOMPARE(rig->model->linkStates().unmountedVolumeSymlinkIds(), QSet<QUuid>{link.id});
+        QCOMPARE(rig->model->linkStates().unreachableSymlinkIds(), QSet<QUuid>{link.id});
         rig->mount("Backup");
         QVERIFY(reached(refreshed, 2));
-        QVERIFY(rig->model->unmountedVolumeSymlinkIds().isEmpty());
-        QVERIFY(rig->model->unreachableSymlinkIds().isEmpty());
+        QVERIFY(rig->model->linkStates().unmountedVolumeSymlinkIds().isEmpty());
+        QVERIFY(rig->model->linkStates().unreachableSymlinkIds().isEmpty());
     }
 
     void mountWithoutUnmountedLinksClassifiesNothing()

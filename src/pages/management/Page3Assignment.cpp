@@ -241,7 +241,7 @@ void Page3ViewModel::applyAssignment(const QList<QUuid> &ids, const QUuid &desti
     bool changed = false;
     for (const FCPMediaFile &file : std::as_const(m_displaySnapshot.flatFiles)) {
         if (!wanted.contains(file.id) || present.contains(file.id) || elsewhere.contains(file.id)
-            || m_unreachableSymlinkIds.contains(file.id))
+            || m_linkStates.unreachableSymlinkIds().contains(file.id))
             continue;
         m_destinations[index].assignedFiles.append(TransferFileItem::assigned(file));
         present.insert(file.id);

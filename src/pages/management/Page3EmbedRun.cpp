@@ -142,7 +142,7 @@ void Page3ViewModel::forgetEmbeddedSelections(const QSet<QUuid> &fileIds)
     if (fileIds.isEmpty())
         return;
     const QSet<QUuid> selection = m_selectedFiles - fileIds;
-    refreshMultiSelectionDragState(selection, m_unreachableSymlinkIds);
+    refreshMultiSelectionDragState(selection, m_linkStates.unreachableSymlinkIds());
     setSelectedFiles(selection);
     setSelectedAssignedFiles(m_selectedAssignedFiles - fileIds);
     if (m_lastSelectedFileId && fileIds.contains(*m_lastSelectedFileId))

@@ -103,12 +103,12 @@ void Page3ViewModel::applyLinkHydration(const QString &libraryPath, const Page3L
 {
     if (m_library.currentLibraryPath() != libraryPath)
         return;
-    setMissingFileIds(result.missing);
-    if (result.unreachable != m_unreachableSymlinkIds) {
+    m_linkStates.setMissingFileIds(result.missing);
+    if (result.unreachable != m_linkStates.unreachableSymlinkIds()) {
         refreshMultiSelectionDragState(m_selectedFiles, result.unreachable);
-        setUnreachableSymlinkIds(result.unreachable);
+        m_linkStates.setUnreachableSymlinkIds(result.unreachable);
     }
-    setUnmountedVolumeSymlinkIds(result.unmounted);
+    m_linkStates.setUnmountedVolumeSymlinkIds(result.unmounted);
     const QSet<QString> unmounted = uuidTexts(result.unmounted);
     const QSet<QString> broken = uuidTexts(result.broken);
     if (unmounted == storedUnmounted && broken == storedBroken)

@@ -172,10 +172,10 @@ Page3LinkClassification Page3ViewModel::classifyLinks(const QList<FCPMediaFile> 
 
 void Page3ViewModel::applyLinkClassification(const Page3LinkClassification &links)
 {
-    setMissingFileIds({});
+    m_linkStates.setMissingFileIds({});
     refreshMultiSelectionDragState(m_selectedFiles, links.unreachable);
-    setUnreachableSymlinkIds(links.unreachable);
-    setUnmountedVolumeSymlinkIds(links.unmounted);
+    m_linkStates.setUnreachableSymlinkIds(links.unreachable);
+    m_linkStates.setUnmountedVolumeSymlinkIds(links.unmounted);
 }
 
 void Page3ViewModel::rebuildDisplayAfterLoad()
@@ -185,7 +185,7 @@ void Page3ViewModel::rebuildDisplayAfterLoad()
         if (m_library.fileByID().contains(id))
             kept.insert(id);
     }
-    refreshMultiSelectionDragState(kept, m_unreachableSymlinkIds);
+    refreshMultiSelectionDragState(kept, m_linkStates.unreachableSymlinkIds());
     setSelectedFiles(std::move(kept));
     if (m_lastSelectedFileId && !m_library.fileByID().contains(*m_lastSelectedFileId))
         m_lastSelectedFileId.reset();
@@ -296,9 +296,9 @@ void Page3ViewModel::clearMediaLists()
     refreshVisibleFileOrder();
     setSelectedFiles({});
     m_lastSelectedFileId.reset();
-    setUnreachableSymlinkIds({});
-    setUnmountedVolumeSymlinkIds({});
-    setMissingFileIds({});
+    m_linkStates.setUnreachableSymlinkIds({});
+    m_linkStates.setUnmountedVolumeSymlinkIds({});
+    m_linkStates.setMissingFileIds({});
     m_multiSelectionDragString.clear();
     m_multiSelectionReachableCount = 1;
 }

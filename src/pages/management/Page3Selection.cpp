@@ -83,7 +83,7 @@ void Page3ViewModel::handleMediaFileClick(const FCPMediaFile &file, Qt::Keyboard
         selection = {file.id};
         m_lastSelectedFileId = file.id;
     }
-    refreshMultiSelectionDragState(selection, m_unreachableSymlinkIds);
+    refreshMultiSelectionDragState(selection, m_linkStates.unreachableSymlinkIds());
     setSelectedFiles(std::move(selection));
     m_keyboard.setActiveKeyboardSection(FocusSection::media);
     m_keyboard.mediaNavigator().select(file.id);
@@ -112,7 +112,7 @@ void Page3ViewModel::handleAssignedFileClick(const QUuid &itemId, const QUuid &d
 {
     setSelectedFiles({});
     m_lastSelectedFileId.reset();
-    refreshMultiSelectionDragState({}, m_unreachableSymlinkIds);
+    refreshMultiSelectionDragState({}, m_linkStates.unreachableSymlinkIds());
     m_keyboard.setActiveKeyboardSection(FocusSection::assigned);
     QSet<QUuid> selection = m_selectedAssignedFiles;
     if (modifiers & Qt::ControlModifier) {
@@ -142,10 +142,10 @@ void Page3ViewModel::selectAllVisibleFiles()
     QSet<QUuid> selection;
     selection.reserve(m_visibleFileOrder.size());
     for (const QUuid &id : std::as_const(m_visibleFileOrder)) {
-        if (!m_unreachableSymlinkIds.contains(id))
+        if (!m_linkStates.unreachableSymlinkIds().contains(id))
             selection.insert(id);
     }
-    refreshMultiSelectionDragState(selection, m_unreachableSymlinkIds);
+    refreshMultiSelectionDragState(selection, m_linkStates.unreachableSymlinkIds());
     setSelectedFiles(std::move(selection));
 }
 
@@ -156,7 +156,7 @@ void Page3ViewModel::selectMediaFile(const FCPMediaFile &file)
     if (found == m_library.flatFiles().cend())
         return;
     m_lastSelectedFileId = found->id;
-    refreshMultiSelectionDragState({found->id}, m_unreachableSymlinkIds);
+    refreshMultiSelectionDragState({found->id}, m_linkStates.unreachableSymlinkIds());
     setSelectedFiles({found->id});
     m_keyboard.mediaNavigator().select(found->id);
     m_keyboard.setActiveKeyboardSection(FocusSection::media);
@@ -189,7 +189,7 @@ std::optional<FCPMediaFile> Page3ViewModel::previewFile() const
 
 QString Page3ViewModel::dragPayload(const QUuid &fileId) const
 {
-    if (m_unreachableSymlinkIds.contains(fileId))
+    if (m_linkStates.unreachableSymlinkIds().contains(fileId))
         return {};
     if (m_selectedFiles.contains(fileId) && m_selectedFiles.size() >= 2)
         return m_multiSelectionDragString;

@@ -90,7 +90,7 @@ void Page3ViewModel::configureNavigators()
     m_keyboard.mediaNavigator().onImmediateSelect = [this](const QUuid &id) {
         m_lastSelectedFileId = id;
         setSelectedFiles({id});
-        refreshMultiSelectionDragState(m_selectedFiles, m_unreachableSymlinkIds);
+        refreshMultiSelectionDragState(m_selectedFiles, m_linkStates.unreachableSymlinkIds());
     };
     m_keyboard.assignedNavigator().onImmediateSelect = [this](const QUuid &id) {
         m_lastSelectedAssignedId = id;
@@ -174,18 +174,6 @@ void Page3ViewModel::setSelectedFiles(QSet<QUuid> ids) { assignIfChanged(m_selec
 void Page3ViewModel::setSelectedAssignedFiles(QSet<QUuid> ids)
 {
     assignIfChanged(m_selectedAssignedFiles, std::move(ids), &Page3ViewModel::selectedAssignedFilesChanged);
-}
-void Page3ViewModel::setUnreachableSymlinkIds(QSet<QUuid> ids)
-{
-    assignIfChanged(m_unreachableSymlinkIds, std::move(ids), &Page3ViewModel::unreachableSymlinkIdsChanged);
-}
-void Page3ViewModel::setUnmountedVolumeSymlinkIds(QSet<QUuid> ids)
-{
-    assignIfChanged(m_unmountedVolumeSymlinkIds, std::move(ids), &Page3ViewModel::unmountedVolumeSymlinkIdsChanged);
-}
-void Page3ViewModel::setMissingFileIds(QSet<QUuid> ids)
-{
-    assignIfChanged(m_missingFileIds, std::move(ids), &Page3ViewModel::missingFileIdsChanged);
 }
 // The destination records have no equality: every assignment notifies.
 void Page3ViewModel::setDestinations(QList<TransferDestination> destinations)

@@ -34,6 +34,7 @@
 #include "pages/management/Page3FileSizeStore.h"
 #include "pages/management/Page3Keyboard.h"
 #include "pages/management/Page3Library.h"
+#include "pages/management/Page3LinkStates.h"
 #include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3Types.h"
 #include "platform/BookmarkData.h"
@@ -167,9 +168,6 @@ public:
     const Page3DisplaySnapshot &displaySnapshot() const { return m_displaySnapshot; }
     const QSet<QUuid> &selectedFiles() const { return m_selectedFiles; }
     const QSet<QUuid> &selectedAssignedFiles() const { return m_selectedAssignedFiles; }
-    const QSet<QUuid> &unreachableSymlinkIds() const { return m_unreachableSymlinkIds; }
-    const QSet<QUuid> &unmountedVolumeSymlinkIds() const { return m_unmountedVolumeSymlinkIds; }
-    const QSet<QUuid> &missingFileIds() const { return m_missingFileIds; }
     const QSet<QUuid> &transferAssignedIds() const { return m_transferAssignedIds; }
     const QSet<QUuid> &embedAssignedIds() const { return m_embedAssignedIds; }
     const QSet<QUuid> &externalAssignedIds() const { return m_externalAssignedIds; }
@@ -217,9 +215,6 @@ public:
     void setSelectedLibraryURL(std::optional<QString> url); // selects the library
     void setSelectedFiles(QSet<QUuid> ids);
     void setSelectedAssignedFiles(QSet<QUuid> ids);
-    void setUnreachableSymlinkIds(QSet<QUuid> ids);
-    void setUnmountedVolumeSymlinkIds(QSet<QUuid> ids);
-    void setMissingFileIds(QSet<QUuid> ids);
     void setDestinations(QList<TransferDestination> destinations);
     void setExternalDestinations(QList<Page3ExternalDestination> destinations);
     void setTransferMode(TransferMode mode);
@@ -264,6 +259,8 @@ public:
     const Page3TransferActivity &transferActivity() const { return m_transferActivity; }
     Page3Library &library() { return m_library; }
     const Page3Library &library() const { return m_library; }
+    Page3LinkStates &linkStates() { return m_linkStates; }
+    const Page3LinkStates &linkStates() const { return m_linkStates; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -646,9 +643,6 @@ signals:
     void displaySnapshotChanged();
     void selectedFilesChanged();
     void selectedAssignedFilesChanged();
-    void unreachableSymlinkIdsChanged();
-    void unmountedVolumeSymlinkIdsChanged();
-    void missingFileIdsChanged();
     void transferAssignedIdsChanged();
     void embedAssignedIdsChanged();
     void externalAssignedIdsChanged();
@@ -733,15 +727,13 @@ private:
     Page3Keyboard m_keyboard;
     Page3TransferActivity m_transferActivity;
     Page3Library m_library;
+    Page3LinkStates m_linkStates;
 
     Page3DisplaySnapshot m_displaySnapshot;
     // The lists' per-file kinds, groups and row ids that filters read.
     mutable std::shared_ptr<const Page3DisplayListIndex> m_displayIndex;
     QSet<QUuid> m_selectedFiles;
     QSet<QUuid> m_selectedAssignedFiles;
-    QSet<QUuid> m_unreachableSymlinkIds;
-    QSet<QUuid> m_unmountedVolumeSymlinkIds;
-    QSet<QUuid> m_missingFileIds;
     QSet<QUuid> m_transferAssignedIds;
     QSet<QUuid> m_embedAssignedIds;
     QSet<QUuid> m_externalAssignedIds;

@@ -21,7 +21,7 @@ QCoro::Task<> Page3ViewModel::handleVolumeMounted(QString volumeURL)
     const QString name = pathVolumeName(volumeURL).toLower();
     if (name.isEmpty())
         co_return;
-    if (!m_unmountedVolumeSymlinkIds.isEmpty())
+    if (!m_linkStates.unmountedVolumeSymlinkIds().isEmpty())
         refreshSymlinkAccessibility();
     QList<QUuid> marked;
     for (TransferDestination &destination : m_destinations) {
@@ -125,15 +125,15 @@ void Page3ViewModel::refreshSymlinkAccessibility()
     if (links.isEmpty()) {
         cancelTask(m_symlinkAccessibilityTask);
         refreshMultiSelectionDragState(m_selectedFiles, {});
-        setUnreachableSymlinkIds({});
-        setUnmountedVolumeSymlinkIds({});
+        m_linkStates.setUnreachableSymlinkIds({});
+        m_linkStates.setUnmountedVolumeSymlinkIds({});
         emit symlinkAccessibilityRefreshed();
         return;
     }
     // Only the broken ones are known broken: an unmounted link handed over
     // as broken would stay broken once its drive is back.
-    QSet<QUuid> knownBroken = m_unreachableSymlinkIds;
-    knownBroken.subtract(m_unmountedVolumeSymlinkIds);
+    QSet<QUuid> knownBroken = m_linkStates.unreachableSymlinkIds();
+    knownBroken.subtract(m_linkStates.unmountedVolumeSymlinkIds());
     CancellationToken task;
     replaceTask(m_symlinkAccessibilityTask, task);
     const std::optional<QString> libraryAtStart = m_library.currentLibraryPath();
@@ -146,8 +146,8 @@ void Page3ViewModel::refreshSymlinkAccessibility()
         const QSet<QUuid> unmounted = LibrarySymlinkResolution::unmountedLinkIds(result.stateById);
         unreachable.unite(unmounted);
         refreshMultiSelectionDragState(m_selectedFiles, unreachable);
-        setUnreachableSymlinkIds(std::move(unreachable));
-        setUnmountedVolumeSymlinkIds(unmounted);
+        m_linkStates.setUnreachableSymlinkIds(std::move(unreachable));
+        m_linkStates.setUnmountedVolumeSymlinkIds(unmounted);
         m_symlinkAccessibilityTask.reset();
         emit symlinkAccessibilityRefreshed();
     });

@@ -139,10 +139,11 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
     for (auto signal : {&Page3ViewModel::displaySnapshotChanged, &Page3ViewModel::displayRowsToggled})
         connect(&model, signal, this, &MediaListView::republish);
     for (auto signal : {&Page3ViewModel::selectedFilesChanged, &Page3ViewModel::transferAssignedIdsChanged,
-                        &Page3ViewModel::embedAssignedIdsChanged, &Page3ViewModel::externalAssignedIdsChanged,
-                        &Page3ViewModel::unreachableSymlinkIdsChanged,
-                        &Page3ViewModel::unmountedVolumeSymlinkIdsChanged, &Page3ViewModel::missingFileIdsChanged})
+                        &Page3ViewModel::embedAssignedIdsChanged, &Page3ViewModel::externalAssignedIdsChanged})
         connect(&model, signal, this, &MediaListView::refreshChangedFiles);
+    for (auto signal : {&Page3LinkStates::unreachableSymlinkIdsChanged, &Page3LinkStates::unmountedVolumeSymlinkIdsChanged,
+                        &Page3LinkStates::missingFileIdsChanged})
+        connect(&model.linkStates(), signal, this, &MediaListView::refreshChangedFiles);
     connect(&preferences, &AppPreferences::page3DestinationModeChanged, this,
             &MediaListView::republish);
     republish();
@@ -150,8 +151,8 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
 
 MediaListView::FileSets MediaListView::currentSets() const
 {
-    return {m_model.selectedFiles(), m_model.assignedIdsForCurrentMode(), m_model.unreachableSymlinkIds(),
-            m_model.unmountedVolumeSymlinkIds(), m_model.missingFileIds()};
+    return {m_model.selectedFiles(), m_model.assignedIdsForCurrentMode(), m_model.linkStates().unreachableSymlinkIds(),
+            m_model.linkStates().unmountedVolumeSymlinkIds(), m_model.linkStates().missingFileIds()};
 }
 
 void MediaListView::republish()
