@@ -225,11 +225,11 @@ int main(int argc, char **argv)
 
         // By volume (the default), then by volume and event.
         for (bool byEvent : {false, true}) {
-            model.setShowEventGrouping(byEvent);
+            model.displayList().setShowEventGrouping(byEvent);
             const Page3MediaTypeFilter kinds[] = {Page3MediaTypeFilter::video, Page3MediaTypeFilter::all};
             for (Page3MediaTypeFilter kind : kinds) {
                 timer.restart();
-                model.setMediaTypeFilter(kind);
+                model.displayList().setMediaTypeFilter(kind);
                 (byEvent ? filterBoth : filter).push_back(double(timer.nsecsElapsed()) / 1e6);
                 timer.restart();
                 QList<FCPMediaFile> kept;
@@ -239,7 +239,7 @@ int main(int argc, char **argv)
                 filterAnchor.push_back(double(timer.nsecsElapsed()) / 1e6);
             }
         }
-        model.setShowEventGrouping(false);
+        model.displayList().setShowEventGrouping(false);
     }
 
     std::printf("load average %.2f, %d files, %d rounds (medians, ms)\n", loadAverage(), kFiles, kRounds);

@@ -80,26 +80,26 @@ int main(int argc, char **argv)
     }
     drainEvents();
     rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
-    rig->model->rebuildDisplaySnapshot([](Page3DisplaySnapshot &s) {
+    rig->model->displayList().rebuildDisplaySnapshot([](Page3DisplaySnapshot &s) {
         s.showVolumeGrouping = true;
         s.showEventGrouping = true;
     });
     QDir().mkpath(rig->backup + QStringLiteral("/Out"));
     await(rig->model->addTransferDestination(rig->backup + QStringLiteral("/Out")));
     const QUuid destination = rig->model->destinations().first().id;
-    std::printf("display rows: %lld\n", qlonglong(rig->model->displaySnapshot().displayItems.size()));
+    std::printf("display rows: %lld\n", qlonglong(rig->model->displayList().displaySnapshot().displayItems.size()));
 
     {
         QElapsedTimer split;
         split.start();
         const QSet<QUuid> assigned = rig->model->assignedIdsForCurrentMode();
         const QList<MediaRow> full =
-            buildMediaRows(rig->model->displaySnapshot(), fileRowSourcesOf(*rig->model, assigned));
+            buildMediaRows(rig->model->displayList().displaySnapshot(), fileRowSourcesOf(*rig->model, assigned));
         std::printf("split: every row built at once %.2f ms (%lld rows); ", split.nsecsElapsed() / 1e6,
                     qlonglong(full.size()));
         split.restart();
         MediaListModel bare;
-        bare.setSnapshot(rig->model->displaySnapshot());
+        bare.setSnapshot(rig->model->displayList().displaySnapshot());
         std::printf("the snapshot's items applied to an empty model, rows built when read %.2f ms\n",
                     split.nsecsElapsed() / 1e6);
     }
@@ -140,11 +140,11 @@ int main(int argc, char **argv)
             // A kind filter and back, with the list on screen: the page
             // model's new rows, the list's changes and the repaint.
             timer.restart();
-            rig->model->setMediaTypeFilter(Page3MediaTypeFilter::video);
+            rig->model->displayList().setMediaTypeFilter(Page3MediaTypeFilter::video);
             paint(view.viewport(), target);
             oursFilter.append(timer.nsecsElapsed() / 1e6);
             timer.restart();
-            rig->model->setMediaTypeFilter(Page3MediaTypeFilter::all);
+            rig->model->displayList().setMediaTypeFilter(Page3MediaTypeFilter::all);
             paint(view.viewport(), target);
             oursFilter.append(timer.nsecsElapsed() / 1e6);
         }

@@ -61,8 +61,8 @@ private slots:
         QCOMPARE(rig->model->library().groupedFiles().size(), 1);
         QCOMPARE(rig->model->library().groupedFiles().first().eventName, QStringLiteral("Day"));
         // The default grouping is by volume: one header and four rows.
-        QCOMPARE(rig->model->displaySnapshot().displayItems.size(), 5);
-        QCOMPARE(rig->model->visibleFileOrder().size(), 4);
+        QCOMPARE(rig->model->displayList().displaySnapshot().displayItems.size(), 5);
+        QCOMPARE(rig->model->displayList().visibleFileOrder().size(), 4);
         // A preprocessed library stores its snapshot, written a second later.
         const std::optional<Page3PreprocessSnapshot> stored = rig->page3Snapshots.cachedSnapshot(libraryPath("L"));
         QVERIFY(stored);
@@ -93,7 +93,7 @@ private slots:
         QVERIFY(select("L"));
         QVERIFY(select("Missing"));
         QVERIFY(rig->model->library().flatFiles().isEmpty());
-        QVERIFY(rig->model->displaySnapshot().displayItems.isEmpty());
+        QVERIFY(rig->model->displayList().displaySnapshot().displayItems.isEmpty());
         QVERIFY(!rig->model->library().isLoading());
         QCOMPARE(rig->gate.reason(), QStringLiteral("Page3 no stored data"));
     }

@@ -239,7 +239,7 @@ void Page3ViewModel::applyAssignment(const QList<QUuid> &ids, const QUuid &desti
         present.insert(item.id);
     const QSet<QUuid> elsewhere = assignedIdsForCurrentMode();
     bool changed = false;
-    for (const FCPMediaFile &file : std::as_const(m_displaySnapshot.flatFiles)) {
+    for (const FCPMediaFile &file : std::as_const(m_displayList.displaySnapshot().flatFiles)) {
         if (!wanted.contains(file.id) || present.contains(file.id) || elsewhere.contains(file.id)
             || m_linkStates.unreachableSymlinkIds().contains(file.id))
             continue;

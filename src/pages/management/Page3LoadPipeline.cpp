@@ -190,10 +190,10 @@ void Page3ViewModel::rebuildDisplayAfterLoad()
     if (m_lastSelectedFileId && !m_library.fileByID().contains(*m_lastSelectedFileId))
         m_lastSelectedFileId.reset();
 
-    Page3DisplaySnapshot next = displaySnapshotFor(m_displaySnapshot);
+    Page3DisplaySnapshot next = m_displayList.displaySnapshotFor(m_displayList.displaySnapshot());
     const qint64 startMs = m_services.clock.monotonicMs();
-    publishDisplaySnapshot(std::move(next));
-    refreshVisibleFileOrder();
+    m_displayList.publishDisplaySnapshot(std::move(next));
+    m_displayList.refreshVisibleFileOrder();
     // The next turn of the event loop comes once the views have laid out the
     // new rows: the time until then is the first paint's.
     const QString name = m_library.selectedLibraryURL() ? lastComponent(*m_library.selectedLibraryURL()) : QStringLiteral("?");
@@ -285,15 +285,7 @@ void Page3ViewModel::endFirstPaintGate(const QString &reason)
 void Page3ViewModel::clearMediaLists()
 {
     m_library.clearLists();
-    Page3DisplaySnapshot empty = Page3DisplaySnapshot::empty();
-    empty.mediaTypeFilter = m_displaySnapshot.mediaTypeFilter;
-    empty.symlinkFilter = m_displaySnapshot.symlinkFilter;
-    empty.showEventGrouping = m_displaySnapshot.showEventGrouping;
-    empty.showVolumeGrouping = m_displaySnapshot.showVolumeGrouping;
-    empty.collapsedEvents = m_displaySnapshot.collapsedEvents;
-    empty.collapsedVolumes = m_displaySnapshot.collapsedVolumes;
-    publishDisplaySnapshot(std::move(empty));
-    refreshVisibleFileOrder();
+    m_displayList.clearRows();
     setSelectedFiles({});
     m_lastSelectedFileId.reset();
     m_linkStates.setUnreachableSymlinkIds({});

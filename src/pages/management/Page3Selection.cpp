@@ -72,13 +72,13 @@ void Page3ViewModel::handleMediaFileClick(const FCPMediaFile &file, Qt::Keyboard
             selection.insert(file.id);
         m_lastSelectedFileId = file.id;
     } else if ((modifiers & Qt::ShiftModifier) && m_lastSelectedFileId
-               && visibleFileIndex().contains(*m_lastSelectedFileId) && visibleFileIndex().contains(file.id)) {
-        qsizetype from = visibleFileIndex().value(*m_lastSelectedFileId);
-        qsizetype to = visibleFileIndex().value(file.id);
+               && m_displayList.visibleFileIndex().contains(*m_lastSelectedFileId) && m_displayList.visibleFileIndex().contains(file.id)) {
+        qsizetype from = m_displayList.visibleFileIndex().value(*m_lastSelectedFileId);
+        qsizetype to = m_displayList.visibleFileIndex().value(file.id);
         if (from > to)
             std::swap(from, to);
         for (qsizetype i = from; i <= to; ++i)
-            selection.insert(m_visibleFileOrder.at(i));
+            selection.insert(m_displayList.visibleFileOrder().at(i));
     } else {
         selection = {file.id};
         m_lastSelectedFileId = file.id;
@@ -140,8 +140,8 @@ void Page3ViewModel::handleAssignedFileClick(const QUuid &itemId, const QUuid &d
 void Page3ViewModel::selectAllVisibleFiles()
 {
     QSet<QUuid> selection;
-    selection.reserve(m_visibleFileOrder.size());
-    for (const QUuid &id : std::as_const(m_visibleFileOrder)) {
+    selection.reserve(m_displayList.visibleFileOrder().size());
+    for (const QUuid &id : std::as_const(m_displayList.visibleFileOrder())) {
         if (!m_linkStates.unreachableSymlinkIds().contains(id))
             selection.insert(id);
     }

@@ -24,11 +24,11 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
       m_pathTracker(std::make_unique<DestinationPathTracker>(m_services.clock)),
       m_keyboard(m_services.clock),
       m_transferActivity({m_services.clock, m_services.isApplicationActive, m_services.postCompletionNotice}),
+      m_displayList(m_library, m_keyboard),
       m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
 {
     m_utilityPool.setMaxThreadCount(2);
     m_utilityPool.setThreadPriority(QThread::LowPriority);
-    m_displaySnapshot = Page3DisplaySnapshot::empty();
     installSubscriptions();
     configureNavigators();
 }
@@ -48,6 +48,12 @@ Page3ViewModel::~Page3ViewModel()
 
 void Page3ViewModel::installSubscriptions()
 {
+    connect(&m_displayList, &Page3DisplayList::rowsRebuilding, this, [this] {
+        setSelectedFiles({});
+        m_lastSelectedFileId.reset();
+        m_multiSelectionDragString.clear();
+        m_multiSelectionReachableCount = 1;
+    });
     connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
         if (event.source == StorageUpdateSource::page3Self)
             return;
@@ -65,7 +71,7 @@ void Page3ViewModel::installSubscriptions()
             [this](const QString &mountPoint) { handleVolumeUnmounted(mountPoint); });
     connect(&m_services.preferences, &AppPreferences::page3DestinationModeChanged, this,
             [this](Page3DestinationMode mode) {
-                handleDestinationModeChange(mode);
+                m_displayList.handleDestinationModeChange(mode);
                 rebuildAssignedIds(mode);
             });
     QPointer<Page3ViewModel> self(this);

@@ -31,6 +31,7 @@
 #include "model/TransferDestination.h"
 #include "model/TransferMode.h"
 #include "model/TransferResultData.h"
+#include "pages/management/Page3DisplayList.h"
 #include "pages/management/Page3FileSizeStore.h"
 #include "pages/management/Page3Keyboard.h"
 #include "pages/management/Page3Library.h"
@@ -165,7 +166,6 @@ public:
     Q_DISABLE_COPY(Page3ViewModel)
 
     // ---- published: library and lists ----
-    const Page3DisplaySnapshot &displaySnapshot() const { return m_displaySnapshot; }
     const QSet<QUuid> &selectedFiles() const { return m_selectedFiles; }
     const QSet<QUuid> &selectedAssignedFiles() const { return m_selectedAssignedFiles; }
     const QSet<QUuid> &transferAssignedIds() const { return m_transferAssignedIds; }
@@ -237,9 +237,6 @@ public:
 
     // ---- plain state ----
     const std::optional<QUuid> &lastSelectedFileId() const { return m_lastSelectedFileId; }
-    const QList<QUuid> &visibleFileOrder() const { return m_visibleFileOrder; }
-    // The row of each id of visibleFileOrder.
-    const QHash<QUuid, qsizetype> &visibleFileIndex() const;
     const std::optional<QString> &inFlightPreprocessLibraryPath() const { return m_inFlightPreprocessLibraryPath; }
     const std::optional<qint64> &lastProcessedMediaSignature() const { return m_lastProcessedMediaSignature; }
     const std::optional<qint64> &firstPaintGateToken() const { return m_firstPaintGateToken; }
@@ -261,6 +258,8 @@ public:
     const Page3Library &library() const { return m_library; }
     Page3LinkStates &linkStates() { return m_linkStates; }
     const Page3LinkStates &linkStates() const { return m_linkStates; }
+    Page3DisplayList &displayList() { return m_displayList; }
+    const Page3DisplayList &displayList() const { return m_displayList; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -325,7 +324,6 @@ public:
     void clearInFlightPreprocess(const QString &libraryPath);
     void endFirstPaintGate(const QString &reason);
     void clearMediaLists();
-    void refreshVisibleFileOrder();
     void refreshMultiSelectionDragState(const QSet<QUuid> &selection, const QSet<QUuid> &unreachable);
     void cancelBackgroundTasks();
 
@@ -344,27 +342,6 @@ public:
     void applyLinkHydration(const QString &libraryPath, const Page3LinkHydrationResult &result,
                             const QSet<QString> &storedUnmounted, const QSet<QString> &storedBroken,
                             qint64 signatureAtStart);
-
-    // ---- display list ----
-    struct VolumeBadgeFlags {
-        bool isNetwork = false;
-        bool isInternal = false;
-    };
-    // A file row's id: Page3MediaDisplayItem::fileID of the id's upper-case text.
-    static QString fileRowID(const QUuid &id);
-    static VolumeBadgeFlags volumeBadgeFlags(const QList<FCPMediaFile> &files);
-    // The snapshot of the library's lists under the settings (filters,
-    // groupings, collapsed sets) of `settings`.
-    Page3DisplaySnapshot displaySnapshotFor(const Page3DisplaySnapshot &settings) const;
-    const Page3DisplayListIndex &displayIndex() const;
-    static SymlinkVisibilityFilter symlinkFilterFor(Page3DestinationMode mode);
-    void rebuildDisplaySnapshot(const std::function<void(Page3DisplaySnapshot &)> &change);
-    void setMediaTypeFilter(Page3MediaTypeFilter filter);
-    void setShowEventGrouping(bool show);
-    void setShowVolumeGrouping(bool show);
-    void toggleEventCollapsed(const QString &eventName);
-    void toggleVolumeCollapsed(const QString &volumeName);
-    void handleDestinationModeChange(Page3DestinationMode mode);
 
     // ---- destinations file ----
     static QString destinationsFileURL();
@@ -640,7 +617,6 @@ public:
     const Services &services() const { return m_services; }
 
 signals:
-    void displaySnapshotChanged();
     void selectedFilesChanged();
     void selectedAssignedFilesChanged();
     void transferAssignedIdsChanged();
@@ -662,9 +638,6 @@ signals:
     void libraryEmbedIntegrityAlertChanged();
     void embedDeletionWarningChanged();
 
-    // A collapse toggle changed displaySnapshot's rows and nothing else:
-    // the list model inserts or removes the rows instead of resetting.
-    void displayRowsToggled();
     // Markers of finished background work, for tests and views.
     void loadApplied(const QString &libraryPath);
     void linkHydrationFinished(const QString &libraryPath);
@@ -695,8 +668,6 @@ private:
     // Adds the library to the ones being analysed again, or takes it out.
     void setReanalyzing(const QString &libraryURL, bool running);
     void installSubscriptions();
-    void publishDisplaySnapshot(Page3DisplaySnapshot snapshot);
-    void toggleCollapsed(QSet<QString> Page3DisplaySnapshot::*set, const QString &name);
     QList<QUuid> assignedListOf(const QUuid &destinationId) const;
     static qsizetype destinationIndexIn(const QList<TransferDestination> &list, const QUuid &id);
     GuardedFileWriter &destinationsWriter();
@@ -728,10 +699,8 @@ private:
     Page3TransferActivity m_transferActivity;
     Page3Library m_library;
     Page3LinkStates m_linkStates;
+    Page3DisplayList m_displayList;
 
-    Page3DisplaySnapshot m_displaySnapshot;
-    // The lists' per-file kinds, groups and row ids that filters read.
-    mutable std::shared_ptr<const Page3DisplayListIndex> m_displayIndex;
     QSet<QUuid> m_selectedFiles;
     QSet<QUuid> m_selectedAssignedFiles;
     QSet<QUuid> m_transferAssignedIds;
@@ -740,8 +709,6 @@ private:
 
     std::optional<QUuid> m_lastSelectedFileId;
     std::optional<QUuid> m_lastSelectedAssignedId;
-    QList<QUuid> m_visibleFileOrder;
-    mutable std::optional<QHash<QUuid, qsizetype>> m_visibleFileIndex;
     std::optional<QString> m_inFlightPreprocessLibraryPath;
     std::optional<qint64> m_lastProcessedMediaSignature;
     std::optional<qint64> m_firstPaintGateToken;

@@ -136,8 +136,8 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
     setDragDropMode(QAbstractItemView::DragDrop);
     setFrameShape(QFrame::NoFrame);
     fill(viewport(), 0.12);
-    for (auto signal : {&Page3ViewModel::displaySnapshotChanged, &Page3ViewModel::displayRowsToggled})
-        connect(&model, signal, this, &MediaListView::republish);
+    for (auto signal : {&Page3DisplayList::displaySnapshotChanged, &Page3DisplayList::displayRowsToggled})
+        connect(&model.displayList(), signal, this, &MediaListView::republish);
     for (auto signal : {&Page3ViewModel::selectedFilesChanged, &Page3ViewModel::transferAssignedIdsChanged,
                         &Page3ViewModel::embedAssignedIdsChanged, &Page3ViewModel::externalAssignedIdsChanged})
         connect(&model, signal, this, &MediaListView::refreshChangedFiles);
@@ -158,7 +158,7 @@ MediaListView::FileSets MediaListView::currentSets() const
 void MediaListView::republish()
 {
     m_shown = currentSets();
-    m_rows->setSnapshot(m_model.displaySnapshot());
+    m_rows->setSnapshot(m_model.displayList().displaySnapshot());
 }
 
 void MediaListView::refreshChangedFiles()
@@ -195,9 +195,9 @@ void MediaListView::mousePressEvent(QMouseEvent *event)
         const MediaRow &row = m_rows->rowAt(index.row());
         if (const auto *header = std::get_if<HeaderRow>(&row.value)) {
             if (header->isVolume)
-                m_model.toggleVolumeCollapsed(header->name);
+                m_model.displayList().toggleVolumeCollapsed(header->name);
             else
-                m_model.toggleEventCollapsed(header->name);
+                m_model.displayList().toggleEventCollapsed(header->name);
             return;
         }
         const QUuid id = std::get<FileRow>(row.value).fileId;
