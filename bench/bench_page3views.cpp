@@ -86,7 +86,7 @@ int main(int argc, char **argv)
     });
     QDir().mkpath(rig->backup + QStringLiteral("/Out"));
     await(rig->model->addTransferDestination(rig->backup + QStringLiteral("/Out")));
-    const QUuid destination = rig->model->destinations().first().id;
+    const QUuid destination = rig->model->destinationFolders().destinations().first().id;
     std::printf("display rows: %lld\n", qlonglong(rig->model->displayList().displaySnapshot().displayItems.size()));
 
     {

@@ -108,7 +108,7 @@ private slots:
         destination.id = QUuid::createUuid();
         destination.url = m_f->rig.backup;
         destination.assignedFiles.append(TransferFileItem::assigned(m_f->links[1]));
-        model.setDestinations({destination});
+        model.destinationFolders().setDestinations({destination});
         model.setLibraryEmbedNotice(QStringLiteral("earlier"));
 
         QList<FCPMediaFile> dropped;
@@ -158,7 +158,7 @@ private slots:
             destination.id = QUuid::createUuid();
             destination.url = m_f->rig.backup;
             destination.assignedFiles.append(TransferFileItem::assigned(m_f->links[0]));
-            model.setDestinations({destination});
+            model.destinationFolders().setDestinations({destination});
         }
         blocker.release();
         await(std::move(first));

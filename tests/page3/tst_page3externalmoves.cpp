@@ -96,12 +96,12 @@ private slots:
         Page3ViewModel &model = *m_rig->model;
         await(model.addExternalDestination(root + "/" + folder));
         await(model.addExternalDestination(root + "/" + folder)); // the same folder again
-        QCOMPARE(model.externalDestinations().size(), added ? 1 : 0);
+        QCOMPARE(model.destinationFolders().externalDestinations().size(), added ? 1 : 0);
         QCOMPARE(model.transferActivity().transferError().has_value(), !added);
         if (added) {
-            QCOMPARE(model.externalDestinations()[0].name, "Out");
-            QVERIFY(model.externalDestinations()[0].isExpanded);
-            QVERIFY(model.externalDestinations()[0].isAccessible);
+            QCOMPARE(model.destinationFolders().externalDestinations()[0].name, "Out");
+            QVERIFY(model.destinationFolders().externalDestinations()[0].isExpanded);
+            QVERIFY(model.destinationFolders().externalDestinations()[0].isAccessible);
         }
     }
 
@@ -129,7 +129,7 @@ private slots:
         const FCPMediaFile clip1 = m_fixture->link("Lib1", "clip1.mov");
         await(model.assignExternalItems({original.id, clip1.id, broken.id}, destination));
         QCOMPARE(itemsOf(destination), QList<QUuid>{clip1.id});
-        QCOMPARE(model.externalDestinations()[0].assignedItems[0].source.url, m_fixture->media + "/clip1.mov");
+        QCOMPARE(model.destinationFolders().externalDestinations()[0].assignedItems[0].source.url, m_fixture->media + "/clip1.mov");
         QVERIFY(model.externalAssignedIds().contains(clip1.id));
 
         // Already there: nothing changes, the notice stays as it was.
@@ -259,8 +259,8 @@ private slots:
         names.append("extra.mov");
         const QUuid destination = destinationWith(m_fixture->destination, names);
         const QUuid second = itemsOf(destination)[1];
-        connect(&model, &Page3ViewModel::externalDestinationsChanged, this, [&] {
-            for (const ExternalTransferItem &item : model.externalDestinations()[0].assignedItems)
+        connect(&model.destinationFolders(), &Page3DestinationFolders::externalDestinationsChanged, this, [&] {
+            for (const ExternalTransferItem &item : model.destinationFolders().externalDestinations()[0].assignedItems)
                 if (item.id == second && item.status.kind == TransferFileStatus::Kind::completed)
                     model.cancelExternalTransfer();
         });
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(summary.results.size(), 2);
         QCOMPARE(summary.successCount, 2);
         QCOMPARE(itemsOf(destination).size(), 3);
-        QCOMPARE(model.externalDestinations()[0].transferState.kind, FolderTransferState::Kind::completed);
+        QCOMPARE(model.destinationFolders().externalDestinations()[0].transferState.kind, FolderTransferState::Kind::completed);
         // clip1 (Lib1, Lib2) and clip2 (Lib1, Lib3) moved and followed.
         QCOMPARE(summary.relinkedSymlinkCount, 4);
         QCOMPARE(platform::symbolicLinkDestination(m_fixture->link("Lib3", "clip2.mov").url),
@@ -299,8 +299,8 @@ private slots:
         const QStringList names = LinkedLibrariesFixture::names();
         const QUuid destination = destinationWith(m_fixture->destination, names);
         const QUuid second = itemsOf(destination)[1];
-        connect(&model, &Page3ViewModel::externalDestinationsChanged, this, [&] {
-            for (const ExternalTransferItem &item : model.externalDestinations()[0].assignedItems)
+        connect(&model.destinationFolders(), &Page3DestinationFolders::externalDestinationsChanged, this, [&] {
+            for (const ExternalTransferItem &item : model.destinationFolders().externalDestinations()[0].assignedItems)
                 if (item.id == second && item.status.kind == stage)
                     model.cancelExternalTransfer();
         });
@@ -322,7 +322,7 @@ private slots:
         QCOMPARE(result.totalBytes, copiedBytes);
         // The card keeps the undone files, waiting again.
         QStringList waiting;
-        for (const ExternalTransferItem &item : model.externalDestinations()[0].assignedItems) {
+        for (const ExternalTransferItem &item : model.destinationFolders().externalDestinations()[0].assignedItems) {
             QCOMPARE(item.status.kind, TransferFileStatus::Kind::pending);
             waiting.append(item.source.name);
         }
@@ -377,7 +377,7 @@ private slots:
         // An item of a destination that is not running, or unknown: nothing.
         const QUuid destination = destinationWith(m_fixture->destination, {"clip1.mov"});
         model.handleExternalItemStatus(destination, itemsOf(destination)[0], TransferFileStatus::completed());
-        QCOMPARE(model.externalDestinations()[0].assignedItems[0].status.kind, TransferFileStatus::Kind::pending);
+        QCOMPARE(model.destinationFolders().externalDestinations()[0].assignedItems[0].status.kind, TransferFileStatus::Kind::pending);
     }
 
 private:
@@ -390,7 +390,7 @@ private:
     QUuid addDestination(const QString &folder)
     {
         await(m_rig->model->addExternalDestination(folder));
-        return m_rig->model->externalDestinations().last().id;
+        return m_rig->model->destinationFolders().externalDestinations().last().id;
     }
     // A destination holding the given files of the media folder as items.
     QUuid destinationWith(const QString &folder, const QStringList &names)
@@ -404,15 +404,15 @@ private:
             FCPMediaFile link = linkFile(m_rig->env.root() + "/x/" + name, m_fixture->media + "/" + name);
             destination.assignedItems.append(ExternalTransferItem::queued(*Page3ViewModel::makeExternalSourceFile(link)));
         }
-        QList<Page3ExternalDestination> all = m_rig->model->externalDestinations();
+        QList<Page3ExternalDestination> all = m_rig->model->destinationFolders().externalDestinations();
         all.append(destination);
-        m_rig->model->setExternalDestinations(all);
+        m_rig->model->destinationFolders().setExternalDestinations(all);
         return destination.id;
     }
     QList<QUuid> itemsOf(const QUuid &destination) const
     {
         QList<QUuid> ids;
-        for (const Page3ExternalDestination &d : m_rig->model->externalDestinations())
+        for (const Page3ExternalDestination &d : m_rig->model->destinationFolders().externalDestinations())
             if (d.id == destination)
                 for (const ExternalTransferItem &item : d.assignedItems)
                     ids.append(item.id);

@@ -72,7 +72,7 @@ private slots:
         for (const auto &library : m_fixture->libraries)
             libraries.append(library.path);
         QCOMPARE(indexed, libraries);
-        QVERIFY(model.externalDestinations()[0].assignedItems.isEmpty());
+        QVERIFY(model.destinationFolders().externalDestinations()[0].assignedItems.isEmpty());
     }
 
     // Each moved file's links lead to its new place by the time the file is
@@ -81,8 +81,8 @@ private slots:
     void eachFilesLinksFollowItAsItCompletes()
     {
         QStringList leadingAtCompletion;
-        connect(m_rig->model.get(), &Page3ViewModel::externalDestinationsChanged, this, [&] {
-            for (const ExternalTransferItem &item : m_rig->model->externalDestinations().value(0).assignedItems) {
+        connect(&m_rig->model->destinationFolders(), &Page3DestinationFolders::externalDestinationsChanged, this, [&] {
+            for (const ExternalTransferItem &item : m_rig->model->destinationFolders().externalDestinations().value(0).assignedItems) {
                 if (item.status.kind != TransferFileStatus::Kind::completed || leadingAtCompletion.contains(item.source.name))
                     continue;
                 const QString moved = m_fixture->destination + "/" + item.source.name;
@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(m_rig->model->lastExternalSummary()->relinkedSymlinkCount, 0);
         QCOMPARE(platform::symbolicLinkDestination(m_fixture->link("Lib2", "clip1.mov").url),
                  m_fixture->link("Lib2", "clip1.mov").symlinkTarget);
-        QVERIFY(m_rig->model->externalDestinations()[0].assignedItems.isEmpty()); // copied items leave the list
+        QVERIFY(m_rig->model->destinationFolders().externalDestinations()[0].assignedItems.isEmpty()); // copied items leave the list
     }
 
     // A record saved while the links were swapped keeps what that save
@@ -215,7 +215,7 @@ private:
             FCPMediaFile link = linkFile(m_rig->env.root() + "/x/" + name, m_fixture->media + "/" + name);
             destination.assignedItems.append(ExternalTransferItem::queued(*Page3ViewModel::makeExternalSourceFile(link)));
         }
-        m_rig->model->setExternalDestinations({destination});
+        m_rig->model->destinationFolders().setExternalDestinations({destination});
         QSignalSpy finished(m_rig->model.get(), &Page3ViewModel::externalTransferFinished);
         m_rig->model->startExternalTransfer(destination.id, mode, {});
         QVERIFY(reached(finished, 1));

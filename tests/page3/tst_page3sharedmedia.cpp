@@ -102,7 +102,7 @@ class TestPage3SharedMedia : public QObject
         Page3ViewModel &model = *rig->model;
         QDir().mkpath(folder);
         await(model.addTransferDestination(folder));
-        const QUuid id = model.destinations().first().id;
+        const QUuid id = model.destinationFolders().destinations().first().id;
         await(model.assignFiles({shared->mover().link.id}, id));
         QVERIFY(model.transferAssignedIds().contains(shared->mover().link.id));
         model.setTransferMode(mode);
@@ -123,7 +123,7 @@ class TestPage3SharedMedia : public QObject
         destination.isAccessible = true;
         destination.assignedItems.append(
             ExternalTransferItem::queued(*Page3ViewModel::makeExternalSourceFile(shared->mover().link)));
-        model.setExternalDestinations({destination});
+        model.destinationFolders().setExternalDestinations({destination});
         model.setExternalTransferMode(TransferMode::move);
         QSignalSpy asked(&model, &Page3ViewModel::affectedLibrariesConfirmChanged);
         QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);

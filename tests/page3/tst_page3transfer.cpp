@@ -44,7 +44,7 @@ class TestPage3Transfer : public QObject
         rig->model->setSelectedLibraryURL(library);
         reached(applied, 1);
         await(rig->model->addTransferDestination(destinationFolder));
-        const QUuid id = rig->model->destinations().first().id;
+        const QUuid id = rig->model->destinationFolders().destinations().first().id;
         QList<QUuid> ids;
         for (const FCPMediaFile &file : rig->model->library().flatFiles())
             ids.append(file.id);
@@ -123,17 +123,17 @@ private slots:
         QVERIFY(rig->model->showConflictSheet());
         QVERIFY(QDir(destinationFolder).removeRecursively());
 
-        QSignalSpy changed(rig->model.get(), &Page3ViewModel::destinationsChanged);
+        QSignalSpy changed(&rig->model->destinationFolders(), &Page3DestinationFolders::destinationsChanged);
         QSignalSpy active(&rig->model->transferActivity(), &Page3TransferActivity::activeTransferChanged);
         QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
         const qsizetype eventsBefore = rig->events.size();
         rig->model->confirmConflictResolution();
         QVERIFY(!rig->model->showConflictSheet());
-        while (!rig->model->destinations().first().isDeleted)
+        while (!rig->model->destinationFolders().destinations().first().isDeleted)
             QVERIFY(changed.wait(5000));
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
-        const TransferDestination &card = rig->model->destinations().first();
+        const TransferDestination &card = rig->model->destinationFolders().destinations().first();
         QVERIFY(!card.isAccessible);
         QCOMPARE(card.transferState.kind, FolderTransferState::Kind::idle);
         QCOMPARE(active.size(), 0);
@@ -205,14 +205,14 @@ private slots:
             undone.append(row.name);
         QCOMPARE(undone, QStringList({"c.mov", "d.mov"}));
         // The card shows them waiting, not failed.
-        for (const TransferFileItem &item : rig->model->destinations().first().assignedFiles)
+        for (const TransferFileItem &item : rig->model->destinationFolders().destinations().first().assignedFiles)
             QCOMPARE(item.status.kind, undone.contains(item.sourceFile.name) ? TransferFileStatus::Kind::pending
                                                                             : TransferFileStatus::Kind::completed);
         // Nothing half-copied stays beside the copies.
         QCOMPARE(QDir(destinationFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList({"a.mov", "b.mov"}));
         QCOMPARE(rig->model->transferActivity().activeTransfer().kind, ActiveTransfer::Kind::none);
-        QCOMPARE(rig->model->destinations().first().transferState.kind, FolderTransferState::Kind::cancelled);
+        QCOMPARE(rig->model->destinationFolders().destinations().first().transferState.kind, FolderTransferState::Kind::cancelled);
         QCOMPARE(rig->events.last().first, AnalyticsEvent::p3TransferCancelled);
     }
 
@@ -223,20 +223,20 @@ private slots:
         QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
         rig->model->startTransfer(id);
         QVERIFY(reached(finished, 1));
-        const QList<TransferFileItem> done = rig->model->destinations().first().assignedFiles;
+        const QList<TransferFileItem> done = rig->model->destinationFolders().destinations().first().assignedFiles;
         QCOMPARE(done.size(), 2);
         QCOMPARE(done.first().status.kind, TransferFileStatus::Kind::completed);
 
         // Dragged to another card: nothing was copied there yet.
         QDir().mkpath(rig->backup + "/Other");
         await(rig->model->addTransferDestination(rig->backup + "/Other"));
-        const QUuid other = rig->model->destinations().at(1).id;
+        const QUuid other = rig->model->destinationFolders().destinations().at(1).id;
         await(rig->model->moveAssignedFiles({done.first().id}, other));
-        QCOMPARE(rig->model->destinations().at(1).assignedFiles.size(), 1);
-        QCOMPARE(rig->model->destinations().at(1).assignedFiles.first().status.kind, TransferFileStatus::Kind::pending);
+        QCOMPARE(rig->model->destinationFolders().destinations().at(1).assignedFiles.size(), 1);
+        QCOMPARE(rig->model->destinationFolders().destinations().at(1).assignedFiles.first().status.kind, TransferFileStatus::Kind::pending);
         // Moved within its own card it keeps its mark.
         await(rig->model->moveAssignedFiles({done.last().id}, id));
-        QCOMPARE(rig->model->destinations().at(0).assignedFiles.first().status.kind,
+        QCOMPARE(rig->model->destinationFolders().destinations().at(0).assignedFiles.first().status.kind,
                  TransferFileStatus::Kind::completed);
 
         // Another library shown: the cards let go of this one's files.
@@ -246,7 +246,7 @@ private slots:
         QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
         rig->model->setSelectedLibraryURL(second);
         QVERIFY(reached(applied, 1));
-        for (const TransferDestination &destination : rig->model->destinations())
+        for (const TransferDestination &destination : rig->model->destinationFolders().destinations())
             QVERIFY(destination.assignedFiles.isEmpty());
         QVERIFY(rig->model->transferAssignedIds().isEmpty());
     }
@@ -300,7 +300,7 @@ private slots:
                     entered.release();
                     release.acquire();
                 }
-                return Page3ViewModel::locateDestinationFolder(path, bookmark, tracker, id);
+                return Page3DestinationProbe::locateDestinationFolder(path, bookmark, tracker, id);
             };
         };
         rig->make();
@@ -308,7 +308,7 @@ private slots:
         const QString sibling = destinationFolder + " 2";
         QVERIFY(QDir().mkpath(sibling));
         await(rig->model->addTransferDestination(sibling));
-        const QUuid out2 = rig->model->destinations().at(1).id;
+        const QUuid out2 = rig->model->destinationFolders().destinations().at(1).id;
         const QUuid a = rig->model->library().flatFiles().at(0).id;
         const QUuid b = rig->model->library().flatFiles().at(1).id;
         await(rig->model->unassignFiles({a}));
@@ -324,16 +324,16 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(ticked);
         QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{b});
-        QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 1);
+        QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 1);
 
         release.release();
         await(std::move(assigning));
         await(std::move(droppingBack));
         await(std::move(moving));
         QVERIFY(!onGuiThread);
-        QVERIFY(rig->model->destinations().first().assignedFiles.isEmpty());
-        QCOMPARE(rig->model->destinations().at(1).assignedFiles.size(), 1);
-        QCOMPARE(rig->model->destinations().at(1).assignedFiles.first().id, b);
+        QVERIFY(rig->model->destinationFolders().destinations().first().assignedFiles.isEmpty());
+        QCOMPARE(rig->model->destinationFolders().destinations().at(1).assignedFiles.size(), 1);
+        QCOMPARE(rig->model->destinationFolders().destinations().at(1).assignedFiles.first().id, b);
         QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{b});
     }
 
@@ -382,7 +382,7 @@ private slots:
         QTimer::singleShot(0, this, [&] { ticked = true; });
         QCoreApplication::processEvents();
         QVERIFY(ticked);
-        QCOMPARE(rig->model->destinations().size(), 1);
+        QCOMPARE(rig->model->destinationFolders().destinations().size(), 1);
         QVERIFY(!rig->model->transferAssignedIds().contains(a));
 
         release.release();
@@ -392,10 +392,10 @@ private slots:
         await(std::move(assigning));
         QVERIFY(!onGuiThread);
         QStringList names;
-        for (const TransferDestination &destination : rig->model->destinations())
+        for (const TransferDestination &destination : rig->model->destinationFolders().destinations())
             names.append(destination.name);
         QCOMPARE(names, (QStringList{"Out", "Out 2", "Out 4"}));
-        QVERIFY(!rig->model->destinations().at(1).bookmarkData.isEmpty());
+        QVERIFY(!rig->model->destinationFolders().destinations().at(1).bookmarkData.isEmpty());
         QVERIFY(rig->model->transferAssignedIds().contains(a));
     }
 
@@ -429,7 +429,7 @@ private slots:
                     entered.release();
                     release.acquire();
                 }
-                return Page3ViewModel::locateDestinationFolder(path, bookmark, tracker, id);
+                return Page3DestinationProbe::locateDestinationFolder(path, bookmark, tracker, id);
             };
         };
         rig->make();
@@ -452,10 +452,10 @@ private slots:
 
         QCOMPARE(rig->model->transferAssignedIds().contains(a), assigned);
         if (change == "remove") {
-            QVERIFY(rig->model->destinations().isEmpty());
+            QVERIFY(rig->model->destinationFolders().destinations().isEmpty());
             return;
         }
-        const TransferDestination &card = rig->model->destinations().first();
+        const TransferDestination &card = rig->model->destinationFolders().destinations().first();
         QCOMPARE(card.isDeleted, deleted);
         QCOMPARE(card.isAccessible, !deleted);
         QCOMPARE(QFileInfo(card.url).fileName(), folderName);
@@ -489,7 +489,7 @@ private slots:
         destinationFolder = rig->backup + "/Out";
         QDir().mkpath(destinationFolder);
         await(rig->model->addTransferDestination(destinationFolder));
-        const QUuid id = rig->model->destinations().first().id;
+        const QUuid id = rig->model->destinationFolders().destinations().first().id;
         await(rig->model->assignFiles({shared.mover().link.id}, id));
         rig->model->setTransferMode(mode);
         QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
@@ -516,15 +516,15 @@ private slots:
         const QUuid id = setUp({"a.mov", "b.mov"});
         const QList<QUuid> ids{rig->model->library().flatFiles().at(0).id, rig->model->library().flatFiles().at(1).id};
         await(rig->model->addTransferDestination(rig->backup));
-        const QUuid other = rig->model->destinations().at(1).id;
+        const QUuid other = rig->model->destinationFolders().destinations().at(1).id;
         // Already in this destination: not added twice.
         await(rig->model->assignFiles(ids, id));
-        QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 2);
+        QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 2);
         await(rig->model->moveAssignedFiles({ids.at(1)}, other));
-        QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 1);
-        QCOMPARE(rig->model->destinations().at(1).assignedFiles.first().id, ids.at(1));
+        QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 1);
+        QCOMPARE(rig->model->destinationFolders().destinations().at(1).assignedFiles.first().id, ids.at(1));
         await(rig->model->unassignFiles({ids.at(0), QUuid::createUuid()}));
-        QVERIFY(rig->model->destinations().first().assignedFiles.isEmpty());
+        QVERIFY(rig->model->destinationFolders().destinations().first().assignedFiles.isEmpty());
         QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{ids.at(1)});
         rig->model->clearAssignedFiles(other);
         QVERIFY(rig->model->transferAssignedIds().isEmpty());

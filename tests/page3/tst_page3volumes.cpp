@@ -25,7 +25,7 @@ class TestPage3Volumes : public QObject
         return path;
     }
 
-    const TransferDestination &only() const { return rig->model->destinations().first(); }
+    const TransferDestination &only() const { return rig->model->destinationFolders().destinations().first(); }
 
     void recheck()
     {
@@ -89,10 +89,10 @@ private slots:
         recheck();
         QVERIFY(only().isAccessible);
         QVERIFY(!only().isDeleted);
-        QVERIFY(rig->model->pathTracker().isTracked(only().id));
+        QVERIFY(rig->model->destinationFolders().pathTracker().isTracked(only().id));
         rig->clock.advance(500ms);
         drainEvents();
-        QVERIFY(rig->model->destinationWrites() >= 1);
+        QVERIFY(rig->model->destinationFolders().destinationWrites() >= 1);
     }
 
     // A folder followed to its new name gets its bookmark on the pool: the
@@ -158,7 +158,7 @@ private slots:
         await(rig->model->addTransferDestination(path));
         rig->clock.advance(500ms);
         drainEvents();
-        rig->model->waitForDestinationWrites();
+        rig->model->destinationFolders().waitForDestinationWrites();
         rig->unmount("Gone");
         QVERIFY(waitForVolumeEvent());
         QVERIFY(!only().isAccessible);
@@ -168,9 +168,9 @@ private slots:
         // though its folder is still there.
         rig->clock.advance(500ms);
         drainEvents();
-        rig->model->waitForDestinationWrites();
+        rig->model->destinationFolders().waitForDestinationWrites();
         rig->make();
-        await(rig->model->loadDestinations());
+        await(rig->model->destinationFolders().loadDestinations());
         QVERIFY(!only().isAccessible);
         QVERIFY(!only().isDeleted);
         rig->clock.advance(30000ms);
@@ -192,10 +192,10 @@ private slots:
         await(rig->model->addTransferDestination(folder(rig->backup, "Dest")));
         rig->model->handleVolumeUnmounted(rig->env.volumesFolder() + u'/' + eventName);
         QVERIFY(!only().isAccessible);
-        QVERIFY(!rig->model->pathTracker().isTracked(only().id));
+        QVERIFY(!rig->model->destinationFolders().pathTracker().isTracked(only().id));
         await(rig->model->handleVolumeMounted(rig->env.volumesFolder() + u'/' + eventName));
         QVERIFY(only().isAccessible);
-        QVERIFY(rig->model->pathTracker().isTracked(only().id));
+        QVERIFY(rig->model->destinationFolders().pathTracker().isTracked(only().id));
     }
 
     void unmountLeavesDeletedAndUnrelatedAlone()
@@ -203,14 +203,14 @@ private slots:
         await(rig->model->addTransferDestination(folder(rig->backup, "Dest")));
         rig->clock.advance(500ms);
         drainEvents();
-        const qint64 writes = rig->model->destinationWrites();
+        const qint64 writes = rig->model->destinationFolders().destinationWrites();
         const qint64 revision = rig->model->destinationRefreshRevision();
         rig->model->handleVolumeUnmounted(rig->env.volumesFolder() + "/Elsewhere");
         rig->model->handleVolumeUnmounted("/mnt/Backup"); // outside the volumes folder
         rig->clock.advance(500ms);
         drainEvents();
         QVERIFY(only().isAccessible);
-        QCOMPARE(rig->model->destinationWrites(), writes);
+        QCOMPARE(rig->model->destinationFolders().destinationWrites(), writes);
         QCOMPARE(rig->model->destinationRefreshRevision(), revision);
     }
 

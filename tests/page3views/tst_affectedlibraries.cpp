@@ -244,7 +244,7 @@ private slots:
                 ExternalTransferItem::queued({QUuid::createUuid(), file.fileName(), name, 5, {}, std::nullopt}));
         }
         const QUuid skipped = destination.assignedItems[1].id;
-        model.setExternalDestinations({destination});
+        model.destinationFolders().setExternalDestinations({destination});
         model.setExternalTransferMode(mode);
         ExternalToExternalPanel panel(model, screenServicesOf(model));
         panel.show();

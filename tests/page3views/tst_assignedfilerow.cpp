@@ -112,9 +112,9 @@ class TestAssignedFileRow : public QObject
         rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
         QDir().mkpath(rig->backup + "/Out");
         await(rig->model->addTransferDestination(rig->backup + "/Out"));
-        destination = rig->model->destinations().first().id;
+        destination = rig->model->destinationFolders().destinations().first().id;
         await(rig->model->assignFiles({files[0].id, files[1].id, files[2].id}, destination));
-        QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 3);
+        QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 3);
     }
 
 private slots:
@@ -350,14 +350,14 @@ private slots:
 
         const QPoint cross = geometryOf(1).remove.center().toPoint();
         QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, cross);
-        QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 2);
-        QCOMPARE(rig->model->destinations().first().assignedFiles.at(1).id, files[2].id);
+        QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 2);
+        QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.at(1).id, files[2].id);
         QCOMPARE(list.rows().rowCount(), 2);
 
         list.setTransferring(true);
         QVERIFY(geometryOf(1).remove.isEmpty());
         QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, cross);
-        QCOMPARE(rig->model->destinations().first().assignedFiles.size(), 2);
+        QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 2);
         QCOMPARE(rig->model->selectedAssignedFiles(), QSet<QUuid>{files[2].id});
     }
 

@@ -99,9 +99,9 @@ private slots:
         QDir().mkpath(rig->backup + "/Two");
         await(rig->model->addTransferDestination(rig->backup + "/One"));
         await(rig->model->addTransferDestination(rig->backup + "/Two"));
-        QCOMPARE(rig->model->destinations().size(), 2);
-        one = rig->model->destinations().at(0).id;
-        two = rig->model->destinations().at(1).id;
+        QCOMPARE(rig->model->destinationFolders().destinations().size(), 2);
+        one = rig->model->destinationFolders().destinations().at(0).id;
+        two = rig->model->destinationFolders().destinations().at(1).id;
         await(rig->model->assignFiles({files[0].id}, one));
         await(rig->model->assignFiles({files[1].id}, two));
     }
@@ -250,7 +250,7 @@ private slots:
         QVERIFY(rowsOf(cardOne)->rowAt(0).canRemove);
         const auto idsOn = [&](const QUuid &destination) {
             QList<QUuid> ids;
-            for (const TransferDestination &d : rig->model->destinations())
+            for (const TransferDestination &d : rig->model->destinationFolders().destinations())
                 if (d.id == destination)
                     for (const TransferFileItem &item : d.assignedFiles)
                         ids.append(item.id);
@@ -290,10 +290,10 @@ private slots:
         sendDrop(cardOne, encodeDragPayload({files[1].id, files[2].id}), true);
         settleDrops();
         QList<QUuid> onOne;
-        for (const TransferFileItem &item : rig->model->destinations().at(0).assignedFiles)
+        for (const TransferFileItem &item : rig->model->destinationFolders().destinations().at(0).assignedFiles)
             onOne.append(item.id);
         QCOMPARE(onOne, (QList<QUuid>{files[0].id, files[1].id, files[2].id}));
-        QVERIFY(rig->model->destinations().at(1).assignedFiles.isEmpty());
+        QVERIFY(rig->model->destinationFolders().destinations().at(1).assignedFiles.isEmpty());
     }
 
     // Each card's folder button opens its own folder, not its neighbour's,
@@ -338,9 +338,9 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(at, Qt::CopyAction, &folder, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(cardOne, &drop);
-        QTRY_COMPARE(rig->model->destinations().size(), 3);
-        QCOMPARE(rig->model->destinations().at(2).name, QStringLiteral("Three"));
-        QCOMPARE(rig->model->destinations().at(0).assignedFiles.size(), 1); // the card's own list unchanged
+        QTRY_COMPARE(rig->model->destinationFolders().destinations().size(), 3);
+        QCOMPARE(rig->model->destinationFolders().destinations().at(2).name, QStringLiteral("Three"));
+        QCOMPARE(rig->model->destinationFolders().destinations().at(0).assignedFiles.size(), 1); // the card's own list unchanged
 
         // The cards were laid out anew for the new destination.
         cardOne = nullptr;
@@ -414,12 +414,12 @@ private slots:
         QDragEnterEvent enter(panel->rect().center(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(panel, &enter);
         QDropEvent drop(panel->rect().center(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QSignalSpy changed(rig->model.get(), &Page3ViewModel::destinationsChanged);
+        QSignalSpy changed(&rig->model->destinationFolders(), &Page3DestinationFolders::destinationsChanged);
         QApplication::sendEvent(panel, &drop);
         QVERIFY(changed.isEmpty()); // the check has not come back yet
-        QTRY_COMPARE(rig->model->destinations().size(), 4);
-        QCOMPARE(rig->model->destinations().at(2).name, QStringLiteral("Three"));
-        QCOMPARE(rig->model->destinations().at(3).name, QStringLiteral("Four"));
+        QTRY_COMPARE(rig->model->destinationFolders().destinations().size(), 4);
+        QCOMPARE(rig->model->destinationFolders().destinations().at(2).name, QStringLiteral("Three"));
+        QCOMPARE(rig->model->destinationFolders().destinations().at(3).name, QStringLiteral("Four"));
         delete mime;
     }
 };

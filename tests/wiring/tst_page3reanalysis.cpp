@@ -111,10 +111,10 @@ private slots:
             QVERIFY(clip);
             QVERIFY(!clip->isSymlink);
 
-            QSignalSpy changed(&page3, &Page3ViewModel::destinationsChanged);
+            QSignalSpy changed(&page3.destinationFolders(), &Page3DestinationFolders::destinationsChanged);
             page3.addTransferDestination(out);
             QVERIFY(reached(changed, 1));
-            const QUuid destination = page3.destinations().first().id;
+            const QUuid destination = page3.destinationFolders().destinations().first().id;
             const QUuid clipId = clip->id;
             await(page3.assignFiles({clipId}, destination));
             QCOMPARE(page3.transferAssignedIds(), QSet<QUuid>{clipId});

@@ -34,14 +34,14 @@ QCoro::Task<> Page3ViewModel::addTransferDestinationInOrder(QString path)
     const bool granted = co_await order->wait();
     (void)granted;
     const auto known = [this](const QString &url) {
-        return std::any_of(m_destinations.cbegin(), m_destinations.cend(),
+        return std::any_of(m_destinationFolders.destinations().cbegin(), m_destinationFolders.destinations().cend(),
                            [&url](const TransferDestination &destination) { return destination.url == url; });
     };
     if (!self || known(path)) {
         order->signal();
         co_return;
     }
-    BookmarkMaker create = destinationBookmarkMaker();
+    BookmarkMaker create = m_destinationFolders.destinationBookmarkMaker();
     // The folder is judged by what it really is (links and ".." resolved),
     // then bookmarked; both read the disk, which on a slow or sleeping drive
     // can take long: on the model's pool, which the model waits for.
@@ -75,10 +75,10 @@ QCoro::Task<> Page3ViewModel::addTransferDestinationInOrder(QString path)
         destination.lastKnownPath = path;
         destination.url = path;
         destination.isAccessible = true;
-        m_destinations.append(destination);
-        emit destinationsChanged();
-        m_pathTracker->track(destination.id, path);
-        scheduleDestinationsSave();
+        m_destinationFolders.destinationsForEdit().append(destination);
+        m_destinationFolders.announceDestinations();
+        m_destinationFolders.pathTracker().track(destination.id, path);
+        m_destinationFolders.scheduleDestinationsSave();
     }
     order->signal();
 }
@@ -86,38 +86,23 @@ QCoro::Task<> Page3ViewModel::addTransferDestinationInOrder(QString path)
 void Page3ViewModel::removeTransferDestination(const QUuid &destinationId)
 {
     logEvent(AnalyticsEvent::p3DestinationRemoved);
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_destinationFolders.destinationIndex(destinationId);
     if (index < 0)
         return;
-    m_pathTracker->untrack(destinationId);
-    m_destinations.removeAt(index);
-    emit destinationsChanged();
-    scheduleDestinationsSave();
+    m_destinationFolders.pathTracker().untrack(destinationId);
+    m_destinationFolders.destinationsForEdit().removeAt(index);
+    m_destinationFolders.announceDestinations();
+    m_destinationFolders.scheduleDestinationsSave();
     rebuildAssignedIds();
 }
 
 void Page3ViewModel::toggleDestinationExpanded(const QUuid &destinationId)
 {
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_destinationFolders.destinationIndex(destinationId);
     if (index < 0)
         return;
-    m_destinations[index].isExpanded = !m_destinations[index].isExpanded;
-    emit destinationsChanged();
-}
-
-std::optional<QString> Page3ViewModel::locateDestinationFolder(const QString &path, const QByteArray &bookmarkData,
-                                                               DestinationPathTracker &tracker, const QUuid &id)
-{
-    if (QFileInfo(path).isDir())
-        return path;
-    // Moved or renamed: the tracker saw it, or the bookmark still finds it.
-    const DestinationPathTracker::PathCheckResult check = tracker.checkPath(id);
-    if (check.kind == DestinationPathTracker::PathCheckResult::Kind::renamed && QFileInfo(check.newPath).isDir())
-        return check.newPath;
-    const BookmarkAccess access = resolveAndAccessBookmark(bookmarkData);
-    if (access.url && access.accessStarted && QFileInfo(*access.url).isDir())
-        return access.url;
-    return std::nullopt;
+    m_destinationFolders.destinationsForEdit()[index].isExpanded = !m_destinationFolders.destinationsForEdit()[index].isExpanded;
+    m_destinationFolders.announceDestinations();
 }
 
 QCoro::Task<bool> Page3ViewModel::verifyDestinationFolder(QUuid destinationId)
@@ -126,17 +111,17 @@ QCoro::Task<bool> Page3ViewModel::verifyDestinationFolder(QUuid destinationId)
     // The monitor may follow the folder while the look-up runs; what was
     // looked for is then no longer its place, and the new one is looked up.
     for (int attempt = 0; attempt < 4; ++attempt) {
-        qsizetype index = destinationIndex(destinationId);
+        qsizetype index = m_destinationFolders.destinationIndex(destinationId);
         if (index < 0)
             co_return false;
-        if (!m_destinations[index].isAccessible || m_destinations[index].isDeleted)
+        if (!m_destinationFolders.destinations()[index].isAccessible || m_destinationFolders.destinations()[index].isDeleted)
             co_return false;
-        const QString path = m_destinations[index].url;
-        const QByteArray bookmark = m_destinations[index].bookmarkData;
-        DestinationPathTracker *tracker = m_pathTracker.get();
+        const QString path = m_destinationFolders.destinations()[index].url;
+        const QByteArray bookmark = m_destinationFolders.destinations()[index].bookmarkData;
+        DestinationPathTracker *tracker = &m_destinationFolders.pathTracker();
         auto locate = m_services.locateDestinationFolder ? m_services.locateDestinationFolder
                                                          : decltype(m_services.locateDestinationFolder)(
-                                                               &Page3ViewModel::locateDestinationFolder);
+                                                               &Page3DestinationProbe::locateDestinationFolder);
         // The model's own pool: the model waits for it before the tracker goes.
         // A folder found elsewhere gets its new bookmark there too.
         struct Located {
@@ -144,7 +129,7 @@ QCoro::Task<bool> Page3ViewModel::verifyDestinationFolder(QUuid destinationId)
             QByteArray bookmark;
         };
         QFuture<Located> locating = QtConcurrent::run(
-            &m_utilityPool, [locate, path, bookmark, tracker, destinationId, makeBookmark = destinationBookmarkMaker()] {
+            &m_utilityPool, [locate, path, bookmark, tracker, destinationId, makeBookmark = m_destinationFolders.destinationBookmarkMaker()] {
                 Located located{locate(path, bookmark, *tracker, destinationId), {}};
                 if (located.found && *located.found != path) {
                     if (auto made = makeBookmark(*located.found))
@@ -156,10 +141,10 @@ QCoro::Task<bool> Page3ViewModel::verifyDestinationFolder(QUuid destinationId)
         const std::optional<QString> &found = located.found;
         if (!self)
             co_return false;
-        index = destinationIndex(destinationId);
+        index = m_destinationFolders.destinationIndex(destinationId);
         if (index < 0)
             co_return false;
-        TransferDestination &destination = m_destinations[index];
+        TransferDestination &destination = m_destinationFolders.destinationsForEdit()[index];
         if (!destination.isAccessible || destination.isDeleted)
             co_return false;
         if (destination.url != path || destination.bookmarkData != bookmark)
@@ -167,15 +152,15 @@ QCoro::Task<bool> Page3ViewModel::verifyDestinationFolder(QUuid destinationId)
         if (found && *found == path)
             co_return true;
         if (found) {
-            applyDestinationURL(index, *found, located.bookmark);
-            emit destinationsChanged();
-            scheduleDestinationsSave();
+            m_destinationFolders.applyDestinationURL(index, *found, located.bookmark);
+            m_destinationFolders.announceDestinations();
+            m_destinationFolders.scheduleDestinationsSave();
             co_return true;
         }
         destination.isAccessible = false;
         destination.isDeleted = true;
-        emit destinationsChanged();
-        scheduleDestinationsSave();
+        m_destinationFolders.announceDestinations();
+        m_destinationFolders.scheduleDestinationsSave();
         co_return false;
     }
     co_return false;
@@ -230,12 +215,12 @@ QCoro::Task<> Page3ViewModel::unassignFiles(QList<QUuid> ids)
 
 void Page3ViewModel::applyAssignment(const QList<QUuid> &ids, const QUuid &destinationId)
 {
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_destinationFolders.destinationIndex(destinationId);
     if (index < 0)
         return;
     const QSet<QUuid> wanted(ids.cbegin(), ids.cend());
     QSet<QUuid> present;
-    for (const TransferFileItem &item : std::as_const(m_destinations[index].assignedFiles))
+    for (const TransferFileItem &item : std::as_const(m_destinationFolders.destinations()[index].assignedFiles))
         present.insert(item.id);
     const QSet<QUuid> elsewhere = assignedIdsForCurrentMode();
     bool changed = false;
@@ -243,23 +228,23 @@ void Page3ViewModel::applyAssignment(const QList<QUuid> &ids, const QUuid &desti
         if (!wanted.contains(file.id) || present.contains(file.id) || elsewhere.contains(file.id)
             || m_linkStates.unreachableSymlinkIds().contains(file.id))
             continue;
-        m_destinations[index].assignedFiles.append(TransferFileItem::assigned(file));
+        m_destinationFolders.destinationsForEdit()[index].assignedFiles.append(TransferFileItem::assigned(file));
         present.insert(file.id);
         changed = true;
     }
     if (changed)
-        emit destinationsChanged();
+        m_destinationFolders.announceDestinations();
     rebuildAssignedIds();
 }
 
 void Page3ViewModel::applyMove(const QList<QUuid> &ids, const QUuid &destinationId)
 {
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_destinationFolders.destinationIndex(destinationId);
     if (index < 0)
         return;
     const QSet<QUuid> moving(ids.cbegin(), ids.cend());
     QList<TransferFileItem> collected;
-    for (TransferDestination &destination : m_destinations) {
+    for (TransferDestination &destination : m_destinationFolders.destinationsForEdit()) {
         const bool arrives = destination.id != destinationId;
         QList<TransferFileItem> kept;
         for (const TransferFileItem &item : std::as_const(destination.assignedFiles)) {
@@ -276,15 +261,15 @@ void Page3ViewModel::applyMove(const QList<QUuid> &ids, const QUuid &destination
         destination.assignedFiles = std::move(kept);
     }
     QSet<QUuid> present;
-    for (const TransferFileItem &item : std::as_const(m_destinations[index].assignedFiles))
+    for (const TransferFileItem &item : std::as_const(m_destinationFolders.destinations()[index].assignedFiles))
         present.insert(item.id);
     for (const TransferFileItem &item : std::as_const(collected)) {
         if (present.contains(item.id))
             continue;
-        m_destinations[index].assignedFiles.append(item);
+        m_destinationFolders.destinationsForEdit()[index].assignedFiles.append(item);
         present.insert(item.id);
     }
-    emit destinationsChanged();
+    m_destinationFolders.announceDestinations();
     rebuildAssignedIds();
 }
 
@@ -294,23 +279,23 @@ void Page3ViewModel::dropAssignmentsOfTheLibraryLeft()
     // another library's page they would act on files it does not list. A
     // card that is running keeps its files until its run ends.
     bool changed = false;
-    for (TransferDestination &destination : m_destinations) {
+    for (TransferDestination &destination : m_destinationFolders.destinationsForEdit()) {
         if (m_transferActivity.activeTransfer() == ActiveTransfer::libraryToExternal(destination.id) || destination.assignedFiles.isEmpty())
             continue;
         destination.assignedFiles.clear();
         changed = true;
     }
     if (changed)
-        emit destinationsChanged();
+        m_destinationFolders.announceDestinations();
     bool externalChanged = false;
-    for (Page3ExternalDestination &destination : m_externalDestinations) {
+    for (Page3ExternalDestination &destination : m_destinationFolders.externalDestinationsForEdit()) {
         if (m_transferActivity.activeTransfer() == ActiveTransfer::externalToExternal(destination.id) || destination.assignedItems.isEmpty())
             continue;
         destination.assignedItems.clear();
         externalChanged = true;
     }
     if (externalChanged)
-        emit externalDestinationsChanged();
+        m_destinationFolders.announceExternalDestinations();
     if (changed || externalChanged)
         rebuildAssignedIds();
 }
@@ -319,34 +304,34 @@ void Page3ViewModel::applyUnassignment(const QList<QUuid> &ids)
 {
     const QSet<QUuid> removing(ids.cbegin(), ids.cend());
     bool changed = false;
-    for (TransferDestination &destination : m_destinations) {
+    for (TransferDestination &destination : m_destinationFolders.destinationsForEdit()) {
         changed |= destination.assignedFiles.removeIf(
                        [&](const TransferFileItem &item) { return removing.contains(item.id); })
                    > 0;
     }
     if (changed)
-        emit destinationsChanged();
+        m_destinationFolders.announceDestinations();
     rebuildAssignedIds();
 }
 
 void Page3ViewModel::removeAssignedFile(const QUuid &destinationId, const QUuid &itemId)
 {
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_destinationFolders.destinationIndex(destinationId);
     if (index < 0)
         return;
-    if (m_destinations[index].assignedFiles.removeIf([&](const TransferFileItem &item) { return item.id == itemId; })
+    if (m_destinationFolders.destinationsForEdit()[index].assignedFiles.removeIf([&](const TransferFileItem &item) { return item.id == itemId; })
         > 0)
-        emit destinationsChanged();
+        m_destinationFolders.announceDestinations();
     rebuildAssignedIds();
 }
 
 void Page3ViewModel::clearAssignedFiles(const QUuid &destinationId)
 {
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_destinationFolders.destinationIndex(destinationId);
     if (index < 0)
         return;
-    m_destinations[index].assignedFiles.clear();
-    emit destinationsChanged();
+    m_destinationFolders.destinationsForEdit()[index].assignedFiles.clear();
+    m_destinationFolders.announceDestinations();
     rebuildAssignedIds();
 }
 
@@ -356,13 +341,13 @@ void Page3ViewModel::removeSelectedAssignedFiles()
     if (selected.isEmpty())
         return;
     bool changed = false;
-    for (TransferDestination &destination : m_destinations) {
+    for (TransferDestination &destination : m_destinationFolders.destinationsForEdit()) {
         changed |= destination.assignedFiles.removeIf(
                        [&](const TransferFileItem &item) { return selected.contains(item.id); })
                    > 0;
     }
     if (changed)
-        emit destinationsChanged();
+        m_destinationFolders.announceDestinations();
     // The embed queue is the running embed's list: left alone meanwhile.
     if (m_libraryEmbedState && m_transferActivity.activeTransfer().kind != ActiveTransfer::Kind::externalToLibrary) {
         if (m_libraryEmbedState->queue.removeIf(
@@ -393,7 +378,7 @@ void Page3ViewModel::rebuildAssignedIds(std::optional<Page3DestinationMode> mode
 {
     QSet<QUuid> transfer;
     QList<QUuid> transferOrder;
-    for (const TransferDestination &destination : std::as_const(m_destinations)) {
+    for (const TransferDestination &destination : std::as_const(m_destinationFolders.destinations())) {
         for (const TransferFileItem &item : destination.assignedFiles) {
             transfer.insert(item.id);
             transferOrder.append(item.id);
@@ -409,7 +394,7 @@ void Page3ViewModel::rebuildAssignedIds(std::optional<Page3DestinationMode> mode
     }
     QSet<QUuid> external;
     QList<QUuid> externalOrder;
-    for (const Page3ExternalDestination &destination : std::as_const(m_externalDestinations)) {
+    for (const Page3ExternalDestination &destination : std::as_const(m_destinationFolders.externalDestinations())) {
         for (const ExternalTransferItem &item : destination.assignedItems) {
             external.insert(item.id);
             externalOrder.append(item.id);

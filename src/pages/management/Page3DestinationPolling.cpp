@@ -14,108 +14,6 @@
 #include <qcoro/qcorofuture.h>
 
 namespace rc {
-namespace {
-
-bool isDirectory(const QString &path)
-{
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
-
-} // namespace
-
-bool Page3ViewModel::isVolumeMissing(const std::optional<QString> &path, const QSet<QString> &mountedNames)
-{
-    if (!path)
-        return false;
-    const std::optional<QString> volume = platform::volumesFolderComponent(*path);
-    if (!volume || volume->isEmpty())
-        return false;
-    // The mount table decides, never a leftover mount folder.
-    return !platform::isPathVolumeMounted(*path, mountedNames);
-}
-
-QString Page3ViewModel::pathVolumeName(const QString &path)
-{
-    const std::optional<QString> volume = platform::volumesFolderComponent(path);
-    if (!volume)
-        return {};
-    return volume->section(u'/', 0, 0);
-}
-
-qsizetype Page3ViewModel::destinationIndexIn(const QList<TransferDestination> &list, const QUuid &id)
-{
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list[i].id == id)
-            return i;
-    }
-    return -1;
-}
-
-qsizetype Page3ViewModel::destinationIndex(const QUuid &id) const
-{
-    return destinationIndexIn(m_destinations, id);
-}
-
-Page3ViewModel::BookmarkAccess Page3ViewModel::resolveAndAccessBookmark(const QByteArray &bookmarkData)
-{
-    const BookmarkResolution resolved = resolveSecurityScopedBookmark(bookmarkData, BookmarkFailures::quiet);
-    // Security-scoped access has no equal here: it always starts.
-    return BookmarkAccess{resolved.path, resolved.path.has_value()};
-}
-
-QList<TransferDestination> Page3ViewModel::resolveLoadedDestinations(QList<TransferDestination> destinations)
-{
-    const QSet<QString> mounted = LibrarySymlinkResolution::mountedVolumeNames();
-    for (TransferDestination &destination : destinations) {
-        if (!destination.lastKnownPath) {
-            if (auto recorded = platform::bookmarkRecordedPath(destination.bookmarkData))
-                destination.lastKnownPath = *recorded;
-        }
-        if (isVolumeMissing(destination.lastKnownPath, mounted)) {
-            destination.isAccessible = false;
-            continue;
-        }
-        const BookmarkAccess access = resolveAndAccessBookmark(destination.bookmarkData);
-        if (!access.url) {
-            destination.isAccessible = false;
-            continue;
-        }
-        destination.url = *access.url;
-        destination.lastKnownPath = *access.url;
-        if (!access.accessStarted) {
-            destination.isAccessible = false;
-        } else if (isDirectory(*access.url)) {
-            destination.isAccessible = true;
-        } else {
-            destination.isAccessible = false;
-            destination.isDeleted = true;
-        }
-    }
-    return destinations;
-}
-
-QList<Page3ExternalDestination> Page3ViewModel::resolveLoadedExternalDestinations(
-    QList<Page3ExternalDestination> destinations)
-{
-    const QSet<QString> mounted = LibrarySymlinkResolution::mountedVolumeNames();
-    for (Page3ExternalDestination &destination : destinations) {
-        if (isVolumeMissing(destination.lastKnownPath, mounted)) {
-            destination.isAccessible = false;
-            continue;
-        }
-        const BookmarkAccess access =
-            resolveAndAccessBookmark(destination.bookmarkData.value_or(QByteArray()));
-        if (!access.url) {
-            destination.isAccessible = false;
-            continue;
-        }
-        destination.url = *access.url;
-        destination.lastKnownPath = *access.url;
-        destination.isAccessible = access.accessStarted && isDirectory(*access.url);
-    }
-    return destinations;
-}
-
 void Page3ViewModel::startDestinationMonitor()
 {
     CancellationToken task;
@@ -149,16 +47,16 @@ void Page3ViewModel::scheduleDestinationRecheck()
 
 QCoro::Task<> Page3ViewModel::recheckDestinations()
 {
-    if (m_destinations.isEmpty())
+    if (m_destinationFolders.destinations().isEmpty())
         co_return;
     QPointer<Page3ViewModel> self(this);
     const qint64 revision = ++m_destinationRefreshRevision;
-    DestinationPathTracker *tracker = m_pathTracker.get(); // outlives the pool's work (the destructor waits)
+    DestinationPathTracker *tracker = &m_destinationFolders.pathTracker(); // outlives the pool's work (the destructor waits)
     // The tracker's checks read the folders too: on the pool, under its lock.
     // Named, not a temporary of the co_await expression: GCC 12 destroys
     // those twice.
     QFuture<QList<std::pair<QUuid, PollAction>>> computing = QtConcurrent::run(
-        &m_utilityPool, [destinations = m_destinations, tracker, makeBookmark = destinationBookmarkMaker()] {
+        &m_utilityPool, [destinations = m_destinationFolders.destinations(), tracker, makeBookmark = m_destinationFolders.destinationBookmarkMaker()] {
             return computePollActions(destinations, tracker->checkAllPaths(), tracker, makeBookmark);
         });
     const QList<std::pair<QUuid, PollAction>> actions = co_await computing;
@@ -177,24 +75,24 @@ QList<std::pair<QUuid, Page3ViewModel::PollAction>> Page3ViewModel::computePollA
     QList<std::pair<QUuid, PollAction>> actions;
     actions.reserve(destinations.size());
     for (const TransferDestination &destination : destinations) {
-        const bool volumeMissing = isVolumeMissing(destination.lastKnownPath, mounted);
+        const bool volumeMissing = Page3DestinationProbe::isVolumeMissing(destination.lastKnownPath, mounted);
         const auto resolveOrDeleted = [&]() -> PollAction {
             if (volumeMissing)
                 return PollAction::noChange();
-            const BookmarkAccess access = resolveAndAccessBookmark(destination.bookmarkData);
+            const Page3DestinationProbe::BookmarkAccess access = Page3DestinationProbe::resolveAndAccessBookmark(destination.bookmarkData);
             if (!access.url || !access.accessStarted)
                 return PollAction::deleted();
-            if (isDirectory(*access.url))
+            if (Page3DestinationProbe::isDirectory(*access.url))
                 return PollAction::renamed(*access.url, *access.url);
             return PollAction::deleted();
         };
         PollAction action = PollAction::noChange();
         if (!destination.isAccessible) {
             if (destination.isDeleted) {
-                if (destination.lastKnownPath && isDirectory(*destination.lastKnownPath))
+                if (destination.lastKnownPath && Page3DestinationProbe::isDirectory(*destination.lastKnownPath))
                     action = PollAction::recovered();
             } else if (!volumeMissing) {
-                const BookmarkAccess access = resolveAndAccessBookmark(destination.bookmarkData);
+                const Page3DestinationProbe::BookmarkAccess access = Page3DestinationProbe::resolveAndAccessBookmark(destination.bookmarkData);
                 if (access.url && access.accessStarted)
                     action = PollAction::volumeRestored(*access.url, *access.url);
             }
@@ -204,7 +102,7 @@ QList<std::pair<QUuid, Page3ViewModel::PollAction>> Page3ViewModel::computePollA
                 && !reported->newPath.isEmpty()) {
                 action = PollAction::renamed(reported->newPath, reported->newPath);
             } else if (reported != trackerResults.constEnd() && reported->kind == Check::Kind::unchanged) {
-                if (!isDirectory(destination.url)) {
+                if (!Page3DestinationProbe::isDirectory(destination.url)) {
                     const Check again = tracker ? tracker->checkPath(destination.id) : Check{};
                     if (again.kind == Check::Kind::renamed && !again.newPath.isEmpty())
                         action = PollAction::renamed(again.newPath, again.newPath);
@@ -231,19 +129,19 @@ void Page3ViewModel::applyPollActions(const QList<std::pair<QUuid, PollAction>> 
     bool changed = false;
     bool restart = false;
     for (const auto &[id, action] : actions) {
-        const qsizetype index = destinationIndex(id);
+        const qsizetype index = m_destinationFolders.destinationIndex(id);
         if (index < 0)
             continue;
-        TransferDestination &destination = m_destinations[index];
+        TransferDestination &destination = m_destinationFolders.destinationsForEdit()[index];
         switch (action.kind) {
         case PollAction::Kind::renamed:
-            applyDestinationURL(index, action.url, action.bookmark);
+            m_destinationFolders.applyDestinationURL(index, action.url, action.bookmark);
             changed = restart = true;
             break;
         case PollAction::Kind::volumeRestored:
             destination.isAccessible = true;
             destination.isDeleted = false;
-            applyDestinationURL(index, action.url, action.bookmark);
+            m_destinationFolders.applyDestinationURL(index, action.url, action.bookmark);
             changed = restart = true;
             break;
         case PollAction::Kind::deleted:
@@ -256,7 +154,7 @@ void Page3ViewModel::applyPollActions(const QList<std::pair<QUuid, PollAction>> 
         case PollAction::Kind::recovered:
             destination.isAccessible = true;
             destination.isDeleted = false;
-            m_pathTracker->track(destination.id, destination.url);
+            m_destinationFolders.pathTracker().track(destination.id, destination.url);
             changed = true;
             break;
         case PollAction::Kind::noChange:
@@ -264,30 +162,12 @@ void Page3ViewModel::applyPollActions(const QList<std::pair<QUuid, PollAction>> 
         }
     }
     if (changed) {
-        emit destinationsChanged();
-        scheduleDestinationsSave();
+        m_destinationFolders.announceDestinations();
+        m_destinationFolders.scheduleDestinationsSave();
     }
     if (restart)
-        m_pathTracker->restartMonitoring();
+        m_destinationFolders.pathTracker().restartMonitoring();
     emit pollActionsApplied(revision);
-}
-
-Page3ViewModel::BookmarkMaker Page3ViewModel::destinationBookmarkMaker() const
-{
-    // Bookmarks here have no security scope to refuse: one kind serves both.
-    return m_services.createDestinationBookmark ? m_services.createDestinationBookmark
-                                                : BookmarkMaker(&platform::createBookmarkData);
-}
-
-void Page3ViewModel::applyDestinationURL(qsizetype index, const QString &url, const QByteArray &bookmark)
-{
-    TransferDestination &destination = m_destinations[index];
-    destination.url = url;
-    destination.lastKnownPath = url;
-    destination.name = QFileInfo(url).fileName();
-    if (!bookmark.isEmpty())
-        destination.bookmarkData = bookmark;
-    m_pathTracker->track(destination.id, url);
 }
 
 } // namespace rc

@@ -71,7 +71,7 @@ QCoro::Task<> Page3ViewModel::runLibraryEmbedStateRefresh(QString libraryURL)
 QSet<QUuid> Page3ViewModel::libraryDestinationAssignedIds() const
 {
     QSet<QUuid> ids;
-    for (const TransferDestination &destination : m_destinations)
+    for (const TransferDestination &destination : m_destinationFolders.destinations())
         for (const TransferFileItem &item : destination.assignedFiles)
             ids.insert(item.id);
     if (m_libraryEmbedState)

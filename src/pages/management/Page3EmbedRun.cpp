@@ -193,12 +193,12 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
     forgetEmbeddedSelections(succeeded);
     // An embedded file is the library's own now: no external card moves it.
     bool externalChanged = false;
-    for (Page3ExternalDestination &destination : m_externalDestinations)
+    for (Page3ExternalDestination &destination : m_destinationFolders.externalDestinationsForEdit())
         externalChanged |= destination.assignedItems.removeIf([&](const ExternalTransferItem &item) {
             return succeeded.contains(item.source.id);
         }) > 0;
     if (externalChanged)
-        emit externalDestinationsChanged();
+        m_destinationFolders.announceExternalDestinations();
     if (m_libraryEmbedState) {
         LibraryEmbedQueueState after = *m_libraryEmbedState;
         after.queue.removeIf([&](const LibraryEmbedQueueItem &item) { return succeeded.contains(item.id); });

@@ -65,14 +65,6 @@ std::optional<QUuid> Page3ViewModel::activeExternalDestinationId() const
     return std::nullopt;
 }
 
-qsizetype Page3ViewModel::externalDestinationIndex(const QUuid &id) const
-{
-    for (qsizetype i = 0; i < m_externalDestinations.size(); ++i)
-        if (m_externalDestinations[i].id == id)
-            return i;
-    return -1;
-}
-
 // ---- destinations ----
 
 QCoro::Task<> Page3ViewModel::addExternalDestination(QString folderURL, std::optional<QByteArray> bookmarkData)
@@ -105,7 +97,7 @@ QCoro::Task<> Page3ViewModel::addExternalDestination(QString folderURL, std::opt
         m_transferActivity.setTransferError(checked.refusal->message());
         co_return;
     }
-    for (const Page3ExternalDestination &destination : std::as_const(m_externalDestinations))
+    for (const Page3ExternalDestination &destination : std::as_const(m_destinationFolders.externalDestinations()))
         if (destination.url == path)
             co_return;
     Page3ExternalDestination destination;
@@ -115,30 +107,30 @@ QCoro::Task<> Page3ViewModel::addExternalDestination(QString folderURL, std::opt
     destination.lastKnownPath = path;
     destination.url = path;
     destination.isAccessible = true;
-    m_externalDestinations.append(destination);
-    emit externalDestinationsChanged();
-    scheduleDestinationsSave();
+    m_destinationFolders.externalDestinationsForEdit().append(destination);
+    m_destinationFolders.announceExternalDestinations();
+    m_destinationFolders.scheduleDestinationsSave();
 }
 
 void Page3ViewModel::removeExternalDestination(const QUuid &destinationId)
 {
     if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
         return;
-    if (externalDestinationIndex(destinationId) < 0)
+    if (m_destinationFolders.externalDestinationIndex(destinationId) < 0)
         return;
-    m_externalDestinations.removeIf([&](const Page3ExternalDestination &d) { return d.id == destinationId; });
-    emit externalDestinationsChanged();
-    scheduleDestinationsSave();
+    m_destinationFolders.externalDestinationsForEdit().removeIf([&](const Page3ExternalDestination &d) { return d.id == destinationId; });
+    m_destinationFolders.announceExternalDestinations();
+    m_destinationFolders.scheduleDestinationsSave();
     rebuildAssignedIds();
 }
 
 void Page3ViewModel::toggleExternalDestinationExpanded(const QUuid &destinationId)
 {
-    const qsizetype index = externalDestinationIndex(destinationId);
+    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
     if (index < 0)
         return;
-    m_externalDestinations[index].isExpanded = !m_externalDestinations[index].isExpanded;
-    emit externalDestinationsChanged();
+    m_destinationFolders.externalDestinationsForEdit()[index].isExpanded = !m_destinationFolders.externalDestinationsForEdit()[index].isExpanded;
+    m_destinationFolders.announceExternalDestinations();
 }
 
 // ---- assignment ----
@@ -150,7 +142,7 @@ std::optional<ExternalSourceFile> Page3ViewModel::makeExternalSourceFile(const F
 
 QCoro::Task<> Page3ViewModel::assignExternalItems(QList<QUuid> fileIds, QUuid destinationId)
 {
-    if (externalDestinationIndex(destinationId) < 0)
+    if (m_destinationFolders.externalDestinationIndex(destinationId) < 0)
         co_return;
     QPointer<Page3ViewModel> self(this);
     QList<std::optional<FCPMediaFile>> files;
@@ -165,12 +157,12 @@ QCoro::Task<> Page3ViewModel::assignExternalItems(QList<QUuid> fileIds, QUuid de
         co_return;
     // The destination may have gone or changed meanwhile: the checks below
     // are made against it as it is now, in the drop's order.
-    const qsizetype index = externalDestinationIndex(destinationId);
+    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
     if (index < 0) {
         emit externalItemsAssigned(destinationId);
         co_return;
     }
-    Page3ExternalDestination &destination = m_externalDestinations[index];
+    Page3ExternalDestination &destination = m_destinationFolders.externalDestinationsForEdit()[index];
     QSet<QUuid> present;
     for (const ExternalTransferItem &item : std::as_const(destination.assignedItems))
         present.insert(item.id);
@@ -187,7 +179,7 @@ QCoro::Task<> Page3ViewModel::assignExternalItems(QList<QUuid> fileIds, QUuid de
         }
     }
     if (added > 0)
-        emit externalDestinationsChanged();
+        m_destinationFolders.announceExternalDestinations();
     if (skipped == 0) {
         if (added > 0) {
             setExternalAssignNotice(std::nullopt);
@@ -206,11 +198,11 @@ void Page3ViewModel::removeExternalItem(const QUuid &destinationId, const QUuid 
 {
     if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
         return;
-    const qsizetype index = externalDestinationIndex(destinationId);
+    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
     if (index < 0)
         return;
-    m_externalDestinations[index].assignedItems.removeIf([&](const ExternalTransferItem &i) { return i.id == itemId; });
-    emit externalDestinationsChanged();
+    m_destinationFolders.externalDestinationsForEdit()[index].assignedItems.removeIf([&](const ExternalTransferItem &i) { return i.id == itemId; });
+    m_destinationFolders.announceExternalDestinations();
     rebuildAssignedIds();
 }
 
@@ -218,11 +210,11 @@ void Page3ViewModel::clearExternalItems(const QUuid &destinationId)
 {
     if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
         return;
-    const qsizetype index = externalDestinationIndex(destinationId);
+    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
     if (index < 0)
         return;
-    m_externalDestinations[index].assignedItems.clear();
-    emit externalDestinationsChanged();
+    m_destinationFolders.externalDestinationsForEdit()[index].assignedItems.clear();
+    m_destinationFolders.announceExternalDestinations();
     rebuildAssignedIds();
 }
 
@@ -230,8 +222,8 @@ void Page3ViewModel::clearExternalItems(const QUuid &destinationId)
 
 void Page3ViewModel::requestExternalTransfer(const QUuid &destinationId)
 {
-    const qsizetype index = externalDestinationIndex(destinationId);
-    if (index < 0 || m_externalDestinations[index].assignedItems.isEmpty())
+    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
+    if (index < 0 || m_destinationFolders.externalDestinations()[index].assignedItems.isEmpty())
         return;
     CancellationToken task;
     replaceTask(m_externalConflictScanTask, task);
@@ -241,7 +233,7 @@ void Page3ViewModel::requestExternalTransfer(const QUuid &destinationId)
 QCoro::Task<> Page3ViewModel::runExternalConflictScan(QUuid destinationId, TransferMode mode, CancellationToken task)
 {
     QPointer<Page3ViewModel> self(this);
-    const Page3ExternalDestination &destination = m_externalDestinations[externalDestinationIndex(destinationId)];
+    const Page3ExternalDestination &destination = m_destinationFolders.externalDestinations()[m_destinationFolders.externalDestinationIndex(destinationId)];
     const QList<ExternalTransferItem> items = destination.assignedItems;
     const QString folder = destination.url;
     QFuture<QList<ExternalConflictItem>> scanning =
@@ -269,8 +261,8 @@ QCoro::Task<> Page3ViewModel::runExternalConflictScan(QUuid destinationId, Trans
 void Page3ViewModel::prepareExternalTransfer(const QUuid &destinationId, TransferMode mode,
                                              QHash<QUuid, ConflictResolution> resolutions)
 {
-    const qsizetype index = externalDestinationIndex(destinationId);
-    if (index < 0 || m_externalDestinations[index].assignedItems.isEmpty())
+    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
+    if (index < 0 || m_destinationFolders.externalDestinations()[index].assignedItems.isEmpty())
         return;
     if (mode == TransferMode::backup) {
         startExternalTransfer(destinationId, mode, std::move(resolutions));
@@ -288,10 +280,10 @@ QCoro::Task<> Page3ViewModel::prepareAffectedLibraries(QUuid destinationId, Tran
     const FCPLibraryStorageManager::Records records = co_await m_services.libraryStore.allLibraryDataLoaded();
     if (!self)
         co_return;
-    const qsizetype index = externalDestinationIndex(destinationId);
-    if (index < 0 || m_externalDestinations[index].assignedItems.isEmpty())
+    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
+    if (index < 0 || m_destinationFolders.externalDestinations()[index].assignedItems.isEmpty())
         co_return;
-    const Page3ExternalDestination &destination = m_externalDestinations[index];
+    const Page3ExternalDestination &destination = m_destinationFolders.externalDestinations()[index];
     QStringList sources;
     for (const ExternalTransferItem &item : destination.assignedItems)
         sources.append(resolveSymlinkDestinationPath(item.source.url));
@@ -318,7 +310,7 @@ QCoro::Task<> Page3ViewModel::prepareAffectedLibraries(QUuid destinationId, Tran
     QList<AffectedLibrariesConfirmData::AffectedLibrary> affected = co_await counting;
     if (!self)
         co_return;
-    if (externalDestinationIndex(destinationId) < 0)
+    if (m_destinationFolders.externalDestinationIndex(destinationId) < 0)
         co_return;
     // A move takes the sources out of their folder for good, and a library
     // the store does not know keeps pointing at the old place: it is always
@@ -328,7 +320,7 @@ QCoro::Task<> Page3ViewModel::prepareAffectedLibraries(QUuid destinationId, Tran
         co_return;
     }
     affected = AffectedLibrariesConfirmData::sortedByLibraryName(std::move(affected));
-    const Page3ExternalDestination &now = m_externalDestinations[externalDestinationIndex(destinationId)];
+    const Page3ExternalDestination &now = m_destinationFolders.externalDestinations()[m_destinationFolders.externalDestinationIndex(destinationId)];
     qint64 skipped = 0;
     for (const ExternalTransferItem &item : now.assignedItems)
         if (resolutions.value(item.id, ConflictResolution::overwrite) == ConflictResolution::skip)
@@ -360,10 +352,10 @@ void Page3ViewModel::startExternalTransfer(const QUuid &destinationId, TransferM
 {
     if (m_transferActivity.activeTransfer().kind != ActiveTransfer::Kind::none)
         return;
-    const qsizetype index = externalDestinationIndex(destinationId);
-    if (index < 0 || m_externalDestinations[index].assignedItems.isEmpty())
+    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
+    if (index < 0 || m_destinationFolders.externalDestinations()[index].assignedItems.isEmpty())
         return;
-    Page3ExternalDestination &destination = m_externalDestinations[index];
+    Page3ExternalDestination &destination = m_destinationFolders.externalDestinationsForEdit()[index];
     // The written path only: the service refuses any spelling of a bundle
     // before it writes (and the run's results then say so per file).
     if (isInsideLibraryBundle(destination.url)) {
@@ -374,7 +366,7 @@ void Page3ViewModel::startExternalTransfer(const QUuid &destinationId, TransferM
     m_pendingExternalResolutions.clear();
     m_transferActivity.setActiveTransfer(ActiveTransfer::externalToExternal(destinationId));
     destination.transferState = FolderTransferState::transferring(0, QString());
-    emit externalDestinationsChanged();
+    m_destinationFolders.announceExternalDestinations();
     qint64 total = 0;
     for (const ExternalTransferItem &item : std::as_const(destination.assignedItems))
         total += std::max<qint64>(0, item.source.sizeBytes);

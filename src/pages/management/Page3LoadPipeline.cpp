@@ -318,7 +318,7 @@ void Page3ViewModel::cancelBackgroundTasks()
     cancelTask(m_reanalyzeTask);
     // A waiting save is written now rather than dropped: the folder added
     // just before leaving the page would otherwise be lost at the next start.
-    flushDestinationsSave();
+    m_destinationFolders.flushDestinationsSave();
 }
 
 } // namespace rc

@@ -47,13 +47,13 @@ void Page3ViewModel::handleExternalItemStatus(const QUuid &destinationId, const 
 {
     if (activeExternalDestinationId() != destinationId)
         return;
-    const qsizetype index = externalDestinationIndex(destinationId);
+    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
     if (index < 0)
         return;
-    for (ExternalTransferItem &item : m_externalDestinations[index].assignedItems) {
+    for (ExternalTransferItem &item : m_destinationFolders.externalDestinationsForEdit()[index].assignedItems) {
         if (item.id == itemId) {
             item.status = status;
-            emit externalDestinationsChanged();
+            m_destinationFolders.announceExternalDestinations();
             return;
         }
     }
@@ -314,16 +314,16 @@ void Page3ViewModel::finishExternalTransfer(const ExternalRun &run, const QList<
     }
     QList<ExternalTransferResult> ended = results;
     ended.removeIf([&](const ExternalTransferResult &r) { return !r.success && undonePaths.contains(r.oldPath); });
-    const qsizetype index = externalDestinationIndex(run.destinationId);
+    const qsizetype index = m_destinationFolders.externalDestinationIndex(run.destinationId);
     if (index >= 0) {
-        Page3ExternalDestination &destination = m_externalDestinations[index];
+        Page3ExternalDestination &destination = m_destinationFolders.externalDestinationsForEdit()[index];
         destination.assignedItems.removeIf(
             [&](const ExternalTransferItem &item) { return donePaths.contains(item.source.url); });
         for (ExternalTransferItem &item : destination.assignedItems)
             if (undoneIds.contains(item.id))
                 item.status = TransferFileStatus::pending();
         destination.transferState = FolderTransferState::completed();
-        emit externalDestinationsChanged();
+        m_destinationFolders.announceExternalDestinations();
         rebuildAssignedIds();
     }
     m_transferActivity.setActiveTransfer(ActiveTransfer::none());
@@ -342,7 +342,7 @@ void Page3ViewModel::finishExternalTransfer(const ExternalRun &run, const QList<
     summary.wasCancelled = cancelled;
     summary.totalBytes = ExternalCopySummary::transferredBytes(run.items, ended);
     if (index >= 0)
-        summary.destinationURL = m_externalDestinations[index].url;
+        summary.destinationURL = m_destinationFolders.externalDestinations()[index].url;
     summary.relinkFailures = outcome.failures;
     m_transferActivity.presentTransferResult(TransferResultData::fromPage3External(summary));
     m_lastExternalSummary = summary;

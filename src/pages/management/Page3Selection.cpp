@@ -99,9 +99,9 @@ QList<QUuid> Page3ViewModel::assignedListOf(const QUuid &destinationId) const
         }
         return ids;
     }
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_destinationFolders.destinationIndex(destinationId);
     if (index >= 0) {
-        for (const TransferFileItem &item : m_destinations[index].assignedFiles)
+        for (const TransferFileItem &item : m_destinationFolders.destinations()[index].assignedFiles)
             ids.append(item.id);
     }
     return ids;
@@ -171,7 +171,7 @@ std::optional<FCPMediaFile> Page3ViewModel::previewFile() const
     }
     if (m_selectedAssignedFiles.size() == 1) {
         const QUuid id = *m_selectedAssignedFiles.cbegin();
-        for (const TransferDestination &destination : m_destinations) {
+        for (const TransferDestination &destination : m_destinationFolders.destinations()) {
             for (const TransferFileItem &item : destination.assignedFiles) {
                 if (item.id == id)
                     return item.sourceFile;

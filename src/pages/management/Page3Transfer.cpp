@@ -67,10 +67,10 @@ void Page3ViewModel::startTransfer(const QUuid &destinationId)
 
 void Page3ViewModel::startCheckedTransfer(const QUuid &destinationId)
 {
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_destinationFolders.destinationIndex(destinationId);
     if (index < 0)
         return;
-    const TransferDestination &destination = m_destinations[index];
+    const TransferDestination &destination = m_destinationFolders.destinations()[index];
     if (destination.assignedFiles.isEmpty())
         return;
     logEvent(AnalyticsEvent::p3TransferStarted, {{QStringLiteral("file_count"), destination.assignedFiles.size()}});
@@ -84,11 +84,11 @@ void Page3ViewModel::startCheckedTransfer(const QUuid &destinationId)
 QCoro::Task<> Page3ViewModel::runConflictScan(QUuid destinationId, CancellationToken task)
 {
     QPointer<Page3ViewModel> self(this);
-    const qsizetype index = destinationIndex(destinationId);
+    const qsizetype index = m_destinationFolders.destinationIndex(destinationId);
     if (index < 0)
         co_return;
-    const QList<TransferFileItem> files = m_destinations[index].assignedFiles;
-    const QString folder = m_destinations[index].url;
+    const QList<TransferFileItem> files = m_destinationFolders.destinations()[index].assignedFiles;
+    const QString folder = m_destinationFolders.destinations()[index].url;
     // Everything a co_await expression needs is named first, never a
     // temporary of it: GCC 12 destroys those twice.
     QFuture<QList<ConflictItem>> scanning = QtConcurrent::run(&FileTransferService::detectConflicts, files, folder);
@@ -166,13 +166,13 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     // One page 3 run at a time, whatever its kind.
     if (m_transferActivity.activeTransfer().kind != ActiveTransfer::Kind::none)
         co_return;
-    qsizetype index = destinationIndex(destinationId);
+    qsizetype index = m_destinationFolders.destinationIndex(destinationId);
     if (index < 0)
         co_return;
     QPointer<Page3ViewModel> self(this);
-    const QList<TransferFileItem> files = m_destinations[index].assignedFiles;
-    const QString folder = m_destinations[index].url;
-    const QString folderName = m_destinations[index].name;
+    const QList<TransferFileItem> files = m_destinationFolders.destinations()[index].assignedFiles;
+    const QString folder = m_destinationFolders.destinations()[index].url;
+    const QString folderName = m_destinationFolders.destinations()[index].name;
     const TransferMode mode = m_transferMode;
     const std::optional<QString> libraryURL = m_library.currentLibraryPath();
     const std::optional<QString> libraryName = m_library.storedData() ? std::optional<QString>(m_library.storedData()->info.name)
@@ -182,11 +182,11 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
     m_transferCancelRequested->setValue(false);
     if (m_services.pauseMetadataPreloads)
         m_services.pauseMetadataPreloads();
-    m_destinations[index].transferState = FolderTransferState::transferring(0, QString());
+    m_destinationFolders.destinationsForEdit()[index].transferState = FolderTransferState::transferring(0, QString());
     // The marks tell of this run: the last run's are gone as it starts.
-    for (TransferFileItem &item : m_destinations[index].assignedFiles)
+    for (TransferFileItem &item : m_destinationFolders.destinationsForEdit()[index].assignedFiles)
         item.status = TransferFileStatus::pending();
-    emit destinationsChanged();
+    m_destinationFolders.announceDestinations();
     CancellationToken task;
     replaceTask(m_transferTask, task);
 
@@ -223,10 +223,10 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
         QHash<QUuid, TransferFileStatus> updates = m_transferActivity.activityState().fileStatusUpdates();
         updates.insert(fileId, status);
         m_transferActivity.activityState().setFileStatusUpdates(std::move(updates));
-        const qsizetype at = destinationIndex(destinationId);
+        const qsizetype at = m_destinationFolders.destinationIndex(destinationId);
         if (at < 0)
             return;
-        for (TransferFileItem &item : m_destinations[at].assignedFiles) {
+        for (TransferFileItem &item : m_destinationFolders.destinationsForEdit()[at].assignedFiles) {
             if (item.id == fileId)
                 item.status = status;
         }
@@ -239,11 +239,11 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
         m_transferActivity.setTransferError(run.refusal->message());
 
     const bool cancelled = run.cancelled || task.isCancelled();
-    index = destinationIndex(destinationId);
+    index = m_destinationFolders.destinationIndex(destinationId);
     if (index >= 0) {
-        m_destinations[index].transferState = cancelled ? FolderTransferState::cancelled()
-                                                        : FolderTransferState::completed();
-        emit destinationsChanged();
+        m_destinationFolders.destinationsForEdit()[index].transferState =
+            cancelled ? FolderTransferState::cancelled() : FolderTransferState::completed();
+        m_destinationFolders.announceDestinations();
     }
     if (m_transferActivity.activeTransfer() == ActiveTransfer::libraryToExternal(destinationId))
         m_transferActivity.setActiveTransfer(ActiveTransfer::none());
@@ -304,11 +304,11 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
         QSet<QUuid> undoneIds;
         for (const TransferResultData::FileRow &row : std::as_const(result.cancelledItems))
             undoneIds.insert(row.id);
-        if (const qsizetype at = destinationIndex(destinationId); at >= 0) {
-            for (TransferFileItem &item : m_destinations[at].assignedFiles)
+        if (const qsizetype at = m_destinationFolders.destinationIndex(destinationId); at >= 0) {
+            for (TransferFileItem &item : m_destinationFolders.destinationsForEdit()[at].assignedFiles)
                 if (undoneIds.contains(item.id))
                     item.status = TransferFileStatus::pending();
-            emit destinationsChanged();
+            m_destinationFolders.announceDestinations();
         }
     }
     const bool libraryChanged = mode != TransferMode::backup && !moves.isEmpty() && libraryURL;
@@ -353,10 +353,10 @@ void Page3ViewModel::cancelTransfer()
         m_transferTask->cancel();
     m_transferCancelRequested->setValue(true);
     if (const std::optional<QUuid> id = activeTransferDestinationId()) {
-        const qsizetype index = destinationIndex(*id);
+        const qsizetype index = m_destinationFolders.destinationIndex(*id);
         if (index >= 0) {
-            m_destinations[index].transferState = FolderTransferState::cancelled();
-            emit destinationsChanged();
+            m_destinationFolders.destinationsForEdit()[index].transferState = FolderTransferState::cancelled();
+            m_destinationFolders.announceDestinations();
         }
     }
     m_transferActivity.setActiveTransfer(ActiveTransfer::none());

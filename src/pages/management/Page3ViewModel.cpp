@@ -21,10 +21,10 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
     : QObject(parent),
       m_services(std::move(services)),
       m_fileSizeStore(m_services.sizeLoader),
-      m_pathTracker(std::make_unique<DestinationPathTracker>(m_services.clock)),
       m_keyboard(m_services.clock),
       m_transferActivity({m_services.clock, m_services.isApplicationActive, m_services.postCompletionNotice}),
       m_displayList(m_library, m_keyboard),
+      m_destinationFolders({m_services.clock, m_utilityPool, m_services.createDestinationBookmark}),
       m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
 {
     m_utilityPool.setMaxThreadCount(2);
@@ -37,7 +37,7 @@ Page3ViewModel::~Page3ViewModel()
 {
     cancelTask(m_loadStoredDataTask);
     cancelTask(m_postFirstPaintHydrationTask);
-    flushDestinationsSave();
+    m_destinationFolders.flushDestinationsSave();
     cancelTask(m_destinationMonitorTask);
     cancelTask(m_symlinkAccessibilityTask);
     cancelTask(m_conflictScanTask);
@@ -48,6 +48,9 @@ Page3ViewModel::~Page3ViewModel()
 
 void Page3ViewModel::installSubscriptions()
 {
+    connect(&m_destinationFolders, &Page3DestinationFolders::destinationsRead, this, [this] { rebuildAssignedIds(); });
+    connect(&m_destinationFolders, &Page3DestinationFolders::destinationsLoaded, this,
+            [this] { startDestinationMonitor(); });
     connect(&m_displayList, &Page3DisplayList::rowsRebuilding, this, [this] {
         setSelectedFiles({});
         m_lastSelectedFileId.reset();
@@ -75,7 +78,7 @@ void Page3ViewModel::installSubscriptions()
                 rebuildAssignedIds(mode);
             });
     QPointer<Page3ViewModel> self(this);
-    m_pathTracker->onNeedsRecheck = [self] {
+    m_destinationFolders.pathTracker().onNeedsRecheck = [self] {
         if (self)
             self->scheduleDestinationRecheck();
     };
@@ -137,20 +140,6 @@ bool Page3ViewModel::canRemoveSelectedAssignedFiles() const
     return m_keyboard.activeKeyboardSection() == FocusSection::assigned && !m_selectedAssignedFiles.isEmpty();
 }
 
-void Page3ViewModel::replaceTask(std::optional<CancellationToken> &slot, const CancellationToken &token)
-{
-    if (slot)
-        slot->cancel();
-    slot = token;
-}
-
-void Page3ViewModel::cancelTask(std::optional<CancellationToken> &slot)
-{
-    if (slot)
-        slot->cancel();
-    slot.reset();
-}
-
 FileTransferService &Page3ViewModel::transferService()
 {
     if (m_services.transferService)
@@ -180,15 +169,6 @@ void Page3ViewModel::setSelectedFiles(QSet<QUuid> ids) { assignIfChanged(m_selec
 void Page3ViewModel::setSelectedAssignedFiles(QSet<QUuid> ids)
 {
     assignIfChanged(m_selectedAssignedFiles, std::move(ids), &Page3ViewModel::selectedAssignedFilesChanged);
-}
-// The destination records have no equality: every assignment notifies.
-void Page3ViewModel::setDestinations(QList<TransferDestination> destinations)
-{
-    assign(m_destinations, std::move(destinations), &Page3ViewModel::destinationsChanged);
-}
-void Page3ViewModel::setExternalDestinations(QList<Page3ExternalDestination> destinations)
-{
-    assign(m_externalDestinations, std::move(destinations), &Page3ViewModel::externalDestinationsChanged);
 }
 void Page3ViewModel::setTransferMode(TransferMode mode)
 {

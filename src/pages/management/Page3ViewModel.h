@@ -8,6 +8,7 @@
 #include "core/CancellationToken.h"
 #include "core/Clock.h"
 #include "core/Debouncer.h"
+#include "core/TaskSlot.h"
 #include "core/ThroughputEstimator.h"
 #include "fileops/DestinationPathTracker.h"
 #include "fileops/LibrarySymlinkEmbedService.h"
@@ -31,6 +32,8 @@
 #include "model/TransferDestination.h"
 #include "model/TransferMode.h"
 #include "model/TransferResultData.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3DestinationProbe.h"
 #include "pages/management/Page3DisplayList.h"
 #include "pages/management/Page3FileSizeStore.h"
 #include "pages/management/Page3Keyboard.h"
@@ -154,7 +157,6 @@ public:
 
     static constexpr std::chrono::milliseconds kStorageUpdateThrottle{500};
     static constexpr std::chrono::milliseconds kPostFirstPaintDelay{150};
-    static constexpr std::chrono::milliseconds kDestinationsSaveDelay{500};
     static constexpr std::chrono::milliseconds kDestinationMonitorInterval{30000};
     static constexpr double kSlowFirstPaintMs = 200;
 
@@ -171,20 +173,6 @@ public:
     const QSet<QUuid> &transferAssignedIds() const { return m_transferAssignedIds; }
     const QSet<QUuid> &embedAssignedIds() const { return m_embedAssignedIds; }
     const QSet<QUuid> &externalAssignedIds() const { return m_externalAssignedIds; }
-    // ---- published: destinations ----
-    const QList<TransferDestination> &destinations() const { return m_destinations; }
-    const QList<Page3ExternalDestination> &externalDestinations() const { return m_externalDestinations; }
-    // The destination of that id in the lists above; null when there is none.
-    const TransferDestination *destination(const QUuid &id) const
-    {
-        const qsizetype i = destinationIndex(id);
-        return i < 0 ? nullptr : &m_destinations.at(i);
-    }
-    const Page3ExternalDestination *externalDestination(const QUuid &id) const
-    {
-        const qsizetype i = externalDestinationIndex(id);
-        return i < 0 ? nullptr : &m_externalDestinations.at(i);
-    }
     // ---- published: transfers ----
     TransferMode transferMode() const { return m_transferMode; }
     TransferMode externalTransferMode() const { return m_externalTransferMode; }
@@ -215,8 +203,6 @@ public:
     void setSelectedLibraryURL(std::optional<QString> url); // selects the library
     void setSelectedFiles(QSet<QUuid> ids);
     void setSelectedAssignedFiles(QSet<QUuid> ids);
-    void setDestinations(QList<TransferDestination> destinations);
-    void setExternalDestinations(QList<Page3ExternalDestination> destinations);
     void setTransferMode(TransferMode mode);
     void setExternalTransferMode(TransferMode mode);
     void setExternalAssignNotice(std::optional<QString> text);
@@ -251,7 +237,6 @@ public:
     const std::optional<PendingConflictTransfer> &pendingConflictTransfer() const { return m_pendingConflictTransfer; }
     Page3FileSizeStore &fileSizeStore() { return m_fileSizeStore; }
     Page1EventBus &page1EventBus() const { return m_services.eventBus; }
-    DestinationPathTracker &pathTracker() { return *m_pathTracker; }
     Page3TransferActivity &transferActivity() { return m_transferActivity; }
     const Page3TransferActivity &transferActivity() const { return m_transferActivity; }
     Page3Library &library() { return m_library; }
@@ -260,6 +245,8 @@ public:
     const Page3LinkStates &linkStates() const { return m_linkStates; }
     Page3DisplayList &displayList() { return m_displayList; }
     const Page3DisplayList &displayList() const { return m_displayList; }
+    Page3DestinationFolders &destinationFolders() { return m_destinationFolders; }
+    const Page3DestinationFolders &destinationFolders() const { return m_destinationFolders; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -343,46 +330,18 @@ public:
                             const QSet<QString> &storedUnmounted, const QSet<QString> &storedBroken,
                             qint64 signatureAtStart);
 
-    // ---- destinations file ----
-    static QString destinationsFileURL();
-    void scheduleDestinationsSave();
-    // A save still waiting is written now (leaving the page, quitting).
-    void flushDestinationsSave();
-    QCoro::Task<> loadDestinations();
-    // Tests: writes asked of the file so far, and waiting for them.
-    qint64 destinationWrites() const { return m_destinationWrites; }
-    void waitForDestinationWrites();
-
     // ---- destination availability ----
-    static QList<TransferDestination> resolveLoadedDestinations(QList<TransferDestination> destinations);
-    static QList<Page3ExternalDestination> resolveLoadedExternalDestinations(
-        QList<Page3ExternalDestination> destinations);
     void startDestinationMonitor();
     void scheduleDestinationRecheck();
     QCoro::Task<> recheckDestinations();
     // On a worker: the tracker is asked again (under its lock) only for a
     // destination whose folder is not at its path any more.
-    using BookmarkMaker = std::function<std::expected<QByteArray, platform::BookmarkError>(const QString &path)>;
+    using BookmarkMaker = Page3DestinationFolders::BookmarkMaker;
     static QList<std::pair<QUuid, PollAction>> computePollActions(
         const QList<TransferDestination> &destinations,
         const QHash<QUuid, DestinationPathTracker::PathCheckResult> &trackerResults, DestinationPathTracker *tracker,
         const BookmarkMaker &makeBookmark);
     void applyPollActions(const QList<std::pair<QUuid, PollAction>> &actions, qint64 revision);
-    // The seam's bookmark maker, or the platform's: called on a worker, as a
-    // bookmark reads the folder and its volume.
-    BookmarkMaker destinationBookmarkMaker() const;
-    // `bookmark` was made for `url` on a worker; empty keeps the old one.
-    void applyDestinationURL(qsizetype index, const QString &url, const QByteArray &bookmark);
-    struct BookmarkAccess {
-        std::optional<QString> url;
-        bool accessStarted = false;
-    };
-    static BookmarkAccess resolveAndAccessBookmark(const QByteArray &bookmarkData);
-    // Whether the path lies on a volume of the volumes folder that the
-    // mount table does not list; false for every other path.
-    static bool isVolumeMissing(const std::optional<QString> &path, const QSet<QString> &mountedNames);
-    // The volume's name in the volumes folder; empty elsewhere.
-    static QString pathVolumeName(const QString &path);
 
     // ---- volume reactions ----
     QCoro::Task<> handleVolumeMounted(QString volumeURL);
@@ -400,10 +359,6 @@ public:
     // worker: a folder on a network drive that does not answer leaves the
     // window free.
     QCoro::Task<bool> verifyDestinationFolder(QUuid destinationId);
-    // Where the folder is now: its own path, the path the tracker or the
-    // bookmark found, nothing when it is gone. Blocking; a worker's.
-    static std::optional<QString> locateDestinationFolder(const QString &path, const QByteArray &bookmarkData,
-                                                          DestinationPathTracker &tracker, const QUuid &id);
     // The drops' changes to the assigned lists are applied in the order they
     // came, each after its destination's check; detached from the views.
     QCoro::Task<> assignFiles(QList<QUuid> ids, QUuid destinationId);
@@ -580,7 +535,6 @@ private:
     void startCheckedTransfer(const QUuid &destinationId);
     QCoro::Task<> runConfirmedConflictResolution(PendingConflictTransfer pending,
                                                  QHash<QUuid, ConflictResolution> resolutions, qint64 skipped);
-    qsizetype externalDestinationIndex(const QUuid &id) const;
     QCoro::Task<> runExternalConflictScan(QUuid destinationId, TransferMode mode, CancellationToken task);
     QCoro::Task<> prepareAffectedLibraries(QUuid destinationId, TransferMode mode,
                                            QHash<QUuid, ConflictResolution> resolutions);
@@ -622,8 +576,6 @@ signals:
     void transferAssignedIdsChanged();
     void embedAssignedIdsChanged();
     void externalAssignedIdsChanged();
-    void destinationsChanged();
-    void externalDestinationsChanged();
     void transferModeChanged();
     void externalTransferModeChanged();
     void externalAssignNoticeChanged();
@@ -641,8 +593,6 @@ signals:
     // Markers of finished background work, for tests and views.
     void loadApplied(const QString &libraryPath);
     void linkHydrationFinished(const QString &libraryPath);
-    void destinationsLoaded();
-    void destinationsSaved(bool ok);
     void pollActionsApplied(qint64 revision);
     void volumeHandled(const QString &volumeURL);
     void symlinkAccessibilityRefreshed();
@@ -669,10 +619,6 @@ private:
     void setReanalyzing(const QString &libraryURL, bool running);
     void installSubscriptions();
     QList<QUuid> assignedListOf(const QUuid &destinationId) const;
-    static qsizetype destinationIndexIn(const QList<TransferDestination> &list, const QUuid &id);
-    GuardedFileWriter &destinationsWriter();
-    QCoro::Task<> runDestinationsSave(CancellationToken task);
-    void writeDestinationsNow();
     void configureNavigators();
     void deliverStorageUpdates();
     QCoro::Task<> runSelection(QString libraryURL, quint64 generation);
@@ -687,9 +633,6 @@ private:
     QCoro::Task<> runDestinationMonitor(CancellationToken task);
     QCoro::Task<> runConflictScan(QUuid destinationId, CancellationToken task);
     QCoro::Task<> runTransfer(QUuid destinationId, QHash<QUuid, ConflictResolution> resolutions);
-    void replaceTask(std::optional<CancellationToken> &slot, const CancellationToken &token);
-    static void cancelTask(std::optional<CancellationToken> &slot);
-    qsizetype destinationIndex(const QUuid &id) const;
     FileTransferService &transferService();
     void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
 
@@ -700,6 +643,7 @@ private:
     Page3Library m_library;
     Page3LinkStates m_linkStates;
     Page3DisplayList m_displayList;
+    Page3DestinationFolders m_destinationFolders;
 
     QSet<QUuid> m_selectedFiles;
     QSet<QUuid> m_selectedAssignedFiles;
@@ -718,22 +662,15 @@ private:
     // Counts the loads: a preprocessing result of an older load is dropped.
     quint64 m_loadGeneration = 0;
     quint64 m_selectionGeneration = 0;
-    std::optional<CancellationToken> m_loadStoredDataTask;
-    std::optional<CancellationToken> m_postFirstPaintHydrationTask;
+    TaskSlot m_loadStoredDataTask;
+    TaskSlot m_postFirstPaintHydrationTask;
     Page3FileSizeStore m_fileSizeStore;
 
-    QList<TransferDestination> m_destinations;
-    QList<Page3ExternalDestination> m_externalDestinations;
-    std::optional<CancellationToken> m_destinationSaveTask;
-    std::optional<CancellationToken> m_destinationMonitorTask;
-    std::optional<CancellationToken> m_symlinkAccessibilityTask;
-    std::unique_ptr<DestinationPathTracker> m_pathTracker;
+    TaskSlot m_destinationMonitorTask;
+    TaskSlot m_symlinkAccessibilityTask;
     // One drop's check and change at a time, first come first served.
     std::shared_ptr<AsyncSemaphore> m_assignmentOrder = std::make_shared<AsyncSemaphore>(1);
     qint64 m_destinationRefreshRevision = 0;
-    // Keeps an unreadable file aside before the first save replaces it.
-    std::unique_ptr<GuardedFileWriter> m_destinationsWriter;
-    qint64 m_destinationWrites = 0;
 
     TransferMode m_transferMode = TransferMode::backup;
     TransferMode m_externalTransferMode = TransferMode::backup;
@@ -745,12 +682,12 @@ private:
     QSet<QString> m_reanalyzingLibraryURLs;
     std::optional<PendingConflictTransfer> m_pendingConflictTransfer;
     QHash<QUuid, ConflictResolution> m_pendingExternalResolutions;
-    std::optional<CancellationToken> m_conflictScanTask;
-    std::optional<CancellationToken> m_transferTask;
-    std::optional<CancellationToken> m_externalConflictScanTask;
-    std::optional<CancellationToken> m_externalTransferTask;
-    std::optional<CancellationToken> m_embedTask;
-    std::optional<CancellationToken> m_reanalyzeTask;
+    TaskSlot m_conflictScanTask;
+    TaskSlot m_transferTask;
+    TaskSlot m_externalConflictScanTask;
+    TaskSlot m_externalTransferTask;
+    TaskSlot m_embedTask;
+    TaskSlot m_reanalyzeTask;
     std::shared_ptr<AtomicBool> m_transferCancelRequested = AtomicBool::make();
     std::shared_ptr<AtomicBool> m_externalTransferCancelRequested = AtomicBool::make();
     std::shared_ptr<AtomicBool> m_embedCancelRequested = AtomicBool::make();

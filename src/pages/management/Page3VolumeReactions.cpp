@@ -18,16 +18,16 @@ namespace rc {
 QCoro::Task<> Page3ViewModel::handleVolumeMounted(QString volumeURL)
 {
     QPointer<Page3ViewModel> self(this);
-    const QString name = pathVolumeName(volumeURL).toLower();
+    const QString name = Page3DestinationProbe::pathVolumeName(volumeURL).toLower();
     if (name.isEmpty())
         co_return;
     if (!m_linkStates.unmountedVolumeSymlinkIds().isEmpty())
         refreshSymlinkAccessibility();
     QList<QUuid> marked;
-    for (TransferDestination &destination : m_destinations) {
+    for (TransferDestination &destination : m_destinationFolders.destinationsForEdit()) {
         if (destination.isAccessible || !destination.lastKnownPath)
             continue;
-        if (pathVolumeName(*destination.lastKnownPath).toLower() != name)
+        if (Page3DestinationProbe::pathVolumeName(*destination.lastKnownPath).toLower() != name)
             continue;
         // Shown available at once; a bookmark that fails below turns it back.
         destination.isAccessible = true;
@@ -38,48 +38,48 @@ QCoro::Task<> Page3ViewModel::handleVolumeMounted(QString volumeURL)
         emit volumeHandled(volumeURL);
         co_return;
     }
-    emit destinationsChanged();
+    m_destinationFolders.announceDestinations();
     for (const QUuid &id : std::as_const(marked)) {
-        const qsizetype before = destinationIndex(id);
+        const qsizetype before = m_destinationFolders.destinationIndex(id);
         if (before < 0)
             continue;
-        const QByteArray bookmark = m_destinations[before].bookmarkData;
+        const QByteArray bookmark = m_destinationFolders.destinations()[before].bookmarkData;
         // Named, not a temporary of the co_await expression: GCC 12 destroys
         // those twice.
         // A bookmark for the folder's place on the volume now is made there
         // too: it reads the folder and its volume.
-        QFuture<std::pair<BookmarkAccess, QByteArray>> resolving =
-            QtConcurrent::run([bookmark, makeBookmark = destinationBookmarkMaker()] {
-                std::pair<BookmarkAccess, QByteArray> resolved{resolveAndAccessBookmark(bookmark), {}};
+        QFuture<std::pair<Page3DestinationProbe::BookmarkAccess, QByteArray>> resolving =
+            QtConcurrent::run([bookmark, makeBookmark = m_destinationFolders.destinationBookmarkMaker()] {
+                std::pair<Page3DestinationProbe::BookmarkAccess, QByteArray> resolved{Page3DestinationProbe::resolveAndAccessBookmark(bookmark), {}};
                 if (resolved.first.url && resolved.first.accessStarted) {
                     if (auto made = makeBookmark(*resolved.first.url))
                         resolved.second = *made;
                 }
                 return resolved;
             });
-        const std::pair<BookmarkAccess, QByteArray> resolved = co_await resolving;
-        const BookmarkAccess &access = resolved.first;
+        const std::pair<Page3DestinationProbe::BookmarkAccess, QByteArray> resolved = co_await resolving;
+        const Page3DestinationProbe::BookmarkAccess &access = resolved.first;
         if (!self)
             co_return;
         // Looked up again: the list may have changed while it resolved.
-        const qsizetype index = destinationIndex(id);
+        const qsizetype index = m_destinationFolders.destinationIndex(id);
         if (index < 0)
             continue;
         if (access.url && access.accessStarted)
-            applyDestinationURL(index, *access.url, resolved.second);
+            m_destinationFolders.applyDestinationURL(index, *access.url, resolved.second);
         else
-            m_destinations[index].isAccessible = false;
-        emit destinationsChanged();
+            m_destinationFolders.destinationsForEdit()[index].isAccessible = false;
+        m_destinationFolders.announceDestinations();
     }
     ++m_destinationRefreshRevision;
-    m_pathTracker->restartMonitoring();
-    scheduleDestinationsSave();
+    m_destinationFolders.pathTracker().restartMonitoring();
+    m_destinationFolders.scheduleDestinationsSave();
     emit volumeHandled(volumeURL);
 }
 
 void Page3ViewModel::handleVolumeUnmounted(const QString &volumeURL)
 {
-    const QString name = pathVolumeName(volumeURL).toLower();
+    const QString name = Page3DestinationProbe::pathVolumeName(volumeURL).toLower();
     if (name.isEmpty())
         return;
     const QString prefix =
@@ -95,22 +95,22 @@ void Page3ViewModel::handleVolumeUnmounted(const QString &volumeURL)
         }
     }
     bool changed = false;
-    for (TransferDestination &destination : m_destinations) {
+    for (TransferDestination &destination : m_destinationFolders.destinationsForEdit()) {
         if (!destination.isAccessible || destination.isDeleted)
             continue;
         const QString path = destination.lastKnownPath.value_or(destination.url);
-        if (pathVolumeName(path).toLower() != name)
+        if (Page3DestinationProbe::pathVolumeName(path).toLower() != name)
             continue;
         destination.isAccessible = false;
         destination.lastKnownPath = destination.url;
-        m_pathTracker->untrack(destination.id);
+        m_destinationFolders.pathTracker().untrack(destination.id);
         changed = true;
     }
     if (changed) {
-        emit destinationsChanged();
+        m_destinationFolders.announceDestinations();
         ++m_destinationRefreshRevision;
-        m_pathTracker->restartMonitoring();
-        scheduleDestinationsSave();
+        m_destinationFolders.pathTracker().restartMonitoring();
+        m_destinationFolders.scheduleDestinationsSave();
     }
     emit volumeHandled(volumeURL);
 }

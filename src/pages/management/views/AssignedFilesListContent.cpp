@@ -40,7 +40,7 @@ AssignedFilesListContent::AssignedFilesListContent(Page3ViewModel &model, QUuid 
         followSpinners();
     });
     connect(&model, &Page3ViewModel::selectedAssignedFilesChanged, m_rows, &AssignedFilesModel::reload);
-    connect(&model, &Page3ViewModel::destinationsChanged, m_rows, &AssignedFilesModel::reload);
+    connect(&model.destinationFolders(), &Page3DestinationFolders::destinationsChanged, m_rows, &AssignedFilesModel::reload);
     // A size arriving repaints its own row.
     connect(&model.fileSizeStore(), &Page3FileSizeStore::statesChanged, this, [this](const QList<QUuid> &ids) {
         for (const QUuid &id : ids) {

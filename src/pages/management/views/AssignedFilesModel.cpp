@@ -51,7 +51,7 @@ void AssignedFilesModel::setTransferring(bool transferring)
 void AssignedFilesModel::reload()
 {
     QList<AssignedFileRow> rows;
-    if (const TransferDestination *destination = m_model.destination(m_destinationId))
+    if (const TransferDestination *destination = m_model.destinationFolders().destination(m_destinationId))
         rows = assignedFileRows(*destination, m_model.transferActivity().activityState().fileStatusUpdates(),
                                 m_model.selectedAssignedFiles(), m_transferring);
     announceChanged(std::move(rows));

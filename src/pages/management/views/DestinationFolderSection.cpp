@@ -83,7 +83,7 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     connect(m_start, &QToolButton::clicked, this, [this] { m_model.startTransfer(m_destinationId); });
     connect(m_remove, &QToolButton::clicked, this, [this] { m_model.removeTransferDestination(m_destinationId); });
     connect(reveal, &QToolButton::clicked, this, [this] {
-        if (const TransferDestination *destination = m_model.destination(m_destinationId))
+        if (const TransferDestination *destination = m_model.destinationFolders().destination(m_destinationId))
             m_fileManager.open(destination->url);
     });
     connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this, &DestinationFolderSection::refresh);
@@ -92,7 +92,7 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
 
 void DestinationFolderSection::refresh()
 {
-    const TransferDestination *found = m_model.destination(m_destinationId);
+    const TransferDestination *found = m_model.destinationFolders().destination(m_destinationId);
     if (!found)
         return;
     const TransferDestination &destination = *found;
@@ -147,7 +147,7 @@ void DestinationFolderSection::dropEvent(QDropEvent *event)
     if (event->mimeData()->hasUrls())
         return event->ignore(); // the panel's: folders become destinations
     CardDropTarget card{m_destinationId, false, false};
-    if (const TransferDestination *destination = m_model.destination(m_destinationId))
+    if (const TransferDestination *destination = m_model.destinationFolders().destination(m_destinationId))
         card = {m_destinationId, destination->isAccessible, destination->isDeleted};
     if (dropOnCard(m_actions(), card, decodeDragPayload(plainText(event->mimeData()))))
         event->acceptProposedAction();

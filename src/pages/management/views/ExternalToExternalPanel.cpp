@@ -217,7 +217,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     area->addWidget(m_stack, 1);
     layout->addWidget(m_destinationsArea, 1);
 
-    connect(&model, &Page3ViewModel::externalDestinationsChanged, this, &ExternalToExternalPanel::rebuildSections);
+    connect(&model.destinationFolders(), &Page3DestinationFolders::externalDestinationsChanged, this, &ExternalToExternalPanel::rebuildSections);
     connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this, [this] {
         refreshModes();
         rebuildSections();
@@ -254,7 +254,7 @@ void ExternalToExternalPanel::refreshModes()
 void ExternalToExternalPanel::rebuildSections()
 {
     QList<QUuid> ids;
-    for (const Page3ExternalDestination &destination : m_model.externalDestinations())
+    for (const Page3ExternalDestination &destination : m_model.destinationFolders().externalDestinations())
         ids.append(destination.id);
     QList<QUuid> shown;
     for (Page3ExternalDestinationFolderSection *section : std::as_const(m_sections))

@@ -107,10 +107,10 @@ public:
     QSet<QUuid> idsOnDestination(const QUuid &destinationId) const override
     {
         QSet<QUuid> ids;
-        if (const TransferDestination *destination = m_model.destination(destinationId))
+        if (const TransferDestination *destination = m_model.destinationFolders().destination(destinationId))
             for (const TransferFileItem &item : destination->assignedFiles)
                 ids.insert(item.id);
-        if (const Page3ExternalDestination *destination = m_model.externalDestination(destinationId))
+        if (const Page3ExternalDestination *destination = m_model.destinationFolders().externalDestination(destinationId))
             for (const ExternalTransferItem &item : destination->assignedItems)
                 ids.insert(item.id);
         return ids;
@@ -145,7 +145,7 @@ public:
         if (m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
             return;
         const QSet<QUuid> gone(ids.cbegin(), ids.cend());
-        QList<Page3ExternalDestination> destinations = m_model.externalDestinations();
+        QList<Page3ExternalDestination> destinations = m_model.destinationFolders().externalDestinations();
         bool changed = false;
         for (Page3ExternalDestination &destination : destinations)
             changed |= destination.assignedItems.removeIf(
@@ -153,7 +153,7 @@ public:
                        > 0;
         if (!changed)
             return;
-        m_model.setExternalDestinations(std::move(destinations));
+        m_model.destinationFolders().setExternalDestinations(std::move(destinations));
         m_model.rebuildAssignedIds();
     }
 

@@ -197,7 +197,7 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     connect(m_expand, &QToolButton::clicked, this, [this] { m_model.toggleExternalDestinationExpanded(m_destinationId); });
     connect(m_start, &QToolButton::clicked, this, [this] { m_model.requestExternalTransfer(m_destinationId); });
     connect(m_open, &QToolButton::clicked, this, [this] {
-        if (const Page3ExternalDestination *destination = m_model.externalDestination(m_destinationId))
+        if (const Page3ExternalDestination *destination = m_model.destinationFolders().externalDestination(m_destinationId))
             m_files.open(destination->url);
     });
     connect(m_remove, &QToolButton::clicked, this, &Page3ExternalDestinationFolderSection::askToRemove);
@@ -222,7 +222,7 @@ bool Page3ExternalDestinationFolderSection::isActive() const
 
 void Page3ExternalDestinationFolderSection::refresh()
 {
-    const Page3ExternalDestination *destination = m_model.externalDestination(m_destinationId);
+    const Page3ExternalDestination *destination = m_model.destinationFolders().externalDestination(m_destinationId);
     if (!destination)
         return;
     const bool active = isActive();
@@ -255,7 +255,7 @@ void Page3ExternalDestinationFolderSection::refresh()
 
 void Page3ExternalDestinationFolderSection::askToRemove()
 {
-    const Page3ExternalDestination *destination = m_model.externalDestination(m_destinationId);
+    const Page3ExternalDestination *destination = m_model.destinationFolders().externalDestination(m_destinationId);
     if (!destination)
         return;
     if (destination->assignedItems.isEmpty()) {

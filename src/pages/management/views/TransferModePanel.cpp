@@ -110,7 +110,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
     m_stack->addWidget(scroll);
     layout->addWidget(m_stack, 1);
 
-    connect(&model, &Page3ViewModel::destinationsChanged, this, &TransferModePanel::rebuildCards);
+    connect(&model.destinationFolders(), &Page3DestinationFolders::destinationsChanged, this, &TransferModePanel::rebuildCards);
     connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this, &TransferModePanel::refreshOptions);
     connect(&model, &Page3ViewModel::transferModeChanged, this, &TransferModePanel::refreshOptions);
     rebuildCards();
@@ -130,7 +130,7 @@ void TransferModePanel::refreshOptions()
 void TransferModePanel::rebuildCards()
 {
     QList<QUuid> ids;
-    for (const TransferDestination &destination : m_model.destinations())
+    for (const TransferDestination &destination : m_model.destinationFolders().destinations())
         ids.append(destination.id);
     QList<QUuid> shown;
     for (DestinationFolderSection *section : std::as_const(m_sections))
