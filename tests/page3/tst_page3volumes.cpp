@@ -29,8 +29,8 @@ class TestPage3Volumes : public QObject
 
     void recheck()
     {
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::pollActionsApplied);
-        await(rig->model->recheckDestinations());
+        QSignalSpy applied(&rig->model->destinationPolling(), &Page3DestinationPolling::pollActionsApplied);
+        await(rig->model->destinationPolling().recheckDestinations());
         drainEvents();
     }
 
@@ -63,8 +63,8 @@ private slots:
 
     void emptyListRechecksNothing()
     {
-        await(rig->model->recheckDestinations());
-        QCOMPARE(rig->model->destinationRefreshRevision(), 0);
+        await(rig->model->destinationPolling().recheckDestinations());
+        QCOMPARE(rig->model->destinationPolling().destinationRefreshRevision(), 0);
     }
 
     void renameDeleteAndRecreate()
@@ -127,7 +127,7 @@ private slots:
     void overlappingRechecksApplyOnlyTheNewer()
     {
         await(rig->model->addTransferDestination(folder(rig->media, "Dest")));
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::pollActionsApplied);
+        QSignalSpy applied(&rig->model->destinationPolling(), &Page3DestinationPolling::pollActionsApplied);
         // The pool is held until both have asked: a first check that ended
         // before the second began would rightly apply too.
         QThreadPool &pool = rig->model->utilityPool();
@@ -140,8 +140,8 @@ private slots:
                 gate.acquire();
             });
         busy.acquire(threads);
-        QCoro::Task<> first = rig->model->recheckDestinations();
-        QCoro::Task<> second = rig->model->recheckDestinations();
+        QCoro::Task<> first = rig->model->destinationPolling().recheckDestinations();
+        QCoro::Task<> second = rig->model->destinationPolling().recheckDestinations();
         gate.release(threads);
         await(std::move(first));
         await(std::move(second));
@@ -174,7 +174,7 @@ private slots:
         QVERIFY(!only().isAccessible);
         QVERIFY(!only().isDeleted);
         rig->clock.advance(30000ms);
-        QTRY_VERIFY(rig->model->destinationRefreshRevision() >= 1);
+        QTRY_VERIFY(rig->model->destinationPolling().destinationRefreshRevision() >= 1);
         drainEvents();
         QVERIFY(!only().isAccessible);
         QVERIFY(!only().isDeleted);
@@ -204,14 +204,14 @@ private slots:
         rig->clock.advance(500ms);
         drainEvents();
         const qint64 writes = rig->model->destinationFolders().destinationWrites();
-        const qint64 revision = rig->model->destinationRefreshRevision();
+        const qint64 revision = rig->model->destinationPolling().destinationRefreshRevision();
         rig->model->handleVolumeUnmounted(rig->env.volumesFolder() + "/Elsewhere");
         rig->model->handleVolumeUnmounted("/mnt/Backup"); // outside the volumes folder
         rig->clock.advance(500ms);
         drainEvents();
         QVERIFY(only().isAccessible);
         QCOMPARE(rig->model->destinationFolders().destinationWrites(), writes);
-        QCOMPARE(rig->model->destinationRefreshRevision(), revision);
+        QCOMPARE(rig->model->destinationPolling().destinationRefreshRevision(), revision);
     }
 
     void failedBookmarkAfterMountTurnsBack()

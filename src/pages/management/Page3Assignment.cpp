@@ -41,7 +41,7 @@ QCoro::Task<> Page3ViewModel::addTransferDestinationInOrder(QString path)
         order->signal();
         co_return;
     }
-    BookmarkMaker create = m_destinationFolders.destinationBookmarkMaker();
+    Page3DestinationFolders::BookmarkMaker create = m_destinationFolders.destinationBookmarkMaker();
     // The folder is judged by what it really is (links and ".." resolved),
     // then bookmarked; both read the disk, which on a slow or sleeping drive
     // can take long: on the model's pool, which the model waits for.
@@ -105,67 +105,6 @@ void Page3ViewModel::toggleDestinationExpanded(const QUuid &destinationId)
     m_destinationFolders.announceDestinations();
 }
 
-QCoro::Task<bool> Page3ViewModel::verifyDestinationFolder(QUuid destinationId)
-{
-    QPointer<Page3ViewModel> self(this);
-    // The monitor may follow the folder while the look-up runs; what was
-    // looked for is then no longer its place, and the new one is looked up.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        qsizetype index = m_destinationFolders.destinationIndex(destinationId);
-        if (index < 0)
-            co_return false;
-        if (!m_destinationFolders.destinations()[index].isAccessible || m_destinationFolders.destinations()[index].isDeleted)
-            co_return false;
-        const QString path = m_destinationFolders.destinations()[index].url;
-        const QByteArray bookmark = m_destinationFolders.destinations()[index].bookmarkData;
-        DestinationPathTracker *tracker = &m_destinationFolders.pathTracker();
-        auto locate = m_services.locateDestinationFolder ? m_services.locateDestinationFolder
-                                                         : decltype(m_services.locateDestinationFolder)(
-                                                               &Page3DestinationProbe::locateDestinationFolder);
-        // The model's own pool: the model waits for it before the tracker goes.
-        // A folder found elsewhere gets its new bookmark there too.
-        struct Located {
-            std::optional<QString> found;
-            QByteArray bookmark;
-        };
-        QFuture<Located> locating = QtConcurrent::run(
-            &m_utilityPool, [locate, path, bookmark, tracker, destinationId, makeBookmark = m_destinationFolders.destinationBookmarkMaker()] {
-                Located located{locate(path, bookmark, *tracker, destinationId), {}};
-                if (located.found && *located.found != path) {
-                    if (auto made = makeBookmark(*located.found))
-                        located.bookmark = *made;
-                }
-                return located;
-            });
-        const Located located = co_await locating;
-        const std::optional<QString> &found = located.found;
-        if (!self)
-            co_return false;
-        index = m_destinationFolders.destinationIndex(destinationId);
-        if (index < 0)
-            co_return false;
-        TransferDestination &destination = m_destinationFolders.destinationsForEdit()[index];
-        if (!destination.isAccessible || destination.isDeleted)
-            co_return false;
-        if (destination.url != path || destination.bookmarkData != bookmark)
-            continue;
-        if (found && *found == path)
-            co_return true;
-        if (found) {
-            m_destinationFolders.applyDestinationURL(index, *found, located.bookmark);
-            m_destinationFolders.announceDestinations();
-            m_destinationFolders.scheduleDestinationsSave();
-            co_return true;
-        }
-        destination.isAccessible = false;
-        destination.isDeleted = true;
-        m_destinationFolders.announceDestinations();
-        m_destinationFolders.scheduleDestinationsSave();
-        co_return false;
-    }
-    co_return false;
-}
-
 QCoro::Task<> Page3ViewModel::inAssignmentOrder(std::optional<QUuid> checkedDestinationId,
                                                  std::function<void(Page3ViewModel &)> then)
 {
@@ -176,7 +115,7 @@ QCoro::Task<> Page3ViewModel::inAssignmentOrder(std::optional<QUuid> checkedDest
     // (A wait, never inside a condition: GCC 12 miscompiles that.)
     bool present = self != nullptr;
     if (self && checkedDestinationId) {
-        const bool there = co_await self->verifyDestinationFolder(*checkedDestinationId);
+        const bool there = co_await self->m_destinationPolling.verifyDestinationFolder(*checkedDestinationId);
         present = there;
     }
     if (self && present)

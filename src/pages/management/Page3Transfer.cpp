@@ -139,7 +139,7 @@ QCoro::Task<> Page3ViewModel::runConfirmedConflictResolution(PendingConflictTran
 {
     QPointer<Page3ViewModel> self(this);
     if (pending.kind == PendingConflictTransfer::Kind::libraryToExternal) {
-        const bool present = co_await verifyDestinationFolder(pending.destinationId);
+        const bool present = co_await m_destinationPolling.verifyDestinationFolder(pending.destinationId);
         if (!self || !present)
             co_return;
     }

@@ -25,6 +25,7 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
       m_transferActivity({m_services.clock, m_services.isApplicationActive, m_services.postCompletionNotice}),
       m_displayList(m_library, m_keyboard),
       m_destinationFolders({m_services.clock, m_utilityPool, m_services.createDestinationBookmark}),
+      m_destinationPolling({m_services.clock, m_utilityPool, m_services.locateDestinationFolder}, m_destinationFolders),
       m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
 {
     m_utilityPool.setMaxThreadCount(2);
@@ -38,7 +39,7 @@ Page3ViewModel::~Page3ViewModel()
     cancelTask(m_loadStoredDataTask);
     cancelTask(m_postFirstPaintHydrationTask);
     m_destinationFolders.flushDestinationsSave();
-    cancelTask(m_destinationMonitorTask);
+    m_destinationPolling.stopDestinationMonitor();
     cancelTask(m_symlinkAccessibilityTask);
     cancelTask(m_conflictScanTask);
     cancelTask(m_transferTask);
@@ -50,7 +51,7 @@ void Page3ViewModel::installSubscriptions()
 {
     connect(&m_destinationFolders, &Page3DestinationFolders::destinationsRead, this, [this] { rebuildAssignedIds(); });
     connect(&m_destinationFolders, &Page3DestinationFolders::destinationsLoaded, this,
-            [this] { startDestinationMonitor(); });
+            [this] { m_destinationPolling.startDestinationMonitor(); });
     connect(&m_displayList, &Page3DisplayList::rowsRebuilding, this, [this] {
         setSelectedFiles({});
         m_lastSelectedFileId.reset();
@@ -77,11 +78,6 @@ void Page3ViewModel::installSubscriptions()
                 m_displayList.handleDestinationModeChange(mode);
                 rebuildAssignedIds(mode);
             });
-    QPointer<Page3ViewModel> self(this);
-    m_destinationFolders.pathTracker().onNeedsRecheck = [self] {
-        if (self)
-            self->scheduleDestinationRecheck();
-    };
 }
 
 void Page3ViewModel::deliverStorageUpdates()

@@ -33,6 +33,7 @@
 #include "model/TransferMode.h"
 #include "model/TransferResultData.h"
 #include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3DestinationPolling.h"
 #include "pages/management/Page3DestinationProbe.h"
 #include "pages/management/Page3DisplayList.h"
 #include "pages/management/Page3FileSizeStore.h"
@@ -99,7 +100,6 @@ class Page3ViewModel : public QObject, public KeyboardSectionRoutable
     Q_OBJECT
 public:
     using FocusSection = Page3FocusSection;
-    using PollAction = Page3PollAction;
     using PendingConflictTransfer = Page3PendingConflictTransfer;
 
     // The collaborators, all living at least as long as the model. The
@@ -145,7 +145,8 @@ public:
         // notice posted when it is not; either may be empty (active, none).
         std::function<bool()> isApplicationActive;
         std::function<void(const TransferResultData &)> postCompletionNotice;
-        // Stands for locateDestinationFolder on the worker; empty: that one.
+        // Stands for Page3DestinationProbe::locateDestinationFolder on the
+        // worker; empty: that one.
         std::function<std::optional<QString>(const QString &path, const QByteArray &bookmarkData,
                                              DestinationPathTracker &tracker, const QUuid &id)>
             locateDestinationFolder;
@@ -157,7 +158,6 @@ public:
 
     static constexpr std::chrono::milliseconds kStorageUpdateThrottle{500};
     static constexpr std::chrono::milliseconds kPostFirstPaintDelay{150};
-    static constexpr std::chrono::milliseconds kDestinationMonitorInterval{30000};
     static constexpr double kSlowFirstPaintMs = 200;
 
     // Stands for the embed queue wherever a destination id is needed.
@@ -226,7 +226,6 @@ public:
     const std::optional<QString> &inFlightPreprocessLibraryPath() const { return m_inFlightPreprocessLibraryPath; }
     const std::optional<qint64> &lastProcessedMediaSignature() const { return m_lastProcessedMediaSignature; }
     const std::optional<qint64> &firstPaintGateToken() const { return m_firstPaintGateToken; }
-    qint64 destinationRefreshRevision() const { return m_destinationRefreshRevision; }
     // The last first paint's milliseconds, as the slow-paint line measures
     // them; none from a selection until its first paint.
     const std::optional<qint64> &lastFirstPaintMs() const { return m_lastFirstPaintMs; }
@@ -247,6 +246,8 @@ public:
     const Page3DisplayList &displayList() const { return m_displayList; }
     Page3DestinationFolders &destinationFolders() { return m_destinationFolders; }
     const Page3DestinationFolders &destinationFolders() const { return m_destinationFolders; }
+    Page3DestinationPolling &destinationPolling() { return m_destinationPolling; }
+    const Page3DestinationPolling &destinationPolling() const { return m_destinationPolling; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -331,17 +332,6 @@ public:
                             qint64 signatureAtStart);
 
     // ---- destination availability ----
-    void startDestinationMonitor();
-    void scheduleDestinationRecheck();
-    QCoro::Task<> recheckDestinations();
-    // On a worker: the tracker is asked again (under its lock) only for a
-    // destination whose folder is not at its path any more.
-    using BookmarkMaker = Page3DestinationFolders::BookmarkMaker;
-    static QList<std::pair<QUuid, PollAction>> computePollActions(
-        const QList<TransferDestination> &destinations,
-        const QHash<QUuid, DestinationPathTracker::PathCheckResult> &trackerResults, DestinationPathTracker *tracker,
-        const BookmarkMaker &makeBookmark);
-    void applyPollActions(const QList<std::pair<QUuid, PollAction>> &actions, qint64 revision);
 
     // ---- volume reactions ----
     QCoro::Task<> handleVolumeMounted(QString volumeURL);
@@ -354,11 +344,6 @@ public:
     QCoro::Task<> addTransferDestination(const QString &folderURL);
     void removeTransferDestination(const QUuid &destinationId);
     void toggleDestinationExpanded(const QUuid &destinationId);
-    // Whether the destination's folder is still there (following it when it
-    // moved, marking it deleted when it is gone). The look-up runs on a
-    // worker: a folder on a network drive that does not answer leaves the
-    // window free.
-    QCoro::Task<bool> verifyDestinationFolder(QUuid destinationId);
     // The drops' changes to the assigned lists are applied in the order they
     // came, each after its destination's check; detached from the views.
     QCoro::Task<> assignFiles(QList<QUuid> ids, QUuid destinationId);
@@ -593,7 +578,6 @@ signals:
     // Markers of finished background work, for tests and views.
     void loadApplied(const QString &libraryPath);
     void linkHydrationFinished(const QString &libraryPath);
-    void pollActionsApplied(qint64 revision);
     void volumeHandled(const QString &volumeURL);
     void symlinkAccessibilityRefreshed();
     void transferFinished();
@@ -630,7 +614,6 @@ private:
                                              std::optional<QHash<QString, FileExistenceState>> existence,
                                              QSet<QString> broken, QSet<QString> unmounted, QString libraryPath,
                                              qint64 signature, CancellationToken task);
-    QCoro::Task<> runDestinationMonitor(CancellationToken task);
     QCoro::Task<> runConflictScan(QUuid destinationId, CancellationToken task);
     QCoro::Task<> runTransfer(QUuid destinationId, QHash<QUuid, ConflictResolution> resolutions);
     FileTransferService &transferService();
@@ -644,6 +627,7 @@ private:
     Page3LinkStates m_linkStates;
     Page3DisplayList m_displayList;
     Page3DestinationFolders m_destinationFolders;
+    Page3DestinationPolling m_destinationPolling;
 
     QSet<QUuid> m_selectedFiles;
     QSet<QUuid> m_selectedAssignedFiles;
@@ -666,11 +650,9 @@ private:
     TaskSlot m_postFirstPaintHydrationTask;
     Page3FileSizeStore m_fileSizeStore;
 
-    TaskSlot m_destinationMonitorTask;
     TaskSlot m_symlinkAccessibilityTask;
     // One drop's check and change at a time, first come first served.
     std::shared_ptr<AsyncSemaphore> m_assignmentOrder = std::make_shared<AsyncSemaphore>(1);
-    qint64 m_destinationRefreshRevision = 0;
 
     TransferMode m_transferMode = TransferMode::backup;
     TransferMode m_externalTransferMode = TransferMode::backup;

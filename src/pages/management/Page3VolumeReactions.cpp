@@ -71,7 +71,7 @@ QCoro::Task<> Page3ViewModel::handleVolumeMounted(QString volumeURL)
             m_destinationFolders.destinationsForEdit()[index].isAccessible = false;
         m_destinationFolders.announceDestinations();
     }
-    ++m_destinationRefreshRevision;
+    m_destinationPolling.advanceRefreshRevision();
     m_destinationFolders.pathTracker().restartMonitoring();
     m_destinationFolders.scheduleDestinationsSave();
     emit volumeHandled(volumeURL);
@@ -108,7 +108,7 @@ void Page3ViewModel::handleVolumeUnmounted(const QString &volumeURL)
     }
     if (changed) {
         m_destinationFolders.announceDestinations();
-        ++m_destinationRefreshRevision;
+        m_destinationPolling.advanceRefreshRevision();
         m_destinationFolders.pathTracker().restartMonitoring();
         m_destinationFolders.scheduleDestinationsSave();
     }
