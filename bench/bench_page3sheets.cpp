@@ -76,20 +76,20 @@ int main(int argc, char **argv)
         {
             QElapsedTimer timer;
             timer.start();
-            rig.model->setConflictRows(rows);
-            rig.model->setConflictNonConflictCount(3);
+            rig.model->conflictSheet().setConflictRows(rows);
+            rig.model->conflictSheet().setConflictNonConflictCount(3);
             Page3ConflictResolutionView sheet(*rig.model, [] {}, [] {});
             sheet.show();
             paintInto(sheet.list()->viewport(), target);
             oursOpen.append(timer.nsecsElapsed() / 1e6);
 
-            QSignalSpy changed(rig.model.get(), &Page3ViewModel::conflictRowsChanged);
+            QSignalSpy changed(&rig.model->conflictSheet(), &Page3ConflictSheet::conflictRowsChanged);
             timer.restart();
             sheet.overwriteAllButton()->click();
             paintInto(sheet.list()->viewport(), target);
             oursAll.append(timer.nsecsElapsed() / 1e6);
             updates = changed.size();
-            rig.model->setConflictRows({});
+            rig.model->conflictSheet().setConflictRows({});
         }
         {
             QElapsedTimer timer;

@@ -160,12 +160,12 @@ private slots:
         }
         const QUuid destination = destinationWith(folder, {"clip1.mov", "clip2.mov", "clip3.mov"});
         QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
-        QSignalSpy sheet(&model, &Page3ViewModel::showConflictSheetChanged);
+        QSignalSpy sheet(&model.conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged);
         model.setExternalTransferMode(TransferMode::backup);
         model.requestExternalTransfer(destination);
         if (rows == 0) {
             QVERIFY(reached(finished, 1));
-            QVERIFY(!model.showConflictSheet());
+            QVERIFY(!model.conflictSheet().showConflictSheet());
             if (resident == "self") {
                 // Left where it is, reported as already there; nothing overwritten.
                 QCOMPARE(LinkedLibrariesFixture::read(m_fixture->media + "/clip2.mov"),
@@ -175,10 +175,10 @@ private slots:
             return;
         }
         QVERIFY(reached(sheet, 1));
-        QCOMPARE(model.conflictRows().size(), 1);
-        QCOMPARE(model.conflictRows()[0].fileName, "clip2.mov");
-        QCOMPARE(model.conflictRows()[0].resolution, ConflictResolution::skip); // replacing is the user's choice
-        QCOMPARE(model.conflictNonConflictCount(), 2);
+        QCOMPARE(model.conflictSheet().conflictRows().size(), 1);
+        QCOMPARE(model.conflictSheet().conflictRows()[0].fileName, "clip2.mov");
+        QCOMPARE(model.conflictSheet().conflictRows()[0].resolution, ConflictResolution::skip); // replacing is the user's choice
+        QCOMPARE(model.conflictSheet().conflictNonConflictCount(), 2);
     }
 
     // Which other libraries link to the files; the selected one is never

@@ -71,27 +71,27 @@ private slots:
     {
         const QUuid id = setUp({"a.mov", "b.mov", "c.mov"}, {"b.mov"});
         QCOMPARE(rig->model->transferAssignedIds().size(), 3);
-        QSignalSpy sheet(rig->model.get(), &Page3ViewModel::showConflictSheetChanged);
+        QSignalSpy sheet(&rig->model->conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged);
         rig->model->startTransfer(id);
         QVERIFY(reached(sheet, 1));
-        QVERIFY(rig->model->showConflictSheet());
-        QCOMPARE(rig->model->conflictRows().size(), 1);
-        QCOMPARE(rig->model->conflictRows().first().fileName, QStringLiteral("b.mov"));
-        QCOMPARE(rig->model->conflictRows().first().existingSizeBytes, 10);
+        QVERIFY(rig->model->conflictSheet().showConflictSheet());
+        QCOMPARE(rig->model->conflictSheet().conflictRows().size(), 1);
+        QCOMPARE(rig->model->conflictSheet().conflictRows().first().fileName, QStringLiteral("b.mov"));
+        QCOMPARE(rig->model->conflictSheet().conflictRows().first().existingSizeBytes, 10);
         // The file at the destination may be another one of the same name.
-        QCOMPARE(rig->model->conflictRows().first().resolution, ConflictResolution::skip);
-        QCOMPARE(rig->model->conflictNonConflictCount(), 2);
+        QCOMPARE(rig->model->conflictSheet().conflictRows().first().resolution, ConflictResolution::skip);
+        QCOMPARE(rig->model->conflictSheet().conflictNonConflictCount(), 2);
         QCOMPARE(rig->model->transferActivity().activeTransfer().kind, ActiveTransfer::Kind::none);
 
-        QList<ConflictRow> rows = rig->model->conflictRows();
+        QList<ConflictRow> rows = rig->model->conflictSheet().conflictRows();
         rows.first().resolution = ConflictResolution::skip;
-        rig->model->setConflictRows(rows);
+        rig->model->conflictSheet().setConflictRows(rows);
         QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
         QList<ActiveTransfer> seen;
         connect(&rig->model->transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
                 [&] { seen.append(rig->model->transferActivity().activeTransfer()); });
-        rig->model->confirmConflictResolution();
-        QVERIFY(!rig->model->showConflictSheet());
+        rig->model->conflictSheet().confirmConflictResolution();
+        QVERIFY(!rig->model->conflictSheet().showConflictSheet());
         QVERIFY(reached(finished, 1));
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.first(), ActiveTransfer::libraryToExternal(id));
@@ -117,18 +117,18 @@ private slots:
     void aDestinationGoneWhileTheSheetIsOpenStartsNothing()
     {
         const QUuid id = setUp({"a.mov", "b.mov"}, {"b.mov"});
-        QSignalSpy sheet(rig->model.get(), &Page3ViewModel::showConflictSheetChanged);
+        QSignalSpy sheet(&rig->model->conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged);
         rig->model->startTransfer(id);
         QVERIFY(reached(sheet, 1));
-        QVERIFY(rig->model->showConflictSheet());
+        QVERIFY(rig->model->conflictSheet().showConflictSheet());
         QVERIFY(QDir(destinationFolder).removeRecursively());
 
         QSignalSpy changed(&rig->model->destinationFolders(), &Page3DestinationFolders::destinationsChanged);
         QSignalSpy active(&rig->model->transferActivity(), &Page3TransferActivity::activeTransferChanged);
         QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
         const qsizetype eventsBefore = rig->events.size();
-        rig->model->confirmConflictResolution();
-        QVERIFY(!rig->model->showConflictSheet());
+        rig->model->conflictSheet().confirmConflictResolution();
+        QVERIFY(!rig->model->conflictSheet().showConflictSheet());
         while (!rig->model->destinationFolders().destinations().first().isDeleted)
             QVERIFY(changed.wait(5000));
         QThreadPool::globalInstance()->waitForDone();
@@ -142,26 +142,26 @@ private slots:
         QVERIFY(!rig->model->transferActivity().transferResult());
         QCOMPARE(rig->events.size(), eventsBefore);
         QVERIFY(!QFileInfo::exists(destinationFolder)); // nothing made it again
-        QVERIFY(!rig->model->pendingConflictTransfer());
+        QVERIFY(!rig->model->conflictSheet().pendingConflictTransfer());
     }
 
     void everyFileSkippedTransfersNothing()
     {
         const QUuid id = setUp({"b.mov"}, {"b.mov"});
-        QSignalSpy sheet(rig->model.get(), &Page3ViewModel::showConflictSheetChanged);
+        QSignalSpy sheet(&rig->model->conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged);
         rig->model->startTransfer(id);
         QVERIFY(reached(sheet, 1));
-        QList<ConflictRow> rows = rig->model->conflictRows();
+        QList<ConflictRow> rows = rig->model->conflictSheet().conflictRows();
         rows.first().resolution = ConflictResolution::skip;
-        rig->model->setConflictRows(rows);
+        rig->model->conflictSheet().setConflictRows(rows);
         QSignalSpy error(&rig->model->transferActivity(), &Page3TransferActivity::transferErrorChanged);
-        rig->model->confirmConflictResolution();
-        QVERIFY(!rig->model->showConflictSheet());
+        rig->model->conflictSheet().confirmConflictResolution();
+        QVERIFY(!rig->model->conflictSheet().showConflictSheet());
         QVERIFY(reached(error, 1));
         QCOMPARE(rig->model->transferActivity().transferError(), localized(QStringLiteral("no_files_to_transfer")));
         QCOMPARE(rig->model->transferActivity().activeTransfer().kind, ActiveTransfer::Kind::none);
-        QVERIFY(!rig->model->pendingConflictTransfer());
-        QVERIFY(rig->model->conflictRows().isEmpty());
+        QVERIFY(!rig->model->conflictSheet().pendingConflictTransfer());
+        QVERIFY(rig->model->conflictSheet().conflictRows().isEmpty());
     }
 
     void cancelAfterTheSecondFile()

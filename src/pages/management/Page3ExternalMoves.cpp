@@ -251,11 +251,11 @@ QCoro::Task<> Page3ViewModel::runExternalConflictScan(QUuid destinationId, Trans
         rows.append(ConflictRow{conflict.id, conflict.source.name, conflictKindOf(conflict.source.url),
                                 conflict.source.sizeBytes, conflict.existingFileSize, conflict.existingFileDate,
                                 ConflictResolution::skip});
-    setConflictRows(std::move(rows));
-    setConflictNonConflictCount(items.size() - conflicts.size());
-    m_pendingConflictTransfer = PendingConflictTransfer{PendingConflictTransfer::Kind::externalToExternal,
-                                                        destinationId, mode, qint64(items.size())};
-    setShowConflictSheet(true);
+    m_conflictSheet.setConflictRows(std::move(rows));
+    m_conflictSheet.setConflictNonConflictCount(items.size() - conflicts.size());
+    m_conflictSheet.setPendingConflictTransfer(PendingConflictTransfer{
+        PendingConflictTransfer::Kind::externalToExternal, destinationId, mode, qint64(items.size())});
+    m_conflictSheet.setShowConflictSheet(true);
 }
 
 void Page3ViewModel::prepareExternalTransfer(const QUuid &destinationId, TransferMode mode,

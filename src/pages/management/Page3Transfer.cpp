@@ -107,30 +107,11 @@ QCoro::Task<> Page3ViewModel::runConflictScan(QUuid destinationId, CancellationT
                                 conflict.resolvedSourceSize, conflict.existingFileSize, conflict.existingFileDate,
                                 ConflictResolution::skip});
     }
-    m_pendingConflictTransfer =
-        PendingConflictTransfer{PendingConflictTransfer::Kind::libraryToExternal, destinationId,
-                                TransferMode::backup, qint64(files.size())};
-    setConflictNonConflictCount(files.size() - rows.size());
-    setConflictRows(std::move(rows));
-    setShowConflictSheet(true);
-}
-
-void Page3ViewModel::confirmConflictResolution()
-{
-    if (!m_pendingConflictTransfer)
-        return;
-    const PendingConflictTransfer pending = *m_pendingConflictTransfer;
-    QHash<QUuid, ConflictResolution> resolutions;
-    qint64 skipped = 0;
-    for (const ConflictRow &row : std::as_const(m_conflictRows)) {
-        resolutions.insert(row.id, row.resolution);
-        if (row.resolution == ConflictResolution::skip)
-            ++skipped;
-    }
-    // The sheet closes whatever the check finds: a second confirmation
-    // while it runs finds nothing pending.
-    cancelConflictResolution();
-    runConfirmedConflictResolution(pending, std::move(resolutions), skipped); // detached
+    m_conflictSheet.setPendingConflictTransfer(PendingConflictTransfer{
+        PendingConflictTransfer::Kind::libraryToExternal, destinationId, TransferMode::backup, qint64(files.size())});
+    m_conflictSheet.setConflictNonConflictCount(files.size() - rows.size());
+    m_conflictSheet.setConflictRows(std::move(rows));
+    m_conflictSheet.setShowConflictSheet(true);
 }
 
 QCoro::Task<> Page3ViewModel::runConfirmedConflictResolution(PendingConflictTransfer pending,
@@ -151,14 +132,6 @@ QCoro::Task<> Page3ViewModel::runConfirmedConflictResolution(PendingConflictTran
         runTransfer(pending.destinationId, std::move(resolutions)); // detached
     else
         prepareExternalTransfer(pending.destinationId, pending.mode, std::move(resolutions));
-}
-
-void Page3ViewModel::cancelConflictResolution()
-{
-    setShowConflictSheet(false);
-    setConflictRows({});
-    setConflictNonConflictCount(0);
-    m_pendingConflictTransfer.reset();
 }
 
 QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, ConflictResolution> resolutions)

@@ -52,6 +52,11 @@ void Page3ViewModel::installSubscriptions()
     connect(&m_destinationFolders, &Page3DestinationFolders::destinationsRead, this, [this] { rebuildAssignedIds(); });
     connect(&m_destinationFolders, &Page3DestinationFolders::destinationsLoaded, this,
             [this] { m_destinationPolling.startDestinationMonitor(); });
+    connect(&m_conflictSheet, &Page3ConflictSheet::resolutionConfirmed, this,
+            [this](const PendingConflictTransfer &pending, const QHash<QUuid, ConflictResolution> &resolutions,
+                   qint64 skipped) {
+                runConfirmedConflictResolution(pending, resolutions, skipped); // detached
+            });
     connect(&m_displayList, &Page3DisplayList::rowsRebuilding, this, [this] {
         setSelectedFiles({});
         m_lastSelectedFileId.reset();
@@ -181,35 +186,6 @@ void Page3ViewModel::setExternalAssignNotice(std::optional<QString> text)
 void Page3ViewModel::setAffectedLibrariesConfirm(std::optional<AffectedLibrariesConfirmData> data)
 {
     assign(m_affectedLibrariesConfirm, std::move(data), &Page3ViewModel::affectedLibrariesConfirmChanged);
-}
-void Page3ViewModel::setConflictRows(QList<ConflictRow> rows)
-{
-    assign(m_conflictRows, std::move(rows), &Page3ViewModel::conflictRowsChanged);
-}
-void Page3ViewModel::setResolution(qsizetype index, ConflictResolution resolution)
-{
-    if (index < 0 || index >= m_conflictRows.size() || m_conflictRows[index].resolution == resolution)
-        return;
-    m_conflictRows[index].resolution = resolution;
-    emit conflictRowsChanged();
-}
-void Page3ViewModel::setAllResolutions(ConflictResolution resolution)
-{
-    bool changed = false;
-    for (ConflictRow &row : m_conflictRows) {
-        changed = changed || row.resolution != resolution;
-        row.resolution = resolution;
-    }
-    if (changed)
-        emit conflictRowsChanged();
-}
-void Page3ViewModel::setConflictNonConflictCount(qint64 count)
-{
-    assignIfChanged(m_conflictNonConflictCount, count, &Page3ViewModel::conflictNonConflictCountChanged);
-}
-void Page3ViewModel::setShowConflictSheet(bool show)
-{
-    assignIfChanged(m_showConflictSheet, show, &Page3ViewModel::showConflictSheetChanged);
 }
 void Page3ViewModel::setReanalyzingLibraryURLs(QSet<QString> urls)
 {

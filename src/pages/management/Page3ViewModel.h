@@ -32,6 +32,7 @@
 #include "model/TransferDestination.h"
 #include "model/TransferMode.h"
 #include "model/TransferResultData.h"
+#include "pages/management/Page3ConflictSheet.h"
 #include "pages/management/Page3DestinationFolders.h"
 #include "pages/management/Page3DestinationPolling.h"
 #include "pages/management/Page3DestinationProbe.h"
@@ -181,9 +182,6 @@ public:
     {
         return m_affectedLibrariesConfirm;
     }
-    const QList<ConflictRow> &conflictRows() const { return m_conflictRows; }
-    qint64 conflictNonConflictCount() const { return m_conflictNonConflictCount; }
-    bool showConflictSheet() const { return m_showConflictSheet; }
     const QSet<QString> &reanalyzingLibraryURLs() const { return m_reanalyzingLibraryURLs; }
     // ---- published: embed queue ----
     const std::optional<LibraryEmbedQueueState> &libraryEmbedState() const { return m_libraryEmbedState; }
@@ -207,13 +205,6 @@ public:
     void setExternalTransferMode(TransferMode mode);
     void setExternalAssignNotice(std::optional<QString> text);
     void setAffectedLibrariesConfirm(std::optional<AffectedLibrariesConfirmData> data);
-    void setConflictRows(QList<ConflictRow> rows);
-    void setConflictNonConflictCount(qint64 count);
-    void setShowConflictSheet(bool show);
-    // The conflict sheet's choices: one row, or every row in one update.
-    // An index outside the rows changes nothing.
-    void setResolution(qsizetype index, ConflictResolution resolution);
-    void setAllResolutions(ConflictResolution resolution);
     void setReanalyzingLibraryURLs(QSet<QString> urls);
     void setLibraryEmbedState(std::optional<LibraryEmbedQueueState> state);
     void setLibraryEmbedNotice(std::optional<QString> text);
@@ -233,7 +224,6 @@ public:
     const QString &multiSelectionDragString() const { return m_multiSelectionDragString; }
     qint64 multiSelectionReachableCount() const { return m_multiSelectionReachableCount; }
     const QHash<QUuid, ConflictResolution> &pendingExternalResolutions() const { return m_pendingExternalResolutions; }
-    const std::optional<PendingConflictTransfer> &pendingConflictTransfer() const { return m_pendingConflictTransfer; }
     Page3FileSizeStore &fileSizeStore() { return m_fileSizeStore; }
     Page1EventBus &page1EventBus() const { return m_services.eventBus; }
     Page3TransferActivity &transferActivity() { return m_transferActivity; }
@@ -248,6 +238,8 @@ public:
     const Page3DestinationFolders &destinationFolders() const { return m_destinationFolders; }
     Page3DestinationPolling &destinationPolling() { return m_destinationPolling; }
     const Page3DestinationPolling &destinationPolling() const { return m_destinationPolling; }
+    Page3ConflictSheet &conflictSheet() { return m_conflictSheet; }
+    const Page3ConflictSheet &conflictSheet() const { return m_conflictSheet; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -358,8 +350,6 @@ public:
 
     // ---- library-to-folder transfer ----
     void startTransfer(const QUuid &destinationId);
-    void confirmConflictResolution();
-    void cancelConflictResolution();
     void cancelTransfer();
     QCoro::Task<> reanalyzeLibraries(QString libraryURL);
     QCoro::Task<> reanalyzeTransferredLibrary(QString libraryURL, QStringList movedFromLibraries,
@@ -565,9 +555,6 @@ signals:
     void externalTransferModeChanged();
     void externalAssignNoticeChanged();
     void affectedLibrariesConfirmChanged();
-    void conflictRowsChanged();
-    void conflictNonConflictCountChanged();
-    void showConflictSheetChanged();
     void reanalyzingLibraryURLsChanged();
     void libraryEmbedStateChanged();
     void libraryEmbedNoticeChanged();
@@ -628,6 +615,7 @@ private:
     Page3DisplayList m_displayList;
     Page3DestinationFolders m_destinationFolders;
     Page3DestinationPolling m_destinationPolling;
+    Page3ConflictSheet m_conflictSheet;
 
     QSet<QUuid> m_selectedFiles;
     QSet<QUuid> m_selectedAssignedFiles;
@@ -658,11 +646,7 @@ private:
     TransferMode m_externalTransferMode = TransferMode::backup;
     std::optional<QString> m_externalAssignNotice;
     std::optional<AffectedLibrariesConfirmData> m_affectedLibrariesConfirm;
-    QList<ConflictRow> m_conflictRows;
-    qint64 m_conflictNonConflictCount = 0;
-    bool m_showConflictSheet = false;
     QSet<QString> m_reanalyzingLibraryURLs;
-    std::optional<PendingConflictTransfer> m_pendingConflictTransfer;
     QHash<QUuid, ConflictResolution> m_pendingExternalResolutions;
     TaskSlot m_conflictScanTask;
     TaskSlot m_transferTask;

@@ -70,7 +70,7 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, const Page3Scr
             &DestinationPanelHost::showMode);
     connect(&model.transferActivity(), &Page3TransferActivity::transferErrorChanged, this, &DestinationPanelHost::presentError);
     connect(&model.transferActivity(), &Page3TransferActivity::transferResultChanged, this, &DestinationPanelHost::presentResult);
-    connect(&model, &Page3ViewModel::showConflictSheetChanged, this, &DestinationPanelHost::presentConflicts);
+    connect(&model.conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged, this, &DestinationPanelHost::presentConflicts);
     connect(&model, &Page3ViewModel::embedDeletionWarningChanged, this,
             &DestinationPanelHost::presentEmbedDeletionWarning);
     showMode();
@@ -143,7 +143,7 @@ void DestinationPanelHost::presentResult()
 
 void DestinationPanelHost::presentConflicts()
 {
-    if (!m_model.showConflictSheet()) {
+    if (!m_model.conflictSheet().showConflictSheet()) {
         // The model answered (or dropped) the conflicts: the sheet goes
         // without answering again.
         if (m_conflictSheet)
@@ -157,11 +157,11 @@ void DestinationPanelHost::presentConflicts()
         m_model,
         [model] {
             if (model)
-                model->confirmConflictResolution();
+                model->conflictSheet().confirmConflictResolution();
         },
         [model] {
             if (model)
-                model->cancelConflictResolution();
+                model->conflictSheet().cancelConflictResolution();
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
