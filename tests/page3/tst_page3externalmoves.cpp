@@ -32,7 +32,7 @@ private slots:
         m_rig = std::make_unique<Page3Rig>();
         m_fixture = std::make_unique<LinkedLibrariesFixture>(m_rig->env);
         m_rig->store.replaceAllLibraryData(m_fixture->records());
-        m_rig->model->setLibraryFollowUpReadiness([] { return true; });
+        m_rig->model->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
     }
     void cleanup()
     {
@@ -351,7 +351,7 @@ private slots:
             };
         };
         Page3ViewModel &model = m_rig->make();
-        model.setLibraryFollowUpReadiness([] { return true; });
+        model.relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
         const QUuid destination = destinationWith(m_fixture->destination, {"clip1.mov", "clip3.mov"});
         QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
         model.startExternalTransfer(destination, mode, {});

@@ -25,7 +25,7 @@ private slots:
         m_rig = std::make_unique<Page3Rig>();
         m_fixture = std::make_unique<LinkedLibrariesFixture>(m_rig->env);
         m_rig->store.replaceAllLibraryData(m_fixture->records());
-        m_rig->model->setLibraryFollowUpReadiness([this] { return m_ready; });
+        m_rig->model->relinkFollowUp().setLibraryFollowUpReadiness([this] { return m_ready; });
         m_ready = true;
     }
     void cleanup()
@@ -193,13 +193,13 @@ private slots:
         connect(&m_rig->bus, &Page1EventBus::indexChanged, this, [&](const QString &path) { indexed.append(path); });
         run({"clip3.mov"}, TransferMode::move);
         QCOMPARE(m_rig->model->lastExternalSummary()->affectedLibraryCount, 1);
-        QCOMPARE(m_rig->model->deferredFollowUpCount(), 1);
+        QCOMPARE(m_rig->model->relinkFollowUp().deferredFollowUpCount(), 1);
         QVERIFY(indexed.isEmpty());
-        await(m_rig->model->retryDeferredFollowUps());
-        QCOMPARE(m_rig->model->deferredFollowUpCount(), 1);
+        await(m_rig->model->relinkFollowUp().retryDeferredFollowUps());
+        QCOMPARE(m_rig->model->relinkFollowUp().deferredFollowUpCount(), 1);
         m_ready = true;
-        await(m_rig->model->retryDeferredFollowUps());
-        QCOMPARE(m_rig->model->deferredFollowUpCount(), 0);
+        await(m_rig->model->relinkFollowUp().retryDeferredFollowUps());
+        QCOMPARE(m_rig->model->relinkFollowUp().deferredFollowUpCount(), 0);
         QCOMPARE(indexed, QStringList{m_fixture->library("Lib2").path});
     }
 

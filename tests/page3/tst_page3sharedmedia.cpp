@@ -76,7 +76,7 @@ class TestPage3SharedMedia : public QObject
         rig->store.replaceAllLibraryData(records);
         for (const SharedMediaLibraries::Library &library : shared->libraries)
             await(rig->crossAnalysis.updateIndex(library.path, library.record));
-        rig->model->setLibraryFollowUpReadiness([] { return true; });
+        rig->model->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
         rig->model->setDuplicateLocationsLookup([](const QString &, qint64) { return QList<FileLocation>(); });
         QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
         QSignalSpy refreshed(rig->model.get(), &Page3ViewModel::libraryEmbedStateRefreshed);

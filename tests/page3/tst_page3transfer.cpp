@@ -482,7 +482,7 @@ private slots:
             rig->store.saveLibraryData(library.path, library.record);
             await(rig->crossAnalysis.updateIndex(library.path, library.record));
         }
-        rig->model->setLibraryFollowUpReadiness([] { return true; });
+        rig->model->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
         QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
         rig->model->setSelectedLibraryURL(shared.mover().path);
         QVERIFY(reached(applied, 1));

@@ -15,6 +15,7 @@
 #include "model/MediaKind.h"
 #include "platform/BookmarkData.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "model/ExternalCopySummary.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -442,6 +443,133 @@ QCoro::Task<> Page3ViewModel::runExternalTransfer(ExternalRun run, CancellationT
     if (results.refusal)
         m_transferActivity.setTransferError(results.refusal->message());
     co_await followUpExternalTransfer(std::move(run), results.results, results.cancelled || task.isCancelled());
+}
+
+
+// ---- while the service works (the run above) ----
+
+void Page3ViewModel::handleExternalTransferProgress(const QUuid &destinationId, qint64 completedBytes,
+                                                    qint64 totalBytes, const QString &currentFileName)
+{
+    if (activeExternalDestinationId() != destinationId)
+        return;
+    m_transferActivity.reportTransferProgress(completedBytes, totalBytes, currentFileName);
+}
+
+void Page3ViewModel::handleExternalItemStatus(const QUuid &destinationId, const QUuid &itemId,
+                                              const TransferFileStatus &status)
+{
+    if (activeExternalDestinationId() != destinationId)
+        return;
+    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
+    if (index < 0)
+        return;
+    for (ExternalTransferItem &item : m_destinationFolders.externalDestinationsForEdit()[index].assignedItems) {
+        if (item.id == itemId) {
+            item.status = status;
+            m_destinationFolders.announceExternalDestinations();
+            return;
+        }
+    }
+}
+
+// ---- after the service returned ----
+
+QCoro::Task<> Page3ViewModel::followUpExternalTransfer(ExternalRun run, QList<ExternalTransferResult> results,
+                                                       bool cancelled)
+{
+    QPointer<Page3ViewModel> self(this);
+    // A file that was already in the destination moved nowhere: nothing
+    // links to a new place of it.
+    QList<QPair<QString, QString>> mapping;
+    QStringList movedSources;
+    for (const ExternalTransferResult &result : std::as_const(results)) {
+        if (!result.success || !result.newPath || result.alreadyThere)
+            continue;
+        mapping.append({result.oldPath, *result.newPath});
+        if (run.mode == TransferMode::move)
+            movedSources.append(result.oldPath);
+    }
+    // The copies join the registered folders they landed in, and the moved
+    // sources leave theirs, whether or not a library links to them: the
+    // relinking's media index and page 2 know them at once.
+    if (m_services.syncMovedFiles && !mapping.isEmpty()) {
+        QStringList arrived;
+        for (const auto &[oldPath, newPath] : std::as_const(mapping))
+            arrived.append(newPath);
+        const QStringList changedFolders = co_await m_services.syncMovedFiles(arrived, movedSources);
+        if (!self)
+            co_return;
+        Q_UNUSED(changedFolders);
+    }
+    AutoRelinkOutcome outcome;
+    if (run.mode != TransferMode::backup && !mapping.isEmpty()) {
+        outcome = co_await m_relinkFollowUp.relinkOtherLibraries(mapping, QString(), movedSources);
+        if (!self)
+            co_return;
+    }
+    finishExternalTransfer(run, results, outcome, cancelled);
+}
+
+void Page3ViewModel::finishExternalTransfer(const ExternalRun &run, const QList<ExternalTransferResult> &results,
+                                            const AutoRelinkOutcome &outcome, bool cancelled)
+{
+    QSet<QString> donePaths;
+    for (const ExternalTransferResult &result : results)
+        if (result.success && result.newPath)
+            donePaths.insert(result.oldPath);
+    // What the cancel left undone reads as such, not as failed: the file it
+    // interrupted and those it never reached.
+    QList<ExternalTransferItem> undone;
+    QSet<QString> undonePaths;
+    QSet<QUuid> undoneIds;
+    if (cancelled) {
+        for (const ExternalTransferItem &item : run.items)
+            if (!run.settled->contains(item.id) && !donePaths.contains(item.source.url)) {
+                undone.append(item);
+                undonePaths.insert(item.source.url);
+                undoneIds.insert(item.id);
+            }
+    }
+    QList<ExternalTransferResult> ended = results;
+    ended.removeIf([&](const ExternalTransferResult &r) { return !r.success && undonePaths.contains(r.oldPath); });
+    const qsizetype index = m_destinationFolders.externalDestinationIndex(run.destinationId);
+    if (index >= 0) {
+        Page3ExternalDestination &destination = m_destinationFolders.externalDestinationsForEdit()[index];
+        destination.assignedItems.removeIf(
+            [&](const ExternalTransferItem &item) { return donePaths.contains(item.source.url); });
+        for (ExternalTransferItem &item : destination.assignedItems)
+            if (undoneIds.contains(item.id))
+                item.status = TransferFileStatus::pending();
+        destination.transferState = FolderTransferState::completed();
+        m_destinationFolders.announceExternalDestinations();
+        rebuildAssignedIds();
+    }
+    m_transferActivity.setActiveTransfer(ActiveTransfer::none());
+    m_transferActivity.resetTransferActivity();
+
+    ExternalCopySummary summary;
+    summary.id = QUuid::createUuid();
+    summary.destinationName = run.destinationName;
+    summary.mode = run.mode;
+    for (const ExternalTransferResult &result : ended)
+        (result.success ? summary.successCount : summary.failedCount) += 1;
+    summary.relinkedSymlinkCount = outcome.relinkedCount;
+    summary.affectedLibraryCount = outcome.libraryUpdates.size();
+    summary.results = ended;
+    summary.undoneItems = undone;
+    summary.wasCancelled = cancelled;
+    summary.totalBytes = ExternalCopySummary::transferredBytes(run.items, ended);
+    if (index >= 0)
+        summary.destinationURL = m_destinationFolders.externalDestinations()[index].url;
+    summary.relinkFailures = outcome.failures;
+    m_transferActivity.presentTransferResult(TransferResultData::fromPage3External(summary));
+    m_lastExternalSummary = summary;
+
+    m_externalTransferTask.reset();
+    if (m_services.resumeMetadataPreloads)
+        m_services.resumeMetadataPreloads();
+    emit externalTransferFinished();
 }
 
 } // namespace rc

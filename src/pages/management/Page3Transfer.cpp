@@ -204,7 +204,7 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
                 item.status = status;
         }
     };
-    FileTransferService::Run run = co_await transferService().transferFiles(files, folder, mode, resolutions,
+    FileTransferService::Run run = co_await m_transferService.transferFiles(files, folder, mode, resolutions,
                                                                             std::move(callbacks), task, task);
     if (!self)
         co_return;
@@ -298,7 +298,7 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
             QStringList movedAway;
             for (const auto &move : std::as_const(moves))
                 movedAway.append(move.first);
-            co_await relinkOtherLibraries(moves, transferred, movedAway,
+            co_await m_relinkFollowUp.relinkOtherLibraries(moves, transferred, movedAway,
                                           QStringLiteral("[FileTransfer.updateOther]"));
             if (!self)
                 co_return;

@@ -20,12 +20,18 @@ const QUuid &Page3ViewModel::embedQueueDestinationId()
 Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
     : QObject(parent),
       m_services(std::move(services)),
+      m_ownTransferService(m_services.transferService ? nullptr
+                                                       : std::make_unique<FileTransferService>(
+                                                             &m_services.libraryStore, &m_services.clock)),
+      m_transferService(m_services.transferService ? *m_services.transferService : *m_ownTransferService),
       m_fileSizeStore(m_services.sizeLoader),
       m_keyboard(m_services.clock),
       m_transferActivity({m_services.clock, m_services.isApplicationActive, m_services.postCompletionNotice}),
       m_displayList(m_library, m_keyboard),
       m_destinationFolders({m_services.clock, m_utilityPool, m_services.createDestinationBookmark}),
       m_destinationPolling({m_services.clock, m_utilityPool, m_services.locateDestinationFolder}, m_destinationFolders),
+      m_relinkFollowUp({m_transferService, m_services.libraryStore, m_services.eventBus, m_services.page3Snapshots,
+                        m_services.relinkSnapshots, m_services.crossAnalysis, m_services.syncAddedFiles}),
       m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
 {
     m_utilityPool.setMaxThreadCount(2);
@@ -139,15 +145,6 @@ bool Page3ViewModel::isMediaSectionActive() const
 bool Page3ViewModel::canRemoveSelectedAssignedFiles() const
 {
     return m_keyboard.activeKeyboardSection() == FocusSection::assigned && !m_selectedAssignedFiles.isEmpty();
-}
-
-FileTransferService &Page3ViewModel::transferService()
-{
-    if (m_services.transferService)
-        return *m_services.transferService;
-    if (!m_ownTransferService)
-        m_ownTransferService = std::make_unique<FileTransferService>(&m_services.libraryStore, &m_services.clock);
-    return *m_ownTransferService;
 }
 
 void Page3ViewModel::logEvent(AnalyticsEvent event, QVariantMap parameters)

@@ -40,6 +40,7 @@
 #include "pages/management/Page3FileSizeStore.h"
 #include "pages/management/Page3Keyboard.h"
 #include "pages/management/Page3Library.h"
+#include "pages/management/Page3RelinkFollowUp.h"
 #include "pages/management/Page3LinkStates.h"
 #include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3Types.h"
@@ -240,6 +241,8 @@ public:
     const Page3DestinationPolling &destinationPolling() const { return m_destinationPolling; }
     Page3ConflictSheet &conflictSheet() { return m_conflictSheet; }
     const Page3ConflictSheet &conflictSheet() const { return m_conflictSheet; }
+    Page3RelinkFollowUp &relinkFollowUp() { return m_relinkFollowUp; }
+    const Page3RelinkFollowUp &relinkFollowUp() const { return m_relinkFollowUp; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -392,45 +395,11 @@ public:
     // The cancel control of a running destination.
     void cancelExternalTransfer();
 
-    // Page3RelinkFollowUp.cpp: re-pointing the libraries and the end of a run.
-    struct AutoRelinkOutcome {
-        struct LibraryUpdate {
-            QString libraryURL;
-            StoredLibraryData oldData; // the record held before its links were patched
-            StoredLibraryData newData; // the record saved
-            QStringList newExternalPaths;
-        };
-        qint64 relinkedCount = 0;
-        QList<LibraryUpdate> libraryUpdates;
-        // Links that kept their old target; those leading nowhere now are
-        // marked broken in their library's record.
-        QList<ExternalRelinkFailure> failures;
-    };
+    // The end of an external run.
+    using AutoRelinkOutcome = Page3RelinkFollowUp::AutoRelinkOutcome;
     void handleExternalTransferProgress(const QUuid &destinationId, qint64 completedBytes, qint64 totalBytes,
                                         const QString &currentFileName);
     void handleExternalItemStatus(const QUuid &destinationId, const QUuid &itemId, const TransferFileStatus &status);
-    // Old path -> new path, a later entry of the same old path winning.
-    // `excludedLibraryPath` (none when empty) is a library whose own links
-    // its operation turned already; `logTag` (empty: the external move's)
-    // names the caller in the swaps' log lines.
-    QCoro::Task<AutoRelinkOutcome> autoRelink(QList<QPair<QString, QString>> mapping,
-                                              QString excludedLibraryPath = QString(), QString logTag = QString());
-    // Every operation that moved files away ends here: the links of every
-    // stored library (but `excludedLibraryPath`) that led to a moved file are
-    // turned to its new place, and each changed library's record, index rows,
-    // media folders and snapshots follow in the same step. `movedSources`:
-    // the places the files left (none for a copy).
-    QCoro::Task<AutoRelinkOutcome> relinkOtherLibraries(QList<QPair<QString, QString>> mapping,
-                                                        QString excludedLibraryPath, QStringList movedSources,
-                                                        QString logTag = QString());
-    QCoro::Task<> propagateLibraryUpdate(AutoRelinkOutcome::LibraryUpdate update, QStringList movedSources);
-    // Whether the start-up restore, the cross-library index and the folder
-    // analyses are ready for a library's follow-up; `isReady` null: the
-    // process's own. A follow-up that found them not ready waits, and runs
-    // when retryDeferredFollowUps() finds them ready.
-    void setLibraryFollowUpReadiness(std::function<bool()> isReady);
-    QCoro::Task<> retryDeferredFollowUps();
-    qsizetype deferredFollowUpCount() const { return m_deferredFollowUps.size(); }
     const std::optional<ExternalCopySummary> &lastExternalSummary() const { return m_lastExternalSummary; }
 
     // Page3EmbedQueue.cpp: the queue of the selected library.
@@ -474,7 +443,6 @@ signals:
     // Markers of the external moves and the embed queue, for tests and views.
     void externalItemsAssigned(const QUuid &destinationId);
     void externalTransferFinished();
-    void deferredFollowUpsRetried();
     void libraryEmbedStateRefreshed(const QString &libraryURL);
     void embedDropChecked();
     void embedDeletionChecked();
@@ -492,10 +460,6 @@ private:
         // or failed on their own. A file failing once the cancel is asked
         // for was interrupted by it and stays out.
         std::shared_ptr<QSet<QUuid>> settled = std::make_shared<QSet<QUuid>>();
-    };
-    struct DeferredFollowUp {
-        AutoRelinkOutcome::LibraryUpdate update;
-        QStringList movedSources;
     };
     // The changes behind assignFiles, moveAssignedFiles and unassignFiles,
     // once their turn came and the destination is there.
@@ -517,9 +481,6 @@ private:
     QCoro::Task<> followUpExternalTransfer(ExternalRun run, QList<ExternalTransferResult> results, bool cancelled);
     void finishExternalTransfer(const ExternalRun &run, const QList<ExternalTransferResult> &results,
                                 const AutoRelinkOutcome &outcome, bool cancelled);
-    bool isLibraryFollowUpReady() const;
-    QCoro::Task<> runLibraryFollowUp(AutoRelinkOutcome::LibraryUpdate update, QStringList movedSources);
-    void scheduleFollowUpRetry();
     QCoro::Task<> runLibraryEmbedStateRefresh(QString libraryURL);
     std::optional<QString> embedDropRefusal() const;
     QCoro::Task<> runEmbedDeletionCheck(LibraryEmbedQueueState state);
@@ -528,10 +489,6 @@ private:
     QCoro::Task<> finishLibraryEmbed(LibraryEmbedQueueState state, LibrarySymlinkEmbedService::RunResult answer,
                                      QSet<QUuid> interrupted);
 
-    std::function<bool()> m_followUpReady;
-    QList<DeferredFollowUp> m_deferredFollowUps;
-    bool m_followUpRetryScheduled = false;
-    bool m_retryingFollowUps = false;
     std::optional<ExternalCopySummary> m_lastExternalSummary;
     std::function<QList<FileLocation>(const QString &, qint64)> m_duplicateLocations;
     std::function<bool(const QStringList &)> m_permanentDeletionQuestion;
@@ -603,11 +560,14 @@ private:
                                              qint64 signature, CancellationToken task);
     QCoro::Task<> runConflictScan(QUuid destinationId, CancellationToken task);
     QCoro::Task<> runTransfer(QUuid destinationId, QHash<QUuid, ConflictResolution> resolutions);
-    FileTransferService &transferService();
     void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
 
     Services m_services;
     QThreadPool m_utilityPool;
+    // The services' transfer service, else the model's own over the
+    // process-wide library store and clock.
+    std::unique_ptr<FileTransferService> m_ownTransferService;
+    FileTransferService &m_transferService;
     Page3Keyboard m_keyboard;
     Page3TransferActivity m_transferActivity;
     Page3Library m_library;
@@ -616,6 +576,7 @@ private:
     Page3DestinationFolders m_destinationFolders;
     Page3DestinationPolling m_destinationPolling;
     Page3ConflictSheet m_conflictSheet;
+    Page3RelinkFollowUp m_relinkFollowUp;
 
     QSet<QUuid> m_selectedFiles;
     QSet<QUuid> m_selectedAssignedFiles;
@@ -657,7 +618,6 @@ private:
     std::shared_ptr<AtomicBool> m_transferCancelRequested = AtomicBool::make();
     std::shared_ptr<AtomicBool> m_externalTransferCancelRequested = AtomicBool::make();
     std::shared_ptr<AtomicBool> m_embedCancelRequested = AtomicBool::make();
-    std::unique_ptr<FileTransferService> m_ownTransferService;
 
     std::optional<LibraryEmbedQueueState> m_libraryEmbedState;
     std::optional<QString> m_libraryEmbedNotice;
