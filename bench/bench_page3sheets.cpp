@@ -124,7 +124,7 @@ int main(int argc, char **argv)
     QList<double> oursQueue, plainQueue, oursStatus, plainStatus;
     int statusResets = 0;
     for (int round = 0; round < kRounds; ++round) {
-        rig.model->setLibraryEmbedState(queue);
+        rig.model->embedQueue().setLibraryEmbedState(queue);
         {
             QElapsedTimer timer;
             timer.start();
@@ -136,10 +136,10 @@ int main(int argc, char **argv)
             oursQueue.append(timer.nsecsElapsed() / 1e6);
 
             const int resets = panel.queueSection()->rows()->resetCount();
-            LibraryEmbedQueueState running = *rig.model->libraryEmbedState();
+            LibraryEmbedQueueState running = *rig.model->embedQueue().libraryEmbedState();
             running.queue[kQueue / 2].status = TransferFileStatus::transferring();
             timer.restart();
-            rig.model->setLibraryEmbedState(std::move(running));
+            rig.model->embedQueue().setLibraryEmbedState(std::move(running));
             panel.render(&painter);
             oursStatus.append(timer.nsecsElapsed() / 1e6);
             statusResets = panel.queueSection()->rows()->resetCount() - resets;

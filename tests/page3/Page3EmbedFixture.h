@@ -70,7 +70,7 @@ struct Page3EmbedFixture {
     bool select(const std::optional<QString> &path = std::nullopt)
     {
         QSignalSpy applied(rig.model.get(), &Page3ViewModel::loadApplied);
-        QSignalSpy refreshed(rig.model.get(), &Page3ViewModel::libraryEmbedStateRefreshed);
+        QSignalSpy refreshed(&rig.model->embedQueue(), &Page3EmbedQueue::libraryEmbedStateRefreshed);
         rig.model->setSelectedLibraryURL(path.value_or(library));
         if (!reached(applied, 1))
             return false;
@@ -83,21 +83,21 @@ struct Page3EmbedFixture {
         QSet<QUuid> ids;
         for (const FCPMediaFile &file : files)
             ids.insert(file.id);
-        await(rig.model->checkEmbedDrop(ids));
+        await(rig.model->embedQueue().checkEmbedDrop(ids));
     }
 
     void setMode(LibraryEmbedMode mode)
     {
-        LibraryEmbedQueueState state = *rig.model->libraryEmbedState();
+        LibraryEmbedQueueState state = *rig.model->embedQueue().libraryEmbedState();
         state.embedMode = mode;
-        rig.model->setLibraryEmbedState(state);
+        rig.model->embedQueue().setLibraryEmbedState(state);
     }
 
     QList<QUuid> queued() const
     {
         QList<QUuid> ids;
-        if (rig.model->libraryEmbedState())
-            for (const LibraryEmbedQueueItem &item : rig.model->libraryEmbedState()->queue)
+        if (rig.model->embedQueue().libraryEmbedState())
+            for (const LibraryEmbedQueueItem &item : rig.model->embedQueue().libraryEmbedState()->queue)
                 ids.append(item.id);
         return ids;
     }
@@ -106,8 +106,8 @@ struct Page3EmbedFixture {
     bool run()
     {
         QSignalSpy finished(rig.model.get(), &Page3ViewModel::embedRunFinished);
-        QSignalSpy checked(rig.model.get(), &Page3ViewModel::embedDeletionChecked);
-        rig.model->executeLibraryEmbed();
+        QSignalSpy checked(&rig.model->embedQueue(), &Page3EmbedQueue::embedDeletionChecked);
+        rig.model->embedQueue().executeLibraryEmbed();
         return reached(finished, 1);
     }
 };

@@ -35,7 +35,7 @@ private slots:
         QSignalSpy reanalysed(&model, &Page3ViewModel::reanalysisFinished);
         QVERIFY(m_f->run());
         QVERIFY(m_f->queued().isEmpty());
-        QCOMPARE(model.libraryEmbedState()->runState.kind, FolderTransferState::Kind::completed);
+        QCOMPARE(model.embedQueue().libraryEmbedState()->runState.kind, FolderTransferState::Kind::completed);
         QCOMPARE(model.lastEmbedSummary()->successCount, 3);
         QCOMPARE(model.transferActivity().transferResult()->successCount, 3);
         QVERIFY(model.transferActivity().transferResult()->extraRows.isEmpty()); // no deletion rows
@@ -56,7 +56,7 @@ private slots:
         QVERIFY(QFile::remove(m_f->source("b.mov")));
         QVERIFY(m_f->run());
         QCOMPARE(m_f->queued(), QList<QUuid>{m_f->links[1].id});
-        const LibraryEmbedQueueItem item = model.libraryEmbedState()->queue[0];
+        const LibraryEmbedQueueItem item = model.embedQueue().libraryEmbedState()->queue[0];
         QCOMPARE(item.status.kind, TransferFileStatus::Kind::failed);
         QCOMPARE(item.status.error, "target file not found");
         QCOMPARE(model.selectedFiles(), QSet<QUuid>{m_f->links[1].id}); // a failed one stays selected
@@ -72,8 +72,8 @@ private slots:
         m_f->setMode(LibraryEmbedMode::moveAndDelete);
         const QList<QUuid> order = m_f->queued();
         const QUuid second = order[1];
-        connect(&model, &Page3ViewModel::libraryEmbedStateChanged, this, [&] {
-            for (const LibraryEmbedQueueItem &item : model.libraryEmbedState()->queue)
+        connect(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedStateChanged, this, [&] {
+            for (const LibraryEmbedQueueItem &item : model.embedQueue().libraryEmbedState()->queue)
                 if (item.id == second && item.status.kind == TransferFileStatus::Kind::completed)
                     model.cancelLibraryEmbed();
         });
@@ -84,8 +84,8 @@ private slots:
         });
         QVERIFY(m_f->run());
         QCOMPARE(m_f->queued(), QList<QUuid>{order[2]});
-        QCOMPARE(model.libraryEmbedState()->queue[0].status.kind, TransferFileStatus::Kind::pending);
-        QCOMPARE(model.libraryEmbedState()->runState.kind, FolderTransferState::Kind::cancelled);
+        QCOMPARE(model.embedQueue().libraryEmbedState()->queue[0].status.kind, TransferFileStatus::Kind::pending);
+        QCOMPARE(model.embedQueue().libraryEmbedState()->runState.kind, FolderTransferState::Kind::cancelled);
         QVERIFY(model.lastEmbedSummary()->wasCancelled);
         for (const QString &name : m_f->names)
             QVERIFY(QFile::exists(m_f->source(name)));
@@ -158,12 +158,12 @@ private slots:
         m_f->storeOther();
         m_f->drop({m_f->links[0]});
         m_f->setMode(LibraryEmbedMode::moveAndDelete);
-        QSignalSpy checked(&model, &Page3ViewModel::embedDeletionChecked);
+        QSignalSpy checked(&model.embedQueue(), &Page3EmbedQueue::embedDeletionChecked);
         QSignalSpy finished(&model, &Page3ViewModel::embedRunFinished);
-        model.executeLibraryEmbed();
+        model.embedQueue().executeLibraryEmbed();
         QVERIFY(reached(checked, 1));
-        QVERIFY(model.embedDeletionWarning());
-        model.confirmEmbedDeletionWarning();
+        QVERIFY(model.embedQueue().embedDeletionWarning());
+        model.embedQueue().confirmEmbedDeletionWarning();
         QVERIFY(reached(finished, 1));
         QVERIFY(QFile::exists(m_f->source("a.mov")));
         QVERIFY(platform::existsFollowingLinks(m_f->otherLink.url));
@@ -213,7 +213,7 @@ private slots:
         m_f->drop({m_f->links[0]});
         m_f->setMode(LibraryEmbedMode::moveAndDelete);
         QSignalSpy finished(&model, &Page3ViewModel::embedRunFinished);
-        model.startLibraryEmbedRun(*model.libraryEmbedState());
+        model.startLibraryEmbedRun(*model.embedQueue().libraryEmbedState());
         QVERIFY(reached(finished, 1));
         QVERIFY(!QFileInfo(m_f->links[0].url).isSymLink()); // embedded either way
         QCOMPARE(QFile::exists(m_f->source("a.mov")), kept);

@@ -77,9 +77,9 @@ class TestPage3SharedMedia : public QObject
         for (const SharedMediaLibraries::Library &library : shared->libraries)
             await(rig->crossAnalysis.updateIndex(library.path, library.record));
         rig->model->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
-        rig->model->setDuplicateLocationsLookup([](const QString &, qint64) { return QList<FileLocation>(); });
+        rig->model->embedQueue().setDuplicateLocationsLookup([](const QString &, qint64) { return QList<FileLocation>(); });
         QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        QSignalSpy refreshed(rig->model.get(), &Page3ViewModel::libraryEmbedStateRefreshed);
+        QSignalSpy refreshed(&rig->model->embedQueue(), &Page3EmbedQueue::libraryEmbedStateRefreshed);
         rig->model->setSelectedLibraryURL(shared->mover().path);
         QVERIFY(reached(applied, 1));
         rig->clock.advance(Page3ViewModel::kPostFirstPaintDelay);
@@ -136,20 +136,20 @@ class TestPage3SharedMedia : public QObject
     void embed(LibraryEmbedMode mode)
     {
         Page3ViewModel &model = *rig->model;
-        await(model.checkEmbedDrop({shared->mover().link.id}));
-        QVERIFY2(model.libraryEmbedState()->queue.size() == 1, qPrintable(model.libraryEmbedNotice().value_or("?")));
-        LibraryEmbedQueueState state = *model.libraryEmbedState();
+        await(model.embedQueue().checkEmbedDrop({shared->mover().link.id}));
+        QVERIFY2(model.embedQueue().libraryEmbedState()->queue.size() == 1, qPrintable(model.embedQueue().libraryEmbedNotice().value_or("?")));
+        LibraryEmbedQueueState state = *model.embedQueue().libraryEmbedState();
         state.embedMode = mode;
-        model.setLibraryEmbedState(state);
-        QSignalSpy checked(&model, &Page3ViewModel::embedDeletionChecked);
+        model.embedQueue().setLibraryEmbedState(state);
+        QSignalSpy checked(&model.embedQueue(), &Page3EmbedQueue::embedDeletionChecked);
         QSignalSpy finished(&model, &Page3ViewModel::embedRunFinished);
-        model.executeLibraryEmbed();
+        model.embedQueue().executeLibraryEmbed();
         if (mode == LibraryEmbedMode::moveAndDelete) {
             QVERIFY(reached(checked, 1));
-            if (model.embedDeletionWarning()) {
-                for (const auto &item : model.embedDeletionWarning()->red)
+            if (model.embedQueue().embedDeletionWarning()) {
+                for (const auto &item : model.embedQueue().embedDeletionWarning()->red)
                     warned += item.referencingLibraries;
-                model.confirmEmbedDeletionWarning();
+                model.embedQueue().confirmEmbedDeletionWarning();
             }
         }
         QVERIFY(reached(finished, 1));

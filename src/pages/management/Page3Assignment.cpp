@@ -287,13 +287,7 @@ void Page3ViewModel::removeSelectedAssignedFiles()
     }
     if (changed)
         m_destinationFolders.announceDestinations();
-    // The embed queue is the running embed's list: left alone meanwhile.
-    if (m_libraryEmbedState && m_transferActivity.activeTransfer().kind != ActiveTransfer::Kind::externalToLibrary) {
-        if (m_libraryEmbedState->queue.removeIf(
-                [&](const LibraryEmbedQueueItem &item) { return selected.contains(item.id); })
-            > 0)
-            emit libraryEmbedStateChanged();
-    }
+    m_embedQueue.dropFromQueue(selected);
     setSelectedAssignedFiles({});
     rebuildAssignedIds();
 }
@@ -325,8 +319,8 @@ void Page3ViewModel::rebuildAssignedIds(std::optional<Page3DestinationMode> mode
     }
     QSet<QUuid> embed;
     QList<QUuid> embedOrder;
-    if (m_libraryEmbedState) {
-        for (const LibraryEmbedQueueItem &item : m_libraryEmbedState->queue) {
+    if (m_embedQueue.libraryEmbedState()) {
+        for (const LibraryEmbedQueueItem &item : m_embedQueue.libraryEmbedState()->queue) {
             embed.insert(item.id);
             embedOrder.append(item.id);
         }

@@ -46,17 +46,17 @@ void Page3ViewModel::startLibraryEmbedRun(LibraryEmbedQueueState state, std::opt
 {
     const LibraryEmbedMode mode = state.embedMode;
     m_transferActivity.setActiveTransfer(ActiveTransfer::externalToLibrary());
-    if (m_libraryEmbedState) {
-        LibraryEmbedQueueState running = *m_libraryEmbedState;
+    if (m_embedQueue.libraryEmbedState()) {
+        LibraryEmbedQueueState running = *m_embedQueue.libraryEmbedState();
         running.runState = FolderTransferState::transferring(0, QString());
-        setLibraryEmbedState(std::move(running));
+        m_embedQueue.setLibraryEmbedState(std::move(running));
     }
     qint64 total = 0;
     for (const LibraryEmbedQueueItem &item : std::as_const(state.queue))
         total += std::max<qint64>(0, item.sourceFile.sizeBytes);
-    m_transferActivity.beginTransferActivity(embedQueueDestinationId(), state.libraryDisplayName, total);
+    m_transferActivity.beginTransferActivity(Page3EmbedQueue::embedQueueDestinationId(), state.libraryDisplayName, total);
     m_embedCancelRequested->setValue(false);
-    setLibraryEmbedNotice(std::nullopt);
+    m_embedQueue.setLibraryEmbedNotice(std::nullopt);
     if (m_services.pauseMetadataPreloads)
         m_services.pauseMetadataPreloads();
     CancellationToken task;
@@ -125,13 +125,13 @@ QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, 
 
 void Page3ViewModel::updateEmbedItemStatus(const QUuid &itemId, const TransferFileStatus &status)
 {
-    if (!m_libraryEmbedState)
+    if (!m_embedQueue.libraryEmbedState())
         return;
-    LibraryEmbedQueueState state = *m_libraryEmbedState;
+    LibraryEmbedQueueState state = *m_embedQueue.libraryEmbedState();
     for (LibraryEmbedQueueItem &item : state.queue) {
         if (item.id == itemId) {
             item.status = status;
-            setLibraryEmbedState(std::move(state));
+            m_embedQueue.setLibraryEmbedState(std::move(state));
             return;
         }
     }
@@ -156,8 +156,8 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
     QPointer<Page3ViewModel> self(this);
     const QSet<QUuid> succeeded = LibrarySymlinkEmbedService::succeededFileIDs(answer.results);
     QHash<QUuid, FCPMediaFile> queued;
-    if (m_libraryEmbedState)
-        for (const LibraryEmbedQueueItem &item : std::as_const(m_libraryEmbedState->queue))
+    if (m_embedQueue.libraryEmbedState())
+        for (const LibraryEmbedQueueItem &item : std::as_const(m_embedQueue.libraryEmbedState()->queue))
             queued.insert(item.id, item.sourceFile);
     LibraryEmbedSummary summary;
     summary.id = QUuid::createUuid();
@@ -199,11 +199,11 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
         }) > 0;
     if (externalChanged)
         m_destinationFolders.announceExternalDestinations();
-    if (m_libraryEmbedState) {
-        LibraryEmbedQueueState after = *m_libraryEmbedState;
+    if (m_embedQueue.libraryEmbedState()) {
+        LibraryEmbedQueueState after = *m_embedQueue.libraryEmbedState();
         after.queue.removeIf([&](const LibraryEmbedQueueItem &item) { return succeeded.contains(item.id); });
         after.runState = answer.wasCancelled ? FolderTransferState::cancelled() : FolderTransferState::completed();
-        setLibraryEmbedState(std::move(after));
+        m_embedQueue.setLibraryEmbedState(std::move(after));
     }
     rebuildAssignedIds();
     m_transferActivity.resetTransferActivity();
@@ -224,7 +224,7 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
 
     m_transferActivity.presentTransferResult(TransferResultData::fromLibraryEmbed(summary));
     m_lastEmbedSummary = summary;
-    setLibraryEmbedNotice(std::nullopt);
+    m_embedQueue.setLibraryEmbedNotice(std::nullopt);
 
     QList<LibraryEmbedSummaryItem> affected;
     bool needsCheck = false;

@@ -258,7 +258,7 @@ void Page3ViewModel::refreshSizesAfterFirstPaint(const QString &libraryPath, con
 {
     if (m_library.currentLibraryPath() != libraryPath)
         return;
-    refreshLibraryEmbedState();
+    m_embedQueue.refreshLibraryEmbedState();
     m_fileSizeStore.updateFiles(files);
 }
 

@@ -92,9 +92,9 @@ void Page3ViewModel::handleMediaFileClick(const FCPMediaFile &file, Qt::Keyboard
 QList<QUuid> Page3ViewModel::assignedListOf(const QUuid &destinationId) const
 {
     QList<QUuid> ids;
-    if (destinationId == embedQueueDestinationId()) {
-        if (m_libraryEmbedState) {
-            for (const LibraryEmbedQueueItem &item : m_libraryEmbedState->queue)
+    if (destinationId == Page3EmbedQueue::embedQueueDestinationId()) {
+        if (m_embedQueue.libraryEmbedState()) {
+            for (const LibraryEmbedQueueItem &item : m_embedQueue.libraryEmbedState()->queue)
                 ids.append(item.id);
         }
         return ids;
@@ -177,8 +177,8 @@ std::optional<FCPMediaFile> Page3ViewModel::previewFile() const
                     return item.sourceFile;
             }
         }
-        if (m_libraryEmbedState) {
-            for (const LibraryEmbedQueueItem &item : m_libraryEmbedState->queue) {
+        if (m_embedQueue.libraryEmbedState()) {
+            for (const LibraryEmbedQueueItem &item : m_embedQueue.libraryEmbedState()->queue) {
                 if (item.id == id)
                     return item.sourceFile;
             }

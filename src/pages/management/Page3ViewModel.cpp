@@ -11,12 +11,6 @@
 
 namespace rc {
 
-const QUuid &Page3ViewModel::embedQueueDestinationId()
-{
-    static const QUuid id(QStringLiteral("00000000-0000-0000-0000-00000000E0B0"));
-    return id;
-}
-
 Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
     : QObject(parent),
       m_services(std::move(services)),
@@ -32,6 +26,8 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
       m_destinationPolling({m_services.clock, m_utilityPool, m_services.locateDestinationFolder}, m_destinationFolders),
       m_relinkFollowUp({m_transferService, m_services.libraryStore, m_services.eventBus, m_services.page3Snapshots,
                         m_services.relinkSnapshots, m_services.crossAnalysis, m_services.syncAddedFiles}),
+      m_embedQueue({m_services.libraryStore, m_services.crossAnalysis}, m_library, m_destinationFolders,
+                   m_transferActivity),
       m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
 {
     m_utilityPool.setMaxThreadCount(2);
@@ -62,6 +58,13 @@ void Page3ViewModel::installSubscriptions()
             [this](const PendingConflictTransfer &pending, const QHash<QUuid, ConflictResolution> &resolutions,
                    qint64 skipped) {
                 runConfirmedConflictResolution(pending, resolutions, skipped); // detached
+            });
+    connect(&m_embedQueue, &Page3EmbedQueue::queueMembershipChanged, this, [this] { rebuildAssignedIds(); });
+    connect(&m_embedQueue, &Page3EmbedQueue::queueItemsRemoved, this,
+            [this](const QSet<QUuid> &ids) { setSelectedAssignedFiles(m_selectedAssignedFiles - ids); });
+    connect(&m_embedQueue, &Page3EmbedQueue::runRequested, this,
+            [this](const LibraryEmbedQueueState &state, const std::optional<EmbedDeletionWarning> &answered) {
+                startLibraryEmbedRun(state, answered);
             });
     connect(&m_displayList, &Page3DisplayList::rowsRebuilding, this, [this] {
         setSelectedFiles({});
@@ -188,25 +191,9 @@ void Page3ViewModel::setReanalyzingLibraryURLs(QSet<QString> urls)
 {
     assignIfChanged(m_reanalyzingLibraryURLs, std::move(urls), &Page3ViewModel::reanalyzingLibraryURLsChanged);
 }
-void Page3ViewModel::setLibraryEmbedState(std::optional<LibraryEmbedQueueState> state)
-{
-    assign(m_libraryEmbedState, std::move(state), &Page3ViewModel::libraryEmbedStateChanged);
-}
-void Page3ViewModel::setLibraryEmbedNotice(std::optional<QString> text)
-{
-    assignIfChanged(m_libraryEmbedNotice, std::move(text), &Page3ViewModel::libraryEmbedNoticeChanged);
-}
-void Page3ViewModel::setLibraryEmbedRejectSummary(std::optional<LibraryEmbedRejectSummary> summary)
-{
-    assign(m_libraryEmbedRejectSummary, std::move(summary), &Page3ViewModel::libraryEmbedRejectSummaryChanged);
-}
 void Page3ViewModel::setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert)
 {
     assign(m_libraryEmbedIntegrityAlert, std::move(alert), &Page3ViewModel::libraryEmbedIntegrityAlertChanged);
-}
-void Page3ViewModel::setEmbedDeletionWarning(std::optional<EmbedDeletionWarning> warning)
-{
-    assign(m_embedDeletionWarning, std::move(warning), &Page3ViewModel::embedDeletionWarningChanged);
 }
 
 } // namespace rc

@@ -37,6 +37,7 @@
 #include "pages/management/Page3DestinationPolling.h"
 #include "pages/management/Page3DestinationProbe.h"
 #include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3EmbedQueue.h"
 #include "pages/management/Page3FileSizeStore.h"
 #include "pages/management/Page3Keyboard.h"
 #include "pages/management/Page3Library.h"
@@ -162,9 +163,6 @@ public:
     static constexpr std::chrono::milliseconds kPostFirstPaintDelay{150};
     static constexpr double kSlowFirstPaintMs = 200;
 
-    // Stands for the embed queue wherever a destination id is needed.
-    static const QUuid &embedQueueDestinationId();
-
     explicit Page3ViewModel(Services services, QObject *parent = nullptr);
     ~Page3ViewModel() override;
     Q_DISABLE_COPY(Page3ViewModel)
@@ -184,18 +182,11 @@ public:
         return m_affectedLibrariesConfirm;
     }
     const QSet<QString> &reanalyzingLibraryURLs() const { return m_reanalyzingLibraryURLs; }
-    // ---- published: embed queue ----
-    const std::optional<LibraryEmbedQueueState> &libraryEmbedState() const { return m_libraryEmbedState; }
-    const std::optional<QString> &libraryEmbedNotice() const { return m_libraryEmbedNotice; }
-    const std::optional<LibraryEmbedRejectSummary> &libraryEmbedRejectSummary() const
-    {
-        return m_libraryEmbedRejectSummary;
-    }
+    // ---- published: embed run ----
     const std::optional<LibraryEmbedIntegrityAlertData> &libraryEmbedIntegrityAlert() const
     {
         return m_libraryEmbedIntegrityAlert;
     }
-    const std::optional<EmbedDeletionWarning> &embedDeletionWarning() const { return m_embedDeletionWarning; }
 
     // Setters of the published fields that the views and the other half
     // write. Each notifies only when the value changed.
@@ -207,11 +198,7 @@ public:
     void setExternalAssignNotice(std::optional<QString> text);
     void setAffectedLibrariesConfirm(std::optional<AffectedLibrariesConfirmData> data);
     void setReanalyzingLibraryURLs(QSet<QString> urls);
-    void setLibraryEmbedState(std::optional<LibraryEmbedQueueState> state);
-    void setLibraryEmbedNotice(std::optional<QString> text);
-    void setLibraryEmbedRejectSummary(std::optional<LibraryEmbedRejectSummary> summary);
     void setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert);
-    void setEmbedDeletionWarning(std::optional<EmbedDeletionWarning> warning);
 
     // ---- plain state ----
     const std::optional<QUuid> &lastSelectedFileId() const { return m_lastSelectedFileId; }
@@ -243,6 +230,8 @@ public:
     const Page3ConflictSheet &conflictSheet() const { return m_conflictSheet; }
     Page3RelinkFollowUp &relinkFollowUp() { return m_relinkFollowUp; }
     const Page3RelinkFollowUp &relinkFollowUp() const { return m_relinkFollowUp; }
+    Page3EmbedQueue &embedQueue() { return m_embedQueue; }
+    const Page3EmbedQueue &embedQueue() const { return m_embedQueue; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -402,31 +391,13 @@ public:
     void handleExternalItemStatus(const QUuid &destinationId, const QUuid &itemId, const TransferFileStatus &status);
     const std::optional<ExternalCopySummary> &lastExternalSummary() const { return m_lastExternalSummary; }
 
-    // Page3EmbedQueue.cpp: the queue of the selected library.
-    // Brings the embed queue in line with the selected library.
-    void refreshLibraryEmbedState();
-    QSet<QUuid> libraryDestinationAssignedIds() const;
-    // The targets are checked on a worker; embedDropChecked at the end.
-    QCoro::Task<> checkEmbedDrop(QSet<QUuid> fileIds);
-    void removeEmbedItems(const QSet<QUuid> &itemIds);
-    void clearEmbedQueue();
-    bool canExecuteLibraryEmbed() const;
-    void executeLibraryEmbed();
-    // A request: the run stops after the file it is copying.
-    void cancelLibraryEmbed();
-    // Looks up the index and the duplicate tracker here, whether the other
-    // copies are there on a worker.
-    QCoro::Task<EmbedDeletionWarning> buildEmbedDeletionWarning(LibraryEmbedQueueState state);
-    void confirmEmbedDeletionWarning();
-    void cancelEmbedDeletionWarning();
-    // Test seam: the duplicate tracker's known places of a file (name, size);
-    // null asks the process's tracker.
-    void setDuplicateLocationsLookup(std::function<QList<FileLocation>(const QString &name, qint64 sizeBytes)> lookup);
 
     // Page3EmbedRun.cpp: one run of the queue. `answered` is the deletion
     // warning the user confirmed: its red files are embedded and kept, its
     // yellow ones may go while their replacement is there.
     void startLibraryEmbedRun(LibraryEmbedQueueState state, std::optional<EmbedDeletionWarning> answered = std::nullopt);
+    // A request: the run stops after the file it is copying.
+    void cancelLibraryEmbed();
     void updateEmbedItemStatus(const QUuid &itemId, const TransferFileStatus &status);
     void forgetEmbeddedSelections(const QSet<QUuid> &fileIds);
     // The question asked once before files are removed for good under the
@@ -443,9 +414,6 @@ signals:
     // Markers of the external moves and the embed queue, for tests and views.
     void externalItemsAssigned(const QUuid &destinationId);
     void externalTransferFinished();
-    void libraryEmbedStateRefreshed(const QString &libraryURL);
-    void embedDropChecked();
-    void embedDeletionChecked();
     void embedRunFinished();
 
 private:
@@ -481,16 +449,12 @@ private:
     QCoro::Task<> followUpExternalTransfer(ExternalRun run, QList<ExternalTransferResult> results, bool cancelled);
     void finishExternalTransfer(const ExternalRun &run, const QList<ExternalTransferResult> &results,
                                 const AutoRelinkOutcome &outcome, bool cancelled);
-    QCoro::Task<> runLibraryEmbedStateRefresh(QString libraryURL);
-    std::optional<QString> embedDropRefusal() const;
-    QCoro::Task<> runEmbedDeletionCheck(LibraryEmbedQueueState state);
     QCoro::Task<> performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode,
                                       std::optional<EmbedDeletionWarning> answered, CancellationToken task);
     QCoro::Task<> finishLibraryEmbed(LibraryEmbedQueueState state, LibrarySymlinkEmbedService::RunResult answer,
                                      QSet<QUuid> interrupted);
 
     std::optional<ExternalCopySummary> m_lastExternalSummary;
-    std::function<QList<FileLocation>(const QString &, qint64)> m_duplicateLocations;
     std::function<bool(const QStringList &)> m_permanentDeletionQuestion;
     std::optional<LibraryEmbedSummary> m_lastEmbedSummary;
     std::function<QCoro::Task<>(QStringList)> m_syncDeletedFiles;
@@ -513,11 +477,7 @@ signals:
     void externalAssignNoticeChanged();
     void affectedLibrariesConfirmChanged();
     void reanalyzingLibraryURLsChanged();
-    void libraryEmbedStateChanged();
-    void libraryEmbedNoticeChanged();
-    void libraryEmbedRejectSummaryChanged();
     void libraryEmbedIntegrityAlertChanged();
-    void embedDeletionWarningChanged();
 
     // Markers of finished background work, for tests and views.
     void loadApplied(const QString &libraryPath);
@@ -577,6 +537,7 @@ private:
     Page3DestinationPolling m_destinationPolling;
     Page3ConflictSheet m_conflictSheet;
     Page3RelinkFollowUp m_relinkFollowUp;
+    Page3EmbedQueue m_embedQueue;
 
     QSet<QUuid> m_selectedFiles;
     QSet<QUuid> m_selectedAssignedFiles;
@@ -619,11 +580,7 @@ private:
     std::shared_ptr<AtomicBool> m_externalTransferCancelRequested = AtomicBool::make();
     std::shared_ptr<AtomicBool> m_embedCancelRequested = AtomicBool::make();
 
-    std::optional<LibraryEmbedQueueState> m_libraryEmbedState;
-    std::optional<QString> m_libraryEmbedNotice;
-    std::optional<LibraryEmbedRejectSummary> m_libraryEmbedRejectSummary;
     std::optional<LibraryEmbedIntegrityAlertData> m_libraryEmbedIntegrityAlert;
-    std::optional<EmbedDeletionWarning> m_embedDeletionWarning;
 
 
     // Storage updates of one throttle window, the latest per library in

@@ -71,7 +71,7 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, const Page3Scr
     connect(&model.transferActivity(), &Page3TransferActivity::transferErrorChanged, this, &DestinationPanelHost::presentError);
     connect(&model.transferActivity(), &Page3TransferActivity::transferResultChanged, this, &DestinationPanelHost::presentResult);
     connect(&model.conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged, this, &DestinationPanelHost::presentConflicts);
-    connect(&model, &Page3ViewModel::embedDeletionWarningChanged, this,
+    connect(&model.embedQueue(), &Page3EmbedQueue::embedDeletionWarningChanged, this,
             &DestinationPanelHost::presentEmbedDeletionWarning);
     showMode();
     presentConflicts();
@@ -171,7 +171,7 @@ void DestinationPanelHost::presentConflicts()
 
 void DestinationPanelHost::presentEmbedDeletionWarning()
 {
-    const std::optional<EmbedDeletionWarning> &warning = m_model.embedDeletionWarning();
+    const std::optional<EmbedDeletionWarning> &warning = m_model.embedQueue().embedDeletionWarning();
     if (m_embedWarningSheet && (!warning || m_embedWarningSheet->property("warningId").toUuid() != warning->id)) {
         m_embedWarningSheet->dismiss(); // answered, dropped or replaced: not answered again
         m_embedWarningSheet = nullptr;
@@ -183,11 +183,11 @@ void DestinationPanelHost::presentEmbedDeletionWarning()
         *warning,
         [model] {
             if (model)
-                model->confirmEmbedDeletionWarning();
+                model->embedQueue().confirmEmbedDeletionWarning();
         },
         [model] {
             if (model)
-                model->cancelEmbedDeletionWarning();
+                model->embedQueue().cancelEmbedDeletionWarning();
         },
         this);
     sheet->setProperty("warningId", warning->id);

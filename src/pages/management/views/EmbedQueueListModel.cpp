@@ -11,7 +11,7 @@ EmbedQueueListModel::EmbedQueueListModel(Page3ViewModel &model, QObject *parent)
     : QAbstractListModel(parent)
     , m_model(model)
 {
-    connect(&model, &Page3ViewModel::libraryEmbedStateChanged, this, &EmbedQueueListModel::republish);
+    connect(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedStateChanged, this, &EmbedQueueListModel::republish);
     connect(&model, &Page3ViewModel::selectedAssignedFilesChanged, this, &EmbedQueueListModel::reselect);
     connect(&model.fileSizeStore(), &Page3FileSizeStore::statesChanged, this, [this] {
         if (!m_ids.isEmpty())
@@ -22,7 +22,7 @@ EmbedQueueListModel::EmbedQueueListModel(Page3ViewModel &model, QObject *parent)
 
 void EmbedQueueListModel::republish()
 {
-    const std::optional<LibraryEmbedQueueState> &state = m_model.libraryEmbedState();
+    const std::optional<LibraryEmbedQueueState> &state = m_model.embedQueue().libraryEmbedState();
     const qsizetype count = state ? state->queue.size() : 0;
     bool sameItems = count == m_ids.size();
     for (qsizetype i = 0; sameItems && i < count; ++i)
@@ -79,7 +79,7 @@ QUuid EmbedQueueListModel::idAt(int row) const
 
 QVariant EmbedQueueListModel::data(const QModelIndex &index, int role) const
 {
-    const std::optional<LibraryEmbedQueueState> &state = m_model.libraryEmbedState();
+    const std::optional<LibraryEmbedQueueState> &state = m_model.embedQueue().libraryEmbedState();
     const int row = index.row();
     if (!index.isValid() || !state || row >= state->queue.size() || row >= m_ids.size())
         return {};

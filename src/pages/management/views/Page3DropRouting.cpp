@@ -129,7 +129,7 @@ public:
     }
     void removeFromEmbedQueue(const QList<QUuid> &ids) override
     {
-        std::optional<LibraryEmbedQueueState> state = m_model.libraryEmbedState();
+        std::optional<LibraryEmbedQueueState> state = m_model.embedQueue().libraryEmbedState();
         if (!state || m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
             return;
         const QSet<QUuid> gone(ids.cbegin(), ids.cend());
@@ -137,7 +137,7 @@ public:
         state->queue.removeIf([&](const LibraryEmbedQueueItem &item) { return gone.contains(item.id); });
         if (state->queue.size() == before)
             return;
-        m_model.setLibraryEmbedState(std::move(state));
+        m_model.embedQueue().setLibraryEmbedState(std::move(state));
         m_model.rebuildAssignedIds();
     }
     void removeFromExternalDestinations(const QList<QUuid> &ids) override
