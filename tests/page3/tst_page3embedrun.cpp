@@ -31,7 +31,7 @@ private slots:
     {
         Page3ViewModel &model = *m_f->rig.model;
         m_f->drop(m_f->links);
-        model.setSelectedFiles({m_f->links[0].id, m_f->links[1].id});
+        model.selection().setSelectedFiles({m_f->links[0].id, m_f->links[1].id});
         QSignalSpy reanalysed(&model, &Page3ViewModel::reanalysisFinished);
         QVERIFY(m_f->run());
         QVERIFY(m_f->queued().isEmpty());
@@ -39,7 +39,7 @@ private slots:
         QCOMPARE(model.lastEmbedSummary()->successCount, 3);
         QCOMPARE(model.transferActivity().transferResult()->successCount, 3);
         QVERIFY(model.transferActivity().transferResult()->extraRows.isEmpty()); // no deletion rows
-        QVERIFY(model.selectedFiles().isEmpty());
+        QVERIFY(model.selection().selectedFiles().isEmpty());
         QCOMPARE(model.transferActivity().activeTransfer(), ActiveTransfer::none());
         for (const FCPMediaFile &link : m_f->links) {
             QVERIFY(!QFileInfo(link.url).isSymLink());
@@ -52,14 +52,14 @@ private slots:
     {
         Page3ViewModel &model = *m_f->rig.model;
         m_f->drop(m_f->links);
-        model.setSelectedFiles({m_f->links[1].id});
+        model.selection().setSelectedFiles({m_f->links[1].id});
         QVERIFY(QFile::remove(m_f->source("b.mov")));
         QVERIFY(m_f->run());
         QCOMPARE(m_f->queued(), QList<QUuid>{m_f->links[1].id});
         const LibraryEmbedQueueItem item = model.embedQueue().libraryEmbedState()->queue[0];
         QCOMPARE(item.status.kind, TransferFileStatus::Kind::failed);
         QCOMPARE(item.status.error, "target file not found");
-        QCOMPARE(model.selectedFiles(), QSet<QUuid>{m_f->links[1].id}); // a failed one stays selected
+        QCOMPARE(model.selection().selectedFiles(), QSet<QUuid>{m_f->links[1].id}); // a failed one stays selected
         QCOMPARE(model.lastEmbedSummary()->failedItems.size(), 1);
     }
 

@@ -277,11 +277,11 @@ private slots:
         storeLibrary("B", {clip("B", "b.mov")});
         QVERIFY(select("A"));
         const FCPMediaFile shown = rig->model->library().flatFiles().first();
-        rig->model->handleMediaFileClick(shown, Qt::NoModifier);
-        QCOMPARE(rig->model->selectedFiles(), QSet<QUuid>{shown.id});
+        rig->model->selection().handleMediaFileClick(shown, Qt::NoModifier);
+        QCOMPARE(rig->model->selection().selectedFiles(), QSet<QUuid>{shown.id});
         QVERIFY(select("B"));
-        QVERIFY(rig->model->selectedFiles().isEmpty());
-        QVERIFY(!rig->model->lastSelectedFileId());
+        QVERIFY(rig->model->selection().selectedFiles().isEmpty());
+        QVERIFY(!rig->model->selection().lastSelectedFileId());
     }
 };
 

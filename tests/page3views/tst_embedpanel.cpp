@@ -464,14 +464,14 @@ private slots:
         const QRect second = list->visualRect(list->model()->index(1, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center() - QPoint(60, 0));
         const QUuid secondId = model().embedQueue().libraryEmbedState()->queue[1].id;
-        QCOMPARE(model().selectedAssignedFiles(), QSet<QUuid>{secondId});
+        QCOMPARE(model().selection().selectedAssignedFiles(), QSet<QUuid>{secondId});
         // A row dragged out carries the selection it belongs to, as the model writes it.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           list->visualRect(list->model()->index(2, 0)).center() - QPoint(60, 0));
         const QUuid thirdId = model().embedQueue().libraryEmbedState()->queue[2].id;
-        QCOMPARE(model().selectedAssignedFiles(), (QSet<QUuid>{secondId, thirdId}));
+        QCOMPARE(model().selection().selectedAssignedFiles(), (QSet<QUuid>{secondId, thirdId}));
         std::unique_ptr<QMimeData> dragged(list->model()->mimeData({list->model()->index(2, 0)}));
-        QCOMPARE(dragged->text(), model().assignedDragPayload(thirdId));
+        QCOMPARE(dragged->text(), model().selection().assignedDragPayload(thirdId));
         const QList<QUuid> carried = decodeDragPayload(dragged->text());
         QCOMPARE(QSet<QUuid>(carried.cbegin(), carried.cend()), (QSet<QUuid>{secondId, thirdId}));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center() - QPoint(60, 0));
@@ -483,7 +483,7 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                           EmbedQueueRowDelegate::removeRect(second.adjusted(8, 1, -8, -1)).center());
         QCOMPARE(model().embedQueue().libraryEmbedState()->queue.size(), 2);
-        QVERIFY(!model().selectedAssignedFiles().contains(secondId));
+        QVERIFY(!model().selection().selectedAssignedFiles().contains(secondId));
         for (const LibraryEmbedQueueItem &item : model().embedQueue().libraryEmbedState()->queue)
             QVERIFY(item.id != secondId);
     }

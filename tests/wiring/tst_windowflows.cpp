@@ -474,12 +474,12 @@ private slots:
         QCOMPARE(page3.destinationFolders().destination(destination)->assignedFiles.size(), 2);
         const QRect row = list->visualRect(list->model()->index(0, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 40, row.center().y()));
-        QCOMPARE(page3.selectedAssignedFiles().size(), 1);
-        const QUuid clicked = *page3.selectedAssignedFiles().cbegin();
+        QCOMPARE(page3.selection().selectedAssignedFiles().size(), 1);
+        const QUuid clicked = *page3.selection().selectedAssignedFiles().cbegin();
         QTest::keyClick(window->windowHandle(), Qt::Key_Delete);
         QVERIFY(waitFor([&] { return page3.destinationFolders().destination(destination)->assignedFiles.size() == 1; }));
         QVERIFY(page3.destinationFolders().destination(destination)->assignedFiles.first().id != clicked);
-        QVERIFY(page3.selectedAssignedFiles().isEmpty());
+        QVERIFY(page3.selection().selectedAssignedFiles().isEmpty());
 
         // The card's addition waits half a second to be written; leaving
         // the page writes it now.

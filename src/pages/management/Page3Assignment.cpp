@@ -276,7 +276,7 @@ void Page3ViewModel::clearAssignedFiles(const QUuid &destinationId)
 
 void Page3ViewModel::removeSelectedAssignedFiles()
 {
-    const QSet<QUuid> selected = m_selectedAssignedFiles;
+    const QSet<QUuid> selected = m_selection.selectedAssignedFiles();
     if (selected.isEmpty())
         return;
     bool changed = false;
@@ -288,7 +288,7 @@ void Page3ViewModel::removeSelectedAssignedFiles()
     if (changed)
         m_destinationFolders.announceDestinations();
     m_embedQueue.dropFromQueue(selected);
-    setSelectedAssignedFiles({});
+    m_selection.setSelectedAssignedFiles({});
     rebuildAssignedIds();
 }
 

@@ -137,18 +137,6 @@ void Page3ViewModel::updateEmbedItemStatus(const QUuid &itemId, const TransferFi
     }
 }
 
-void Page3ViewModel::forgetEmbeddedSelections(const QSet<QUuid> &fileIds)
-{
-    if (fileIds.isEmpty())
-        return;
-    const QSet<QUuid> selection = m_selectedFiles - fileIds;
-    refreshMultiSelectionDragState(selection, m_linkStates.unreachableSymlinkIds());
-    setSelectedFiles(selection);
-    setSelectedAssignedFiles(m_selectedAssignedFiles - fileIds);
-    if (m_lastSelectedFileId && fileIds.contains(*m_lastSelectedFileId))
-        m_lastSelectedFileId.reset();
-}
-
 QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
                                                  LibrarySymlinkEmbedService::RunResult answer,
                                                  QSet<QUuid> interrupted)
@@ -190,7 +178,7 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
     summary.keptInUseCount = answer.keptInUsePaths.size();
     summary.keptChangedCount = answer.keptChangedPaths.size();
 
-    forgetEmbeddedSelections(succeeded);
+    m_selection.forgetSelectedFiles(succeeded);
     // An embedded file is the library's own now: no external card moves it.
     bool externalChanged = false;
     for (Page3ExternalDestination &destination : m_destinationFolders.externalDestinationsForEdit())

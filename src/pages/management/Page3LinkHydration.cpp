@@ -105,7 +105,7 @@ void Page3ViewModel::applyLinkHydration(const QString &libraryPath, const Page3L
         return;
     m_linkStates.setMissingFileIds(result.missing);
     if (result.unreachable != m_linkStates.unreachableSymlinkIds()) {
-        refreshMultiSelectionDragState(m_selectedFiles, result.unreachable);
+        m_selection.refreshMultiSelectionDragState(m_selection.selectedFiles(), result.unreachable);
         m_linkStates.setUnreachableSymlinkIds(result.unreachable);
     }
     m_linkStates.setUnmountedVolumeSymlinkIds(result.unmounted);

@@ -3,6 +3,7 @@
 // thread; the work the first paint does not need waits 150 ms.
 #include "pages/management/Page3ViewModel.h"
 
+#include "appservices/AppPreferences.h"
 #include "bootstrap/FirstPaintGates.h"
 #include "core/Localizable.h"
 #include "core/Log.h"
@@ -51,6 +52,59 @@ QString lastComponent(const QString &path)
 }
 
 } // namespace
+
+void Page3ViewModel::selectLibrary(std::optional<QString> libraryURL)
+{
+    if (m_library.setSelectedLibraryURL(libraryURL))
+        dropAssignmentsOfTheLibraryLeft();
+    cancelTask(m_loadStoredDataTask);
+    cancelTask(m_postFirstPaintHydrationTask);
+    m_lastFirstPaintMs.reset();
+    // Results still on their way belong to the library left behind.
+    ++m_loadGeneration;
+    const quint64 selection = ++m_selectionGeneration;
+    if (!libraryURL) {
+        clearMediaLists();
+        m_library.forgetCurrentLibraryPath();
+        m_library.setStoredData(std::nullopt);
+        m_library.setLoading(false);
+        return;
+    }
+    m_library.setLoading(true);
+    m_firstPaintGateToken =
+        m_services.firstPaintGate.activate(page3LoadReason(*libraryURL), Page3FirstPaintGate::kLibraryLoadDuration);
+    runSelection(*libraryURL, selection); // detached; the generation drops it when outrun
+}
+
+QCoro::Task<> Page3ViewModel::runSelection(QString libraryURL, quint64 selection)
+{
+    QPointer<Page3ViewModel> self(this);
+    std::optional<StoredLibraryData> record = co_await m_services.libraryStore.libraryDataAsync(libraryURL);
+    if (!self || selection != m_selectionGeneration || m_library.selectedLibraryURL() != libraryURL)
+        co_return;
+    m_library.setStoredData(record);
+    m_selection.setSelectedFiles({});
+    m_selection.forgetLastSelectedFile();
+    if (!record) {
+        clearMediaLists();
+        m_library.forgetCurrentLibraryPath();
+        m_library.setLoading(false);
+        endFirstPaintGate(QStringLiteral("Page3 no stored data"));
+        emit loadApplied(libraryURL);
+        co_return;
+    }
+    loadStoredData(*record, false);
+}
+
+void Page3ViewModel::handleStorageUpdate(const StorageUpdateEvent &event)
+{
+    if (!m_library.storedData() || event.key != m_library.storedData()->info.url)
+        return;
+    if (m_lastProcessedMediaSignature && mediaSignature(event.data) == *m_lastProcessedMediaSignature)
+        return;
+    m_library.setStoredData(event.data);
+    loadStoredData(event.data, false);
+}
 
 qint64 Page3ViewModel::mediaSignature(const StoredLibraryData &record)
 {
@@ -173,22 +227,14 @@ Page3LinkClassification Page3ViewModel::classifyLinks(const QList<FCPMediaFile> 
 void Page3ViewModel::applyLinkClassification(const Page3LinkClassification &links)
 {
     m_linkStates.setMissingFileIds({});
-    refreshMultiSelectionDragState(m_selectedFiles, links.unreachable);
+    m_selection.refreshMultiSelectionDragState(m_selection.selectedFiles(), links.unreachable);
     m_linkStates.setUnreachableSymlinkIds(links.unreachable);
     m_linkStates.setUnmountedVolumeSymlinkIds(links.unmounted);
 }
 
 void Page3ViewModel::rebuildDisplayAfterLoad()
 {
-    QSet<QUuid> kept;
-    for (const QUuid &id : std::as_const(m_selectedFiles)) {
-        if (m_library.fileByID().contains(id))
-            kept.insert(id);
-    }
-    refreshMultiSelectionDragState(kept, m_linkStates.unreachableSymlinkIds());
-    setSelectedFiles(std::move(kept));
-    if (m_lastSelectedFileId && !m_library.fileByID().contains(*m_lastSelectedFileId))
-        m_lastSelectedFileId.reset();
+    m_selection.keepSelectionOfLoadedFiles();
 
     Page3DisplaySnapshot next = m_displayList.displaySnapshotFor(m_displayList.displaySnapshot());
     const qint64 startMs = m_services.clock.monotonicMs();
@@ -286,29 +332,10 @@ void Page3ViewModel::clearMediaLists()
 {
     m_library.clearLists();
     m_displayList.clearRows();
-    setSelectedFiles({});
-    m_lastSelectedFileId.reset();
+    m_selection.clearFileSelection();
     m_linkStates.setUnreachableSymlinkIds({});
     m_linkStates.setUnmountedVolumeSymlinkIds({});
     m_linkStates.setMissingFileIds({});
-    m_multiSelectionDragString.clear();
-    m_multiSelectionReachableCount = 1;
-}
-
-void Page3ViewModel::refreshMultiSelectionDragState(const QSet<QUuid> &selection, const QSet<QUuid> &unreachable)
-{
-    if (selection.size() < 2) {
-        m_multiSelectionReachableCount = 1;
-        m_multiSelectionDragString.clear();
-        return;
-    }
-    QStringList texts;
-    for (const QUuid &id : selection) {
-        if (!unreachable.contains(id))
-            texts.append(id.toString(QUuid::WithoutBraces).toUpper());
-    }
-    m_multiSelectionReachableCount = texts.isEmpty() ? 1 : texts.size();
-    m_multiSelectionDragString = texts.join(u',');
 }
 
 void Page3ViewModel::cancelBackgroundTasks()

@@ -28,6 +28,8 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
                         m_services.relinkSnapshots, m_services.crossAnalysis, m_services.syncAddedFiles}),
       m_embedQueue({m_services.libraryStore, m_services.crossAnalysis}, m_library, m_destinationFolders,
                    m_transferActivity),
+      m_selection({m_services.openManageMedia}, m_library, m_linkStates, m_displayList, m_keyboard,
+                  m_destinationFolders, m_embedQueue),
       m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
 {
     m_utilityPool.setMaxThreadCount(2);
@@ -61,17 +63,14 @@ void Page3ViewModel::installSubscriptions()
             });
     connect(&m_embedQueue, &Page3EmbedQueue::queueMembershipChanged, this, [this] { rebuildAssignedIds(); });
     connect(&m_embedQueue, &Page3EmbedQueue::queueItemsRemoved, this,
-            [this](const QSet<QUuid> &ids) { setSelectedAssignedFiles(m_selectedAssignedFiles - ids); });
+            [this](const QSet<QUuid> &ids) {
+                m_selection.setSelectedAssignedFiles(m_selection.selectedAssignedFiles() - ids);
+            });
     connect(&m_embedQueue, &Page3EmbedQueue::runRequested, this,
             [this](const LibraryEmbedQueueState &state, const std::optional<EmbedDeletionWarning> &answered) {
                 startLibraryEmbedRun(state, answered);
             });
-    connect(&m_displayList, &Page3DisplayList::rowsRebuilding, this, [this] {
-        setSelectedFiles({});
-        m_lastSelectedFileId.reset();
-        m_multiSelectionDragString.clear();
-        m_multiSelectionReachableCount = 1;
-    });
+    connect(&m_displayList, &Page3DisplayList::rowsRebuilding, this, [this] { m_selection.clearFileSelection(); });
     connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
         if (event.source == StorageUpdateSource::page3Self)
             return;
@@ -106,15 +105,6 @@ void Page3ViewModel::configureNavigators()
     // The navigators are members: their callbacks die with the model.
     m_keyboard.libraryNavigator().onImmediateSelect = [this](const QString &) { m_keyboard.setActiveKeyboardSection(FocusSection::library); };
     m_keyboard.libraryNavigator().onSettled = [this](const QString &url) { setSelectedLibraryURL(url); };
-    m_keyboard.mediaNavigator().onImmediateSelect = [this](const QUuid &id) {
-        m_lastSelectedFileId = id;
-        setSelectedFiles({id});
-        refreshMultiSelectionDragState(m_selectedFiles, m_linkStates.unreachableSymlinkIds());
-    };
-    m_keyboard.assignedNavigator().onImmediateSelect = [this](const QUuid &id) {
-        m_lastSelectedAssignedId = id;
-        setSelectedAssignedFiles({id});
-    };
 }
 
 QList<SettlingNavigator *> Page3ViewModel::settlingNavigators() const
@@ -129,7 +119,7 @@ bool Page3ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelecti
 
 bool Page3ViewModel::handleSpaceKey()
 {
-    if (!previewFile())
+    if (!m_selection.previewFile())
         return false;
     m_keyboard.setTogglePlayback(!m_keyboard.togglePlayback());
     return true;
@@ -147,7 +137,18 @@ bool Page3ViewModel::isMediaSectionActive() const
 
 bool Page3ViewModel::canRemoveSelectedAssignedFiles() const
 {
-    return m_keyboard.activeKeyboardSection() == FocusSection::assigned && !m_selectedAssignedFiles.isEmpty();
+    return m_keyboard.activeKeyboardSection() == FocusSection::assigned
+           && !m_selection.selectedAssignedFiles().isEmpty();
+}
+
+bool Page3ViewModel::hasFullScreenCandidate() const
+{
+    return m_selection.previewFile().has_value();
+}
+
+void Page3ViewModel::selectAllVisibleFiles()
+{
+    m_selection.selectAllVisibleFiles();
 }
 
 void Page3ViewModel::logEvent(AnalyticsEvent event, QVariantMap parameters)
@@ -166,11 +167,6 @@ void Page3ViewModel::setSelectedLibraryURL(std::optional<QString> url)
     selectLibrary(std::move(url));
 }
 
-void Page3ViewModel::setSelectedFiles(QSet<QUuid> ids) { assignIfChanged(m_selectedFiles, std::move(ids), &Page3ViewModel::selectedFilesChanged); }
-void Page3ViewModel::setSelectedAssignedFiles(QSet<QUuid> ids)
-{
-    assignIfChanged(m_selectedAssignedFiles, std::move(ids), &Page3ViewModel::selectedAssignedFilesChanged);
-}
 void Page3ViewModel::setTransferMode(TransferMode mode)
 {
     assignIfChanged(m_transferMode, mode, &Page3ViewModel::transferModeChanged);

@@ -42,6 +42,7 @@
 #include "pages/management/Page3Keyboard.h"
 #include "pages/management/Page3Library.h"
 #include "pages/management/Page3RelinkFollowUp.h"
+#include "pages/management/Page3Selection.h"
 #include "pages/management/Page3LinkStates.h"
 #include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3Types.h"
@@ -168,8 +169,6 @@ public:
     Q_DISABLE_COPY(Page3ViewModel)
 
     // ---- published: library and lists ----
-    const QSet<QUuid> &selectedFiles() const { return m_selectedFiles; }
-    const QSet<QUuid> &selectedAssignedFiles() const { return m_selectedAssignedFiles; }
     const QSet<QUuid> &transferAssignedIds() const { return m_transferAssignedIds; }
     const QSet<QUuid> &embedAssignedIds() const { return m_embedAssignedIds; }
     const QSet<QUuid> &externalAssignedIds() const { return m_externalAssignedIds; }
@@ -201,7 +200,6 @@ public:
     void setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert);
 
     // ---- plain state ----
-    const std::optional<QUuid> &lastSelectedFileId() const { return m_lastSelectedFileId; }
     const std::optional<QString> &inFlightPreprocessLibraryPath() const { return m_inFlightPreprocessLibraryPath; }
     const std::optional<qint64> &lastProcessedMediaSignature() const { return m_lastProcessedMediaSignature; }
     const std::optional<qint64> &firstPaintGateToken() const { return m_firstPaintGateToken; }
@@ -209,8 +207,6 @@ public:
     // them; none from a selection until its first paint.
     const std::optional<qint64> &lastFirstPaintMs() const { return m_lastFirstPaintMs; }
     // The multi-file drag cache: empty below two selected files.
-    const QString &multiSelectionDragString() const { return m_multiSelectionDragString; }
-    qint64 multiSelectionReachableCount() const { return m_multiSelectionReachableCount; }
     const QHash<QUuid, ConflictResolution> &pendingExternalResolutions() const { return m_pendingExternalResolutions; }
     Page3FileSizeStore &fileSizeStore() { return m_fileSizeStore; }
     Page1EventBus &page1EventBus() const { return m_services.eventBus; }
@@ -232,6 +228,8 @@ public:
     const Page3RelinkFollowUp &relinkFollowUp() const { return m_relinkFollowUp; }
     Page3EmbedQueue &embedQueue() { return m_embedQueue; }
     const Page3EmbedQueue &embedQueue() const { return m_embedQueue; }
+    Page3Selection &selection() { return m_selection; }
+    const Page3Selection &selection() const { return m_selection; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -244,14 +242,13 @@ public:
 
     // ---- computed ----
     std::optional<QUuid> activeTransferDestinationId() const;
-    std::optional<FCPMediaFile> previewFile() const;
     bool isReanalysisRunning(const TransferResultData::Reanalysis &reanalysis) const;
     QSet<QUuid> assignedIdsForCurrentMode() const;
 
     // ---- KeyboardSectionRoutable ----
     bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
     bool handleSpaceKey() override;
-    bool hasFullScreenCandidate() const override { return previewFile().has_value(); }
+    bool hasFullScreenCandidate() const override;
     void toggleFullScreenRequest() override;
     bool isMediaSectionActive() const override;
     void selectAllVisibleFiles() override;
@@ -260,18 +257,7 @@ public:
 
     // ---- selection ----
     void selectLibrary(std::optional<QString> libraryURL);
-    // The manage-media window for a library, or for the one the page shows;
-    // false, and nothing opens, without one.
-    bool openManageMedia(const QString &libraryURL);
-    bool openManageMediaForSelectedLibrary();
     void handleStorageUpdate(const StorageUpdateEvent &event);
-    void handleMediaFileClick(const FCPMediaFile &file, Qt::KeyboardModifiers modifiers);
-    void handleAssignedFileClick(const QUuid &itemId, const QUuid &destinationId, Qt::KeyboardModifiers modifiers);
-    void selectMediaFile(const FCPMediaFile &file);
-    // The text/plain payloads of a drag: a media row (empty for an
-    // unreachable link) and an assigned row.
-    QString dragPayload(const QUuid &fileId) const;
-    QString assignedDragPayload(const QUuid &itemId) const;
 
     // ---- load pipeline ----
     void loadStoredData(const StoredLibraryData &record, bool skipSnapshot);
@@ -296,7 +282,6 @@ public:
     void clearInFlightPreprocess(const QString &libraryPath);
     void endFirstPaintGate(const QString &reason);
     void clearMediaLists();
-    void refreshMultiSelectionDragState(const QSet<QUuid> &selection, const QSet<QUuid> &unreachable);
     void cancelBackgroundTasks();
 
     // ---- link re-check after the first paint ----
@@ -399,7 +384,6 @@ public:
     // A request: the run stops after the file it is copying.
     void cancelLibraryEmbed();
     void updateEmbedItemStatus(const QUuid &itemId, const TransferFileStatus &status);
-    void forgetEmbeddedSelections(const QSet<QUuid> &fileIds);
     // The question asked once before files are removed for good under the
     // "ask each time" policy (the trash refused them, or a network volume);
     // none: they are kept.
@@ -467,8 +451,6 @@ public:
     const Services &services() const { return m_services; }
 
 signals:
-    void selectedFilesChanged();
-    void selectedAssignedFilesChanged();
     void transferAssignedIdsChanged();
     void embedAssignedIdsChanged();
     void externalAssignedIdsChanged();
@@ -506,7 +488,6 @@ private:
     // Adds the library to the ones being analysed again, or takes it out.
     void setReanalyzing(const QString &libraryURL, bool running);
     void installSubscriptions();
-    QList<QUuid> assignedListOf(const QUuid &destinationId) const;
     void configureNavigators();
     void deliverStorageUpdates();
     QCoro::Task<> runSelection(QString libraryURL, quint64 generation);
@@ -538,21 +519,16 @@ private:
     Page3ConflictSheet m_conflictSheet;
     Page3RelinkFollowUp m_relinkFollowUp;
     Page3EmbedQueue m_embedQueue;
+    Page3Selection m_selection;
 
-    QSet<QUuid> m_selectedFiles;
-    QSet<QUuid> m_selectedAssignedFiles;
     QSet<QUuid> m_transferAssignedIds;
     QSet<QUuid> m_embedAssignedIds;
     QSet<QUuid> m_externalAssignedIds;
 
-    std::optional<QUuid> m_lastSelectedFileId;
-    std::optional<QUuid> m_lastSelectedAssignedId;
     std::optional<QString> m_inFlightPreprocessLibraryPath;
     std::optional<qint64> m_lastProcessedMediaSignature;
     std::optional<qint64> m_firstPaintGateToken;
     std::optional<qint64> m_lastFirstPaintMs;
-    QString m_multiSelectionDragString;
-    qint64 m_multiSelectionReachableCount = 1;
     // Counts the loads: a preprocessing result of an older load is dropped.
     quint64 m_loadGeneration = 0;
     quint64 m_selectionGeneration = 0;

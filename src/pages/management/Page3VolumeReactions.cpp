@@ -124,7 +124,7 @@ void Page3ViewModel::refreshSymlinkAccessibility()
     }
     if (links.isEmpty()) {
         cancelTask(m_symlinkAccessibilityTask);
-        refreshMultiSelectionDragState(m_selectedFiles, {});
+        m_selection.refreshMultiSelectionDragState(m_selection.selectedFiles(), {});
         m_linkStates.setUnreachableSymlinkIds({});
         m_linkStates.setUnmountedVolumeSymlinkIds({});
         emit symlinkAccessibilityRefreshed();
@@ -145,7 +145,7 @@ void Page3ViewModel::refreshSymlinkAccessibility()
         QSet<QUuid> unreachable = LibrarySymlinkResolution::brokenLinkIds(result.stateById);
         const QSet<QUuid> unmounted = LibrarySymlinkResolution::unmountedLinkIds(result.stateById);
         unreachable.unite(unmounted);
-        refreshMultiSelectionDragState(m_selectedFiles, unreachable);
+        m_selection.refreshMultiSelectionDragState(m_selection.selectedFiles(), unreachable);
         m_linkStates.setUnreachableSymlinkIds(std::move(unreachable));
         m_linkStates.setUnmountedVolumeSymlinkIds(unmounted);
         m_symlinkAccessibilityTask.reset();

@@ -39,7 +39,7 @@ AssignedFilesListContent::AssignedFilesListContent(Page3ViewModel &model, QUuid 
         m_rows->applyStatusUpdates();
         followSpinners();
     });
-    connect(&model, &Page3ViewModel::selectedAssignedFilesChanged, m_rows, &AssignedFilesModel::reload);
+    connect(&model.selection(), &Page3Selection::selectedAssignedFilesChanged, m_rows, &AssignedFilesModel::reload);
     connect(&model.destinationFolders(), &Page3DestinationFolders::destinationsChanged, m_rows, &AssignedFilesModel::reload);
     // A size arriving repaints its own row.
     connect(&model.fileSizeStore(), &Page3FileSizeStore::statesChanged, this, [this](const QList<QUuid> &ids) {
@@ -123,7 +123,7 @@ void AssignedFilesListContent::mouseReleaseEvent(QMouseEvent *event)
             m_model.removeAssignedFile(m_destinationId, itemId);
         return;
     }
-    m_model.handleAssignedFileClick(itemId, m_destinationId, QGuiApplication::queryKeyboardModifiers());
+    m_model.selection().handleAssignedFileClick(itemId, m_destinationId, QGuiApplication::queryKeyboardModifiers());
 }
 
 void AssignedFilesListContent::startDrag(Qt::DropActions)
@@ -133,7 +133,7 @@ void AssignedFilesListContent::startDrag(Qt::DropActions)
         return;
     const QUuid itemId = m_rows->rowAt(under.row()).itemId;
     auto *mime = new QMimeData;
-    mime->setText(encodeDragPayload(decodeDragPayload(m_model.assignedDragPayload(itemId))));
+    mime->setText(encodeDragPayload(decodeDragPayload(m_model.selection().assignedDragPayload(itemId))));
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->setPixmap(mediaDragPixmap());

@@ -53,7 +53,7 @@ void AssignedFilesModel::reload()
     QList<AssignedFileRow> rows;
     if (const TransferDestination *destination = m_model.destinationFolders().destination(m_destinationId))
         rows = assignedFileRows(*destination, m_model.transferActivity().activityState().fileStatusUpdates(),
-                                m_model.selectedAssignedFiles(), m_transferring);
+                                m_model.selection().selectedAssignedFiles(), m_transferring);
     announceChanged(std::move(rows));
 }
 

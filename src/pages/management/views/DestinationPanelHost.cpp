@@ -57,7 +57,7 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, const Page3Scr
     QPointer<Page3ViewModel> owner(&model);
     m_openManageMedia = [owner](const QString &libraryURL) {
         if (owner)
-            owner->openManageMedia(libraryURL);
+            owner->selection().openManageMedia(libraryURL);
     };
     m_embedPanel = new LibraryEmbedModePanel(model, services.clock, [this](const QString &libraryURL) {
         if (m_openManageMedia)

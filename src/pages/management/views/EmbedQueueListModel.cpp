@@ -12,7 +12,7 @@ EmbedQueueListModel::EmbedQueueListModel(Page3ViewModel &model, QObject *parent)
     , m_model(model)
 {
     connect(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedStateChanged, this, &EmbedQueueListModel::republish);
-    connect(&model, &Page3ViewModel::selectedAssignedFilesChanged, this, &EmbedQueueListModel::reselect);
+    connect(&model.selection(), &Page3Selection::selectedAssignedFilesChanged, this, &EmbedQueueListModel::reselect);
     connect(&model.fileSizeStore(), &Page3FileSizeStore::statesChanged, this, [this] {
         if (!m_ids.isEmpty())
             emit dataChanged(index(0), index(int(m_ids.size()) - 1), {sizeTextRole});
@@ -35,7 +35,7 @@ void EmbedQueueListModel::republish()
         m_ids.reserve(count);
         m_statuses.reserve(count);
         m_selected.reserve(count);
-        const QSet<QUuid> &selection = m_model.selectedAssignedFiles();
+        const QSet<QUuid> &selection = m_model.selection().selectedAssignedFiles();
         for (qsizetype i = 0; i < count; ++i) {
             m_ids.append(state->queue[i].id);
             m_statuses.append(state->queue[i].status.kind);
@@ -57,7 +57,7 @@ void EmbedQueueListModel::republish()
 
 void EmbedQueueListModel::reselect()
 {
-    const QSet<QUuid> &selection = m_model.selectedAssignedFiles();
+    const QSet<QUuid> &selection = m_model.selection().selectedAssignedFiles();
     for (qsizetype i = 0; i < m_ids.size(); ++i) {
         const bool selected = selection.contains(m_ids[i]);
         if (selected == m_selected[i])
@@ -131,7 +131,7 @@ QMimeData *EmbedQueueListModel::mimeData(const QModelIndexList &indexes) const
     if (indexes.isEmpty())
         return nullptr;
     auto *mime = new QMimeData;
-    mime->setText(m_model.assignedDragPayload(idAt(indexes.first().row())));
+    mime->setText(m_model.selection().assignedDragPayload(idAt(indexes.first().row())));
     return mime;
 }
 

@@ -259,7 +259,7 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, Clock 
          },
          [guarded](const QUuid &id, Qt::KeyboardModifiers modifiers) {
              if (guarded)
-                 guarded->handleAssignedFileClick(id, Page3EmbedQueue::embedQueueDestinationId(), modifiers);
+                 guarded->selection().handleAssignedFileClick(id, Page3EmbedQueue::embedQueueDestinationId(), modifiers);
          }},
         m_list));
     listColumn->addWidget(m_list, 1);

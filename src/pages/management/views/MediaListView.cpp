@@ -138,8 +138,9 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
     fill(viewport(), 0.12);
     for (auto signal : {&Page3DisplayList::displaySnapshotChanged, &Page3DisplayList::displayRowsToggled})
         connect(&model.displayList(), signal, this, &MediaListView::republish);
-    for (auto signal : {&Page3ViewModel::selectedFilesChanged, &Page3ViewModel::transferAssignedIdsChanged,
-                        &Page3ViewModel::embedAssignedIdsChanged, &Page3ViewModel::externalAssignedIdsChanged})
+    connect(&model.selection(), &Page3Selection::selectedFilesChanged, this, &MediaListView::refreshChangedFiles);
+    for (auto signal : {&Page3ViewModel::transferAssignedIdsChanged, &Page3ViewModel::embedAssignedIdsChanged,
+                        &Page3ViewModel::externalAssignedIdsChanged})
         connect(&model, signal, this, &MediaListView::refreshChangedFiles);
     for (auto signal : {&Page3LinkStates::unreachableSymlinkIdsChanged, &Page3LinkStates::unmountedVolumeSymlinkIdsChanged,
                         &Page3LinkStates::missingFileIdsChanged})
@@ -151,7 +152,7 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
 
 MediaListView::FileSets MediaListView::currentSets() const
 {
-    return {m_model.selectedFiles(), m_model.assignedIdsForCurrentMode(), m_model.linkStates().unreachableSymlinkIds(),
+    return {m_model.selection().selectedFiles(), m_model.assignedIdsForCurrentMode(), m_model.linkStates().unreachableSymlinkIds(),
             m_model.linkStates().unmountedVolumeSymlinkIds(), m_model.linkStates().missingFileIds()};
 }
 
@@ -205,8 +206,8 @@ void MediaListView::mousePressEvent(QMouseEvent *event)
         if (file != m_model.library().fileByID().cend()) {
             const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
             // A press inside the selection keeps it, so that it can be dragged.
-            if (!(m_model.selectedFiles().contains(id) && modifiers == Qt::NoModifier))
-                m_model.handleMediaFileClick(*file, modifiers);
+            if (!(m_model.selection().selectedFiles().contains(id) && modifiers == Qt::NoModifier))
+                m_model.selection().handleMediaFileClick(*file, modifiers);
         }
     }
     QListView::mousePressEvent(event);
@@ -233,7 +234,7 @@ void MediaListView::startDrag(Qt::DropActions)
     const QUuid id = under.data(MediaListModel::FileIdRole).toUuid();
     if (id.isNull())
         return;
-    const QString payload = m_model.dragPayload(id);
+    const QString payload = m_model.selection().dragPayload(id);
     auto *mime = new QMimeData;
     if (!payload.isEmpty())
         mime->setText(encodeDragPayload(decodeDragPayload(payload)));

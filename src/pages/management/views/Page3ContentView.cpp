@@ -104,12 +104,12 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, Page3ScreenServices se
     connect(&preferences, &AppPreferences::isPreviewSectionHiddenChanged, preview,
             [preview](bool hidden) { preview->setVisible(!hidden); });
     const auto showPreviewFile = [this, player, info] {
-        const std::optional<FCPMediaFile> file = m_model.previewFile();
+        const std::optional<FCPMediaFile> file = m_model.selection().previewFile();
         player->setSelectedFile(file);
         info->setSelectedFile(file);
     };
-    for (auto signal : {&Page3ViewModel::selectedFilesChanged, &Page3ViewModel::selectedAssignedFilesChanged})
-        connect(&model, signal, this, showPreviewFile);
+    for (auto signal : {&Page3Selection::selectedFilesChanged, &Page3Selection::selectedAssignedFilesChanged})
+        connect(&model.selection(), signal, this, showPreviewFile);
     connect(&model.library(), &Page3Library::flatFilesChanged, this, showPreviewFile);
     connect(&model.keyboard(), &Page3Keyboard::togglePlaybackChanged, player, &VideoPlayerBox::togglePlayback);
     connect(&model.keyboard(), &Page3Keyboard::requestFullScreenToggleChanged, player, &VideoPlayerBox::requestFullScreen);
@@ -163,7 +163,7 @@ void Page3ContentView::openFullScreen(std::shared_ptr<MediaPlayback> player, QIm
     inputs.initialImage = std::move(image);
     inputs.onClose = [page, weakPanel](const FCPMediaFile &shownLast) {
         if (page)
-            page->selectMediaFile(shownLast);
+            page->selection().selectMediaFile(shownLast);
         if (weakPanel)
             weakPanel->close();
     };
@@ -188,7 +188,7 @@ void Page3ContentView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_menuCommands && !m_manageMediaCommand)
         m_manageMediaCommand = connect(m_menuCommands, &AppMenuCommandBus::openMediaManagement, this,
-                                       [this] { m_model.openManageMediaForSelectedLibrary(); });
+                                       [this] { m_model.selection().openManageMediaForSelectedLibrary(); });
 }
 
 void Page3ContentView::hideEvent(QHideEvent *event)

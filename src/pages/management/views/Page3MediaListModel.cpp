@@ -68,7 +68,7 @@ FileRowSources fileRowSourcesOf(Page3ViewModel &model, const QSet<QUuid> &assign
 {
     return {model.library().symlinkDisplayPathMap(), model.library().originalLibraryNameMap(), model.library().fileByID(),
             model.library().fileVolumeNameMap(),     model.linkStates().unmountedVolumeSymlinkIds(), model.linkStates().unreachableSymlinkIds(),
-            model.linkStates().missingFileIds(),        model.selectedFiles(),             assigned,
+            model.linkStates().missingFileIds(),        model.selection().selectedFiles(),             assigned,
             model.library().currentLibraryPath()};
 }
 
