@@ -85,14 +85,14 @@ int main(int argc, char **argv)
         s.showEventGrouping = true;
     });
     QDir().mkpath(rig->backup + QStringLiteral("/Out"));
-    await(rig->model->addTransferDestination(rig->backup + QStringLiteral("/Out")));
+    await(rig->model->assignment().addTransferDestination(rig->backup + QStringLiteral("/Out")));
     const QUuid destination = rig->model->destinationFolders().destinations().first().id;
     std::printf("display rows: %lld\n", qlonglong(rig->model->displayList().displaySnapshot().displayItems.size()));
 
     {
         QElapsedTimer split;
         split.start();
-        const QSet<QUuid> assigned = rig->model->assignedIdsForCurrentMode();
+        const QSet<QUuid> assigned = rig->model->assignment().assignedIdsForCurrentMode();
         const QList<MediaRow> full =
             buildMediaRows(rig->model->displayList().displaySnapshot(), fileRowSourcesOf(*rig->model, assigned));
         std::printf("split: every row built at once %.2f ms (%lld rows); ", split.nsecsElapsed() / 1e6,
@@ -130,12 +130,12 @@ int main(int argc, char **argv)
             // A row on screen: its repaint is what the user waits for.
             const QUuid id = view.rows().index(3 + round).data(MediaListModel::FileIdRole).toUuid();
             timer.restart();
-            await(rig->model->assignFiles({id}, destination));
+            await(rig->model->assignment().assignFiles({id}, destination));
             paint(view.viewport(), target);
             oursChange.append(timer.nsecsElapsed() / 1e6);
             changedSignals = changed.size();
             resets = reset.size();
-            await(rig->model->unassignFiles({id}));
+            await(rig->model->assignment().unassignFiles({id}));
 
             // A kind filter and back, with the list on screen: the page
             // model's new rows, the list's changes and the repaint.
@@ -192,7 +192,7 @@ int main(int argc, char **argv)
     QList<QUuid> cardIds;
     for (int i = 0; i < 20000; ++i)
         cardIds.append(files.at(i).id);
-    await(rig->model->assignFiles(cardIds, destination));
+    await(rig->model->assignment().assignFiles(cardIds, destination));
     AssignedFilesModel card(*rig->model, destination);
     QListView cardView;
     cardView.setModel(&card);

@@ -59,11 +59,11 @@ private slots:
 
     void threeAddsInHalfASecondAreOneWrite()
     {
-        await(rig->model->addTransferDestination(folder("One")));
+        await(rig->model->assignment().addTransferDestination(folder("One")));
         rig->clock.advance(200ms);
-        await(rig->model->addTransferDestination(folder("Two")));
+        await(rig->model->assignment().addTransferDestination(folder("Two")));
         rig->clock.advance(200ms);
-        await(rig->model->addTransferDestination(folder("Three")));
+        await(rig->model->assignment().addTransferDestination(folder("Three")));
         rig->clock.advance(499ms);
         drainEvents();
         QCOMPARE(rig->model->destinationFolders().destinationWrites(), 0);
@@ -82,11 +82,11 @@ private slots:
     void refusedAndRepeatedFolders()
     {
         const QString inside = folder("Lib.fcpbundle/Sub");
-        await(rig->model->addTransferDestination(inside));
+        await(rig->model->assignment().addTransferDestination(inside));
         QVERIFY(rig->model->destinationFolders().destinations().isEmpty());
         QVERIFY(rig->model->transferActivity().transferError());
-        await(rig->model->addTransferDestination(folder("Out")));
-        await(rig->model->addTransferDestination(folder("Out")));
+        await(rig->model->assignment().addTransferDestination(folder("Out")));
+        await(rig->model->assignment().addTransferDestination(folder("Out")));
         QCOMPARE(rig->model->destinationFolders().destinations().size(), 1);
     }
 
@@ -117,7 +117,7 @@ private slots:
         QFile::link(rig->media + "/Lib.fcpbundle", links + "/library");
         folder.replace("{links}", links).replace("{storage}", rig->env.storageFolder()).replace("{media}", rig->media);
         const bool refused = !reasonKey.isEmpty();
-        await(rig->model->addTransferDestination(folder));
+        await(rig->model->assignment().addTransferDestination(folder));
         QCOMPARE(rig->model->destinationFolders().destinations().size(), refused ? 0 : 1);
         QCOMPARE(rig->model->transferActivity().transferError(), refused ? std::optional(localized(reasonKey)) : std::nullopt);
         rig->model->transferActivity().setTransferError(std::nullopt);
@@ -129,7 +129,7 @@ private slots:
     // Leaving page 3 within the half second still writes the change.
     void leavingThePageWritesAWaitingSave()
     {
-        await(rig->model->addTransferDestination(folder("Quick")));
+        await(rig->model->assignment().addTransferDestination(folder("Quick")));
         rig->model->cancelBackgroundTasks();
         QCOMPARE(rig->model->destinationFolders().destinationWrites(), 1);
         QCOMPARE(writtenFile().value("destinations").toArray().size(), 1);
@@ -140,9 +140,9 @@ private slots:
 
     void removingTheLastWritesAnEmptyList()
     {
-        await(rig->model->addTransferDestination(folder("Only")));
+        await(rig->model->assignment().addTransferDestination(folder("Only")));
         settleSave();
-        rig->model->removeTransferDestination(rig->model->destinationFolders().destinations().first().id);
+        rig->model->assignment().removeTransferDestination(rig->model->destinationFolders().destinations().first().id);
         settleSave();
         const QJsonObject file = writtenFile();
         QVERIFY(file.value("destinations").isArray());
@@ -194,7 +194,7 @@ private slots:
         if (destinations > 0)
             QVERIFY(!rig->model->destinationFolders().destinations().first().isAccessible); // its bookmark leads nowhere
         // The next change writes the file: what could not be read is kept.
-        await(rig->model->addTransferDestination(folder("New")));
+        await(rig->model->assignment().addTransferDestination(folder("New")));
         settleSave();
         QCOMPARE(keptAsideFiles().size(), keptAside ? 1 : 0);
         const QJsonObject written = writtenFile();
@@ -215,7 +215,7 @@ private slots:
     void aFolderAddedDuringTheLoadStays()
     {
         const QString kept = folder("Kept");
-        await(rig->model->addTransferDestination(kept));
+        await(rig->model->assignment().addTransferDestination(kept));
         settleSave();
         rig->make();
         // One thread for the model's pool, held: the new folder's bookmark
@@ -229,7 +229,7 @@ private slots:
         });
         entered.acquire();
         const QString added = folder("Added");
-        QCoro::Task<> adding = rig->model->addTransferDestination(added);
+        QCoro::Task<> adding = rig->model->assignment().addTransferDestination(added);
         QSignalSpy loaded(&rig->model->destinationFolders(), &Page3DestinationFolders::destinationsLoaded);
         QCoro::Task<> loading = rig->model->destinationFolders().loadDestinations();
         release.release();
@@ -253,7 +253,7 @@ private slots:
     void restartBringsTheFoldersBack()
     {
         const QString path = folder("Kept");
-        await(rig->model->addTransferDestination(path));
+        await(rig->model->assignment().addTransferDestination(path));
         settleSave();
         rig->make();
         QSignalSpy loaded(&rig->model->destinationFolders(), &Page3DestinationFolders::destinationsLoaded);

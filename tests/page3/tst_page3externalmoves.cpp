@@ -119,7 +119,7 @@ private slots:
         m_rig->store.saveLibraryData(lib.path, record);
         select(lib.path);
         const QUuid destination = addDestination(m_fixture->destination);
-        QSignalSpy rebuilt(&model, &Page3ViewModel::externalAssignedIdsChanged);
+        QSignalSpy rebuilt(&model.assignment(), &Page3Assignment::externalAssignedIdsChanged);
 
         await(model.assignExternalItems({original.id, broken.id}, destination));
         QVERIFY(itemsOf(destination).isEmpty());
@@ -130,7 +130,7 @@ private slots:
         await(model.assignExternalItems({original.id, clip1.id, broken.id}, destination));
         QCOMPARE(itemsOf(destination), QList<QUuid>{clip1.id});
         QCOMPARE(model.destinationFolders().externalDestinations()[0].assignedItems[0].source.url, m_fixture->media + "/clip1.mov");
-        QVERIFY(model.externalAssignedIds().contains(clip1.id));
+        QVERIFY(model.assignment().externalAssignedIds().contains(clip1.id));
 
         // Already there: nothing changes, the notice stays as it was.
         await(model.assignExternalItems({clip1.id}, destination));

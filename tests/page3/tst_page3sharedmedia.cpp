@@ -101,15 +101,15 @@ class TestPage3SharedMedia : public QObject
     {
         Page3ViewModel &model = *rig->model;
         QDir().mkpath(folder);
-        await(model.addTransferDestination(folder));
+        await(model.assignment().addTransferDestination(folder));
         const QUuid id = model.destinationFolders().destinations().first().id;
-        await(model.assignFiles({shared->mover().link.id}, id));
-        QVERIFY(model.transferAssignedIds().contains(shared->mover().link.id));
+        await(model.assignment().assignFiles({shared->mover().link.id}, id));
+        QVERIFY(model.assignment().transferAssignedIds().contains(shared->mover().link.id));
         model.setTransferMode(mode);
         QSignalSpy finished(&model, &Page3ViewModel::transferFinished);
         model.startTransfer(id);
         QVERIFY(reached(finished, 1));
-        model.clearAssignedFiles(id); // as the user would, to queue the file for an embed
+        model.assignment().clearAssignedFiles(id); // as the user would, to queue the file for an embed
     }
 
     void externalMove(const QString &folder)

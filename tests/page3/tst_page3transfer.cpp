@@ -43,12 +43,12 @@ class TestPage3Transfer : public QObject
         QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
         rig->model->setSelectedLibraryURL(library);
         reached(applied, 1);
-        await(rig->model->addTransferDestination(destinationFolder));
+        await(rig->model->assignment().addTransferDestination(destinationFolder));
         const QUuid id = rig->model->destinationFolders().destinations().first().id;
         QList<QUuid> ids;
         for (const FCPMediaFile &file : rig->model->library().flatFiles())
             ids.append(file.id);
-        await(rig->model->assignFiles(ids, id));
+        await(rig->model->assignment().assignFiles(ids, id));
         return id;
     }
 
@@ -70,7 +70,7 @@ private slots:
     void oneConflictSkipped()
     {
         const QUuid id = setUp({"a.mov", "b.mov", "c.mov"}, {"b.mov"});
-        QCOMPARE(rig->model->transferAssignedIds().size(), 3);
+        QCOMPARE(rig->model->assignment().transferAssignedIds().size(), 3);
         QSignalSpy sheet(&rig->model->conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged);
         rig->model->startTransfer(id);
         QVERIFY(reached(sheet, 1));
@@ -229,13 +229,13 @@ private slots:
 
         // Dragged to another card: nothing was copied there yet.
         QDir().mkpath(rig->backup + "/Other");
-        await(rig->model->addTransferDestination(rig->backup + "/Other"));
+        await(rig->model->assignment().addTransferDestination(rig->backup + "/Other"));
         const QUuid other = rig->model->destinationFolders().destinations().at(1).id;
-        await(rig->model->moveAssignedFiles({done.first().id}, other));
+        await(rig->model->assignment().moveAssignedFiles({done.first().id}, other));
         QCOMPARE(rig->model->destinationFolders().destinations().at(1).assignedFiles.size(), 1);
         QCOMPARE(rig->model->destinationFolders().destinations().at(1).assignedFiles.first().status.kind, TransferFileStatus::Kind::pending);
         // Moved within its own card it keeps its mark.
-        await(rig->model->moveAssignedFiles({done.last().id}, id));
+        await(rig->model->assignment().moveAssignedFiles({done.last().id}, id));
         QCOMPARE(rig->model->destinationFolders().destinations().at(0).assignedFiles.first().status.kind,
                  TransferFileStatus::Kind::completed);
 
@@ -248,7 +248,7 @@ private slots:
         QVERIFY(reached(applied, 1));
         for (const TransferDestination &destination : rig->model->destinationFolders().destinations())
             QVERIFY(destination.assignedFiles.isEmpty());
-        QVERIFY(rig->model->transferAssignedIds().isEmpty());
+        QVERIFY(rig->model->assignment().transferAssignedIds().isEmpty());
     }
 
     void progressIsPaced()
@@ -307,23 +307,23 @@ private slots:
         const QUuid out = setUp({"a.mov", "b.mov"});
         const QString sibling = destinationFolder + " 2";
         QVERIFY(QDir().mkpath(sibling));
-        await(rig->model->addTransferDestination(sibling));
+        await(rig->model->assignment().addTransferDestination(sibling));
         const QUuid out2 = rig->model->destinationFolders().destinations().at(1).id;
         const QUuid a = rig->model->library().flatFiles().at(0).id;
         const QUuid b = rig->model->library().flatFiles().at(1).id;
-        await(rig->model->unassignFiles({a}));
-        QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{b});
+        await(rig->model->assignment().unassignFiles({a}));
+        QCOMPARE(rig->model->assignment().transferAssignedIds(), QSet<QUuid>{b});
 
         armed = true;
-        QCoro::Task<> assigning = rig->model->assignFiles({a}, out);
+        QCoro::Task<> assigning = rig->model->assignment().assignFiles({a}, out);
         QVERIFY(entered.tryAcquire(1, 5000)); // the look-up runs, and hangs
-        QCoro::Task<> droppingBack = rig->model->unassignFiles({a});
-        QCoro::Task<> moving = rig->model->moveAssignedFiles({b}, out2);
+        QCoro::Task<> droppingBack = rig->model->assignment().unassignFiles({a});
+        QCoro::Task<> moving = rig->model->assignment().moveAssignedFiles({b}, out2);
         bool ticked = false;
         QTimer::singleShot(0, this, [&] { ticked = true; });
         QCoreApplication::processEvents();
         QVERIFY(ticked);
-        QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{b});
+        QCOMPARE(rig->model->assignment().transferAssignedIds(), QSet<QUuid>{b});
         QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 1);
 
         release.release();
@@ -334,7 +334,7 @@ private slots:
         QVERIFY(rig->model->destinationFolders().destinations().first().assignedFiles.isEmpty());
         QCOMPARE(rig->model->destinationFolders().destinations().at(1).assignedFiles.size(), 1);
         QCOMPARE(rig->model->destinationFolders().destinations().at(1).assignedFiles.first().id, b);
-        QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{b});
+        QCOMPARE(rig->model->assignment().transferAssignedIds(), QSet<QUuid>{b});
     }
 
     // A new card's bookmark is made on the worker: while it hangs the window
@@ -366,24 +366,24 @@ private slots:
         rig->make();
         const QUuid out = setUp({"a.mov", "b.mov"});
         const QUuid a = rig->model->library().flatFiles().at(0).id;
-        await(rig->model->unassignFiles({a}));
+        await(rig->model->assignment().unassignFiles({a}));
         hanging = destinationFolder + " 2";
         failing = destinationFolder + " 3";
         const QString third = destinationFolder + " 4";
         for (const QString &folder : {hanging, failing, third})
             QVERIFY(QDir().mkpath(folder));
 
-        QCoro::Task<> addingSlow = rig->model->addTransferDestination(hanging);
+        QCoro::Task<> addingSlow = rig->model->assignment().addTransferDestination(hanging);
         QVERIFY(entered.tryAcquire(1, 5000)); // the bookmark is being made, and hangs
-        QCoro::Task<> addingRefused = rig->model->addTransferDestination(failing);
-        QCoro::Task<> addingThird = rig->model->addTransferDestination(third);
-        QCoro::Task<> assigning = rig->model->assignFiles({a}, out);
+        QCoro::Task<> addingRefused = rig->model->assignment().addTransferDestination(failing);
+        QCoro::Task<> addingThird = rig->model->assignment().addTransferDestination(third);
+        QCoro::Task<> assigning = rig->model->assignment().assignFiles({a}, out);
         bool ticked = false;
         QTimer::singleShot(0, this, [&] { ticked = true; });
         QCoreApplication::processEvents();
         QVERIFY(ticked);
         QCOMPARE(rig->model->destinationFolders().destinations().size(), 1);
-        QVERIFY(!rig->model->transferAssignedIds().contains(a));
+        QVERIFY(!rig->model->assignment().transferAssignedIds().contains(a));
 
         release.release();
         await(std::move(addingSlow));
@@ -396,7 +396,7 @@ private slots:
             names.append(destination.name);
         QCOMPARE(names, (QStringList{"Out", "Out 2", "Out 4"}));
         QVERIFY(!rig->model->destinationFolders().destinations().at(1).bookmarkData.isEmpty());
-        QVERIFY(rig->model->transferAssignedIds().contains(a));
+        QVERIFY(rig->model->assignment().transferAssignedIds().contains(a));
     }
 
     // What the look-up finds, for an assignment: the folder where it was,
@@ -436,21 +436,21 @@ private slots:
         const QUuid out = setUp({"a.mov"});
         QVERIFY(QDir().mkpath(destinationFolder + " 2")); // the neighbour
         const QUuid a = rig->model->library().flatFiles().at(0).id;
-        await(rig->model->unassignFiles({a}));
+        await(rig->model->assignment().unassignFiles({a}));
         if (change == "rename")
             QVERIFY(QDir().rename(destinationFolder, destinationFolder + " renamed"));
         else if (change == "delete")
             QVERIFY(QDir(destinationFolder).removeRecursively());
 
         armed = true;
-        QCoro::Task<> assigning = rig->model->assignFiles({a}, out);
+        QCoro::Task<> assigning = rig->model->assignment().assignFiles({a}, out);
         QVERIFY(entered.tryAcquire(1, 5000));
         if (change == "remove")
-            rig->model->removeTransferDestination(out);
+            rig->model->assignment().removeTransferDestination(out);
         release.release();
         await(std::move(assigning));
 
-        QCOMPARE(rig->model->transferAssignedIds().contains(a), assigned);
+        QCOMPARE(rig->model->assignment().transferAssignedIds().contains(a), assigned);
         if (change == "remove") {
             QVERIFY(rig->model->destinationFolders().destinations().isEmpty());
             return;
@@ -488,9 +488,9 @@ private slots:
         QVERIFY(reached(applied, 1));
         destinationFolder = rig->backup + "/Out";
         QDir().mkpath(destinationFolder);
-        await(rig->model->addTransferDestination(destinationFolder));
+        await(rig->model->assignment().addTransferDestination(destinationFolder));
         const QUuid id = rig->model->destinationFolders().destinations().first().id;
-        await(rig->model->assignFiles({shared.mover().link.id}, id));
+        await(rig->model->assignment().assignFiles({shared.mover().link.id}, id));
         rig->model->setTransferMode(mode);
         QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
         rig->model->startTransfer(id);
@@ -515,19 +515,19 @@ private slots:
     {
         const QUuid id = setUp({"a.mov", "b.mov"});
         const QList<QUuid> ids{rig->model->library().flatFiles().at(0).id, rig->model->library().flatFiles().at(1).id};
-        await(rig->model->addTransferDestination(rig->backup));
+        await(rig->model->assignment().addTransferDestination(rig->backup));
         const QUuid other = rig->model->destinationFolders().destinations().at(1).id;
         // Already in this destination: not added twice.
-        await(rig->model->assignFiles(ids, id));
+        await(rig->model->assignment().assignFiles(ids, id));
         QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 2);
-        await(rig->model->moveAssignedFiles({ids.at(1)}, other));
+        await(rig->model->assignment().moveAssignedFiles({ids.at(1)}, other));
         QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 1);
         QCOMPARE(rig->model->destinationFolders().destinations().at(1).assignedFiles.first().id, ids.at(1));
-        await(rig->model->unassignFiles({ids.at(0), QUuid::createUuid()}));
+        await(rig->model->assignment().unassignFiles({ids.at(0), QUuid::createUuid()}));
         QVERIFY(rig->model->destinationFolders().destinations().first().assignedFiles.isEmpty());
-        QCOMPARE(rig->model->transferAssignedIds(), QSet<QUuid>{ids.at(1)});
-        rig->model->clearAssignedFiles(other);
-        QVERIFY(rig->model->transferAssignedIds().isEmpty());
+        QCOMPARE(rig->model->assignment().transferAssignedIds(), QSet<QUuid>{ids.at(1)});
+        rig->model->assignment().clearAssignedFiles(other);
+        QVERIFY(rig->model->assignment().transferAssignedIds().isEmpty());
     }
 };
 

@@ -70,7 +70,7 @@ private slots:
     void renameDeleteAndRecreate()
     {
         const QString path = folder(rig->media, "Dest");
-        await(rig->model->addTransferDestination(path));
+        await(rig->model->assignment().addTransferDestination(path));
         const QString renamed = rig->media + "/Renamed";
         QVERIFY(QDir().rename(path, renamed));
         recheck();
@@ -111,7 +111,7 @@ private slots:
         };
         rig->make();
         const QString path = folder(rig->media, "Dest");
-        await(rig->model->addTransferDestination(path));
+        await(rig->model->assignment().addTransferDestination(path));
         const QString renamed = rig->media + "/Dest 2";
         QVERIFY(QDir().rename(path, renamed));
         recheck();
@@ -126,7 +126,7 @@ private slots:
 
     void overlappingRechecksApplyOnlyTheNewer()
     {
-        await(rig->model->addTransferDestination(folder(rig->media, "Dest")));
+        await(rig->model->assignment().addTransferDestination(folder(rig->media, "Dest")));
         QSignalSpy applied(&rig->model->destinationPolling(), &Page3DestinationPolling::pollActionsApplied);
         // The pool is held until both have asked: a first check that ended
         // before the second began would rightly apply too.
@@ -155,7 +155,7 @@ private slots:
     {
         const QString gone = rig->mount("Gone");
         const QString path = folder(gone, "Dest");
-        await(rig->model->addTransferDestination(path));
+        await(rig->model->assignment().addTransferDestination(path));
         rig->clock.advance(500ms);
         drainEvents();
         rig->model->destinationFolders().waitForDestinationWrites();
@@ -189,7 +189,7 @@ private slots:
     void mountAndUnmountMatchNamesInAnyCase()
     {
         QFETCH(QString, eventName);
-        await(rig->model->addTransferDestination(folder(rig->backup, "Dest")));
+        await(rig->model->assignment().addTransferDestination(folder(rig->backup, "Dest")));
         rig->model->handleVolumeUnmounted(rig->env.volumesFolder() + u'/' + eventName);
         QVERIFY(!only().isAccessible);
         QVERIFY(!rig->model->destinationFolders().pathTracker().isTracked(only().id));
@@ -200,7 +200,7 @@ private slots:
 
     void unmountLeavesDeletedAndUnrelatedAlone()
     {
-        await(rig->model->addTransferDestination(folder(rig->backup, "Dest")));
+        await(rig->model->assignment().addTransferDestination(folder(rig->backup, "Dest")));
         rig->clock.advance(500ms);
         drainEvents();
         const qint64 writes = rig->model->destinationFolders().destinationWrites();
@@ -217,7 +217,7 @@ private slots:
     void failedBookmarkAfterMountTurnsBack()
     {
         const QString path = folder(rig->backup, "Dest");
-        await(rig->model->addTransferDestination(path));
+        await(rig->model->assignment().addTransferDestination(path));
         rig->model->handleVolumeUnmounted(rig->backup);
         QVERIFY(QDir(path).removeRecursively());
         await(rig->model->handleVolumeMounted(rig->backup));

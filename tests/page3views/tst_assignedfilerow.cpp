@@ -111,9 +111,9 @@ class TestAssignedFileRow : public QObject
         QVERIFY(reached(applied, 1));
         rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
         QDir().mkpath(rig->backup + "/Out");
-        await(rig->model->addTransferDestination(rig->backup + "/Out"));
+        await(rig->model->assignment().addTransferDestination(rig->backup + "/Out"));
         destination = rig->model->destinationFolders().destinations().first().id;
-        await(rig->model->assignFiles({files[0].id, files[1].id, files[2].id}, destination));
+        await(rig->model->assignment().assignFiles({files[0].id, files[1].id, files[2].id}, destination));
         QCOMPARE(rig->model->destinationFolders().destinations().first().assignedFiles.size(), 3);
     }
 

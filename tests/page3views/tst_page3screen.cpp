@@ -79,7 +79,7 @@ class TestPage3Screen : public QObject
     QString libraryPath() const { return rig->env.root() + "/Trip.fcpbundle"; }
     // Drops are applied once their card's folder was checked, in order: an
     // empty drop back waits behind the ones before it.
-    void settleDrops() { await(rig->model->unassignFiles({})); }
+    void settleDrops() { await(rig->model->assignment().unassignFiles({})); }
 
 private slots:
     void init()
@@ -97,13 +97,13 @@ private slots:
         rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
         QDir().mkpath(rig->backup + "/One");
         QDir().mkpath(rig->backup + "/Two");
-        await(rig->model->addTransferDestination(rig->backup + "/One"));
-        await(rig->model->addTransferDestination(rig->backup + "/Two"));
+        await(rig->model->assignment().addTransferDestination(rig->backup + "/One"));
+        await(rig->model->assignment().addTransferDestination(rig->backup + "/Two"));
         QCOMPARE(rig->model->destinationFolders().destinations().size(), 2);
         one = rig->model->destinationFolders().destinations().at(0).id;
         two = rig->model->destinationFolders().destinations().at(1).id;
-        await(rig->model->assignFiles({files[0].id}, one));
-        await(rig->model->assignFiles({files[1].id}, two));
+        await(rig->model->assignment().assignFiles({files[0].id}, one));
+        await(rig->model->assignment().assignFiles({files[1].id}, two));
     }
     void cleanup() { rig.reset(); }
 
@@ -194,7 +194,7 @@ private slots:
         // Assigning a shown row repaints that row alone.
         QSignalSpy rowChanged(&list->rows(), &QAbstractItemModel::dataChanged);
         QSignalSpy rowsReset(&list->rows(), &QAbstractItemModel::modelReset);
-        await(rig->model->assignFiles({files[2].id}, one));
+        await(rig->model->assignment().assignFiles({files[2].id}, one));
         QCOMPARE(rowChanged.size(), 1);
         QCOMPARE(rowChanged.first().at(0).toModelIndex().row(), freeRow);
         QVERIFY(std::get<FileRow>(list->rows().rowAt(freeRow).value).isAssigned);

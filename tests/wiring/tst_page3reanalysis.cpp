@@ -112,12 +112,12 @@ private slots:
             QVERIFY(!clip->isSymlink);
 
             QSignalSpy changed(&page3.destinationFolders(), &Page3DestinationFolders::destinationsChanged);
-            page3.addTransferDestination(out);
+            page3.assignment().addTransferDestination(out);
             QVERIFY(reached(changed, 1));
             const QUuid destination = page3.destinationFolders().destinations().first().id;
             const QUuid clipId = clip->id;
-            await(page3.assignFiles({clipId}, destination));
-            QCOMPARE(page3.transferAssignedIds(), QSet<QUuid>{clipId});
+            await(page3.assignment().assignFiles({clipId}, destination));
+            QCOMPARE(page3.assignment().transferAssignedIds(), QSet<QUuid>{clipId});
             page3.setTransferMode(TransferMode::move);
 
             QSignalSpy reanalysed(&page3, &Page3ViewModel::reanalysisFinished);

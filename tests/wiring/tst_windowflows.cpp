@@ -332,14 +332,14 @@ private slots:
             QCoro::waitFor(page3.addExternalDestination(folder));
             QCOMPARE(page3.destinationFolders().externalDestinations().size(), 1);
         } else {
-            QCoro::waitFor(page3.addTransferDestination(folder));
+            QCoro::waitFor(page3.assignment().addTransferDestination(folder));
             QCOMPARE(page3.destinationFolders().destinations().size(), 1);
         }
         QCOMPARE(isProgramVolume(mount), ours);
         if (external)
             page3.removeExternalDestination(page3.destinationFolders().externalDestinations().first().id);
         else
-            page3.removeTransferDestination(page3.destinationFolders().destinations().first().id);
+            page3.assignment().removeTransferDestination(page3.destinationFolders().destinations().first().id);
         QVERIFY(!isProgramVolume(mount));
     }
 
@@ -443,13 +443,13 @@ private slots:
         QTest::mouseClick(tabs.at(1), Qt::LeftButton); // the transfer mode
 
         const qint64 writesBefore = page3.destinationFolders().destinationWrites();
-        QCoro::waitFor(page3.addTransferDestination(target));
+        QCoro::waitFor(page3.assignment().addTransferDestination(target));
         QCOMPARE(page3.destinationFolders().destinations().size(), 1);
         const QUuid destination = page3.destinationFolders().destinations().first().id;
         QList<QUuid> ids;
         for (const FCPMediaFile &file : page3.library().flatFiles())
             ids.append(file.id);
-        QCoro::waitFor(page3.assignFiles(ids, destination));
+        QCoro::waitFor(page3.assignment().assignFiles(ids, destination));
         QVERIFY(waitFor([&] { return page3.destinationFolders().destination(destination)->assignedFiles.size() == 2; }));
 
         page3::DestinationFolderSection *card = nullptr;
@@ -485,7 +485,7 @@ private slots:
         // the page writes it now.
         window->content()->selectPageIfReady(PageTab::page1);
         QCOMPARE(page3.destinationFolders().destinationWrites(), writesBefore + 1);
-        page3.removeTransferDestination(destination);
+        page3.assignment().removeTransferDestination(destination);
     }
 };
 

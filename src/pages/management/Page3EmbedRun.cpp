@@ -193,7 +193,7 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
         after.runState = answer.wasCancelled ? FolderTransferState::cancelled() : FolderTransferState::completed();
         m_embedQueue.setLibraryEmbedState(std::move(after));
     }
-    rebuildAssignedIds();
+    m_assignment.rebuildAssignedIds();
     m_transferActivity.resetTransferActivity();
     m_transferActivity.setActiveTransfer(ActiveTransfer::none());
 

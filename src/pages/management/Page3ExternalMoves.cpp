@@ -122,7 +122,7 @@ void Page3ViewModel::removeExternalDestination(const QUuid &destinationId)
     m_destinationFolders.externalDestinationsForEdit().removeIf([&](const Page3ExternalDestination &d) { return d.id == destinationId; });
     m_destinationFolders.announceExternalDestinations();
     m_destinationFolders.scheduleDestinationsSave();
-    rebuildAssignedIds();
+    m_assignment.rebuildAssignedIds();
 }
 
 void Page3ViewModel::toggleExternalDestinationExpanded(const QUuid &destinationId)
@@ -184,13 +184,13 @@ QCoro::Task<> Page3ViewModel::assignExternalItems(QList<QUuid> fileIds, QUuid de
     if (skipped == 0) {
         if (added > 0) {
             setExternalAssignNotice(std::nullopt);
-            rebuildAssignedIds();
+            m_assignment.rebuildAssignedIds();
         }
     } else {
         setExternalAssignNotice(localized(QStringLiteral("page3_external_assign_skipped")).replace(
             QStringLiteral("%lld"), QString::number(skipped)));
         if (added > 0)
-            rebuildAssignedIds();
+            m_assignment.rebuildAssignedIds();
     }
     emit externalItemsAssigned(destinationId);
 }
@@ -204,7 +204,7 @@ void Page3ViewModel::removeExternalItem(const QUuid &destinationId, const QUuid 
         return;
     m_destinationFolders.externalDestinationsForEdit()[index].assignedItems.removeIf([&](const ExternalTransferItem &i) { return i.id == itemId; });
     m_destinationFolders.announceExternalDestinations();
-    rebuildAssignedIds();
+    m_assignment.rebuildAssignedIds();
 }
 
 void Page3ViewModel::clearExternalItems(const QUuid &destinationId)
@@ -216,7 +216,7 @@ void Page3ViewModel::clearExternalItems(const QUuid &destinationId)
         return;
     m_destinationFolders.externalDestinationsForEdit()[index].assignedItems.clear();
     m_destinationFolders.announceExternalDestinations();
-    rebuildAssignedIds();
+    m_assignment.rebuildAssignedIds();
 }
 
 // ---- the start request ----
@@ -543,7 +543,7 @@ void Page3ViewModel::finishExternalTransfer(const ExternalRun &run, const QList<
                 item.status = TransferFileStatus::pending();
         destination.transferState = FolderTransferState::completed();
         m_destinationFolders.announceExternalDestinations();
-        rebuildAssignedIds();
+        m_assignment.rebuildAssignedIds();
     }
     m_transferActivity.setActiveTransfer(ActiveTransfer::none());
     m_transferActivity.resetTransferActivity();

@@ -56,7 +56,7 @@ QString lastComponent(const QString &path)
 void Page3ViewModel::selectLibrary(std::optional<QString> libraryURL)
 {
     if (m_library.setSelectedLibraryURL(libraryURL))
-        dropAssignmentsOfTheLibraryLeft();
+        m_assignment.dropAssignmentsOfTheLibraryLeft();
     cancelTask(m_loadStoredDataTask);
     cancelTask(m_postFirstPaintHydrationTask);
     m_lastFirstPaintMs.reset();

@@ -58,11 +58,13 @@ void Page3ViewModel::startTransfer(const QUuid &destinationId)
 {
     // After the drops that came before it, which may still be checking
     // their card's folder.
-    std::function<void(Page3ViewModel &)> start = [destinationId](Page3ViewModel &model) {
-        model.startCheckedTransfer(destinationId);
+    QPointer<Page3ViewModel> self(this);
+    std::function<void()> start = [self, destinationId] {
+        if (self)
+            self->startCheckedTransfer(destinationId);
     };
     const std::optional<QUuid> checked = destinationId;
-    inAssignmentOrder(checked, std::move(start)); // detached
+    m_assignment.inAssignmentOrder(checked, std::move(start)); // detached
 }
 
 void Page3ViewModel::startCheckedTransfer(const QUuid &destinationId)

@@ -30,6 +30,9 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
                    m_transferActivity),
       m_selection({m_services.openManageMedia}, m_library, m_linkStates, m_displayList, m_keyboard,
                   m_destinationFolders, m_embedQueue),
+      m_assignment({m_services.preferences, m_utilityPool, m_services.logEvent},
+                   {m_destinationFolders, m_destinationPolling, m_displayList, m_linkStates, m_embedQueue,
+                    m_selection, m_keyboard, m_transferActivity}),
       m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
 {
     m_utilityPool.setMaxThreadCount(2);
@@ -53,7 +56,8 @@ Page3ViewModel::~Page3ViewModel()
 
 void Page3ViewModel::installSubscriptions()
 {
-    connect(&m_destinationFolders, &Page3DestinationFolders::destinationsRead, this, [this] { rebuildAssignedIds(); });
+    connect(&m_destinationFolders, &Page3DestinationFolders::destinationsRead, this,
+            [this] { m_assignment.rebuildAssignedIds(); });
     connect(&m_destinationFolders, &Page3DestinationFolders::destinationsLoaded, this,
             [this] { m_destinationPolling.startDestinationMonitor(); });
     connect(&m_conflictSheet, &Page3ConflictSheet::resolutionConfirmed, this,
@@ -61,7 +65,8 @@ void Page3ViewModel::installSubscriptions()
                    qint64 skipped) {
                 runConfirmedConflictResolution(pending, resolutions, skipped); // detached
             });
-    connect(&m_embedQueue, &Page3EmbedQueue::queueMembershipChanged, this, [this] { rebuildAssignedIds(); });
+    connect(&m_embedQueue, &Page3EmbedQueue::queueMembershipChanged, this,
+            [this] { m_assignment.rebuildAssignedIds(); });
     connect(&m_embedQueue, &Page3EmbedQueue::queueItemsRemoved, this,
             [this](const QSet<QUuid> &ids) {
                 m_selection.setSelectedAssignedFiles(m_selection.selectedAssignedFiles() - ids);
@@ -89,7 +94,7 @@ void Page3ViewModel::installSubscriptions()
     connect(&m_services.preferences, &AppPreferences::page3DestinationModeChanged, this,
             [this](Page3DestinationMode mode) {
                 m_displayList.handleDestinationModeChange(mode);
-                rebuildAssignedIds(mode);
+                m_assignment.rebuildAssignedIds(mode);
             });
 }
 
@@ -146,6 +151,11 @@ bool Page3ViewModel::hasFullScreenCandidate() const
     return m_selection.previewFile().has_value();
 }
 
+void Page3ViewModel::removeSelectedAssignedFiles()
+{
+    m_assignment.removeSelectedAssignedFiles();
+}
+
 void Page3ViewModel::selectAllVisibleFiles()
 {
     m_selection.selectAllVisibleFiles();
@@ -163,7 +173,7 @@ void Page3ViewModel::setSelectedLibraryURL(std::optional<QString> url)
 {
     if (!m_library.setSelectedLibraryURL(url))
         return;
-    dropAssignmentsOfTheLibraryLeft();
+    m_assignment.dropAssignmentsOfTheLibraryLeft();
     selectLibrary(std::move(url));
 }
 

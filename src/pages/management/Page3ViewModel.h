@@ -32,6 +32,7 @@
 #include "model/TransferDestination.h"
 #include "model/TransferMode.h"
 #include "model/TransferResultData.h"
+#include "pages/management/Page3Assignment.h"
 #include "pages/management/Page3ConflictSheet.h"
 #include "pages/management/Page3DestinationFolders.h"
 #include "pages/management/Page3DestinationPolling.h"
@@ -169,9 +170,6 @@ public:
     Q_DISABLE_COPY(Page3ViewModel)
 
     // ---- published: library and lists ----
-    const QSet<QUuid> &transferAssignedIds() const { return m_transferAssignedIds; }
-    const QSet<QUuid> &embedAssignedIds() const { return m_embedAssignedIds; }
-    const QSet<QUuid> &externalAssignedIds() const { return m_externalAssignedIds; }
     // ---- published: transfers ----
     TransferMode transferMode() const { return m_transferMode; }
     TransferMode externalTransferMode() const { return m_externalTransferMode; }
@@ -190,8 +188,6 @@ public:
     // Setters of the published fields that the views and the other half
     // write. Each notifies only when the value changed.
     void setSelectedLibraryURL(std::optional<QString> url); // selects the library
-    void setSelectedFiles(QSet<QUuid> ids);
-    void setSelectedAssignedFiles(QSet<QUuid> ids);
     void setTransferMode(TransferMode mode);
     void setExternalTransferMode(TransferMode mode);
     void setExternalAssignNotice(std::optional<QString> text);
@@ -230,6 +226,8 @@ public:
     const Page3EmbedQueue &embedQueue() const { return m_embedQueue; }
     Page3Selection &selection() { return m_selection; }
     const Page3Selection &selection() const { return m_selection; }
+    Page3Assignment &assignment() { return m_assignment; }
+    const Page3Assignment &assignment() const { return m_assignment; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -243,7 +241,6 @@ public:
     // ---- computed ----
     std::optional<QUuid> activeTransferDestinationId() const;
     bool isReanalysisRunning(const TransferResultData::Reanalysis &reanalysis) const;
-    QSet<QUuid> assignedIdsForCurrentMode() const;
 
     // ---- KeyboardSectionRoutable ----
     bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
@@ -307,23 +304,7 @@ public:
     void handleVolumeUnmounted(const QString &volumeURL);
     void refreshSymlinkAccessibility();
 
-    // ---- destinations and assignment ----
-    // The folder's bookmark is made on the model's pool; the card appears
-    // when it is, in its turn among the assignments asked before and after.
-    QCoro::Task<> addTransferDestination(const QString &folderURL);
-    void removeTransferDestination(const QUuid &destinationId);
-    void toggleDestinationExpanded(const QUuid &destinationId);
-    // The drops' changes to the assigned lists are applied in the order they
-    // came, each after its destination's check; detached from the views.
-    QCoro::Task<> assignFiles(QList<QUuid> ids, QUuid destinationId);
-    QCoro::Task<> moveAssignedFiles(QList<QUuid> ids, QUuid destinationId);
-    QCoro::Task<> unassignFiles(QList<QUuid> ids);
-    void removeAssignedFile(const QUuid &destinationId, const QUuid &itemId);
-    void clearAssignedFiles(const QUuid &destinationId);
     void removeSelectedAssignedFiles() override;
-    void rebuildAssignedIds(std::optional<Page3DestinationMode> mode = std::nullopt);
-    // Another library is shown: the cards let go of the last one's files.
-    void dropAssignmentsOfTheLibraryLeft();
 
     // ---- library-to-folder transfer ----
     void startTransfer(const QUuid &destinationId);
@@ -413,16 +394,6 @@ private:
         // for was interrupted by it and stays out.
         std::shared_ptr<QSet<QUuid>> settled = std::make_shared<QSet<QUuid>>();
     };
-    // The changes behind assignFiles, moveAssignedFiles and unassignFiles,
-    // once their turn came and the destination is there.
-    void applyAssignment(const QList<QUuid> &ids, const QUuid &destinationId);
-    void applyMove(const QList<QUuid> &ids, const QUuid &destinationId);
-    void applyUnassignment(const QList<QUuid> &ids);
-    // Runs `then` once the changes asked before it are applied and, when a
-    // destination is named, its folder was found.
-    QCoro::Task<> inAssignmentOrder(std::optional<QUuid> checkedDestinationId,
-                                    std::function<void(Page3ViewModel &)> then);
-    QCoro::Task<> addTransferDestinationInOrder(QString path);
     void startCheckedTransfer(const QUuid &destinationId);
     QCoro::Task<> runConfirmedConflictResolution(PendingConflictTransfer pending,
                                                  QHash<QUuid, ConflictResolution> resolutions, qint64 skipped);
@@ -451,9 +422,6 @@ public:
     const Services &services() const { return m_services; }
 
 signals:
-    void transferAssignedIdsChanged();
-    void embedAssignedIdsChanged();
-    void externalAssignedIdsChanged();
     void transferModeChanged();
     void externalTransferModeChanged();
     void externalAssignNoticeChanged();
@@ -520,10 +488,8 @@ private:
     Page3RelinkFollowUp m_relinkFollowUp;
     Page3EmbedQueue m_embedQueue;
     Page3Selection m_selection;
+    Page3Assignment m_assignment;
 
-    QSet<QUuid> m_transferAssignedIds;
-    QSet<QUuid> m_embedAssignedIds;
-    QSet<QUuid> m_externalAssignedIds;
 
     std::optional<QString> m_inFlightPreprocessLibraryPath;
     std::optional<qint64> m_lastProcessedMediaSignature;
@@ -537,8 +503,6 @@ private:
     Page3FileSizeStore m_fileSizeStore;
 
     TaskSlot m_symlinkAccessibilityTask;
-    // One drop's check and change at a time, first come first served.
-    std::shared_ptr<AsyncSemaphore> m_assignmentOrder = std::make_shared<AsyncSemaphore>(1);
 
     TransferMode m_transferMode = TransferMode::backup;
     TransferMode m_externalTransferMode = TransferMode::backup;

@@ -120,7 +120,7 @@ void AssignedFilesListContent::mouseReleaseEvent(QMouseEvent *event)
     const QUuid itemId = m_rows->rowAt(pressed.row()).itemId;
     if (m_pressedOnRemove) {
         if (onRemoveButton(pressed, event->position().toPoint()))
-            m_model.removeAssignedFile(m_destinationId, itemId);
+            m_model.assignment().removeAssignedFile(m_destinationId, itemId);
         return;
     }
     m_model.selection().handleAssignedFileClick(itemId, m_destinationId, QGuiApplication::queryKeyboardModifiers());

@@ -77,11 +77,11 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
                              this);
     m_empty->setContentsMargins(0, 12, 0, 12);
     layout->addWidget(m_empty);
-    m_clear = new ClearListButton([this] { m_model.clearAssignedFiles(m_destinationId); }, this);
+    m_clear = new ClearListButton([this] { m_model.assignment().clearAssignedFiles(m_destinationId); }, this);
     layout->addWidget(m_clear);
-    connect(m_expand, &QToolButton::clicked, this, [this] { m_model.toggleDestinationExpanded(m_destinationId); });
+    connect(m_expand, &QToolButton::clicked, this, [this] { m_model.assignment().toggleDestinationExpanded(m_destinationId); });
     connect(m_start, &QToolButton::clicked, this, [this] { m_model.startTransfer(m_destinationId); });
-    connect(m_remove, &QToolButton::clicked, this, [this] { m_model.removeTransferDestination(m_destinationId); });
+    connect(m_remove, &QToolButton::clicked, this, [this] { m_model.assignment().removeTransferDestination(m_destinationId); });
     connect(reveal, &QToolButton::clicked, this, [this] {
         if (const TransferDestination *destination = m_model.destinationFolders().destination(m_destinationId))
             m_fileManager.open(destination->url);

@@ -139,9 +139,9 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
     for (auto signal : {&Page3DisplayList::displaySnapshotChanged, &Page3DisplayList::displayRowsToggled})
         connect(&model.displayList(), signal, this, &MediaListView::republish);
     connect(&model.selection(), &Page3Selection::selectedFilesChanged, this, &MediaListView::refreshChangedFiles);
-    for (auto signal : {&Page3ViewModel::transferAssignedIdsChanged, &Page3ViewModel::embedAssignedIdsChanged,
-                        &Page3ViewModel::externalAssignedIdsChanged})
-        connect(&model, signal, this, &MediaListView::refreshChangedFiles);
+    for (auto signal : {&Page3Assignment::transferAssignedIdsChanged, &Page3Assignment::embedAssignedIdsChanged,
+                        &Page3Assignment::externalAssignedIdsChanged})
+        connect(&model.assignment(), signal, this, &MediaListView::refreshChangedFiles);
     for (auto signal : {&Page3LinkStates::unreachableSymlinkIdsChanged, &Page3LinkStates::unmountedVolumeSymlinkIdsChanged,
                         &Page3LinkStates::missingFileIdsChanged})
         connect(&model.linkStates(), signal, this, &MediaListView::refreshChangedFiles);
@@ -152,7 +152,7 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
 
 MediaListView::FileSets MediaListView::currentSets() const
 {
-    return {m_model.selection().selectedFiles(), m_model.assignedIdsForCurrentMode(), m_model.linkStates().unreachableSymlinkIds(),
+    return {m_model.selection().selectedFiles(), m_model.assignment().assignedIdsForCurrentMode(), m_model.linkStates().unreachableSymlinkIds(),
             m_model.linkStates().unmountedVolumeSymlinkIds(), m_model.linkStates().missingFileIds()};
 }
 

@@ -89,11 +89,11 @@ public:
         case Page3DestinationMode::none:
             return {};
         case Page3DestinationMode::libraryEmbed:
-            return m_model.embedAssignedIds();
+            return m_model.assignment().embedAssignedIds();
         case Page3DestinationMode::transfer:
-            return m_model.transferAssignedIds();
+            return m_model.assignment().transferAssignedIds();
         case Page3DestinationMode::externalToExternal:
-            return m_model.externalAssignedIds();
+            return m_model.assignment().externalAssignedIds();
         }
         return {};
     }
@@ -117,15 +117,15 @@ public:
     }
     void assignFiles(const QList<QUuid> &ids, const QUuid &destinationId) override
     {
-        m_model.assignFiles(ids, destinationId); // detached: applied once the card's folder is checked
+        m_model.assignment().assignFiles(ids, destinationId); // detached: applied once the card's folder is checked
     }
     void moveAssignedFiles(const QList<QUuid> &ids, const QUuid &destinationId) override
     {
-        m_model.moveAssignedFiles(ids, destinationId); // detached, as above
+        m_model.assignment().moveAssignedFiles(ids, destinationId); // detached, as above
     }
     void unassignFiles(const QList<QUuid> &ids) override
     {
-        m_model.unassignFiles(ids); // detached: after the drops still being checked
+        m_model.assignment().unassignFiles(ids); // detached: after the drops still being checked
     }
     void removeFromEmbedQueue(const QList<QUuid> &ids) override
     {
@@ -138,7 +138,7 @@ public:
         if (state->queue.size() == before)
             return;
         m_model.embedQueue().setLibraryEmbedState(std::move(state));
-        m_model.rebuildAssignedIds();
+        m_model.assignment().rebuildAssignedIds();
     }
     void removeFromExternalDestinations(const QList<QUuid> &ids) override
     {
@@ -154,7 +154,7 @@ public:
         if (!changed)
             return;
         m_model.destinationFolders().setExternalDestinations(std::move(destinations));
-        m_model.rebuildAssignedIds();
+        m_model.assignment().rebuildAssignedIds();
     }
 
 private:

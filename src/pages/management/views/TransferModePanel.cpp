@@ -88,7 +88,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
             if (!panel || !folders)
                 co_return;
             for (const QString &folder : *folders)
-                panel->m_model.addTransferDestination(folder);
+                panel->m_model.assignment().addTransferDestination(folder);
         }(self);
     });
 
@@ -161,7 +161,7 @@ void TransferModePanel::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     checkDroppedFolders(this, event->mimeData()->urls(), [this](const QStringList &folders) {
         for (const QString &folder : folders)
-            m_model.addTransferDestination(folder);
+            m_model.assignment().addTransferDestination(folder);
     });
 }
 
