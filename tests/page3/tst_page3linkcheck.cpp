@@ -20,7 +20,7 @@ class TestPage3LinkCheck : public QObject
     {
         rig->store.saveLibraryData(libraryPath(), record);
         QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        QSignalSpy hydrated(rig->model.get(), &Page3ViewModel::linkHydrationFinished);
+        QSignalSpy hydrated(&rig->model->linkHydration(), &Page3LinkHydration::linkHydrationFinished);
         rig->model->setSelectedLibraryURL(libraryPath());
         if (!reached(applied, 1))
             return false;
@@ -76,7 +76,7 @@ private slots:
             map.insert(kind == "original" ? file.url : target, state);
         map.insert(rig->media + "/Other/unrelated.mov", FileExistenceState::missing);
         const QList<FCPMediaFile> links = file.isSymlink ? QList<FCPMediaFile>{file} : QList<FCPMediaFile>{};
-        const Page3LinkHydrationResult result = Page3ViewModel::computeLinkHydration(links, {}, {file}, map);
+        const Page3LinkHydrationResult result = Page3LinkHydration::computeLinkHydration(links, {}, {file}, map);
         QCOMPARE(result.missing.contains(file.id), missing);
         QCOMPARE(result.unreachable.contains(file.id), missing);
     }
@@ -124,7 +124,7 @@ private slots:
         record.brokenSymlinkIds = QSet<QString>{json::uuidText(link.id).toLower()};
         rig->store.saveLibraryData(libraryPath(), record);
         QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        QSignalSpy hydrated(rig->model.get(), &Page3ViewModel::linkHydrationFinished);
+        QSignalSpy hydrated(&rig->model->linkHydration(), &Page3LinkHydration::linkHydrationFinished);
         rig->model->setSelectedLibraryURL(libraryPath());
         QVERIFY(reached(applied, 1));
         StoredLibraryData relinked = record;

@@ -67,7 +67,7 @@ private slots:
         const std::optional<Page3PreprocessSnapshot> stored = rig->page3Snapshots.cachedSnapshot(libraryPath("L"));
         QVERIFY(stored);
         QCOMPARE(stored->snapshotVersion, 2);
-        QCOMPARE(stored->mediaSignature, Page3ViewModel::mediaSignature(*rig->store.libraryData(libraryPath("L"))));
+        QCOMPARE(stored->mediaSignature, Page3Library::mediaSignature(*rig->store.libraryData(libraryPath("L"))));
         const QString file = Page3SnapshotStorageManager::filePath(libraryPath("L"));
         QVERIFY(!QFile::exists(file));
         rig->clock.advance(1000ms);
@@ -106,7 +106,7 @@ private slots:
         QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
         rig->model->loadStoredData(first, false);
         rig->model->loadStoredData(second, false);
-        QCOMPARE(rig->model->lastProcessedMediaSignature(), Page3ViewModel::mediaSignature(first));
+        QCOMPARE(rig->model->lastProcessedMediaSignature(), Page3Library::mediaSignature(first));
         QVERIFY(reached(applied, 1));
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
@@ -200,7 +200,7 @@ private slots:
         } else {
             relinked.originalFiles = QList<FCPMediaFile>{clip("L", "relinked.mov")};
         }
-        QVERIFY(Page3ViewModel::mediaSignature(relinked) != Page3ViewModel::mediaSignature(record));
+        QVERIFY(Page3Library::mediaSignature(relinked) != Page3Library::mediaSignature(record));
         QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
         emit rig->bus.storageUpdated(StorageUpdateEvent{libraryPath("L"), relinked, StorageUpdateSource::page1Auto});
         QVERIFY(reached(applied, 1));
@@ -261,7 +261,7 @@ private slots:
         StoredLibraryData record = storeLibrary("L", {clip("L", "a.mov")});
         record.brokenSymlinkIds = QSet<QString>{json::uuidText(QUuid::createUuid())};
         rig->store.saveLibraryData(libraryPath("L"), record);
-        QSignalSpy hydrated(rig->model.get(), &Page3ViewModel::linkHydrationFinished);
+        QSignalSpy hydrated(&rig->model->linkHydration(), &Page3LinkHydration::linkHydrationFinished);
         QVERIFY(select("L"));
         drainEvents();
         rig->clock.advance(149ms);

@@ -6,6 +6,12 @@ namespace rc {
 
 Page3Library::Page3Library(QObject *parent) : QObject(parent) {}
 
+qint64 Page3Library::mediaSignature(const StoredLibraryData &record)
+{
+    return Page3PreprocessSnapshot::mediaListSignature(record.originalFiles.value_or(QList<FCPMediaFile>()),
+                                                      record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()));
+}
+
 std::optional<FCPMediaInfo> Page3Library::mediaInfo() const
 {
     if (!m_storedData)

@@ -30,6 +30,9 @@ public:
     bool isLoading() const { return m_isLoading; }
     const QList<FCPMediaFile> &flatFiles() const { return m_flatFiles; }
     const QList<EventGroup> &groupedFiles() const { return m_groupedFiles; }
+    // The hash of the record's media lists that a page 3 snapshot carries
+    // (Page3PreprocessSnapshot::mediaListSignature); the same in every run.
+    static qint64 mediaSignature(const StoredLibraryData &record);
     // The record's media information; none without a record.
     std::optional<FCPMediaInfo> mediaInfo() const;
 

@@ -100,16 +100,10 @@ void Page3ViewModel::handleStorageUpdate(const StorageUpdateEvent &event)
 {
     if (!m_library.storedData() || event.key != m_library.storedData()->info.url)
         return;
-    if (m_lastProcessedMediaSignature && mediaSignature(event.data) == *m_lastProcessedMediaSignature)
+    if (m_lastProcessedMediaSignature && Page3Library::mediaSignature(event.data) == *m_lastProcessedMediaSignature)
         return;
     m_library.setStoredData(event.data);
     loadStoredData(event.data, false);
-}
-
-qint64 Page3ViewModel::mediaSignature(const StoredLibraryData &record)
-{
-    return Page3PreprocessSnapshot::mediaListSignature(record.originalFiles.value_or(QList<FCPMediaFile>()),
-                                                      record.symbolicLinkFiles.value_or(QList<FCPMediaFile>()));
 }
 
 void Page3ViewModel::loadStoredData(const StoredLibraryData &record, bool skipSnapshot)
@@ -121,7 +115,7 @@ void Page3ViewModel::loadStoredData(const StoredLibraryData &record, bool skipSn
     if (m_inFlightPreprocessLibraryPath == libraryPath && m_loadStoredDataTask
         && !m_loadStoredDataTask->isCancelled())
         return;
-    const qint64 signature = mediaSignature(record);
+    const qint64 signature = Page3Library::mediaSignature(record);
     m_lastProcessedMediaSignature = signature;
     cancelTask(m_postFirstPaintHydrationTask);
     m_services.sizeLoader.cancelLoading();
@@ -282,7 +276,7 @@ void Page3ViewModel::startPostFirstPaintHydration(const QList<FCPMediaFile> &fil
     replaceTask(m_postFirstPaintHydrationTask, task);
     runPostFirstPaintHydration(files, record.fileExistenceMap, record.brokenSymlinkIds.value_or(QSet<QString>()),
                                record.unmountedVolumeSymlinkIds.value_or(QSet<QString>()), libraryPath,
-                               mediaSignature(record), task); // detached; its token is the field's
+                               Page3Library::mediaSignature(record), task); // detached; its token is the field's
 }
 
 QCoro::Task<> Page3ViewModel::runPostFirstPaintHydration(QList<FCPMediaFile> files,
@@ -296,7 +290,7 @@ QCoro::Task<> Page3ViewModel::runPostFirstPaintHydration(QList<FCPMediaFile> fil
     if (!self || task.isCancelled())
         co_return;
     refreshSizesAfterFirstPaint(libraryPath, files);
-    co_await hydrateLinkStates(std::move(files), std::move(existence), std::move(broken), std::move(unmounted),
+    co_await m_linkHydration.hydrateLinkStates(std::move(files), std::move(existence), std::move(broken), std::move(unmounted),
                                libraryPath, signature, task);
 }
 

@@ -33,6 +33,8 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
       m_assignment({m_services.preferences, m_utilityPool, m_services.logEvent},
                    {m_destinationFolders, m_destinationPolling, m_displayList, m_linkStates, m_embedQueue,
                     m_selection, m_keyboard, m_transferActivity}),
+      m_linkHydration({m_utilityPool, m_services.libraryStore, m_services.eventBus}, m_library, m_linkStates,
+                      m_selection),
       m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
 {
     m_utilityPool.setMaxThreadCount(2);

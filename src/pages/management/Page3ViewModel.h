@@ -42,6 +42,7 @@
 #include "pages/management/Page3FileSizeStore.h"
 #include "pages/management/Page3Keyboard.h"
 #include "pages/management/Page3Library.h"
+#include "pages/management/Page3LinkHydration.h"
 #include "pages/management/Page3RelinkFollowUp.h"
 #include "pages/management/Page3Selection.h"
 #include "pages/management/Page3LinkStates.h"
@@ -228,6 +229,8 @@ public:
     const Page3Selection &selection() const { return m_selection; }
     Page3Assignment &assignment() { return m_assignment; }
     const Page3Assignment &assignment() const { return m_assignment; }
+    Page3LinkHydration &linkHydration() { return m_linkHydration; }
+    const Page3LinkHydration &linkHydration() const { return m_linkHydration; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -258,9 +261,6 @@ public:
 
     // ---- load pipeline ----
     void loadStoredData(const StoredLibraryData &record, bool skipSnapshot);
-    // The hash of the record's media lists that a page 3 snapshot carries
-    // (Page3PreprocessSnapshot::mediaListSignature); the same in every run.
-    static qint64 mediaSignature(const StoredLibraryData &record);
     void applySnapshot(const Page3PreprocessSnapshot &snapshot, const Page3LinkClassification &links,
                        const StoredLibraryData &record);
     // Starts the preprocessing on the pool and returns; its result is
@@ -280,22 +280,6 @@ public:
     void endFirstPaintGate(const QString &reason);
     void clearMediaLists();
     void cancelBackgroundTasks();
-
-    // ---- link re-check after the first paint ----
-    // `signatureAtStart` is mediaSignature of the record the load showed;
-    // `task` the deferred task's, which a new load cancels.
-    QCoro::Task<> hydrateLinkStates(QList<FCPMediaFile> files,
-                                    std::optional<QHash<QString, FileExistenceState>> existenceMap,
-                                    QSet<QString> storedBroken, QSet<QString> storedUnmounted, QString libraryPath,
-                                    qint64 signatureAtStart, CancellationToken task);
-    // Off the main thread; pure apart from the mount table.
-    static Page3LinkHydrationResult computeLinkHydration(const QList<FCPMediaFile> &links,
-                                                         const QSet<QUuid> &knownBroken,
-                                                         const QList<FCPMediaFile> &files,
-                                                         const QHash<QString, FileExistenceState> &existenceMap);
-    void applyLinkHydration(const QString &libraryPath, const Page3LinkHydrationResult &result,
-                            const QSet<QString> &storedUnmounted, const QSet<QString> &storedBroken,
-                            qint64 signatureAtStart);
 
     // ---- destination availability ----
 
@@ -431,7 +415,6 @@ signals:
 
     // Markers of finished background work, for tests and views.
     void loadApplied(const QString &libraryPath);
-    void linkHydrationFinished(const QString &libraryPath);
     void volumeHandled(const QString &volumeURL);
     void symlinkAccessibilityRefreshed();
     void transferFinished();
@@ -489,6 +472,7 @@ private:
     Page3EmbedQueue m_embedQueue;
     Page3Selection m_selection;
     Page3Assignment m_assignment;
+    Page3LinkHydration m_linkHydration;
 
 
     std::optional<QString> m_inFlightPreprocessLibraryPath;
