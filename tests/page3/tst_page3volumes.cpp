@@ -36,7 +36,7 @@ class TestPage3Volumes : public QObject
 
     bool waitForVolumeEvent()
     {
-        QSignalSpy handled(rig->model.get(), &Page3ViewModel::volumeHandled);
+        QSignalSpy handled(&rig->model->volumeReactions(), &Page3VolumeReactions::volumeHandled);
         return reached(handled, 1);
     }
 
@@ -190,10 +190,10 @@ private slots:
     {
         QFETCH(QString, eventName);
         await(rig->model->assignment().addTransferDestination(folder(rig->backup, "Dest")));
-        rig->model->handleVolumeUnmounted(rig->env.volumesFolder() + u'/' + eventName);
+        rig->model->volumeReactions().handleVolumeUnmounted(rig->env.volumesFolder() + u'/' + eventName);
         QVERIFY(!only().isAccessible);
         QVERIFY(!rig->model->destinationFolders().pathTracker().isTracked(only().id));
-        await(rig->model->handleVolumeMounted(rig->env.volumesFolder() + u'/' + eventName));
+        await(rig->model->volumeReactions().handleVolumeMounted(rig->env.volumesFolder() + u'/' + eventName));
         QVERIFY(only().isAccessible);
         QVERIFY(rig->model->destinationFolders().pathTracker().isTracked(only().id));
     }
@@ -205,8 +205,8 @@ private slots:
         drainEvents();
         const qint64 writes = rig->model->destinationFolders().destinationWrites();
         const qint64 revision = rig->model->destinationPolling().destinationRefreshRevision();
-        rig->model->handleVolumeUnmounted(rig->env.volumesFolder() + "/Elsewhere");
-        rig->model->handleVolumeUnmounted("/mnt/Backup"); // outside the volumes folder
+        rig->model->volumeReactions().handleVolumeUnmounted(rig->env.volumesFolder() + "/Elsewhere");
+        rig->model->volumeReactions().handleVolumeUnmounted("/mnt/Backup"); // outside the volumes folder
         rig->clock.advance(500ms);
         drainEvents();
         QVERIFY(only().isAccessible);
@@ -218,9 +218,9 @@ private slots:
     {
         const QString path = folder(rig->backup, "Dest");
         await(rig->model->assignment().addTransferDestination(path));
-        rig->model->handleVolumeUnmounted(rig->backup);
+        rig->model->volumeReactions().handleVolumeUnmounted(rig->backup);
         QVERIFY(QDir(path).removeRecursively());
-        await(rig->model->handleVolumeMounted(rig->backup));
+        await(rig->model->volumeReactions().handleVolumeMounted(rig->backup));
         QVERIFY(!only().isAccessible);
         QVERIFY(!only().isDeleted);
     }
@@ -230,7 +230,7 @@ private slots:
     {
         const FCPMediaFile link = showLibraryLinkingToBackup();
         QVERIFY(rig->model->linkStates().unreachableSymlinkIds().isEmpty());
-        QSignalSpy refreshed(rig->model.get(), &Page3ViewModel::symlinkAccessibilityRefreshed);
+        QSignalSpy refreshed(&rig->model->volumeReactions(), &Page3VolumeReactions::symlinkAccessibilityRefreshed);
         rig->unmount("Backup");
         QVERIFY(reached(refreshed, 1));
         QCOMPARE(rig->model->linkStates().unmountedVolumeSymlinkIds(), QSet<QUuid>{link.id});
@@ -244,7 +244,7 @@ private slots:
     void mountWithoutUnmountedLinksClassifiesNothing()
     {
         showLibraryLinkingToBackup();
-        QSignalSpy refreshed(rig->model.get(), &Page3ViewModel::symlinkAccessibilityRefreshed);
+        QSignalSpy refreshed(&rig->model->volumeReactions(), &Page3VolumeReactions::symlinkAccessibilityRefreshed);
         rig->mount("Other");
         QVERIFY(waitForVolumeEvent());
         QCOMPARE(refreshed.size(), 0);

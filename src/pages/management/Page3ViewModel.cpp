@@ -35,6 +35,8 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
                     m_selection, m_keyboard, m_transferActivity}),
       m_linkHydration({m_utilityPool, m_services.libraryStore, m_services.eventBus}, m_library, m_linkStates,
                       m_selection),
+      m_volumeReactions(m_services.volumeEvents,
+                        {m_library, m_linkStates, m_selection, m_destinationFolders, m_destinationPolling}),
       m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
 {
     m_utilityPool.setMaxThreadCount(2);
@@ -49,7 +51,6 @@ Page3ViewModel::~Page3ViewModel()
     cancelTask(m_postFirstPaintHydrationTask);
     m_destinationFolders.flushDestinationsSave();
     m_destinationPolling.stopDestinationMonitor();
-    cancelTask(m_symlinkAccessibilityTask);
     cancelTask(m_conflictScanTask);
     cancelTask(m_transferTask);
     cancelTask(m_reanalyzeTask);
@@ -89,10 +90,6 @@ void Page3ViewModel::installSubscriptions()
             m_pendingStorageUpdates.append(event);
         m_storageUpdateThrottle.trigger();
     });
-    connect(&m_services.volumeEvents, &VolumeEventService::volumeMounted, this,
-            [this](const QString &mountPoint) { handleVolumeMounted(mountPoint); });
-    connect(&m_services.volumeEvents, &VolumeEventService::volumeUnmounted, this,
-            [this](const QString &mountPoint) { handleVolumeUnmounted(mountPoint); });
     connect(&m_services.preferences, &AppPreferences::page3DestinationModeChanged, this,
             [this](Page3DestinationMode mode) {
                 m_displayList.handleDestinationModeChange(mode);

@@ -47,6 +47,7 @@
 #include "pages/management/Page3Selection.h"
 #include "pages/management/Page3LinkStates.h"
 #include "pages/management/Page3TransferActivity.h"
+#include "pages/management/Page3VolumeReactions.h"
 #include "pages/management/Page3Types.h"
 #include "platform/BookmarkData.h"
 #include "storage/FileExistenceState.h"
@@ -231,6 +232,8 @@ public:
     const Page3Assignment &assignment() const { return m_assignment; }
     Page3LinkHydration &linkHydration() { return m_linkHydration; }
     const Page3LinkHydration &linkHydration() const { return m_linkHydration; }
+    Page3VolumeReactions &volumeReactions() { return m_volumeReactions; }
+    const Page3VolumeReactions &volumeReactions() const { return m_volumeReactions; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -283,10 +286,6 @@ public:
 
     // ---- destination availability ----
 
-    // ---- volume reactions ----
-    QCoro::Task<> handleVolumeMounted(QString volumeURL);
-    void handleVolumeUnmounted(const QString &volumeURL);
-    void refreshSymlinkAccessibility();
 
     void removeSelectedAssignedFiles() override;
 
@@ -415,8 +414,6 @@ signals:
 
     // Markers of finished background work, for tests and views.
     void loadApplied(const QString &libraryPath);
-    void volumeHandled(const QString &volumeURL);
-    void symlinkAccessibilityRefreshed();
     void transferFinished();
     void reanalysisFinished(const QString &libraryURL);
 
@@ -473,6 +470,7 @@ private:
     Page3Selection m_selection;
     Page3Assignment m_assignment;
     Page3LinkHydration m_linkHydration;
+    Page3VolumeReactions m_volumeReactions;
 
 
     std::optional<QString> m_inFlightPreprocessLibraryPath;
@@ -486,7 +484,6 @@ private:
     TaskSlot m_postFirstPaintHydrationTask;
     Page3FileSizeStore m_fileSizeStore;
 
-    TaskSlot m_symlinkAccessibilityTask;
 
     TransferMode m_transferMode = TransferMode::backup;
     TransferMode m_externalTransferMode = TransferMode::backup;
