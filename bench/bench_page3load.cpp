@@ -161,22 +161,22 @@ int main(int argc, char **argv)
     const QString elsewhere = QStringLiteral("/Volumes/Media 0/Projects/None.fcpbundle");
 
     bool applied = false;
-    QObject::connect(&model, &Page3ViewModel::loadApplied, &model, [&](const QString &path) {
+    QObject::connect(&model.loadPipeline(), &Page3LoadPipeline::loadApplied, &model, [&](const QString &path) {
         if (path == library)
             applied = true;
     });
     // One selection of the library; its first paint and the whole selection.
     const auto showLibrary = [&](double &firstPaintMs, double &selectionMs) {
-        model.setSelectedLibraryURL(elsewhere);
+        model.loadPipeline().setSelectedLibraryURL(elsewhere);
         spinUntil([&] { return !model.library().isLoading(); });
         applied = false;
         QElapsedTimer timer;
         timer.start();
-        model.setSelectedLibraryURL(library);
+        model.loadPipeline().setSelectedLibraryURL(library);
         spinUntil([&] { return applied; });
         selectionMs = double(timer.nsecsElapsed()) / 1e6;
-        spinUntil([&] { return model.lastFirstPaintMs().has_value(); });
-        firstPaintMs = double(*model.lastFirstPaintMs());
+        spinUntil([&] { return model.loadPipeline().lastFirstPaintMs().has_value(); });
+        firstPaintMs = double(*model.loadPipeline().lastFirstPaintMs());
     };
 
     std::vector<double> paintSnapshot, paintPreprocess, selectSnapshot, selectPreprocess, preprocess, read,
@@ -258,7 +258,7 @@ int main(int argc, char **argv)
                 median(filter) / median(filterAnchor));
 
     // Ten such snapshots in the store's cache, each of its own files.
-    model.setSelectedLibraryURL(std::nullopt);
+    model.loadPipeline().setSelectedLibraryURL(std::nullopt);
     spinUntil([&] { return !model.library().isLoading(); });
     snapshots.clearAll();
     snapshots.waitForFileWork();

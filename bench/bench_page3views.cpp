@@ -72,8 +72,8 @@ int main(int argc, char **argv)
                                MediaKind(i % 3), 1000 + i));
     }
     rig->store.saveLibraryData(library, libraryRecord(library, files, {}, events));
-    QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-    rig->model->setSelectedLibraryURL(library);
+    QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+    rig->model->loadPipeline().setSelectedLibraryURL(library);
     if (!reached(applied, 1)) {
         std::fprintf(stderr, "the library did not load\n");
         return 1;

@@ -69,12 +69,12 @@ struct Page3EmbedFixture {
     // Selects a library and waits for its queue, made after the first paint.
     bool select(const std::optional<QString> &path = std::nullopt)
     {
-        QSignalSpy applied(rig.model.get(), &Page3ViewModel::loadApplied);
+        QSignalSpy applied(&rig.model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         QSignalSpy refreshed(&rig.model->embedQueue(), &Page3EmbedQueue::libraryEmbedStateRefreshed);
-        rig.model->setSelectedLibraryURL(path.value_or(library));
+        rig.model->loadPipeline().setSelectedLibraryURL(path.value_or(library));
         if (!reached(applied, 1))
             return false;
-        rig.clock.advance(Page3ViewModel::kPostFirstPaintDelay);
+        rig.clock.advance(Page3LoadPipeline::kPostFirstPaintDelay);
         return reached(refreshed, 1);
     }
 

@@ -228,8 +228,8 @@ private slots:
                                         linkFile(lib + "/Night.fcpevent/l2.mov", v + "/Media/l2.mov")};
         await(rig->store.loadAsync());
         rig->store.saveLibraryData(lib, libraryRecord(lib, originals, links));
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(lib);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(lib);
         QVERIFY(reached(applied, 1));
         rig->model->displayList().setShowEventGrouping(true);
         page3::MediaListModel list;
@@ -293,8 +293,8 @@ private slots:
         await(rig->store.loadAsync());
         const StoredLibraryData record = libraryRecord(lib, originals, links);
         rig->store.saveLibraryData(lib, record);
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(lib);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(lib);
         QVERIFY(reached(applied, 1));
         Page3ViewModel &model = *rig->model;
 
@@ -383,7 +383,7 @@ private slots:
         model.displayList().toggleVolumeCollapsed("Media");
         model.displayList().setMediaTypeFilter(Page3MediaTypeFilter::video);
         QCOMPARE(check("after the rename, videos"), "[Macintosh HD 2] o1.mov o3 renamed.mov [Media 1] l1.mov [Other 1] l3.mov");
-        model.setSelectedLibraryURL(std::nullopt);
+        model.loadPipeline().setSelectedLibraryURL(std::nullopt);
         model.displayList().setMediaTypeFilter(Page3MediaTypeFilter::all);
     }
 

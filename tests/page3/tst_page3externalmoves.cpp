@@ -67,7 +67,7 @@ private slots:
         } else if (library == "media") {
             select(m_fixture->library("Lib1").path);
         } else if (library.isEmpty()) {
-            model.setSelectedLibraryURL(QString());
+            model.loadPipeline().setSelectedLibraryURL(QString());
         }
         if (busy)
             model.transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
@@ -383,8 +383,8 @@ private slots:
 private:
     void select(const QString &path)
     {
-        QSignalSpy applied(m_rig->model.get(), &Page3ViewModel::loadApplied);
-        m_rig->model->setSelectedLibraryURL(path);
+        QSignalSpy applied(&m_rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        m_rig->model->loadPipeline().setSelectedLibraryURL(path);
         QVERIFY(reached(applied, 1));
     }
     QUuid addDestination(const QString &folder)

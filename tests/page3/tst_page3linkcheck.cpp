@@ -19,9 +19,9 @@ class TestPage3LinkCheck : public QObject
     bool loadAndRecheck(const StoredLibraryData &record)
     {
         rig->store.saveLibraryData(libraryPath(), record);
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         QSignalSpy hydrated(&rig->model->linkHydration(), &Page3LinkHydration::linkHydrationFinished);
-        rig->model->setSelectedLibraryURL(libraryPath());
+        rig->model->loadPipeline().setSelectedLibraryURL(libraryPath());
         if (!reached(applied, 1))
             return false;
         drainEvents();
@@ -123,9 +123,9 @@ private slots:
         StoredLibraryData record = libraryRecord(libraryPath(), {}, {link});
         record.brokenSymlinkIds = QSet<QString>{json::uuidText(link.id).toLower()};
         rig->store.saveLibraryData(libraryPath(), record);
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         QSignalSpy hydrated(&rig->model->linkHydration(), &Page3LinkHydration::linkHydrationFinished);
-        rig->model->setSelectedLibraryURL(libraryPath());
+        rig->model->loadPipeline().setSelectedLibraryURL(libraryPath());
         QVERIFY(reached(applied, 1));
         StoredLibraryData relinked = record;
         const FCPMediaFile repaired = linkFile(link.url, rig->media + "/found.mov");
@@ -146,10 +146,10 @@ private slots:
         StoredLibraryData record = libraryRecord(libraryPath(), {}, {link});
         record.brokenSymlinkIds = QSet<QString>{json::uuidText(link.id).toLower()};
         rig->store.saveLibraryData(libraryPath(), record);
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(libraryPath());
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(libraryPath());
         QVERIFY(reached(applied, 1));
-        rig->model->setSelectedLibraryURL(rig->env.root() + "/Other.fcpbundle");
+        rig->model->loadPipeline().setSelectedLibraryURL(rig->env.root() + "/Other.fcpbundle");
         QVERIFY(reached(applied, 2));
         rig->clock.advance(150ms);
         QThreadPool::globalInstance()->waitForDone();

@@ -33,8 +33,8 @@ class TestPage3Load : public QObject
     // Selects the library and waits until its lists are applied.
     bool select(const QString &name)
     {
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(libraryPath(name));
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(libraryPath(name));
         return reached(applied, 1);
     }
 
@@ -77,14 +77,14 @@ private slots:
     void firstPaintGateIsTakenAndReleased()
     {
         storeLibrary("L", {clip("L", "a.mov")});
-        rig->model->setSelectedLibraryURL(libraryPath("L"));
+        rig->model->loadPipeline().setSelectedLibraryURL(libraryPath("L"));
         QCOMPARE(rig->gate.reason(), QStringLiteral("Page3 load: L.fcpbundle"));
         QVERIFY(rig->gate.activeUntil() > 0);
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         QVERIFY(reached(applied, 1));
         QTRY_COMPARE(rig->gate.reason(), QStringLiteral("Page3 first paint measured"));
         QCOMPARE(rig->gate.activeUntil(), 0.0);
-        QVERIFY(!rig->model->firstPaintGateToken());
+        QVERIFY(!rig->model->loadPipeline().firstPaintGateToken());
     }
 
     void libraryWithoutRecordClearsTheLists()
@@ -103,10 +103,10 @@ private slots:
         const StoredLibraryData first = storeLibrary("L", {clip("L", "a.mov")});
         StoredLibraryData second = first;
         second.originalFiles = QList<FCPMediaFile>{clip("L", "b.mov")};
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->loadStoredData(first, false);
-        rig->model->loadStoredData(second, false);
-        QCOMPARE(rig->model->lastProcessedMediaSignature(), Page3Library::mediaSignature(first));
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().loadStoredData(first, false);
+        rig->model->loadPipeline().loadStoredData(second, false);
+        QCOMPARE(rig->model->loadPipeline().lastProcessedMediaSignature(), Page3Library::mediaSignature(first));
         QVERIFY(reached(applied, 1));
         QThreadPool::globalInstance()->waitForDone();
         drainEvents();
@@ -121,13 +121,13 @@ private slots:
         storeLibrary("A", {clip("A", "a.mov")});
         {
             GlobalPoolBlocker blocker; // A's snapshot read waits in the pool
-            rig->model->setSelectedLibraryURL(libraryPath("A"));
+            rig->model->loadPipeline().setSelectedLibraryURL(libraryPath("A"));
             drainEvents();
-            QCOMPARE(rig->model->inFlightPreprocessLibraryPath(), libraryPath("A"));
+            QCOMPARE(rig->model->loadPipeline().inFlightPreprocessLibraryPath(), libraryPath("A"));
             // A library without record starts no load of its own.
-            rig->model->setSelectedLibraryURL(libraryPath("Missing"));
+            rig->model->loadPipeline().setSelectedLibraryURL(libraryPath("Missing"));
             drainEvents();
-            rig->model->setSelectedLibraryURL(libraryPath("A"));
+            rig->model->loadPipeline().setSelectedLibraryURL(libraryPath("A"));
             drainEvents();
         }
         QTRY_COMPARE(namesOf(rig->model->library().flatFiles()), QStringList{"a.mov"});
@@ -137,12 +137,12 @@ private slots:
     void latePreprocessingOfThePreviousLibraryIsDropped()
     {
         const StoredLibraryData a = storeLibrary("A", {clip("A", "a.mov")});
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         {
             GlobalPoolBlocker blocker; // A's preprocessing waits in the pool
-            rig->model->loadStoredData(a, true);
+            rig->model->loadPipeline().loadStoredData(a, true);
             drainEvents();
-            rig->model->setSelectedLibraryURL(libraryPath("Missing"));
+            rig->model->loadPipeline().setSelectedLibraryURL(libraryPath("Missing"));
             QVERIFY(reached(applied, 1)); // the library without record
         }
         QThreadPool::globalInstance()->waitForDone();
@@ -201,7 +201,7 @@ private slots:
             relinked.originalFiles = QList<FCPMediaFile>{clip("L", "relinked.mov")};
         }
         QVERIFY(Page3Library::mediaSignature(relinked) != Page3Library::mediaSignature(record));
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         emit rig->bus.storageUpdated(StorageUpdateEvent{libraryPath("L"), relinked, StorageUpdateSource::page1Auto});
         QVERIFY(reached(applied, 1));
         QStringList names = namesOf(rig->model->library().flatFiles());
@@ -229,7 +229,7 @@ private slots:
         a2.originalFiles = QList<FCPMediaFile>{clip("A", "a2.mov")};
         StoredLibraryData b2 = b;
         b2.originalFiles = QList<FCPMediaFile>{clip("B", "b2.mov")};
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         emit rig->bus.storageUpdated(StorageUpdateEvent{libraryPath("A"), a2, StorageUpdateSource::page1Auto});
         emit rig->bus.storageUpdated(StorageUpdateEvent{libraryPath("B"), b2, StorageUpdateSource::page1Auto});
         // Its own writes are not news to page 3.

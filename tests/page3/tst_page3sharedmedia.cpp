@@ -78,11 +78,11 @@ class TestPage3SharedMedia : public QObject
             await(rig->crossAnalysis.updateIndex(library.path, library.record));
         rig->model->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
         rig->model->embedQueue().setDuplicateLocationsLookup([](const QString &, qint64) { return QList<FileLocation>(); });
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
         QSignalSpy refreshed(&rig->model->embedQueue(), &Page3EmbedQueue::libraryEmbedStateRefreshed);
-        rig->model->setSelectedLibraryURL(shared->mover().path);
+        rig->model->loadPipeline().setSelectedLibraryURL(shared->mover().path);
         QVERIFY(reached(applied, 1));
-        rig->clock.advance(Page3ViewModel::kPostFirstPaintDelay);
+        rig->clock.advance(Page3LoadPipeline::kPostFirstPaintDelay);
         QVERIFY(reached(refreshed, 1));
     }
 
@@ -254,7 +254,7 @@ private slots:
             everyoneAgrees(shared->clip, std::nullopt);
         } else if (operation == "move then embed move and delete") {
             analysedAs(moved);
-            QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+            QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
             pageTransfer(TransferMode::move, out);
             QVERIFY(reached(applied, 1)); // the library as analysed after its move
             embed(LibraryEmbedMode::moveAndDelete);
@@ -262,7 +262,7 @@ private slots:
             everyoneAgrees(moved, shared->clip);
         } else if (operation == "relocate then embed move and delete") {
             analysedAs(moved);
-            QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
+            QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
             pageTransfer(TransferMode::relocate, out);
             QVERIFY(reached(applied, 1));
             embed(LibraryEmbedMode::moveAndDelete);

@@ -40,8 +40,8 @@ class TestPage3Transfer : public QObject
         QDir().mkpath(destinationFolder);
         for (const QString &name : existing)
             TestEnvironment::writeFile(destinationFolder + u'/' + name, 10, 'e');
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(library);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(library);
         reached(applied, 1);
         await(rig->model->assignment().addTransferDestination(destinationFolder));
         const QUuid id = rig->model->destinationFolders().destinations().first().id;
@@ -243,8 +243,8 @@ private slots:
         const QString second = rig->env.root() + "/M.fcpbundle";
         const QString clip = TestEnvironment::writeFile(rig->media + "/Other/c.mov", 4096);
         rig->store.saveLibraryData(second, libraryRecord(second, {mediaFile(clip, MediaKind::video, 4096)}, {}));
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(second);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(second);
         QVERIFY(reached(applied, 1));
         for (const TransferDestination &destination : rig->model->destinationFolders().destinations())
             QVERIFY(destination.assignedFiles.isEmpty());
@@ -483,8 +483,8 @@ private slots:
             await(rig->crossAnalysis.updateIndex(library.path, library.record));
         }
         rig->model->relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(shared.mover().path);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(shared.mover().path);
         QVERIFY(reached(applied, 1));
         destinationFolder = rig->backup + "/Out";
         QDir().mkpath(destinationFolder);

@@ -47,8 +47,8 @@ class TestPage3Volumes : public QObject
         const QString library = rig->env.root() + "/L.fcpbundle";
         const FCPMediaFile link = linkFile(library + "/Day.fcpevent/Original Media/clip.mov", clip);
         rig->store.saveLibraryData(library, libraryRecord(library, {}, {link}));
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(library);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(library);
         reached(applied, 1);
         return link;
     }

@@ -106,8 +106,8 @@ class TestAssignedFileRow : public QObject
         files = {mediaFile(media + "arrival.mov"), mediaFile(media + "wind.wav", MediaKind::audio),
                  mediaFile(media + "sunset.jpg", MediaKind::image)};
         rig->store.saveLibraryData(library, libraryRecord(library, files, {}));
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(library);
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(library);
         QVERIFY(reached(applied, 1));
         rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);
         QDir().mkpath(rig->backup + "/Out");

@@ -273,11 +273,11 @@ private slots:
 
         DestinationPanelHost host(model, screenServicesOf(model), []() -> Page3DropActions & { qFatal("no drop in this test"); });
         host.show();
-        QSignalSpy applied(&model, &Page3ViewModel::loadApplied);
+        QSignalSpy applied(&model.loadPipeline(), &Page3LoadPipeline::loadApplied);
         QSignalSpy refreshed(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedStateRefreshed);
-        model.setSelectedLibraryURL(a.path());
+        model.loadPipeline().setSelectedLibraryURL(a.path());
         QVERIFY(reached(applied, 1));
-        rig->clock.advance(Page3ViewModel::kPostFirstPaintDelay);
+        rig->clock.advance(Page3LoadPipeline::kPostFirstPaintDelay);
         QVERIFY(reached(refreshed, 1));
         await(model.embedQueue().checkEmbedDrop({aLinks[0].id, aLinks[1].id}));
         QCOMPARE(model.embedQueue().libraryEmbedState()->queue.size(), 2);

@@ -90,8 +90,8 @@ private slots:
         files = {mediaFile(media + "arrival.mov"), mediaFile(media + "beach.mov"),
                  mediaFile(media + "wind.wav", MediaKind::audio), mediaFile(media + "sunset.jpg", MediaKind::image)};
         rig->store.saveLibraryData(libraryPath(), libraryRecord(libraryPath(), files, {}));
-        QSignalSpy applied(rig->model.get(), &Page3ViewModel::loadApplied);
-        rig->model->setSelectedLibraryURL(libraryPath());
+        QSignalSpy applied(&rig->model->loadPipeline(), &Page3LoadPipeline::loadApplied);
+        rig->model->loadPipeline().setSelectedLibraryURL(libraryPath());
         QVERIFY(reached(applied, 1));
         drainEvents();
         rig->preferences.setPage3DestinationMode(Page3DestinationMode::transfer);

@@ -104,8 +104,8 @@ private slots:
             page1.setSelectedFileURL(library);
             QSignalSpy page1Links(&page1, &Page1ViewModel::symlinkedFilesChanged);
 
-            QSignalSpy applied(&page3, &Page3ViewModel::loadApplied);
-            page3.setSelectedLibraryURL(library);
+            QSignalSpy applied(&page3.loadPipeline(), &Page3LoadPipeline::loadApplied);
+            page3.loadPipeline().setSelectedLibraryURL(library);
             QVERIFY(reached(applied, 1));
             const FCPMediaFile *clip = named(page3.library().flatFiles(), "clip.mov");
             QVERIFY(clip);

@@ -388,7 +388,7 @@ private slots:
             QVERIFY(!tab->isEnabled());
             QCOMPARE(tab->toolTip(), QStringLiteral("Select a library first"));
         }
-        m_models.page3->setSelectedLibraryURL(library);
+        m_models.page3->loadPipeline().setSelectedLibraryURL(library);
         QVERIFY(waitFor([&] { return tabs.first()->isEnabled(); }));
         for (QToolButton *tab : tabs)
             QVERIFY(tab->isEnabled() && tab->toolTip().isEmpty());
@@ -433,7 +433,7 @@ private slots:
         source.setPhase(StartupScreenSource::Phase::ready);
         window->content()->selectPageIfReady(PageTab::page3);
         Page3ViewModel &page3 = *m_models.page3;
-        page3.setSelectedLibraryURL(library);
+        page3.loadPipeline().setSelectedLibraryURL(library);
         QVERIFY(waitFor([&] { return page3.library().flatFiles().size() == 2; }));
         QWidget *screen = window->content()->pageScreen(PageTab::page3);
         auto *tabBar = screen->findChild<page3::DestinationModeTabBar *>();

@@ -1,16 +1,25 @@
 // Choosing a library shows its media: from its page 3 snapshot when that was
 // made from the same lists, else by preprocessing its record off the main
 // thread; the work the first paint does not need waits 150 ms.
-#include "pages/management/Page3ViewModel.h"
+#include "pages/management/Page3LoadPipeline.h"
 
-#include "appservices/AppPreferences.h"
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DisplayList.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3LinkHydration.h"
+#include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3Selection.h"
+
 #include "bootstrap/FirstPaintGates.h"
+#include "core/Clock.h"
 #include "core/Localizable.h"
 #include "core/Log.h"
 #include "fileops/SymlinkSizeLoader.h"
 #include "pages/libraries/Page3SnapshotBuilder.h"
 #include "platform/WhenFinished.h"
 #include "storage/FCPLibraryStorageManager.h"
+#include "storage/Page1EventBus.h"
 #include "storage/Page3SnapshotStorageManager.h"
 
 #include <QPointer>
@@ -53,10 +62,55 @@ QString lastComponent(const QString &path)
 
 } // namespace
 
-void Page3ViewModel::selectLibrary(std::optional<QString> libraryURL)
+Page3LoadPipeline::Page3LoadPipeline(Services services, Parts parts, QObject *parent)
+    : QObject(parent),
+      m_services(services),
+      m_parts(parts),
+      m_fileSizeStore(m_services.sizeLoader),
+      m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
 {
-    if (m_library.setSelectedLibraryURL(libraryURL))
-        m_assignment.dropAssignmentsOfTheLibraryLeft();
+    connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
+        if (event.source == StorageUpdateSource::page3Self)
+            return;
+        const auto same = std::find_if(m_pendingStorageUpdates.begin(), m_pendingStorageUpdates.end(),
+                                       [&](const StorageUpdateEvent &pending) { return pending.key == event.key; });
+        if (same != m_pendingStorageUpdates.end())
+            *same = event;
+        else
+            m_pendingStorageUpdates.append(event);
+        m_storageUpdateThrottle.trigger();
+    });
+}
+
+void Page3LoadPipeline::cancelLoad()
+{
+    cancelTask(m_loadStoredDataTask);
+}
+
+void Page3LoadPipeline::cancelDeferredWork()
+{
+    cancelTask(m_postFirstPaintHydrationTask);
+}
+
+void Page3LoadPipeline::setSelectedLibraryURL(std::optional<QString> url)
+{
+    if (!m_parts.library.setSelectedLibraryURL(url))
+        return;
+    m_parts.assignment.dropAssignmentsOfTheLibraryLeft();
+    selectLibrary(std::move(url));
+}
+
+void Page3LoadPipeline::deliverStorageUpdates()
+{
+    const QList<StorageUpdateEvent> events = std::exchange(m_pendingStorageUpdates, {});
+    for (const StorageUpdateEvent &event : events)
+        handleStorageUpdate(event);
+}
+
+void Page3LoadPipeline::selectLibrary(std::optional<QString> libraryURL)
+{
+    if (m_parts.library.setSelectedLibraryURL(libraryURL))
+        m_parts.assignment.dropAssignmentsOfTheLibraryLeft();
     cancelTask(m_loadStoredDataTask);
     cancelTask(m_postFirstPaintHydrationTask);
     m_lastFirstPaintMs.reset();
@@ -65,30 +119,30 @@ void Page3ViewModel::selectLibrary(std::optional<QString> libraryURL)
     const quint64 selection = ++m_selectionGeneration;
     if (!libraryURL) {
         clearMediaLists();
-        m_library.forgetCurrentLibraryPath();
-        m_library.setStoredData(std::nullopt);
-        m_library.setLoading(false);
+        m_parts.library.forgetCurrentLibraryPath();
+        m_parts.library.setStoredData(std::nullopt);
+        m_parts.library.setLoading(false);
         return;
     }
-    m_library.setLoading(true);
+    m_parts.library.setLoading(true);
     m_firstPaintGateToken =
         m_services.firstPaintGate.activate(page3LoadReason(*libraryURL), Page3FirstPaintGate::kLibraryLoadDuration);
     runSelection(*libraryURL, selection); // detached; the generation drops it when outrun
 }
 
-QCoro::Task<> Page3ViewModel::runSelection(QString libraryURL, quint64 selection)
+QCoro::Task<> Page3LoadPipeline::runSelection(QString libraryURL, quint64 selection)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3LoadPipeline> self(this);
     std::optional<StoredLibraryData> record = co_await m_services.libraryStore.libraryDataAsync(libraryURL);
-    if (!self || selection != m_selectionGeneration || m_library.selectedLibraryURL() != libraryURL)
+    if (!self || selection != m_selectionGeneration || m_parts.library.selectedLibraryURL() != libraryURL)
         co_return;
-    m_library.setStoredData(record);
-    m_selection.setSelectedFiles({});
-    m_selection.forgetLastSelectedFile();
+    m_parts.library.setStoredData(record);
+    m_parts.selection.setSelectedFiles({});
+    m_parts.selection.forgetLastSelectedFile();
     if (!record) {
         clearMediaLists();
-        m_library.forgetCurrentLibraryPath();
-        m_library.setLoading(false);
+        m_parts.library.forgetCurrentLibraryPath();
+        m_parts.library.setLoading(false);
         endFirstPaintGate(QStringLiteral("Page3 no stored data"));
         emit loadApplied(libraryURL);
         co_return;
@@ -96,17 +150,17 @@ QCoro::Task<> Page3ViewModel::runSelection(QString libraryURL, quint64 selection
     loadStoredData(*record, false);
 }
 
-void Page3ViewModel::handleStorageUpdate(const StorageUpdateEvent &event)
+void Page3LoadPipeline::handleStorageUpdate(const StorageUpdateEvent &event)
 {
-    if (!m_library.storedData() || event.key != m_library.storedData()->info.url)
+    if (!m_parts.library.storedData() || event.key != m_parts.library.storedData()->info.url)
         return;
     if (m_lastProcessedMediaSignature && Page3Library::mediaSignature(event.data) == *m_lastProcessedMediaSignature)
         return;
-    m_library.setStoredData(event.data);
+    m_parts.library.setStoredData(event.data);
     loadStoredData(event.data, false);
 }
 
-void Page3ViewModel::loadStoredData(const StoredLibraryData &record, bool skipSnapshot)
+void Page3LoadPipeline::loadStoredData(const StoredLibraryData &record, bool skipSnapshot)
 {
     const QString libraryPath = record.info.url;
     // A load of this library that is still reading covers this call; one
@@ -126,10 +180,10 @@ void Page3ViewModel::loadStoredData(const StoredLibraryData &record, bool skipSn
     runLoad(record, libraryPath, skipSnapshot, task, generation, signature); // detached; its token is the task's
 }
 
-QCoro::Task<> Page3ViewModel::runLoad(StoredLibraryData record, QString libraryPath, bool skipSnapshot,
+QCoro::Task<> Page3LoadPipeline::runLoad(StoredLibraryData record, QString libraryPath, bool skipSnapshot,
                                       CancellationToken task, quint64 generation, qint64 signature)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3LoadPipeline> self(this);
     if (!skipSnapshot) {
         std::optional<Page3PreprocessSnapshot> snapshot = co_await m_services.page3Snapshots.loadSnapshot(libraryPath);
         if (!self)
@@ -146,7 +200,7 @@ QCoro::Task<> Page3ViewModel::runLoad(StoredLibraryData record, QString libraryP
                 if (!self)
                     co_return;
                 if (!task.isCancelled() && generation == m_loadGeneration)
-                    applySnapshot(*snapshot, links, record);
+                    applyLoad(*snapshot, links, record);
             } else {
                 preprocessStoredData(record, generation);
             }
@@ -157,7 +211,7 @@ QCoro::Task<> Page3ViewModel::runLoad(StoredLibraryData record, QString libraryP
     clearInFlightPreprocess(libraryPath);
 }
 
-void Page3ViewModel::preprocessStoredData(const StoredLibraryData &record, quint64 generation)
+void Page3LoadPipeline::preprocessStoredData(const StoredLibraryData &record, quint64 generation)
 {
     const QString unknown = localized(QStringLiteral("unknown_event"));
     QFuture<Page3LoadedLists> work = QtConcurrent::run([record, unknown] {
@@ -177,32 +231,26 @@ void Page3ViewModel::preprocessStoredData(const StoredLibraryData &record, quint
     });
 }
 
-void Page3ViewModel::applySnapshot(const Page3PreprocessSnapshot &snapshot, const Page3LinkClassification &links,
-                                   const StoredLibraryData &record)
-{
-    applyLoad(snapshot, links, record);
-}
-
-void Page3ViewModel::applyPreprocessResult(const Page3LoadedLists &loaded, const StoredLibraryData &record)
+void Page3LoadPipeline::applyPreprocessResult(const Page3LoadedLists &loaded, const StoredLibraryData &record)
 {
     applyLoad(loaded.lists, loaded.links, record);
     // The store skips it itself during a factory reset.
     m_services.page3Snapshots.saveSnapshot(record.info.url, loaded.lists);
 }
 
-void Page3ViewModel::applyLoad(const Page3PreprocessSnapshot &lists, const Page3LinkClassification &links,
+void Page3LoadPipeline::applyLoad(const Page3PreprocessSnapshot &lists, const Page3LinkClassification &links,
                                const StoredLibraryData &record)
 {
     const QString libraryPath = record.info.url;
-    m_library.setLists(lists, libraryPath);
+    m_parts.library.setLists(lists, libraryPath);
     applyLinkClassification(links);
     rebuildDisplayAfterLoad();
-    m_library.setLoading(false);
-    startPostFirstPaintHydration(m_library.flatFiles(), record, libraryPath);
+    m_parts.library.setLoading(false);
+    startPostFirstPaintHydration(m_parts.library.flatFiles(), record, libraryPath);
     emit loadApplied(libraryPath);
 }
 
-Page3LinkClassification Page3ViewModel::classifyLinks(const QList<FCPMediaFile> &files,
+Page3LinkClassification Page3LoadPipeline::classifyLinks(const QList<FCPMediaFile> &files,
                                                       const StoredLibraryData &record)
 {
     Page3LinkClassification result;
@@ -218,27 +266,27 @@ Page3LinkClassification Page3ViewModel::classifyLinks(const QList<FCPMediaFile> 
     return result;
 }
 
-void Page3ViewModel::applyLinkClassification(const Page3LinkClassification &links)
+void Page3LoadPipeline::applyLinkClassification(const Page3LinkClassification &links)
 {
-    m_linkStates.setMissingFileIds({});
-    m_selection.refreshMultiSelectionDragState(m_selection.selectedFiles(), links.unreachable);
-    m_linkStates.setUnreachableSymlinkIds(links.unreachable);
-    m_linkStates.setUnmountedVolumeSymlinkIds(links.unmounted);
+    m_parts.links.setMissingFileIds({});
+    m_parts.selection.refreshMultiSelectionDragState(m_parts.selection.selectedFiles(), links.unreachable);
+    m_parts.links.setUnreachableSymlinkIds(links.unreachable);
+    m_parts.links.setUnmountedVolumeSymlinkIds(links.unmounted);
 }
 
-void Page3ViewModel::rebuildDisplayAfterLoad()
+void Page3LoadPipeline::rebuildDisplayAfterLoad()
 {
-    m_selection.keepSelectionOfLoadedFiles();
+    m_parts.selection.keepSelectionOfLoadedFiles();
 
-    Page3DisplaySnapshot next = m_displayList.displaySnapshotFor(m_displayList.displaySnapshot());
+    Page3DisplaySnapshot next = m_parts.displayList.displaySnapshotFor(m_parts.displayList.displaySnapshot());
     const qint64 startMs = m_services.clock.monotonicMs();
-    m_displayList.publishDisplaySnapshot(std::move(next));
-    m_displayList.refreshVisibleFileOrder();
+    m_parts.displayList.publishDisplaySnapshot(std::move(next));
+    m_parts.displayList.refreshVisibleFileOrder();
     // The next turn of the event loop comes once the views have laid out the
     // new rows: the time until then is the first paint's.
-    const QString name = m_library.selectedLibraryURL() ? lastComponent(*m_library.selectedLibraryURL()) : QStringLiteral("?");
-    const qsizetype count = m_library.flatFiles().size();
-    QPointer<Page3ViewModel> self(this);
+    const QString name = m_parts.library.selectedLibraryURL() ? lastComponent(*m_parts.library.selectedLibraryURL()) : QStringLiteral("?");
+    const qsizetype count = m_parts.library.flatFiles().size();
+    QPointer<Page3LoadPipeline> self(this);
     QMetaObject::invokeMethod(
         this,
         [self, name, count, startMs] {
@@ -248,7 +296,7 @@ void Page3ViewModel::rebuildDisplayAfterLoad()
         Qt::QueuedConnection);
 }
 
-void Page3ViewModel::recordFirstPaint(const QString &libraryName, qsizetype fileCount, qint64 startMs)
+void Page3LoadPipeline::recordFirstPaint(const QString &libraryName, qsizetype fileCount, qint64 startMs)
 {
     const qint64 elapsed = m_services.clock.monotonicMs() - startMs;
     m_lastFirstPaintMs = elapsed;
@@ -259,7 +307,7 @@ void Page3ViewModel::recordFirstPaint(const QString &libraryName, qsizetype file
                     .arg(libraryName)
                     .arg(fileCount));
     }
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3LoadPipeline> self(this);
     QMetaObject::invokeMethod(
         this,
         [self] {
@@ -269,7 +317,7 @@ void Page3ViewModel::recordFirstPaint(const QString &libraryName, qsizetype file
         Qt::QueuedConnection);
 }
 
-void Page3ViewModel::startPostFirstPaintHydration(const QList<FCPMediaFile> &files, const StoredLibraryData &record,
+void Page3LoadPipeline::startPostFirstPaintHydration(const QList<FCPMediaFile> &files, const StoredLibraryData &record,
                                                   const QString &libraryPath)
 {
     CancellationToken task;
@@ -279,32 +327,32 @@ void Page3ViewModel::startPostFirstPaintHydration(const QList<FCPMediaFile> &fil
                                Page3Library::mediaSignature(record), task); // detached; its token is the field's
 }
 
-QCoro::Task<> Page3ViewModel::runPostFirstPaintHydration(QList<FCPMediaFile> files,
+QCoro::Task<> Page3LoadPipeline::runPostFirstPaintHydration(QList<FCPMediaFile> files,
                                                          std::optional<QHash<QString, FileExistenceState>> existence,
                                                          QSet<QString> broken, QSet<QString> unmounted,
                                                          QString libraryPath, qint64 signature, CancellationToken task)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3LoadPipeline> self(this);
     Clock &clock = m_services.clock;
     co_await clock.sleep(kPostFirstPaintDelay, task);
     if (!self || task.isCancelled())
         co_return;
     refreshSizesAfterFirstPaint(libraryPath, files);
-    co_await m_linkHydration.hydrateLinkStates(std::move(files), std::move(existence), std::move(broken), std::move(unmounted),
+    co_await m_parts.linkHydration.hydrateLinkStates(std::move(files), std::move(existence), std::move(broken), std::move(unmounted),
                                libraryPath, signature, task);
 }
 
-void Page3ViewModel::refreshSizesAfterFirstPaint(const QString &libraryPath, const QList<FCPMediaFile> &files)
+void Page3LoadPipeline::refreshSizesAfterFirstPaint(const QString &libraryPath, const QList<FCPMediaFile> &files)
 {
-    if (m_library.currentLibraryPath() != libraryPath)
+    if (m_parts.library.currentLibraryPath() != libraryPath)
         return;
-    m_embedQueue.refreshLibraryEmbedState();
+    m_parts.embedQueue.refreshLibraryEmbedState();
     m_fileSizeStore.updateFiles(files);
 }
 
-void Page3ViewModel::clearInFlightPreprocess(const QString &libraryPath)
+void Page3LoadPipeline::clearInFlightPreprocess(const QString &libraryPath)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3LoadPipeline> self(this);
     QMetaObject::invokeMethod(
         this,
         [self, libraryPath] {
@@ -314,7 +362,7 @@ void Page3ViewModel::clearInFlightPreprocess(const QString &libraryPath)
         Qt::QueuedConnection);
 }
 
-void Page3ViewModel::endFirstPaintGate(const QString &reason)
+void Page3LoadPipeline::endFirstPaintGate(const QString &reason)
 {
     FirstPaintGate &gate = m_services.firstPaintGate;
     if (!m_firstPaintGateToken || *m_firstPaintGateToken == gate.token())
@@ -322,24 +370,14 @@ void Page3ViewModel::endFirstPaintGate(const QString &reason)
     m_firstPaintGateToken.reset();
 }
 
-void Page3ViewModel::clearMediaLists()
+void Page3LoadPipeline::clearMediaLists()
 {
-    m_library.clearLists();
-    m_displayList.clearRows();
-    m_selection.clearFileSelection();
-    m_linkStates.setUnreachableSymlinkIds({});
-    m_linkStates.setUnmountedVolumeSymlinkIds({});
-    m_linkStates.setMissingFileIds({});
-}
-
-void Page3ViewModel::cancelBackgroundTasks()
-{
-    cancelTask(m_loadStoredDataTask);
-    cancelTask(m_conflictScanTask);
-    cancelTask(m_reanalyzeTask);
-    // A waiting save is written now rather than dropped: the folder added
-    // just before leaving the page would otherwise be lost at the next start.
-    m_destinationFolders.flushDestinationsSave();
+    m_parts.library.clearLists();
+    m_parts.displayList.clearRows();
+    m_parts.selection.clearFileSelection();
+    m_parts.links.setUnreachableSymlinkIds({});
+    m_parts.links.setUnmountedVolumeSymlinkIds({});
+    m_parts.links.setMissingFileIds({});
 }
 
 } // namespace rc

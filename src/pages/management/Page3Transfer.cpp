@@ -360,7 +360,7 @@ QCoro::Task<> Page3ViewModel::reanalyzeLibraries(QString libraryURL)
         co_return;
     setReanalyzing(libraryURL, false);
     if (record && m_library.currentLibraryPath() == libraryURL)
-        loadStoredData(*record, true);
+        m_loadPipeline.loadStoredData(*record, true);
     emit reanalysisFinished(libraryURL);
 }
 
@@ -381,7 +381,7 @@ QCoro::Task<> Page3ViewModel::reanalyzeTransferredLibrary(QString libraryURL, QS
         emit m_services.eventBus.storageUpdated(
             StorageUpdateEvent{libraryURL, *record, StorageUpdateSource::page3Self});
         if (m_library.selectedLibraryURL() == libraryURL)
-            loadStoredData(*record, false);
+            m_loadPipeline.loadStoredData(*record, false);
     }
     setReanalyzing(libraryURL, false);
     emit reanalysisFinished(libraryURL);

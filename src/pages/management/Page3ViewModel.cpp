@@ -18,7 +18,6 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
                                                        : std::make_unique<FileTransferService>(
                                                              &m_services.libraryStore, &m_services.clock)),
       m_transferService(m_services.transferService ? *m_services.transferService : *m_ownTransferService),
-      m_fileSizeStore(m_services.sizeLoader),
       m_keyboard(m_services.clock),
       m_transferActivity({m_services.clock, m_services.isApplicationActive, m_services.postCompletionNotice}),
       m_displayList(m_library, m_keyboard),
@@ -37,7 +36,10 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
                       m_selection),
       m_volumeReactions(m_services.volumeEvents,
                         {m_library, m_linkStates, m_selection, m_destinationFolders, m_destinationPolling}),
-      m_storageUpdateThrottle(kStorageUpdateThrottle, [this] { deliverStorageUpdates(); }, m_services.clock)
+      m_loadPipeline({m_services.clock, m_services.eventBus, m_services.libraryStore, m_services.page3Snapshots,
+                      m_services.sizeLoader, m_services.firstPaintGate},
+                     {m_library, m_linkStates, m_displayList, m_selection, m_assignment, m_linkHydration,
+                      m_embedQueue})
 {
     m_utilityPool.setMaxThreadCount(2);
     m_utilityPool.setThreadPriority(QThread::LowPriority);
@@ -47,8 +49,8 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
 
 Page3ViewModel::~Page3ViewModel()
 {
-    cancelTask(m_loadStoredDataTask);
-    cancelTask(m_postFirstPaintHydrationTask);
+    m_loadPipeline.cancelLoad();
+    m_loadPipeline.cancelDeferredWork();
     m_destinationFolders.flushDestinationsSave();
     m_destinationPolling.stopDestinationMonitor();
     cancelTask(m_conflictScanTask);
@@ -79,17 +81,6 @@ void Page3ViewModel::installSubscriptions()
                 startLibraryEmbedRun(state, answered);
             });
     connect(&m_displayList, &Page3DisplayList::rowsRebuilding, this, [this] { m_selection.clearFileSelection(); });
-    connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
-        if (event.source == StorageUpdateSource::page3Self)
-            return;
-        const auto same = std::find_if(m_pendingStorageUpdates.begin(), m_pendingStorageUpdates.end(),
-                                       [&](const StorageUpdateEvent &pending) { return pending.key == event.key; });
-        if (same != m_pendingStorageUpdates.end())
-            *same = event;
-        else
-            m_pendingStorageUpdates.append(event);
-        m_storageUpdateThrottle.trigger();
-    });
     connect(&m_services.preferences, &AppPreferences::page3DestinationModeChanged, this,
             [this](Page3DestinationMode mode) {
                 m_displayList.handleDestinationModeChange(mode);
@@ -97,18 +88,11 @@ void Page3ViewModel::installSubscriptions()
             });
 }
 
-void Page3ViewModel::deliverStorageUpdates()
-{
-    const QList<StorageUpdateEvent> events = std::exchange(m_pendingStorageUpdates, {});
-    for (const StorageUpdateEvent &event : events)
-        handleStorageUpdate(event);
-}
-
 void Page3ViewModel::configureNavigators()
 {
     // The navigators are members: their callbacks die with the model.
     m_keyboard.libraryNavigator().onImmediateSelect = [this](const QString &) { m_keyboard.setActiveKeyboardSection(FocusSection::library); };
-    m_keyboard.libraryNavigator().onSettled = [this](const QString &url) { setSelectedLibraryURL(url); };
+    m_keyboard.libraryNavigator().onSettled = [this](const QString &url) { m_loadPipeline.setSelectedLibraryURL(url); };
 }
 
 QList<SettlingNavigator *> Page3ViewModel::settlingNavigators() const
@@ -166,15 +150,18 @@ void Page3ViewModel::logEvent(AnalyticsEvent event, QVariantMap parameters)
         m_services.logEvent(event, std::move(parameters));
 }
 
+void Page3ViewModel::cancelBackgroundTasks()
+{
+    m_loadPipeline.cancelLoad();
+    cancelTask(m_conflictScanTask);
+    cancelTask(m_reanalyzeTask);
+    // A waiting save is written now rather than dropped: the folder added
+    // just before leaving the page would otherwise be lost at the next start.
+    m_destinationFolders.flushDestinationsSave();
+}
+
 // ---- setters ----
 
-void Page3ViewModel::setSelectedLibraryURL(std::optional<QString> url)
-{
-    if (!m_library.setSelectedLibraryURL(url))
-        return;
-    m_assignment.dropAssignmentsOfTheLibraryLeft();
-    selectLibrary(std::move(url));
-}
 
 void Page3ViewModel::setTransferMode(TransferMode mode)
 {

@@ -43,6 +43,7 @@
 #include "pages/management/Page3Keyboard.h"
 #include "pages/management/Page3Library.h"
 #include "pages/management/Page3LinkHydration.h"
+#include "pages/management/Page3LoadPipeline.h"
 #include "pages/management/Page3RelinkFollowUp.h"
 #include "pages/management/Page3Selection.h"
 #include "pages/management/Page3LinkStates.h"
@@ -163,10 +164,6 @@ public:
             createDestinationBookmark;
     };
 
-    static constexpr std::chrono::milliseconds kStorageUpdateThrottle{500};
-    static constexpr std::chrono::milliseconds kPostFirstPaintDelay{150};
-    static constexpr double kSlowFirstPaintMs = 200;
-
     explicit Page3ViewModel(Services services, QObject *parent = nullptr);
     ~Page3ViewModel() override;
     Q_DISABLE_COPY(Page3ViewModel)
@@ -189,7 +186,6 @@ public:
 
     // Setters of the published fields that the views and the other half
     // write. Each notifies only when the value changed.
-    void setSelectedLibraryURL(std::optional<QString> url); // selects the library
     void setTransferMode(TransferMode mode);
     void setExternalTransferMode(TransferMode mode);
     void setExternalAssignNotice(std::optional<QString> text);
@@ -198,15 +194,7 @@ public:
     void setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert);
 
     // ---- plain state ----
-    const std::optional<QString> &inFlightPreprocessLibraryPath() const { return m_inFlightPreprocessLibraryPath; }
-    const std::optional<qint64> &lastProcessedMediaSignature() const { return m_lastProcessedMediaSignature; }
-    const std::optional<qint64> &firstPaintGateToken() const { return m_firstPaintGateToken; }
-    // The last first paint's milliseconds, as the slow-paint line measures
-    // them; none from a selection until its first paint.
-    const std::optional<qint64> &lastFirstPaintMs() const { return m_lastFirstPaintMs; }
-    // The multi-file drag cache: empty below two selected files.
     const QHash<QUuid, ConflictResolution> &pendingExternalResolutions() const { return m_pendingExternalResolutions; }
-    Page3FileSizeStore &fileSizeStore() { return m_fileSizeStore; }
     Page1EventBus &page1EventBus() const { return m_services.eventBus; }
     Page3TransferActivity &transferActivity() { return m_transferActivity; }
     const Page3TransferActivity &transferActivity() const { return m_transferActivity; }
@@ -234,6 +222,8 @@ public:
     const Page3LinkHydration &linkHydration() const { return m_linkHydration; }
     Page3VolumeReactions &volumeReactions() { return m_volumeReactions; }
     const Page3VolumeReactions &volumeReactions() const { return m_volumeReactions; }
+    Page3LoadPipeline &loadPipeline() { return m_loadPipeline; }
+    const Page3LoadPipeline &loadPipeline() const { return m_loadPipeline; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -258,30 +248,6 @@ public:
     bool canRemoveSelectedAssignedFiles() const override;
     QList<SettlingNavigator *> settlingNavigators() const override;
 
-    // ---- selection ----
-    void selectLibrary(std::optional<QString> libraryURL);
-    void handleStorageUpdate(const StorageUpdateEvent &event);
-
-    // ---- load pipeline ----
-    void loadStoredData(const StoredLibraryData &record, bool skipSnapshot);
-    void applySnapshot(const Page3PreprocessSnapshot &snapshot, const Page3LinkClassification &links,
-                       const StoredLibraryData &record);
-    // Starts the preprocessing on the pool and returns; its result is
-    // applied only while `generation` is still the latest load's.
-    void preprocessStoredData(const StoredLibraryData &record, quint64 generation);
-    void applyPreprocessResult(const Page3LoadedLists &loaded, const StoredLibraryData &record);
-    // The first classification of the links, from the record's broken ids
-    // and the mount table; off the main thread.
-    static Page3LinkClassification classifyLinks(const QList<FCPMediaFile> &files, const StoredLibraryData &record);
-    void applyLinkClassification(const Page3LinkClassification &links);
-    void rebuildDisplayAfterLoad();
-    void recordFirstPaint(const QString &libraryName, qsizetype fileCount, qint64 startMs);
-    void startPostFirstPaintHydration(const QList<FCPMediaFile> &files, const StoredLibraryData &record,
-                                      const QString &libraryPath);
-    void refreshSizesAfterFirstPaint(const QString &libraryPath, const QList<FCPMediaFile> &files);
-    void clearInFlightPreprocess(const QString &libraryPath);
-    void endFirstPaintGate(const QString &reason);
-    void clearMediaLists();
     void cancelBackgroundTasks();
 
     // ---- destination availability ----
@@ -413,7 +379,6 @@ signals:
     void libraryEmbedIntegrityAlertChanged();
 
     // Markers of finished background work, for tests and views.
-    void loadApplied(const QString &libraryPath);
     void transferFinished();
     void reanalysisFinished(const QString &libraryURL);
 
@@ -437,16 +402,6 @@ private:
     void setReanalyzing(const QString &libraryURL, bool running);
     void installSubscriptions();
     void configureNavigators();
-    void deliverStorageUpdates();
-    QCoro::Task<> runSelection(QString libraryURL, quint64 generation);
-    QCoro::Task<> runLoad(StoredLibraryData record, QString libraryPath, bool skipSnapshot, CancellationToken task,
-                          quint64 generation, qint64 signature);
-    void applyLoad(const Page3PreprocessSnapshot &lists, const Page3LinkClassification &links,
-                   const StoredLibraryData &record);
-    QCoro::Task<> runPostFirstPaintHydration(QList<FCPMediaFile> files,
-                                             std::optional<QHash<QString, FileExistenceState>> existence,
-                                             QSet<QString> broken, QSet<QString> unmounted, QString libraryPath,
-                                             qint64 signature, CancellationToken task);
     QCoro::Task<> runConflictScan(QUuid destinationId, CancellationToken task);
     QCoro::Task<> runTransfer(QUuid destinationId, QHash<QUuid, ConflictResolution> resolutions);
     void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
@@ -471,18 +426,9 @@ private:
     Page3Assignment m_assignment;
     Page3LinkHydration m_linkHydration;
     Page3VolumeReactions m_volumeReactions;
+    Page3LoadPipeline m_loadPipeline;
 
 
-    std::optional<QString> m_inFlightPreprocessLibraryPath;
-    std::optional<qint64> m_lastProcessedMediaSignature;
-    std::optional<qint64> m_firstPaintGateToken;
-    std::optional<qint64> m_lastFirstPaintMs;
-    // Counts the loads: a preprocessing result of an older load is dropped.
-    quint64 m_loadGeneration = 0;
-    quint64 m_selectionGeneration = 0;
-    TaskSlot m_loadStoredDataTask;
-    TaskSlot m_postFirstPaintHydrationTask;
-    Page3FileSizeStore m_fileSizeStore;
 
 
     TransferMode m_transferMode = TransferMode::backup;
@@ -504,11 +450,6 @@ private:
     std::optional<LibraryEmbedIntegrityAlertData> m_libraryEmbedIntegrityAlert;
 
 
-    // Storage updates of one throttle window, the latest per library in
-    // order of first arrival: a burst about several libraries keeps the
-    // selected one's.
-    QList<StorageUpdateEvent> m_pendingStorageUpdates;
-    Throttler m_storageUpdateThrottle;
 };
 
 } // namespace rc

@@ -22,7 +22,7 @@ AssignedFilesListContent::AssignedFilesListContent(Page3ViewModel &model, QUuid 
     , m_model(model)
     , m_destinationId(destinationId)
     , m_rows(new AssignedFilesModel(model, destinationId, this))
-    , m_delegate(new AssignedFileRowDelegate(model.fileSizeStore(), this))
+    , m_delegate(new AssignedFileRowDelegate(model.loadPipeline().fileSizeStore(), this))
 {
     setObjectName(QStringLiteral("page3AssignedList"));
     setModel(m_rows);
@@ -42,7 +42,7 @@ AssignedFilesListContent::AssignedFilesListContent(Page3ViewModel &model, QUuid 
     connect(&model.selection(), &Page3Selection::selectedAssignedFilesChanged, m_rows, &AssignedFilesModel::reload);
     connect(&model.destinationFolders(), &Page3DestinationFolders::destinationsChanged, m_rows, &AssignedFilesModel::reload);
     // A size arriving repaints its own row.
-    connect(&model.fileSizeStore(), &Page3FileSizeStore::statesChanged, this, [this](const QList<QUuid> &ids) {
+    connect(&model.loadPipeline().fileSizeStore(), &Page3FileSizeStore::statesChanged, this, [this](const QList<QUuid> &ids) {
         for (const QUuid &id : ids) {
             for (int row = 0; row < m_rows->rowCount(); ++row)
                 if (m_rows->rowAt(row).file.id == id)
@@ -83,7 +83,7 @@ bool AssignedFilesListContent::onRemoveButton(const QModelIndex &index, const QP
     const AssignedFileRow &row = m_rows->rowAt(index.row());
     if (!row.canRemove)
         return false;
-    const QString size = assignedFileSizeText(row.file, m_model.fileSizeStore().state(row.file.id));
+    const QString size = assignedFileSizeText(row.file, m_model.loadPipeline().fileSizeStore().state(row.file.id));
     const AssignedFileRowGeometry geometry =
         assignedFileRowGeometry(QRectF(visualRect(index)), row, size, uiFontScaleOf(this));
     // A little slack around the small cross, as a button's hit area has.

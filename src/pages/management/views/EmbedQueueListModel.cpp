@@ -13,7 +13,7 @@ EmbedQueueListModel::EmbedQueueListModel(Page3ViewModel &model, QObject *parent)
 {
     connect(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedStateChanged, this, &EmbedQueueListModel::republish);
     connect(&model.selection(), &Page3Selection::selectedAssignedFilesChanged, this, &EmbedQueueListModel::reselect);
-    connect(&model.fileSizeStore(), &Page3FileSizeStore::statesChanged, this, [this] {
+    connect(&model.loadPipeline().fileSizeStore(), &Page3FileSizeStore::statesChanged, this, [this] {
         if (!m_ids.isEmpty())
             emit dataChanged(index(0), index(int(m_ids.size()) - 1), {sizeTextRole});
     });
@@ -100,7 +100,7 @@ QVariant EmbedQueueListModel::data(const QModelIndex &index, int role) const
     case selectedRole:
         return m_selected[row];
     case sizeTextRole: {
-        const FileSizeDisplayState size = m_model.fileSizeStore().state(item.id);
+        const FileSizeDisplayState size = m_model.loadPipeline().fileSizeStore().state(item.id);
         if (!size.text.isEmpty())
             return size.text;
         return item.sourceFile.sizeBytes >= 0 ? formatFileSize(item.sourceFile.sizeBytes) : QString();

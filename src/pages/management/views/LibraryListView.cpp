@@ -106,7 +106,7 @@ LibraryListView::LibraryListView(Page3ViewModel &model, MonitoredFoldersManager 
         if (!index.data(Qt::UserRole + 1).toBool())
             return; // an offline folder's library changes nothing
         m_model.keyboard().setActiveKeyboardSection(Page3FocusSection::library);
-        m_model.setSelectedLibraryURL(index.data(Qt::UserRole).toString());
+        m_model.loadPipeline().setSelectedLibraryURL(index.data(Qt::UserRole).toString());
         m_model.keyboard().libraryNavigator().syncCurrentIndex(index.data(Qt::UserRole).toString());
     });
     connect(&model.library(), &Page3Library::selectedLibraryURLChanged, viewport(), qOverload<>(&QWidget::update));
