@@ -17,7 +17,7 @@ QMessageBox *followUpStartupRecovery(const ApplicationPageModels &models,
                                                             QStringLiteral("[FileOperationJournal.recover]"));
     for (const QString &library : recovery.changedLibraries)
         if (models.page3)
-            models.page3->reanalyzeLibraries(library);
+            models.page3->reanalysis().reanalyzeLibraries(library);
     if (recovery.line.isEmpty())
         return nullptr;
     auto *notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Reelcask"), recovery.line,

@@ -32,7 +32,7 @@ private slots:
         Page3ViewModel &model = *m_f->rig.model;
         m_f->drop(m_f->links);
         model.selection().setSelectedFiles({m_f->links[0].id, m_f->links[1].id});
-        QSignalSpy reanalysed(&model, &Page3ViewModel::reanalysisFinished);
+        QSignalSpy reanalysed(&model.reanalysis(), &Page3Reanalysis::reanalysisFinished);
         QVERIFY(m_f->run());
         QVERIFY(m_f->queued().isEmpty());
         QCOMPARE(model.embedQueue().libraryEmbedState()->runState.kind, FolderTransferState::Kind::completed);

@@ -120,7 +120,7 @@ private slots:
             QCOMPARE(page3.assignment().transferAssignedIds(), QSet<QUuid>{clipId});
             page3.setTransferMode(TransferMode::move);
 
-            QSignalSpy reanalysed(&page3, &Page3ViewModel::reanalysisFinished);
+            QSignalSpy reanalysed(&page3.reanalysis(), &Page3Reanalysis::reanalysisFinished);
             QSignalSpy finished(&page3, &Page3ViewModel::transferFinished);
             page3.startTransfer(destination);
             QVERIFY(reached(finished, 1));

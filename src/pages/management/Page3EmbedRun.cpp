@@ -208,7 +208,7 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
     }
     m_services.page3Snapshots.removeSnapshot(state.libraryURL);
     m_services.relinkSnapshots.removeSnapshot(state.libraryURL);
-    reanalyzeTransferredLibrary(state.libraryURL, {}, {}, std::nullopt); // detached; outlives the run
+    m_reanalysis.reanalyzeTransferredLibrary(state.libraryURL, {}, {}, std::nullopt); // detached; outlives the run
 
     m_transferActivity.presentTransferResult(TransferResultData::fromLibraryEmbed(summary));
     m_lastEmbedSummary = summary;

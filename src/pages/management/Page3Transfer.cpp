@@ -41,19 +41,6 @@ std::optional<QUuid> Page3ViewModel::activeTransferDestinationId() const
     return std::nullopt;
 }
 
-bool Page3ViewModel::isReanalysisRunning(const TransferResultData::Reanalysis &reanalysis) const
-{
-    switch (reanalysis.kind) {
-    case TransferResultData::Reanalysis::Kind::library:
-        return m_reanalyzingLibraryURLs.contains(reanalysis.libraryURL);
-    case TransferResultData::Reanalysis::Kind::global:
-        return !m_reanalyzingLibraryURLs.isEmpty();
-    case TransferResultData::Reanalysis::Kind::none:
-        return false;
-    }
-    return false;
-}
-
 void Page3ViewModel::startTransfer(const QUuid &destinationId)
 {
     // After the drops that came before it, which may still be checking
@@ -305,7 +292,7 @@ QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, Conf
             if (!self)
                 co_return;
         }
-        co_await reanalyzeLibraries(transferred);
+        co_await m_reanalysis.reanalyzeLibraries(transferred);
         if (!self)
             co_return;
     }
@@ -337,54 +324,6 @@ void Page3ViewModel::cancelTransfer()
     m_transferActivity.setActiveTransfer(ActiveTransfer::none());
     m_transferActivity.activityState().setActiveTransferState(std::nullopt);
     m_transferActivity.activityState().setFileStatusUpdates({});
-}
-
-void Page3ViewModel::setReanalyzing(const QString &libraryURL, bool running)
-{
-    QSet<QString> urls = m_reanalyzingLibraryURLs;
-    if (running)
-        urls.insert(libraryURL);
-    else
-        urls.remove(libraryURL);
-    setReanalyzingLibraryURLs(std::move(urls));
-}
-
-QCoro::Task<> Page3ViewModel::reanalyzeLibraries(QString libraryURL)
-{
-    if (!m_services.analyzeLibrary)
-        co_return;
-    QPointer<Page3ViewModel> self(this);
-    setReanalyzing(libraryURL, true);
-    const std::optional<StoredLibraryData> record = co_await m_services.analyzeLibrary(libraryURL);
-    if (!self)
-        co_return;
-    setReanalyzing(libraryURL, false);
-    if (record && m_library.currentLibraryPath() == libraryURL)
-        m_loadPipeline.loadStoredData(*record, true);
-    emit reanalysisFinished(libraryURL);
-}
-
-QCoro::Task<> Page3ViewModel::reanalyzeTransferredLibrary(QString libraryURL, QStringList, QStringList,
-                                                          std::optional<TransferMode>)
-{
-    if (!m_services.analyzeLibrary)
-        co_return;
-    QPointer<Page3ViewModel> self(this);
-    setReanalyzing(libraryURL, true);
-    const std::optional<StoredLibraryData> record = co_await m_services.analyzeLibrary(libraryURL);
-    if (!self)
-        co_return;
-    m_services.page3Snapshots.removeSnapshot(libraryURL);
-    m_services.relinkSnapshots.removeSnapshot(libraryURL);
-    if (record) {
-        m_services.libraryStore.saveLibraryData(libraryURL, *record);
-        emit m_services.eventBus.storageUpdated(
-            StorageUpdateEvent{libraryURL, *record, StorageUpdateSource::page3Self});
-        if (m_library.selectedLibraryURL() == libraryURL)
-            m_loadPipeline.loadStoredData(*record, false);
-    }
-    setReanalyzing(libraryURL, false);
-    emit reanalysisFinished(libraryURL);
 }
 
 QCoro::Task<> Page3ViewModel::markEmbeddedSourcesBrokenInOtherLibraries(QStringList deletedSourcePaths,

@@ -39,7 +39,10 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
       m_loadPipeline({m_services.clock, m_services.eventBus, m_services.libraryStore, m_services.page3Snapshots,
                       m_services.sizeLoader, m_services.firstPaintGate},
                      {m_library, m_linkStates, m_displayList, m_selection, m_assignment, m_linkHydration,
-                      m_embedQueue})
+                      m_embedQueue}),
+      m_reanalysis({m_services.libraryStore, m_services.eventBus, m_services.page3Snapshots, m_services.relinkSnapshots,
+                    m_services.analyzeLibrary},
+                   m_library, m_loadPipeline)
 {
     m_utilityPool.setMaxThreadCount(2);
     m_utilityPool.setThreadPriority(QThread::LowPriority);
@@ -55,7 +58,6 @@ Page3ViewModel::~Page3ViewModel()
     m_destinationPolling.stopDestinationMonitor();
     cancelTask(m_conflictScanTask);
     cancelTask(m_transferTask);
-    cancelTask(m_reanalyzeTask);
     m_utilityPool.waitForDone();
 }
 
@@ -154,7 +156,6 @@ void Page3ViewModel::cancelBackgroundTasks()
 {
     m_loadPipeline.cancelLoad();
     cancelTask(m_conflictScanTask);
-    cancelTask(m_reanalyzeTask);
     // A waiting save is written now rather than dropped: the folder added
     // just before leaving the page would otherwise be lost at the next start.
     m_destinationFolders.flushDestinationsSave();
@@ -178,10 +179,6 @@ void Page3ViewModel::setExternalAssignNotice(std::optional<QString> text)
 void Page3ViewModel::setAffectedLibrariesConfirm(std::optional<AffectedLibrariesConfirmData> data)
 {
     assign(m_affectedLibrariesConfirm, std::move(data), &Page3ViewModel::affectedLibrariesConfirmChanged);
-}
-void Page3ViewModel::setReanalyzingLibraryURLs(QSet<QString> urls)
-{
-    assignIfChanged(m_reanalyzingLibraryURLs, std::move(urls), &Page3ViewModel::reanalyzingLibraryURLsChanged);
 }
 void Page3ViewModel::setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert)
 {

@@ -44,6 +44,7 @@
 #include "pages/management/Page3Library.h"
 #include "pages/management/Page3LinkHydration.h"
 #include "pages/management/Page3LoadPipeline.h"
+#include "pages/management/Page3Reanalysis.h"
 #include "pages/management/Page3RelinkFollowUp.h"
 #include "pages/management/Page3Selection.h"
 #include "pages/management/Page3LinkStates.h"
@@ -177,7 +178,6 @@ public:
     {
         return m_affectedLibrariesConfirm;
     }
-    const QSet<QString> &reanalyzingLibraryURLs() const { return m_reanalyzingLibraryURLs; }
     // ---- published: embed run ----
     const std::optional<LibraryEmbedIntegrityAlertData> &libraryEmbedIntegrityAlert() const
     {
@@ -190,7 +190,6 @@ public:
     void setExternalTransferMode(TransferMode mode);
     void setExternalAssignNotice(std::optional<QString> text);
     void setAffectedLibrariesConfirm(std::optional<AffectedLibrariesConfirmData> data);
-    void setReanalyzingLibraryURLs(QSet<QString> urls);
     void setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert);
 
     // ---- plain state ----
@@ -224,6 +223,8 @@ public:
     const Page3VolumeReactions &volumeReactions() const { return m_volumeReactions; }
     Page3LoadPipeline &loadPipeline() { return m_loadPipeline; }
     const Page3LoadPipeline &loadPipeline() const { return m_loadPipeline; }
+    Page3Reanalysis &reanalysis() { return m_reanalysis; }
+    const Page3Reanalysis &reanalysis() const { return m_reanalysis; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -236,7 +237,6 @@ public:
 
     // ---- computed ----
     std::optional<QUuid> activeTransferDestinationId() const;
-    bool isReanalysisRunning(const TransferResultData::Reanalysis &reanalysis) const;
 
     // ---- KeyboardSectionRoutable ----
     bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
@@ -258,9 +258,6 @@ public:
     // ---- library-to-folder transfer ----
     void startTransfer(const QUuid &destinationId);
     void cancelTransfer();
-    QCoro::Task<> reanalyzeLibraries(QString libraryURL);
-    QCoro::Task<> reanalyzeTransferredLibrary(QString libraryURL, QStringList movedFromLibraries,
-                                              QStringList furtherLibraries, std::optional<TransferMode> mode);
     // The other libraries' links that lead to a deleted source, as they
     // stand on disk, are marked broken in their records (asks the disk on a
     // worker).
@@ -375,12 +372,10 @@ signals:
     void externalTransferModeChanged();
     void externalAssignNoticeChanged();
     void affectedLibrariesConfirmChanged();
-    void reanalyzingLibraryURLsChanged();
     void libraryEmbedIntegrityAlertChanged();
 
     // Markers of finished background work, for tests and views.
     void transferFinished();
-    void reanalysisFinished(const QString &libraryURL);
 
 private:
     template<typename T, typename Signal>
@@ -398,8 +393,6 @@ private:
         emit(this->*changed)();
     }
 
-    // Adds the library to the ones being analysed again, or takes it out.
-    void setReanalyzing(const QString &libraryURL, bool running);
     void installSubscriptions();
     void configureNavigators();
     QCoro::Task<> runConflictScan(QUuid destinationId, CancellationToken task);
@@ -427,6 +420,7 @@ private:
     Page3LinkHydration m_linkHydration;
     Page3VolumeReactions m_volumeReactions;
     Page3LoadPipeline m_loadPipeline;
+    Page3Reanalysis m_reanalysis;
 
 
 
@@ -435,14 +429,12 @@ private:
     TransferMode m_externalTransferMode = TransferMode::backup;
     std::optional<QString> m_externalAssignNotice;
     std::optional<AffectedLibrariesConfirmData> m_affectedLibrariesConfirm;
-    QSet<QString> m_reanalyzingLibraryURLs;
     QHash<QUuid, ConflictResolution> m_pendingExternalResolutions;
     TaskSlot m_conflictScanTask;
     TaskSlot m_transferTask;
     TaskSlot m_externalConflictScanTask;
     TaskSlot m_externalTransferTask;
     TaskSlot m_embedTask;
-    TaskSlot m_reanalyzeTask;
     std::shared_ptr<AtomicBool> m_transferCancelRequested = AtomicBool::make();
     std::shared_ptr<AtomicBool> m_externalTransferCancelRequested = AtomicBool::make();
     std::shared_ptr<AtomicBool> m_embedCancelRequested = AtomicBool::make();

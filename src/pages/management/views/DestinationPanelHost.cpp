@@ -128,11 +128,11 @@ void DestinationPanelHost::presentResult()
     QPointer<Page3ViewModel> model(&m_model);
     const TransferResultData::Reanalysis reanalysis = result->reanalysis;
     auto *sheet = new TransferResultSheet(*result, [model, reanalysis] {
-        return model && model->isReanalysisRunning(reanalysis);
+        return model && model->reanalysis().isReanalysisRunning(reanalysis);
     }, m_services.files, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     // The re-analysis ends while the sheet is open: its row goes then.
-    connect(&m_model, &Page3ViewModel::reanalyzingLibraryURLsChanged, sheet, &TransferResultSheet::refreshReanalysis);
+    connect(&m_model.reanalysis(), &Page3Reanalysis::reanalyzingLibraryURLsChanged, sheet, &TransferResultSheet::refreshReanalysis);
     connect(sheet, &QDialog::finished, this, [model] {
         if (model)
             model->transferActivity().setTransferResult(std::nullopt);

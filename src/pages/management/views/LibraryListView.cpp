@@ -76,7 +76,7 @@ public:
         painter->setPen(kindcolors::primaryText());
         painter->drawText(option.rect.adjusted(32, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
                           index.data(Qt::DisplayRole).toString());
-        if (m_model.reanalyzingLibraryURLs().contains(path)) {
+        if (m_model.reanalysis().reanalyzingLibraryURLs().contains(path)) {
             painter->setPen(shellcolors::secondaryText());
             painter->drawText(option.rect.adjusted(0, 0, -8, 0), Qt::AlignVCenter | Qt::AlignRight,
                               QStringLiteral("…"));
@@ -110,7 +110,7 @@ LibraryListView::LibraryListView(Page3ViewModel &model, MonitoredFoldersManager 
         m_model.keyboard().libraryNavigator().syncCurrentIndex(index.data(Qt::UserRole).toString());
     });
     connect(&model.library(), &Page3Library::selectedLibraryURLChanged, viewport(), qOverload<>(&QWidget::update));
-    connect(&model, &Page3ViewModel::reanalyzingLibraryURLsChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&model.reanalysis(), &Page3Reanalysis::reanalyzingLibraryURLsChanged, viewport(), qOverload<>(&QWidget::update));
     if (folders) {
         connect(folders, &MonitoredFoldersManager::foldersChanged, this, &LibraryListView::refresh);
         connect(folders, &MonitoredFoldersManager::folderLibrariesChanged, this, &LibraryListView::refresh);

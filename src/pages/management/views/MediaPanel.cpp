@@ -81,7 +81,7 @@ MediaPanel::MediaPanel(Page3ViewModel &model, const Page3ScreenServices &service
     for (auto signal : {&Page3Library::selectedLibraryURLChanged, &Page3Library::isLoadingChanged,
                         &Page3Library::storedDataChanged})
         connect(&model.library(), signal, this, &MediaPanel::refresh);
-    connect(&model, &Page3ViewModel::reanalyzingLibraryURLsChanged, this, &MediaPanel::refresh);
+    connect(&model.reanalysis(), &Page3Reanalysis::reanalyzingLibraryURLsChanged, this, &MediaPanel::refresh);
     connect(&model.displayList(), &Page3DisplayList::displaySnapshotChanged, this, &MediaPanel::refresh);
     connect(&model.displayList(), &Page3DisplayList::displaySnapshotChanged, listStack, [this, listStack] {
         listStack->setCurrentIndex(m_model.displayList().displaySnapshot().flatFiles.isEmpty() ? 1 : 0);
@@ -93,10 +93,10 @@ MediaPanel::MediaPanel(Page3ViewModel &model, const Page3ScreenServices &service
 void MediaPanel::refresh()
 {
     const std::optional<QString> &selected = m_model.library().selectedLibraryURL();
-    const bool reanalyzing = selected && m_model.reanalyzingLibraryURLs().contains(*selected);
+    const bool reanalyzing = selected && m_model.reanalysis().reanalyzingLibraryURLs().contains(*selected);
     const MediaPanelContent content =
         mediaPanelContent(selected.has_value(), m_model.library().isLoading(), reanalyzing, m_model.library().storedData().has_value());
-    m_busyText->setText(busyText(!m_model.reanalyzingLibraryURLs().isEmpty()));
+    m_busyText->setText(busyText(!m_model.reanalysis().reanalyzingLibraryURLs().isEmpty()));
     m_stack->setCurrentIndex(int(content));
     const Page3DisplaySnapshot &snapshot = m_model.displayList().displaySnapshot();
     m_emptyText->setText(emptyMediaListText(snapshot.symlinkFilter));
