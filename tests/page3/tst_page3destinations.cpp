@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(rig->model->destinationFolders().destinations().size(), refused ? 0 : 1);
         QCOMPARE(rig->model->transferActivity().transferError(), refused ? std::optional(localized(reasonKey)) : std::nullopt);
         rig->model->transferActivity().setTransferError(std::nullopt);
-        await(rig->model->addExternalDestination(folder));
+        await(rig->model->externalAssignment().addExternalDestination(folder));
         QCOMPARE(rig->model->destinationFolders().externalDestinations().size(), refused ? 0 : 1);
         QCOMPARE(rig->model->transferActivity().transferError(), refused ? std::optional(localized(reasonKey)) : std::nullopt);
     }

@@ -71,7 +71,7 @@ private slots:
         }
         if (busy)
             model.transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
-        QCOMPARE(::reason(model.destinationTabDisabledReason()), reason);
+        QCOMPARE(::reason(model.externalAssignment().destinationTabDisabledReason()), reason);
     }
 
     void destinations_data()
@@ -94,8 +94,8 @@ private slots:
             QDir().mkpath(root + "/" + made);
         QVERIFY(QFile::link(root + "/Lib.fcpbundle", root + "/Shortcut"));
         Page3ViewModel &model = *m_rig->model;
-        await(model.addExternalDestination(root + "/" + folder));
-        await(model.addExternalDestination(root + "/" + folder)); // the same folder again
+        await(model.externalAssignment().addExternalDestination(root + "/" + folder));
+        await(model.externalAssignment().addExternalDestination(root + "/" + folder)); // the same folder again
         QCOMPARE(model.destinationFolders().externalDestinations().size(), added ? 1 : 0);
         QCOMPARE(model.transferActivity().transferError().has_value(), !added);
         if (added) {
@@ -121,21 +121,21 @@ private slots:
         const QUuid destination = addDestination(m_fixture->destination);
         QSignalSpy rebuilt(&model.assignment(), &Page3Assignment::externalAssignedIdsChanged);
 
-        await(model.assignExternalItems({original.id, broken.id}, destination));
+        await(model.externalAssignment().assignExternalItems({original.id, broken.id}, destination));
         QVERIFY(itemsOf(destination).isEmpty());
-        QCOMPARE(model.externalAssignNotice(), "2개 항목은 외부 이동 대상이 아닙니다 (라이브러리 원본 또는 연결 끊김)");
+        QCOMPARE(model.externalAssignment().externalAssignNotice(), "2개 항목은 외부 이동 대상이 아닙니다 (라이브러리 원본 또는 연결 끊김)");
         QCOMPARE(rebuilt.size(), 0);
 
         const FCPMediaFile clip1 = m_fixture->link("Lib1", "clip1.mov");
-        await(model.assignExternalItems({original.id, clip1.id, broken.id}, destination));
+        await(model.externalAssignment().assignExternalItems({original.id, clip1.id, broken.id}, destination));
         QCOMPARE(itemsOf(destination), QList<QUuid>{clip1.id});
         QCOMPARE(model.destinationFolders().externalDestinations()[0].assignedItems[0].source.url, m_fixture->media + "/clip1.mov");
         QVERIFY(model.assignment().externalAssignedIds().contains(clip1.id));
 
         // Already there: nothing changes, the notice stays as it was.
-        await(model.assignExternalItems({clip1.id}, destination));
+        await(model.externalAssignment().assignExternalItems({clip1.id}, destination));
         QCOMPARE(itemsOf(destination), QList<QUuid>{clip1.id});
-        QVERIFY(model.externalAssignNotice().has_value());
+        QVERIFY(model.externalAssignment().externalAssignNotice().has_value());
     }
 
     void aDestinationHoldingAFileNameOpensTheConflictSheet_data()
@@ -389,7 +389,7 @@ private:
     }
     QUuid addDestination(const QString &folder)
     {
-        await(m_rig->model->addExternalDestination(folder));
+        await(m_rig->model->externalAssignment().addExternalDestination(folder));
         return m_rig->model->destinationFolders().externalDestinations().last().id;
     }
     // A destination holding the given files of the media folder as items.
@@ -402,7 +402,7 @@ private:
         destination.isAccessible = true;
         for (const QString &name : names) {
             FCPMediaFile link = linkFile(m_rig->env.root() + "/x/" + name, m_fixture->media + "/" + name);
-            destination.assignedItems.append(ExternalTransferItem::queued(*Page3ViewModel::makeExternalSourceFile(link)));
+            destination.assignedItems.append(ExternalTransferItem::queued(*Page3ExternalAssignment::makeExternalSourceFile(link)));
         }
         QList<Page3ExternalDestination> all = m_rig->model->destinationFolders().externalDestinations();
         all.append(destination);

@@ -213,7 +213,7 @@ private:
         destination.isAccessible = true;
         for (const QString &name : names) {
             FCPMediaFile link = linkFile(m_rig->env.root() + "/x/" + name, m_fixture->media + "/" + name);
-            destination.assignedItems.append(ExternalTransferItem::queued(*Page3ViewModel::makeExternalSourceFile(link)));
+            destination.assignedItems.append(ExternalTransferItem::queued(*Page3ExternalAssignment::makeExternalSourceFile(link)));
         }
         m_rig->model->destinationFolders().setExternalDestinations({destination});
         QSignalSpy finished(m_rig->model.get(), &Page3ViewModel::externalTransferFinished);

@@ -122,7 +122,7 @@ class TestPage3SharedMedia : public QObject
         destination.url = folder;
         destination.isAccessible = true;
         destination.assignedItems.append(
-            ExternalTransferItem::queued(*Page3ViewModel::makeExternalSourceFile(shared->mover().link)));
+            ExternalTransferItem::queued(*Page3ExternalAssignment::makeExternalSourceFile(shared->mover().link)));
         model.destinationFolders().setExternalDestinations({destination});
         model.setExternalTransferMode(TransferMode::move);
         QSignalSpy asked(&model, &Page3ViewModel::affectedLibrariesConfirmChanged);

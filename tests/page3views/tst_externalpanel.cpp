@@ -135,7 +135,7 @@ private slots:
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
         QVERIFY(panel.banner()->isHidden());
-        model().setExternalAssignNotice(QStringLiteral("A"));
+        model().externalAssignment().setExternalAssignNotice(QStringLiteral("A"));
         QVERIFY(panel.banner()->isVisible());
         QCOMPARE(panel.bannerText()->text(), "A");
         int now = 0;
@@ -146,9 +146,9 @@ private slots:
         };
         auto arrive = [&](const QString &text) {
             if (text == "-")
-                model().setExternalAssignNotice(std::nullopt);
+                model().externalAssignment().setExternalAssignNotice(std::nullopt);
             else if (!text.isEmpty())
-                model().setExternalAssignNotice(text);
+                model().externalAssignment().setExternalAssignNotice(text);
         };
         step(3000);
         arrive(second);
@@ -156,9 +156,9 @@ private slots:
         arrive(third);
         step(lastShownMs);
         QVERIFY(panel.banner()->isVisible());
-        QVERIFY(model().externalAssignNotice());
+        QVERIFY(model().externalAssignment().externalAssignNotice());
         step(lastShownMs + 1);
-        QVERIFY(!model().externalAssignNotice());
+        QVERIFY(!model().externalAssignment().externalAssignNotice());
         QCOMPARE(rig->clock.pendingSleepers(), 0);
         // Then it fades out and gives its room back.
         step(lastShownMs + 1 + int(ExternalToExternalPanel::kNoticeFadeMs));
@@ -200,9 +200,9 @@ private slots:
                 QDragLeaveEvent leave;
                 QApplication::sendEvent(panel.destinationsArea(), &leave);
             } else {
-                model().setExternalAssignNotice(value ? std::optional(QStringLiteral("3 files skipped")) : std::nullopt);
+                model().externalAssignment().setExternalAssignNotice(value ? std::optional(QStringLiteral("3 files skipped")) : std::nullopt);
             }
-            QCOMPARE(highlight ? panel.isFinderDropTargeted() : model().externalAssignNotice().has_value(), value);
+            QCOMPARE(highlight ? panel.isFinderDropTargeted() : model().externalAssignment().externalAssignNotice().has_value(), value);
         };
         auto frame = [&] {
             panel.motion().tick();
@@ -436,7 +436,7 @@ private slots:
         panel.show();
         Page3ExternalDestinationFolderSection *card = panel.sections().value(0);
         QVERIFY(card);
-        QSignalSpy assigned(&model(), &Page3ViewModel::externalItemsAssigned);
+        QSignalSpy assigned(&model().externalAssignment(), &Page3ExternalAssignment::externalItemsAssigned);
         QMimeData mime;
         mime.setText(payload);
         const QPoint at = card->rect().center();
@@ -666,7 +666,7 @@ private slots:
         model().transferActivity().beginTransferActivity(moving.id, moving.name, 3'600'000);
         model().transferActivity().reportTransferProgress(1'200'000, 3'600'000, "clip 1.mov");
         model().transferActivity().activityState().setFileStatusUpdates({{moving.assignedItems[0].id, TransferFileStatus::completed()}});
-        model().setExternalAssignNotice(QStringLiteral("1 item can't be moved between external folders"));
+        model().externalAssignment().setExternalAssignNotice(QStringLiteral("1 item can't be moved between external folders"));
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.resize(520, 560);
         panel.show();

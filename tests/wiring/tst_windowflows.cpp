@@ -329,7 +329,7 @@ private slots:
         QVERIFY(!isProgramVolume(mount)); // nothing of ours lies there yet
         Page3ViewModel &page3 = *m_models.page3;
         if (external) {
-            QCoro::waitFor(page3.addExternalDestination(folder));
+            QCoro::waitFor(page3.externalAssignment().addExternalDestination(folder));
             QCOMPARE(page3.destinationFolders().externalDestinations().size(), 1);
         } else {
             QCoro::waitFor(page3.assignment().addTransferDestination(folder));
@@ -337,7 +337,7 @@ private slots:
         }
         QCOMPARE(isProgramVolume(mount), ours);
         if (external)
-            page3.removeExternalDestination(page3.destinationFolders().externalDestinations().first().id);
+            page3.externalAssignment().removeExternalDestination(page3.destinationFolders().externalDestinations().first().id);
         else
             page3.assignment().removeTransferDestination(page3.destinationFolders().destinations().first().id);
         QVERIFY(!isProgramVolume(mount));

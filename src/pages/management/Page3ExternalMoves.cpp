@@ -1,7 +1,6 @@
-// Moves between external folders: the tab gate, the external destinations and
-// the files assigned to them, the start request with its conflict scan and
-// affected-libraries question, and the run through the transfer service up
-// to its hand-over to the relink follow-up (Page3RelinkFollowUp.cpp).
+// A move between external folders: the start request with its conflict
+// scan and affected-libraries question, the run through the transfer
+// service, the relink follow-up and the end with its result sheet.
 #include "pages/management/Page3ViewModel.h"
 
 #include "core/Localizable.h"
@@ -33,191 +32,7 @@ MediaKind conflictKindOf(const QString &url)
     return mediaKindForExtension(QFileInfo(url).suffix().toLower()).value_or(MediaKind::video);
 }
 
-// The sources of one drop, in the drop's order: off the main thread, since
-// each asks the disk whether the link's target is there and how large it is.
-QList<std::optional<ExternalSourceFile>> sourcesOf(const QList<std::optional<FCPMediaFile>> &files)
-{
-    QList<std::optional<ExternalSourceFile>> sources;
-    sources.reserve(files.size());
-    for (const std::optional<FCPMediaFile> &file : files)
-        sources.append(file ? Page3ViewModel::makeExternalSourceFile(*file) : std::nullopt);
-    return sources;
-}
-
 } // namespace
-
-// ---- the tab gate ----
-
-std::optional<QString> Page3ViewModel::destinationTabDisabledReason() const
-{
-    if (m_transferActivity.activeTransfer().kind != ActiveTransfer::Kind::none)
-        return localized(QStringLiteral("page3_tab_disabled_busy"));
-    if (!m_library.selectedLibraryURL() || m_library.selectedLibraryURL()->isEmpty())
-        return localized(QStringLiteral("page3_tab_disabled_no_library"));
-    if (m_library.flatFiles().isEmpty())
-        return localized(QStringLiteral("page3_tab_disabled_no_media"));
-    return std::nullopt;
-}
-
-std::optional<QUuid> Page3ViewModel::activeExternalDestinationId() const
-{
-    if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
-        return m_transferActivity.activeTransfer().destinationId;
-    return std::nullopt;
-}
-
-// ---- destinations ----
-
-QCoro::Task<> Page3ViewModel::addExternalDestination(QString folderURL, std::optional<QByteArray> bookmarkData)
-{
-    QPointer<Page3ViewModel> self(this);
-    const QString path = standardizedPath(QFileInfo(folderURL).absoluteFilePath());
-    struct Checked {
-        std::optional<DestinationRefusal> refusal;
-        std::optional<QByteArray> bookmark;
-    };
-    QFuture<Checked> checking = QtConcurrent::run([path, bookmarkData] {
-        Checked checked;
-        checked.refusal = refusedDestination(path);
-        if (checked.refusal)
-            return checked;
-        checked.bookmark = bookmarkData;
-        if (!checked.bookmark) {
-            if (const auto made = platform::createBookmarkData(path))
-                checked.bookmark = *made;
-            else
-                logLine(QStringLiteral("⚠️ [Page3] 북마크 생성 실패: ") + made.error().description);
-        }
-        return checked;
-    });
-    const Checked checked = co_await checking;
-    if (!self)
-        co_return;
-    if (checked.refusal) {
-        logLine(QStringLiteral("🚫 [Page3] 목적지 거부: ") + path);
-        m_transferActivity.setTransferError(checked.refusal->message());
-        co_return;
-    }
-    for (const Page3ExternalDestination &destination : std::as_const(m_destinationFolders.externalDestinations()))
-        if (destination.url == path)
-            co_return;
-    Page3ExternalDestination destination;
-    destination.id = QUuid::createUuid();
-    destination.bookmarkData = checked.bookmark;
-    destination.name = QFileInfo(path).fileName();
-    destination.lastKnownPath = path;
-    destination.url = path;
-    destination.isAccessible = true;
-    m_destinationFolders.externalDestinationsForEdit().append(destination);
-    m_destinationFolders.announceExternalDestinations();
-    m_destinationFolders.scheduleDestinationsSave();
-}
-
-void Page3ViewModel::removeExternalDestination(const QUuid &destinationId)
-{
-    if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
-        return;
-    if (m_destinationFolders.externalDestinationIndex(destinationId) < 0)
-        return;
-    m_destinationFolders.externalDestinationsForEdit().removeIf([&](const Page3ExternalDestination &d) { return d.id == destinationId; });
-    m_destinationFolders.announceExternalDestinations();
-    m_destinationFolders.scheduleDestinationsSave();
-    m_assignment.rebuildAssignedIds();
-}
-
-void Page3ViewModel::toggleExternalDestinationExpanded(const QUuid &destinationId)
-{
-    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
-    if (index < 0)
-        return;
-    m_destinationFolders.externalDestinationsForEdit()[index].isExpanded = !m_destinationFolders.externalDestinationsForEdit()[index].isExpanded;
-    m_destinationFolders.announceExternalDestinations();
-}
-
-// ---- assignment ----
-
-std::optional<ExternalSourceFile> Page3ViewModel::makeExternalSourceFile(const FCPMediaFile &file)
-{
-    return ExternalSourceFile::fromMediaFile(file);
-}
-
-QCoro::Task<> Page3ViewModel::assignExternalItems(QList<QUuid> fileIds, QUuid destinationId)
-{
-    if (m_destinationFolders.externalDestinationIndex(destinationId) < 0)
-        co_return;
-    QPointer<Page3ViewModel> self(this);
-    QList<std::optional<FCPMediaFile>> files;
-    files.reserve(fileIds.size());
-    for (const QUuid &id : std::as_const(fileIds)) {
-        const auto found = m_library.fileByID().constFind(id);
-        files.append(found == m_library.fileByID().cend() ? std::nullopt : std::optional<FCPMediaFile>(*found));
-    }
-    QFuture<QList<std::optional<ExternalSourceFile>>> measuring = QtConcurrent::run(&sourcesOf, files);
-    const QList<std::optional<ExternalSourceFile>> sources = co_await measuring;
-    if (!self)
-        co_return;
-    // The destination may have gone or changed meanwhile: the checks below
-    // are made against it as it is now, in the drop's order.
-    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
-    if (index < 0) {
-        emit externalItemsAssigned(destinationId);
-        co_return;
-    }
-    Page3ExternalDestination &destination = m_destinationFolders.externalDestinationsForEdit()[index];
-    QSet<QUuid> present;
-    for (const ExternalTransferItem &item : std::as_const(destination.assignedItems))
-        present.insert(item.id);
-    qint64 added = 0, skipped = 0;
-    for (qsizetype i = 0; i < fileIds.size(); ++i) {
-        if (present.contains(fileIds[i]))
-            continue;
-        if (sources[i]) {
-            destination.assignedItems.append(ExternalTransferItem::queued(*sources[i]));
-            present.insert(fileIds[i]);
-            ++added;
-        } else {
-            ++skipped;
-        }
-    }
-    if (added > 0)
-        m_destinationFolders.announceExternalDestinations();
-    if (skipped == 0) {
-        if (added > 0) {
-            setExternalAssignNotice(std::nullopt);
-            m_assignment.rebuildAssignedIds();
-        }
-    } else {
-        setExternalAssignNotice(localized(QStringLiteral("page3_external_assign_skipped")).replace(
-            QStringLiteral("%lld"), QString::number(skipped)));
-        if (added > 0)
-            m_assignment.rebuildAssignedIds();
-    }
-    emit externalItemsAssigned(destinationId);
-}
-
-void Page3ViewModel::removeExternalItem(const QUuid &destinationId, const QUuid &itemId)
-{
-    if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
-        return;
-    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
-    if (index < 0)
-        return;
-    m_destinationFolders.externalDestinationsForEdit()[index].assignedItems.removeIf([&](const ExternalTransferItem &i) { return i.id == itemId; });
-    m_destinationFolders.announceExternalDestinations();
-    m_assignment.rebuildAssignedIds();
-}
-
-void Page3ViewModel::clearExternalItems(const QUuid &destinationId)
-{
-    if (m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToExternal)
-        return;
-    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
-    if (index < 0)
-        return;
-    m_destinationFolders.externalDestinationsForEdit()[index].assignedItems.clear();
-    m_destinationFolders.announceExternalDestinations();
-    m_assignment.rebuildAssignedIds();
-}
 
 // ---- the start request ----
 
@@ -451,7 +266,7 @@ QCoro::Task<> Page3ViewModel::runExternalTransfer(ExternalRun run, CancellationT
 void Page3ViewModel::handleExternalTransferProgress(const QUuid &destinationId, qint64 completedBytes,
                                                     qint64 totalBytes, const QString &currentFileName)
 {
-    if (activeExternalDestinationId() != destinationId)
+    if (m_externalAssignment.activeExternalDestinationId() != destinationId)
         return;
     m_transferActivity.reportTransferProgress(completedBytes, totalBytes, currentFileName);
 }
@@ -459,7 +274,7 @@ void Page3ViewModel::handleExternalTransferProgress(const QUuid &destinationId, 
 void Page3ViewModel::handleExternalItemStatus(const QUuid &destinationId, const QUuid &itemId,
                                               const TransferFileStatus &status)
 {
-    if (activeExternalDestinationId() != destinationId)
+    if (m_externalAssignment.activeExternalDestinationId() != destinationId)
         return;
     const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
     if (index < 0)

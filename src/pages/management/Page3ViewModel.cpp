@@ -42,7 +42,8 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
                       m_embedQueue}),
       m_reanalysis({m_services.libraryStore, m_services.eventBus, m_services.page3Snapshots, m_services.relinkSnapshots,
                     m_services.analyzeLibrary},
-                   m_library, m_loadPipeline)
+                   m_library, m_loadPipeline),
+      m_externalAssignment(m_library, m_destinationFolders, m_transferActivity, m_assignment)
 {
     m_utilityPool.setMaxThreadCount(2);
     m_utilityPool.setThreadPriority(QThread::LowPriority);
@@ -171,10 +172,6 @@ void Page3ViewModel::setTransferMode(TransferMode mode)
 void Page3ViewModel::setExternalTransferMode(TransferMode mode)
 {
     assignIfChanged(m_externalTransferMode, mode, &Page3ViewModel::externalTransferModeChanged);
-}
-void Page3ViewModel::setExternalAssignNotice(std::optional<QString> text)
-{
-    assignIfChanged(m_externalAssignNotice, std::move(text), &Page3ViewModel::externalAssignNoticeChanged);
 }
 void Page3ViewModel::setAffectedLibrariesConfirm(std::optional<AffectedLibrariesConfirmData> data)
 {

@@ -39,6 +39,7 @@
 #include "pages/management/Page3DestinationProbe.h"
 #include "pages/management/Page3DisplayList.h"
 #include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3ExternalAssignment.h"
 #include "pages/management/Page3FileSizeStore.h"
 #include "pages/management/Page3Keyboard.h"
 #include "pages/management/Page3Library.h"
@@ -173,7 +174,6 @@ public:
     // ---- published: transfers ----
     TransferMode transferMode() const { return m_transferMode; }
     TransferMode externalTransferMode() const { return m_externalTransferMode; }
-    const std::optional<QString> &externalAssignNotice() const { return m_externalAssignNotice; }
     const std::optional<AffectedLibrariesConfirmData> &affectedLibrariesConfirm() const
     {
         return m_affectedLibrariesConfirm;
@@ -188,7 +188,6 @@ public:
     // write. Each notifies only when the value changed.
     void setTransferMode(TransferMode mode);
     void setExternalTransferMode(TransferMode mode);
-    void setExternalAssignNotice(std::optional<QString> text);
     void setAffectedLibrariesConfirm(std::optional<AffectedLibrariesConfirmData> data);
     void setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert);
 
@@ -225,6 +224,8 @@ public:
     const Page3LoadPipeline &loadPipeline() const { return m_loadPipeline; }
     Page3Reanalysis &reanalysis() { return m_reanalysis; }
     const Page3Reanalysis &reanalysis() const { return m_reanalysis; }
+    Page3ExternalAssignment &externalAssignment() { return m_externalAssignment; }
+    const Page3ExternalAssignment &externalAssignment() const { return m_externalAssignment; }
     const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
     {
         return m_externalTransferCancelRequested;
@@ -265,25 +266,7 @@ public:
                                                             QString embeddedLibraryPath);
 
     // ---- external moves and embed queue (defined in their own files) ----
-    // Page3ExternalMoves.cpp: the tab gate, external destinations and their
-    // items, the start request and the run.
-    // Why the destination tabs are off, one rule for all three: a running
-    // transfer first, then no library (an empty URL is none), then a library
-    // without media. None: they are on.
-    std::optional<QString> destinationTabDisabledReason() const;
-    std::optional<QUuid> activeExternalDestinationId() const;
-    // The folder is checked (and its bookmark made) on a worker; a folder
-    // inside a library bundle, in any spelling, sets transferError.
-    QCoro::Task<> addExternalDestination(QString folderURL, std::optional<QByteArray> bookmarkData = std::nullopt);
-    void removeExternalDestination(const QUuid &destinationId);
-    void toggleExternalDestinationExpanded(const QUuid &destinationId);
-    // The dropped files' targets are measured on a worker; the assignment
-    // is then made in the drop's order (externalItemsAssigned).
-    QCoro::Task<> assignExternalItems(QList<QUuid> fileIds, QUuid destinationId);
-    void removeExternalItem(const QUuid &destinationId, const QUuid &itemId);
-    void clearExternalItems(const QUuid &destinationId);
-    // Reads the disk: any thread but the GUI's.
-    static std::optional<ExternalSourceFile> makeExternalSourceFile(const FCPMediaFile &file);
+    // Page3ExternalMoves.cpp: the start request and the run.
     void requestExternalTransfer(const QUuid &destinationId);
     // Starts the external move after the conflict sheet's answer.
     void prepareExternalTransfer(const QUuid &destinationId, TransferMode mode,
@@ -323,7 +306,6 @@ public:
 
 signals:
     // Markers of the external moves and the embed queue, for tests and views.
-    void externalItemsAssigned(const QUuid &destinationId);
     void externalTransferFinished();
     void embedRunFinished();
 
@@ -370,7 +352,6 @@ public:
 signals:
     void transferModeChanged();
     void externalTransferModeChanged();
-    void externalAssignNoticeChanged();
     void affectedLibrariesConfirmChanged();
     void libraryEmbedIntegrityAlertChanged();
 
@@ -421,13 +402,13 @@ private:
     Page3VolumeReactions m_volumeReactions;
     Page3LoadPipeline m_loadPipeline;
     Page3Reanalysis m_reanalysis;
+    Page3ExternalAssignment m_externalAssignment;
 
 
 
 
     TransferMode m_transferMode = TransferMode::backup;
     TransferMode m_externalTransferMode = TransferMode::backup;
-    std::optional<QString> m_externalAssignNotice;
     std::optional<AffectedLibrariesConfirmData> m_affectedLibrariesConfirm;
     QHash<QUuid, ConflictResolution> m_pendingExternalResolutions;
     TaskSlot m_conflictScanTask;

@@ -51,7 +51,7 @@ DestinationModeTabBar::DestinationModeTabBar(Page3ViewModel &model, AppPreferenc
 
 void DestinationModeTabBar::refresh()
 {
-    const std::optional<QString> disabledReason = m_model.destinationTabDisabledReason();
+    const std::optional<QString> disabledReason = m_model.externalAssignment().destinationTabDisabledReason();
     const Page3DestinationMode mode = m_preferences.page3DestinationMode();
     for (int i = 0; i < m_tabs.size(); ++i) {
         m_tabs[i]->setEnabled(!disabledReason);

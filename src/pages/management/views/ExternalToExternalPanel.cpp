@@ -79,7 +79,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     : QWidget(parent)
     , m_model(model)
     , m_services(services)
-    , m_noticeExpiry(kNoticeLife, [this] { m_model.setExternalAssignNotice(std::nullopt); }, services.clock)
+    , m_noticeExpiry(kNoticeLife, [this] { m_model.externalAssignment().setExternalAssignNotice(std::nullopt); }, services.clock)
 {
     m_motion = std::make_unique<RowMotion>(services.clock, [this](const QSet<QString> &keys) {
         if (keys.contains(kExternalBannerMotionKey))
@@ -227,7 +227,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
         if (m_sheet)
             m_sheet->setMode(m_model.externalTransferMode());
     });
-    connect(&model, &Page3ViewModel::externalAssignNoticeChanged, this, &ExternalToExternalPanel::refreshNotice);
+    connect(&model.externalAssignment(), &Page3ExternalAssignment::externalAssignNoticeChanged, this, &ExternalToExternalPanel::refreshNotice);
     connect(&model, &Page3ViewModel::affectedLibrariesConfirmChanged, this,
             &ExternalToExternalPanel::presentConfirmation);
     rebuildSections();
@@ -289,7 +289,7 @@ void ExternalToExternalPanel::rebuildSections()
 
 void ExternalToExternalPanel::refreshNotice()
 {
-    const std::optional<QString> &notice = m_model.externalAssignNotice();
+    const std::optional<QString> &notice = m_model.externalAssignment().externalAssignNotice();
     if (!notice) {
         m_noticeShown.reset();
         m_noticeExpiry.cancel();
@@ -359,7 +359,7 @@ void ExternalToExternalPanel::pickFolders()
         // The model makes each folder's bookmark; one that cannot be made
         // leaves the folder registered without it.
         for (const QString &folder : *folders)
-            panel->m_model.addExternalDestination(folder);
+            panel->m_model.externalAssignment().addExternalDestination(folder);
     }(self);
 }
 
@@ -370,7 +370,7 @@ void ExternalToExternalPanel::dropFolders(const QList<QUrl> &urls)
         if (!model)
             return;
         for (const QString &folder : folders)
-            model->addExternalDestination(folder);
+            model->externalAssignment().addExternalDestination(folder);
     });
 }
 

@@ -173,7 +173,7 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     m_items = new ExternalItemsModel(model, destinationId, this);
     m_rows = new ExternalAssignedItemRow(
         [this] { return !isActive(); },
-        [this](const QUuid &itemId) { m_model.removeExternalItem(m_destinationId, itemId); }, this);
+        [this](const QUuid &itemId) { m_model.externalAssignment().removeExternalItem(m_destinationId, itemId); }, this);
     m_list = new QListView(m_body);
     m_list->setObjectName(QStringLiteral("externalItems"));
     m_list->setModel(m_items);
@@ -194,14 +194,14 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     body->addWidget(m_clear, 0, Qt::AlignHCenter);
     layout->addWidget(m_body);
 
-    connect(m_expand, &QToolButton::clicked, this, [this] { m_model.toggleExternalDestinationExpanded(m_destinationId); });
+    connect(m_expand, &QToolButton::clicked, this, [this] { m_model.externalAssignment().toggleExternalDestinationExpanded(m_destinationId); });
     connect(m_start, &QToolButton::clicked, this, [this] { m_model.requestExternalTransfer(m_destinationId); });
     connect(m_open, &QToolButton::clicked, this, [this] {
         if (const Page3ExternalDestination *destination = m_model.destinationFolders().externalDestination(m_destinationId))
             m_files.open(destination->url);
     });
     connect(m_remove, &QToolButton::clicked, this, &Page3ExternalDestinationFolderSection::askToRemove);
-    connect(m_clear, &QToolButton::clicked, this, [this] { m_model.clearExternalItems(m_destinationId); });
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_model.externalAssignment().clearExternalItems(m_destinationId); });
     connect(&model.transferActivity().activityState(), &TransferActivityState::fileStatusUpdatesChanged, m_items,
             &ExternalItemsModel::refresh);
     refresh();
@@ -217,7 +217,7 @@ Page3ExternalDestinationFolderSection::~Page3ExternalDestinationFolderSection()
 
 bool Page3ExternalDestinationFolderSection::isActive() const
 {
-    return m_model.activeExternalDestinationId() == m_destinationId;
+    return m_model.externalAssignment().activeExternalDestinationId() == m_destinationId;
 }
 
 void Page3ExternalDestinationFolderSection::refresh()
@@ -259,7 +259,7 @@ void Page3ExternalDestinationFolderSection::askToRemove()
     if (!destination)
         return;
     if (destination->assignedItems.isEmpty()) {
-        m_model.removeExternalDestination(m_destinationId);
+        m_model.externalAssignment().removeExternalDestination(m_destinationId);
         return;
     }
     if (m_removeAlert)
@@ -284,7 +284,7 @@ void Page3ExternalDestinationFolderSection::askToRemove()
     connect(alert, &QMessageBox::buttonClicked, alert, [guarded, id, remove](QAbstractButton *button) {
         // Forgets the folder and its list only; nothing on disk goes.
         if (button == remove && guarded)
-            guarded->removeExternalDestination(id);
+            guarded->externalAssignment().removeExternalDestination(id);
     });
     m_removeAlert = alert;
     alert->open();
@@ -321,7 +321,7 @@ void Page3ExternalDestinationFolderSection::dropEvent(QDropEvent *event)
     const QList<QUuid> ids = droppedIds(plainText(event->mimeData()));
     if (ids.isEmpty())
         return;
-    m_model.assignExternalItems(ids, m_destinationId);
+    m_model.externalAssignment().assignExternalItems(ids, m_destinationId);
 }
 
 void Page3ExternalDestinationFolderSection::paintEvent(QPaintEvent *)
