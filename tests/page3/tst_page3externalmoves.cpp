@@ -159,10 +159,10 @@ private slots:
             QVERIFY(QFile::link(m_fixture->media, folder));
         }
         const QUuid destination = destinationWith(folder, {"clip1.mov", "clip2.mov", "clip3.mov"});
-        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
         QSignalSpy sheet(&model.conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged);
-        model.setExternalTransferMode(TransferMode::backup);
-        model.requestExternalTransfer(destination);
+        model.externalMoves().setExternalTransferMode(TransferMode::backup);
+        model.externalMoves().requestExternalTransfer(destination);
         if (rows == 0) {
             QVERIFY(reached(finished, 1));
             QVERIFY(!model.conflictSheet().showConflictSheet());
@@ -170,7 +170,7 @@ private slots:
                 // Left where it is, reported as already there; nothing overwritten.
                 QCOMPARE(LinkedLibrariesFixture::read(m_fixture->media + "/clip2.mov"),
                          LinkedLibrariesFixture::contentOf("clip2.mov"));
-                QCOMPARE(model.lastExternalSummary()->successCount, 3);
+                QCOMPARE(model.externalMoves().lastExternalSummary()->successCount, 3);
             }
             return;
         }
@@ -210,20 +210,20 @@ private slots:
         Page3ViewModel &model = *m_rig->model;
         select(m_fixture->library("Lib1").path);
         const QUuid destination = destinationWith(m_fixture->destination, files);
-        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
-        QSignalSpy asked(&model, &Page3ViewModel::affectedLibrariesConfirmChanged);
-        model.prepareExternalTransfer(destination, mode, {});
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        QSignalSpy asked(&model.externalMoves(), &Page3ExternalMoves::affectedLibrariesConfirmChanged);
+        model.externalMoves().prepareExternalTransfer(destination, mode, {});
         if (!asks) {
             QVERIFY(reached(finished, 1));
-            QVERIFY(!model.affectedLibrariesConfirm());
+            QVERIFY(!model.externalMoves().affectedLibrariesConfirm());
             return;
         }
         QVERIFY(reached(asked, 1));
         QStringList shown;
-        for (const auto &library : model.affectedLibrariesConfirm()->affected)
+        for (const auto &library : model.externalMoves().affectedLibrariesConfirm()->affected)
             shown.append(QFileInfo(library.libraryURL).fileName() + ":" + QString::number(library.affectedSymlinkCount));
         QCOMPARE(shown, affected);
-        QCOMPARE(model.affectedLibrariesConfirm()->totalItemCount, files.size());
+        QCOMPARE(model.externalMoves().affectedLibrariesConfirm()->totalItemCount, files.size());
         QCOMPARE(finished.size(), 0);
     }
 
@@ -234,18 +234,18 @@ private slots:
         Page3ViewModel &model = *m_rig->model;
         const QUuid destination = destinationWith(m_fixture->destination, {"clip1.mov", "clip3.mov"});
         const QUuid skipped = itemsOf(destination)[1];
-        QSignalSpy asked(&model, &Page3ViewModel::affectedLibrariesConfirmChanged);
-        model.prepareExternalTransfer(destination, TransferMode::move, {{skipped, ConflictResolution::skip}});
+        QSignalSpy asked(&model.externalMoves(), &Page3ExternalMoves::affectedLibrariesConfirmChanged);
+        model.externalMoves().prepareExternalTransfer(destination, TransferMode::move, {{skipped, ConflictResolution::skip}});
         QVERIFY(reached(asked, 1));
-        QCOMPARE(model.affectedLibrariesConfirm()->totalItemCount, 1);
-        model.setExternalTransferMode(TransferMode::backup);
-        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
-        model.confirmAffectedLibraries();
+        QCOMPARE(model.externalMoves().affectedLibrariesConfirm()->totalItemCount, 1);
+        model.externalMoves().setExternalTransferMode(TransferMode::backup);
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        model.externalMoves().confirmAffectedLibraries();
         QVERIFY(reached(finished, 1));
-        QCOMPARE(model.lastExternalSummary()->mode, TransferMode::backup);
+        QCOMPARE(model.externalMoves().lastExternalSummary()->mode, TransferMode::backup);
         QVERIFY(QFile::exists(m_fixture->media + "/clip1.mov")); // copied, not moved
         QVERIFY(!QFile::exists(m_fixture->destination + "/clip3.mov"));
-        QCOMPARE(model.lastExternalSummary()->relinkedSymlinkCount, 0);
+        QCOMPARE(model.externalMoves().lastExternalSummary()->relinkedSymlinkCount, 0);
     }
 
     // Cancelled from the status of the second of five files: that file is
@@ -262,12 +262,12 @@ private slots:
         connect(&model.destinationFolders(), &Page3DestinationFolders::externalDestinationsChanged, this, [&] {
             for (const ExternalTransferItem &item : model.destinationFolders().externalDestinations()[0].assignedItems)
                 if (item.id == second && item.status.kind == TransferFileStatus::Kind::completed)
-                    model.cancelExternalTransfer();
+                    model.externalMoves().cancelExternalTransfer();
         });
-        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
-        model.startExternalTransfer(destination, TransferMode::move, {});
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        model.externalMoves().startExternalTransfer(destination, TransferMode::move, {});
         QVERIFY(reached(finished, 1));
-        const ExternalCopySummary summary = *model.lastExternalSummary();
+        const ExternalCopySummary summary = *model.externalMoves().lastExternalSummary();
         QVERIFY(summary.wasCancelled);
         QCOMPARE(summary.results.size(), 2);
         QCOMPARE(summary.successCount, 2);
@@ -302,10 +302,10 @@ private slots:
         connect(&model.destinationFolders(), &Page3DestinationFolders::externalDestinationsChanged, this, [&] {
             for (const ExternalTransferItem &item : model.destinationFolders().externalDestinations()[0].assignedItems)
                 if (item.id == second && item.status.kind == stage)
-                    model.cancelExternalTransfer();
+                    model.externalMoves().cancelExternalTransfer();
         });
-        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
-        model.startExternalTransfer(destination, TransferMode::backup, {});
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        model.externalMoves().startExternalTransfer(destination, TransferMode::backup, {});
         QVERIFY(reached(finished, 1));
         const TransferResultData result = *model.transferActivity().transferResult();
         QCOMPARE(result.status, TransferResultData::Status::cancelled);
@@ -353,8 +353,8 @@ private slots:
         Page3ViewModel &model = m_rig->make();
         model.relinkFollowUp().setLibraryFollowUpReadiness([] { return true; });
         const QUuid destination = destinationWith(m_fixture->destination, {"clip1.mov", "clip3.mov"});
-        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
-        model.startExternalTransfer(destination, mode, {});
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        model.externalMoves().startExternalTransfer(destination, mode, {});
         QVERIFY(reached(finished, 1));
         QCOMPARE(handed.size(), 1);
         QCOMPARE(handed[0].first,
@@ -370,13 +370,13 @@ private slots:
         const QUuid running = QUuid::createUuid(), gone = QUuid::createUuid();
         model.transferActivity().setActiveTransfer(ActiveTransfer::externalToExternal(running));
         model.transferActivity().beginTransferActivity(running, "Dest", 100);
-        model.handleExternalTransferProgress(gone, 60, 100, "late.mov");
+        model.externalMoves().handleExternalTransferProgress(gone, 60, 100, "late.mov");
         QCOMPARE(model.transferActivity().activityState().activeTransferState()->completedBytes, 0);
-        model.handleExternalTransferProgress(running, 60, 100, "now.mov");
+        model.externalMoves().handleExternalTransferProgress(running, 60, 100, "now.mov");
         QCOMPARE(model.transferActivity().activityState().activeTransferState()->completedBytes, 60);
         // An item of a destination that is not running, or unknown: nothing.
         const QUuid destination = destinationWith(m_fixture->destination, {"clip1.mov"});
-        model.handleExternalItemStatus(destination, itemsOf(destination)[0], TransferFileStatus::completed());
+        model.externalMoves().handleExternalItemStatus(destination, itemsOf(destination)[0], TransferFileStatus::completed());
         QCOMPARE(model.destinationFolders().externalDestinations()[0].assignedItems[0].status.kind, TransferFileStatus::Kind::pending);
     }
 

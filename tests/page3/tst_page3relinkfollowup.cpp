@@ -48,7 +48,7 @@ private slots:
         volumes.setRenamesCrossVolumes(true);
         run(LinkedLibrariesFixture::names(), TransferMode::move);
 
-        const ExternalCopySummary summary = *model.lastExternalSummary();
+        const ExternalCopySummary summary = *model.externalMoves().lastExternalSummary();
         QCOMPARE(summary.successCount, 4);
         QCOMPARE(summary.relinkedSymlinkCount, 6);
         QCOMPARE(summary.affectedLibraryCount, 3);
@@ -99,13 +99,13 @@ private slots:
         run({"clip1.mov", "clip2.mov"}, TransferMode::move);
         QCOMPARE(leadingAtCompletion, QStringList({"clip1.mov", "clip2.mov"}));
         QCOMPARE(QDir(FileOperationJournal::folderPath()).entryList(QDir::Files | QDir::Hidden), QStringList());
-        QCOMPARE(m_rig->model->lastExternalSummary()->relinkedSymlinkCount, 4);
+        QCOMPARE(m_rig->model->externalMoves().lastExternalSummary()->relinkedSymlinkCount, 4);
     }
 
     void backupNeverRelinks()
     {
         run({"clip1.mov"}, TransferMode::backup);
-        QCOMPARE(m_rig->model->lastExternalSummary()->relinkedSymlinkCount, 0);
+        QCOMPARE(m_rig->model->externalMoves().lastExternalSummary()->relinkedSymlinkCount, 0);
         QCOMPARE(platform::symbolicLinkDestination(m_fixture->link("Lib2", "clip1.mov").url),
                  m_fixture->link("Lib2", "clip1.mov").symlinkTarget);
         QVERIFY(m_rig->model->destinationFolders().externalDestinations()[0].assignedItems.isEmpty()); // copied items leave the list
@@ -163,7 +163,7 @@ private slots:
             });
             run({"clip2.mov"}, mode);
         }
-        const ExternalCopySummary summary = *m_rig->model->lastExternalSummary();
+        const ExternalCopySummary summary = *m_rig->model->externalMoves().lastExternalSummary();
         QCOMPARE(summary.successCount, 1);
         QCOMPARE(summary.relinkedSymlinkCount, 0);
         QCOMPARE(summary.relinkFailures.size(), 2);
@@ -192,7 +192,7 @@ private slots:
         QStringList indexed;
         connect(&m_rig->bus, &Page1EventBus::indexChanged, this, [&](const QString &path) { indexed.append(path); });
         run({"clip3.mov"}, TransferMode::move);
-        QCOMPARE(m_rig->model->lastExternalSummary()->affectedLibraryCount, 1);
+        QCOMPARE(m_rig->model->externalMoves().lastExternalSummary()->affectedLibraryCount, 1);
         QCOMPARE(m_rig->model->relinkFollowUp().deferredFollowUpCount(), 1);
         QVERIFY(indexed.isEmpty());
         await(m_rig->model->relinkFollowUp().retryDeferredFollowUps());
@@ -216,8 +216,8 @@ private:
             destination.assignedItems.append(ExternalTransferItem::queued(*Page3ExternalAssignment::makeExternalSourceFile(link)));
         }
         m_rig->model->destinationFolders().setExternalDestinations({destination});
-        QSignalSpy finished(m_rig->model.get(), &Page3ViewModel::externalTransferFinished);
-        m_rig->model->startExternalTransfer(destination.id, mode, {});
+        QSignalSpy finished(&m_rig->model->externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        m_rig->model->externalMoves().startExternalTransfer(destination.id, mode, {});
         QVERIFY(reached(finished, 1));
     }
 

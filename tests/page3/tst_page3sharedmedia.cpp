@@ -124,12 +124,12 @@ class TestPage3SharedMedia : public QObject
         destination.assignedItems.append(
             ExternalTransferItem::queued(*Page3ExternalAssignment::makeExternalSourceFile(shared->mover().link)));
         model.destinationFolders().setExternalDestinations({destination});
-        model.setExternalTransferMode(TransferMode::move);
-        QSignalSpy asked(&model, &Page3ViewModel::affectedLibrariesConfirmChanged);
-        QSignalSpy finished(&model, &Page3ViewModel::externalTransferFinished);
-        model.prepareExternalTransfer(destination.id, TransferMode::move, {});
+        model.externalMoves().setExternalTransferMode(TransferMode::move);
+        QSignalSpy asked(&model.externalMoves(), &Page3ExternalMoves::affectedLibrariesConfirmChanged);
+        QSignalSpy finished(&model.externalMoves(), &Page3ExternalMoves::externalTransferFinished);
+        model.externalMoves().prepareExternalTransfer(destination.id, TransferMode::move, {});
         QVERIFY(reached(asked, 1));
-        model.confirmAffectedLibraries();
+        model.externalMoves().confirmAffectedLibraries();
         QVERIFY(reached(finished, 1));
     }
 

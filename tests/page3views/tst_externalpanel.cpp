@@ -351,9 +351,9 @@ private slots:
         QFETCH(TransferMode, mode);
         ExternalToExternalPanel panel(model(), screenServicesOf(model()));
         panel.show();
-        QCOMPARE(model().externalTransferMode(), TransferMode::backup);
+        QCOMPARE(model().externalMoves().externalTransferMode(), TransferMode::backup);
         QTest::mouseClick(panel.modeRow(mode), Qt::LeftButton);
-        QCOMPARE(model().externalTransferMode(), mode);
+        QCOMPARE(model().externalMoves().externalTransferMode(), mode);
         for (TransferMode row : {TransferMode::backup, TransferMode::relocate, TransferMode::move}) {
             const QColor radio = panel.modeRadio(row)->property("radioColor").value<QColor>();
             const QColor title = panel.modeTitle(row)->palette().color(panel.modeTitle(row)->foregroundRole());
@@ -372,7 +372,7 @@ private slots:
         model().transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
         const TransferMode other = mode == TransferMode::move ? TransferMode::backup : TransferMode::move;
         QTest::mouseClick(panel.modeRow(other), Qt::LeftButton);
-        QCOMPARE(model().externalTransferMode(), mode);
+        QCOMPARE(model().externalMoves().externalTransferMode(), mode);
         QVERIFY(!panel.addButton()->isEnabled());
         model().transferActivity().setActiveTransfer(ActiveTransfer::none());
         QVERIFY(panel.modeRow(other)->isEnabled());
@@ -661,7 +661,7 @@ private slots:
         const Page3ExternalDestination moving = folder(rig->backup + "/Archive", 3);
         const Page3ExternalDestination waiting = folder(rig->backup + "/Archive 2", 2);
         model().destinationFolders().setExternalDestinations({moving, waiting});
-        model().setExternalTransferMode(TransferMode::move);
+        model().externalMoves().setExternalTransferMode(TransferMode::move);
         model().transferActivity().setActiveTransfer(ActiveTransfer::externalToExternal(moving.id));
         model().transferActivity().beginTransferActivity(moving.id, moving.name, 3'600'000);
         model().transferActivity().reportTransferProgress(1'200'000, 3'600'000, "clip 1.mov");

@@ -1,20 +1,25 @@
 // A move between external folders: the start request with its conflict
 // scan and affected-libraries question, the run through the transfer
 // service, the relink follow-up and the end with its result sheet.
-#include "pages/management/Page3ViewModel.h"
+#include "pages/management/Page3ExternalMoves.h"
 
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3ConflictSheet.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3Library.h"
+#include "pages/management/Page3TransferActivity.h"
+
+#include "core/Clock.h"
 #include "core/Localizable.h"
-#include "core/Log.h"
+#include "core/PublishedField.h"
 #include "core/PathNormalizer.h"
 #include "core/StandardizedPath.h"
-#include "fileops/DestinationRefusal.h"
 #include "fileops/ExternalToExternalTransferService.h"
 #include "fileops/FileOperationJournal.h"
 #include "fileops/SameFileIndex.h"
 #include "model/MediaKind.h"
-#include "platform/BookmarkData.h"
 #include "storage/FCPLibraryStorageManager.h"
-#include "model/ExternalCopySummary.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -34,22 +39,38 @@ MediaKind conflictKindOf(const QString &url)
 
 } // namespace
 
+Page3ExternalMoves::Page3ExternalMoves(Services services, Parts parts, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_parts(parts)
+{
+}
+
+void Page3ExternalMoves::setExternalTransferMode(TransferMode mode)
+{
+    publishIfChanged(this, m_externalTransferMode, mode, &Page3ExternalMoves::externalTransferModeChanged);
+}
+
+void Page3ExternalMoves::setAffectedLibrariesConfirm(std::optional<AffectedLibrariesConfirmData> data)
+{
+    publish(this, m_affectedLibrariesConfirm, std::move(data), &Page3ExternalMoves::affectedLibrariesConfirmChanged);
+}
+
 // ---- the start request ----
 
-void Page3ViewModel::requestExternalTransfer(const QUuid &destinationId)
+void Page3ExternalMoves::requestExternalTransfer(const QUuid &destinationId)
 {
-    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
-    if (index < 0 || m_destinationFolders.externalDestinations()[index].assignedItems.isEmpty())
+    const qsizetype index = m_parts.folders.externalDestinationIndex(destinationId);
+    if (index < 0 || m_parts.folders.externalDestinations()[index].assignedItems.isEmpty())
         return;
     CancellationToken task;
     replaceTask(m_externalConflictScanTask, task);
     runExternalConflictScan(destinationId, m_externalTransferMode, task); // detached; its token is the field's
 }
 
-QCoro::Task<> Page3ViewModel::runExternalConflictScan(QUuid destinationId, TransferMode mode, CancellationToken task)
+QCoro::Task<> Page3ExternalMoves::runExternalConflictScan(QUuid destinationId, TransferMode mode,
+                                                          CancellationToken task)
 {
-    QPointer<Page3ViewModel> self(this);
-    const Page3ExternalDestination &destination = m_destinationFolders.externalDestinations()[m_destinationFolders.externalDestinationIndex(destinationId)];
+    QPointer<Page3ExternalMoves> self(this);
+    const Page3ExternalDestination &destination = *m_parts.folders.externalDestination(destinationId);
     const QList<ExternalTransferItem> items = destination.assignedItems;
     const QString folder = destination.url;
     QFuture<QList<ExternalConflictItem>> scanning =
@@ -67,18 +88,28 @@ QCoro::Task<> Page3ViewModel::runExternalConflictScan(QUuid destinationId, Trans
         rows.append(ConflictRow{conflict.id, conflict.source.name, conflictKindOf(conflict.source.url),
                                 conflict.source.sizeBytes, conflict.existingFileSize, conflict.existingFileDate,
                                 ConflictResolution::skip});
-    m_conflictSheet.setConflictRows(std::move(rows));
-    m_conflictSheet.setConflictNonConflictCount(items.size() - conflicts.size());
-    m_conflictSheet.setPendingConflictTransfer(PendingConflictTransfer{
-        PendingConflictTransfer::Kind::externalToExternal, destinationId, mode, qint64(items.size())});
-    m_conflictSheet.setShowConflictSheet(true);
+    m_parts.conflictSheet.setConflictRows(std::move(rows));
+    m_parts.conflictSheet.setConflictNonConflictCount(items.size() - conflicts.size());
+    m_parts.conflictSheet.setPendingConflictTransfer(Page3PendingConflictTransfer{
+        Page3PendingConflictTransfer::Kind::externalToExternal, destinationId, mode, qint64(items.size())});
+    m_parts.conflictSheet.setShowConflictSheet(true);
 }
 
-void Page3ViewModel::prepareExternalTransfer(const QUuid &destinationId, TransferMode mode,
+void Page3ExternalMoves::resumeAfterConflicts(const Page3PendingConflictTransfer &pending,
+                                              QHash<QUuid, ConflictResolution> resolutions, qint64 skipped)
+{
+    if (skipped == pending.totalFileCount) {
+        m_parts.activity.setTransferError(localized(QStringLiteral("no_files_to_transfer")));
+        return;
+    }
+    prepareExternalTransfer(pending.destinationId, pending.mode, std::move(resolutions));
+}
+
+void Page3ExternalMoves::prepareExternalTransfer(const QUuid &destinationId, TransferMode mode,
                                              QHash<QUuid, ConflictResolution> resolutions)
 {
-    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
-    if (index < 0 || m_destinationFolders.externalDestinations()[index].assignedItems.isEmpty())
+    const qsizetype index = m_parts.folders.externalDestinationIndex(destinationId);
+    if (index < 0 || m_parts.folders.externalDestinations()[index].assignedItems.isEmpty())
         return;
     if (mode == TransferMode::backup) {
         startExternalTransfer(destinationId, mode, std::move(resolutions));
@@ -87,23 +118,23 @@ void Page3ViewModel::prepareExternalTransfer(const QUuid &destinationId, Transfe
     prepareAffectedLibraries(destinationId, mode, std::move(resolutions)); // detached
 }
 
-QCoro::Task<> Page3ViewModel::prepareAffectedLibraries(QUuid destinationId, TransferMode mode,
+QCoro::Task<> Page3ExternalMoves::prepareAffectedLibraries(QUuid destinationId, TransferMode mode,
                                                        QHash<QUuid, ConflictResolution> resolutions)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3ExternalMoves> self(this);
     // Every stored library: before the store has read its file its pending
     // saves alone would hide the others from the question (and the relink).
     const FCPLibraryStorageManager::Records records = co_await m_services.libraryStore.allLibraryDataLoaded();
     if (!self)
         co_return;
-    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
-    if (index < 0 || m_destinationFolders.externalDestinations()[index].assignedItems.isEmpty())
+    const qsizetype index = m_parts.folders.externalDestinationIndex(destinationId);
+    if (index < 0 || m_parts.folders.externalDestinations()[index].assignedItems.isEmpty())
         co_return;
-    const Page3ExternalDestination &destination = m_destinationFolders.externalDestinations()[index];
+    const Page3ExternalDestination &destination = m_parts.folders.externalDestinations()[index];
     QStringList sources;
     for (const ExternalTransferItem &item : destination.assignedItems)
         sources.append(resolveSymlinkDestinationPath(item.source.url));
-    const std::optional<QString> selected = m_library.selectedLibraryURL();
+    const std::optional<QString> selected = m_parts.library.selectedLibraryURL();
     // The count visits every link of every library and asks the disk about
     // the ones that may be another spelling of a source: off the main thread.
     QFuture<QList<AffectedLibrariesConfirmData::AffectedLibrary>> counting =
@@ -126,7 +157,7 @@ QCoro::Task<> Page3ViewModel::prepareAffectedLibraries(QUuid destinationId, Tran
     QList<AffectedLibrariesConfirmData::AffectedLibrary> affected = co_await counting;
     if (!self)
         co_return;
-    if (m_destinationFolders.externalDestinationIndex(destinationId) < 0)
+    if (m_parts.folders.externalDestinationIndex(destinationId) < 0)
         co_return;
     // A move takes the sources out of their folder for good, and a library
     // the store does not know keeps pointing at the old place: it is always
@@ -136,7 +167,7 @@ QCoro::Task<> Page3ViewModel::prepareAffectedLibraries(QUuid destinationId, Tran
         co_return;
     }
     affected = AffectedLibrariesConfirmData::sortedByLibraryName(std::move(affected));
-    const Page3ExternalDestination &now = m_destinationFolders.externalDestinations()[m_destinationFolders.externalDestinationIndex(destinationId)];
+    const Page3ExternalDestination &now = *m_parts.folders.externalDestination(destinationId);
     qint64 skipped = 0;
     for (const ExternalTransferItem &item : now.assignedItems)
         if (resolutions.value(item.id, ConflictResolution::overwrite) == ConflictResolution::skip)
@@ -146,7 +177,7 @@ QCoro::Task<> Page3ViewModel::prepareAffectedLibraries(QUuid destinationId, Tran
                                                              now.assignedItems.size() - skipped, affected});
 }
 
-void Page3ViewModel::confirmAffectedLibraries()
+void Page3ExternalMoves::confirmAffectedLibraries()
 {
     if (!m_affectedLibrariesConfirm)
         return;
@@ -155,7 +186,7 @@ void Page3ViewModel::confirmAffectedLibraries()
                           m_pendingExternalResolutions);
 }
 
-void Page3ViewModel::cancelAffectedLibraries()
+void Page3ExternalMoves::cancelAffectedLibraries()
 {
     setAffectedLibrariesConfirm(std::nullopt);
     m_pendingExternalResolutions.clear();
@@ -163,30 +194,30 @@ void Page3ViewModel::cancelAffectedLibraries()
 
 // ---- the run ----
 
-void Page3ViewModel::startExternalTransfer(const QUuid &destinationId, TransferMode mode,
+void Page3ExternalMoves::startExternalTransfer(const QUuid &destinationId, TransferMode mode,
                                            QHash<QUuid, ConflictResolution> resolutions)
 {
-    if (m_transferActivity.activeTransfer().kind != ActiveTransfer::Kind::none)
+    if (m_parts.activity.activeTransfer().kind != ActiveTransfer::Kind::none)
         return;
-    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
-    if (index < 0 || m_destinationFolders.externalDestinations()[index].assignedItems.isEmpty())
+    const qsizetype index = m_parts.folders.externalDestinationIndex(destinationId);
+    if (index < 0 || m_parts.folders.externalDestinations()[index].assignedItems.isEmpty())
         return;
-    Page3ExternalDestination &destination = m_destinationFolders.externalDestinationsForEdit()[index];
+    Page3ExternalDestination &destination = m_parts.folders.externalDestinationsForEdit()[index];
     // The written path only: the service refuses any spelling of a bundle
     // before it writes (and the run's results then say so per file).
     if (isInsideLibraryBundle(destination.url)) {
-        m_transferActivity.setTransferError(localized(QStringLiteral("transfer_dest_inside_bundle_message")));
+        m_parts.activity.setTransferError(localized(QStringLiteral("transfer_dest_inside_bundle_message")));
         return;
     }
     setAffectedLibrariesConfirm(std::nullopt);
     m_pendingExternalResolutions.clear();
-    m_transferActivity.setActiveTransfer(ActiveTransfer::externalToExternal(destinationId));
+    m_parts.activity.setActiveTransfer(ActiveTransfer::externalToExternal(destinationId));
     destination.transferState = FolderTransferState::transferring(0, QString());
-    m_destinationFolders.announceExternalDestinations();
+    m_parts.folders.announceExternalDestinations();
     qint64 total = 0;
     for (const ExternalTransferItem &item : std::as_const(destination.assignedItems))
         total += std::max<qint64>(0, item.source.sizeBytes);
-    m_transferActivity.beginTransferActivity(destinationId, destination.name, total);
+    m_parts.activity.beginTransferActivity(destinationId, destination.name, total);
     if (m_services.pauseMetadataPreloads)
         m_services.pauseMetadataPreloads();
     m_externalTransferCancelRequested->setValue(false);
@@ -197,16 +228,16 @@ void Page3ViewModel::startExternalTransfer(const QUuid &destinationId, TransferM
                         task); // detached; its token is the field's
 }
 
-void Page3ViewModel::cancelExternalTransfer()
+void Page3ExternalMoves::cancelExternalTransfer()
 {
     m_externalTransferCancelRequested->setValue(true);
     if (m_externalTransferTask)
         m_externalTransferTask->cancel();
 }
 
-QCoro::Task<> Page3ViewModel::runExternalTransfer(ExternalRun run, CancellationToken task)
+QCoro::Task<> Page3ExternalMoves::runExternalTransfer(ExternalRun run, CancellationToken task)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3ExternalMoves> self(this);
     const QUuid destinationId = run.destinationId;
     const std::shared_ptr<AtomicBool> cancelFlag = m_externalTransferCancelRequested;
     ExternalToExternalTransferService::ItemStatusCallback onStatus =
@@ -236,13 +267,14 @@ QCoro::Task<> Page3ViewModel::runExternalTransfer(ExternalRun run, CancellationT
     QFuture<std::shared_ptr<FileOperationJournal>> opening = QtConcurrent::run([run, records] {
         return FileOperationJournal::open(
             QStringLiteral("externalMove"),
-            ExternalToExternalTransferService::journalEntries(run.items, run.folder, run.mode, run.resolutions, records));
+            ExternalToExternalTransferService::journalEntries(run.items, run.folder, run.mode, run.resolutions,
+                                                              records));
     });
     const std::shared_ptr<FileOperationJournal> journal = co_await opening;
     if (!self)
         co_return;
     if (!journal) {
-        m_transferActivity.setTransferError(localized(QStringLiteral("file_operation_journal_failed")));
+        m_parts.activity.setTransferError(localized(QStringLiteral("file_operation_journal_failed")));
         co_await followUpExternalTransfer(std::move(run), {}, false);
         co_return;
     }
@@ -256,33 +288,33 @@ QCoro::Task<> Page3ViewModel::runExternalTransfer(ExternalRun run, CancellationT
         co_return;
     }
     if (results.refusal)
-        m_transferActivity.setTransferError(results.refusal->message());
+        m_parts.activity.setTransferError(results.refusal->message());
     co_await followUpExternalTransfer(std::move(run), results.results, results.cancelled || task.isCancelled());
 }
 
 
 // ---- while the service works (the run above) ----
 
-void Page3ViewModel::handleExternalTransferProgress(const QUuid &destinationId, qint64 completedBytes,
+void Page3ExternalMoves::handleExternalTransferProgress(const QUuid &destinationId, qint64 completedBytes,
                                                     qint64 totalBytes, const QString &currentFileName)
 {
-    if (m_externalAssignment.activeExternalDestinationId() != destinationId)
+    if (m_parts.externalAssignment.activeExternalDestinationId() != destinationId)
         return;
-    m_transferActivity.reportTransferProgress(completedBytes, totalBytes, currentFileName);
+    m_parts.activity.reportTransferProgress(completedBytes, totalBytes, currentFileName);
 }
 
-void Page3ViewModel::handleExternalItemStatus(const QUuid &destinationId, const QUuid &itemId,
+void Page3ExternalMoves::handleExternalItemStatus(const QUuid &destinationId, const QUuid &itemId,
                                               const TransferFileStatus &status)
 {
-    if (m_externalAssignment.activeExternalDestinationId() != destinationId)
+    if (m_parts.externalAssignment.activeExternalDestinationId() != destinationId)
         return;
-    const qsizetype index = m_destinationFolders.externalDestinationIndex(destinationId);
+    const qsizetype index = m_parts.folders.externalDestinationIndex(destinationId);
     if (index < 0)
         return;
-    for (ExternalTransferItem &item : m_destinationFolders.externalDestinationsForEdit()[index].assignedItems) {
+    for (ExternalTransferItem &item : m_parts.folders.externalDestinationsForEdit()[index].assignedItems) {
         if (item.id == itemId) {
             item.status = status;
-            m_destinationFolders.announceExternalDestinations();
+            m_parts.folders.announceExternalDestinations();
             return;
         }
     }
@@ -290,10 +322,10 @@ void Page3ViewModel::handleExternalItemStatus(const QUuid &destinationId, const 
 
 // ---- after the service returned ----
 
-QCoro::Task<> Page3ViewModel::followUpExternalTransfer(ExternalRun run, QList<ExternalTransferResult> results,
+QCoro::Task<> Page3ExternalMoves::followUpExternalTransfer(ExternalRun run, QList<ExternalTransferResult> results,
                                                        bool cancelled)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3ExternalMoves> self(this);
     // A file that was already in the destination moved nowhere: nothing
     // links to a new place of it.
     QList<QPair<QString, QString>> mapping;
@@ -319,14 +351,14 @@ QCoro::Task<> Page3ViewModel::followUpExternalTransfer(ExternalRun run, QList<Ex
     }
     AutoRelinkOutcome outcome;
     if (run.mode != TransferMode::backup && !mapping.isEmpty()) {
-        outcome = co_await m_relinkFollowUp.relinkOtherLibraries(mapping, QString(), movedSources);
+        outcome = co_await m_parts.relinkFollowUp.relinkOtherLibraries(mapping, QString(), movedSources);
         if (!self)
             co_return;
     }
     finishExternalTransfer(run, results, outcome, cancelled);
 }
 
-void Page3ViewModel::finishExternalTransfer(const ExternalRun &run, const QList<ExternalTransferResult> &results,
+void Page3ExternalMoves::finishExternalTransfer(const ExternalRun &run, const QList<ExternalTransferResult> &results,
                                             const AutoRelinkOutcome &outcome, bool cancelled)
 {
     QSet<QString> donePaths;
@@ -348,20 +380,20 @@ void Page3ViewModel::finishExternalTransfer(const ExternalRun &run, const QList<
     }
     QList<ExternalTransferResult> ended = results;
     ended.removeIf([&](const ExternalTransferResult &r) { return !r.success && undonePaths.contains(r.oldPath); });
-    const qsizetype index = m_destinationFolders.externalDestinationIndex(run.destinationId);
+    const qsizetype index = m_parts.folders.externalDestinationIndex(run.destinationId);
     if (index >= 0) {
-        Page3ExternalDestination &destination = m_destinationFolders.externalDestinationsForEdit()[index];
+        Page3ExternalDestination &destination = m_parts.folders.externalDestinationsForEdit()[index];
         destination.assignedItems.removeIf(
             [&](const ExternalTransferItem &item) { return donePaths.contains(item.source.url); });
         for (ExternalTransferItem &item : destination.assignedItems)
             if (undoneIds.contains(item.id))
                 item.status = TransferFileStatus::pending();
         destination.transferState = FolderTransferState::completed();
-        m_destinationFolders.announceExternalDestinations();
-        m_assignment.rebuildAssignedIds();
+        m_parts.folders.announceExternalDestinations();
+        m_parts.assignment.rebuildAssignedIds();
     }
-    m_transferActivity.setActiveTransfer(ActiveTransfer::none());
-    m_transferActivity.resetTransferActivity();
+    m_parts.activity.setActiveTransfer(ActiveTransfer::none());
+    m_parts.activity.resetTransferActivity();
 
     ExternalCopySummary summary;
     summary.id = QUuid::createUuid();
@@ -376,9 +408,9 @@ void Page3ViewModel::finishExternalTransfer(const ExternalRun &run, const QList<
     summary.wasCancelled = cancelled;
     summary.totalBytes = ExternalCopySummary::transferredBytes(run.items, ended);
     if (index >= 0)
-        summary.destinationURL = m_destinationFolders.externalDestinations()[index].url;
+        summary.destinationURL = m_parts.folders.externalDestinations()[index].url;
     summary.relinkFailures = outcome.failures;
-    m_transferActivity.presentTransferResult(TransferResultData::fromPage3External(summary));
+    m_parts.activity.presentTransferResult(TransferResultData::fromPage3External(summary));
     m_lastExternalSummary = summary;
 
     m_externalTransferTask.reset();

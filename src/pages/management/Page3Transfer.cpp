@@ -108,19 +108,14 @@ QCoro::Task<> Page3ViewModel::runConfirmedConflictResolution(PendingConflictTran
                                                              qint64 skipped)
 {
     QPointer<Page3ViewModel> self(this);
-    if (pending.kind == PendingConflictTransfer::Kind::libraryToExternal) {
-        const bool present = co_await m_destinationPolling.verifyDestinationFolder(pending.destinationId);
-        if (!self || !present)
-            co_return;
-    }
+    const bool present = co_await m_destinationPolling.verifyDestinationFolder(pending.destinationId);
+    if (!self || !present)
+        co_return;
     if (skipped == pending.totalFileCount) {
         m_transferActivity.setTransferError(localized(QStringLiteral("no_files_to_transfer")));
         co_return;
     }
-    if (pending.kind == PendingConflictTransfer::Kind::libraryToExternal)
-        runTransfer(pending.destinationId, std::move(resolutions)); // detached
-    else
-        prepareExternalTransfer(pending.destinationId, pending.mode, std::move(resolutions));
+    runTransfer(pending.destinationId, std::move(resolutions)); // detached
 }
 
 QCoro::Task<> Page3ViewModel::runTransfer(QUuid destinationId, QHash<QUuid, ConflictResolution> resolutions)

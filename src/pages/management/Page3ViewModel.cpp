@@ -43,7 +43,11 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
       m_reanalysis({m_services.libraryStore, m_services.eventBus, m_services.page3Snapshots, m_services.relinkSnapshots,
                     m_services.analyzeLibrary},
                    m_library, m_loadPipeline),
-      m_externalAssignment(m_library, m_destinationFolders, m_transferActivity, m_assignment)
+      m_externalAssignment(m_library, m_destinationFolders, m_transferActivity, m_assignment),
+      m_externalMoves({m_services.clock, m_services.libraryStore, m_services.syncMovedFiles,
+                       m_services.pauseMetadataPreloads, m_services.resumeMetadataPreloads},
+                      {m_library, m_destinationFolders, m_externalAssignment, m_assignment, m_conflictSheet,
+                       m_transferActivity, m_relinkFollowUp})
 {
     m_utilityPool.setMaxThreadCount(2);
     m_utilityPool.setThreadPriority(QThread::LowPriority);
@@ -71,7 +75,10 @@ void Page3ViewModel::installSubscriptions()
     connect(&m_conflictSheet, &Page3ConflictSheet::resolutionConfirmed, this,
             [this](const PendingConflictTransfer &pending, const QHash<QUuid, ConflictResolution> &resolutions,
                    qint64 skipped) {
-                runConfirmedConflictResolution(pending, resolutions, skipped); // detached
+                if (pending.kind == PendingConflictTransfer::Kind::externalToExternal)
+                    m_externalMoves.resumeAfterConflicts(pending, resolutions, skipped);
+                else
+                    runConfirmedConflictResolution(pending, resolutions, skipped); // detached
             });
     connect(&m_embedQueue, &Page3EmbedQueue::queueMembershipChanged, this,
             [this] { m_assignment.rebuildAssignedIds(); });
@@ -168,14 +175,6 @@ void Page3ViewModel::cancelBackgroundTasks()
 void Page3ViewModel::setTransferMode(TransferMode mode)
 {
     assignIfChanged(m_transferMode, mode, &Page3ViewModel::transferModeChanged);
-}
-void Page3ViewModel::setExternalTransferMode(TransferMode mode)
-{
-    assignIfChanged(m_externalTransferMode, mode, &Page3ViewModel::externalTransferModeChanged);
-}
-void Page3ViewModel::setAffectedLibrariesConfirm(std::optional<AffectedLibrariesConfirmData> data)
-{
-    assign(m_affectedLibrariesConfirm, std::move(data), &Page3ViewModel::affectedLibrariesConfirmChanged);
 }
 void Page3ViewModel::setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert)
 {

@@ -40,6 +40,7 @@
 #include "pages/management/Page3DisplayList.h"
 #include "pages/management/Page3EmbedQueue.h"
 #include "pages/management/Page3ExternalAssignment.h"
+#include "pages/management/Page3ExternalMoves.h"
 #include "pages/management/Page3FileSizeStore.h"
 #include "pages/management/Page3Keyboard.h"
 #include "pages/management/Page3Library.h"
@@ -173,11 +174,6 @@ public:
     // ---- published: library and lists ----
     // ---- published: transfers ----
     TransferMode transferMode() const { return m_transferMode; }
-    TransferMode externalTransferMode() const { return m_externalTransferMode; }
-    const std::optional<AffectedLibrariesConfirmData> &affectedLibrariesConfirm() const
-    {
-        return m_affectedLibrariesConfirm;
-    }
     // ---- published: embed run ----
     const std::optional<LibraryEmbedIntegrityAlertData> &libraryEmbedIntegrityAlert() const
     {
@@ -187,12 +183,9 @@ public:
     // Setters of the published fields that the views and the other half
     // write. Each notifies only when the value changed.
     void setTransferMode(TransferMode mode);
-    void setExternalTransferMode(TransferMode mode);
-    void setAffectedLibrariesConfirm(std::optional<AffectedLibrariesConfirmData> data);
     void setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert);
 
     // ---- plain state ----
-    const QHash<QUuid, ConflictResolution> &pendingExternalResolutions() const { return m_pendingExternalResolutions; }
     Page1EventBus &page1EventBus() const { return m_services.eventBus; }
     Page3TransferActivity &transferActivity() { return m_transferActivity; }
     const Page3TransferActivity &transferActivity() const { return m_transferActivity; }
@@ -226,10 +219,8 @@ public:
     const Page3Reanalysis &reanalysis() const { return m_reanalysis; }
     Page3ExternalAssignment &externalAssignment() { return m_externalAssignment; }
     const Page3ExternalAssignment &externalAssignment() const { return m_externalAssignment; }
-    const std::shared_ptr<AtomicBool> &externalTransferCancelRequested() const
-    {
-        return m_externalTransferCancelRequested;
-    }
+    Page3ExternalMoves &externalMoves() { return m_externalMoves; }
+    const Page3ExternalMoves &externalMoves() const { return m_externalMoves; }
     const std::shared_ptr<AtomicBool> &embedCancelRequested() const { return m_embedCancelRequested; }
     const std::shared_ptr<AtomicBool> &transferCancelRequested() const { return m_transferCancelRequested; }
 
@@ -266,25 +257,6 @@ public:
                                                             QString embeddedLibraryPath);
 
     // ---- external moves and embed queue (defined in their own files) ----
-    // Page3ExternalMoves.cpp: the start request and the run.
-    void requestExternalTransfer(const QUuid &destinationId);
-    // Starts the external move after the conflict sheet's answer.
-    void prepareExternalTransfer(const QUuid &destinationId, TransferMode mode,
-                                 QHash<QUuid, ConflictResolution> resolutions);
-    // The affected-libraries sheet's two buttons.
-    void confirmAffectedLibraries();
-    void cancelAffectedLibraries();
-    void startExternalTransfer(const QUuid &destinationId, TransferMode mode,
-                               QHash<QUuid, ConflictResolution> resolutions);
-    // The cancel control of a running destination.
-    void cancelExternalTransfer();
-
-    // The end of an external run.
-    using AutoRelinkOutcome = Page3RelinkFollowUp::AutoRelinkOutcome;
-    void handleExternalTransferProgress(const QUuid &destinationId, qint64 completedBytes, qint64 totalBytes,
-                                        const QString &currentFileName);
-    void handleExternalItemStatus(const QUuid &destinationId, const QUuid &itemId, const TransferFileStatus &status);
-    const std::optional<ExternalCopySummary> &lastExternalSummary() const { return m_lastExternalSummary; }
 
 
     // Page3EmbedRun.cpp: one run of the queue. `answered` is the deletion
@@ -306,38 +278,17 @@ public:
 
 signals:
     // Markers of the external moves and the embed queue, for tests and views.
-    void externalTransferFinished();
     void embedRunFinished();
 
 private:
-    struct ExternalRun {
-        QUuid destinationId;
-        QString destinationName;
-        QString folder;
-        TransferMode mode = TransferMode::backup;
-        QList<ExternalTransferItem> items;
-        QHash<QUuid, ConflictResolution> resolutions;
-        // The items that ended their step before the cancel: done, skipped
-        // or failed on their own. A file failing once the cancel is asked
-        // for was interrupted by it and stays out.
-        std::shared_ptr<QSet<QUuid>> settled = std::make_shared<QSet<QUuid>>();
-    };
     void startCheckedTransfer(const QUuid &destinationId);
     QCoro::Task<> runConfirmedConflictResolution(PendingConflictTransfer pending,
                                                  QHash<QUuid, ConflictResolution> resolutions, qint64 skipped);
-    QCoro::Task<> runExternalConflictScan(QUuid destinationId, TransferMode mode, CancellationToken task);
-    QCoro::Task<> prepareAffectedLibraries(QUuid destinationId, TransferMode mode,
-                                           QHash<QUuid, ConflictResolution> resolutions);
-    QCoro::Task<> runExternalTransfer(ExternalRun run, CancellationToken task);
-    QCoro::Task<> followUpExternalTransfer(ExternalRun run, QList<ExternalTransferResult> results, bool cancelled);
-    void finishExternalTransfer(const ExternalRun &run, const QList<ExternalTransferResult> &results,
-                                const AutoRelinkOutcome &outcome, bool cancelled);
     QCoro::Task<> performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode,
                                       std::optional<EmbedDeletionWarning> answered, CancellationToken task);
     QCoro::Task<> finishLibraryEmbed(LibraryEmbedQueueState state, LibrarySymlinkEmbedService::RunResult answer,
                                      QSet<QUuid> interrupted);
 
-    std::optional<ExternalCopySummary> m_lastExternalSummary;
     std::function<bool(const QStringList &)> m_permanentDeletionQuestion;
     std::optional<LibraryEmbedSummary> m_lastEmbedSummary;
     std::function<QCoro::Task<>(QStringList)> m_syncDeletedFiles;
@@ -351,8 +302,6 @@ public:
 
 signals:
     void transferModeChanged();
-    void externalTransferModeChanged();
-    void affectedLibrariesConfirmChanged();
     void libraryEmbedIntegrityAlertChanged();
 
     // Markers of finished background work, for tests and views.
@@ -403,21 +352,16 @@ private:
     Page3LoadPipeline m_loadPipeline;
     Page3Reanalysis m_reanalysis;
     Page3ExternalAssignment m_externalAssignment;
+    Page3ExternalMoves m_externalMoves;
 
 
 
 
     TransferMode m_transferMode = TransferMode::backup;
-    TransferMode m_externalTransferMode = TransferMode::backup;
-    std::optional<AffectedLibrariesConfirmData> m_affectedLibrariesConfirm;
-    QHash<QUuid, ConflictResolution> m_pendingExternalResolutions;
     TaskSlot m_conflictScanTask;
     TaskSlot m_transferTask;
-    TaskSlot m_externalConflictScanTask;
-    TaskSlot m_externalTransferTask;
     TaskSlot m_embedTask;
     std::shared_ptr<AtomicBool> m_transferCancelRequested = AtomicBool::make();
-    std::shared_ptr<AtomicBool> m_externalTransferCancelRequested = AtomicBool::make();
     std::shared_ptr<AtomicBool> m_embedCancelRequested = AtomicBool::make();
 
     std::optional<LibraryEmbedIntegrityAlertData> m_libraryEmbedIntegrityAlert;

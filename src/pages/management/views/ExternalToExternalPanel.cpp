@@ -105,7 +105,7 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
                                               localized(texts.descriptionKey), options);
         row->setObjectName(QStringLiteral("externalMode_%1").arg(int(texts.mode)));
         const TransferMode mode = texts.mode;
-        connect(row, &QToolButton::clicked, this, [this, mode] { m_model.setExternalTransferMode(mode); });
+        connect(row, &QToolButton::clicked, this, [this, mode] { m_model.externalMoves().setExternalTransferMode(mode); });
         modeList->addWidget(row);
         m_modeRows.insert(mode, row);
     }
@@ -222,13 +222,13 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
         refreshModes();
         rebuildSections();
     });
-    connect(&model, &Page3ViewModel::externalTransferModeChanged, this, [this] {
+    connect(&model.externalMoves(), &Page3ExternalMoves::externalTransferModeChanged, this, [this] {
         refreshModes();
         if (m_sheet)
-            m_sheet->setMode(m_model.externalTransferMode());
+            m_sheet->setMode(m_model.externalMoves().externalTransferMode());
     });
     connect(&model.externalAssignment(), &Page3ExternalAssignment::externalAssignNoticeChanged, this, &ExternalToExternalPanel::refreshNotice);
-    connect(&model, &Page3ViewModel::affectedLibrariesConfirmChanged, this,
+    connect(&model.externalMoves(), &Page3ExternalMoves::affectedLibrariesConfirmChanged, this,
             &ExternalToExternalPanel::presentConfirmation);
     rebuildSections();
     refreshModes();
@@ -241,7 +241,7 @@ ExternalToExternalPanel::~ExternalToExternalPanel() = default;
 void ExternalToExternalPanel::refreshModes()
 {
     const bool idle = m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::none;
-    const TransferMode chosen = m_model.externalTransferMode();
+    const TransferMode chosen = m_model.externalMoves().externalTransferMode();
     for (TransferModeOptionRow *row : std::as_const(m_modeRows)) {
         // Only a move takes the files away from their folder: the one
         // choice drawn in red.
@@ -318,7 +318,7 @@ void ExternalToExternalPanel::applyBannerFade()
 
 void ExternalToExternalPanel::presentConfirmation()
 {
-    const std::optional<AffectedLibrariesConfirmData> &pending = m_model.affectedLibrariesConfirm();
+    const std::optional<AffectedLibrariesConfirmData> &pending = m_model.externalMoves().affectedLibrariesConfirm();
     if (!pending) {
         // Cancelled, or the run began: the sheet goes without answering again.
         if (m_sheet)
@@ -331,16 +331,16 @@ void ExternalToExternalPanel::presentConfirmation()
         m_sheet->dismiss();
     QPointer<Page3ViewModel> model(&m_model);
     auto *sheet = new AffectedLibrariesConfirmSheet(
-        *pending, m_model.externalTransferMode(),
+        *pending, m_model.externalMoves().externalTransferMode(),
         [model] {
             // The mode and the resolutions as they are at the press; the
             // model clears the question when the run begins.
             if (model)
-                model->confirmAffectedLibraries();
+                model->externalMoves().confirmAffectedLibraries();
         },
         [model] {
             if (model)
-                model->cancelAffectedLibraries();
+                model->externalMoves().cancelAffectedLibraries();
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);

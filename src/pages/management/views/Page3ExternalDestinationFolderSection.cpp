@@ -149,7 +149,7 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
         // The flag first, under its lock, then the task: the move stops at
         // its next file and the model ends the run.
         if (guarded)
-            guarded->cancelExternalTransfer();
+            guarded->externalMoves().cancelExternalTransfer();
     }, header);
     m_progress->setToolTip(localized(QStringLiteral("transfer_cancel_help")));
     m_progress->setDestinationId(m_destinationId);
@@ -195,7 +195,7 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     layout->addWidget(m_body);
 
     connect(m_expand, &QToolButton::clicked, this, [this] { m_model.externalAssignment().toggleExternalDestinationExpanded(m_destinationId); });
-    connect(m_start, &QToolButton::clicked, this, [this] { m_model.requestExternalTransfer(m_destinationId); });
+    connect(m_start, &QToolButton::clicked, this, [this] { m_model.externalMoves().requestExternalTransfer(m_destinationId); });
     connect(m_open, &QToolButton::clicked, this, [this] {
         if (const Page3ExternalDestination *destination = m_model.destinationFolders().externalDestination(m_destinationId))
             m_files.open(destination->url);
