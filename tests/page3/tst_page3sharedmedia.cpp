@@ -105,9 +105,9 @@ class TestPage3SharedMedia : public QObject
         const QUuid id = model.destinationFolders().destinations().first().id;
         await(model.assignment().assignFiles({shared->mover().link.id}, id));
         QVERIFY(model.assignment().transferAssignedIds().contains(shared->mover().link.id));
-        model.setTransferMode(mode);
-        QSignalSpy finished(&model, &Page3ViewModel::transferFinished);
-        model.startTransfer(id);
+        model.transfer().setTransferMode(mode);
+        QSignalSpy finished(&model.transfer(), &Page3Transfer::transferFinished);
+        model.transfer().startTransfer(id);
         QVERIFY(reached(finished, 1));
         model.assignment().clearAssignedFiles(id); // as the user would, to queue the file for an embed
     }

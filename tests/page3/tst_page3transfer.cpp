@@ -72,7 +72,7 @@ private slots:
         const QUuid id = setUp({"a.mov", "b.mov", "c.mov"}, {"b.mov"});
         QCOMPARE(rig->model->assignment().transferAssignedIds().size(), 3);
         QSignalSpy sheet(&rig->model->conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged);
-        rig->model->startTransfer(id);
+        rig->model->transfer().startTransfer(id);
         QVERIFY(reached(sheet, 1));
         QVERIFY(rig->model->conflictSheet().showConflictSheet());
         QCOMPARE(rig->model->conflictSheet().conflictRows().size(), 1);
@@ -86,7 +86,7 @@ private slots:
         QList<ConflictRow> rows = rig->model->conflictSheet().conflictRows();
         rows.first().resolution = ConflictResolution::skip;
         rig->model->conflictSheet().setConflictRows(rows);
-        QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
+        QSignalSpy finished(&rig->model->transfer(), &Page3Transfer::transferFinished);
         QList<ActiveTransfer> seen;
         connect(&rig->model->transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
                 [&] { seen.append(rig->model->transferActivity().activeTransfer()); });
@@ -118,14 +118,14 @@ private slots:
     {
         const QUuid id = setUp({"a.mov", "b.mov"}, {"b.mov"});
         QSignalSpy sheet(&rig->model->conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged);
-        rig->model->startTransfer(id);
+        rig->model->transfer().startTransfer(id);
         QVERIFY(reached(sheet, 1));
         QVERIFY(rig->model->conflictSheet().showConflictSheet());
         QVERIFY(QDir(destinationFolder).removeRecursively());
 
         QSignalSpy changed(&rig->model->destinationFolders(), &Page3DestinationFolders::destinationsChanged);
         QSignalSpy active(&rig->model->transferActivity(), &Page3TransferActivity::activeTransferChanged);
-        QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
+        QSignalSpy finished(&rig->model->transfer(), &Page3Transfer::transferFinished);
         const qsizetype eventsBefore = rig->events.size();
         rig->model->conflictSheet().confirmConflictResolution();
         QVERIFY(!rig->model->conflictSheet().showConflictSheet());
@@ -149,7 +149,7 @@ private slots:
     {
         const QUuid id = setUp({"b.mov"}, {"b.mov"});
         QSignalSpy sheet(&rig->model->conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged);
-        rig->model->startTransfer(id);
+        rig->model->transfer().startTransfer(id);
         QVERIFY(reached(sheet, 1));
         QList<ConflictRow> rows = rig->model->conflictSheet().conflictRows();
         rows.first().resolution = ConflictResolution::skip;
@@ -167,7 +167,7 @@ private slots:
     void cancelAfterTheSecondFile()
     {
         const QUuid id = setUp({"a.mov", "b.mov", "c.mov", "d.mov"});
-        QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
+        QSignalSpy finished(&rig->model->transfer(), &Page3Transfer::transferFinished);
         // The third copy waits for the click, so that a loaded machine cannot
         // finish it between the second file's end and the queued cancel.
         QSemaphore clicked;
@@ -185,11 +185,11 @@ private slots:
             // As the user's click: from the event loop, not inside the run's callback.
             if (done == 2 && rig->model->transferActivity().activeTransfer().kind != ActiveTransfer::Kind::none)
                 QMetaObject::invokeMethod(rig->model.get(), [this, &clicked] {
-                    rig->model->cancelTransfer();
+                    rig->model->transfer().cancelTransfer();
                     clicked.release();
                 }, Qt::QueuedConnection);
         });
-        rig->model->startTransfer(id);
+        rig->model->transfer().startTransfer(id);
         QVERIFY(reached(finished, 1));
         QCOMPARE(destinationNames(), QStringList({"a.mov", "b.mov"}));
         const TransferResultData result = *rig->model->transferActivity().transferResult();
@@ -220,8 +220,8 @@ private slots:
     void assignmentsFollowTheirContext()
     {
         const QUuid id = setUp({"a.mov", "b.mov"});
-        QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
-        rig->model->startTransfer(id);
+        QSignalSpy finished(&rig->model->transfer(), &Page3Transfer::transferFinished);
+        rig->model->transfer().startTransfer(id);
         QVERIFY(reached(finished, 1));
         const QList<TransferFileItem> done = rig->model->destinationFolders().destinations().first().assignedFiles;
         QCOMPARE(done.size(), 2);
@@ -491,9 +491,9 @@ private slots:
         await(rig->model->assignment().addTransferDestination(destinationFolder));
         const QUuid id = rig->model->destinationFolders().destinations().first().id;
         await(rig->model->assignment().assignFiles({shared.mover().link.id}, id));
-        rig->model->setTransferMode(mode);
-        QSignalSpy finished(rig->model.get(), &Page3ViewModel::transferFinished);
-        rig->model->startTransfer(id);
+        rig->model->transfer().setTransferMode(mode);
+        QSignalSpy finished(&rig->model->transfer(), &Page3Transfer::transferFinished);
+        rig->model->transfer().startTransfer(id);
         QVERIFY(reached(finished, 1));
 
         const QString place = follows ? destinationFolder + u'/' + shared.name : shared.clip;

@@ -134,7 +134,7 @@ private slots:
         for (TransferModeOptionRow *row : rows)
             QVERIFY(!row->description()->text().startsWith(QStringLiteral("export_")));
         QTest::mouseClick(rows[chosen == TransferMode::move ? 1 : 0], Qt::LeftButton);
-        QCOMPARE(rig->model->transferMode(), chosen);
+        QCOMPARE(rig->model->transfer().transferMode(), chosen);
         for (TransferModeOptionRow *row : rows) {
             const QColor radio = row->radio()->property("radioColor").value<QColor>();
             const QColor title = row->title()->palette().color(row->title()->foregroundRole());
@@ -151,7 +151,7 @@ private slots:
             QVERIFY(!row->isEnabled());
         const TransferMode other = chosen == TransferMode::move ? TransferMode::backup : TransferMode::move;
         QTest::mouseClick(rows[other == TransferMode::move ? 1 : 0], Qt::LeftButton);
-        QCOMPARE(rig->model->transferMode(), chosen);
+        QCOMPARE(rig->model->transfer().transferMode(), chosen);
         setLocalizationLanguage(std::nullopt);
     }
 

@@ -118,11 +118,11 @@ private slots:
             const QUuid clipId = clip->id;
             await(page3.assignment().assignFiles({clipId}, destination));
             QCOMPARE(page3.assignment().transferAssignedIds(), QSet<QUuid>{clipId});
-            page3.setTransferMode(TransferMode::move);
+            page3.transfer().setTransferMode(TransferMode::move);
 
             QSignalSpy reanalysed(&page3.reanalysis(), &Page3Reanalysis::reanalysisFinished);
-            QSignalSpy finished(&page3, &Page3ViewModel::transferFinished);
-            page3.startTransfer(destination);
+            QSignalSpy finished(&page3.transfer(), &Page3Transfer::transferFinished);
+            page3.transfer().startTransfer(destination);
             QVERIFY(reached(finished, 1));
             QCOMPARE(reanalysed.size(), 1);
             QCOMPARE(reanalysed.first().first().toString(), library);

@@ -7,10 +7,16 @@
 #include "appservices/AppPreferences.h"
 #include "fileops/LibraryEmbedValidator.h"
 #include "fileops/LibrarySymlinkEmbedService.h"
+#include "fileops/LinkingLibraries.h"
+#include "storage/FCPLibraryStorageManager.h"
+#include "storage/Page1EventBus.h"
 #include "relink/AutoRelinkSnapshotStorageManager.h"
 #include "storage/Page3SnapshotStorageManager.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace rc {
 namespace {
@@ -229,6 +235,49 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
     if (m_services.resumeMetadataPreloads)
         m_services.resumeMetadataPreloads();
     emit embedRunFinished();
+}
+
+QCoro::Task<> Page3ViewModel::markEmbeddedSourcesBrokenInOtherLibraries(QStringList deletedSourcePaths,
+                                                                        QString embeddedLibraryPath)
+{
+    QPointer<Page3ViewModel> self(this);
+    FCPLibraryStorageManager::Records records = co_await m_services.libraryStore.allLibraryDataLoaded();
+    if (!self)
+        co_return;
+    records.remove(embeddedLibraryPath);
+    // However a library's link spells the source (relative, through a
+    // linked folder, decomposed): the index knows only one spelling.
+    QFuture<LinkingLibraries> finding = QtConcurrent::run(
+        [records, deletedSourcePaths] { return LinkingLibraries::find(records, deletedSourcePaths); });
+    const LinkingLibraries linking = co_await finding;
+    if (!self)
+        co_return;
+    for (auto it = linking.linkIdsByLibrary.cbegin(); it != linking.linkIdsByLibrary.cend(); ++it) {
+        const QString &libraryPath = it.key();
+        // The record as it is now: one saved meanwhile keeps its changes.
+        std::optional<StoredLibraryData> record = m_services.libraryStore.libraryData(libraryPath);
+        if (!record || !record->symbolicLinkFiles)
+            continue;
+        QSet<QString> broken = record->brokenSymlinkIds.value_or(QSet<QString>());
+        qint64 newlyBroken = 0;
+        for (const FCPMediaFile &link : std::as_const(*record->symbolicLinkFiles)) {
+            const QString text = json::uuidText(link.id);
+            if (it->contains(link.id) && !broken.contains(text)) {
+                broken.insert(text);
+                ++newlyBroken;
+            }
+        }
+        if (newlyBroken == 0)
+            continue;
+        record->brokenSymlinkIds = broken;
+        if (record->validSymlinkCount)
+            record->validSymlinkCount = std::max<qint64>(0, *record->validSymlinkCount - newlyBroken);
+        m_services.libraryStore.saveLibraryData(libraryPath, *record);
+        emit m_services.eventBus.storageUpdated(
+            StorageUpdateEvent{libraryPath, *record, StorageUpdateSource::page3Self});
+        m_services.page3Snapshots.removeSnapshot(libraryPath);
+        m_services.relinkSnapshots.removeSnapshot(libraryPath);
+    }
 }
 
 } // namespace rc

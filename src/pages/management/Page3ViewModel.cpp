@@ -47,7 +47,11 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
       m_externalMoves({m_services.clock, m_services.libraryStore, m_services.syncMovedFiles,
                        m_services.pauseMetadataPreloads, m_services.resumeMetadataPreloads},
                       {m_library, m_destinationFolders, m_externalAssignment, m_assignment, m_conflictSheet,
-                       m_transferActivity, m_relinkFollowUp})
+                       m_transferActivity, m_relinkFollowUp}),
+      m_transfer({m_transferService, m_services.libraryStore, m_services.syncAddedFiles, m_services.pauseMetadataPreloads,
+                  m_services.resumeMetadataPreloads, m_services.logEvent},
+                 {m_library, m_destinationFolders, m_destinationPolling, m_assignment, m_conflictSheet,
+                  m_transferActivity, m_relinkFollowUp, m_reanalysis})
 {
     m_utilityPool.setMaxThreadCount(2);
     m_utilityPool.setThreadPriority(QThread::LowPriority);
@@ -61,8 +65,7 @@ Page3ViewModel::~Page3ViewModel()
     m_loadPipeline.cancelDeferredWork();
     m_destinationFolders.flushDestinationsSave();
     m_destinationPolling.stopDestinationMonitor();
-    cancelTask(m_conflictScanTask);
-    cancelTask(m_transferTask);
+    m_transfer.cancelTasks();
     m_utilityPool.waitForDone();
 }
 
@@ -78,7 +81,7 @@ void Page3ViewModel::installSubscriptions()
                 if (pending.kind == PendingConflictTransfer::Kind::externalToExternal)
                     m_externalMoves.resumeAfterConflicts(pending, resolutions, skipped);
                 else
-                    runConfirmedConflictResolution(pending, resolutions, skipped); // detached
+                    m_transfer.resumeAfterConflicts(pending, resolutions, skipped); // detached
             });
     connect(&m_embedQueue, &Page3EmbedQueue::queueMembershipChanged, this,
             [this] { m_assignment.rebuildAssignedIds(); });
@@ -154,16 +157,10 @@ void Page3ViewModel::selectAllVisibleFiles()
     m_selection.selectAllVisibleFiles();
 }
 
-void Page3ViewModel::logEvent(AnalyticsEvent event, QVariantMap parameters)
-{
-    if (m_services.logEvent)
-        m_services.logEvent(event, std::move(parameters));
-}
-
 void Page3ViewModel::cancelBackgroundTasks()
 {
     m_loadPipeline.cancelLoad();
-    cancelTask(m_conflictScanTask);
+    m_transfer.cancelConflictScan();
     // A waiting save is written now rather than dropped: the folder added
     // just before leaving the page would otherwise be lost at the next start.
     m_destinationFolders.flushDestinationsSave();
@@ -172,10 +169,6 @@ void Page3ViewModel::cancelBackgroundTasks()
 // ---- setters ----
 
 
-void Page3ViewModel::setTransferMode(TransferMode mode)
-{
-    assignIfChanged(m_transferMode, mode, &Page3ViewModel::transferModeChanged);
-}
 void Page3ViewModel::setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert)
 {
     assign(m_libraryEmbedIntegrityAlert, std::move(alert), &Page3ViewModel::libraryEmbedIntegrityAlertChanged);

@@ -50,6 +50,7 @@
 #include "pages/management/Page3RelinkFollowUp.h"
 #include "pages/management/Page3Selection.h"
 #include "pages/management/Page3LinkStates.h"
+#include "pages/management/Page3Transfer.h"
 #include "pages/management/Page3TransferActivity.h"
 #include "pages/management/Page3VolumeReactions.h"
 #include "pages/management/Page3Types.h"
@@ -173,7 +174,6 @@ public:
 
     // ---- published: library and lists ----
     // ---- published: transfers ----
-    TransferMode transferMode() const { return m_transferMode; }
     // ---- published: embed run ----
     const std::optional<LibraryEmbedIntegrityAlertData> &libraryEmbedIntegrityAlert() const
     {
@@ -182,7 +182,6 @@ public:
 
     // Setters of the published fields that the views and the other half
     // write. Each notifies only when the value changed.
-    void setTransferMode(TransferMode mode);
     void setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert);
 
     // ---- plain state ----
@@ -221,14 +220,14 @@ public:
     const Page3ExternalAssignment &externalAssignment() const { return m_externalAssignment; }
     Page3ExternalMoves &externalMoves() { return m_externalMoves; }
     const Page3ExternalMoves &externalMoves() const { return m_externalMoves; }
+    Page3Transfer &transfer() { return m_transfer; }
+    const Page3Transfer &transfer() const { return m_transfer; }
     const std::shared_ptr<AtomicBool> &embedCancelRequested() const { return m_embedCancelRequested; }
-    const std::shared_ptr<AtomicBool> &transferCancelRequested() const { return m_transferCancelRequested; }
 
     Page3Keyboard &keyboard() { return m_keyboard; }
     const Page3Keyboard &keyboard() const { return m_keyboard; }
 
     // ---- computed ----
-    std::optional<QUuid> activeTransferDestinationId() const;
 
     // ---- KeyboardSectionRoutable ----
     bool handleArrowKey(ArrowDirection direction, bool extendSelection) override;
@@ -247,9 +246,6 @@ public:
 
     void removeSelectedAssignedFiles() override;
 
-    // ---- library-to-folder transfer ----
-    void startTransfer(const QUuid &destinationId);
-    void cancelTransfer();
     // The other libraries' links that lead to a deleted source, as they
     // stand on disk, are marked broken in their records (asks the disk on a
     // worker).
@@ -281,9 +277,6 @@ signals:
     void embedRunFinished();
 
 private:
-    void startCheckedTransfer(const QUuid &destinationId);
-    QCoro::Task<> runConfirmedConflictResolution(PendingConflictTransfer pending,
-                                                 QHash<QUuid, ConflictResolution> resolutions, qint64 skipped);
     QCoro::Task<> performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode,
                                       std::optional<EmbedDeletionWarning> answered, CancellationToken task);
     QCoro::Task<> finishLibraryEmbed(LibraryEmbedQueueState state, LibrarySymlinkEmbedService::RunResult answer,
@@ -301,11 +294,9 @@ public:
     const Services &services() const { return m_services; }
 
 signals:
-    void transferModeChanged();
     void libraryEmbedIntegrityAlertChanged();
 
     // Markers of finished background work, for tests and views.
-    void transferFinished();
 
 private:
     template<typename T, typename Signal>
@@ -325,9 +316,6 @@ private:
 
     void installSubscriptions();
     void configureNavigators();
-    QCoro::Task<> runConflictScan(QUuid destinationId, CancellationToken task);
-    QCoro::Task<> runTransfer(QUuid destinationId, QHash<QUuid, ConflictResolution> resolutions);
-    void logEvent(AnalyticsEvent event, QVariantMap parameters = {});
 
     Services m_services;
     QThreadPool m_utilityPool;
@@ -353,15 +341,12 @@ private:
     Page3Reanalysis m_reanalysis;
     Page3ExternalAssignment m_externalAssignment;
     Page3ExternalMoves m_externalMoves;
+    Page3Transfer m_transfer;
 
 
 
 
-    TransferMode m_transferMode = TransferMode::backup;
-    TaskSlot m_conflictScanTask;
-    TaskSlot m_transferTask;
     TaskSlot m_embedTask;
-    std::shared_ptr<AtomicBool> m_transferCancelRequested = AtomicBool::make();
     std::shared_ptr<AtomicBool> m_embedCancelRequested = AtomicBool::make();
 
     std::optional<LibraryEmbedIntegrityAlertData> m_libraryEmbedIntegrityAlert;

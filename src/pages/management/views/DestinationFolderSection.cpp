@@ -80,7 +80,7 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     m_clear = new ClearListButton([this] { m_model.assignment().clearAssignedFiles(m_destinationId); }, this);
     layout->addWidget(m_clear);
     connect(m_expand, &QToolButton::clicked, this, [this] { m_model.assignment().toggleDestinationExpanded(m_destinationId); });
-    connect(m_start, &QToolButton::clicked, this, [this] { m_model.startTransfer(m_destinationId); });
+    connect(m_start, &QToolButton::clicked, this, [this] { m_model.transfer().startTransfer(m_destinationId); });
     connect(m_remove, &QToolButton::clicked, this, [this] { m_model.assignment().removeTransferDestination(m_destinationId); });
     connect(reveal, &QToolButton::clicked, this, [this] {
         if (const TransferDestination *destination = m_model.destinationFolders().destination(m_destinationId))
@@ -97,7 +97,7 @@ void DestinationFolderSection::refresh()
         return;
     const TransferDestination &destination = *found;
     const bool usable = destination.isAccessible && !destination.isDeleted;
-    const bool here = m_model.activeTransferDestinationId() == m_destinationId;
+    const bool here = m_model.transfer().activeTransferDestinationId() == m_destinationId;
     m_expand->setIcon(QIcon(symbols::pixmap(destination.isExpanded ? QStringLiteral("chevron.down")
                                                                    : QStringLiteral("chevron.right"),
                                             scaled(this, 12), shellcolors::secondaryText(), devicePixelRatioF())));

@@ -58,7 +58,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
         option->setObjectName(QStringLiteral("transferMode_%1").arg(int(option->mode())));
         const TransferMode mode = option->mode();
         connect(option, &QToolButton::clicked, this, [this, mode] {
-            m_model.setTransferMode(mode);
+            m_model.transfer().setTransferMode(mode);
             refreshOptions();
         });
         optionList->addWidget(option);
@@ -72,7 +72,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
     destinationsHeader.dividerHorizontalPadding = 8;
     auto *header = new SectionHeaderView(destinationsHeader, this);
     header->addTrailing(new TransferProgressHeaderView(model.transferActivity().activityState(), services.clock,
-                                                       [this] { m_model.cancelTransfer(); }, header));
+                                                       [this] { m_model.transfer().cancelTransfer(); }, header));
     m_add = flatButton({}, header);
     m_add->setObjectName(QStringLiteral("page3AddDestination"));
     m_add->setIcon(QIcon(symbols::pixmap(QStringLiteral("folder.badge.plus"), 16, shellcolors::secondaryText(), 2)));
@@ -112,7 +112,7 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
 
     connect(&model.destinationFolders(), &Page3DestinationFolders::destinationsChanged, this, &TransferModePanel::rebuildCards);
     connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this, &TransferModePanel::refreshOptions);
-    connect(&model, &Page3ViewModel::transferModeChanged, this, &TransferModePanel::refreshOptions);
+    connect(&model.transfer(), &Page3Transfer::transferModeChanged, this, &TransferModePanel::refreshOptions);
     rebuildCards();
     refreshOptions();
 }
@@ -121,7 +121,7 @@ void TransferModePanel::refreshOptions()
 {
     const bool busy = m_model.transferActivity().activeTransfer().kind != ActiveTransfer::Kind::none;
     for (TransferModeOptionRow *option : std::as_const(m_options)) {
-        option->setChoice(m_model.transferMode() == option->mode(), option->mode() == TransferMode::move);
+        option->setChoice(m_model.transfer().transferMode() == option->mode(), option->mode() == TransferMode::move);
         option->setEnabled(!busy);
     }
     m_add->setEnabled(!busy);
