@@ -146,11 +146,12 @@ std::shared_ptr<Page3ViewModel> makePage3Model(const std::shared_ptr<Page1ViewMo
         TransferCompletionNotifier::notify(result, platform::DesktopNotifications::shared());
     };
     auto model = std::make_shared<Page3ViewModel>(std::move(services));
-    model->setSyncDeletedFiles([](QStringList deleted) { return applicationPage3Sync().syncDeletedFiles(std::move(deleted)); });
+    model->embedRun().setSyncDeletedFiles(
+        [](QStringList deleted) { return applicationPage3Sync().syncDeletedFiles(std::move(deleted)); });
     // An embed's sources that only a permanent removal deletes are asked
     // about as the media deletion asks about its own: through the process's
     // prompts, read when asked (the window installs them after this).
-    model->setPermanentDeletionQuestion([](const QStringList &paths) {
+    model->embedRun().setPermanentDeletionQuestion([](const QStringList &paths) {
         const MediaDeletionService::Services deletion = MediaDeletionService::processServices();
         return deletion.prompts && deletion.prompts->confirmPermanentDeletion(int(paths.size()));
     });

@@ -105,7 +105,7 @@ struct Page3EmbedFixture {
     // Runs the queue and waits for its end.
     bool run()
     {
-        QSignalSpy finished(rig.model.get(), &Page3ViewModel::embedRunFinished);
+        QSignalSpy finished(&rig.model->embedRun(), &Page3EmbedRun::embedRunFinished);
         QSignalSpy checked(&rig.model->embedQueue(), &Page3EmbedQueue::embedDeletionChecked);
         rig.model->embedQueue().executeLibraryEmbed();
         return reached(finished, 1);

@@ -266,7 +266,7 @@ private slots:
             return found;
         });
         QSignalSpy checked(&model.embedQueue(), &Page3EmbedQueue::embedDeletionChecked);
-        QSignalSpy finished(&model, &Page3ViewModel::embedRunFinished);
+        QSignalSpy finished(&model.embedRun(), &Page3EmbedRun::embedRunFinished);
         model.embedQueue().executeLibraryEmbed();
         QVERIFY(reached(checked, 1));
         if (expected == "none") {

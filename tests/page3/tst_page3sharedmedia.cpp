@@ -142,7 +142,7 @@ class TestPage3SharedMedia : public QObject
         state.embedMode = mode;
         model.embedQueue().setLibraryEmbedState(state);
         QSignalSpy checked(&model.embedQueue(), &Page3EmbedQueue::embedDeletionChecked);
-        QSignalSpy finished(&model, &Page3ViewModel::embedRunFinished);
+        QSignalSpy finished(&model.embedRun(), &Page3EmbedRun::embedRunFinished);
         model.embedQueue().executeLibraryEmbed();
         if (mode == LibraryEmbedMode::moveAndDelete) {
             QVERIFY(reached(checked, 1));

@@ -2,6 +2,7 @@
 
 #include "core/Localizable.h"
 #include "core/PathNormalizer.h"
+#include "pages/management/Page3DestinationProbe.h"
 #include "platform/SymbolicLink.h"
 #include "support/FaultPlan.h"
 #include "support/SharedMediaLibraries.h"

@@ -325,7 +325,7 @@ private slots:
         model().embedQueue().setLibraryEmbedState(running);
         model().transferActivity().setActiveTransfer(ActiveTransfer::externalToLibrary());
         model().transferActivity().beginTransferActivity(Page3EmbedQueue::embedQueueDestinationId(), "Main", 3'000'000);
-        model().embedCancelRequested()->setValue(false);
+        model().embedRun().embedCancelRequested()->setValue(false);
         auto shown = panel();
         LibraryEmbedQueueSection *section = shown->queueSection();
         QToolButton *cancel = section->progressHeader()->cancelButton();
@@ -333,7 +333,7 @@ private slots:
         QVERIFY(cancel->isEnabled());
         const QString before = cancel->toolTip();
         cancel->click();
-        QVERIFY(model().embedCancelRequested()->value());
+        QVERIFY(model().embedRun().embedCancelRequested()->value());
         QVERIFY(!cancel->isEnabled());
         QCOMPARE(before, localized("library_embed_cancel_caption"));
         QCOMPARE(cancel->toolTip(), localized("library_embed_cancel_requested"));

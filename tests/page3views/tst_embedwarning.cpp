@@ -286,7 +286,7 @@ private slots:
         model.embedQueue().setLibraryEmbedState(state);
 
         QSignalSpy checked(&model.embedQueue(), &Page3EmbedQueue::embedDeletionChecked);
-        QSignalSpy finished(&model, &Page3ViewModel::embedRunFinished);
+        QSignalSpy finished(&model.embedRun(), &Page3EmbedRun::embedRunFinished);
         model.embedQueue().executeLibraryEmbed();
         QVERIFY(reached(checked, 1));
         QVERIFY(model.embedQueue().embedDeletionWarning());
@@ -316,9 +316,9 @@ private slots:
         QCOMPARE(QFile::exists(yellow), yellowStays);
         if (yellowCopy != "gone")
             QVERIFY(QFile::exists(copy));
-        QCOMPARE(model.lastEmbedSummary()->successCount, 2);
-        QCOMPARE(model.lastEmbedSummary()->deletedCount, yellowStays ? 0 : 1);
-        QCOMPARE(model.lastEmbedSummary()->keptInUseCount, yellowStays ? 2 : 1);
+        QCOMPARE(model.embedRun().lastEmbedSummary()->successCount, 2);
+        QCOMPARE(model.embedRun().lastEmbedSummary()->deletedCount, yellowStays ? 0 : 1);
+        QCOMPARE(model.embedRun().lastEmbedSummary()->keptInUseCount, yellowStays ? 2 : 1);
     }
 };
 

@@ -2,9 +2,19 @@
 // service with its statuses and progress, and what follows it (the queue,
 // the selections, other stores and libraries, the re-analysis, the result
 // sheet and the integrity alert).
-#include "pages/management/Page3ViewModel.h"
+#include "pages/management/Page3EmbedRun.h"
+
+#include "pages/management/Page3Assignment.h"
+#include "pages/management/Page3DestinationFolders.h"
+#include "pages/management/Page3EmbedQueue.h"
+#include "pages/management/Page3Reanalysis.h"
+#include "pages/management/Page3Selection.h"
+#include "pages/management/Page3TransferActivity.h"
 
 #include "appservices/AppPreferences.h"
+#include "core/Clock.h"
+#include "core/JsonCoding.h"
+#include "core/PublishedField.h"
 #include "fileops/LibraryEmbedValidator.h"
 #include "fileops/LibrarySymlinkEmbedService.h"
 #include "fileops/LinkingLibraries.h"
@@ -38,31 +48,42 @@ LibrarySymlinkEmbedService::PermanentDeletion permanentDeletionFor(NASDeletePoli
 
 } // namespace
 
-void Page3ViewModel::setPermanentDeletionQuestion(std::function<bool(const QStringList &paths)> ask)
+Page3EmbedRun::Page3EmbedRun(Services services, Parts parts, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_parts(parts)
+{
+}
+
+void Page3EmbedRun::setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert)
+{
+    publish(this, m_libraryEmbedIntegrityAlert, std::move(alert), &Page3EmbedRun::libraryEmbedIntegrityAlertChanged);
+}
+
+void Page3EmbedRun::setPermanentDeletionQuestion(std::function<bool(const QStringList &paths)> ask)
 {
     m_permanentDeletionQuestion = std::move(ask);
 }
 
-void Page3ViewModel::setSyncDeletedFiles(std::function<QCoro::Task<>(QStringList deletedFiles)> sync)
+void Page3EmbedRun::setSyncDeletedFiles(std::function<QCoro::Task<>(QStringList deletedFiles)> sync)
 {
     m_syncDeletedFiles = std::move(sync);
 }
 
-void Page3ViewModel::startLibraryEmbedRun(LibraryEmbedQueueState state, std::optional<EmbedDeletionWarning> answered)
+void Page3EmbedRun::startLibraryEmbedRun(LibraryEmbedQueueState state, std::optional<EmbedDeletionWarning> answered)
 {
     const LibraryEmbedMode mode = state.embedMode;
-    m_transferActivity.setActiveTransfer(ActiveTransfer::externalToLibrary());
-    if (m_embedQueue.libraryEmbedState()) {
-        LibraryEmbedQueueState running = *m_embedQueue.libraryEmbedState();
+    m_parts.activity.setActiveTransfer(ActiveTransfer::externalToLibrary());
+    if (m_parts.embedQueue.libraryEmbedState()) {
+        LibraryEmbedQueueState running = *m_parts.embedQueue.libraryEmbedState();
         running.runState = FolderTransferState::transferring(0, QString());
-        m_embedQueue.setLibraryEmbedState(std::move(running));
+        m_parts.embedQueue.setLibraryEmbedState(std::move(running));
     }
     qint64 total = 0;
     for (const LibraryEmbedQueueItem &item : std::as_const(state.queue))
         total += std::max<qint64>(0, item.sourceFile.sizeBytes);
-    m_transferActivity.beginTransferActivity(Page3EmbedQueue::embedQueueDestinationId(), state.libraryDisplayName, total);
+    m_parts.activity.beginTransferActivity(Page3EmbedQueue::embedQueueDestinationId(), state.libraryDisplayName,
+                                           total);
     m_embedCancelRequested->setValue(false);
-    m_embedQueue.setLibraryEmbedNotice(std::nullopt);
+    m_parts.embedQueue.setLibraryEmbedNotice(std::nullopt);
     if (m_services.pauseMetadataPreloads)
         m_services.pauseMetadataPreloads();
     CancellationToken task;
@@ -70,17 +91,17 @@ void Page3ViewModel::startLibraryEmbedRun(LibraryEmbedQueueState state, std::opt
     performLibraryEmbed(std::move(state), mode, std::move(answered), task); // detached; its token is the field's
 }
 
-void Page3ViewModel::cancelLibraryEmbed()
+void Page3EmbedRun::cancelLibraryEmbed()
 {
     m_embedCancelRequested->setValue(true);
     if (m_embedTask)
         m_embedTask->cancel();
 }
 
-QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode,
+QCoro::Task<> Page3EmbedRun::performLibraryEmbed(LibraryEmbedQueueState state, LibraryEmbedMode mode,
                                                   std::optional<EmbedDeletionWarning> answered, CancellationToken task)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3EmbedRun> self(this);
     // The warning names its files by the target path it was built from.
     QSet<QString> onlyCopies;
     QHash<QString, QString> replacements;
@@ -111,8 +132,8 @@ QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, 
             updateEmbedItemStatus(fileId, status);
     };
     callbacks.onProgress = [this, self](qint64 completed, qint64 total, const QString &name) {
-        if (self && m_transferActivity.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
-            m_transferActivity.reportTransferProgress(completed, total, name);
+        if (self && m_parts.activity.activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
+            m_parts.activity.reportTransferProgress(completed, total, name);
     };
     callbacks.confirmPermanent = [this, self](const QStringList &paths) {
         return self && m_permanentDeletionQuestion && m_permanentDeletionQuestion(paths);
@@ -129,29 +150,29 @@ QCoro::Task<> Page3ViewModel::performLibraryEmbed(LibraryEmbedQueueState state, 
     co_await finishLibraryEmbed(std::move(state), answer, *interrupted);
 }
 
-void Page3ViewModel::updateEmbedItemStatus(const QUuid &itemId, const TransferFileStatus &status)
+void Page3EmbedRun::updateEmbedItemStatus(const QUuid &itemId, const TransferFileStatus &status)
 {
-    if (!m_embedQueue.libraryEmbedState())
+    if (!m_parts.embedQueue.libraryEmbedState())
         return;
-    LibraryEmbedQueueState state = *m_embedQueue.libraryEmbedState();
+    LibraryEmbedQueueState state = *m_parts.embedQueue.libraryEmbedState();
     for (LibraryEmbedQueueItem &item : state.queue) {
         if (item.id == itemId) {
             item.status = status;
-            m_embedQueue.setLibraryEmbedState(std::move(state));
+            m_parts.embedQueue.setLibraryEmbedState(std::move(state));
             return;
         }
     }
 }
 
-QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
+QCoro::Task<> Page3EmbedRun::finishLibraryEmbed(LibraryEmbedQueueState state,
                                                  LibrarySymlinkEmbedService::RunResult answer,
                                                  QSet<QUuid> interrupted)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3EmbedRun> self(this);
     const QSet<QUuid> succeeded = LibrarySymlinkEmbedService::succeededFileIDs(answer.results);
     QHash<QUuid, FCPMediaFile> queued;
-    if (m_embedQueue.libraryEmbedState())
-        for (const LibraryEmbedQueueItem &item : std::as_const(m_embedQueue.libraryEmbedState()->queue))
+    if (m_parts.embedQueue.libraryEmbedState())
+        for (const LibraryEmbedQueueItem &item : std::as_const(m_parts.embedQueue.libraryEmbedState()->queue))
             queued.insert(item.id, item.sourceFile);
     LibraryEmbedSummary summary;
     summary.id = QUuid::createUuid();
@@ -177,31 +198,32 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
     if (answer.wasCancelled)
         for (const LibraryEmbedQueueItem &item : std::as_const(state.queue))
             if (!reached.contains(item.sourceFile.id))
-                summary.undoneItems.append({item.sourceFile.id, item.sourceFile.name, item.sourceFile.url, std::nullopt});
+                summary.undoneItems.append(
+                    {item.sourceFile.id, item.sourceFile.name, item.sourceFile.url, std::nullopt});
     summary.deletedCount = answer.deletedPaths.size();
     summary.failedDeletionCount = answer.failedDeletionPaths.size();
     summary.keptByPolicyCount = answer.keptByPolicyPaths.size();
     summary.keptInUseCount = answer.keptInUsePaths.size();
     summary.keptChangedCount = answer.keptChangedPaths.size();
 
-    m_selection.forgetSelectedFiles(succeeded);
+    m_parts.selection.forgetSelectedFiles(succeeded);
     // An embedded file is the library's own now: no external card moves it.
     bool externalChanged = false;
-    for (Page3ExternalDestination &destination : m_destinationFolders.externalDestinationsForEdit())
+    for (Page3ExternalDestination &destination : m_parts.folders.externalDestinationsForEdit())
         externalChanged |= destination.assignedItems.removeIf([&](const ExternalTransferItem &item) {
             return succeeded.contains(item.source.id);
         }) > 0;
     if (externalChanged)
-        m_destinationFolders.announceExternalDestinations();
-    if (m_embedQueue.libraryEmbedState()) {
-        LibraryEmbedQueueState after = *m_embedQueue.libraryEmbedState();
+        m_parts.folders.announceExternalDestinations();
+    if (m_parts.embedQueue.libraryEmbedState()) {
+        LibraryEmbedQueueState after = *m_parts.embedQueue.libraryEmbedState();
         after.queue.removeIf([&](const LibraryEmbedQueueItem &item) { return succeeded.contains(item.id); });
         after.runState = answer.wasCancelled ? FolderTransferState::cancelled() : FolderTransferState::completed();
-        m_embedQueue.setLibraryEmbedState(std::move(after));
+        m_parts.embedQueue.setLibraryEmbedState(std::move(after));
     }
-    m_assignment.rebuildAssignedIds();
-    m_transferActivity.resetTransferActivity();
-    m_transferActivity.setActiveTransfer(ActiveTransfer::none());
+    m_parts.assignment.rebuildAssignedIds();
+    m_parts.activity.resetTransferActivity();
+    m_parts.activity.setActiveTransfer(ActiveTransfer::none());
 
     if (!answer.deletedPaths.isEmpty()) {
         co_await markEmbeddedSourcesBrokenInOtherLibraries(answer.deletedPaths, state.libraryURL);
@@ -214,11 +236,12 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
     }
     m_services.page3Snapshots.removeSnapshot(state.libraryURL);
     m_services.relinkSnapshots.removeSnapshot(state.libraryURL);
-    m_reanalysis.reanalyzeTransferredLibrary(state.libraryURL, {}, {}, std::nullopt); // detached; outlives the run
+    // Detached: it outlives the run.
+    m_parts.reanalysis.reanalyzeTransferredLibrary(state.libraryURL, {}, {}, std::nullopt);
 
-    m_transferActivity.presentTransferResult(TransferResultData::fromLibraryEmbed(summary));
+    m_parts.activity.presentTransferResult(TransferResultData::fromLibraryEmbed(summary));
     m_lastEmbedSummary = summary;
-    m_embedQueue.setLibraryEmbedNotice(std::nullopt);
+    m_parts.embedQueue.setLibraryEmbedNotice(std::nullopt);
 
     QList<LibraryEmbedSummaryItem> affected;
     bool needsCheck = false;
@@ -237,10 +260,10 @@ QCoro::Task<> Page3ViewModel::finishLibraryEmbed(LibraryEmbedQueueState state,
     emit embedRunFinished();
 }
 
-QCoro::Task<> Page3ViewModel::markEmbeddedSourcesBrokenInOtherLibraries(QStringList deletedSourcePaths,
+QCoro::Task<> Page3EmbedRun::markEmbeddedSourcesBrokenInOtherLibraries(QStringList deletedSourcePaths,
                                                                         QString embeddedLibraryPath)
 {
-    QPointer<Page3ViewModel> self(this);
+    QPointer<Page3EmbedRun> self(this);
     FCPLibraryStorageManager::Records records = co_await m_services.libraryStore.allLibraryDataLoaded();
     if (!self)
         co_return;

@@ -1,13 +1,7 @@
 #include "pages/management/Page3ViewModel.h"
 
 #include "appservices/AppPreferences.h"
-#include "core/VolumeEventService.h"
 #include "fileops/FileTransferService.h"
-#include "fileops/SymlinkSizeLoader.h"
-#include "storage/GuardedFileWriter.h"
-#include "storage/Page1EventBus.h"
-
-#include <QPointer>
 
 namespace rc {
 
@@ -22,7 +16,8 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
       m_transferActivity({m_services.clock, m_services.isApplicationActive, m_services.postCompletionNotice}),
       m_displayList(m_library, m_keyboard),
       m_destinationFolders({m_services.clock, m_utilityPool, m_services.createDestinationBookmark}),
-      m_destinationPolling({m_services.clock, m_utilityPool, m_services.locateDestinationFolder}, m_destinationFolders),
+      m_destinationPolling({m_services.clock, m_utilityPool, m_services.locateDestinationFolder},
+                           m_destinationFolders),
       m_relinkFollowUp({m_transferService, m_services.libraryStore, m_services.eventBus, m_services.page3Snapshots,
                         m_services.relinkSnapshots, m_services.crossAnalysis, m_services.syncAddedFiles}),
       m_embedQueue({m_services.libraryStore, m_services.crossAnalysis}, m_library, m_destinationFolders,
@@ -40,23 +35,26 @@ Page3ViewModel::Page3ViewModel(Services services, QObject *parent)
                       m_services.sizeLoader, m_services.firstPaintGate},
                      {m_library, m_linkStates, m_displayList, m_selection, m_assignment, m_linkHydration,
                       m_embedQueue}),
-      m_reanalysis({m_services.libraryStore, m_services.eventBus, m_services.page3Snapshots, m_services.relinkSnapshots,
-                    m_services.analyzeLibrary},
+      m_reanalysis({m_services.libraryStore, m_services.eventBus, m_services.page3Snapshots,
+                    m_services.relinkSnapshots, m_services.analyzeLibrary},
                    m_library, m_loadPipeline),
       m_externalAssignment(m_library, m_destinationFolders, m_transferActivity, m_assignment),
       m_externalMoves({m_services.clock, m_services.libraryStore, m_services.syncMovedFiles,
                        m_services.pauseMetadataPreloads, m_services.resumeMetadataPreloads},
                       {m_library, m_destinationFolders, m_externalAssignment, m_assignment, m_conflictSheet,
                        m_transferActivity, m_relinkFollowUp}),
-      m_transfer({m_transferService, m_services.libraryStore, m_services.syncAddedFiles, m_services.pauseMetadataPreloads,
-                  m_services.resumeMetadataPreloads, m_services.logEvent},
+      m_transfer({m_transferService, m_services.libraryStore, m_services.syncAddedFiles,
+                  m_services.pauseMetadataPreloads, m_services.resumeMetadataPreloads, m_services.logEvent},
                  {m_library, m_destinationFolders, m_destinationPolling, m_assignment, m_conflictSheet,
-                  m_transferActivity, m_relinkFollowUp, m_reanalysis})
+                  m_transferActivity, m_relinkFollowUp, m_reanalysis}),
+      m_embedRun({m_services.clock, m_services.preferences, m_services.libraryStore, m_services.eventBus,
+                  m_services.page3Snapshots, m_services.relinkSnapshots, m_services.pauseMetadataPreloads,
+                  m_services.resumeMetadataPreloads},
+                 {m_embedQueue, m_selection, m_destinationFolders, m_assignment, m_transferActivity, m_reanalysis})
 {
     m_utilityPool.setMaxThreadCount(2);
     m_utilityPool.setThreadPriority(QThread::LowPriority);
-    installSubscriptions();
-    configureNavigators();
+    connectParts();
 }
 
 Page3ViewModel::~Page3ViewModel()
@@ -66,32 +64,35 @@ Page3ViewModel::~Page3ViewModel()
     m_destinationFolders.flushDestinationsSave();
     m_destinationPolling.stopDestinationMonitor();
     m_transfer.cancelTasks();
+    // The pool's work reads the parts' copies and the path tracker: it ends
+    // before the parts go.
     m_utilityPool.waitForDone();
 }
 
-void Page3ViewModel::installSubscriptions()
+void Page3ViewModel::connectParts()
 {
+    // Each connection stands where the part called up before: made first,
+    // it runs before any view's slot on the same signal.
     connect(&m_destinationFolders, &Page3DestinationFolders::destinationsRead, this,
             [this] { m_assignment.rebuildAssignedIds(); });
     connect(&m_destinationFolders, &Page3DestinationFolders::destinationsLoaded, this,
             [this] { m_destinationPolling.startDestinationMonitor(); });
     connect(&m_conflictSheet, &Page3ConflictSheet::resolutionConfirmed, this,
-            [this](const PendingConflictTransfer &pending, const QHash<QUuid, ConflictResolution> &resolutions,
+            [this](const Page3PendingConflictTransfer &pending, const QHash<QUuid, ConflictResolution> &resolutions,
                    qint64 skipped) {
-                if (pending.kind == PendingConflictTransfer::Kind::externalToExternal)
+                if (pending.kind == Page3PendingConflictTransfer::Kind::externalToExternal)
                     m_externalMoves.resumeAfterConflicts(pending, resolutions, skipped);
                 else
                     m_transfer.resumeAfterConflicts(pending, resolutions, skipped); // detached
             });
     connect(&m_embedQueue, &Page3EmbedQueue::queueMembershipChanged, this,
             [this] { m_assignment.rebuildAssignedIds(); });
-    connect(&m_embedQueue, &Page3EmbedQueue::queueItemsRemoved, this,
-            [this](const QSet<QUuid> &ids) {
-                m_selection.setSelectedAssignedFiles(m_selection.selectedAssignedFiles() - ids);
-            });
+    connect(&m_embedQueue, &Page3EmbedQueue::queueItemsRemoved, this, [this](const QSet<QUuid> &ids) {
+        m_selection.setSelectedAssignedFiles(m_selection.selectedAssignedFiles() - ids);
+    });
     connect(&m_embedQueue, &Page3EmbedQueue::runRequested, this,
             [this](const LibraryEmbedQueueState &state, const std::optional<EmbedDeletionWarning> &answered) {
-                startLibraryEmbedRun(state, answered);
+                m_embedRun.startLibraryEmbedRun(state, answered);
             });
     connect(&m_displayList, &Page3DisplayList::rowsRebuilding, this, [this] { m_selection.clearFileSelection(); });
     connect(&m_services.preferences, &AppPreferences::page3DestinationModeChanged, this,
@@ -99,19 +100,25 @@ void Page3ViewModel::installSubscriptions()
                 m_displayList.handleDestinationModeChange(mode);
                 m_assignment.rebuildAssignedIds(mode);
             });
+    // The navigators are the keyboard's, which outlives every part.
+    m_keyboard.libraryNavigator().onImmediateSelect = [this](const QString &) {
+        m_keyboard.setActiveKeyboardSection(Page3FocusSection::library);
+    };
+    m_keyboard.libraryNavigator().onSettled = [this](const QString &url) {
+        m_loadPipeline.setSelectedLibraryURL(url);
+    };
 }
 
-void Page3ViewModel::configureNavigators()
+void Page3ViewModel::cancelBackgroundTasks()
 {
-    // The navigators are members: their callbacks die with the model.
-    m_keyboard.libraryNavigator().onImmediateSelect = [this](const QString &) { m_keyboard.setActiveKeyboardSection(FocusSection::library); };
-    m_keyboard.libraryNavigator().onSettled = [this](const QString &url) { m_loadPipeline.setSelectedLibraryURL(url); };
+    m_loadPipeline.cancelLoad();
+    m_transfer.cancelConflictScan();
+    // A waiting save is written now rather than dropped: the folder added
+    // just before leaving the page would otherwise be lost at the next start.
+    m_destinationFolders.flushDestinationsSave();
 }
 
-QList<SettlingNavigator *> Page3ViewModel::settlingNavigators() const
-{
-    return const_cast<Page3ViewModel *>(this)->m_keyboard.settlingNavigators();
-}
+// ---- KeyboardSectionRoutable ----
 
 bool Page3ViewModel::handleArrowKey(ArrowDirection direction, bool extendSelection)
 {
@@ -126,6 +133,11 @@ bool Page3ViewModel::handleSpaceKey()
     return true;
 }
 
+bool Page3ViewModel::hasFullScreenCandidate() const
+{
+    return m_selection.previewFile().has_value();
+}
+
 void Page3ViewModel::toggleFullScreenRequest()
 {
     m_keyboard.setRequestFullScreenToggle(!m_keyboard.requestFullScreenToggle());
@@ -133,23 +145,7 @@ void Page3ViewModel::toggleFullScreenRequest()
 
 bool Page3ViewModel::isMediaSectionActive() const
 {
-    return m_keyboard.activeKeyboardSection() == FocusSection::media;
-}
-
-bool Page3ViewModel::canRemoveSelectedAssignedFiles() const
-{
-    return m_keyboard.activeKeyboardSection() == FocusSection::assigned
-           && !m_selection.selectedAssignedFiles().isEmpty();
-}
-
-bool Page3ViewModel::hasFullScreenCandidate() const
-{
-    return m_selection.previewFile().has_value();
-}
-
-void Page3ViewModel::removeSelectedAssignedFiles()
-{
-    m_assignment.removeSelectedAssignedFiles();
+    return m_keyboard.activeKeyboardSection() == Page3FocusSection::media;
 }
 
 void Page3ViewModel::selectAllVisibleFiles()
@@ -157,21 +153,20 @@ void Page3ViewModel::selectAllVisibleFiles()
     m_selection.selectAllVisibleFiles();
 }
 
-void Page3ViewModel::cancelBackgroundTasks()
+bool Page3ViewModel::canRemoveSelectedAssignedFiles() const
 {
-    m_loadPipeline.cancelLoad();
-    m_transfer.cancelConflictScan();
-    // A waiting save is written now rather than dropped: the folder added
-    // just before leaving the page would otherwise be lost at the next start.
-    m_destinationFolders.flushDestinationsSave();
+    return m_keyboard.activeKeyboardSection() == Page3FocusSection::assigned
+           && !m_selection.selectedAssignedFiles().isEmpty();
 }
 
-// ---- setters ----
-
-
-void Page3ViewModel::setLibraryEmbedIntegrityAlert(std::optional<LibraryEmbedIntegrityAlertData> alert)
+void Page3ViewModel::removeSelectedAssignedFiles()
 {
-    assign(m_libraryEmbedIntegrityAlert, std::move(alert), &Page3ViewModel::libraryEmbedIntegrityAlertChanged);
+    m_assignment.removeSelectedAssignedFiles();
+}
+
+QList<SettlingNavigator *> Page3ViewModel::settlingNavigators() const
+{
+    return const_cast<Page3ViewModel *>(this)->m_keyboard.settlingNavigators();
 }
 
 } // namespace rc

@@ -171,7 +171,7 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, Clock 
     m_progress = new TransferProgressHeaderView(model.transferActivity().activityState(), clock, [this, guarded] {
         if (!guarded)
             return;
-        m_model.cancelLibraryEmbed();
+        m_model.embedRun().cancelLibraryEmbed();
         refresh();
     }, m_progressBox);
     m_progress->setObjectName(QStringLiteral("embedQueueProgress"));
@@ -348,8 +348,8 @@ void LibraryEmbedQueueSection::refresh()
     m_count->setVisible(!state->queue.isEmpty());
     m_progressBox->setVisible(running);
     // Read under the flag's lock each time: the run may clear it meanwhile.
-    m_progress->setCancelDisabled(m_model.embedCancelRequested()->value());
-    m_progress->setCancelHelp(m_model.embedCancelRequested()->value()
+    m_progress->setCancelDisabled(m_model.embedRun().embedCancelRequested()->value());
+    m_progress->setCancelHelp(m_model.embedRun().embedCancelRequested()->value()
                                   ? localized(QStringLiteral("library_embed_cancel_requested"))
                                   : localized(QStringLiteral("library_embed_cancel_caption")));
     m_cancelled->setVisible(state->runState.kind == FolderTransferState::Kind::cancelled);
