@@ -35,11 +35,12 @@ mapfile -t own_objects < <(find "$build/src/CMakeFiles/reelcask.dir" -name '*.o'
     done
 } | sort -u >"$referenced"
 
-# The page models' own functions: constructors, destructors and what moc
-# writes (the meta-object, the signals' bodies) are not flows.
+# The page models' own functions, and those of page 3's parts (the classes
+# of its model library): constructors, destructors and what moc writes (the
+# meta-object, the signals' bodies) are not flows.
 for model in "${models[@]}"; do
     nm -D --defined-only "$model"
-done | awk '$2 == "T" || $2 == "W" { print $3 }' | grep -E '^_ZNK?2rc1[45]Page[123]ViewModel' | sort -u >"$defined"
+done | awk '$2 == "T" || $2 == "W" { print $3 }' | grep -E '^_ZNK?2rc(1[45]Page[123]ViewModel|[0-9]+Page3[A-Z][A-Za-z]*)' | sort -u >"$defined"
 
 # Test seams: functions only a test calls, on purpose, each with its reason.
 # Anything else a test alone calls is a flow the window lacks.
@@ -50,14 +51,14 @@ seams=(
     'rc::Page1ViewModel::setPrewarmingProgressByLibrary'
     # Null (the window's choice) asks the process's duplicate tracker and
     # readiness; a test puts its own in.
-    'rc::Page3ViewModel::setDuplicateLocationsLookup'
-    'rc::Page3ViewModel::setLibraryFollowUpReadiness'
+    'rc::Page3EmbedQueue::setDuplicateLocationsLookup'
+    'rc::Page3RelinkFollowUp::setLibraryFollowUpReadiness'
     # Waits for the destinations file's writer, so a test reads what it wrote.
-    'rc::Page3ViewModel::waitForDestinationWrites'
+    'rc::Page3DestinationFolders::waitForDestinationWrites'
 )
 
 unreferenced=$(comm -23 "$defined" "$referenced" | c++filt |
-    grep -vE '::(qt_[a-z_]+|metaObject|~?Page[123]ViewModel)\(|::[A-Z][A-Za-z]*::' |
+    grep -vE '::(qt_[a-z_]+|metaObject)\(|(Page[123][A-Za-z]*)::~?\2\(|::[A-Z][A-Za-z]*::' |
     sed 's/(.*//' | sort -u | grep -vxF -f <(printf '%s\n' "${seams[@]}") || true)
 
 if [[ -n "$unreferenced" ]]; then
