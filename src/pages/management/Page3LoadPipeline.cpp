@@ -72,12 +72,7 @@ Page3LoadPipeline::Page3LoadPipeline(Services services, Parts parts, QObject *pa
     connect(&m_services.eventBus, &Page1EventBus::storageUpdated, this, [this](const StorageUpdateEvent &event) {
         if (event.source == StorageUpdateSource::page3Self)
             return;
-        const auto same = std::find_if(m_pendingStorageUpdates.begin(), m_pendingStorageUpdates.end(),
-                                       [&](const StorageUpdateEvent &pending) { return pending.key == event.key; });
-        if (same != m_pendingStorageUpdates.end())
-            *same = event;
-        else
-            m_pendingStorageUpdates.append(event);
+        m_pendingStorageUpdates.keep(event);
         m_storageUpdateThrottle.trigger();
     });
 }
@@ -102,7 +97,7 @@ void Page3LoadPipeline::setSelectedLibraryURL(std::optional<QString> url)
 
 void Page3LoadPipeline::deliverStorageUpdates()
 {
-    const QList<StorageUpdateEvent> events = std::exchange(m_pendingStorageUpdates, {});
+    const QList<StorageUpdateEvent> events = m_pendingStorageUpdates.take();
     for (const StorageUpdateEvent &event : events)
         handleStorageUpdate(event);
 }

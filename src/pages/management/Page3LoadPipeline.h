@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Debouncer.h"
+#include "core/LatestPerKey.h"
 #include "core/TaskSlot.h"
 #include "model/FCPMediaFile.h"
 #include "model/Page3PreprocessSnapshot.h"
@@ -136,10 +137,9 @@ private:
     TaskSlot m_loadStoredDataTask;
     TaskSlot m_postFirstPaintHydrationTask;
     Page3FileSizeStore m_fileSizeStore;
-    // Storage updates of one throttle window, the latest per library in
-    // order of first arrival: a burst about several libraries keeps the
-    // selected one's.
-    QList<StorageUpdateEvent> m_pendingStorageUpdates;
+    // Storage updates of one throttle window: a burst about several
+    // libraries keeps the selected one's.
+    LatestPerKey<StorageUpdateEvent> m_pendingStorageUpdates;
     Throttler m_storageUpdateThrottle;
 };
 
