@@ -252,8 +252,8 @@ void Page3EmbedQueue::dropFromQueue(const QSet<QUuid> &itemIds)
 
 bool Page3EmbedQueue::canExecuteLibraryEmbed() const
 {
-    return m_libraryEmbedState && !m_libraryEmbedState->queue.isEmpty() &&
-           m_libraryEmbedState->mediaLocationIsInLibrary && m_activity.activeTransfer().kind == ActiveTransfer::Kind::none;
+    return m_libraryEmbedState && !m_libraryEmbedState->queue.isEmpty() && m_libraryEmbedState->mediaLocationIsInLibrary
+           && m_activity.activeTransfer().kind == ActiveTransfer::Kind::none;
 }
 
 void Page3EmbedQueue::executeLibraryEmbed()

@@ -279,7 +279,8 @@ void Page3LoadPipeline::rebuildDisplayAfterLoad()
     m_parts.displayList.refreshVisibleFileOrder();
     // The next turn of the event loop comes once the views have laid out the
     // new rows: the time until then is the first paint's.
-    const QString name = m_parts.library.selectedLibraryURL() ? lastComponent(*m_parts.library.selectedLibraryURL()) : QStringLiteral("?");
+    const QString name = m_parts.library.selectedLibraryURL() ? lastComponent(*m_parts.library.selectedLibraryURL())
+                                                              : QStringLiteral("?");
     const qsizetype count = m_parts.library.flatFiles().size();
     QPointer<Page3LoadPipeline> self(this);
     QMetaObject::invokeMethod(
@@ -333,8 +334,8 @@ QCoro::Task<> Page3LoadPipeline::runPostFirstPaintHydration(QList<FCPMediaFile> 
     if (!self || task.isCancelled())
         co_return;
     refreshSizesAfterFirstPaint(libraryPath, files);
-    co_await m_parts.linkHydration.hydrateLinkStates(std::move(files), std::move(existence), std::move(broken), std::move(unmounted),
-                               libraryPath, signature, task);
+    co_await m_parts.linkHydration.hydrateLinkStates(std::move(files), std::move(existence), std::move(broken),
+                                                     std::move(unmounted), libraryPath, signature, task);
 }
 
 void Page3LoadPipeline::refreshSizesAfterFirstPaint(const QString &libraryPath, const QList<FCPMediaFile> &files)

@@ -105,7 +105,8 @@ void Page3Selection::handleMediaFileClick(const FCPMediaFile &file, Qt::Keyboard
             selection.insert(file.id);
         m_lastSelectedFileId = file.id;
     } else if ((modifiers & Qt::ShiftModifier) && m_lastSelectedFileId
-               && m_displayList.visibleFileIndex().contains(*m_lastSelectedFileId) && m_displayList.visibleFileIndex().contains(file.id)) {
+               && m_displayList.visibleFileIndex().contains(*m_lastSelectedFileId)
+               && m_displayList.visibleFileIndex().contains(file.id)) {
         qsizetype from = m_displayList.visibleFileIndex().value(*m_lastSelectedFileId);
         qsizetype to = m_displayList.visibleFileIndex().value(file.id);
         if (from > to)

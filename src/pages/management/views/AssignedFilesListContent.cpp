@@ -40,15 +40,17 @@ AssignedFilesListContent::AssignedFilesListContent(Page3ViewModel &model, QUuid 
         followSpinners();
     });
     connect(&model.selection(), &Page3Selection::selectedAssignedFilesChanged, m_rows, &AssignedFilesModel::reload);
-    connect(&model.destinationFolders(), &Page3DestinationFolders::destinationsChanged, m_rows, &AssignedFilesModel::reload);
+    connect(&model.destinationFolders(), &Page3DestinationFolders::destinationsChanged, m_rows,
+            &AssignedFilesModel::reload);
     // A size arriving repaints its own row.
-    connect(&model.loadPipeline().fileSizeStore(), &Page3FileSizeStore::statesChanged, this, [this](const QList<QUuid> &ids) {
-        for (const QUuid &id : ids) {
-            for (int row = 0; row < m_rows->rowCount(); ++row)
-                if (m_rows->rowAt(row).file.id == id)
-                    viewport()->update(visualRect(m_rows->index(row)));
-        }
-    });
+    connect(&model.loadPipeline().fileSizeStore(), &Page3FileSizeStore::statesChanged, this,
+            [this](const QList<QUuid> &ids) {
+                for (const QUuid &id : ids) {
+                    for (int row = 0; row < m_rows->rowCount(); ++row)
+                        if (m_rows->rowAt(row).file.id == id)
+                            viewport()->update(visualRect(m_rows->index(row)));
+                }
+            });
     m_spinnerTimer.setInterval(50);
     connect(&m_spinnerTimer, &QTimer::timeout, this, [this] {
         m_delegate->setSpinnerDegrees(spinnerRotation(m_spinnerClock.elapsed()));

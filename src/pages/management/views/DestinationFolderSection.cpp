@@ -79,14 +79,17 @@ DestinationFolderSection::DestinationFolderSection(Page3ViewModel &model, QUuid 
     layout->addWidget(m_empty);
     m_clear = new ClearListButton([this] { m_model.assignment().clearAssignedFiles(m_destinationId); }, this);
     layout->addWidget(m_clear);
-    connect(m_expand, &QToolButton::clicked, this, [this] { m_model.assignment().toggleDestinationExpanded(m_destinationId); });
+    connect(m_expand, &QToolButton::clicked, this,
+            [this] { m_model.assignment().toggleDestinationExpanded(m_destinationId); });
     connect(m_start, &QToolButton::clicked, this, [this] { m_model.transfer().startTransfer(m_destinationId); });
-    connect(m_remove, &QToolButton::clicked, this, [this] { m_model.assignment().removeTransferDestination(m_destinationId); });
+    connect(m_remove, &QToolButton::clicked, this,
+            [this] { m_model.assignment().removeTransferDestination(m_destinationId); });
     connect(reveal, &QToolButton::clicked, this, [this] {
         if (const TransferDestination *destination = m_model.destinationFolders().destination(m_destinationId))
             m_fileManager.open(destination->url);
     });
-    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this, &DestinationFolderSection::refresh);
+    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
+            &DestinationFolderSection::refresh);
     refresh();
 }
 

@@ -68,9 +68,12 @@ DestinationPanelHost::DestinationPanelHost(Page3ViewModel &model, const Page3Scr
     m_stack->addWidget(m_external);
     connect(&services.preferences, &AppPreferences::page3DestinationModeChanged, this,
             &DestinationPanelHost::showMode);
-    connect(&model.transferActivity(), &Page3TransferActivity::transferErrorChanged, this, &DestinationPanelHost::presentError);
-    connect(&model.transferActivity(), &Page3TransferActivity::transferResultChanged, this, &DestinationPanelHost::presentResult);
-    connect(&model.conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged, this, &DestinationPanelHost::presentConflicts);
+    connect(&model.transferActivity(), &Page3TransferActivity::transferErrorChanged, this,
+            &DestinationPanelHost::presentError);
+    connect(&model.transferActivity(), &Page3TransferActivity::transferResultChanged, this,
+            &DestinationPanelHost::presentResult);
+    connect(&model.conflictSheet(), &Page3ConflictSheet::showConflictSheetChanged, this,
+            &DestinationPanelHost::presentConflicts);
     connect(&model.embedQueue(), &Page3EmbedQueue::embedDeletionWarningChanged, this,
             &DestinationPanelHost::presentEmbedDeletionWarning);
     showMode();
@@ -132,7 +135,8 @@ void DestinationPanelHost::presentResult()
     }, m_services.files, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     // The re-analysis ends while the sheet is open: its row goes then.
-    connect(&m_model.reanalysis(), &Page3Reanalysis::reanalyzingLibraryURLsChanged, sheet, &TransferResultSheet::refreshReanalysis);
+    connect(&m_model.reanalysis(), &Page3Reanalysis::reanalyzingLibraryURLsChanged, sheet,
+            &TransferResultSheet::refreshReanalysis);
     connect(sheet, &QDialog::finished, this, [model] {
         if (model)
             model->transferActivity().setTransferResult(std::nullopt);

@@ -79,7 +79,8 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     : QWidget(parent)
     , m_model(model)
     , m_services(services)
-    , m_noticeExpiry(kNoticeLife, [this] { m_model.externalAssignment().setExternalAssignNotice(std::nullopt); }, services.clock)
+    , m_noticeExpiry(
+          kNoticeLife, [this] { m_model.externalAssignment().setExternalAssignNotice(std::nullopt); }, services.clock)
 {
     m_motion = std::make_unique<RowMotion>(services.clock, [this](const QSet<QString> &keys) {
         if (keys.contains(kExternalBannerMotionKey))
@@ -105,7 +106,8 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
                                               localized(texts.descriptionKey), options);
         row->setObjectName(QStringLiteral("externalMode_%1").arg(int(texts.mode)));
         const TransferMode mode = texts.mode;
-        connect(row, &QToolButton::clicked, this, [this, mode] { m_model.externalMoves().setExternalTransferMode(mode); });
+        connect(row, &QToolButton::clicked, this,
+                [this, mode] { m_model.externalMoves().setExternalTransferMode(mode); });
         modeList->addWidget(row);
         m_modeRows.insert(mode, row);
     }
@@ -217,7 +219,8 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
     area->addWidget(m_stack, 1);
     layout->addWidget(m_destinationsArea, 1);
 
-    connect(&model.destinationFolders(), &Page3DestinationFolders::externalDestinationsChanged, this, &ExternalToExternalPanel::rebuildSections);
+    connect(&model.destinationFolders(), &Page3DestinationFolders::externalDestinationsChanged, this,
+            &ExternalToExternalPanel::rebuildSections);
     connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this, [this] {
         refreshModes();
         rebuildSections();
@@ -227,7 +230,8 @@ ExternalToExternalPanel::ExternalToExternalPanel(Page3ViewModel &model, const Pa
         if (m_sheet)
             m_sheet->setMode(m_model.externalMoves().externalTransferMode());
     });
-    connect(&model.externalAssignment(), &Page3ExternalAssignment::externalAssignNoticeChanged, this, &ExternalToExternalPanel::refreshNotice);
+    connect(&model.externalAssignment(), &Page3ExternalAssignment::externalAssignNoticeChanged, this,
+            &ExternalToExternalPanel::refreshNotice);
     connect(&model.externalMoves(), &Page3ExternalMoves::affectedLibrariesConfirmChanged, this,
             &ExternalToExternalPanel::presentConfirmation);
     rebuildSections();

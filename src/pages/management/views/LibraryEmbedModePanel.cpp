@@ -177,7 +177,8 @@ LibraryEmbedModePanel::LibraryEmbedModePanel(Page3ViewModel &model, Clock &clock
     for (const auto &[button, mode] : {std::pair{m_copy, LibraryEmbedMode::copy},
                                        std::pair{m_moveAndDelete, LibraryEmbedMode::moveAndDelete}}) {
         connect(button, &QAbstractButton::clicked, this, [this, mode] {
-            if (!m_model.embedQueue().libraryEmbedState() || m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
+            if (!m_model.embedQueue().libraryEmbedState()
+                || m_model.transferActivity().activeTransfer().kind == ActiveTransfer::Kind::externalToLibrary)
                 return refresh();
             LibraryEmbedQueueState state = *m_model.embedQueue().libraryEmbedState();
             state.embedMode = mode;
@@ -186,7 +187,8 @@ LibraryEmbedModePanel::LibraryEmbedModePanel(Page3ViewModel &model, Clock &clock
         });
     }
     connect(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedStateChanged, this, &LibraryEmbedModePanel::refresh);
-    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this, &LibraryEmbedModePanel::refresh);
+    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
+            &LibraryEmbedModePanel::refresh);
     refresh();
 }
 

@@ -259,7 +259,8 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, Clock 
          },
          [guarded](const QUuid &id, Qt::KeyboardModifiers modifiers) {
              if (guarded)
-                 guarded->selection().handleAssignedFileClick(id, Page3EmbedQueue::embedQueueDestinationId(), modifiers);
+                 guarded->selection().handleAssignedFileClick(id, Page3EmbedQueue::embedQueueDestinationId(),
+                                                              modifiers);
          }},
         m_list));
     listColumn->addWidget(m_list, 1);
@@ -312,7 +313,8 @@ LibraryEmbedQueueSection::LibraryEmbedQueueSection(Page3ViewModel &model, Clock 
         connect(&model.embedQueue(), signal, this, &LibraryEmbedQueueSection::refresh);
     connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
             &LibraryEmbedQueueSection::refresh);
-    connect(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedRejectSummaryChanged, this, &LibraryEmbedQueueSection::refreshRejects);
+    connect(&model.embedQueue(), &Page3EmbedQueue::libraryEmbedRejectSummaryChanged, this,
+            &LibraryEmbedQueueSection::refreshRejects);
     m_rejectLines->setVisible(false);
     refreshRejects();
     refresh();

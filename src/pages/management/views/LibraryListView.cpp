@@ -110,7 +110,8 @@ LibraryListView::LibraryListView(Page3ViewModel &model, MonitoredFoldersManager 
         m_model.keyboard().libraryNavigator().syncCurrentIndex(index.data(Qt::UserRole).toString());
     });
     connect(&model.library(), &Page3Library::selectedLibraryURLChanged, viewport(), qOverload<>(&QWidget::update));
-    connect(&model.reanalysis(), &Page3Reanalysis::reanalyzingLibraryURLsChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&model.reanalysis(), &Page3Reanalysis::reanalyzingLibraryURLsChanged, viewport(),
+            qOverload<>(&QWidget::update));
     if (folders) {
         connect(folders, &MonitoredFoldersManager::foldersChanged, this, &LibraryListView::refresh);
         connect(folders, &MonitoredFoldersManager::folderLibrariesChanged, this, &LibraryListView::refresh);

@@ -142,8 +142,8 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
     for (auto signal : {&Page3Assignment::transferAssignedIdsChanged, &Page3Assignment::embedAssignedIdsChanged,
                         &Page3Assignment::externalAssignedIdsChanged})
         connect(&model.assignment(), signal, this, &MediaListView::refreshChangedFiles);
-    for (auto signal : {&Page3LinkStates::unreachableSymlinkIdsChanged, &Page3LinkStates::unmountedVolumeSymlinkIdsChanged,
-                        &Page3LinkStates::missingFileIdsChanged})
+    for (auto signal : {&Page3LinkStates::unreachableSymlinkIdsChanged,
+                        &Page3LinkStates::unmountedVolumeSymlinkIdsChanged, &Page3LinkStates::missingFileIdsChanged})
         connect(&model.linkStates(), signal, this, &MediaListView::refreshChangedFiles);
     connect(&preferences, &AppPreferences::page3DestinationModeChanged, this,
             &MediaListView::republish);
@@ -152,8 +152,9 @@ MediaListView::MediaListView(Page3ViewModel &model, AppPreferences &preferences,
 
 MediaListView::FileSets MediaListView::currentSets() const
 {
-    return {m_model.selection().selectedFiles(), m_model.assignment().assignedIdsForCurrentMode(), m_model.linkStates().unreachableSymlinkIds(),
-            m_model.linkStates().unmountedVolumeSymlinkIds(), m_model.linkStates().missingFileIds()};
+    return {m_model.selection().selectedFiles(), m_model.assignment().assignedIdsForCurrentMode(),
+            m_model.linkStates().unreachableSymlinkIds(), m_model.linkStates().unmountedVolumeSymlinkIds(),
+            m_model.linkStates().missingFileIds()};
 }
 
 void MediaListView::republish()

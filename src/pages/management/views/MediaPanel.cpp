@@ -94,8 +94,8 @@ void MediaPanel::refresh()
 {
     const std::optional<QString> &selected = m_model.library().selectedLibraryURL();
     const bool reanalyzing = selected && m_model.reanalysis().reanalyzingLibraryURLs().contains(*selected);
-    const MediaPanelContent content =
-        mediaPanelContent(selected.has_value(), m_model.library().isLoading(), reanalyzing, m_model.library().storedData().has_value());
+    const MediaPanelContent content = mediaPanelContent(selected.has_value(), m_model.library().isLoading(),
+                                                        reanalyzing, m_model.library().storedData().has_value());
     m_busyText->setText(busyText(!m_model.reanalysis().reanalyzingLibraryURLs().isEmpty()));
     m_stack->setCurrentIndex(int(content));
     const Page3DisplaySnapshot &snapshot = m_model.displayList().displaySnapshot();

@@ -344,8 +344,10 @@ Page3ConflictResolutionView::Page3ConflictResolutionView(Page3ViewModel &model, 
     auto *scaffold = new TransferSheetScaffold(frame, content, buttons, this);
     setScaffold(scaffold, buttons);
 
-    connect(&model.conflictSheet(), &Page3ConflictSheet::conflictRowsChanged, this, &Page3ConflictResolutionView::refresh);
-    connect(&model.conflictSheet(), &Page3ConflictSheet::conflictNonConflictCountChanged, this, &Page3ConflictResolutionView::refresh);
+    connect(&model.conflictSheet(), &Page3ConflictSheet::conflictRowsChanged, this,
+            &Page3ConflictResolutionView::refresh);
+    connect(&model.conflictSheet(), &Page3ConflictSheet::conflictNonConflictCountChanged, this,
+            &Page3ConflictResolutionView::refresh);
     refresh();
 }
 

@@ -112,7 +112,8 @@ Page3ContentView::Page3ContentView(Page3ViewModel &model, Page3ScreenServices se
         connect(&model.selection(), signal, this, showPreviewFile);
     connect(&model.library(), &Page3Library::flatFilesChanged, this, showPreviewFile);
     connect(&model.keyboard(), &Page3Keyboard::togglePlaybackChanged, player, &VideoPlayerBox::togglePlayback);
-    connect(&model.keyboard(), &Page3Keyboard::requestFullScreenToggleChanged, player, &VideoPlayerBox::requestFullScreen);
+    connect(&model.keyboard(), &Page3Keyboard::requestFullScreenToggleChanged, player,
+            &VideoPlayerBox::requestFullScreen);
     player->setOnRequestFullScreen([this](std::shared_ptr<MediaPlayback> playback, QImage image,
                                           std::optional<FCPMediaFile> file, std::function<void()> dismiss) {
         openFullScreen(std::move(playback), std::move(image), std::move(file), std::move(dismiss));

@@ -110,7 +110,8 @@ public:
         if (const TransferDestination *destination = m_model.destinationFolders().destination(destinationId))
             for (const TransferFileItem &item : destination->assignedFiles)
                 ids.insert(item.id);
-        if (const Page3ExternalDestination *destination = m_model.destinationFolders().externalDestination(destinationId))
+        if (const Page3ExternalDestination *destination =
+                m_model.destinationFolders().externalDestination(destinationId))
             for (const ExternalTransferItem &item : destination->assignedItems)
                 ids.insert(item.id);
         return ids;

@@ -173,7 +173,8 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     m_items = new ExternalItemsModel(model, destinationId, this);
     m_rows = new ExternalAssignedItemRow(
         [this] { return !isActive(); },
-        [this](const QUuid &itemId) { m_model.externalAssignment().removeExternalItem(m_destinationId, itemId); }, this);
+        [this](const QUuid &itemId) { m_model.externalAssignment().removeExternalItem(m_destinationId, itemId); },
+        this);
     m_list = new QListView(m_body);
     m_list->setObjectName(QStringLiteral("externalItems"));
     m_list->setModel(m_items);
@@ -194,14 +195,18 @@ Page3ExternalDestinationFolderSection::Page3ExternalDestinationFolderSection(Pag
     body->addWidget(m_clear, 0, Qt::AlignHCenter);
     layout->addWidget(m_body);
 
-    connect(m_expand, &QToolButton::clicked, this, [this] { m_model.externalAssignment().toggleExternalDestinationExpanded(m_destinationId); });
-    connect(m_start, &QToolButton::clicked, this, [this] { m_model.externalMoves().requestExternalTransfer(m_destinationId); });
+    connect(m_expand, &QToolButton::clicked, this,
+            [this] { m_model.externalAssignment().toggleExternalDestinationExpanded(m_destinationId); });
+    connect(m_start, &QToolButton::clicked, this,
+            [this] { m_model.externalMoves().requestExternalTransfer(m_destinationId); });
     connect(m_open, &QToolButton::clicked, this, [this] {
-        if (const Page3ExternalDestination *destination = m_model.destinationFolders().externalDestination(m_destinationId))
+        if (const Page3ExternalDestination *destination =
+                m_model.destinationFolders().externalDestination(m_destinationId))
             m_files.open(destination->url);
     });
     connect(m_remove, &QToolButton::clicked, this, &Page3ExternalDestinationFolderSection::askToRemove);
-    connect(m_clear, &QToolButton::clicked, this, [this] { m_model.externalAssignment().clearExternalItems(m_destinationId); });
+    connect(m_clear, &QToolButton::clicked, this,
+            [this] { m_model.externalAssignment().clearExternalItems(m_destinationId); });
     connect(&model.transferActivity().activityState(), &TransferActivityState::fileStatusUpdatesChanged, m_items,
             &ExternalItemsModel::refresh);
     refresh();

@@ -66,9 +66,15 @@ QList<MediaRow> buildMediaRows(const Page3DisplaySnapshot &snapshot, const FileR
 
 FileRowSources fileRowSourcesOf(Page3ViewModel &model, const QSet<QUuid> &assigned)
 {
-    return {model.library().symlinkDisplayPathMap(), model.library().originalLibraryNameMap(), model.library().fileByID(),
-            model.library().fileVolumeNameMap(),     model.linkStates().unmountedVolumeSymlinkIds(), model.linkStates().unreachableSymlinkIds(),
-            model.linkStates().missingFileIds(),        model.selection().selectedFiles(),             assigned,
+    return {model.library().symlinkDisplayPathMap(),
+            model.library().originalLibraryNameMap(),
+            model.library().fileByID(),
+            model.library().fileVolumeNameMap(),
+            model.linkStates().unmountedVolumeSymlinkIds(),
+            model.linkStates().unreachableSymlinkIds(),
+            model.linkStates().missingFileIds(),
+            model.selection().selectedFiles(),
+            assigned,
             model.library().currentLibraryPath()};
 }
 

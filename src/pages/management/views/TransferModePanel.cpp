@@ -110,8 +110,10 @@ TransferModePanel::TransferModePanel(Page3ViewModel &model, const Page3ScreenSer
     m_stack->addWidget(scroll);
     layout->addWidget(m_stack, 1);
 
-    connect(&model.destinationFolders(), &Page3DestinationFolders::destinationsChanged, this, &TransferModePanel::rebuildCards);
-    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this, &TransferModePanel::refreshOptions);
+    connect(&model.destinationFolders(), &Page3DestinationFolders::destinationsChanged, this,
+            &TransferModePanel::rebuildCards);
+    connect(&model.transferActivity(), &Page3TransferActivity::activeTransferChanged, this,
+            &TransferModePanel::refreshOptions);
     connect(&model.transfer(), &Page3Transfer::transferModeChanged, this, &TransferModePanel::refreshOptions);
     rebuildCards();
     refreshOptions();
