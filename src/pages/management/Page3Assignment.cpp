@@ -60,7 +60,7 @@ QCoro::Task<> Page3Assignment::addTransferDestinationInOrder(QString path)
     Page3DestinationFolders::BookmarkMaker create = m_parts.folders.destinationBookmarkMaker();
     // The folder is judged by what it really is (links and ".." resolved),
     // then bookmarked; both read the disk, which on a slow or sleeping drive
-    // can take long: on the model's pool, which the model waits for.
+    // can take long: on the utility pool, which the page model waits for.
     struct Judged {
         std::optional<DestinationRefusal> refusal;
         std::expected<QByteArray, platform::BookmarkError> bookmark = std::unexpected(platform::BookmarkError{});
